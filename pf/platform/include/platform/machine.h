@@ -1,0 +1,41 @@
+// The machine that the platform layer stands in for: one folder holds all of
+// its state (registry and spooler database, drives, temporary folder, profile
+// folders).  These functions are the layer's own, not the platform's, and are
+// used by the host program and the tests to choose and prepare a machine.
+#pragma once
+
+#include <string>
+
+#include "platform/types.h"
+
+// Chooses the machine root for this process.  Creates the folder layout when
+// it is missing.  Until it is called, the root is taken from the environment
+// variable KEL_MACHINE_ROOT, else from "$XDG_DATA_HOME/kelhost/machine"
+// (default "~/.local/share/kelhost/machine").  The host program exports the
+// root it chose so that the plug-ins it loads see the same machine.
+void PfSetMachineRoot(const std::string& hostPath);
+
+// The machine root in use (host path, no trailing slash).
+std::string PfGetMachineRoot();
+
+// Machine settings, kept in the machine's registry database under
+// HKEY_LOCAL_MACHINE\Software\KelPlatform\Machine.  Known names:
+//   "UserName"      user of this machine (default: the login name, else "user")
+//   "ComputerName"  (default "KELHOST")
+//   "ACP"           ANSI code page number (default 1252)
+//   "IsAdmin"       "1" when the user may administer printers (default "1")
+std::u16string PfGetMachineSetting(const std::u16string& name, const std::u16string& fallback);
+bool PfSetMachineSetting(const std::u16string& name, const std::u16string& value);
+
+// Fault injection for tests: the next `count` calls of the named platform
+// function (for example "SetPrinterDataExW") fail with `error` without doing
+// anything.  Process-wide; PfClearFaults removes all pending faults.
+void PfInjectFault(const char* function, DWORD error, int count = 1);
+void PfClearFaults();
+// Used by the layer itself: true (and the error to answer) when a fault is
+// pending for the function; consumes one.
+bool PfTakeFault(const char* function, DWORD* error);
+
+// User and computer names.
+BOOL GetUserNameW(LPWSTR buffer, LPDWORD size);
+BOOL GetComputerNameW(LPWSTR buffer, LPDWORD size);

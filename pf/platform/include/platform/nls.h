@@ -1,0 +1,40 @@
+// National-language support: code-page conversions and the ANSI code page.
+#pragma once
+
+#include "platform/types.h"
+
+constexpr UINT CP_ACP = 0;
+constexpr UINT CP_OEMCP = 1;
+constexpr UINT CP_THREAD_ACP = 3;
+constexpr UINT CP_UTF8 = 65001;
+
+constexpr DWORD MB_PRECOMPOSED = 0x00000001;
+constexpr DWORD MB_ERR_INVALID_CHARS = 0x00000008;
+constexpr DWORD WC_NO_BEST_FIT_CHARS = 0x00000400;
+constexpr DWORD WC_ERR_INVALID_CHARS = 0x00000080;
+
+// Converts narrow text of a code page into UTF-16.  `cbMultiByte` -1 means the
+// text is zero terminated and the terminator is converted too.  With
+// `cchWideChar` 0 the needed size in characters is returned.  Bytes that are
+// not valid in the code page become U+FFFD (or fail with
+// ERROR_NO_UNICODE_TRANSLATION under MB_ERR_INVALID_CHARS).  Returns 0 on
+// failure with the last error set.
+int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR multiByte, int cbMultiByte,
+                        LPWSTR wideChar, int cchWideChar);
+
+// Converts UTF-16 into narrow text of a code page.  Characters the code page
+// cannot represent become the default character ("?" unless `defaultChar`
+// names another) and set *usedDefaultChar.  For UTF-8 `defaultChar` and
+// `usedDefaultChar` must be null.
+int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wideChar, int cchWideChar,
+                        LPSTR multiByte, int cbMultiByte, LPCSTR defaultChar,
+                        LPBOOL usedDefaultChar);
+
+// The machine's ANSI code page (a machine setting, default 1252).
+UINT GetACP();
+UINT GetOEMCP();
+
+// True when the byte opens a two-byte character in the code page (932, 936,
+// 949, 950; false for every byte of single-byte code pages and UTF-8).
+BOOL IsDBCSLeadByteEx(UINT codePage, BYTE testChar);
+BOOL IsDBCSLeadByte(BYTE testChar);

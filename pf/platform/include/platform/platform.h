@@ -1,0 +1,12 @@
+// Everything the driver expects of its platform.
+#pragma once
+
+#include "platform/devmode.h"
+#include "platform/files.h"
+#include "platform/machine.h"
+#include "platform/nls.h"
+#include "platform/registry.h"
+#include "platform/rpc.h"
+#include "platform/spooler.h"
+#include "platform/sync.h"
+#include "platform/types.h"

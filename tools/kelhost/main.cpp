@@ -1,0 +1,171 @@
+// kelhost: plays the parts of the platform that are not on this machine, so
+// that every road of the driver runs from a command line.
+
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <sstream>
+
+#include "command.h"
+#include "platform/machine.h"
+
+namespace kelhost {
+
+namespace {
+std::vector<Command>& Registry() {
+    static std::vector<Command> commands;
+    return commands;
+}
+
+void PrintHelp(std::ostream& out) {
+    out << "usage: kelhost [--root DIR] [--answer yes|no|ok|cancel] SUBCOMMAND [ARGS...]\n"
+           "\n"
+           "  --root DIR   machine root folder (default: $KEL_MACHINE_ROOT, else\n"
+           "               ~/.local/share/kelhost/machine)\n"
+           "  --answer A   answer to message boxes when not on a terminal\n"
+           "\n"
+           "subcommands:\n";
+    std::map<std::string, const Command*> sorted;
+    for (const Command& c : Registry()) sorted[c.name] = &c;
+    for (const auto& [name, c] : sorted) {
+        out << "  " << name;
+        for (size_t i = name.size(); i < 14; ++i) out << ' ';
+        out << c->summary << "\n";
+    }
+    out << "\nkelhost SUBCOMMAND --help shows the subcommand's own help.\n";
+}
+}  // namespace
+
+void RegisterCommand(const Command& command) { Registry().push_back(command); }
+const std::vector<Command>& Commands() { return Registry(); }
+
+int Fail(Context& ctx, const std::string& message) {
+    *ctx.err << "kelhost " << ctx.command << ": " << message << "\n";
+    return 2;
+}
+
+int Error(Context& ctx, const std::string& message) {
+    *ctx.err << "kelhost " << ctx.command << ": " << message << "\n";
+    return 1;
+}
+
+bool TakeOption(std::vector<std::string>& args, const std::string& flag, std::string* value,
+                bool* missingValue) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] != flag) continue;
+        if (i + 1 >= args.size()) {
+            if (missingValue) *missingValue = true;
+            args.erase(args.begin() + static_cast<long>(i));
+            return false;
+        }
+        if (value) *value = args[i + 1];
+        args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+        return true;
+    }
+    return false;
+}
+
+bool TakeFlag(std::vector<std::string>& args, const std::string& flag) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == flag) {
+            args.erase(args.begin() + static_cast<long>(i));
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string JsonString(const std::string& utf8) {
+    std::ostringstream o;
+    o << '"';
+    for (unsigned char c : utf8) {
+        switch (c) {
+            case '"': o << "\\\""; break;
+            case '\\': o << "\\\\"; break;
+            case '\n': o << "\\n"; break;
+            case '\r': o << "\\r"; break;
+            case '\t': o << "\\t"; break;
+            default:
+                if (c < 0x20) {
+                    static const char* hex = "0123456789abcdef";
+                    o << "\\u00" << hex[c >> 4] << hex[c & 15];
+                } else {
+                    o << static_cast<char>(c);
+                }
+        }
+    }
+    o << '"';
+    return o.str();
+}
+
+}  // namespace kelhost
+
+int main(int argc, char** argv) {
+    using namespace kelhost;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    Context ctx{};
+    ctx.out = &std::cout;
+    ctx.err = &std::cerr;
+    ctx.command = "";
+
+    size_t i = 0;
+    for (; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--help" || a == "-h") {
+            PrintHelp(std::cout);
+            return 0;
+        }
+        if (a == "--root" || a == "--answer") {
+            if (i + 1 >= args.size()) {
+                std::cerr << "kelhost: " << a << " needs a value\n";
+                return 2;
+            }
+            (a == "--root" ? ctx.root : ctx.answer) = args[++i];
+            continue;
+        }
+        if (a.rfind("--", 0) == 0) {
+            std::cerr << "kelhost: unknown option " << a << "\n";
+            return 2;
+        }
+        break;
+    }
+    if (i >= args.size()) {
+        PrintHelp(std::cerr);
+        return 2;
+    }
+    if (!ctx.answer.empty() && ctx.answer != "yes" && ctx.answer != "no" && ctx.answer != "ok" &&
+        ctx.answer != "cancel") {
+        std::cerr << "kelhost: --answer " << ctx.answer << ": expected yes, no, ok or cancel\n";
+        return 2;
+    }
+
+    const std::string name = args[i];
+    std::vector<std::string> rest(args.begin() + static_cast<long>(i) + 1, args.end());
+    const Command* command = nullptr;
+    for (const Command& c : Commands())
+        if (name == c.name) command = &c;
+    if (!command) {
+        std::cerr << "kelhost: unknown subcommand " << name << " (kelhost --help lists them)\n";
+        return 2;
+    }
+    ctx.command = name;
+    for (const std::string& a : rest) {
+        if (a == "--help" || a == "-h") {
+            std::cout << command->usage;
+            return 0;
+        }
+    }
+
+    if (!ctx.root.empty()) {
+        // The plug-ins that the host loads read the machine root from the
+        // environment, so they see the machine the host was told to use.
+        setenv("KEL_MACHINE_ROOT", ctx.root.c_str(), 1);
+        PfSetMachineRoot(ctx.root);
+    }
+    ctx.root = PfGetMachineRoot();
+    try {
+        return command->run(ctx, rest);
+    } catch (const std::exception& e) {
+        return Error(ctx, e.what());
+    }
+}
