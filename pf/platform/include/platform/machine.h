@@ -12,7 +12,9 @@
 // it is missing.  Until it is called, the root is taken from the environment
 // variable KEL_MACHINE_ROOT, else from "$XDG_DATA_HOME/kelhost/machine"
 // (default "~/.local/share/kelhost/machine").  The host program exports the
-// root it chose so that the plug-ins it loads see the same machine.
+// root it chose so that the plug-ins it loads see the same machine.  An empty
+// path goes back to the environment's choice.  Handles opened on the previous
+// root are refused (ERROR_INVALID_HANDLE) afterwards.
 void PfSetMachineRoot(const std::string& hostPath);
 
 // The machine root in use (host path, no trailing slash).
@@ -24,6 +26,11 @@ std::string PfGetMachineRoot();
 //   "ComputerName"  (default "KELHOST")
 //   "ACP"           ANSI code page number (default 1252)
 //   "IsAdmin"       "1" when the user may administer printers (default "1")
+// PfGetMachineSetting answers the stored value, else the known default above,
+// else `fallback`.  Setting "UserName" makes the new user's registry tree and
+// profile folders.
+// A process reads each setting once per machine root and keeps it: a change
+// made by another process is seen by processes that start after it.
 std::u16string PfGetMachineSetting(const std::u16string& name, const std::u16string& fallback);
 bool PfSetMachineSetting(const std::u16string& name, const std::u16string& value);
 

@@ -6,9 +6,12 @@
 
 #include "platform/types.h"
 
-inline HKEY const HKEY_CLASSES_ROOT = reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(0x80000000u));
-inline HKEY const HKEY_CURRENT_USER = reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(0x80000001u));
-inline HKEY const HKEY_LOCAL_MACHINE = reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(0x80000002u));
+inline HKEY const HKEY_CLASSES_ROOT =
+    reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(0x80000000u));
+inline HKEY const HKEY_CURRENT_USER =
+    reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(0x80000001u));
+inline HKEY const HKEY_LOCAL_MACHINE =
+    reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(0x80000002u));
 inline HKEY const HKEY_USERS = reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(0x80000003u));
 
 constexpr DWORD REG_NONE = 0;
@@ -47,7 +50,13 @@ constexpr DWORD RRF_RT_REG_BINARY = 0x00000008;
 constexpr DWORD RRF_RT_REG_DWORD = 0x00000010;
 constexpr DWORD RRF_RT_REG_MULTI_SZ = 0x00000020;
 constexpr DWORD RRF_RT_REG_QWORD = 0x00000040;
+constexpr DWORD RRF_RT_DWORD = RRF_RT_REG_BINARY | RRF_RT_REG_DWORD;
+constexpr DWORD RRF_RT_QWORD = RRF_RT_REG_BINARY | RRF_RT_REG_QWORD;
 constexpr DWORD RRF_RT_ANY = 0x0000FFFF;
+// A REG_EXPAND_SZ value is answered as it is stored instead of expanded.
+constexpr DWORD RRF_NOEXPAND = 0x10000000;
+// On failure the caller's buffer is zeroed.
+constexpr DWORD RRF_ZEROONFAILURE = 0x20000000;
 
 struct SECURITY_ATTRIBUTES;
 
@@ -62,11 +71,16 @@ LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR keyClass, 
 LONG RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD options, REGSAM samDesired, PHKEY result);
 LONG RegCloseKey(HKEY key);
 // With `data` null only the type and size are answered; a buffer too small
-// answers ERROR_MORE_DATA with the needed size.
+// answers ERROR_MORE_DATA with the needed size.  RegGetValueW answers strings
+// terminated (a value stored without its terminator gets one), refuses a
+// value whose type the RRF_RT_* flags leave out with ERROR_UNSUPPORTED_TYPE
+// and expands REG_EXPAND_SZ from the process environment unless
+// RRF_NOEXPAND is given.  A leading backslash in RegCreateKeyExW's sub key
+// answers ERROR_BAD_PATHNAME; RegOpenKeyExW skips it.
 LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
                       LPDWORD cbData);
-LONG RegGetValueW(HKEY key, LPCWSTR subKey, LPCWSTR value, DWORD flags, LPDWORD type,
-                  PVOID data, LPDWORD cbData);
+LONG RegGetValueW(HKEY key, LPCWSTR subKey, LPCWSTR value, DWORD flags, LPDWORD type, PVOID data,
+                  LPDWORD cbData);
 LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD reserved, DWORD type, const BYTE* data,
                     DWORD cbData);
 LONG RegDeleteValueW(HKEY key, LPCWSTR valueName);
@@ -74,13 +88,14 @@ LONG RegDeleteValueW(HKEY key, LPCWSTR valueName);
 // platform answers).
 LONG RegDeleteKeyW(HKEY key, LPCWSTR subKey);
 // Deletes the sub key with everything below it; with `subKey` null or empty,
-// the key's values and sub keys (the key itself stays).
+// the key's values and sub keys (the key itself stays; the handle then needs
+// KEY_SET_VALUE and KEY_ENUMERATE_SUB_KEYS).
 LONG RegDeleteTreeW(HKEY key, LPCWSTR subKey);
 // Enumeration in order of the names compared without case.
 LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD cchName, LPDWORD reserved,
                    LPWSTR keyClass, LPDWORD cchClass, FILETIME* lastWriteTime);
-LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR valueName, LPDWORD cchValueName,
-                   LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD cbData);
+LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR valueName, LPDWORD cchValueName, LPDWORD reserved,
+                   LPDWORD type, LPBYTE data, LPDWORD cbData);
 LONG RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD cchClass, LPDWORD reserved,
                       LPDWORD subKeys, LPDWORD maxSubKeyLen, LPDWORD maxClassLen, LPDWORD values,
                       LPDWORD maxValueNameLen, LPDWORD maxValueLen, LPDWORD securityDescriptor,

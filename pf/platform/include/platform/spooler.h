@@ -148,6 +148,7 @@ struct PRINTER_ENUM_VALUESW {
 };
 
 constexpr DWORD PRINTER_ENUM_LOCAL = 0x00000002;
+constexpr DWORD PRINTER_ENUM_ICON8 = 0x00800000;
 constexpr DWORD PRINTER_ATTRIBUTE_LOCAL = 0x00000040;
 constexpr DWORD JOB_STATUS_SPOOLING = 0x00000008;
 constexpr DWORD JOB_STATUS_PRINTED = 0x00000080;
@@ -155,6 +156,12 @@ constexpr DWORD JOB_STATUS_DELETED = 0x00000100;
 constexpr DWORD JOB_STATUS_COMPLETE = 0x00001000;
 constexpr DWORD JOB_CONTROL_CANCEL = 3;
 constexpr DWORD JOB_CONTROL_DELETE = 5;
+
+// WritePrinter, StartPagePrinter, EndPagePrinter, EndDocPrinter and
+// AbortPrinter without a document started on the handle.
+constexpr DWORD ERROR_SPL_NO_STARTDOC = 3004;
+// WritePrinter on a job that was cancelled meanwhile.
+constexpr DWORD ERROR_PRINT_CANCELLED = 63;
 
 // The environment of this machine's drivers.
 inline constexpr const WCHAR* PF_DRIVER_ENVIRONMENT = u"Windows x64";
@@ -177,6 +184,8 @@ BOOL EnumPrintersW(DWORD flags, LPWSTR name, DWORD level, LPBYTE buffer, DWORD c
                    LPDWORD needed, LPDWORD returned);
 BOOL GetPrinterDriverW(HANDLE printer, LPWSTR environment, DWORD level, LPBYTE driverInfo,
                        DWORD cbBuf, LPDWORD needed);
+// The driver folder, "C:\Windows\System32\spool\drivers\x64\3" (no
+// trailing backslash): where the files of a driver are found.
 BOOL GetPrinterDriverDirectoryW(LPWSTR name, LPWSTR environment, DWORD level,
                                 LPBYTE driverDirectory, DWORD cbBuf, LPDWORD needed);
 BOOL GetJobW(HANDLE printer, DWORD jobId, DWORD level, LPBYTE job, DWORD cbBuf, LPDWORD needed);
@@ -194,8 +203,8 @@ BOOL DeletePrinter(HANDLE printer);
 // size; a missing value or key answers ERROR_FILE_NOT_FOUND.
 DWORD GetPrinterDataExW(HANDLE printer, LPCWSTR keyName, LPCWSTR valueName, LPDWORD type,
                         LPBYTE data, DWORD cbData, LPDWORD needed);
-DWORD SetPrinterDataExW(HANDLE printer, LPCWSTR keyName, LPCWSTR valueName, DWORD type,
-                        LPBYTE data, DWORD cbData);
+DWORD SetPrinterDataExW(HANDLE printer, LPCWSTR keyName, LPCWSTR valueName, DWORD type, LPBYTE data,
+                        DWORD cbData);
 DWORD DeletePrinterDataExW(HANDLE printer, LPCWSTR keyName, LPCWSTR valueName);
 DWORD DeletePrinterKeyW(HANDLE printer, LPCWSTR keyName);
 // The values of one key as PRINTER_ENUM_VALUESW entries with their names and
@@ -213,7 +222,11 @@ DWORD SetPrinterDataW(HANDLE printer, LPWSTR valueName, DWORD type, LPBYTE data,
 
 // Jobs: StartDocPrinterW makes a job whose bytes WritePrinter appends to the
 // job's spool file ("C:\Windows\System32\spool\PRINTERS\<id>.SPL");
-// EndDocPrinter completes it.  The job stays in the spooler's list.
+// EndDocPrinter completes it.  The job stays in the spooler's list with the
+// status JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE (JOB_STATUS_SPOOLING
+// before); AbortPrinter and SetJobW (level 0, JOB_CONTROL_CANCEL or
+// JOB_CONTROL_DELETE) remove it with its spool file.  Job ids count from 1 per
+// machine; pages are counted by EndPagePrinter.
 DWORD StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE docInfo);
 BOOL StartPagePrinter(HANDLE printer);
 BOOL WritePrinter(HANDLE printer, LPVOID buffer, DWORD cbBuf, LPDWORD written);

@@ -1,0 +1,641 @@
+#include "core_db.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <mutex>
+
+#include "platform/registry.h"
+
+namespace pf_core {
+
+// ---- Text -----------------------------------------------------------------
+
+std::string ToUtf8(std::u16string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        std::uint32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::u16string FromUtf8(std::string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    auto cont = [&](std::size_t k) {
+        return k < text.size() && (static_cast<unsigned char>(text[k]) & 0xC0) == 0x80;
+    };
+    while (i < text.size()) {
+        const unsigned char b = static_cast<unsigned char>(text[i]);
+        std::uint32_t c = 0xFFFD;
+        std::size_t n = 1;
+        if (b < 0x80) {
+            c = b;
+        } else if ((b & 0xE0) == 0xC0 && cont(i + 1)) {
+            c = ((b & 0x1Fu) << 6) | (text[i + 1] & 0x3F);
+            n = 2;
+        } else if ((b & 0xF0) == 0xE0 && cont(i + 1) && cont(i + 2)) {
+            c = ((b & 0x0Fu) << 12) | ((text[i + 1] & 0x3Fu) << 6) | (text[i + 2] & 0x3F);
+            n = 3;
+        } else if ((b & 0xF8) == 0xF0 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
+            c = ((b & 0x07u) << 18) | ((text[i + 1] & 0x3Fu) << 12) | ((text[i + 2] & 0x3Fu) << 6) |
+                (text[i + 3] & 0x3F);
+            n = 4;
+            if (c > 0x10FFFF) c = 0xFFFD;
+        }
+        if (c >= 0x10000) {
+            out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(c);
+        }
+        i += n;
+    }
+    return out;
+}
+
+char16_t FoldChar(char16_t c) {
+    if (c < 0x80) return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 0x20) : c;
+    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<char16_t>(c - 0x20);
+    if (c == 0xFF) return 0x178;
+    if (c >= 0x100 && c <= 0x17F) {
+        if (c == 0x130 || c == 0x131 || c == 0x138 || c == 0x149 || c == 0x17F) return c;
+        const bool oddUpper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+        if (oddUpper) return (c & 1) ? c : static_cast<char16_t>(c - 1);
+        return (c & 1) ? static_cast<char16_t>(c - 1) : c;
+    }
+    if (c >= 0x3B1 && c <= 0x3C9) return c == 0x3C2 ? 0x3A3 : static_cast<char16_t>(c - 0x20);
+    if (c >= 0x430 && c <= 0x44F) return static_cast<char16_t>(c - 0x20);
+    if (c >= 0x450 && c <= 0x45F) return static_cast<char16_t>(c - 0x50);
+    if (c >= 0xFF41 && c <= 0xFF5A) return static_cast<char16_t>(c - 0x20);
+    return c;
+}
+
+std::u16string Fold(std::u16string_view text) {
+    std::u16string out(text);
+    for (char16_t& c : out) c = FoldChar(c);
+    return out;
+}
+
+std::string FoldKey(std::u16string_view text) { return ToUtf8(Fold(text)); }
+
+std::size_t WideLength(const WCHAR* text) {
+    if (text == nullptr) return 0;
+    std::size_t n = 0;
+    while (text[n] != 0) ++n;
+    return n;
+}
+
+std::u16string WideOrEmpty(const WCHAR* text) {
+    return text ? std::u16string(text, WideLength(text)) : std::u16string();
+}
+
+std::int64_t NowFileTime() {
+    using namespace std::chrono;
+    const auto since1970 =
+        duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count() / 100;
+    return since1970 + 116444736000000000LL;
+}
+
+// ---- Connection -----------------------------------------------------------
+namespace {
+
+struct Connection {
+    sqlite3* db = nullptr;
+    std::map<std::string, sqlite3_stmt*> statements;
+    KeyId hklm = 0;
+    KeyId hku = 0;
+};
+
+struct State {
+    std::recursive_mutex mutex;
+    std::string chosenRoot;  // from PfSetMachineRoot
+    std::string root;        // resolved root of the open connection
+    pid_t pid = 0;
+    Connection* conn = nullptr;
+    std::atomic<std::uint64_t> generation{1};
+};
+
+State& S() {
+    static State* state = new State;  // lives for the process: used from atexit paths too
+    return *state;
+}
+
+thread_local int t_depth = 0;
+
+std::string LoginName() {
+    if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_name && *pw->pw_name)
+        return pw->pw_name;
+    if (const char* user = std::getenv("USER"); user && *user) return user;
+    return "user";
+}
+
+std::string Normalise(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::absolute(path, ec);
+    if (ec) p = path;
+    std::string out = p.lexically_normal().string();
+    while (out.size() > 1 && out.back() == '/') out.pop_back();
+    return out;
+}
+
+std::string ResolveRoot() {
+    State& s = S();
+    if (!s.chosenRoot.empty()) return s.chosenRoot;
+    if (const char* env = std::getenv("KEL_MACHINE_ROOT"); env && *env) return Normalise(env);
+    std::string base;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
+        base = xdg;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (!home || !*home) {
+            const passwd* pw = ::getpwuid(::geteuid());
+            home = pw ? pw->pw_dir : "/tmp";
+        }
+        base = std::string(home) + "/.local/share";
+    }
+    return Normalise(base + "/kelhost/machine");
+}
+
+bool Exec(sqlite3* db, const char* sql) {
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+const char* const kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS reg_keys(
+  id INTEGER PRIMARY KEY AUTOINCREMENT, parent INTEGER NOT NULL, name TEXT NOT NULL,
+  fold TEXT NOT NULL, mtime INTEGER NOT NULL DEFAULT 0, UNIQUE(parent, fold));
+CREATE TABLE IF NOT EXISTS reg_values(
+  key INTEGER NOT NULL, name TEXT NOT NULL, fold TEXT NOT NULL, type INTEGER NOT NULL,
+  data BLOB NOT NULL, PRIMARY KEY(key, fold)) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS drivers(
+  fold TEXT PRIMARY KEY, name TEXT NOT NULL, environment TEXT NOT NULL, version INTEGER NOT NULL,
+  driver_path TEXT NOT NULL, data_file TEXT NOT NULL, config_file TEXT NOT NULL,
+  help_file TEXT NOT NULL, monitor TEXT NOT NULL, datatype TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS driver_files(
+  driver TEXT NOT NULL, pos INTEGER NOT NULL, path TEXT NOT NULL, PRIMARY KEY(driver, pos));
+CREATE TABLE IF NOT EXISTS printers(
+  id INTEGER PRIMARY KEY AUTOINCREMENT, fold TEXT UNIQUE NOT NULL, name TEXT NOT NULL, driver TEXT NOT NULL, port TEXT NOT NULL,
+  comment TEXT NOT NULL, location TEXT NOT NULL, datatype TEXT NOT NULL,
+  attributes INTEGER NOT NULL, status INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS jobs(
+  id INTEGER PRIMARY KEY AUTOINCREMENT, printer TEXT NOT NULL, document TEXT NOT NULL,
+  datatype TEXT NOT NULL, user TEXT NOT NULL, machine TEXT NOT NULL, status INTEGER NOT NULL,
+  pages INTEGER NOT NULL, size INTEGER NOT NULL, submitted INTEGER NOT NULL);
+INSERT OR IGNORE INTO reg_keys(parent, name, fold) VALUES (0, 'HKEY_LOCAL_MACHINE', 'HKEY_LOCAL_MACHINE');
+INSERT OR IGNORE INTO reg_keys(parent, name, fold) VALUES (0, 'HKEY_USERS', 'HKEY_USERS');
+)sql";
+
+void CloseConnection(Connection* conn) {
+    for (auto& [sql, stmt] : conn->statements) sqlite3_finalize(stmt);
+    sqlite3_close(conn->db);
+    delete conn;
+}
+
+KeyId LookupRoot(sqlite3* db, const char* name) {
+    sqlite3_stmt* stmt = nullptr;
+    KeyId id = 0;
+    if (sqlite3_prepare_v2(db, "SELECT id FROM reg_keys WHERE parent=0 AND fold=?", -1, &stmt,
+                           nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(stmt, 1, name, -1, SQLITE_STATIC);
+        if (sqlite3_step(stmt) == SQLITE_ROW) id = sqlite3_column_int64(stmt, 0);
+    }
+    sqlite3_finalize(stmt);
+    return id;
+}
+
+void MakeFolders(const std::string& root, const std::vector<std::string>& folders) {
+    for (const std::string& f : folders) {
+        std::error_code ec;
+        std::filesystem::create_directories(root + "/" + f, ec);
+    }
+}
+
+// A user name is used as a folder and a key name; keep it to one component.
+std::string UserFolderName(const std::u16string& user) {
+    std::string name = ToUtf8(user);
+    for (char& c : name)
+        if (c == '/' || c == '\\') c = '_';
+    if (name.empty() || name == "." || name == "..") name = "user";
+    return name;
+}
+
+Connection* Open(const std::string& root) {
+    MakeFolders(root, {"c/Windows/System32/spool/drivers/x64/3",
+                       "c/Windows/System32/spool/PRINTERS", "c/Windows/Temp", "c/ProgramData"});
+    auto* conn = new Connection;
+    const std::string path = root + "/machine.db";
+    if (sqlite3_open_v2(path.c_str(), &conn->db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
+        CloseConnection(conn);
+        return nullptr;
+    }
+    // Concurrent processes wait for each other rather than fail.
+    sqlite3_busy_timeout(conn->db, 30000);
+    bool ok = Exec(conn->db, "PRAGMA journal_mode=WAL") &&
+              Exec(conn->db, "PRAGMA synchronous=NORMAL") && Exec(conn->db, "BEGIN IMMEDIATE") &&
+              Exec(conn->db, kSchema) && Exec(conn->db, "COMMIT");
+    if (!ok) {
+        CloseConnection(conn);
+        return nullptr;
+    }
+    conn->hklm = LookupRoot(conn->db, "HKEY_LOCAL_MACHINE");
+    conn->hku = LookupRoot(conn->db, "HKEY_USERS");
+    return conn;
+}
+
+}  // namespace
+
+std::string MachineRoot() {
+    State& s = S();
+    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    return s.conn && s.pid == ::getpid() ? s.root : ResolveRoot();
+}
+
+std::uint64_t RootGeneration() { return S().generation.load(); }
+
+void SwitchRoot(const std::string& hostPath) {
+    State& s = S();
+    {
+        std::lock_guard<std::recursive_mutex> lock(s.mutex);
+        s.chosenRoot = hostPath.empty() ? std::string() : Normalise(hostPath);
+        if (s.conn && s.pid == ::getpid()) CloseConnection(s.conn);
+        s.conn = nullptr;  // a connection inherited over fork is left alone
+        s.generation.fetch_add(1);
+    }
+    Tx tx(Tx::Write);  // opens the machine and makes its layout
+    if (tx.ok()) tx.Commit();
+}
+
+Tx::Tx(Mode mode) : mode_(mode) {
+    State& s = S();
+    s.mutex.lock();
+    if (t_depth++ > 0) {
+        outer_ = false;
+        db_ = s.conn ? s.conn->db : nullptr;
+        ok_ = db_ != nullptr;
+        return;
+    }
+    outer_ = true;
+    const pid_t pid = ::getpid();
+    bool fresh = false;
+    if (s.conn && s.pid != pid) {
+        // SQLite connections must not be used across fork; the parent's stays
+        // untouched (closing it here could disturb the parent's locks).
+        s.conn = nullptr;
+    }
+    if (!s.conn) {
+        const std::string root = ResolveRoot();
+        s.conn = Open(root);
+        s.root = root;
+        s.pid = pid;
+        fresh = s.conn != nullptr;
+    }
+    db_ = s.conn ? s.conn->db : nullptr;
+    if (!db_) return;
+    if (fresh) {
+        // The machine user's registry tree and profile folders are made on
+        // first use of a root, whatever the first call is.
+        ok_ = Exec(db_, "BEGIN IMMEDIATE");
+        if (ok_) {
+            EnsureUserLayout(*this);
+            if (!ok_ || !Exec(db_, "COMMIT")) Exec(db_, "ROLLBACK");
+        }
+    }
+    ok_ = Exec(db_, mode == Write ? "BEGIN IMMEDIATE" : "BEGIN");
+}
+
+Tx::~Tx() {
+    State& s = S();
+    if (outer_ && db_ && !done_) Exec(db_, "ROLLBACK");
+    --t_depth;
+    s.mutex.unlock();
+}
+
+bool Tx::Commit() {
+    if (!outer_) return ok_;
+    if (!db_ || done_) return false;
+    done_ = true;
+    if (!ok_) {
+        Exec(db_, "ROLLBACK");
+        return false;
+    }
+    if (!Exec(db_, "COMMIT")) {
+        Exec(db_, "ROLLBACK");
+        ok_ = false;
+    }
+    return ok_;
+}
+
+Stmt::Stmt(Tx& tx, const char* sql) : tx_(tx) {
+    if (!tx.ok() || !tx.db()) return;
+    Connection* conn = S().conn;
+    auto it = conn->statements.find(sql);
+    if (it != conn->statements.end()) {
+        stmt_ = it->second;
+        return;
+    }
+    if (sqlite3_prepare_v3(tx.db(), sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr) !=
+        SQLITE_OK) {
+        stmt_ = nullptr;
+        tx.Fail();
+        return;
+    }
+    conn->statements.emplace(sql, stmt_);
+}
+
+Stmt::~Stmt() {
+    if (stmt_) {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    }
+}
+
+Stmt& Stmt::Bind(int index, std::int64_t value) {
+    if (stmt_) sqlite3_bind_int64(stmt_, index, value);
+    return *this;
+}
+
+Stmt& Stmt::Bind(int index, std::string_view text) {
+    if (stmt_)
+        sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()),
+                          SQLITE_TRANSIENT);
+    return *this;
+}
+
+Stmt& Stmt::BindBlob(int index, const void* data, std::size_t size) {
+    static const char empty = 0;
+    if (stmt_)
+        sqlite3_bind_blob(stmt_, index, data ? data : &empty, static_cast<int>(size),
+                          SQLITE_TRANSIENT);
+    return *this;
+}
+
+bool Stmt::Row() {
+    if (!stmt_) return false;
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc != SQLITE_DONE) tx_.Fail();
+    return false;
+}
+
+bool Stmt::Run() {
+    if (!stmt_) return false;
+    int rc;
+    while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) {
+        tx_.Fail();
+        return false;
+    }
+    return true;
+}
+
+std::int64_t Stmt::Int(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+std::string Stmt::Text(int column) const {
+    const auto* p = sqlite3_column_blob(stmt_, column);
+    const int n = sqlite3_column_bytes(stmt_, column);
+    return p ? std::string(static_cast<const char*>(p), static_cast<std::size_t>(n))
+             : std::string();
+}
+
+// ---- Registry store -------------------------------------------------------
+
+KeyId HiveKey(Tx& tx, Hive hive) {
+    Connection* conn = S().conn;
+    if (!tx.ok() || !conn) return 0;
+    return hive == Hive::LocalMachine ? conn->hklm : conn->hku;
+}
+
+KeyId CurrentUserKey(Tx& tx) {
+    const std::u16string user = MachineSetting(tx, u"UserName");
+    return ChildKey(tx, HiveKey(tx, Hive::Users), FromUtf8(UserFolderName(user)));
+}
+
+KeyId ClassesRootKey(Tx& tx) {
+    return FindPath(tx, HiveKey(tx, Hive::LocalMachine), {u"Software", u"Classes"});
+}
+
+bool SplitKeyPath(std::u16string_view path, std::vector<std::u16string>* names) {
+    names->clear();
+    if (path.empty()) return true;
+    if (path.front() == u'\\') return false;
+    std::size_t start = 0;
+    while (start < path.size()) {
+        std::size_t end = path.find(u'\\', start);
+        if (end == std::u16string_view::npos) end = path.size();
+        if (end == start) return false;  // "a\\b"
+        if (end - start > 255) return false;
+        names->emplace_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return true;
+}
+
+bool KeyExists(Tx& tx, KeyId key) {
+    if (key <= 0) return false;
+    Stmt st(tx, "SELECT 1 FROM reg_keys WHERE id=?");
+    st.Bind(1, key);
+    return st.Row();
+}
+
+KeyId ChildKey(Tx& tx, KeyId parent, std::u16string_view name) {
+    if (parent <= 0) return 0;
+    Stmt st(tx, "SELECT id FROM reg_keys WHERE parent=? AND fold=?");
+    st.Bind(1, parent).Bind(2, FoldKey(name));
+    return st.Row() ? st.Int(0) : 0;
+}
+
+KeyId FindPath(Tx& tx, KeyId from, const std::vector<std::u16string>& names) {
+    KeyId key = from;
+    for (const std::u16string& name : names) {
+        key = ChildKey(tx, key, name);
+        if (key == 0) return 0;
+    }
+    return key;
+}
+
+KeyId CreatePath(Tx& tx, KeyId from, const std::vector<std::u16string>& names, bool* created) {
+    KeyId key = from;
+    bool made = false;
+    for (const std::u16string& name : names) {
+        KeyId child = ChildKey(tx, key, name);
+        made = false;
+        if (child == 0) {
+            Stmt st(tx, "INSERT INTO reg_keys(parent, name, fold, mtime) VALUES (?, ?, ?, ?)");
+            st.Bind(1, key).Bind(2, ToUtf8(name)).Bind(3, FoldKey(name)).Bind(4, NowFileTime());
+            if (!st.Run()) return 0;
+            child = sqlite3_last_insert_rowid(tx.db());
+            made = true;
+        }
+        key = child;
+    }
+    if (created) *created = made;
+    return key;
+}
+
+bool ReadValue(Tx& tx, KeyId key, std::u16string_view name, RegValue* value) {
+    Stmt st(tx, "SELECT name, type, data FROM reg_values WHERE key=? AND fold=?");
+    st.Bind(1, key).Bind(2, FoldKey(name));
+    if (!st.Row()) return false;
+    value->name = st.Wide(0);
+    value->type = static_cast<DWORD>(st.Int(1));
+    value->data = st.Text(2);
+    return true;
+}
+
+namespace {
+void Touch(Tx& tx, KeyId key) {
+    Stmt st(tx, "UPDATE reg_keys SET mtime=? WHERE id=?");
+    st.Bind(1, NowFileTime()).Bind(2, key);
+    st.Run();
+}
+}  // namespace
+
+bool WriteValue(Tx& tx, KeyId key, std::u16string_view name, DWORD type, const BYTE* data,
+                DWORD size) {
+    // The case of an existing value's name is kept, as for keys.
+    Stmt st(tx,
+            "INSERT INTO reg_values(key, name, fold, type, data) VALUES (?, ?, ?, ?, ?) "
+            "ON CONFLICT(key, fold) DO UPDATE SET type=excluded.type, data=excluded.data");
+    st.Bind(1, key).Bind(2, ToUtf8(name)).Bind(3, FoldKey(name)).Bind(4, type);
+    st.BindBlob(5, data, size);
+    if (!st.Run()) return false;
+    Touch(tx, key);
+    return tx.ok();
+}
+
+bool RemoveValue(Tx& tx, KeyId key, std::u16string_view name) {
+    Stmt st(tx, "DELETE FROM reg_values WHERE key=? AND fold=?");
+    st.Bind(1, key).Bind(2, FoldKey(name));
+    if (!st.Run() || sqlite3_changes(tx.db()) == 0) return false;
+    Touch(tx, key);
+    return true;
+}
+
+std::vector<RegSubKey> SubKeys(Tx& tx, KeyId key) {
+    std::vector<RegSubKey> out;
+    Stmt st(tx, "SELECT name, mtime FROM reg_keys WHERE parent=? ORDER BY fold");
+    st.Bind(1, key);
+    while (st.Row()) out.push_back({st.Wide(0), st.Int(1)});
+    return out;
+}
+
+std::vector<RegValue> Values(Tx& tx, KeyId key) {
+    std::vector<RegValue> out;
+    Stmt st(tx, "SELECT name, type, data FROM reg_values WHERE key=? ORDER BY fold");
+    st.Bind(1, key);
+    while (st.Row()) out.push_back({st.Wide(0), static_cast<DWORD>(st.Int(1)), st.Text(2)});
+    return out;
+}
+
+bool HasSubKeys(Tx& tx, KeyId key) {
+    Stmt st(tx, "SELECT 1 FROM reg_keys WHERE parent=? LIMIT 1");
+    st.Bind(1, key);
+    return st.Row();
+}
+
+std::int64_t KeyWriteTime(Tx& tx, KeyId key) {
+    Stmt st(tx, "SELECT mtime FROM reg_keys WHERE id=?");
+    st.Bind(1, key);
+    return st.Row() ? st.Int(0) : 0;
+}
+
+void RemoveTree(Tx& tx, KeyId key, bool self) {
+    {
+        Stmt st(tx,
+                "WITH RECURSIVE tree(id) AS (SELECT id FROM reg_keys WHERE parent=?1 "
+                "UNION ALL SELECT k.id FROM reg_keys k JOIN tree t ON k.parent=t.id) "
+                "DELETE FROM reg_values WHERE key IN (SELECT id FROM tree) OR key=?1");
+        st.Bind(1, key);
+        st.Run();
+    }
+    {
+        Stmt st(tx,
+                "WITH RECURSIVE tree(id) AS (SELECT id FROM reg_keys WHERE parent=?1 "
+                "UNION ALL SELECT k.id FROM reg_keys k JOIN tree t ON k.parent=t.id) "
+                "DELETE FROM reg_keys WHERE id IN (SELECT id FROM tree) OR (?2 AND id=?1)");
+        st.Bind(1, key).Bind(2, self ? 1 : 0);
+        st.Run();
+    }
+    if (!self) Touch(tx, key);
+}
+
+// ---- Machine settings -----------------------------------------------------
+
+namespace {
+KeyId SettingsKey(Tx& tx) {
+    return FindPath(tx, HiveKey(tx, Hive::LocalMachine), {u"Software", u"KelPlatform", u"Machine"});
+}
+
+}  // namespace
+
+void EnsureUserLayout(Tx& tx) {
+    const std::u16string user = MachineSetting(tx, u"UserName");
+    CreatePath(tx, HiveKey(tx, Hive::Users), {FromUtf8(UserFolderName(user))}, nullptr);
+    CreatePath(tx, HiveKey(tx, Hive::LocalMachine), {u"Software", u"Classes"}, nullptr);
+    EnsureProfile(user);
+}
+
+void EnsureProfile(const std::u16string& user) {
+    const std::string home = "c/Users/" + UserFolderName(user);
+    MakeFolders(S().root,
+                {home + "/AppData/Local/Temp", home + "/Documents", home + "/AppData/Roaming"});
+}
+
+bool ReadMachineSetting(Tx& tx, std::u16string_view name, std::u16string* value) {
+    const KeyId key = SettingsKey(tx);
+    RegValue v;
+    if (key == 0 || !ReadValue(tx, key, name, &v)) return false;
+    std::u16string text;
+    for (std::size_t i = 0; i + 1 < v.data.size(); i += 2) {
+        const char16_t c = static_cast<char16_t>(static_cast<unsigned char>(v.data[i]) |
+                                                 (static_cast<unsigned char>(v.data[i + 1]) << 8));
+        if (c == 0) break;
+        text += c;
+    }
+    *value = text;
+    return true;
+}
+
+std::u16string MachineSetting(Tx& tx, std::u16string_view name) {
+    std::u16string value;
+    if (ReadMachineSetting(tx, name, &value)) return value;
+    const std::u16string folded = Fold(name);
+    if (folded == u"USERNAME") return FromUtf8(LoginName());
+    if (folded == u"COMPUTERNAME") return u"KELHOST";
+    if (folded == u"ACP") return u"1252";
+    if (folded == u"ISADMIN") return u"1";
+    return {};
+}
+
+}  // namespace pf_core

@@ -1,0 +1,93 @@
+// Several writers of one printer's data at once: every completed write must
+// be there afterwards, whether the writers are threads or processes.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/registry.h"
+#include "platform/spooler.h"
+#include "support/test_machine.h"
+
+namespace {
+
+constexpr int kValuesPerWriter = 150;
+
+std::u16string ValueName(int writer, int i) {
+    std::string n = "W" + std::to_string(writer) + "_" + std::to_string(i);
+    return std::u16string(n.begin(), n.end());
+}
+
+// Writes the writer's values; the number of writes that failed.
+int WriteValues(const std::u16string& printerName, int writer) {
+    std::u16string name = printerName;
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE printer = nullptr;
+    if (!OpenPrinterW(name.data(), &printer, &defaults)) return kValuesPerWriter;
+    int failed = 0;
+    for (int i = 0; i < kValuesPerWriter; ++i) {
+        DWORD value = static_cast<DWORD>(writer * 100000 + i);
+        const std::u16string key = i % 2 ? u"PrinterDriverData" : u"PrinterDriverData\\Sub";
+        if (SetPrinterDataExW(printer, key.c_str(), ValueName(writer, i).c_str(), REG_DWORD,
+                              reinterpret_cast<LPBYTE>(&value), sizeof value) != ERROR_SUCCESS)
+            ++failed;
+    }
+    ClosePrinter(printer);
+    return failed;
+}
+
+void ExpectAllValues(const std::u16string& printerName, int writers) {
+    std::u16string name = printerName;
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinterW(name.data(), &printer, nullptr));
+    int missing = 0;
+    for (int w = 0; w < writers; ++w) {
+        for (int i = 0; i < kValuesPerWriter; ++i) {
+            DWORD value = 0, type = 0, needed = 0;
+            const std::u16string key = i % 2 ? u"PrinterDriverData" : u"PrinterDriverData\\Sub";
+            if (GetPrinterDataExW(printer, key.c_str(), ValueName(w, i).c_str(), &type,
+                                  reinterpret_cast<LPBYTE>(&value), sizeof value,
+                                  &needed) != ERROR_SUCCESS ||
+                value != static_cast<DWORD>(w * 100000 + i))
+                ++missing;
+        }
+    }
+    EXPECT_EQ(missing, 0);
+    ClosePrinter(printer);
+}
+
+TEST(SpoolerConcurrency, TwoProcessesWritingOnePrintersData) {
+    TestMachine machine;
+    const std::u16string printer = machine.InstallPrinter();
+    ASSERT_FALSE(printer.empty());
+    std::vector<pid_t> children;
+    for (int writer = 0; writer < 2; ++writer) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) ::_exit(WriteValues(printer, writer) == 0 ? 0 : 1);
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer " << pid;
+    }
+    ExpectAllValues(printer, 2);
+}
+
+TEST(SpoolerConcurrency, ThreadsOfOneProcess) {
+    TestMachine machine;
+    const std::u16string printer = machine.InstallPrinter();
+    std::vector<int> failed(3, 0);
+    std::vector<std::thread> threads;
+    for (int w = 0; w < 3; ++w)
+        threads.emplace_back([&, w] { failed[w] = WriteValues(printer, w); });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(failed, std::vector<int>(3, 0));
+    ExpectAllValues(printer, 3);
+}
+
+}  // namespace
