@@ -1,0 +1,76 @@
+#include "framework/base/zqfile.h"
+
+namespace Zqpf {
+
+CZqFile::~CZqFile() { Close(); }
+
+bool CZqFile::Open(const std::u16string& path, int mode) {
+    Close();
+    if (mode == kWrite) {
+        handle_ = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    } else {
+        handle_ = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_READONLY | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    }
+    if (handle_ == nullptr) handle_ = INVALID_HANDLE_VALUE;
+    return IsOpen();
+}
+
+void CZqFile::Close() {
+    if (IsOpen()) CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+}
+
+int CZqFile::ReadByte() {
+    if (!IsOpen()) return -1;
+    BYTE byte = 0;
+    DWORD read = 0;
+    if (!ReadFile(handle_, &byte, 1, &read, nullptr) || read != 1) return -1;
+    return byte;
+}
+
+DWORD CZqFile::Read(void* buffer, DWORD count) {
+    if (!IsOpen() || buffer == nullptr || count == 0) return 0;
+    DWORD read = 0;
+    if (!ReadFile(handle_, buffer, count, &read, nullptr)) return 0;
+    return read;
+}
+
+DWORD CZqFile::Write(const void* buffer, DWORD count) {
+    if (!IsOpen() || buffer == nullptr || count == 0) return 0;
+    DWORD written = 0;
+    if (!WriteFile(handle_, buffer, count, &written, nullptr)) return written;
+    return written;
+}
+
+bool CZqFile::IsAtEnd() {
+    if (!IsOpen()) return true;
+    const DWORD position = SetFilePointer(handle_, 0, nullptr, FILE_CURRENT);
+    const DWORD size = GetFileSize(handle_, nullptr);
+    // A position or size that cannot be read ends the reader's loop.
+    if (position == INVALID_SET_FILE_POINTER || size == INVALID_FILE_SIZE) return true;
+    return position >= size;
+}
+
+DWORD CZqFile::GetSize() {
+    if (!IsOpen()) return 0;
+    const DWORD size = GetFileSize(handle_, nullptr);
+    return size == INVALID_FILE_SIZE ? 0 : size;
+}
+
+bool FindFileData(const std::u16string& path, WIN32_FIND_DATAW& data) {
+    WIN32_FIND_DATAW found{};
+    HANDLE search = FindFirstFileW(path.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE || search == nullptr) return false;
+    FindClose(search);
+    data = found;
+    return true;
+}
+
+DWORD GetFileSizeFromFind(const std::u16string& path) {
+    WIN32_FIND_DATAW data{};
+    return FindFileData(path, data) ? data.nFileSizeLow : 0;
+}
+
+}  // namespace Zqpf
