@@ -1,0 +1,271 @@
+// kelhost install: puts a printer model's driver and a printer for it on the
+// machine, the way an administrator's installer would.
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <ostream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "command.h"
+#include "platform/files.h"
+#include "platform/spooler.h"
+#include "spooler_access.h"
+
+namespace kelhost {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kUsage[] =
+    "usage: kelhost install --model DIR [--name PRINTER]\n"
+    "\n"
+    "Installs the printer model of folder DIR: reads DIR/model.ini, copies the\n"
+    "model's driver files into the driver folder\n"
+    "C:\\Windows\\System32\\spool\\drivers\\x64\\3\\, registers the driver and adds a\n"
+    "printer for it.  Files that model.ini lists under CoreFiles belong to the\n"
+    "core driver: they are registered by name and not copied.  A driver that is\n"
+    "already registered is reused (its files are copied again).\n"
+    "\n"
+    "  --model DIR     folder of the model (holds model.ini)\n"
+    "  --name PRINTER  printer name (default: [Printer] Name of model.ini)\n";
+
+const char16_t kDriverFolder[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3";
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string Trim(const std::string& s) {
+    const char* blanks = " \t\r\n";
+    size_t b = s.find_first_not_of(blanks);
+    if (b == std::string::npos) return "";
+    size_t e = s.find_last_not_of(blanks);
+    return s.substr(b, e - b + 1);
+}
+
+// The manifest: section -> key -> value, names lower-cased.
+using Ini = std::map<std::string, std::map<std::string, std::string>>;
+
+bool ReadIni(const fs::path& path, Ini* ini) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::string section, line;
+    while (std::getline(in, line)) {
+        line = Trim(line);
+        if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+        if (line.front() == '[') {
+            size_t close = line.find(']');
+            section = Lower(
+                Trim(line.substr(1, close == std::string::npos ? std::string::npos : close - 1)));
+            continue;
+        }
+        size_t eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        (*ini)[section][Lower(Trim(line.substr(0, eq)))] = Trim(line.substr(eq + 1));
+    }
+    return true;
+}
+
+std::vector<std::string> SplitList(const std::string& text) {
+    std::vector<std::string> items;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(';', start);
+        if (end == std::string::npos) end = text.size();
+        std::string item = Trim(text.substr(start, end - start));
+        if (!item.empty()) items.push_back(item);
+        start = end + 1;
+    }
+    return items;
+}
+
+// A file of the manifest must be a plain name inside the model folder: a
+// folder part would let a manifest read files elsewhere on the host or write
+// outside the driver folder.
+bool IsPlainFileName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of("/\\:") == std::string::npos;
+}
+
+// The model folder's file of that name, compared without case as the
+// platform compares file names; empty when there is none.
+fs::path FindInFolder(const fs::path& folder, const std::string& name) {
+    std::error_code ec;
+    fs::path exact = folder / name;
+    if (fs::is_regular_file(exact, ec)) return exact;
+    const std::string wanted = Lower(name);
+    for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
+        if (Lower(e.path().filename().string()) == wanted && e.is_regular_file(ec)) return e.path();
+    }
+    return {};
+}
+
+// Creates the platform folder and every missing folder above it.
+bool CreateFolders(const std::u16string& folder) {
+    for (size_t i = 3; i <= folder.size(); ++i) {  // after "C:\"
+        if (i < folder.size() && folder[i] != u'\\') continue;
+        std::u16string part = folder.substr(0, i);
+        if (!CreateDirectoryW(part.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int Run(Context& ctx, std::vector<std::string>& args) {
+    std::string modelArg, nameArg;
+    bool missing = false;
+    bool hasModel = TakeOption(args, "--model", &modelArg, &missing);
+    if (missing) return Fail(ctx, "--model needs a folder");
+    bool hasName = TakeOption(args, "--name", &nameArg, &missing);
+    if (missing) return Fail(ctx, "--name needs a printer name");
+    if (!args.empty()) return Fail(ctx, "unexpected argument " + args.front());
+    if (!hasModel) return Fail(ctx, "--model DIR is required");
+    if (hasName && nameArg.empty()) return Fail(ctx, "--name: the printer name is empty");
+
+    std::error_code ec;
+    const fs::path model(modelArg);
+    if (!fs::is_directory(model, ec)) return Fail(ctx, "--model " + modelArg + ": no such folder");
+    Ini ini;
+    if (!ReadIni(model / "model.ini", &ini))
+        return Fail(ctx, "--model " + modelArg + ": no model.ini in the folder");
+
+    auto& driver = ini["driver"];
+    auto& printer = ini["printer"];
+    const std::pair<const char*, const char*> required[] = {{"name", "Name"},
+                                                            {"driverpath", "DriverPath"},
+                                                            {"datafile", "DataFile"},
+                                                            {"configfile", "ConfigFile"}};
+    for (const auto& [key, shown] : required) {
+        if (driver[key].empty())
+            return Fail(ctx, "--model " + modelArg + ": model.ini has no [Driver] " + shown);
+    }
+    const std::string printerName = hasName ? nameArg : printer["name"];
+    if (printerName.empty())
+        return Fail(ctx, "--name: model.ini has no [Printer] Name, so --name is required");
+    const std::string port = printer["port"];
+    if (port.empty()) return Fail(ctx, "--model " + modelArg + ": model.ini has no [Printer] Port");
+
+    // Every file the driver names, in the order the driver lists them.
+    const std::vector<std::string> dependents = SplitList(driver["dependentfiles"]);
+    std::vector<std::string> named = {driver["driverpath"], driver["datafile"],
+                                      driver["configfile"]};
+    if (!driver["helpfile"].empty()) named.push_back(driver["helpfile"]);
+    named.insert(named.end(), dependents.begin(), dependents.end());
+
+    std::vector<std::string> core;
+    for (const std::string& f : SplitList(driver["corefiles"])) core.push_back(Lower(f));
+    auto isCore = [&](const std::string& f) {
+        return std::find(core.begin(), core.end(), Lower(f)) != core.end();
+    };
+
+    std::vector<std::pair<fs::path, std::string>> copies;  // source, name in the driver folder
+    for (const std::string& f : named) {
+        if (!IsPlainFileName(f))
+            return Fail(ctx, "--model " + modelArg + ": model.ini names " + f +
+                                 ", which is not a plain file name");
+        if (isCore(f)) continue;
+        bool seen = false;
+        for (const auto& c : copies) seen = seen || Lower(c.second) == Lower(f);
+        if (seen) continue;
+        fs::path source = FindInFolder(model, f);
+        if (source.empty())
+            return Fail(ctx, "--model " + modelArg + ": file " + f +
+                                 " listed in model.ini is missing from the folder");
+        copies.emplace_back(source, f);
+    }
+
+    // Refuse before anything is copied, so that a second install of the same
+    // printer leaves the machine as it was.
+    const std::u16string wideName = Wide(printerName);
+    {
+        PrinterHandle existing;
+        if (existing.Open(wideName, 0) == ERROR_SUCCESS)
+            return Fail(ctx, "--name " + printerName + ": printer already exists");
+    }
+
+    if (!CreateFolders(kDriverFolder))
+        return Error(ctx, "cannot create the driver folder: " + ErrorText(GetLastError()));
+    const std::u16string folderPrefix = std::u16string(kDriverFolder) + u"\\";
+    for (const auto& [source, name] : copies) {
+        const std::u16string target = folderPrefix + Wide(name);
+        const std::string hostTarget = PfHostPath(target);
+        if (hostTarget.empty()) return Error(ctx, "no host path for " + Narrow(target));
+        fs::copy_file(source, hostTarget, fs::copy_options::overwrite_existing, ec);
+        if (ec) return Error(ctx, "cannot copy " + source.string() + ": " + ec.message());
+    }
+
+    // The dependent files as a multi-string: each name with its terminator,
+    // then one more terminator.
+    std::u16string dependentList;
+    for (const std::string& f : dependents) {
+        dependentList += Wide(f);
+        dependentList.push_back(u'\0');
+    }
+    dependentList.push_back(u'\0');
+
+    std::u16string driverName = Wide(driver["name"]);
+    std::u16string environment = PF_DRIVER_ENVIRONMENT;
+    std::u16string driverPath = Wide(driver["driverpath"]);
+    std::u16string dataFile = Wide(driver["datafile"]);
+    std::u16string configFile = Wide(driver["configfile"]);
+    std::u16string helpFile = Wide(driver["helpfile"]);
+    std::u16string monitor = Wide(driver["monitorname"]);
+    std::u16string dataType = Wide(driver["defaultdatatype"]);
+    DRIVER_INFO_3W info{};
+    info.cVersion = 3;
+    info.pName = driverName.data();
+    info.pEnvironment = environment.data();
+    info.pDriverPath = driverPath.data();
+    info.pDataFile = dataFile.data();
+    info.pConfigFile = configFile.data();
+    info.pHelpFile = helpFile.empty() ? nullptr : helpFile.data();
+    info.pDependentFiles = dependentList.data();
+    info.pMonitorName = monitor.empty() ? nullptr : monitor.data();
+    info.pDefaultDataType = dataType.empty() ? nullptr : dataType.data();
+    if (!AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&info))) {
+        // A driver that is there already is reused for the new printer.
+        DWORD error = GetLastError();
+        if (error != ERROR_ALREADY_EXISTS)
+            return Error(ctx, "cannot register driver " + driver["name"] + ": " + ErrorText(error));
+    }
+
+    std::u16string wideNameCopy = wideName;
+    std::u16string widePort = Wide(port);
+    PRINTER_INFO_2W p{};
+    p.pPrinterName = wideNameCopy.data();
+    p.pPortName = widePort.data();
+    p.pDriverName = driverName.data();
+    p.pDatatype = dataType.empty() ? nullptr : dataType.data();
+    p.Attributes = PRINTER_ATTRIBUTE_LOCAL;
+    HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&p));
+    if (!added) {
+        DWORD error = GetLastError();
+        if (error == ERROR_PRINTER_ALREADY_EXISTS)
+            return Fail(ctx, "--name " + printerName + ": printer already exists");
+        if (error == ERROR_INVALID_PRINTER_NAME)
+            return Fail(ctx, "--name " + printerName +
+                                 ": not a valid printer name (no \\ or , and at most 220 "
+                                 "characters)");
+        return Error(ctx, "cannot add printer " + printerName + ": " + ErrorText(error));
+    }
+    ClosePrinter(added);
+
+    *ctx.out << "installed printer \"" << printerName << "\" (driver \"" << driver["name"]
+             << "\", port " << port << "), " << copies.size() << " file"
+             << (copies.size() == 1 ? "" : "s") << " copied to "
+             << Narrow(std::u16string(kDriverFolder)) << "\\\n";
+    return 0;
+}
+
+KelhostCommand registration({"install", "installs a printer model's driver and a printer", kUsage,
+                             Run});
+
+}  // namespace
+}  // namespace kelhost
