@@ -15,6 +15,11 @@
 #include "platform/spooler.h"
 #include "resfile.h"
 
+// Registrars of the built-in system libraries (system.cpp, ws2.cpp); declared
+// here because their headers clash with the host's socket headers.
+void PfRegisterSystemModules();
+void PfRegisterWinsockModule();
+
 struct HRSRC__ {
     HMODULE owner;
     std::size_t index;
@@ -303,6 +308,18 @@ const pfres::ResourceItem* ItemOf(ModuleTable& t, HMODULE module, HRSRC resource
 
 }  // namespace
 
+namespace {
+// The system libraries the layer provides itself are registered on the first
+// module call, so that no file depends on the order of static initialisation.
+void EnsureSystemModules() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        PfRegisterSystemModules();
+        PfRegisterWinsockModule();
+    });
+}
+}  // namespace
+
 void PfRegisterBuiltinModule(const std::u16string& name, const PfBuiltinExports& exports) {
     ModuleTable& t = Table();
     std::lock_guard<std::mutex> guard(t.lock);
@@ -338,6 +355,7 @@ HMODULE LoadLibraryExW(LPCWSTR fileName, HANDLE file, DWORD flags) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
+    EnsureSystemModules();
     std::u16string name(fileName);
     ModuleTable& t = Table();
     {
@@ -435,6 +453,7 @@ BOOL FreeLibrary(HMODULE module) {
 }
 
 HMODULE GetModuleHandleW(LPCWSTR moduleName) {
+    EnsureSystemModules();
     ModuleTable& t = Table();
     if (moduleName == nullptr) return &t.process;
     std::u16string name(moduleName);
