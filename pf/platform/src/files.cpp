@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "utf8.h"
 
 namespace {
 
@@ -39,38 +40,15 @@ namespace {
 // never compare equal.
 constexpr char32_t kInvalidByteBase = 0x110000;
 
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
+using pf_utf8::AppendUtf8;
 
 // UTF-16 as code points; a lone surrogate becomes U+FFFD.
 std::u32string CodePoints(std::u16string_view s) {
     std::u32string out;
     out.reserve(s.size());
     for (size_t i = 0; i < s.size(); ++i) {
-        char32_t c = s[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
-            s[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;
-        }
-        out += c;
+        const char32_t c = pf_utf8::NextCodePoint(s, s.size(), i);
+        out += pf_utf8::IsSurrogate(c) ? char32_t{0xFFFD} : c;
     }
     return out;
 }

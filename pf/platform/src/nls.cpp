@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "utf8.h"
 
 namespace {
 
@@ -104,29 +105,12 @@ bool DecodeUtf8(const unsigned char* s, size_t n, std::u16string& out) {
 bool EncodeUtf8(const char16_t* s, size_t n, std::string& out) {
     bool valid = true;
     for (size_t i = 0; i < n; ++i) {
-        char32_t c = s[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
+        char32_t c = pf_utf8::NextCodePoint(s, n, i);
+        if (pf_utf8::IsSurrogate(c)) {
             c = 0xFFFD;
             valid = false;
         }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
+        pf_utf8::AppendUtf8(out, c);
     }
     return valid;
 }
