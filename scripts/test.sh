@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The one test command: installs what is missing, builds everything with
-# AddressSanitizer and UndefinedBehaviorSanitizer, warnings as errors, and
-# runs every test.
+# AddressSanitizer and UndefinedBehaviorSanitizer, warnings as errors, runs
+# every test, then runs the fuzz targets briefly (when clang is there).
 set -euo pipefail
-cd "$(dirname "$0")/.."
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
 
 scripts/deps.sh
 
@@ -13,5 +14,6 @@ cmake --build "$build"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
-cd "$build"
-ctest --output-on-failure -j"$(nproc)"
+(cd "$build" && ctest --output-on-failure -j"$(nproc)")
+
+"$top/scripts/fuzz.sh"

@@ -1,0 +1,148 @@
+// The compiled description image: fixed-size entry records grouped level by
+// level (breadth first, each level closed by an all-zero terminator), a table
+// of distinct texts in byte order and a pool of zero-terminated texts, with
+// 16-bit hashes that let lookups skip most text comparisons.  One format
+// serves the in-memory description, the cache file ("CDXD") and compiled
+// description files installed with the driver ("BDXD").
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/types.h"
+
+namespace Zqpf {
+
+class CParseNode;
+
+static_assert(std::endian::native == std::endian::little,
+              "images are read and written in place as little-endian records");
+
+// The header at the start of every image.  All integers little-endian.
+struct DxdImageHeader {
+    WORD binaryMark;  // 0: tells an image from a text file
+    WORD reserved1;
+    BYTE magic[4];     // "BDXD" when built, "CDXD" in a cache file
+    DWORD sourceHash;  // 0 when built; the source hash in a cache file
+    WORD version;      // 1
+    WORD headerSize;   // 44
+    DWORD totalSize;
+    DWORD recordCount;  // record 0 included
+    WORD indexEntries;  // distinct texts + 1
+    WORD reserved2;
+    DWORD poolSize;
+    DWORD recordsOffset;
+    DWORD indexOffset;
+    DWORD poolOffset;
+};
+static_assert(sizeof(DxdImageHeader) == 44);
+static_assert(offsetof(DxdImageHeader, magic) == 4 && offsetof(DxdImageHeader, version) == 12);
+static_assert(offsetof(DxdImageHeader, indexEntries) == 24 &&
+              offsetof(DxdImageHeader, poolOffset) == 40);
+
+// One entry record, or a terminator (all zero).  Record 0 is all zero except
+// its child level, which holds the record count.
+struct DxdRecord {
+    WORD keywordId;
+    WORD valueId;
+    SHORT keywordHash;
+    SHORT valueHash;
+    DWORD childLevel;  // first record of the entry's block; 0 for none
+};
+static_assert(sizeof(DxdRecord) == 12 && offsetof(DxdRecord, childLevel) == 8);
+
+class CDxdImage {
+  public:
+    static constexpr DWORD kHeaderSize = 44;
+    static constexpr DWORD kRecordSize = 12;
+    static constexpr DWORD kIndexEntrySize = 4;
+    // Source hash of an image that could not be read.
+    static constexpr DWORD kNoImageHash = 0xFFFFFFFF;
+    // Text ids and the index count are 16-bit.
+    static constexpr size_t kMaxTexts = 65534;
+
+    // An empty image: no records, source hash kNoImageHash.
+    CDxdImage();
+    CDxdImage(const CDxdImage&) = delete;
+    CDxdImage& operator=(const CDxdImage&) = delete;
+    virtual ~CDxdImage();
+
+    // A new image of the tree whose root node is given ("BDXD", source hash
+    // 0); none when the tree holds more distinct texts than an image can.
+    static std::unique_ptr<CDxdImage> Build(const CParseNode* root);
+    // The image of a file, or an empty image when the file is missing,
+    // unreadable or no valid image.
+    static std::unique_ptr<CDxdImage> LoadFile(const std::u16string& path);
+    // The image held in `bytes` (a whole file), or an empty image when the
+    // bytes are no valid image.
+    static std::unique_ptr<CDxdImage> LoadFromBytes(std::vector<BYTE> bytes);
+
+    // True when the image holds records (built, or loaded and accepted).
+    bool IsValid() const { return !m_buffer.empty(); }
+    const DxdImageHeader& GetHeader() const { return m_header; }
+    DWORD GetSourceHash() const { return m_header.sourceHash; }
+    DWORD GetRecordCount() const { return IsValid() ? m_header.recordCount : 0; }
+    // Number of distinct texts; ids run from 1 to this number.
+    DWORD GetTextCount() const;
+
+    // Record n; a zero record (a terminator) for any number outside the
+    // table, so that walking a level never leaves the image.
+    DxdRecord GetRecord(DWORD n) const;
+    // True when record n is an entry: inside the table, past record 0 and not
+    // a terminator.  A level starting at s holds the records s, s + 1, ...
+    // while this is true.
+    bool IsEntry(DWORD n) const;
+    // First record of the entry's block; 0 when it has none.
+    DWORD GetChildLevel(DWORD n) const { return GetRecord(n).childLevel; }
+    // Text of an id; "" for an id outside the index.
+    const char* GetText(DWORD id) const;
+    const char* GetKeyword(DWORD n) const { return GetText(GetRecord(n).keywordId); }
+    const char* GetValue(DWORD n) const { return GetText(GetRecord(n).valueId); }
+
+    // The image's bytes, laid out as in a file.
+    const std::vector<BYTE>& GetBytes() const { return m_buffer; }
+
+    // Hash of a text: h = h * 137 + byte (taken as signed 8-bit), 16 bits.
+    static SHORT HashText(const char* text, size_t length);
+    static SHORT HashText(const std::string& text) { return HashText(text.data(), text.size()); }
+
+    // Writes the image as it stands to one file; true when all bytes were
+    // written.
+    bool WriteFile(const std::u16string& path) const;
+    // Marks the image as the cache of the given source hash: magic "CDXD".
+    void SetCacheIdentity(DWORD sourceHash);
+    // Writes the image as cache file to the first of `locations` (full file
+    // paths) that accepts it; true on success.  Each file is written under a
+    // temporary name beside it and moved into place, so that a reader never
+    // sees half a cache; an existing file's last-write time is kept.
+    bool WriteCacheFile(const std::vector<std::u16string>& locations, DWORD sourceHash);
+
+  protected:
+    // Steps of Build.
+    DWORD CountRecords(const CParseNode* root) const;
+    void CollectTexts(const CParseNode* root);
+    void AddText(const std::string& text);
+    bool BuildStringPool(DWORD recordCount);
+    void WriteRecords(const CParseNode* root);
+
+  private:
+    // Accepts the buffer as an image when every size, count, offset, id and
+    // child level agrees; see LoadFromBytes.
+    bool Validate() const;
+    DWORD ReadIndex(DWORD i) const;
+    void PutRecord(DWORD n, const DxdRecord& record);
+    WORD TextId(const std::string& text) const;
+    bool WriteOneCacheFile(const std::u16string& path);
+
+    // The whole image: header, record table, text index and pool.
+    std::vector<BYTE> m_buffer;
+    DxdImageHeader m_header{};
+    // Used while building: text -> id, in byte order.
+    std::map<std::string, WORD> m_textMap;
+};
+
+}  // namespace Zqpf

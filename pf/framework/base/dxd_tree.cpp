@@ -1,0 +1,546 @@
+#include "framework/base/dxd_tree.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
+#include "framework/base/dxd_image.h"
+#include "framework/base/text_helpers.h"
+
+namespace Zqpf {
+
+namespace {
+
+// The parser reads one byte at a time; reading the file in blocks keeps that
+// from costing a system call per byte.
+class CBufferedReader : public CZqFile {
+  public:
+    int ReadByte() override {
+        if (m_pos == m_filled && !Fill()) return -1;
+        return m_buffer[m_pos++];
+    }
+    // A file that cannot be read further counts as ended, so that a read
+    // error cannot keep the statement loop going.
+    bool IsAtEnd() override { return m_pos == m_filled && !Fill(); }
+
+  private:
+    bool Fill() {
+        m_pos = 0;
+        m_filled = CZqFile::Read(m_buffer, sizeof m_buffer);
+        return m_filled > 0;
+    }
+
+    BYTE m_buffer[64 * 1024];
+    DWORD m_pos = 0;
+    DWORD m_filled = 0;
+};
+
+std::u16string UpperPath(const std::u16string& path) {
+    std::u16string upper = path;
+    for (char16_t& c : upper)
+        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+    return upper;
+}
+
+[[noreturn]] void ThrowNotFound(const std::u16string& path) {
+    throw std::invalid_argument(WideToUtf8(path) + " is not found");
+}
+
+}  // namespace
+
+// ---- CParseNode -------------------------------------------------------------
+
+CParseNode::~CParseNode() {
+    // Whatever this node owns is taken apart here without recursion, so that
+    // deep blocks and long levels cannot exhaust the stack: every node is
+    // unlinked before it is deleted, and so owns nothing any more.
+    std::vector<CParseNode*> chains;  // heads of sibling chains owned here
+    if (m_firstChild) {
+        chains.push_back(m_firstChild);
+        m_firstChild = nullptr;
+    }
+    if (m_prev) {
+        m_prev->m_next = m_next;
+        if (m_next) m_next->m_prev = m_prev;
+    } else {
+        // First node of a level: the level goes with it, and its owner has no
+        // block afterwards.
+        if (m_parent && m_parent->m_firstChild == this) m_parent->m_firstChild = nullptr;
+        if (m_next) chains.push_back(m_next);
+    }
+    m_parent = m_prev = m_next = nullptr;
+    while (!chains.empty()) {
+        CParseNode* node = chains.back();
+        chains.pop_back();
+        while (node) {
+            CParseNode* next = node->m_next;
+            if (node->m_firstChild) chains.push_back(node->m_firstChild);
+            node->m_parent = node->m_firstChild = node->m_prev = node->m_next = nullptr;
+            delete node;
+            node = next;
+        }
+    }
+}
+
+// ---- CDxdTree: construction and loading --------------------------------------
+
+CDxdTree::CDxdTree() : m_root(new CParseNode), m_current(m_root) {}
+
+CDxdTree::CDxdTree(const std::u16string& path) : CDxdTree() { LoadFile(path); }
+
+CDxdTree::~CDxdTree() {
+    m_reader.reset();
+    delete m_root;
+    m_macros.clear();
+}
+
+CParseNode* CDxdTree::GetRootNode() const { return m_root; }
+
+void CDxdTree::LoadFile(const std::u16string& path) {
+    m_current = m_root;
+    m_macros.clear();
+    m_includeStack.clear();
+    if (IsBinaryFile(path)) {
+        std::unique_ptr<CDxdImage> image = CDxdImage::LoadFile(path);
+        // An image that fails the checks adds nothing.
+        if (image && image->IsValid()) MergeImage(*image, 1);
+        return;
+    }
+    ParseFile(path);
+}
+
+bool CDxdTree::IsBinaryFile(const std::u16string& path) {
+    if (GetFileSizeFromFind(path) < 45) return false;
+    CZqFile file;
+    if (!file.Open(path, CZqFile::kRead)) ThrowNotFound(path);
+    BYTE mark[2] = {1, 1};
+    if (file.Read(mark, 2) != 2) return false;
+    return mark[0] == 0 && mark[1] == 0;
+}
+
+// ---- Statements -------------------------------------------------------------
+
+void CDxdTree::ParseFile(const std::u16string& path) {
+    const std::u16string key = UpperPath(path);
+    if (m_includeStack.size() >= kMaxIncludeDepth ||
+        std::find(m_includeStack.begin(), m_includeStack.end(), key) != m_includeStack.end()) {
+        throw std::invalid_argument(WideToUtf8(path) + " is included recursively");
+    }
+    if (!OpenFile(path)) ThrowNotFound(path);
+    m_includeStack.push_back(key);
+
+    while (NextStatement()) {
+        const std::string& first = m_tokens[0];
+        if (IsIncludeKeyword(first)) {
+            const std::u16string included = GetFolderOf(path) + Utf8ToWide(m_tokens[1]);
+            std::unique_ptr<CZqFile> outer = std::move(m_reader);
+            ParseFile(included);
+            m_reader = std::move(outer);
+        } else if (IsDefineKeyword(first)) {
+            // The first definition of a name wins.
+            m_macros.emplace(m_tokens[1], m_tokens[2]);
+        } else if (IsKeywordToken(first)) {
+            AddEntry(first, ExpandValue(m_tokens[1]));
+        } else if (IsOpenBrace(first)) {
+            PushLevel();
+        } else if (IsCloseBrace(first)) {
+            if (!PopLevel()) throw std::invalid_argument("too many close braces");
+        }
+    }
+
+    if (m_depth > 0) throw std::invalid_argument("lack of close brace");
+    m_includeStack.pop_back();
+    CloseFile();
+}
+
+bool CDxdTree::NextStatement() {
+    for (std::string& token : m_tokens) token.clear();
+    m_tokenCount = 0;
+    m_parenDepth = 0;
+    int state = kStateBetween;
+
+    if (m_pushedBack == -1 && IsAtEndOfFile()) return false;
+
+    while (m_pushedBack != -1 || !IsAtEndOfFile()) {
+        int ch = ReadChar();
+        if (ch < 0) break;
+        if (state != kStateQuoted) {
+            ch = SkipComment(ch, state);
+            if (ch < 0) break;
+        }
+        const int charClass = GetCharClass(ch);
+        if (charClass == kClassLineEnd && state != kStateQuoted) break;
+        if (m_tokenCount >= 3) continue;  // the rest of the line is ignored
+        switch (state) {
+            case kStateBetween:
+                state = ScanBetween(ch, charClass);
+                break;
+            case kStatePlain:
+                state = ScanPlain(ch, charClass);
+                break;
+            case kStateParen:
+                state = ScanParen(ch, charClass);
+                break;
+            default:
+                state = ScanQuoted(ch, charClass);
+                break;
+        }
+        if (state == kStateEnd) break;
+    }
+
+    // A token still being read counts as read.
+    if (m_tokenCount < 3 &&
+        (state == kStatePlain || state == kStateParen || state == kStateQuoted)) {
+        ++m_tokenCount;
+    }
+    return true;
+}
+
+int CDxdTree::SkipComment(int ch, int state) {
+    if (state == kStateQuoted || (ch != '*' && ch != '/')) return ch;
+    const int second = ReadChar();
+    const bool comment = (ch == '*' && second == '%') || (ch == '/' && second == '/');
+    if (!comment) {
+        if (second >= 0) PushBack(second);
+        return ch;
+    }
+    // The character right after the marker is skipped whatever it is, then
+    // everything through the next line end.
+    if (ReadChar() < 0) return -1;
+    for (;;) {
+        const int c = ReadChar();
+        if (c < 0) return -1;
+        if (c == '\r' || c == '\n') break;
+    }
+    return ReadChar();
+}
+
+int CDxdTree::GetCharClass(int ch) const {
+    switch (ch) {
+        case '"':
+            return kClassQuote;
+        case '(':
+            return kClassOpenParen;
+        case ')':
+            return kClassCloseParen;
+        case '{':
+            return kClassOpenBrace;
+        case '}':
+            return kClassCloseBrace;
+        case ' ':
+        case '\t':
+            return kClassBlank;
+        case '\r':
+        case '\n':
+            return kClassLineEnd;
+        case '%':
+            return kClassPercent;
+        default:
+            return kClassOther;
+    }
+}
+
+void CDxdTree::AppendChar(int ch) {
+    if (m_tokenCount < 3) m_tokens[m_tokenCount].push_back(static_cast<char>(ch));
+}
+
+int CDxdTree::ScanBetween(int ch, int charClass) {
+    switch (charClass) {
+        case kClassQuote:
+            return kStateQuoted;
+        case kClassOpenParen:
+            AppendChar(ch);
+            m_parenDepth = 1;
+            return kStateParen;
+        case kClassOpenBrace:
+        case kClassCloseBrace:
+            if (m_tokenCount == 0) {
+                // The brace is the statement's only token.
+                AppendChar(ch);
+                ++m_tokenCount;
+            } else {
+                PushBack(ch);
+            }
+            return kStateEnd;
+        case kClassBlank:
+            return kStateBetween;
+        default:  // close parenthesis, percent, other
+            AppendChar(ch);
+            return kStatePlain;
+    }
+}
+
+int CDxdTree::ScanPlain(int ch, int charClass) {
+    switch (charClass) {
+        case kClassQuote:
+            ++m_tokenCount;
+            return kStateQuoted;
+        case kClassOpenParen:
+            AppendChar(ch);
+            m_parenDepth = 1;
+            return kStateParen;
+        case kClassOpenBrace:
+        case kClassCloseBrace:
+            // A brace stands alone: it starts the next statement.
+            PushBack(ch);
+            ++m_tokenCount;
+            return kStateEnd;
+        case kClassBlank:
+            ++m_tokenCount;
+            return kStateBetween;
+        default:
+            AppendChar(ch);
+            return kStatePlain;
+    }
+}
+
+int CDxdTree::ScanParen(int ch, int charClass) {
+    switch (charClass) {
+        case kClassOpenParen:
+            AppendChar(ch);
+            ++m_parenDepth;
+            return kStateParen;
+        case kClassCloseParen:
+            AppendChar(ch);
+            if (--m_parenDepth == 0) {
+                ++m_tokenCount;
+                return kStateBetween;
+            }
+            return kStateParen;
+        case kClassBlank:
+            return kStateParen;  // blanks inside parentheses are dropped
+        default:
+            AppendChar(ch);
+            return kStateParen;
+    }
+}
+
+int CDxdTree::ScanQuoted(int ch, int charClass) {
+    if (charClass == kClassQuote && !m_escape) {
+        ++m_tokenCount;
+        return kStateBetween;
+    }
+    if (charClass == kClassPercent && !m_escape) {
+        m_escape = 1;
+        return kStateQuoted;
+    }
+    AppendChar(ch);
+    m_escape = 0;
+    return kStateQuoted;
+}
+
+bool CDxdTree::IsIncludeKeyword(const std::string& token) const {
+    const std::string upper = ToUpperAscii(token);
+    return upper == "*INCLUDE:" || upper == "#INCLUDE";
+}
+
+bool CDxdTree::IsDefineKeyword(const std::string& token) const {
+    return ToUpperAscii(token) == "#DEFINE";
+}
+
+bool CDxdTree::IsKeywordToken(const std::string& token) const {
+    return !token.empty() && token.back() == ':';
+}
+
+bool CDxdTree::IsOpenBrace(const std::string& token) const { return token == "{"; }
+
+bool CDxdTree::IsCloseBrace(const std::string& token) const { return token == "}"; }
+
+std::string CDxdTree::ExpandValue(const std::string& value) const {
+    if (m_macros.empty()) return value;
+    std::string expanded;
+    bool first = true;
+    for (const std::string& part : SplitAtDots(value)) {
+        if (!first) expanded.push_back('.');
+        first = false;
+        // One pass: a macro's text is not expanded again, so a macro that
+        // names itself cannot loop.
+        auto it = m_macros.find(part);
+        expanded += it != m_macros.end() ? it->second : part;
+    }
+    return expanded;
+}
+
+std::vector<std::string> CDxdTree::SplitAtDots(const std::string& value) const {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t dot = value.find('.', start);
+        if (dot == std::string::npos) {
+            parts.push_back(value.substr(start));
+            return parts;
+        }
+        parts.push_back(value.substr(start, dot - start));
+        start = dot + 1;
+    }
+}
+
+// ---- Characters ---------------------------------------------------------------
+
+bool CDxdTree::OpenFile(const std::u16string& path) {
+    m_reader = std::make_unique<CBufferedReader>();
+    m_pushedBack = -1;
+    return m_reader->Open(path, CZqFile::kRead);
+}
+
+void CDxdTree::CloseFile() { m_reader.reset(); }
+
+int CDxdTree::ReadChar() {
+    if (m_pushedBack != -1) {
+        const int ch = m_pushedBack;
+        m_pushedBack = -1;
+        return ch;
+    }
+    return m_reader ? m_reader->ReadByte() : -1;
+}
+
+void CDxdTree::PushBack(int ch) {
+    if (m_pushedBack == -1) m_pushedBack = ch;
+}
+
+bool CDxdTree::IsAtEndOfFile() { return !m_reader || m_reader->IsAtEnd(); }
+
+std::u16string CDxdTree::GetFolderOf(const std::u16string& path) const {
+    const size_t slash = path.rfind(u'\\');
+    return slash == std::u16string::npos ? std::u16string() : path.substr(0, slash + 1);
+}
+
+// ---- The tree -----------------------------------------------------------------
+
+LONG CDxdTree::GetDepth() const { return m_depth; }
+
+void CDxdTree::PushLevel() {
+    if (m_current->m_firstChild) {
+        // New entries follow the block's old ones.
+        CParseNode* last = m_current->m_firstChild;
+        while (last->m_next) last = last->m_next;
+        m_current = last;
+    } else {
+        CParseNode* placeholder = new CParseNode;
+        placeholder->m_parent = m_current;
+        m_current->m_firstChild = placeholder;
+        m_current = placeholder;
+    }
+    ++m_depth;
+}
+
+bool CDxdTree::PopLevel() {
+    if (m_depth <= 0) return false;
+    CParseNode* first = m_current;
+    while (first->m_prev) first = first->m_prev;
+    if (!first->m_parent) return false;  // already at the top level
+    m_current = first->m_parent;
+    --m_depth;
+    return true;
+}
+
+void CDxdTree::AppendEntry() {
+    CParseNode* last = m_current;
+    while (last->m_next) last = last->m_next;
+    CParseNode* node = new CParseNode;
+    node->m_prev = last;
+    last->m_next = node;
+    m_current = node;
+}
+
+void CDxdTree::SetEntry(const std::string& keyword, const std::string& value) {
+    m_current->m_keyword = keyword;
+    m_current->m_value = value;
+}
+
+void CDxdTree::SetEntryValue(const std::string& value) { m_current->m_value = value; }
+
+bool CDxdTree::FindEntryWithValue(const std::string& keyword, const std::string& value) {
+    auto matches = [&](const CParseNode* n) {
+        return n->m_keyword == keyword && n->m_value == value;
+    };
+    for (CParseNode* n = m_current; n; n = n->m_prev) {
+        if (matches(n)) {
+            m_current = n;
+            return true;
+        }
+    }
+    for (CParseNode* n = m_current->m_next; n; n = n->m_next) {
+        if (matches(n)) {
+            m_current = n;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CDxdTree::FindEntryByKeyword(const std::string& keyword) {
+    for (CParseNode* n = m_current; n; n = n->m_prev) {
+        if (n->m_keyword == keyword) {
+            m_current = n;
+            return true;
+        }
+    }
+    for (CParseNode* n = m_current->m_next; n; n = n->m_next) {
+        if (n->m_keyword == keyword) {
+            m_current = n;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CDxdTree::IsMergeBlockKeyword(const std::string& keyword) const {
+    static const char* const kKeywords[] = {"*Feature:",  "*Option:",         "*MinMaxSb:",
+                                            "*MinMaxDb:", "*InhibitCharsSb:", "*InhibitCharsDb:"};
+    for (const char* k : kKeywords)
+        if (keyword == k) return true;
+    return false;
+}
+
+bool CDxdTree::IsRepeatableKeyword(const std::string& keyword) const {
+    static const char* const kKeywords[] = {
+        "*Tab:",  "*Dialog:",     "*PropSheet:",    "*PropPage:",
+        "*Menu:", "*Constraint:", "*MenuSeparator:"};
+    for (const char* k : kKeywords)
+        if (keyword == k) return true;
+    return false;
+}
+
+void CDxdTree::AddEntry(const std::string& keyword, const std::string& value) {
+    if (IsMergeBlockKeyword(keyword)) {
+        // An existing block is continued by a following "{".
+        if (FindEntryWithValue(keyword, value)) return;
+    } else if (FindEntryByKeyword(keyword)) {
+        if (!m_current->m_firstChild && !IsRepeatableKeyword(keyword)) {
+            SetEntryValue(value);  // the later declaration overrides
+            return;
+        }
+        if (FindEntryWithValue(keyword, value)) {
+            // A following "{" gives the entry a new block in place of the old.
+            delete m_current->m_firstChild;
+            return;
+        }
+    }
+    AppendEntry();
+    SetEntry(keyword, value);
+}
+
+void CDxdTree::MergeImage(const CDxdImage& image, DWORD firstRecord) {
+    // The levels are walked with a stack of their next records rather than by
+    // recursion, so that deeply nested images cannot exhaust the stack.  The
+    // image's checks guarantee that its levels form a tree.
+    std::vector<DWORD> next{firstRecord};
+    while (!next.empty()) {
+        const DWORD n = next.back();
+        if (!image.IsEntry(n)) {
+            next.pop_back();
+            if (!next.empty()) PopLevel();
+            continue;
+        }
+        next.back() = n + 1;
+        AddEntry(image.GetKeyword(n), image.GetValue(n));
+        const DWORD child = image.GetChildLevel(n);
+        if (child != 0) {
+            PushLevel();
+            next.push_back(child);
+        }
+    }
+}
+
+}  // namespace Zqpf

@@ -1,0 +1,146 @@
+// The description text parser: reads description files (text, or compiled
+// images standing in for text) into one tree of keyword entries, merging
+// later declarations into earlier ones.  The tree lives only while a
+// description is compiled.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/base/zqfile.h"
+#include "platform/types.h"
+
+namespace Zqpf {
+
+class CDxdImage;
+
+// One node of the parse tree.  A level is a list of nodes whose first node is
+// an empty placeholder; the placeholder of a block links to the entry that
+// owns the block.  The tree owns its nodes through these links: destroying a
+// node destroys its block, and destroying a level's first node destroys the
+// whole level and clears the owner's link to it.
+class CParseNode {
+  public:
+    CParseNode() = default;
+    CParseNode(const CParseNode&) = delete;
+    CParseNode& operator=(const CParseNode&) = delete;
+    virtual ~CParseNode();
+
+    virtual CParseNode* GetFirstChild() const { return m_firstChild; }
+    virtual CParseNode* GetNext() const { return m_next; }
+    virtual const std::string& GetKeyword() const { return m_keyword; }
+    virtual const std::string& GetValue() const { return m_value; }
+
+    // Set on a level's first node only (none on the root node).
+    CParseNode* GetParent() const { return m_parent; }
+    CParseNode* GetPrevious() const { return m_prev; }
+
+  private:
+    friend class CDxdTree;
+
+    CParseNode* m_parent = nullptr;
+    CParseNode* m_firstChild = nullptr;
+    CParseNode* m_prev = nullptr;
+    CParseNode* m_next = nullptr;
+    std::string m_value;
+    std::string m_keyword;
+};
+
+// Parser of description files.  Parse errors are thrown as
+// std::invalid_argument carrying the message text ("too many close braces",
+// "lack of close brace", a path followed by " is not found").
+class CDxdTree {
+  public:
+    // Creates the root node and loads the first file.
+    explicit CDxdTree(const std::u16string& path);
+    CDxdTree(const CDxdTree&) = delete;
+    CDxdTree& operator=(const CDxdTree&) = delete;
+    virtual ~CDxdTree();
+
+    // Adds one more file, text or compiled image, to the tree.
+    void LoadFile(const std::u16string& path);
+
+    virtual CParseNode* GetRootNode() const;
+    virtual void ParseFile(const std::u16string& path);
+    // Merges the level of `image` that starts at record `firstRecord`, with
+    // all its blocks, into the tree at the current node.
+    virtual void MergeImage(const CDxdImage& image, DWORD firstRecord);
+    virtual void AddEntry(const std::string& keyword, const std::string& value);
+    virtual bool IsBinaryFile(const std::u16string& path);
+    virtual LONG GetDepth() const;
+    virtual bool PopLevel();
+    virtual void PushLevel();
+    virtual void AppendEntry();
+    virtual void SetEntry(const std::string& keyword, const std::string& value);
+    virtual void SetEntryValue(const std::string& value);
+    virtual bool FindEntryWithValue(const std::string& keyword, const std::string& value);
+    virtual bool FindEntryByKeyword(const std::string& keyword);
+    virtual bool IsMergeBlockKeyword(const std::string& keyword) const;
+    virtual bool IsRepeatableKeyword(const std::string& keyword) const;
+    virtual bool IsOpenBrace(const std::string& token) const;
+    virtual bool IsCloseBrace(const std::string& token) const;
+    virtual bool IsKeywordToken(const std::string& token) const;
+    virtual bool NextStatement();
+    // Returns the character to scan, or -1 when a comment runs to the end of
+    // the file (which ends the statement).
+    virtual int SkipComment(int ch, int state);
+    virtual bool IsIncludeKeyword(const std::string& token) const;
+    virtual bool IsDefineKeyword(const std::string& token) const;
+    virtual std::string ExpandValue(const std::string& value) const;
+    virtual std::vector<std::string> SplitAtDots(const std::string& value) const;
+    virtual bool OpenFile(const std::u16string& path);
+    virtual void CloseFile();
+    virtual int ReadChar();
+    virtual void PushBack(int ch);
+    virtual bool IsAtEndOfFile();
+    virtual std::u16string GetFolderOf(const std::u16string& path) const;
+    virtual int ScanPlain(int ch, int charClass);
+    virtual int ScanBetween(int ch, int charClass);
+    virtual int ScanQuoted(int ch, int charClass);
+    virtual int ScanParen(int ch, int charClass);
+    virtual int GetCharClass(int ch) const;
+    virtual void AppendChar(int ch);
+
+    // Scanning states of one statement.
+    enum ScanState { kStateBetween, kStatePlain, kStateParen, kStateQuoted, kStateEnd };
+    // Character classes of GetCharClass.
+    enum CharClass {
+        kClassQuote,
+        kClassOpenParen,
+        kClassCloseParen,
+        kClassOpenBrace,
+        kClassCloseBrace,
+        kClassBlank,
+        kClassLineEnd,
+        kClassPercent,
+        kClassOther
+    };
+
+    // Files may include files that include further files; a chain deeper than
+    // this, or a file that includes itself through any chain, is a parse
+    // error instead of a recursion without end.
+    static constexpr size_t kMaxIncludeDepth = 32;
+
+  protected:
+    // A tree with its root node and no file loaded, for readers that supply
+    // their own files (OpenFile and IsBinaryFile overridden).
+    CDxdTree();
+
+    std::string m_tokens[3];
+    std::map<std::string, std::string> m_macros;
+    std::unique_ptr<CZqFile> m_reader;
+    CParseNode* m_root = nullptr;
+    CParseNode* m_current = nullptr;
+    LONG m_depth = 0;
+    LONG m_pushedBack = -1;
+    DWORD m_tokenCount = 0;
+    DWORD m_parenDepth = 0;
+    BYTE m_escape = 0;
+    // The files being parsed, outermost first (upper-cased), to stop include
+    // cycles.
+    std::vector<std::u16string> m_includeStack;
+};
+
+}  // namespace Zqpf

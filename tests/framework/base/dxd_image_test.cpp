@@ -1,0 +1,332 @@
+#include "framework/base/dxd_image.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../../../bench/dxd_description.h"
+#include "framework/base/dxd_test_support.h"
+#include "framework/base/dxd_tree.h"
+#include "support/test_machine.h"
+
+using dxdtest::Crlf;
+using dxdtest::Dump;
+using dxdtest::WriteDxd;
+using Zqpf::CDxdImage;
+using Zqpf::CDxdTree;
+
+namespace {
+
+using Bytes = std::vector<BYTE>;
+
+// "*B: x" with a block holding "*A:" (empty value), then "*C: x" with an
+// empty block.
+const char kFixture[] = "*B: x\n{\n*A:\n}\n*C: x\n{\n}\n";
+
+const Bytes kFixtureImage = {
+    // Header: mark, reserved, "BDXD", source hash 0, version 1, header size 44,
+    // total 167, 7 records, 6 index entries, pool 15, offsets 44, 128, 152.
+    0x00, 0x00, 0x00, 0x00, 'B', 'D', 'X', 'D', 0x00, 0x00, 0x00, 0x00,      //
+    0x01, 0x00, 0x2C, 0x00, 0xA7, 0x00, 0x00, 0x00, 0x07, 0x00, 0x00, 0x00,  //
+    0x06, 0x00, 0x00, 0x00, 0x0F, 0x00, 0x00, 0x00, 0x2C, 0x00, 0x00, 0x00,  //
+    0x80, 0x00, 0x00, 0x00, 0x98, 0x00, 0x00, 0x00,                          //
+    // Record 0: child level = record count.
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x07, 0x00, 0x00, 0x00,  //
+    // Top level: *B: x (block at 4), *C: x (block at 6), terminator.
+    0x03, 0x00, 0x05, 0x00, 0xD6, 0x2A, 0x78, 0x00, 0x04, 0x00, 0x00, 0x00,  //
+    0x04, 0x00, 0x05, 0x00, 0x5F, 0x2B, 0x78, 0x00, 0x06, 0x00, 0x00, 0x00,  //
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  //
+    // Block of *B:: *A: "" and its terminator.
+    0x02, 0x00, 0x01, 0x00, 0x4D, 0x2A, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  //
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  //
+    // Empty block of *C:: its terminator alone.
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  //
+    // Index: count 6, then the offsets of "", "*A:", "*B:", "*C:", "x".
+    0x06, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,  //
+    0x05, 0x00, 0x00, 0x00, 0x09, 0x00, 0x00, 0x00, 0x0D, 0x00, 0x00, 0x00,  //
+    // Pool.
+    0x00, '*', 'A', ':', 0x00, '*', 'B', ':', 0x00, '*', 'C', ':', 0x00, 'x', 0x00};
+
+std::unique_ptr<CDxdImage> BuildFromText(const TestMachine& machine, const std::string& text) {
+    CDxdTree tree(WriteDxd(machine, "build.dxd", Crlf(text)));
+    return CDxdImage::Build(tree.GetRootNode());
+}
+
+void PutWord(Bytes& b, size_t at, WORD v) { std::memcpy(&b[at], &v, 2); }
+void PutDword(Bytes& b, size_t at, DWORD v) { std::memcpy(&b[at], &v, 4); }
+
+TEST(DxdImage, BuildsTheExactBytesOfASmallTree) {
+    TestMachine machine;
+    auto image = BuildFromText(machine, kFixture);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->GetBytes(), kFixtureImage);
+    // The empty block's child level points at a terminator.
+    EXPECT_EQ(image->GetChildLevel(2), 6u);
+    EXPECT_FALSE(image->IsEntry(6));
+}
+
+TEST(DxdImage, DescriptionWithoutEntries) {
+    TestMachine machine;
+    auto image = BuildFromText(machine, "*% nothing but a comment\n");
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->GetRecordCount(), 2u);
+    EXPECT_EQ(image->GetRecord(0).childLevel, 2u);
+    EXPECT_FALSE(image->IsEntry(1));
+    EXPECT_EQ(image->GetTextCount(), 0u);
+    EXPECT_EQ(image->GetBytes().size(), 44u + 24u + 4u);
+    // And it loads back.
+    EXPECT_TRUE(CDxdImage::LoadFromBytes(image->GetBytes())->IsValid());
+}
+
+TEST(DxdImage, TextIdsFollowUnsignedByteOrderAndAreShared) {
+    TestMachine machine;
+    auto image = BuildFromText(machine, "*K: AB\n*L: A\n*M: \xC3\n*K2: B\n*L2: A\n");
+    ASSERT_NE(image, nullptr);
+    std::vector<std::string> texts;
+    for (DWORD id = 1; id <= image->GetTextCount(); ++id) texts.push_back(image->GetText(id));
+    EXPECT_EQ(texts, (std::vector<std::string>{"*K2:", "*K:", "*L2:", "*L:", "*M:", "A", "AB", "B",
+                                               "\xC3"}));
+    // "*L: A" and "*L2: A" share the id of "A".
+    EXPECT_EQ(image->GetRecord(2).valueId, image->GetRecord(5).valueId);
+    EXPECT_EQ(image->GetRecord(3).valueHash, -61);  // the byte 0xC3 counts as -61
+}
+
+TEST(DxdImage, TextHash) {
+    EXPECT_EQ(CDxdImage::HashText(""), 0);
+    EXPECT_EQ(CDxdImage::HashText("\xC3"), -61);
+    EXPECT_EQ(static_cast<WORD>(CDxdImage::HashText("\xC3")), 0xFFC3);
+    // 42 * 137 + 66 = 5820; 5820 * 137 + 58 = 797398, kept to 16 bits.
+    EXPECT_EQ(static_cast<WORD>(CDxdImage::HashText("*B:")), 797398 % 65536);
+}
+
+// A tree built entry by entry, without a file.
+class BareTree : public CDxdTree {
+  public:
+    BareTree() = default;
+};
+
+TEST(DxdImage, RefusesToBuildMoreTextsThanIdsCanName) {
+    // 512 blocks of 128 entries with values of their own: more than 65,534
+    // distinct texts, which 16-bit ids cannot number.
+    auto fill = [](BareTree& tree, int blocks) {
+        for (int b = 0; b < blocks; ++b) {
+            tree.AddEntry("*F:", "f" + std::to_string(b));
+            tree.PushLevel();
+            for (int e = 0; e < 128; ++e)
+                tree.AddEntry("*K" + std::to_string(e) + ":", std::to_string(b * 128 + e));
+            tree.PopLevel();
+        }
+    };
+    BareTree tooMany;
+    fill(tooMany, 512);
+    EXPECT_EQ(CDxdImage::Build(tooMany.GetRootNode()), nullptr);
+
+    BareTree enough;
+    fill(enough, 500);  // 1 + 500 + 128 + 64,000 texts
+    auto image = CDxdImage::Build(enough.GetRootNode());
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->GetTextCount(), 64629u);
+    EXPECT_TRUE(CDxdImage::LoadFromBytes(image->GetBytes())->IsValid());
+}
+
+TEST(DxdImage, AcceptsAnyMagicAndVersion) {
+    Bytes bytes = kFixtureImage;
+    std::memcpy(&bytes[4], "CDXD", 4);
+    PutDword(bytes, 8, 1234);
+    PutWord(bytes, 12, 9);
+    auto image = CDxdImage::LoadFromBytes(bytes);
+    ASSERT_TRUE(image->IsValid());
+    EXPECT_EQ(image->GetSourceHash(), 1234u);
+    EXPECT_STREQ(image->GetKeyword(1), "*B:");
+    EXPECT_STREQ(image->GetValue(4), "");
+}
+
+TEST(DxdImage, RefusesDamagedImages) {
+    ASSERT_TRUE(CDxdImage::LoadFromBytes(kFixtureImage)->IsValid());
+    // Offsets in the fixture: header fields 14 (header size), 16 (total), 36
+    // (index offset); record n at 44 + 12n; index at 128; pool 152 to 166.
+    const struct {
+        const char* what;
+        std::function<void(Bytes&)> damage;
+    } cases[] = {
+        {"one byte longer than its total size", [](Bytes& b) { b.push_back(0); }},
+        {"one byte short", [](Bytes& b) { b.pop_back(); }},
+        {"total size agrees with the file but not the sections",
+         [](Bytes& b) {
+             b.push_back(0);
+             PutDword(b, 16, 168);
+         }},
+        {"record count disagrees with record 0", [](Bytes& b) { PutDword(b, 44 + 8, 8); }},
+        {"index count disagrees with index entry 0", [](Bytes& b) { PutDword(b, 128, 5); }},
+        {"records offset is not the header size", [](Bytes& b) { PutWord(b, 14, 48); }},
+        {"index offset past its place", [](Bytes& b) { PutDword(b, 36, 132); }},
+        {"keyword id past the index", [](Bytes& b) { PutWord(b, 56, 6); }},
+        {"value id 0 in an entry", [](Bytes& b) { PutWord(b, 92 + 2, 0); }},
+        {"keyword id 0 in a record that is no terminator", [](Bytes& b) { PutWord(b, 80 + 4, 1); }},
+        {"child level past the table", [](Bytes& b) { PutDword(b, 56 + 8, 7); }},
+        {"child level pointing back at its own level", [](Bytes& b) { PutDword(b, 68 + 8, 1); }},
+        {"two entries sharing one block", [](Bytes& b) { PutDword(b, 68 + 8, 4); }},
+        {"child level inside another level", [](Bytes& b) { PutDword(b, 68 + 8, 5); }},
+        {"last level without its terminator",
+         [](Bytes& b) {
+             PutWord(b, 116, 1);
+             PutWord(b, 118, 1);
+         }},
+        {"text offset past the pool", [](Bytes& b) { PutDword(b, 128 + 20, 15); }},
+        {"pool without its last zero byte", [](Bytes& b) { b[166] = 'x'; }},
+        {"header only", [](Bytes& b) { b.resize(44); }},
+    };
+    for (const auto& c : cases) {
+        Bytes bytes = kFixtureImage;
+        c.damage(bytes);
+        auto image = CDxdImage::LoadFromBytes(bytes);
+        ASSERT_NE(image, nullptr);
+        EXPECT_FALSE(image->IsValid()) << c.what;
+        EXPECT_EQ(image->GetSourceHash(), CDxdImage::kNoImageHash) << c.what;
+        EXPECT_EQ(image->GetRecordCount(), 0u) << c.what;
+        EXPECT_FALSE(image->IsEntry(1)) << c.what;
+        EXPECT_STREQ(image->GetText(1), "") << c.what;
+    }
+}
+
+TEST(DxdImage, LoadFileTakesTheSizeFromTheDirectoryEntry) {
+    TestMachine machine;
+    const std::string good(kFixtureImage.begin(), kFixtureImage.end());
+    auto image = CDxdImage::LoadFile(WriteDxd(machine, "good.dxdb", good));
+    ASSERT_NE(image, nullptr);
+    EXPECT_TRUE(image->IsValid());
+    EXPECT_EQ(image->GetBytes(), kFixtureImage);
+
+    EXPECT_FALSE(CDxdImage::LoadFile(u"C:\\dxd\\missing.dxdb")->IsValid());
+    EXPECT_FALSE(
+        CDxdImage::LoadFile(WriteDxd(machine, "short.dxdb", good.substr(0, 44)))->IsValid());
+    EXPECT_FALSE(CDxdImage::LoadFile(WriteDxd(machine, "long.dxdb", good + '\0'))->IsValid());
+}
+
+// Text -> image -> file -> tree -> image gives the same bytes.
+void ExpectRoundTrip(const TestMachine& machine, const std::string& text) {
+    CDxdTree tree(WriteDxd(machine, "source.dxd", text));
+    auto first = CDxdImage::Build(tree.GetRootNode());
+    ASSERT_NE(first, nullptr);
+    const auto compiled = WriteDxd(machine, "compiled.dxdb", "");
+    ASSERT_TRUE(first->WriteFile(compiled));
+    CDxdTree merged(compiled);
+    EXPECT_EQ(Dump(merged), Dump(tree));
+    auto second = CDxdImage::Build(merged.GetRootNode());
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->GetBytes() == first->GetBytes());
+}
+
+TEST(DxdImage, RoundTripThroughACompiledFile) {
+    TestMachine machine;
+    ExpectRoundTrip(machine, Crlf(kFixture));
+    ExpectRoundTrip(machine, Crlf(R"(*RegSubKey: "Vendor\Model"
+*Feature: PaperSize
+{
+*Name: RESDLL.Str.100
+*DefaultOption: A4
+*Option: A4
+{
+*Size: (210, 297)
+*Note: "quoted%"text"
+}
+*Option: Letter
+}
+*Tab: Main
+{
+*Constraint: "PaperSize:A4 Duplex:ON"
+*Constraint: "PaperSize:Letter Duplex:ON"
+}
+*Empty: x
+{
+}
+)"));
+    ExpectRoundTrip(machine, dxdbench::GenerateDescription(40, 6));
+}
+
+TEST(DxdImage, RoundTripOfTheBenchmarkDescription) {
+    TestMachine machine;
+    ExpectRoundTrip(machine,
+                    dxdbench::GenerateDescription(dxdbench::kFeatures, dxdbench::kOptions));
+}
+
+// A level can hold one keyword and value twice when a later simple value
+// overrides an entry beside a block entry of the same keyword; merging such an
+// image folds the second entry into the first, by the same merge rules.
+TEST(DxdImage, MergingALevelWithADoubledEntryGivesAnotherTree) {
+    TestMachine machine;
+    CDxdTree tree(WriteDxd(machine, "double.dxd", Crlf("*X: A\n{\n*Y: 1\n}\n*X: B\n*X: A\n")));
+    EXPECT_EQ(Dump(tree), "*X:=A\n  *Y:=1\n*X:=A\n");
+    auto image = CDxdImage::Build(tree.GetRootNode());
+    ASSERT_NE(image, nullptr);
+    const auto compiled = WriteDxd(machine, "double.dxdb", "");
+    ASSERT_TRUE(image->WriteFile(compiled));
+    CDxdTree merged(compiled);
+    EXPECT_EQ(Dump(merged), "*X:=A\n");
+}
+
+TEST(DxdImage, CompiledFileMergesWithText) {
+    TestMachine machine;
+    auto image = BuildFromText(machine, "*Feature: F\n{\n*Option: A\n}\n*Name: old\n");
+    ASSERT_NE(image, nullptr);
+    const auto compiled = WriteDxd(machine, "base.dxdb", "");
+    ASSERT_TRUE(image->WriteFile(compiled));
+    CDxdTree tree(compiled);
+    tree.LoadFile(
+        WriteDxd(machine, "more.dxdt", Crlf("*Feature: F\n{\n*Option: B\n}\n*Name: new\n")));
+    EXPECT_EQ(Dump(tree), "*Feature:=F\n  *Option:=A\n  *Option:=B\n*Name:=new\n");
+}
+
+TEST(DxdImage, WritesTheCacheToTheFirstLocationThatAcceptsIt) {
+    TestMachine machine;
+    auto image = BuildFromText(machine, kFixture);
+    ASSERT_NE(image, nullptr);
+    WriteDxd(machine, "cache\\keep.txt", "");
+    const std::u16string missing = u"C:\\dxd\\no-such-folder\\model.dxdc";
+    const std::u16string cache = u"C:\\dxd\\cache\\model.dxdc";
+
+    ASSERT_TRUE(image->WriteCacheFile({missing, cache}, 0x12345678));
+    const std::string written =
+        dxdtest::ReadHostFile(dxdtest::HostPath(machine, "cache/model.dxdc"));
+    Bytes expected = kFixtureImage;
+    std::memcpy(&expected[4], "CDXD", 4);
+    PutDword(expected, 8, 0x12345678);
+    EXPECT_EQ(Bytes(written.begin(), written.end()), expected);
+    EXPECT_EQ(image->GetSourceHash(), 0x12345678u);
+
+    auto loaded = CDxdImage::LoadFile(cache);
+    EXPECT_TRUE(loaded->IsValid());
+    EXPECT_EQ(loaded->GetSourceHash(), 0x12345678u);
+
+    // Nothing but the cache is left beside it.
+    size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dxdtest::HostPath(machine, "cache")))
+        files += e.path().filename() != "keep.txt";
+    EXPECT_EQ(files, 1u);
+
+    EXPECT_FALSE(image->WriteCacheFile({missing}, 1));
+    EXPECT_FALSE(image->WriteCacheFile({}, 1));
+}
+
+TEST(DxdImage, RewritingACacheKeepsItsLastWriteTime) {
+    TestMachine machine;
+    auto image = BuildFromText(machine, kFixture);
+    ASSERT_NE(image, nullptr);
+    const std::string host = dxdtest::HostPath(machine, "model.dxdc");
+    const auto path = WriteDxd(machine, "model.dxdc", "old contents");
+    const auto old = std::filesystem::last_write_time(host) - std::chrono::hours(24 * 30);
+    std::filesystem::last_write_time(host, old);
+
+    ASSERT_TRUE(image->WriteCacheFile({path}, 7));
+    EXPECT_EQ(std::filesystem::file_size(host), kFixtureImage.size());
+    EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>(
+                  std::filesystem::last_write_time(host).time_since_epoch()),
+              std::chrono::duration_cast<std::chrono::seconds>(old.time_since_epoch()));
+}
+
+}  // namespace

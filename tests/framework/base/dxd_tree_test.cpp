@@ -1,0 +1,247 @@
+#include "framework/base/dxd_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+
+#include "framework/base/dxd_test_support.h"
+#include "support/test_machine.h"
+
+using dxdtest::Crlf;
+using dxdtest::Dump;
+using dxdtest::WriteDxd;
+using Zqpf::CDxdTree;
+
+namespace {
+
+std::string ParseError(const std::u16string& path) {
+    try {
+        CDxdTree tree(path);
+    } catch (const std::invalid_argument& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+struct TextCase {
+    const char* name;
+    std::string text;  // written as it stands
+    const char* dump;
+};
+
+// One file each: what the scanner, the comments and the merge rules make of it.
+const TextCase kTextCases[] = {
+    {"brace right after a value starts the next statement",
+     Crlf("*Feature: PaperSize{\n*Option: A4\n}\n"), "*Feature:=PaperSize\n  *Option:=A4\n"},
+    {"brace after a blank", Crlf("*Feature: PaperSize {\n*Option: A4\n}\n"),
+     "*Feature:=PaperSize\n  *Option:=A4\n"},
+    {"brace right after a third token opens the block", Crlf("*X: a b{\n*Y: 1\n}\n"),
+     "*X:=a\n  *Y:=1\n"},
+    {"close brace as the last byte after text", Crlf("*X: a\n{\n*Y: b") + "}", "*X:=a\n  *Y:=b\n"},
+    {"third token ignored, missing value empty", Crlf("*X: a b c\n*Z:\n"), "*X:=a\n*Z:=\n"},
+    {"percent escapes inside quotes", Crlf("*V: \"a%\"b%%c%d\"\n"), "*V:=a\"b%cd\n"},
+    {"blanks kept inside quotes", Crlf("*V: \"a b\" c\n"), "*V:=a b\n"},
+    {"quoted value keeps its CR LF", "*V: \"one\r\ntwo\"\r\n*W: x\r\n",
+     "*V:=one\\r\\ntwo\n*W:=x\n"},
+    {"quote after plain text ends the token", Crlf("*V: ab\"c d\"\n"), "*V:=ab\n"},
+    {"blanks dropped in parentheses, parentheses kept",
+     Crlf("*V: (1, 2,  3)\n*W: PAIR(1, (2, 3)) tail\n*U: (1)x\n"),
+     "*V:=(1,2,3)\n*W:=PAIR(1,(2,3))\n*U:=(1)\n"},
+    {"a later simple value overrides", Crlf("*Name: A\n*Name: B\n"), "*Name:=B\n"},
+    {"same tab value: the second block replaces the first",
+     Crlf("*Tab: T1\n{\n*Item: a\n}\n*Tab: T1\n{\n*Item: b\n}\n"), "*Tab:=T1\n  *Item:=b\n"},
+    {"different tab values both stay", Crlf("*Tab: T1\n{\n*Item: a\n}\n*Tab: T2\n{\n*Item: b\n}\n"),
+     "*Tab:=T1\n  *Item:=a\n*Tab:=T2\n  *Item:=b\n"},
+    {"a feature block is continued",
+     Crlf("*Feature: F\n{\n*Option: A\n}\n*Feature: F\n{\n*Option: B\n}\n"),
+     "*Feature:=F\n  *Option:=A\n  *Option:=B\n"},
+    {"same value without a block drops the old block",
+     Crlf("*Group: G\n{\n*A: 1\n}\n*Other: x\n*Group: G\n"), "*Group:=G\n*Other:=x\n"},
+    {"first definition wins; parts between dots are expanded",
+     Crlf("#DEFINE A X\n#define A Y\n*V: A.B\n*W: AB\n*U: .A..A\n"),
+     "*V:=X.B\n*W:=AB\n*U:=.X..X\n"},
+    {"a macro naming itself is expanded once", Crlf("#DEFINE A A.A\n*V: A\n"), "*V:=A.A\n"},
+    {"comments to the end of the line",
+     Crlf("*% a comment line\n*Name: A // trailing\n*Other: B*% tight\n"), "*Name:=A\n*Other:=B\n"},
+    {"comment marker right before CR LF continues with the next line", "*Name: *%\r\nvalue\r\n",
+     "*Name:=value\n"},
+    {"comment at the end of the file without a line end", "*Name: AB//x", "*Name:=AB\n"},
+    {"slash or asterisk and one more byte end the file", Crlf("*A: a/b\n*B: c*") + "d",
+     "*A:=a/b\n*B:=c*d\n"},
+    {"a single slash ends the file", "*A: a/", "*A:=a/\n"},
+    {"byte-order mark is part of the first token", "\xEF\xBB\xBF*Name: A\r\n",
+     "\xEF\xBB\xBF*Name:=A\n"},
+    {"unknown statements ignored", Crlf("hello world\n*X: 1\n"), "*X:=1\n"},
+};
+
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
+
+std::string CaseName(const ::testing::TestParamInfo<TextCase>& info) {
+    std::string name;
+    for (const char* p = info.param.name; *p; ++p)
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return name;
+}
+
+class DxdTreeText : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(DxdTreeText, ParsesToTree) {
+    TestMachine machine;
+    const TextCase& c = GetParam();
+    CDxdTree tree(WriteDxd(machine, "model.dxd", c.text));
+    EXPECT_EQ(Dump(tree), c.dump);
+    EXPECT_EQ(tree.GetDepth(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DxdTreeText, ::testing::ValuesIn(kTextCases), CaseName);
+
+TEST(DxdTree, BraceErrors) {
+    TestMachine machine;
+    const struct {
+        std::string text;
+        const char* message;
+    } cases[] = {
+        {Crlf("}\n"), "too many close braces"},
+        // The brace after the third token is ignored, so its "}" has no block.
+        {Crlf("*X: a b {\n*Y: 1\n}\n"), "too many close braces"},
+        {Crlf("*X: a\n{\n*Y: 1\n"), "lack of close brace"},
+        {Crlf("*X: a\n{\n*Y: 1\n}\n}\n"), "too many close braces"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseError(WriteDxd(machine, "bad.dxd", c.text)), c.message) << c.text;
+}
+
+TEST(DxdTree, MergesFeaturesAndTabsAcrossFiles) {
+    TestMachine machine;
+    const auto first = WriteDxd(machine, "model.dxd", Crlf(R"(*Feature: PaperSize
+{
+*Name: Paper
+*Option: A4
+{
+*Width: 210
+*Height: 297
+}
+*Option: Letter
+{
+*Width: 216
+}
+}
+*Tab: Main
+{
+*Item: old
+}
+*Tab: Extra
+)"));
+    const auto second = WriteDxd(machine, "model.dxdt", Crlf(R"(*Feature: PaperSize
+{
+*Option: A4
+{
+*Width: 211
+*Extra: 1
+}
+*Option: A5
+}
+*Tab: Main
+{
+*Item: new
+}
+)"));
+    CDxdTree tree(first);
+    tree.LoadFile(second);
+    EXPECT_EQ(Dump(tree), R"(*Feature:=PaperSize
+  *Name:=Paper
+  *Option:=A4
+    *Width:=211
+    *Height:=297
+    *Extra:=1
+  *Option:=Letter
+    *Width:=216
+  *Option:=A5
+*Tab:=Main
+  *Item:=new
+*Tab:=Extra
+)");
+}
+
+TEST(DxdTree, MacrosLastForOneFileAndItsIncludes) {
+    TestMachine machine;
+    WriteDxd(machine, "sub\\inc.dxdt", Crlf("*Inc: M.1\n#include \"deeper.dxdt\"\n"));
+    WriteDxd(machine, "sub\\deeper.dxdt", Crlf("*Deeper: M\n"));
+    const auto main =
+        WriteDxd(machine, "model.dxd", Crlf("#DEFINE M X\n*INCLUDE: sub\\inc.dxdt\n*After: M\n"));
+    const auto next = WriteDxd(machine, "model.dxds", Crlf("*Next: M\n"));
+    CDxdTree tree(main);
+    tree.LoadFile(next);
+    EXPECT_EQ(Dump(tree), "*Inc:=X.1\n*Deeper:=X\n*After:=X\n*Next:=M\n");
+}
+
+TEST(DxdTree, IncludeErrors) {
+    TestMachine machine;
+    WriteDxd(machine, "inc.dxdt", Crlf("*Inc: 1\n"));
+    WriteDxd(machine, "a.dxd", Crlf("*A: 1\n*Include: b.dxd\n"));
+    WriteDxd(machine, "b.dxd", Crlf("*B: 1\n#INCLUDE a.dxd\n"));
+    const struct {
+        std::u16string path;
+        std::string message;
+    } cases[] = {
+        // An include is valid only at the top level.
+        {WriteDxd(machine, "block.dxd", Crlf("*F: x\n{\n*INCLUDE: inc.dxdt\n}\n")),
+         "lack of close brace"},
+        {WriteDxd(machine, "self.dxd", Crlf("*X: 1\n*INCLUDE: self.dxd\n")),
+         "C:\\dxd\\self.dxd is included recursively"},
+        {u"C:\\dxd\\a.dxd", "C:\\dxd\\a.dxd is included recursively"},
+        {WriteDxd(machine, "missing.dxd", Crlf("*INCLUDE: nothing.dxdt\n")),
+         "C:\\dxd\\nothing.dxdt is not found"},
+        {u"C:\\dxd\\none.dxd", "C:\\dxd\\none.dxd is not found"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ParseError(c.path), c.message);
+}
+
+TEST(DxdTree, IncludeChainDeeperThanTheLimitFails) {
+    TestMachine machine;
+    const size_t files = CDxdTree::kMaxIncludeDepth + 1;
+    for (size_t i = 0; i < files; ++i) {
+        const std::string next = "f" + std::to_string(i + 1) + ".dxd";
+        WriteDxd(machine, "f" + std::to_string(i) + ".dxd",
+                 Crlf(i + 1 < files ? "*INCLUDE: " + next + "\n" : "*Last: 1\n"));
+    }
+    EXPECT_EQ(ParseError(u"C:\\dxd\\f0.dxd"),
+              "C:\\dxd\\f" + std::to_string(files - 1) + ".dxd is included recursively");
+    // One file fewer is fine.
+    WriteDxd(machine, "f" + std::to_string(files - 2) + ".dxd", Crlf("*Last: 1\n"));
+    CDxdTree tree(u"C:\\dxd\\f0.dxd");
+    EXPECT_EQ(Dump(tree), "*Last:=1\n");
+}
+
+TEST(DxdTree, FilesStartingWithTwoZeroBytesAreImagesFrom45Bytes) {
+    TestMachine machine;
+    const std::string text = std::string("\0\0*Name: A\r\n", 12);
+    // 44 bytes: still text, and the zero bytes belong to the keyword.
+    CDxdTree small(WriteDxd(machine, "small.dxd", text + std::string(32, ' ')));
+    EXPECT_EQ(Dump(small), "\\x00\\x00*Name:=A\n");
+    // 45 bytes: taken as an image, which fails its checks and adds nothing.
+    CDxdTree image(WriteDxd(machine, "image.dxd", text + std::string(33, ' ')));
+    EXPECT_EQ(Dump(image), "");
+}
+
+TEST(DxdTree, LoadFileStartsAtTheTopLevel) {
+    TestMachine machine;
+    CDxdTree tree(WriteDxd(machine, "a.dxd", Crlf("*F: x\n{\n*A: 1\n}\n")));
+    tree.LoadFile(WriteDxd(machine, "b.dxd", Crlf("*A: 2\n")));
+    EXPECT_EQ(Dump(tree), "*F:=x\n  *A:=1\n*A:=2\n");
+}
+
+TEST(ParseNode, DestroyingALevelsFirstNodeClearsTheOwnersBlock) {
+    TestMachine machine;
+    CDxdTree tree(WriteDxd(machine, "a.dxd", Crlf("*F: x\n{\n*A: 1\n*B: 2\n{\n*C: 3\n}\n}\n")));
+    Zqpf::CParseNode* feature = tree.GetRootNode()->GetNext();
+    ASSERT_NE(feature->GetFirstChild(), nullptr);
+    delete feature->GetFirstChild();
+    EXPECT_EQ(feature->GetFirstChild(), nullptr);
+    EXPECT_EQ(Dump(tree), "*F:=x\n");
+}
+
+}  // namespace
