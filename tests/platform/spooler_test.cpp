@@ -181,6 +181,20 @@ TEST(Spooler, PrinterInformationAndEnumeration) {
         EXPECT_EQ(std::u16string(name), u"Beta");
     }
 
+    // Level 5: the attributes beside the name and port, as per-user settings
+    // mark their keys with them.
+    std::vector<BYTE> five =
+        Query([&](LPBYTE b, DWORD cb, LPDWORD n) { return GetPrinterW(printer.h, 5, b, cb, n); });
+    PRINTER_INFO_5W info5;
+    std::memcpy(&info5, five.data(), sizeof info5);
+    EXPECT_EQ(std::u16string(info5.pPrinterName), u"Beta");
+    EXPECT_EQ(std::u16string(info5.pPortName), u"FILE:");
+    EXPECT_EQ(info5.Attributes, info.Attributes);
+    EXPECT_TRUE(Inside(info5.pPortName, five));
+    DWORD needed = 0;
+    EXPECT_FALSE(GetPrinterW(printer.h, 3, nullptr, 0, &needed));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_LEVEL);
+
     DWORD returned = 9;
     std::vector<BYTE> all = Query([&](LPBYTE b, DWORD cb, LPDWORD n) {
         return EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, b, cb, n, &returned);

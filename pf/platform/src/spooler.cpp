@@ -20,6 +20,7 @@
 #include "core_db.h"
 #include "platform/machine.h"
 #include "platform/registry.h"
+#include "spooler_internal.h"
 
 using namespace pf_core;
 
@@ -29,6 +30,9 @@ constexpr const char16_t* kDriverFolder = u"C:\\Windows\\System32\\spool\\driver
 constexpr const char16_t* kPrintProcessor = u"winprint";
 constexpr const char16_t* kDriverDataKey = u"PrinterDriverData";
 constexpr DWORD kJobPriority = 1;
+// The time-outs that printer information level 5 reports (milliseconds).
+constexpr DWORD kDeviceNotSelectedTimeout = 15000;
+constexpr DWORD kTransmissionRetryTimeout = 45000;
 
 struct PrinterHandle {
     std::int64_t printerId = 0;
@@ -261,6 +265,8 @@ std::size_t PrinterInfoSize(DWORD level) {
             return sizeof(PRINTER_INFO_2W);
         case 4:
             return sizeof(PRINTER_INFO_4W);
+        case 5:
+            return sizeof(PRINTER_INFO_5W);
         default:
             return 0;
     }
@@ -293,11 +299,19 @@ void PackPrinter(Tx& tx, Packer& pk, std::size_t index, DWORD level, const Print
         info.Status = p.status;
         info.cJobs = CountJobs(tx, p.name);
         pk.Put(index, info);
-    } else {
+    } else if (level == 4) {
         PRINTER_INFO_4W info{};
         info.pPrinterName = pk.Str(p.name);
         info.pServerName = nullptr;
         info.Attributes = p.attributes;
+        pk.Put(index, info);
+    } else {
+        PRINTER_INFO_5W info{};
+        info.pPrinterName = pk.Str(p.name);
+        info.pPortName = pk.Str(p.port);
+        info.Attributes = p.attributes;
+        info.DeviceNotSelectedTimeout = kDeviceNotSelectedTimeout;
+        info.TransmissionRetryTimeout = kTransmissionRetryTimeout;
         pk.Put(index, info);
     }
 }
@@ -350,6 +364,13 @@ bool ReadKeyPath(LPCWSTR keyName, std::vector<std::u16string>* names) {
 }
 
 }  // namespace
+
+DWORD pf_spool::PrinterHandleAccess(Tx& tx, HANDLE printer, ACCESS_MASK* access) {
+    PrinterHandle* h = nullptr;
+    if (DWORD rc = Resolve(tx, printer, &h); rc != ERROR_SUCCESS) return rc;
+    if (access != nullptr) *access = h->access;
+    return ERROR_SUCCESS;
+}
 
 #define PF_SPL_FAULT_BOOL(name)                                \
     do {                                                       \

@@ -3,6 +3,7 @@
 
 #include "platform/devmode.h"
 #include "platform/files.h"
+#include "platform/forms.h"
 #include "platform/library.h"
 #include "platform/machine.h"
 #include "platform/nls.h"

@@ -62,6 +62,16 @@ struct PRINTER_INFO_4W {
     DWORD Attributes;
 };
 
+// Level 5: the printer's attributes with its port; the two time-outs are in
+// milliseconds.
+struct PRINTER_INFO_5W {
+    LPWSTR pPrinterName;
+    LPWSTR pPortName;
+    DWORD Attributes;
+    DWORD DeviceNotSelectedTimeout;
+    DWORD TransmissionRetryTimeout;
+};
+
 struct DRIVER_INFO_1W {
     LPWSTR pName;
 };
@@ -177,8 +187,8 @@ BOOL ClosePrinter(HANDLE printer);
 
 // Structures are answered packed into the caller's buffer with their strings
 // behind them; a buffer too small answers FALSE, ERROR_INSUFFICIENT_BUFFER and
-// the needed size.  Levels 1, 2 and 4 (printers), 1, 2 and 3 (drivers, jobs 1
-// and 2).  `environment` null means this machine's.
+// the needed size.  Levels 1, 2, 4 and 5 (printers), 1, 2 and 3 (drivers,
+// jobs 1 and 2).  `environment` null means this machine's.
 BOOL GetPrinterW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD cbBuf, LPDWORD needed);
 BOOL EnumPrintersW(DWORD flags, LPWSTR name, DWORD level, LPBYTE buffer, DWORD cbBuf,
                    LPDWORD needed, LPDWORD returned);
