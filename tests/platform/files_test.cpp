@@ -273,6 +273,26 @@ TEST_F(FilesTest, ReadAndWriteFollowTheHandlesAccess) {
     EXPECT_FALSE(CloseHandle(nullptr));
 }
 
+TEST_F(FilesTest, AppendAccessWritesAtTheEndWhateverThePosition) {
+    HANDLE a = Open(u"C:\\log.txt", FILE_APPEND_DATA, OPEN_ALWAYS);
+    HANDLE b = Open(u"C:\\log.txt", FILE_APPEND_DATA, OPEN_ALWAYS);
+    ASSERT_NE(a, INVALID_HANDLE_VALUE);
+    ASSERT_NE(b, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(Write(a, "one\n"));
+    EXPECT_TRUE(Write(b, "two\n"));
+    // A position set on an append handle does not move where it writes.
+    EXPECT_EQ(SetFilePointer(a, 0, nullptr, FILE_BEGIN), 0u);
+    EXPECT_TRUE(Write(a, "three\n"));
+    EXPECT_TRUE(CloseHandle(a));
+    EXPECT_TRUE(CloseHandle(b));
+    // Append access alone cannot truncate.
+    EXPECT_EQ(Open(u"C:\\log.txt", FILE_APPEND_DATA, TRUNCATE_EXISTING), INVALID_HANDLE_VALUE);
+    HANDLE r = Open(u"C:\\log.txt", GENERIC_READ, OPEN_EXISTING);
+    ASSERT_NE(r, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(ReadAll(r), "one\ntwo\nthree\n");
+    EXPECT_TRUE(CloseHandle(r));
+}
+
 TEST_F(FilesTest, FilePointerSizeAndEndOfFile) {
     HANDLE h = Open(u"C:\\p.bin", GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);

@@ -633,9 +633,10 @@ bool CreateFolders(const std::u16string& platformPath) {
 // Opens a host file following the platform's dispositions.  `existed` tells
 // whether the file was there before.  Returns the descriptor or -1 with the
 // platform error in *error.
-int OpenHost(const std::string& host, bool wantRead, bool wantWrite, DWORD disposition, DWORD flags,
-             bool* existed, DWORD* error) {
+int OpenHost(const std::string& host, bool wantRead, bool wantWrite, bool appendOnly,
+             DWORD disposition, DWORD flags, bool* existed, DWORD* error) {
     int access = wantWrite ? (wantRead ? O_RDWR : O_WRONLY) : O_RDONLY;
+    if (appendOnly) access |= O_APPEND;
     // Creating anew truncates, which needs a writable descriptor even when
     // the caller only asked to read.
     if (disposition == CREATE_ALWAYS && !wantWrite) access = O_RDWR;
@@ -866,9 +867,11 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD /*shareMode*/,
     if (TakeFault("CreateFileW")) return INVALID_HANDLE_VALUE;
     if (creationDisposition < CREATE_NEW || creationDisposition > TRUNCATE_EXISTING)
         return Fail(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
-    const bool wantRead = (desiredAccess & (GENERIC_READ | GENERIC_ALL)) != 0;
-    const bool wantWrite = (desiredAccess & (GENERIC_WRITE | GENERIC_ALL)) != 0;
-    if (creationDisposition == TRUNCATE_EXISTING && !wantWrite)
+    const bool wantRead = (desiredAccess & (GENERIC_READ | GENERIC_ALL | FILE_READ_DATA)) != 0;
+    const bool fullWrite = (desiredAccess & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA)) != 0;
+    const bool appendOnly = !fullWrite && (desiredAccess & FILE_APPEND_DATA) != 0;
+    const bool wantWrite = fullWrite || appendOnly;
+    if (creationDisposition == TRUNCATE_EXISTING && !fullWrite)
         return Fail(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
     const Mapped mapped = MapPath(fileName);
     if (mapped.host.empty()) return Fail(mapped.error, INVALID_HANDLE_VALUE);
@@ -876,7 +879,7 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD /*shareMode*/,
 
     bool existed = false;
     DWORD error = ERROR_SUCCESS;
-    const int fd = OpenHost(mapped.host, wantRead, wantWrite, creationDisposition,
+    const int fd = OpenHost(mapped.host, wantRead, wantWrite, appendOnly, creationDisposition,
                             flagsAndAttributes, &existed, &error);
     if (fd < 0) return Fail(error, INVALID_HANDLE_VALUE);
 
