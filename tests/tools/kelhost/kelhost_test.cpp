@@ -16,7 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kModel = KEL_SOURCE_DIR "/samples/models/lc450";
+// The built model: its string libraries are compiled from their sources.
+const std::string kModel = KEL_BUILT_MODELS_DIR "/lc450";
 const std::string kPrinter = "Larkfield LC-450";
 
 // Shows what the program said when an expectation fails.
@@ -63,7 +64,9 @@ TEST_F(KelhostTest, InstallRegistersDriverAndPrinterAndCopiesOnlyTheModelsOwnFil
     EXPECT_EQ(r.out,
               "{\"printers\":[{\"name\":\"Larkfield LC-450\",\"driver\":\"Larkfield LC-450 PCL6\","
               "\"port\":\"KELPORT:\",\"dependentFiles\":[\"" +
-                  dir + "lc450.dxd\",\"" + dir + "lc450.cfg\",\"" + dir + "UNIRES.DLL\"]}]}\n")
+                  dir + "lc450.dxd\",\"" + dir + "lc450media.dxdi\",\"" + dir + "lc450.dxdt\",\"" +
+                  dir + "lc450.dxds\",\"" + dir + "lc450.cfg\",\"" + dir + "lc450str.dll\",\"" +
+                  dir + "lc450ui.dll\",\"" + dir + "lc450lay.dll\",\"" + dir + "UNIRES.DLL\"]}]}\n")
         << Said(r);
 
     r = Kelhost({"printers"});

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# The demonstration: builds an optimised tree, installs the sample printer
+# into a fresh machine root, shows what the spooler then holds and loads the
+# printer's description as the driver does.
+# The machine root is removed at the end; set KEL_DEMO_KEEP_ROOT=1 to keep it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+step() { printf '\n== %s\n' "$*"; }
+show() {
+  printf '$'
+  printf ' %q' "$@"
+  printf '\n'
+}
+run() {
+  show "$@"
+  "$@"
+}
+
+step "installing what the build needs"
+scripts/deps.sh
+
+build=${KEL_BUILD_DIR:-build/release}
+step "building an optimised tree in $build"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKEL_TESTS=OFF -DKEL_BENCH=OFF >/dev/null
+cmake --build "$build"
+kelhost="$build/tools/kelhost/kelhost"
+
+root=$(mktemp -d)
+if [ -z "${KEL_DEMO_KEEP_ROOT:-}" ]; then
+  trap 'rm -rf "$root"' EXIT
+fi
+printer="Larkfield LC-450"
+
+step "installing the sample printer into the fresh machine root $root"
+# The built model folder: the model's files with its resource libraries
+# compiled beside them.
+run "$kelhost" --root "$root" install --model "$build/samples/models/lc450"
+
+step "the printers the spooler now holds"
+run "$kelhost" --root "$root" printers
+run "$kelhost" --root "$root" printers --json
+
+step "writing a printer-data value, then reading it back in another process"
+run "$kelhost" --root "$root" printer-data "$printer" set Demo string hello
+show "$kelhost" --root "$root" printer-data "$printer" get Demo
+value=$("$kelhost" --root "$root" printer-data "$printer" get Demo)
+printf '%s\n' "$value"
+if [ "$value" != "hello" ]; then
+  echo "demo: read back \"$value\", expected \"hello\"" >&2
+  exit 1
+fi
+
+step "the printer's driver data"
+run "$kelhost" --root "$root" printer-data "$printer" list
+
+step "the printer's description, as the driver loads it"
+# The first process parses the description files (with the site's
+# pre-configuration from lc450.cfg merged) and writes the cache file; the
+# next process reads the cache.
+run "$kelhost" --root "$root" describe "$printer" --verbose
+show "$kelhost" --root "$root" describe "$printer" --verbose --json
+json=$("$kelhost" --root "$root" describe "$printer" --verbose --json)
+printf '%s\n' "$json"
+case "$json" in
+  *'"keyword": "Duplex", "name": "2-Sided Printing", "default": "DuplexLongEdge"'*) ;;
+  *)
+    echo "demo: the description does not show the pre-configured duplex default" >&2
+    exit 1
+    ;;
+esac
+run "$kelhost" --root "$root" describe "$printer" --keyword "*RegSubKey:"
+
+step "done"
+if [ -n "${KEL_DEMO_KEEP_ROOT:-}" ]; then
+  echo "the machine root is kept in $root"
+fi

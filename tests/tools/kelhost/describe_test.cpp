@@ -1,0 +1,196 @@
+// kelhost describe on the sample model, each run a fresh process: the first
+// parses the description files and writes the cache, the next ones read the
+// cache until a description file or the ".cfg" file changes.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/run_process.h"
+#include "support/test_machine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kPrinter = "Larkfield LC-450";
+const char kParsed[] = "description files parsed";
+const char kFromCache[] = "description read from the cache file";
+
+// The sample model as the build makes it (with its compiled libraries):
+// <build>/tools/kelhost/kelhost -> <build>/samples/models/lc450
+std::string BuiltModel() {
+    return (fs::path(KEL_KELHOST_PATH).parent_path().parent_path().parent_path() / "samples" /
+            "models" / "lc450")
+        .string();
+}
+
+std::string Said(const ProcessResult& r) {
+    return "exit " + std::to_string(r.exitCode) + "\nstdout:\n" + r.out + "\nstderr:\n" + r.err;
+}
+
+class DescribeTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ProcessResult r = Kelhost({"install", "--model", BuiltModel()});
+        ASSERT_EQ(r.exitCode, 0) << Said(r);
+    }
+    ProcessResult Kelhost(const std::vector<std::string>& args) {
+        return RunKelhost(machine_.root(), args);
+    }
+    ProcessResult Describe(std::vector<std::string> extra = {}) {
+        std::vector<std::string> args = {"describe", kPrinter, "--verbose"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return Kelhost(args);
+    }
+    std::string DriverFile(const std::string& name) { return machine_.driverFolder() + name; }
+
+    TestMachine machine_;
+};
+
+TEST_F(DescribeTest, FreshProcessesReadTheCacheUntilASourceChanges) {
+    ProcessResult first = Describe();
+    ASSERT_EQ(first.exitCode, 0) << Said(first);
+    EXPECT_NE(first.err.find(kParsed), std::string::npos) << first.err;
+    EXPECT_NE(first.err.find("cache file written to C:\\Windows\\System32\\spool\\drivers\\x64\\3\\"
+                             "Larkfield LC-450 PCL6.dxdc"),
+              std::string::npos)
+        << first.err;
+
+    ProcessResult second = Describe();
+    ASSERT_EQ(second.exitCode, 0) << Said(second);
+    EXPECT_NE(second.err.find(kFromCache), std::string::npos) << second.err;
+    EXPECT_EQ(second.out, first.out);
+
+    struct Change {
+        const char* what;
+        void (*apply)(const std::string& folder);
+    };
+    const Change changes[] = {
+        {"touched description file",
+         [](const std::string& folder) {
+             const fs::path p = folder + "lc450.dxdt";
+             fs::last_write_time(p, fs::last_write_time(p) + std::chrono::seconds(5));
+         }},
+        {"changed .cfg",
+         [](const std::string& folder) {
+             std::ofstream(folder + "lc450.cfg", std::ios::app) << "; a comment\r\n";
+         }},
+        {"damaged cache",
+         [](const std::string& folder) {
+             std::ofstream(folder + "Larkfield LC-450 PCL6.dxdc", std::ios::trunc) << "garbage";
+         }},
+    };
+    for (const Change& change : changes) {
+        change.apply(machine_.driverFolder());
+        ProcessResult parsed = Describe();
+        ASSERT_EQ(parsed.exitCode, 0) << change.what << "\n" << Said(parsed);
+        EXPECT_NE(parsed.err.find(kParsed), std::string::npos) << change.what << "\n" << parsed.err;
+        EXPECT_EQ(parsed.out, first.out) << change.what;
+        ProcessResult cached = Describe();
+        EXPECT_NE(cached.err.find(kFromCache), std::string::npos) << change.what << "\n"
+                                                                  << cached.err;
+    }
+}
+
+TEST_F(DescribeTest, ListsFeaturesWithDisplayNamesAndDefaults) {
+    ProcessResult r = Kelhost({"describe", kPrinter});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    EXPECT_TRUE(r.err.empty()) << r.err;
+    for (const char* expected : {
+             "Printer: Larkfield LC-450\n",
+             "\nPaper Size (PaperSize), default A4\n  * A4          A4\n    A5          A5\n",
+             // The default comes from the site's pre-configuration.
+             "\n2-Sided Printing (Duplex), default DuplexLongEdge\n"
+             "    None             1-Sided\n"
+             "  * DuplexLongEdge   2-Sided (Long Edge)\n",
+             // Strings that only the second library of the list holds.
+             "\nDuplex Unit (DuplexOption), default True\n  * True   Installed\n",
+             "\nCopies (Copies), default 1\n",
+         })
+        EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\n---\n" << r.out;
+    // The feature that names the libraries is no setting.
+    EXPECT_EQ(r.out.find("RESDLL"), std::string::npos) << r.out;
+}
+
+TEST_F(DescribeTest, JsonDocument) {
+    ProcessResult r = Kelhost({"describe", kPrinter, "--json"});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    EXPECT_EQ(r.out.rfind("{\"printer\": \"Larkfield LC-450\", \"features\": [{\"keyword\": "
+                          "\"PaperSize\", \"name\": \"Paper Size\", \"default\": \"A4\", "
+                          "\"options\": [{\"keyword\": \"A4\", \"name\": \"A4\"}, ",
+                          0),
+              0u)
+        << r.out;
+    EXPECT_NE(r.out.find("{\"keyword\": \"Duplex\", \"name\": \"2-Sided Printing\", \"default\": "
+                         "\"DuplexLongEdge\", \"options\": [{\"keyword\": \"None\", \"name\": "
+                         "\"1-Sided\"}, "),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.substr(r.out.size() - 5), "]}]}\n") << r.out;
+}
+
+TEST_F(DescribeTest, KeywordPrintsRawValues) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const Case cases[] = {
+        {{"--keyword", "*ModelID:"}, "0x4C50\n"},
+        {{"--keyword", "*RegSubKey:"}, "Larkfield\\LC-450\\Print Driver Data\n"},
+        {{"--keyword", "*MasterUnits:", "--json"},
+         "{\"printer\": \"Larkfield LC-450\", \"keyword\": \"*MasterUnits:\", \"values\": "
+         "[\"PAIR(600,600)\"]}\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"describe", kPrinter};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ProcessResult r = Kelhost(args);
+        EXPECT_EQ(r.exitCode, 0) << Said(r);
+        EXPECT_EQ(r.out, c.out) << c.args[1];
+    }
+    ProcessResult feature = Kelhost({"describe", kPrinter, "--keyword", "Duplex"});
+    ASSERT_EQ(feature.exitCode, 0) << Said(feature);
+    EXPECT_NE(feature.out.find("*DefaultOption: DuplexLongEdge\n*Option: None\n"
+                               "  *rcNameID: RESDLL.StringRes.1301\n"),
+              std::string::npos)
+        << feature.out;
+}
+
+TEST_F(DescribeTest, BadInputIsNamed) {
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string named;
+    };
+    const Case cases[] = {
+        {{"describe"}, 2, "no printer"},
+        {{"describe", "No Such Printer"}, 1, "\"No Such Printer\""},
+        {{"describe", kPrinter, "--bogus"}, 2, "--bogus"},
+        {{"describe", kPrinter, "--keyword"}, 2, "--keyword"},
+        {{"describe", kPrinter, "extra"}, 2, "extra"},
+        {{"describe", kPrinter, "--keyword", "*NoSuch:"}, 1, "*NoSuch:"},
+    };
+    for (const Case& c : cases) {
+        ProcessResult r = Kelhost(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << Said(r);
+        EXPECT_NE(r.err.find(c.named), std::string::npos) << Said(r);
+        EXPECT_TRUE(r.out.empty()) << Said(r);
+    }
+    ProcessResult help = Kelhost({"describe", "--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("usage: kelhost describe PRINTER"), std::string::npos);
+}
+
+TEST_F(DescribeTest, ADescriptionThatCannotBeParsedIsAnError) {
+    std::ofstream(DriverFile("lc450.dxds"), std::ios::app) << "}\r\n";
+    ProcessResult r = Kelhost({"describe", kPrinter});
+    EXPECT_EQ(r.exitCode, 1) << Said(r);
+    EXPECT_NE(r.err.find("too many close braces"), std::string::npos) << Said(r);
+}
+
+}  // namespace
