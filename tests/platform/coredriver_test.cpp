@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "coredriver_model.h"
+#include "platform/machine.h"
 #include "platform/printcore.h"
 #include "support/test_machine.h"
 
@@ -713,6 +714,60 @@ TEST_F(CoreDriverTest, SampleModelReads) {
     EXPECT_EQ(Option(h, "PaperSize"), "A4");
     h->Release();
     helper->Release();
+}
+
+TEST_F(CoreDriverTest, SamplePpdReads) {
+    std::ifstream in(std::string(KEL_SOURCE_DIR) + "/samples/models/lc450/lc450.ppd",
+                     std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    ASSERT_TRUE(machine_.WriteDriverFile(u"lc450.ppd", s.str()));
+    IUnknown* helper = nullptr;
+    std::string diagnostic;
+    ASSERT_EQ(PfCreateCoreHelper(PfCoreDriverKind::PostScript,
+                                 (kDriverFolder + u"lc450.ppd").c_str(), &helper, &diagnostic),
+              S_OK)
+        << diagnostic;
+    IPrintCoreHelperPS* h = nullptr;
+    ASSERT_EQ(helper->QueryInterface(IID_IPrintCoreHelperPS, reinterpret_cast<void**>(&h)), S_OK);
+    for (const char* f : {"PageSize", "InputSlot", "MediaType", "Duplex", "Resolution",
+                          "DuplexUnit", "HardDisk", "Smoothing"})
+        EXPECT_FALSE(Options(h, f).empty()) << f;
+    EXPECT_EQ(Option(h, "PageSize"), "A4");
+    for (const char* f : {"DuplexUnit", "HardDisk", "InstalledMemory"}) {
+        Attr a = FeatureAttr(h, f, "OpenGroupType");
+        ASSERT_EQ(a.hr, S_OK) << f;
+        EXPECT_STREQ(reinterpret_cast<const char*>(a.data.data()), "InstallableOptions") << f;
+    }
+    Attr area = OptionAttr(h, "PageSize", "A4", "ImageableArea");
+    EXPECT_EQ(area.hr, S_OK);
+    EXPECT_EQ(area.type, kADT_RECT);
+    h->Release();
+    helper->Release();
+}
+
+// A stand-in told to fault throws before it does anything, once per
+// injected fault, in the named call only.
+TEST_F(CoreDriverTest, InjectedFaultsAreRaisedInTheNamedCall) {
+    IPrintCoreHelperUni* h = Uni();
+    ASSERT_NE(h, nullptr);
+    PfInjectFault("IPrintCoreHelper::SetOptions", EXCEPTION_ACCESS_VIOLATION);
+    LPCSTR option = nullptr;
+    EXPECT_EQ(h->GetOption(nullptr, 0, "Duplex", &option), S_OK);
+    const PRINT_FEATURE_OPTION pair{"Duplex", "VERTICAL"};
+    DWORD written = 7;
+    try {
+        h->SetOptions(nullptr, 0, TRUE, &pair, 1, &written, nullptr);
+        ADD_FAILURE() << "no fault raised";
+    } catch (const PfCoreDriverFault& fault) {
+        EXPECT_EQ(fault.code, EXCEPTION_ACCESS_VIOLATION);
+    }
+    EXPECT_EQ(written, 7u);
+    EXPECT_EQ(Option(h, "Duplex"), "NONE");
+    EXPECT_EQ(h->SetOptions(nullptr, 0, TRUE, &pair, 1, &written, nullptr), S_OK);
+    PfInjectFault("IPrintCoreHelper::GetOption", 0xC0000094);
+    EXPECT_THROW(h->GetOption(nullptr, 0, "Duplex", &option), PfCoreDriverFault);
+    EXPECT_EQ(Option(h, "Duplex"), "VERTICAL");
 }
 
 }  // namespace

@@ -15,10 +15,17 @@
 #include "coredriver_devmode.h"
 #include "coredriver_model.h"
 #include "platform/files.h"
+#include "platform/machine.h"
 #include "platform/printcore.h"
 
 namespace pf_coredrv {
 namespace {
+
+// A test asked the stand-in to fault in this call (see PfCoreDriverFault).
+void RaiseInjectedFault(const char* function) {
+    DWORD code = 0;
+    if (PfTakeFault(function, &code)) throw PfCoreDriverFault{code};
+}
 
 // Answers QueryInterface with the object itself, for the layer's own
 // functions; nothing outside the layer knows it.
@@ -282,6 +289,7 @@ class CoreDriver {
     // ---- IPrintCoreHelper ---------------------------------------------------
 
     HRESULT GetOption(const DEVMODEW* dm, DWORD cb, LPCSTR feature, LPCSTR* option) {
+        RaiseInjectedFault("IPrintCoreHelper::GetOption");
         if (option != nullptr) *option = nullptr;
         if (feature == nullptr || option == nullptr) return E_INVALIDARG;
         std::lock_guard<std::mutex> guard(lock_);
@@ -312,6 +320,7 @@ class CoreDriver {
 
     HRESULT SetOptions(DEVMODEW* dm, DWORD cb, BOOL, const PRINT_FEATURE_OPTION* pairs, DWORD count,
                        DWORD* written, DWORD* result) {
+        RaiseInjectedFault("IPrintCoreHelper::SetOptions");
         if (written != nullptr) *written = 0;
         if (result != nullptr) *result = SETOPTIONS_RESULT_NO_CONFLICT;
         if (pairs == nullptr || count == 0) return E_INVALIDARG;

@@ -173,6 +173,22 @@ struct IPrintCoreUI2 : IUnknown {
     ~IPrintCoreUI2() = default;
 };
 
+// ---- Faults inside the core driver --------------------------------------------
+//
+// On the platform a memory-access fault inside the core driver raises a
+// structured exception with this code, which callers that guard their calls
+// turn into an error.  A real memory fault cannot be caught portably on
+// Linux, so the stand-in raises its faults as a C++ exception of the type
+// below instead, and the guards catch that type.  Tests make the stand-in
+// fault with PfInjectFault("IPrintCoreHelper::GetOption", code) or
+// PfInjectFault("IPrintCoreHelper::SetOptions", code): the next call throws
+// PfCoreDriverFault{code} before doing anything.
+constexpr DWORD EXCEPTION_ACCESS_VIOLATION = 0xC0000005;
+
+struct PfCoreDriverFault {
+    DWORD code;
+};
+
 // ---- The core-driver stand-in (the layer's own) -------------------------------
 
 enum class PfCoreDriverKind { Unidrv = 0, PostScript = 1 };

@@ -1,0 +1,124 @@
+// A fresh machine with an opened printer, a description built from inline
+// text (with the sample model's string library beside it), and core-driver
+// helpers made from the core-driver fixtures.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "framework/base/device_description.h"
+#include "framework/base/dxd_image.h"
+#include "framework/base/dxd_tree.h"
+#include "framework/base/text_helpers.h"
+#include "platform/printcore.h"
+#include "platform/spooler.h"
+#include "support/test_machine.h"
+
+namespace dmtest {
+
+namespace fs = std::filesystem;
+
+inline std::string Crlf(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+inline std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// <build>/tools/kelhost/kelhost -> <build>/samples/models/lc450
+inline fs::path SampleModelFolder() {
+    return fs::path(KEL_KELHOST_PATH).parent_path().parent_path().parent_path() / "samples" /
+           "models" / "lc450";
+}
+
+// A copy of the built sample model, in `folder`, whose manifest lists the
+// PPD among the driver's files (the sample's own manifest does not list it
+// yet); the host path of the copy.
+inline std::string SampleModelWithPpd(const fs::path& folder) {
+    fs::create_directories(folder);
+    fs::copy(SampleModelFolder(), folder,
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    std::string manifest = ReadFile(folder / "model.ini");
+    const std::string key = "DependentFiles=";
+    const size_t at = manifest.find(key);
+    if (at != std::string::npos && manifest.find("lc450.ppd") == std::string::npos)
+        manifest.insert(at + key.size(), "lc450.ppd;");
+    std::ofstream(folder / "model.ini", std::ios::binary | std::ios::trunc) << manifest;
+    return folder.string();
+}
+
+inline const std::u16string kDriverFolder = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
+
+// Wide answer data as text (the terminator not included).
+inline std::u16string WideData(const BYTE* data, DWORD size) {
+    if (data == nullptr || size < 2) return {};
+    return std::u16string(reinterpret_cast<const char16_t*>(data), size / 2 - 1);
+}
+
+class PrinterFixture {
+  public:
+    PrinterFixture() {
+        std::u16string name = machine_.InstallPrinter();
+        PRINTER_DEFAULTSW defaults{};
+        defaults.DesiredAccess = PRINTER_ALL_ACCESS;
+        EXPECT_TRUE(OpenPrinterW(name.data(), &printer_, &defaults));
+    }
+    ~PrinterFixture() {
+        if (printer_) ClosePrinter(printer_);
+    }
+    PrinterFixture(const PrinterFixture&) = delete;
+    PrinterFixture& operator=(const PrinterFixture&) = delete;
+
+    // The description of `text` in C:\dxd\model.dxd, with the sample
+    // model's string library in the same folder.
+    std::unique_ptr<Zqpf::CDeviceDescription_PlugIn_bin> Describe(const std::string& text) {
+        const fs::path folder = fs::path(machine_.root()) / "c" / "dxd";
+        fs::create_directories(folder);
+        std::ofstream(folder / "model.dxd", std::ios::binary) << Crlf(text);
+        const fs::path library = SampleModelFolder() / "lc450str.dll";
+        EXPECT_TRUE(fs::is_regular_file(library)) << "the sample model is not built: " << library;
+        if (!fs::exists(folder / "lc450str.dll")) fs::copy_file(library, folder / "lc450str.dll");
+        Zqpf::CDxdTree tree(u"C:\\dxd\\model.dxd");
+        auto description = std::make_unique<Zqpf::CDeviceDescription_PlugIn_bin>(
+            Zqpf::CDxdImage::Build(tree.GetRootNode()));
+        description->SetBaseFolder(u"C:\\dxd\\model.dxd");
+        return description;
+    }
+
+    // A core-driver helper over the core-driver fixture of that kind
+    // (small.gpd or small.ppd); the caller releases it.
+    IUnknown* CoreHelper(PfCoreDriverKind kind) {
+        for (const char* name : {"small.gpd", "small_media.gpdi", "small.ppd"}) {
+            const std::string bytes = ReadFile(fs::path(KEL_FIXTURES_DIR) / "coredriver" / name);
+            EXPECT_TRUE(machine_.WriteDriverFile(Zqpf::Utf8ToWide(name), bytes));
+        }
+        const std::u16string path =
+            kDriverFolder + (kind == PfCoreDriverKind::Unidrv ? u"small.gpd" : u"small.ppd");
+        IUnknown* helper = nullptr;
+        EXPECT_EQ(PfCreateCoreHelper(kind, path.c_str(), &helper), S_OK);
+        return helper;
+    }
+
+    HANDLE printer() const { return printer_; }
+    const TestMachine& machine() const { return machine_; }
+
+  private:
+    TestMachine machine_;
+    HANDLE printer_ = nullptr;
+};
+
+}  // namespace dmtest

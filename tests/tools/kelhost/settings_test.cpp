@@ -1,0 +1,145 @@
+// kelhost settings on the sample model: every model's features with their
+// current options, under the Unidrv and the PostScript stand-in, read from
+// the DEVMODE the host keeps for the printer.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "framework/devicemodel/device_model_test_support.h"
+#include "support/run_process.h"
+#include "support/test_machine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kPrinter = "Larkfield LC-450";
+
+std::string Said(const ProcessResult& r) {
+    return "exit " + std::to_string(r.exitCode) + "\nstdout:\n" + r.out + "\nstderr:\n" + r.err;
+}
+
+std::string Entry(const std::string& keyword, const std::string& model, const std::string& option) {
+    return "{\"keyword\": \"" + keyword + "\", \"model\": \"" + model +
+           "\", \"option\": " + option + "}";
+}
+
+class SettingsCommandTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ProcessResult r =
+            Kelhost({"install", "--model",
+                     dmtest::SampleModelWithPpd(fs::path(machine_.root()) / "model")});
+        ASSERT_EQ(r.exitCode, 0) << Said(r);
+    }
+    ProcessResult Kelhost(const std::vector<std::string>& args) {
+        return RunKelhost(machine_.root(), args);
+    }
+    // The host's kept DEVMODE of the sample printer.
+    fs::path KeptDevmode(const std::string& core) const {
+        std::string hex;
+        static const char digits[] = "0123456789abcdef";
+        for (unsigned char c : kPrinter) {
+            hex += digits[c >> 4];
+            hex += digits[c & 15];
+        }
+        return fs::path(machine_.root()) / "kelhost" / "devmodes" / (hex + "." + core + ".devmode");
+    }
+
+    TestMachine machine_;
+};
+
+TEST_F(SettingsCommandTest, EachModelUnderEitherCoreDriver) {
+    struct Case {
+        std::vector<std::string> extra;
+        std::string core;
+        std::string coreModel;
+        std::vector<std::string> entries;
+    } cases[] = {
+        {{},
+         "unidrv",
+         "gpd",
+         {Entry("Duplex", "gpd", "\"NONE\""), Entry("Orientation", "public", "\"Portrait\"")}},
+        {{"--ps"},
+         "ps",
+         "ppd",
+         {Entry("Duplex", "ppd", "\"None\""), Entry("Orientation", "public", "\"Portrait\"")}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"settings", kPrinter, "--json"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        ProcessResult r = Kelhost(args);
+        ASSERT_EQ(r.exitCode, 0) << Said(r);
+        EXPECT_EQ(r.out.rfind("{\"printer\": \"Larkfield LC-450\", \"core\": \"" + c.core +
+                                  "\", \"settings\": [",
+                              0),
+                  0u)
+            << r.out;
+        for (const std::string& model : {std::string("plugin"), c.coreModel, std::string("public")})
+            EXPECT_NE(r.out.find("\"model\": \"" + model + "\""), std::string::npos) << model;
+        for (const std::string& entry : c.entries)
+            EXPECT_NE(r.out.find(entry), std::string::npos) << entry << "\n" << r.out;
+        EXPECT_TRUE(fs::is_regular_file(KeptDevmode(c.core)));
+    }
+
+    // Secrets of the description ("*Security: Encrypt") are masked.
+    ProcessResult plain = Kelhost({"settings", kPrinter, "--json"});
+    ASSERT_EQ(plain.exitCode, 0) << Said(plain);
+    if (plain.out.find("\"keyword\": \"SnmpCommunity\"") != std::string::npos) {
+        EXPECT_NE(plain.out.find(Entry("SnmpCommunity", "plugin", "\"********\"")),
+                  std::string::npos)
+            << plain.out;
+    }
+
+    ProcessResult table = Kelhost({"settings", kPrinter});
+    ASSERT_EQ(table.exitCode, 0) << Said(table);
+    EXPECT_NE(table.out.find("core driver: Unidrv"), std::string::npos) << table.out;
+}
+
+// The options come from the kept DEVMODE: a change there shows, and a
+// damaged one is replaced by the core driver's default.
+TEST_F(SettingsCommandTest, ReadsTheKeptDevmode) {
+    ASSERT_EQ(Kelhost({"settings", kPrinter}).exitCode, 0);
+    const fs::path kept = KeptDevmode("unidrv");
+    {
+        std::fstream file(kept, std::ios::binary | std::ios::in | std::ios::out);
+        ASSERT_TRUE(file);
+        file.seekp(76);  // dmOrientation
+        const char landscape[2] = {2, 0};
+        file.write(landscape, 2);
+    }
+    ProcessResult r = Kelhost({"settings", kPrinter, "--json"});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    EXPECT_NE(r.out.find(Entry("Orientation", "public", "\"Landscape\"")), std::string::npos)
+        << r.out;
+
+    fs::resize_file(kept, 100);
+    r = Kelhost({"settings", kPrinter, "--json"});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    EXPECT_NE(r.out.find(Entry("Orientation", "public", "\"Portrait\"")), std::string::npos)
+        << r.out;
+    EXPECT_GT(fs::file_size(kept), 220u);
+}
+
+TEST_F(SettingsCommandTest, BadInput) {
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string message;
+    } cases[] = {
+        {{"settings"}, 2, "no printer given"},
+        {{"settings", kPrinter, "--bogus"}, 2, "unknown option --bogus"},
+        {{"settings", "No Such Printer"}, 1, "cannot open printer \"No Such Printer\""},
+    };
+    for (const Case& c : cases) {
+        ProcessResult r = Kelhost(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << Said(r);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << Said(r);
+    }
+}
+
+}  // namespace
