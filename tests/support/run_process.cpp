@@ -136,3 +136,11 @@ ProcessResult RunKelhost(const std::string& root, const std::vector<std::string>
     argv.insert(argv.end(), args.begin(), args.end());
     return RunProcess(argv);
 }
+
+std::string Said(const ProcessResult& r) {
+    return "exit " + std::to_string(r.exitCode) + "\nstdout:\n" + r.out + "\nstderr:\n" + r.err;
+}
+
+std::string BuiltSampleModel(const std::string& model) {
+    return std::string(KEL_BUILT_MODELS_DIR) + "/" + model;
+}

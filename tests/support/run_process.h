@@ -22,3 +22,10 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string
 // Runs the built host program on the given machine root:
 // KEL_KELHOST_PATH --root ROOT args...
 ProcessResult RunKelhost(const std::string& root, const std::vector<std::string>& args);
+
+// What a run did, for assertion messages: exit code, stdout and stderr.
+std::string Said(const ProcessResult& r);
+
+// Host folder of the built sample model (with its compiled libraries), the
+// folder that `kelhost install --model` takes.
+std::string BuiltSampleModel(const std::string& model = "lc450");

@@ -22,11 +22,7 @@ namespace {
 using namespace Zqpf;
 namespace fs = std::filesystem;
 
-// <build>/tools/kelhost/kelhost -> <build>/samples/models/lc450
-fs::path SampleModelFolder() {
-    return fs::path(KEL_KELHOST_PATH).parent_path().parent_path().parent_path() / "samples" /
-           "models" / "lc450";
-}
+fs::path SampleModelFolder() { return fs::path(KEL_BUILT_MODELS_DIR) / "lc450"; }
 
 const char kDescription[] = R"(*DefaultStringDLL: StringRes
 *Feature: RESDLL

@@ -39,11 +39,7 @@ inline std::string ReadFile(const fs::path& path) {
     return s.str();
 }
 
-// <build>/tools/kelhost/kelhost -> <build>/samples/models/lc450
-inline fs::path SampleModelFolder() {
-    return fs::path(KEL_KELHOST_PATH).parent_path().parent_path().parent_path() / "samples" /
-           "models" / "lc450";
-}
+inline fs::path SampleModelFolder() { return fs::path(KEL_BUILT_MODELS_DIR) / "lc450"; }
 
 // A copy of the built sample model, in `folder`, whose manifest lists the
 // PPD among the driver's files (the sample's own manifest does not list it

@@ -21,22 +21,10 @@ const std::string kPrinter = "Larkfield LC-450";
 const char kParsed[] = "description files parsed";
 const char kFromCache[] = "description read from the cache file";
 
-// The sample model as the build makes it (with its compiled libraries):
-// <build>/tools/kelhost/kelhost -> <build>/samples/models/lc450
-std::string BuiltModel() {
-    return (fs::path(KEL_KELHOST_PATH).parent_path().parent_path().parent_path() / "samples" /
-            "models" / "lc450")
-        .string();
-}
-
-std::string Said(const ProcessResult& r) {
-    return "exit " + std::to_string(r.exitCode) + "\nstdout:\n" + r.out + "\nstderr:\n" + r.err;
-}
-
 class DescribeTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ProcessResult r = Kelhost({"install", "--model", BuiltModel()});
+        ProcessResult r = Kelhost({"install", "--model", BuiltSampleModel()});
         ASSERT_EQ(r.exitCode, 0) << Said(r);
     }
     ProcessResult Kelhost(const std::vector<std::string>& args) {

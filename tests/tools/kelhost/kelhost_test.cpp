@@ -17,14 +17,10 @@ namespace {
 namespace fs = std::filesystem;
 
 // The built model: its string libraries are compiled from their sources.
-const std::string kModel = KEL_BUILT_MODELS_DIR "/lc450";
+const std::string kModel = BuiltSampleModel();
 const std::string kPrinter = "Larkfield LC-450";
 
 // Shows what the program said when an expectation fails.
-std::string Said(const ProcessResult& r) {
-    return "exit " + std::to_string(r.exitCode) + "\nstdout:\n" + r.out + "\nstderr:\n" + r.err;
-}
-
 class KelhostTest : public ::testing::Test {
   protected:
     ProcessResult Kelhost(const std::vector<std::string>& args) {

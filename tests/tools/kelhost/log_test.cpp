@@ -18,10 +18,6 @@ namespace {
 const std::string kPrinter = "Log Printer";
 const char16_t kConfig[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\model.cfg";
 
-std::string Said(const ProcessResult& r) {
-    return "exit " + std::to_string(r.exitCode) + "\nstdout:\n" + r.out + "\nstderr:\n" + r.err;
-}
-
 class KelhostLogTest : public ::testing::Test {
   protected:
     void SetUp() override {

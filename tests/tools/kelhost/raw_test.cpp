@@ -16,20 +16,10 @@ namespace fs = std::filesystem;
 
 const std::string kPrinter = "Larkfield LC-450";
 
-std::string BuiltModel() {
-    return (fs::path(KEL_KELHOST_PATH).parent_path().parent_path().parent_path() / "samples" /
-            "models" / "lc450")
-        .string();
-}
-
-std::string Said(const ProcessResult& r) {
-    return "exit " + std::to_string(r.exitCode) + "\nstdout:\n" + r.out + "\nstderr:\n" + r.err;
-}
-
 class RawTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ProcessResult r = Kelhost({"install", "--model", BuiltModel()});
+        ProcessResult r = Kelhost({"install", "--model", BuiltSampleModel()});
         ASSERT_EQ(r.exitCode, 0) << Said(r);
     }
     ProcessResult Kelhost(const std::vector<std::string>& args) {

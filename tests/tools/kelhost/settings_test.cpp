@@ -19,10 +19,6 @@ namespace fs = std::filesystem;
 
 const std::string kPrinter = "Larkfield LC-450";
 
-std::string Said(const ProcessResult& r) {
-    return "exit " + std::to_string(r.exitCode) + "\nstdout:\n" + r.out + "\nstderr:\n" + r.err;
-}
-
 std::string Entry(const std::string& keyword, const std::string& model, const std::string& option) {
     return "{\"keyword\": \"" + keyword + "\", \"model\": \"" + model +
            "\", \"option\": " + option + "}";
