@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "framework/base/reg_key.h"
 #include "platform/registry.h"
 
 namespace Zqpf {
@@ -14,26 +15,15 @@ constexpr DWORD kMaxEnumData = 33160;
 // size query and the read.
 constexpr int kReadAttempts = 4;
 
-// One open key, closed when it goes.
-class Key {
+// A key below HKEY_CURRENT_USER, closed when it goes.
+class Key : public CRegKey {
   public:
-    Key() = default;
-    Key(const Key&) = delete;
-    Key& operator=(const Key&) = delete;
-    ~Key() {
-        if (m_key != nullptr) RegCloseKey(m_key);
-    }
     bool Open(const std::u16string& path, REGSAM access) {
-        return RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, access, &m_key) == ERROR_SUCCESS;
+        return CRegKey::Open(HKEY_CURRENT_USER, path, access);
     }
     bool Create(const std::u16string& path) {
-        return RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                               KEY_ALL_ACCESS, nullptr, &m_key, nullptr) == ERROR_SUCCESS;
+        return CRegKey::Create(HKEY_CURRENT_USER, path, KEY_ALL_ACCESS);
     }
-    HKEY get() const { return m_key; }
-
-  private:
-    HKEY m_key = nullptr;
 };
 
 // Reads a whole value of the open key with its type; false when it is

@@ -5,6 +5,7 @@
 
 #include "framework/base/device_description.h"
 #include "framework/base/printer_data.h"
+#include "framework/base/reg_key.h"
 #include "framework/base/text_helpers.h"
 #include "framework/persistence/current_user_reg_access.h"
 #include "platform/registry.h"
@@ -23,22 +24,7 @@ constexpr DWORD kPrinterInfo4Size = 24;
 constexpr DWORD kMaxPrinterKeyName = 260;
 constexpr DWORD kMaxFavoriteKeyName = 255;
 
-class Key {
-  public:
-    Key() = default;
-    Key(const Key&) = delete;
-    Key& operator=(const Key&) = delete;
-    ~Key() {
-        if (m_key != nullptr) RegCloseKey(m_key);
-    }
-    bool Open(HKEY parent, const std::u16string& path, REGSAM access) {
-        return RegOpenKeyExW(parent, path.c_str(), 0, access, &m_key) == ERROR_SUCCESS;
-    }
-    HKEY get() const { return m_key; }
-
-  private:
-    HKEY m_key = nullptr;
-};
+using Key = CRegKey;
 
 // A per-printer key name must be one key below the driver key.
 bool IsSingleKeyName(const std::u16string& name) {
