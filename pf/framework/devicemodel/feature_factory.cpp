@@ -1,0 +1,76 @@
+#include "framework/devicemodel/feature_factory.h"
+
+#include <cstring>
+#include <iterator>
+
+#include "framework/devicemodel/device_model_container.h"
+
+namespace Zqpf {
+
+namespace {
+
+std::unique_ptr<CFeature> MakePlugIn(IDeviceModelMgr* manager, CDeviceModelContainer* container,
+                                     const char* keyword, const DxdEntryRef& entry,
+                                     BYTE needOptionUpdate) {
+    return std::make_unique<CFeature_PlugIn>(manager, container, keyword, entry, needOptionUpdate);
+}
+
+// The input-bin kind builds its map again after construction; repeated
+// inserts keep the first mapping, so a plain described feature may stand in.
+constexpr FeatureClassRow kRows[] = {
+    {"PaperSize", false, 1, MakePlugIn},
+    {"OutputPaperSize", false, 1, MakePlugIn},
+    {"CustomPageWidth", false, 0, MakePlugIn},
+    {"CustomPageLength", false, 0, MakePlugIn},
+    {"BookletOutputPaperSize", false, 1, MakePlugIn},
+    {"SPPaperSize", false, 1, MakePlugIn},
+    {"SPPaperSize2nd", false, 1, MakePlugIn},
+    {"AccountingSystem", false, 0, MakePlugIn},
+    {"wmPreviewPaperSize", false, 1, MakePlugIn},
+    {"wmLogfont", false, 0, MakePlugIn},
+    {"FormFolder", false, 0, MakePlugIn},
+    {"SpecialPagesSummary", false, 0, MakePlugIn},
+    {"InputBin", false, 0, MakePlugIn},
+    {"WarningDisplaying", false, 0, MakePlugIn},
+    {"MarginsEntry1_PaperSize", false, 1, MakePlugIn},
+    {"MarginsEntry2_PaperSize", false, 1, MakePlugIn},
+    {"MarginsEntry3_PaperSize", false, 1, MakePlugIn},
+    {"MarginsEntry4_PaperSize", false, 1, MakePlugIn},
+    {"MarginsEntry5_PaperSize", false, 1, MakePlugIn},
+    {"MarginsEntry6_PaperSize", false, 1, MakePlugIn},
+    {"DefaultSource", false, 0, MakePlugIn},
+    {"FunctionSettings", false, 0, MakePlugIn},
+    {"TrueTypeFont", true, 0, MakePlugIn},
+    {"TTOption", false, 0, MakePlugIn},
+    {"SpecifyZoomValue", false, 0, MakePlugIn},
+    {"IndependentScaling", false, 0, MakePlugIn},
+    {"wmPreviewInColor", false, 0, MakePlugIn},
+    {"Units", false, 0, MakePlugIn},
+    {"RegionalPaperSetting", false, 0, MakePlugIn},
+    {"SwitchPaperSize", false, 0, MakePlugIn},
+    {"MarginShiftPosition", false, 0, MakePlugIn},
+};
+
+}  // namespace
+
+const FeatureClassRow* FindFeatureClassRow(const char* keyword, bool unidrv) {
+    if (keyword == nullptr) return nullptr;
+    for (const FeatureClassRow& row : kRows) {
+        if (std::strcmp(row.keyword, keyword) != 0) continue;
+        if (row.unidrvOnly && !unidrv) return nullptr;
+        return &row;
+    }
+    return nullptr;
+}
+
+std::unique_ptr<CFeature> CreatePlugInFeature(IDeviceModelMgr* manager,
+                                              CDeviceModelContainer* container, const char* keyword,
+                                              const DxdEntryRef& entry) {
+    const bool unidrv = container != nullptr && container->IsUnidrv();
+    if (const FeatureClassRow* row = FindFeatureClassRow(keyword, unidrv)) {
+        return row->create(manager, container, keyword, entry, row->needOptionUpdate);
+    }
+    return MakePlugIn(manager, container, keyword, entry, 0);
+}
+
+}  // namespace Zqpf

@@ -1,0 +1,114 @@
+// The security-marking block and its three stores.
+
+#include "framework/devicemodel/qsb_info.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "device_model_test_support.h"
+#include "framework/devicemodel/device_model_mgr.h"
+
+namespace {
+
+using namespace Zqpf;
+
+// A manager that only answers the document-property file name.
+class FileNameManager : public CDeviceModelMgr {
+  public:
+    HRESULT GetOptionW(const std::string& feature, std::u16string& option) override {
+        if (feature != "DocPropFileName") return E_FAIL;
+        option = fileName;
+        return S_OK;
+    }
+    std::u16string fileName;
+};
+
+class QsbInfoTest : public ::testing::Test {
+  protected:
+    std::vector<BYTE> Loaded(int kind) {
+        CQsbInfo info(&manager_);
+        info.Load(fixture_.printer(), kind);
+        return info.GetData();
+    }
+    std::string DocPropText() {
+        return dmtest::ReadFile(std::filesystem::path(fixture_.machine().root()) / "c" /
+                                "docprop.ini");
+    }
+
+    dmtest::PrinterFixture fixture_;
+    FileNameManager manager_;
+    const std::vector<BYTE> block_ = {1, 2, 3, 0, 255, 6, 7, 8, 9, 10, 11, 12};
+};
+
+TEST_F(QsbInfoTest, NothingIsWrittenBeforeSetData) {
+    CQsbInfo info(&manager_);
+    for (int kind : {1, 2, 3, 4}) EXPECT_TRUE(info.Save(fixture_.printer(), kind));
+    EXPECT_FALSE(CQsbInfo(&manager_).Load(fixture_.printer(), 1));
+    EXPECT_TRUE(Loaded(1).empty());
+    EXPECT_TRUE(CQsbInfo(&manager_).Load(fixture_.printer(), 7));  // no such store
+}
+
+TEST_F(QsbInfoTest, PrinterDataAndRegistryRoundTrip) {
+    CQsbInfo info(&manager_);
+    EXPECT_EQ(info.SetData(block_), 12u);
+    ASSERT_TRUE(info.Save(fixture_.printer(), 1));
+    EXPECT_EQ(Loaded(1), block_);
+    // The registry holds nothing yet: its load falls back to printer data.
+    EXPECT_EQ(Loaded(2), block_);
+    const std::vector<BYTE> other = {9, 9};
+    info.SetData(other);
+    ASSERT_TRUE(info.Save(fixture_.printer(), 2));
+    EXPECT_EQ(Loaded(2), other);
+    EXPECT_EQ(Loaded(1), block_);
+}
+
+TEST_F(QsbInfoTest, DocumentPropertyFile) {
+    manager_.fileName = u"C:\\docprop.ini";
+    CQsbInfo info(&manager_);
+    info.SetData(block_);
+    // Without the file the load falls back to the registry, then printer data.
+    ASSERT_TRUE(info.Save(fixture_.printer(), 1));
+    EXPECT_EQ(Loaded(3), block_);
+
+    const std::vector<BYTE> inFile = {7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7};
+    info.SetData(inFile);
+    ASSERT_TRUE(info.Save(fixture_.printer(), 3));
+    const std::string text = DocPropText();
+    // "QSBInfoSize" as hexadecimal UTF-16 units, and the size 12 as "00310032".
+    EXPECT_NE(text.find("[QSBInfo]"), std::string::npos);
+    EXPECT_NE(text.find("0051005300420049006e0066006f00530069007a0065=00310032"), std::string::npos)
+        << text;
+    EXPECT_EQ(Loaded(3), inFile);
+    EXPECT_EQ(Loaded(4), inFile);
+    // Kind 4 is for loading only.
+    const std::vector<BYTE> notSaved = {1};
+    info.SetData(notSaved);
+    EXPECT_TRUE(info.Save(fixture_.printer(), 4));
+    EXPECT_EQ(Loaded(3), inFile);
+
+    // No file name: the save fails, the load falls back.
+    manager_.fileName.clear();
+    EXPECT_FALSE(info.Save(fixture_.printer(), 3));
+    EXPECT_EQ(Loaded(3), block_);
+}
+
+TEST_F(QsbInfoTest, DamagedSizeInFileFallsBack) {
+    manager_.fileName = u"C:\\docprop.ini";
+    CQsbInfo info(&manager_);
+    info.SetData(block_);
+    ASSERT_TRUE(info.Save(fixture_.printer(), 1));
+    const std::filesystem::path path =
+        std::filesystem::path(fixture_.machine().root()) / "c" / "docprop.ini";
+    // Not a number; a size far beyond the file.
+    for (const char* value : {"0041", "0039003900390039003900390039"}) {
+        std::ofstream(path, std::ios::binary)
+            << "[QSBInfo]\r\n0051005300420049006e0066006f00530069007a0065=" << value << "\r\n";
+        EXPECT_EQ(Loaded(3), block_) << value;
+    }
+}
+
+}  // namespace

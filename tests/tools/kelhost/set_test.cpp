@@ -1,0 +1,101 @@
+// kelhost set on the sample model: options changed through the device-model
+// manager are saved, and a following kelhost settings (a new process) shows
+// them.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/run_process.h"
+#include "support/test_machine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kPrinter = "Larkfield LC-450";
+
+std::string Entry(const std::string& keyword, const std::string& model, const std::string& option) {
+    return "{\"keyword\": \"" + keyword + "\", \"model\": \"" + model + "\", \"option\": \"" +
+           option + "\"}";
+}
+
+class SetCommandTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const std::string model =
+            (fs::path(KEL_KELHOST_PATH).parent_path().parent_path().parent_path() / "samples" /
+             "models" / "lc450")
+                .string();
+        ProcessResult r = Kelhost({"install", "--model", model});
+        ASSERT_EQ(r.exitCode, 0) << Said(r);
+    }
+    ProcessResult Kelhost(const std::vector<std::string>& args) {
+        return RunKelhost(machine_.root(), args);
+    }
+
+    TestMachine machine_;
+};
+
+// Under the Unidrv core driver; Orientation is tied to the GPD's feature.
+TEST_F(SetCommandTest, ChangesAreSavedToTheirStores) {
+    for (bool ps : {false}) {
+        std::vector<std::string> args = {"set",
+                                         kPrinter,
+                                         "ConfirmAtPrint=On",
+                                         "AccountMode=User",
+                                         "CoverPage=Front",
+                                         "Orientation=Landscape"};
+        if (ps) args.push_back("--ps");
+        ProcessResult r = Kelhost(args);
+        ASSERT_EQ(r.exitCode, 0) << Said(r);
+        EXPECT_NE(r.out.find("AccountMode = User"), std::string::npos) << Said(r);
+
+        std::vector<std::string> show = {"settings", kPrinter, "--json"};
+        if (ps) show.push_back("--ps");
+        r = Kelhost(show);
+        ASSERT_EQ(r.exitCode, 0) << Said(r);
+        for (const std::string& entry :
+             {Entry("ConfirmAtPrint", "plugin", "On"), Entry("AccountMode", "plugin", "User"),
+              Entry("CoverPage", "plugin", "Front"),
+              Entry("Orientation", ps ? "public" : "gpd", "Landscape")}) {
+            EXPECT_NE(r.out.find(entry), std::string::npos) << entry << "\n" << Said(r);
+        }
+    }
+}
+
+TEST_F(SetCommandTest, BadInput) {
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string message;
+    } cases[] = {
+        {{"set"}, 2, "no printer given"},
+        {{"set", kPrinter}, 2, "no FEATURE=OPTION given"},
+        {{"set", kPrinter, "AccountMode"}, 2, "expected FEATURE=OPTION, got AccountMode"},
+        {{"set", kPrinter, "=User"}, 2, "expected FEATURE=OPTION"},
+        {{"set", kPrinter, "AccountMode=User", "--bogus"}, 2, "unknown option --bogus"},
+        {{"set", kPrinter, "NoSuchFeature=On"}, 2, "has no feature NoSuchFeature"},
+        {{"set", kPrinter, "AccountMode=Nobody"}, 2, "feature AccountMode has no option Nobody"},
+        {{"set", "No Such Printer", "AccountMode=User"}, 1, "cannot open printer"},
+    };
+    for (const Case& c : cases) {
+        ProcessResult r = Kelhost(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << Said(r);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << Said(r);
+    }
+    // A failed change keeps the stores as they were.
+    ProcessResult r = Kelhost({"settings", kPrinter, "--json"});
+    EXPECT_NE(r.out.find(Entry("AccountMode", "plugin", "Administrator")), std::string::npos)
+        << Said(r);
+}
+
+TEST_F(SetCommandTest, HelpSaysThereIsNoConstraintCheck) {
+    ProcessResult r = Kelhost({"set", "--help"});
+    EXPECT_EQ(r.exitCode, 0) << Said(r);
+    EXPECT_NE(r.out.find("No constraint check"), std::string::npos) << Said(r);
+}
+
+}  // namespace
