@@ -81,6 +81,29 @@ struct OEMUIOBJ {
 };
 using POEMUIOBJ = OEMUIOBJ*;
 
+// ---- The core driver's DevMode requests of a plug-in -------------------------
+
+// Requests of the plug-ins' DevMode entry point.
+constexpr DWORD OEMDM_SIZE = 1;     // the size of the plug-in's block, into cbBufSize
+constexpr DWORD OEMDM_DEFAULT = 2;  // a default block into pOEMDMOut
+constexpr DWORD OEMDM_CONVERT = 3;  // pOEMDMIn (older or foreign) into pOEMDMOut
+constexpr DWORD OEMDM_MERGE = 4;    // pOEMDMIn merged into pOEMDMOut
+
+// One DevMode request.  The core driver guarantees that each public DEVMODE
+// it passes holds dmSize + dmDriverExtra bytes and that pOEMDMOut has
+// cbBufSize bytes.  pOEMDMIn points at the plug-in's part inside
+// pPublicDMIn; whether it really lies there whole, and everything else the
+// DEVMODEs say about themselves, is the plug-in's to check.
+struct OEMDMPARAM {
+    HANDLE hPrinter;
+    PDEVMODEW pPublicDMIn;
+    PDEVMODEW pPublicDMOut;
+    PVOID pOEMDMIn;
+    PVOID pOEMDMOut;
+    DWORD cbBufSize;
+};
+using POEMDMPARAM = OEMDMPARAM*;
+
 // ---- Interface ids -------------------------------------------------------------
 
 PF_DEFINE_GUID(IID_IPrintCoreHelper, 0xA89EC53E, 0x3905, 0x49C6, 0x9C, 0x1A, 0xC0, 0xA8, 0x81, 0x17,

@@ -1,0 +1,552 @@
+#include "framework/persistence/devmode_handler.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+
+#include "framework/base/driver_info.h"
+#include "framework/base/dxd_singleton.h"
+#include "framework/base/log.h"
+#include "framework/base/printer_data.h"
+#include "framework/base/text_helpers.h"
+#include "framework/base/zqfile.h"
+#include "framework/devicemodel/pre_config_info.h"
+#include "framework/persistence/core_driver_kind.h"
+#include "platform/files.h"
+#include "platform/forms.h"
+#include "platform/machine.h"
+#include "platform/spooler.h"
+
+namespace Zqpf {
+
+namespace {
+
+constexpr char16_t kDefaultValueName[] = u"Default OEM DevMode";
+// The writer's spelling; value names compare without case, so both name one
+// value.
+constexpr char16_t kDefaultValueNameWrite[] = u"Default OEM Devmode";
+constexpr DWORD kAttributeText = 5;
+constexpr SHORT kPaperUser = 256;
+constexpr LONG kPaperTolerance = 10;
+
+DWORD ReadDword(const BYTE* p) {
+    DWORD value;
+    std::memcpy(&value, p, sizeof value);
+    return value;
+}
+
+void WriteDword(BYTE* p, DWORD value) { std::memcpy(p, &value, sizeof value); }
+
+// A public DEVMODE whose dmSize reaches past `end` bytes: only then may a
+// field that ends there be read or written.
+bool PublicHolds(const DEVMODEW* devmode, size_t end) {
+    return devmode != nullptr && devmode->dmSize >= end;
+}
+
+#define PUBLIC_END(field) (offsetof(DEVMODEW, field) + sizeof(DEVMODEW::field))
+
+// The printer's name; empty when it cannot be read.
+std::u16string PrinterName(HANDLE printer) {
+    PrinterInfoBuffer info(printer, 4);
+    if (!info.Load()) return {};
+    const auto* record = info.As<PRINTER_INFO_4W>();
+    if (record == nullptr || record->pPrinterName == nullptr) return {};
+    return record->pPrinterName;
+}
+
+// Opens the printer of that name with full access; null when refused.
+HANDLE OpenWithFullAccess(const std::u16string& name) {
+    if (name.empty()) return nullptr;
+    std::u16string copy = name;
+    PRINTER_DEFAULTSW defaults{};
+    defaults.DesiredAccess = PRINTER_ALL_ACCESS;
+    HANDLE handle = nullptr;
+    if (!OpenPrinterW(copy.data(), &handle, &defaults)) return nullptr;
+    return handle;
+}
+
+// "BYTE(16)" and the like: a type that splits at "(", "," and ")" into more
+// than one part, the first being "BYTE".
+bool IsByteArrayType(const std::string& text) {
+    std::vector<std::string> parts;
+    std::string part;
+    auto flush = [&] {
+        const size_t b = part.find_first_not_of(" \t");
+        const size_t e = part.find_last_not_of(" \t");
+        if (b != std::string::npos) parts.push_back(part.substr(b, e - b + 1));
+        part.clear();
+    };
+    for (char c : text) {
+        if (c == '(' || c == ',' || c == ')') {
+            flush();
+        } else {
+            part += c;
+        }
+    }
+    flush();
+    return parts.size() > 1 && parts[0] == "BYTE";
+}
+
+}  // namespace
+
+bool IsAcceptableStoredDefault(const BYTE* block, size_t size) {
+    // Checked before anything of it is used: more bytes than a header, the
+    // driver's major version, our signature, and a size field that neither
+    // undercuts the header nor reaches past the bytes read.
+    if (block == nullptr || size <= kPrivateDevmodeHeaderSize) return false;
+    const DWORD version = ReadDword(block + offsetof(PrivateDevmodeHeader, version));
+    if ((version & kDriverMajorVersionMask) != (kDriverVersion & kDriverMajorVersionMask))
+        return false;
+    if (ReadDword(block + offsetof(PrivateDevmodeHeader, signature)) != kPrivateDevmodeSignature)
+        return false;
+    const DWORD blockSize = ReadDword(block);
+    return blockSize >= kPrivateDevmodeHeaderSize && blockSize <= size;
+}
+
+DWORD GetPrivateDevmodeVersion(const BYTE* block, DWORD size) {
+    if (block == nullptr || size < offsetof(PrivateDevmodeHeader, modelId))
+        return kVersionWithoutCopies;
+    if (ReadDword(block + offsetof(PrivateDevmodeHeader, signatureCopy)) !=
+        kPrivateDevmodeSignature)
+        return kVersionWithoutCopies;
+    return ReadDword(block + offsetof(PrivateDevmodeHeader, versionCopy));
+}
+
+bool IsLocalePaperLetter() {
+    // The user's locale paper size ("1" Letter, "9" A4), kept as a machine
+    // setting of the platform layer, which has no locale query of its own.
+    return PfGetMachineSetting(u"LocalePaperSize", u"9") == u"1";
+}
+
+CDevmodeHandler::CDevmodeHandler(HANDLE printer) : m_printer(printer) {
+    m_cfgPath = GetDependentFilePath(printer, u".cfg");
+    if (!m_cfgPath.empty()) {
+        if (CLog::GetConfigPath().empty()) CLog::SetConfigPath(m_cfgPath);
+        m_dmeTable.reset(DmeTable::Load(m_cfgPath.c_str()));
+    }
+}
+
+CDevmodeHandler::~CDevmodeHandler() = default;
+
+DWORD CDevmodeHandler::GetCoreKind() const {
+    return m_coreKind >= 0 ? static_cast<DWORD>(m_coreKind) : GetCoreDriverKind();
+}
+
+bool CDevmodeHandler::EnsureDescription() {
+    if (m_description != nullptr) return true;
+    try {
+        m_description = CDXDSingleton::GetInstance().GetDescription(m_printer);
+    } catch (const std::exception&) {
+        m_description = nullptr;
+    }
+    return m_description != nullptr;
+}
+
+bool CDevmodeHandler::EnsureDevmodeLayout() {
+    if (m_layoutTried) return m_layoutBuilt;
+    if (!EnsureDescription()) return false;
+    m_layoutTried = true;
+    m_store.SetPrinterHandle(m_printer);
+    m_layoutBuilt = m_store.InitLayout(m_description, m_printer, StoreWords{"OEMDM_MUST"}, true);
+    return m_layoutBuilt;
+}
+
+DWORD CDevmodeHandler::GetSize() {
+    if (m_cacheValid) return ReadDword(m_cache.data());
+    if (const BYTE* block = ReadDefaultFromPrinterData()) return ReadDword(block);
+    if (const BYTE* block = ReadDefaultFromFile()) return ReadDword(block);
+    // Without a layout the block is its header alone (the store's data size
+    // before a layout is built is only a placeholder).
+    const DWORD dataSize = EnsureDevmodeLayout() ? m_store.GetDataSize() : 0;
+    return (dataSize + kPrivateDevmodeHeaderSize + 3) & ~DWORD{3};
+}
+
+const BYTE* CDevmodeHandler::AcceptStoredDefault(DWORD size) {
+    if (!IsAcceptableStoredDefault(m_cache.data(), std::min<size_t>(size, m_cache.size())))
+        return nullptr;
+    m_cacheValid = true;
+    return m_cache.data();
+}
+
+const BYTE* CDevmodeHandler::ReadDefaultFromPrinterData() {
+    if (m_cacheValid) return m_cache.data();
+    m_cache.assign(kStoredDefaultMaxSize, 0);
+    DWORD size = kStoredDefaultMaxSize;
+    if (!GetPrinterDataBinaryBuffer(m_printer, u"", kDefaultValueName, size, m_cache.data()))
+        return nullptr;
+    return AcceptStoredDefault(size);
+}
+
+const BYTE* CDevmodeHandler::ReadDefaultFromFile() {
+    if (m_cacheValid) return m_cache.data();
+    const std::u16string path = GetDependentFilePath(m_printer, u".dxdm");
+    if (path.empty()) return nullptr;
+    CZqFile file;
+    if (!file.Open(path, 0)) return nullptr;
+    m_cache.assign(kStoredDefaultMaxSize, 0);
+    const DWORD size = file.Read(m_cache.data(), kStoredDefaultMaxSize);
+    return AcceptStoredDefault(size);
+}
+
+bool CDevmodeHandler::WriteDefaultToPrinterData(const BYTE* block) {
+    if (block == nullptr) return false;
+    HANDLE handle = OpenWithFullAccess(PrinterName(m_printer));
+    if (handle == nullptr) return false;
+    const bool ok =
+        SetPrinterDataBinary(handle, u"", kDefaultValueNameWrite, block, ReadDword(block));
+    ClosePrinter(handle);
+    return ok;
+}
+
+bool CDevmodeHandler::WriteDefaultToFile(const BYTE* block) {
+    if (block == nullptr) return false;
+    const std::u16string path = GetDependentFilePath(m_printer, u".dxdm");
+    if (path.empty()) return false;
+    // The file keeps its last-write time, so that rewriting the default does
+    // not make the driver's files look changed.
+    WIN32_FIND_DATAW found{};
+    const bool existed = FindFileData(path, found);
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const DWORD size = ReadDword(block);
+    DWORD written = 0;
+    const bool ok = WriteFile(file, block, size, &written, nullptr) && written == size;
+    if (existed) SetFileTime(file, nullptr, nullptr, &found.ftLastWriteTime);
+    CloseHandle(file);
+    return ok;
+}
+
+bool CDevmodeHandler::EnsureStoredDefault() {
+    // Printer data is read on its own here: a block cached from the file
+    // must still be copied there.
+    std::vector<BYTE> held(kStoredDefaultMaxSize, 0);
+    DWORD size = kStoredDefaultMaxSize;
+    if (GetPrinterDataBinaryBuffer(m_printer, u"", kDefaultValueName, size, held.data()) &&
+        IsAcceptableStoredDefault(held.data(), size))
+        return true;
+    const BYTE* block = m_cacheValid ? m_cache.data() : ReadDefaultFromFile();
+    return block != nullptr && WriteDefaultToPrinterData(block);
+}
+
+bool CDevmodeHandler::IsStoredDefaultStale(const BYTE* block) {
+    if (block == nullptr) return false;
+    const bool letter = block[offsetof(PrivateDevmodeHeader, localeLetter)] != 0;
+    if (letter == IsLocalePaperLetter()) return false;
+    HANDLE handle = OpenWithFullAccess(PrinterName(m_printer));
+    if (handle == nullptr) return false;
+    ClosePrinter(handle);
+    return true;
+}
+
+HRESULT CDevmodeHandler::GetStoredDefault(OEMDMPARAM* param, bool localeCheck) {
+    if (param == nullptr) return E_FAIL;
+    const BYTE* source = m_cacheValid ? m_cache.data() : ReadDefaultFromPrinterData();
+    if (source == nullptr) source = ReadDefaultFromFile();
+    if (source == nullptr) return E_FAIL;
+    if (localeCheck && source[offsetof(PrivateDevmodeHeader, initialSettings)] == 1 &&
+        IsStoredDefaultStale(source))
+        return E_FAIL;
+    const DWORD size = ReadDword(source);
+    if (param->pOEMDMOut == nullptr || param->cbBufSize < size) return E_OUTOFMEMORY;
+    std::memcpy(param->pOEMDMOut, source, size);
+    return S_OK;
+}
+
+void CDevmodeHandler::WritePrivateDevmodeHeader(BYTE* block) {
+    const DWORD size = GetSize();
+    WriteDword(block + offsetof(PrivateDevmodeHeader, size), size);
+    WriteDword(block + offsetof(PrivateDevmodeHeader, signature), kPrivateDevmodeSignature);
+    WriteDword(block + offsetof(PrivateDevmodeHeader, version), kDriverVersion);
+    WriteDword(block + offsetof(PrivateDevmodeHeader, sizeCopy), size);
+    WriteDword(block + offsetof(PrivateDevmodeHeader, signatureCopy), kPrivateDevmodeSignature);
+    WriteDword(block + offsetof(PrivateDevmodeHeader, versionCopy), kDriverVersion);
+}
+
+void CDevmodeHandler::SetModelIdAndLocaleFlags(BYTE* block, IDevmodeDefaultsSource* source) {
+    block[offsetof(PrivateDevmodeHeader, initialSettings)] = 1;
+    block[offsetof(PrivateDevmodeHeader, localeLetter)] = IsLocalePaperLetter() ? 1 : 0;
+    if (source == nullptr) return;
+    std::string text;
+    if (FAILED(source->GetGlobalAttributeString("*ModelID:", text)) || text.empty()) return;
+    // Only a whole number is a model id: "0x" and hexadecimal digits, or
+    // decimal digits.
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const size_t start = hex ? 2 : 0;
+    for (size_t i = start; i < text.size(); ++i) {
+        const char c = text[i];
+        const bool digit =
+            (c >= '0' && c <= '9') || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+        if (!digit) return;
+    }
+    const LONG modelId = static_cast<LONG>(StringToUInt(text));
+    std::memcpy(block + offsetof(PrivateDevmodeHeader, modelId), &modelId, sizeof modelId);
+}
+
+bool CDevmodeHandler::ApplyDefaultOptions(DEVMODEW* devmode, IDevmodeDefaultsSource* source) {
+    EnsureDevmodeLayout();
+    if (source == nullptr) return false;
+    const char* const* features = nullptr;
+    DWORD count = 0;
+    if (FAILED(source->EnumFeatures(&features, &count))) return false;
+    const DWORD fullSize = DWORD{devmode->dmSize} + devmode->dmDriverExtra;
+    for (DWORD i = 0; i < count && features != nullptr; ++i) {
+        const char* feature = features[i];
+        if (feature == nullptr) continue;
+        DWORD type = 0;
+        const BYTE* data = nullptr;
+        DWORD size = 0;
+        // Byte arrays keep their bytes.
+        if (SUCCEEDED(source->GetFeatureAttribute(feature, "*DataType:", &type, &data, &size)) &&
+            type == kAttributeText && data != nullptr) {
+            const std::string dataType(reinterpret_cast<const char*>(data),
+                                       strnlen(reinterpret_cast<const char*>(data), size));
+            if (IsByteArrayType(dataType)) continue;
+        }
+        type = 0;
+        data = nullptr;
+        size = 0;
+        if (FAILED(source->GetFeatureAttribute(feature, "DefaultOption", &type, &data, &size)) ||
+            type != kAttributeText || data == nullptr)
+            continue;
+        const std::string option(reinterpret_cast<const char*>(data),
+                                 strnlen(reinterpret_cast<const char*>(data), size));
+        const PRINT_FEATURE_OPTION pair{feature, option.c_str()};
+        DWORD written = 0;
+        DWORD result = 0;
+        source->SetOptions(devmode, fullSize, FALSE, &pair, 1, &written, &result);
+    }
+    return true;
+}
+
+HRESULT CDevmodeHandler::BuildDefault(OEMDMPARAM* param, IDevmodeDefaultsSource* source) {
+    if (param == nullptr) return E_FAIL;
+    const DWORD n = GetSize();
+    if (param->pOEMDMOut == nullptr || param->cbBufSize < n) return E_OUTOFMEMORY;
+    BYTE* out = static_cast<BYTE*>(param->pOEMDMOut);
+    WritePrivateDevmodeHeader(out);
+    SetModelIdAndLocaleFlags(out, source);
+    const DEVMODEW* in = param->pPublicDMIn;
+    if (in == nullptr || in->dmSize < PUBLIC_END(dmDriverExtra)) return E_FAIL;
+
+    // The public input and its core part, then this block, as one DEVMODE
+    // that the device model writes the defaults into.
+    const DWORD head = DWORD{in->dmSize} + in->dmDriverExtra;
+    if (DWORD{in->dmDriverExtra} + n > 0xFFFF) return E_FAIL;
+    std::vector<BYTE> temp(head + n);
+    std::memcpy(temp.data(), in, head);
+    std::memcpy(temp.data() + head, out, n);
+    auto* devmode = reinterpret_cast<DEVMODEW*>(temp.data());
+    devmode->dmDriverExtra = static_cast<WORD>(devmode->dmDriverExtra + n);
+    if (!ApplyDefaultOptions(devmode, source)) return E_FAIL;
+
+    std::memcpy(out, temp.data() + head, n);
+    m_cache.assign(kStoredDefaultMaxSize, 0);
+    std::memcpy(m_cache.data(), out, std::min<DWORD>(n, kStoredDefaultMaxSize));
+    m_cacheValid = true;
+    WriteDefaultToPrinterData(out);
+    WriteDefaultToFile(out);
+    return S_OK;
+}
+
+const BYTE* CDevmodeHandler::CheckedInputBlock(const OEMDMPARAM* param, DWORD* size) const {
+    *size = 0;
+    const BYTE* block = static_cast<const BYTE*>(param->pOEMDMIn);
+    const DEVMODEW* in = param->pPublicDMIn;
+    if (block == nullptr || in == nullptr || in->dmSize < PUBLIC_END(dmDriverExtra)) return nullptr;
+    // The block must lie inside the input DEVMODE's bytes, behind its public
+    // part, with its header and its whole size.  Compared as addresses: the
+    // block may point anywhere.
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(in);
+    const uintptr_t end = begin + in->dmSize + in->dmDriverExtra;
+    const uintptr_t at = reinterpret_cast<uintptr_t>(block);
+    if (at < begin + in->dmSize || at > end || end - at < kPrivateDevmodeHeaderSize) return nullptr;
+    const DWORD blockSize = ReadDword(block);
+    if (blockSize < kPrivateDevmodeHeaderSize || blockSize > end - at) return nullptr;
+    *size = blockSize;
+    return block;
+}
+
+void CDevmodeHandler::CopyOldPrivateDevmode(const BYTE* in, DWORD inSize, BYTE* out,
+                                            DWORD outSize) {
+    const DWORD version = GetPrivateDevmodeVersion(in, inSize);
+    constexpr DWORD kModelIdAt = offsetof(PrivateDevmodeHeader, modelId);
+    constexpr DWORD kFlagsAt = offsetof(PrivateDevmodeHeader, initialSettings);
+    if (version < kVersion60) return;
+    DWORD target = kModelIdAt;
+    if (version >= kVersion65) {
+        if (std::memcmp(in + kModelIdAt, out + kModelIdAt, sizeof(LONG)) != 0) return;
+    } else {
+        // These blocks had no model id; their flags began at byte 24.
+        target = kFlagsAt;
+    }
+    // The range ends at the size copy, which must itself lie inside the
+    // bytes checked for the input block.
+    const DWORD copyEnd = ReadDword(in + offsetof(PrivateDevmodeHeader, sizeCopy));
+    if (copyEnd < kModelIdAt || copyEnd > inSize) return;
+    const DWORD length = copyEnd - kModelIdAt;
+    if (target + length > outSize) return;
+    std::memmove(out + target, in + kModelIdAt, length);
+}
+
+HRESULT CDevmodeHandler::Convert(OEMDMPARAM* param) {
+    if (param == nullptr) return E_FAIL;
+    BYTE* out = static_cast<BYTE*>(param->pOEMDMOut);
+    const DWORD n = GetSize();
+    if (out == nullptr || param->cbBufSize < n) return E_OUTOFMEMORY;
+    DWORD outSize = std::min(ReadDword(out), param->cbBufSize);
+    DWORD inSize = 0;
+    const BYTE* in = CheckedInputBlock(param, &inSize);
+    const bool sameSignature =
+        in != nullptr && ReadDword(in + offsetof(PrivateDevmodeHeader, signature)) ==
+                             ReadDword(out + offsetof(PrivateDevmodeHeader, signature));
+    if (!sameSignature) {
+        // A foreign block, or one that is not whole inside its DEVMODE: a
+        // fresh header, nothing of the input taken.
+        WritePrivateDevmodeHeader(out);
+        SetModelIdAndLocaleFlags(out, nullptr);
+    } else if (GetPrivateDevmodeVersion(in, inSize) < 0x10000000) {
+        out[offsetof(PrivateDevmodeHeader, initialSettings)] =
+            in[offsetof(PrivateDevmodeHeader, initialSettings)];
+        out[offsetof(PrivateDevmodeHeader, localeLetter)] =
+            in[offsetof(PrivateDevmodeHeader, localeLetter)];
+    } else {
+        if (outSize < kPrivateDevmodeHeaderSize) outSize = 0;
+        CopyOldPrivateDevmode(in, inSize, out, outSize);
+    }
+    DEVMODEW* publicOut = param->pPublicDMOut;
+    if (PublicHolds(publicOut, PUBLIC_END(dmYResolution)) && publicOut->dmPrintQuality < 0 &&
+        publicOut->dmYResolution > 0)
+        publicOut->dmPrintQuality = publicOut->dmYResolution;
+    return S_OK;
+}
+
+HRESULT CDevmodeHandler::Merge(OEMDMPARAM* param) {
+    if (param == nullptr) return E_FAIL;
+    if (FAILED(Convert(param))) return E_FAIL;
+    WritePrivateDevmodeHeader(static_cast<BYTE*>(param->pOEMDMOut));
+    if (GetCoreKind() == kCoreDriverPostScript) return S_OK;
+    SyncPublicDevmodeFields(param);
+    if (PublicHolds(param->pPublicDMOut, PUBLIC_END(dmFields)))
+        param->pPublicDMOut->dmFields &= ~DM_NUP;
+    return S_OK;
+}
+
+bool CDevmodeHandler::ReadBlockOption(BYTE* block, DWORD blockSize, const char* feature,
+                                      std::string& option) {
+    if (!EnsureDevmodeLayout() || blockSize < kPrivateDevmodeHeaderSize) return false;
+    // The store reads within its data size; a block too short for it is not
+    // read at all.
+    if (blockSize - kPrivateDevmodeHeaderSize < m_store.GetDataSize()) return false;
+    const char* text = nullptr;
+    if (FAILED(m_store.GetOption(block + kPrivateDevmodeHeaderSize, feature, &text)) ||
+        text == nullptr)
+        return false;
+    option = text;
+    return true;
+}
+
+void CDevmodeHandler::SyncPublicDevmodeFields(OEMDMPARAM* param) {
+    constexpr size_t kPaperFieldsEnd = 84;  // through dmPaperWidth
+    DEVMODEW* in = param->pPublicDMIn;
+    DEVMODEW* out = param->pPublicDMOut;
+    if (m_printer == nullptr || in == nullptr || param->pOEMDMIn == nullptr ||
+        !PublicHolds(in, kPaperFieldsEnd) || !PublicHolds(out, kPaperFieldsEnd))
+        return;
+    static_assert(PUBLIC_END(dmPaperWidth) == kPaperFieldsEnd);
+
+    DWORD inSize = 0;
+    BYTE* inBlock = const_cast<BYTE*>(CheckedInputBlock(param, &inSize));
+    std::string handling;
+    const bool read =
+        inBlock != nullptr && ReadBlockOption(inBlock, inSize, "ChangePaperInfoHandling", handling);
+    if (read && handling == "On" && (in->dmFields & DM_PAPERSIZE) && in->dmPaperSize != 0) {
+        out->dmPaperSize = in->dmPaperSize;
+        out->dmFields |= DM_PAPERSIZE;
+        if (in->dmPaperSize == kPaperUser) {
+            if (in->dmPaperWidth != 0 && in->dmPaperLength != 0) {
+                out->dmPaperWidth = in->dmPaperWidth;
+                out->dmPaperLength = in->dmPaperLength;
+                out->dmFields |= DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH;
+            }
+        } else {
+            LONG width = 0;
+            LONG length = 0;
+            if (GetFormSize(in->dmPaperSize, &width, &length)) {
+                out->dmPaperWidth = static_cast<SHORT>(width);
+                out->dmPaperLength = static_cast<SHORT>(length);
+                out->dmFields |= DM_PAPERLENGTH | DM_PAPERWIDTH;
+            }
+        }
+        return;
+    }
+    MatchPaperSizeToForm(in, out);
+}
+
+bool CDevmodeHandler::GetFormSize(LONG position, LONG* width, LONG* length) {
+    if (position < 1) return false;
+    DWORD needed = 0;
+    DWORD returned = 0;
+    EnumFormsW(m_printer, 1, nullptr, 0, &needed, &returned);
+    if (needed == 0) return false;
+    std::vector<BYTE> buffer(needed);
+    if (!EnumFormsW(m_printer, 1, buffer.data(), needed, &needed, &returned)) return false;
+    if (static_cast<DWORD>(position) > returned ||
+        buffer.size() < size_t{returned} * sizeof(FORM_INFO_1W))
+        return false;
+    FORM_INFO_1W form;
+    std::memcpy(&form, buffer.data() + (position - 1) * sizeof(FORM_INFO_1W), sizeof form);
+    const LONG a = form.Size.cx / 100;
+    const LONG b = form.Size.cy / 100;
+    *width = std::min(a, b);
+    *length = std::max(a, b);
+    return true;
+}
+
+void CDevmodeHandler::MatchPaperSizeToForm(const DEVMODEW* in, DEVMODEW* out) {
+    if (!(out->dmFields & DM_PAPERLENGTH) || !(out->dmFields & DM_PAPERWIDTH) ||
+        (out->dmFields & DM_PAPERSIZE))
+        return;
+    LONG width = 0;
+    LONG length = 0;
+    if ((in->dmFields & DM_PAPERSIZE) && in->dmPaperSize != 0 &&
+        GetFormSize(in->dmPaperSize, &width, &length)) {
+        auto near = [](LONG a, LONG b) {
+            return a >= b - kPaperTolerance && a <= b + kPaperTolerance;
+        };
+        const LONG w = out->dmPaperWidth;
+        const LONG l = out->dmPaperLength;
+        if ((near(w, width) && near(l, length)) || (near(w, length) && near(l, width))) {
+            out->dmFields |= DM_PAPERSIZE;
+            out->dmPaperSize = in->dmPaperSize;
+            out->dmPaperWidth = static_cast<SHORT>(width);
+            out->dmPaperLength = static_cast<SHORT>(length);
+            if (in->dmPaperSize != kPaperUser) out->dmFields &= ~(DM_PAPERLENGTH | DM_PAPERWIDTH);
+            return;
+        }
+    }
+    out->dmFields |= DM_PAPERSIZE;
+    out->dmPaperSize = kPaperUser;
+}
+
+HRESULT CDevmodeHandler::ApplyPreConfiguredDuplex(DEVMODEW* devmode, IPrintCoreHelper* core) {
+    const CPreConfigInfo preConfig(m_printer);
+    std::string value;
+    if (!preConfig.GetDefaultValue("Duplex", value) || value == "None") return S_OK;
+    const bool postScript = GetCoreKind() == kCoreDriverPostScript;
+    const char* option = nullptr;
+    if (value == "DuplexLongEdge") {
+        option = postScript ? "DuplexNoTumble" : "VERTICAL";
+    } else if (value == "DuplexShortEdge") {
+        option = postScript ? "DuplexTumble" : "HORIZONTAL";
+    } else {
+        return E_FAIL;
+    }
+    if (devmode == nullptr || core == nullptr) return E_FAIL;
+    const PRINT_FEATURE_OPTION pair{"Duplex", option};
+    return core->SetOptions(devmode, DWORD{devmode->dmSize} + devmode->dmDriverExtra, TRUE, &pair,
+                            1, nullptr, nullptr);
+}
+
+}  // namespace Zqpf

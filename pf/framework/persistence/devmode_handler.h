@@ -1,0 +1,152 @@
+// The handler of the plug-ins' private DEVMODE block: it answers the core
+// driver's four DevMode requests (size, default, convert, merge), keeps the
+// stored default block (printer data "Default OEM DevMode" and the driver's
+// ".dxdm" file), keeps the public paper fields in step for the Unidrv core
+// driver and owns the printer's DEVMODE-emulation table.
+//
+// Every block and DEVMODE that reaches the handler is checked before it is
+// read: a stored default must be whole (its size field within the bytes read,
+// the signature and the driver's major version); an input block must lie
+// inside the input DEVMODE with its whole size; outputs are written only
+// within cbBufSize.  A block that fails is treated as foreign and replaced by
+// a fresh header, never read.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/base/device_description.h"
+#include "framework/persistence/dme_table.h"
+#include "framework/persistence/preservation_stores.h"
+#include "framework/persistence/private_devmode.h"
+#include "platform/devmode.h"
+#include "platform/printcore.h"
+#include "platform/types.h"
+
+namespace Zqpf {
+
+// The operations of the device-model manager that building a default block
+// needs; the manager answers them with its own operations of these names.
+class IDevmodeDefaultsSource {
+  public:
+    virtual ~IDevmodeDefaultsSource() = default;
+    virtual HRESULT EnumFeatures(const char* const** features, DWORD* count) = 0;
+    virtual HRESULT GetFeatureAttribute(const char* feature, const char* name, DWORD* type,
+                                        const BYTE** data, DWORD* size) = 0;
+    virtual HRESULT SetOptions(DEVMODEW* devmode, DWORD size, BOOL resolve,
+                               const PRINT_FEATURE_OPTION* pairs, DWORD count, DWORD* written,
+                               DWORD* result) = 0;
+    virtual HRESULT GetGlobalAttributeString(const std::string& keyword, std::string& text) = 0;
+};
+
+// Upper 16 bits of the driver version that a stored default must carry.
+constexpr DWORD kDriverMajorVersionMask = 0xFFFF0000;
+// A stored default is read whole into a buffer of this size.
+constexpr DWORD kStoredDefaultMaxSize = 65536;
+// Older versions that decide how a block is converted.
+constexpr DWORD kVersion60 = 0x60000000;
+constexpr DWORD kVersion65 = 0x65000000;
+// The version of a block without the header copies.
+constexpr DWORD kVersionWithoutCopies = 0x50000000;
+
+// The block's version: its version copy when the signature copy matches,
+// else kVersionWithoutCopies.  `size` is the number of readable bytes.
+DWORD GetPrivateDevmodeVersion(const BYTE* block, DWORD size);
+
+// A stored default of `size` bytes read is taken only when it is longer than
+// a header, carries the signature and the driver's major version, and its
+// size field lies between the header size and `size`.
+bool IsAcceptableStoredDefault(const BYTE* block, size_t size);
+
+// True when the user's locale asks for Letter paper.
+bool IsLocalePaperLetter();
+
+class CDevmodeHandler {
+  public:
+    // Locates the driver's ".cfg" file, hands it to the log when the log has
+    // no configuration file yet, and loads the DEVMODE-emulation table.
+    explicit CDevmodeHandler(HANDLE printer);
+    CDevmodeHandler(const CDevmodeHandler&) = delete;
+    CDevmodeHandler& operator=(const CDevmodeHandler&) = delete;
+    virtual ~CDevmodeHandler();
+
+    // The block size: the stored default's size field when one is accepted,
+    // else the "OEMDM_MUST" layout's data size plus the header, rounded up to
+    // a multiple of 4.
+    virtual DWORD GetSize();
+    // A copy of the stored default into pOEMDMOut.  E_FAIL without one (or,
+    // with `localeCheck`, when it is stale for the user's locale),
+    // E_OUTOFMEMORY when cbBufSize is too small.
+    virtual HRESULT GetStoredDefault(OEMDMPARAM* param, bool localeCheck);
+    // A new default block from the features' defaults; it becomes the stored
+    // default (cache, printer data, ".dxdm" file).
+    virtual HRESULT BuildDefault(OEMDMPARAM* param, IDevmodeDefaultsSource* source);
+    virtual HRESULT Convert(OEMDMPARAM* param);
+    virtual HRESULT Merge(OEMDMPARAM* param);
+    // True when printer data holds an accepted stored default; otherwise
+    // copies the ".dxdm" file's block there and answers that write's result.
+    virtual bool EnsureStoredDefault();
+    // The cached block, read from printer data or the file; null when there
+    // is none or it is not accepted.
+    virtual const BYTE* ReadDefaultFromPrinterData();
+    virtual const BYTE* ReadDefaultFromFile();
+    virtual bool WriteDefaultToPrinterData(const BYTE* block);
+    virtual bool WriteDefaultToFile(const BYTE* block);
+    // True when the block's locale-Letter flag differs from the user's
+    // locale and the printer may be rewritten by this user.
+    virtual bool IsStoredDefaultStale(const BYTE* block);
+
+    // Uses this description in place of the one of the printer's driver.
+    void SetDescription(CDeviceDescription_PlugIn* description) { m_description = description; }
+    const DmeTable* GetDmeTable() const { return m_dmeTable.get(); }
+    DWORD GetCoreKind() const;
+    // For tests and the host: forces the core-driver kind (else the
+    // process-wide flag).
+    void SetCoreKind(DWORD kind) { m_coreKind = static_cast<LONG>(kind); }
+
+    // Header bytes 0-23: the block size twice, the signature twice, the
+    // driver version twice.  The block must hold GetSize() bytes.
+    void WritePrivateDevmodeHeader(BYTE* block);
+    // Initial-settings flag 1, the locale-Letter flag, and with a source the
+    // model id from "*ModelID:".
+    void SetModelIdAndLocaleFlags(BYTE* block, IDevmodeDefaultsSource* source);
+    // Public paper fields of the output from the input (Unidrv).
+    virtual void SyncPublicDevmodeFields(OEMDMPARAM* param);
+    // Width and length (tenths of a millimetre, width the smaller) of the
+    // printer's form at 1-based position; false when there is none.
+    virtual bool GetFormSize(LONG position, LONG* width, LONG* length);
+    virtual void MatchPaperSizeToForm(const DEVMODEW* in, DEVMODEW* out);
+    virtual bool ApplyDefaultOptions(DEVMODEW* devmode, IDevmodeDefaultsSource* source);
+    // The printer's pre-configured duplex default set through the core
+    // driver's interface into the DEVMODE (dmSize + dmDriverExtra bytes):
+    // nothing without one or for "None"; E_FAIL for a value of no duplex
+    // kind, a missing DEVMODE or interface; else the interface's answer.
+    virtual HRESULT ApplyPreConfiguredDuplex(DEVMODEW* devmode, IPrintCoreHelper* core);
+    // The option text of a feature held in the block's data area; false when
+    // the block's store does not hold the feature.
+    virtual bool ReadBlockOption(BYTE* block, DWORD blockSize, const char* feature,
+                                 std::string& option);
+    bool EnsureDescription();
+    bool EnsureDevmodeLayout();
+
+  private:
+    // Accepts `size` bytes read into the cache buffer as the stored default.
+    const BYTE* AcceptStoredDefault(DWORD size);
+    // The input block when it lies whole inside the input DEVMODE; else null.
+    const BYTE* CheckedInputBlock(const OEMDMPARAM* param, DWORD* size) const;
+    void CopyOldPrivateDevmode(const BYTE* in, DWORD inSize, BYTE* out, DWORD outSize);
+
+    HANDLE m_printer;
+    LONG m_coreKind = -1;
+    std::u16string m_cfgPath;
+    CDeviceDescription_PlugIn* m_description = nullptr;
+    CPreservation_Devmode m_store;
+    bool m_layoutTried = false;
+    bool m_layoutBuilt = false;
+    bool m_cacheValid = false;
+    std::vector<BYTE> m_cache;
+    std::unique_ptr<DmeTable, DmeTableDeleter> m_dmeTable;
+};
+
+}  // namespace Zqpf
