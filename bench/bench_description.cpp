@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench_machine.h"
 #include "dxd_description.h"
 #include "framework/base/device_description.h"
 #include "framework/base/dxd_image.h"
@@ -27,39 +28,17 @@ namespace fs = std::filesystem;
 // generated one; removed at exit.
 struct BenchPrinter {
     BenchPrinter() {
-        char pattern[] = "/tmp/kel-bench-description-XXXXXX";
-        if (!mkdtemp(pattern)) std::abort();
-        root = pattern;
-        PfSetMachineRoot(root);
-        folder = root + "/c/Windows/System32/spool/drivers/x64/3/";
+        root = benchmachine::MakeRoot("description");
+        folder = benchmachine::DriverFolder(root);
         fs::create_directories(folder);
         std::ofstream(folder + "model.dxd", std::ios::binary)
             << dxdbench::GenerateDescription(dxdbench::kFeatures, dxdbench::kOptions);
         std::ofstream(folder + "model.cfg", std::ios::binary)
             << "[Bench_Driver]\r\nDuplex.default=duplex_long\r\n";
         for (const char* f : {"render.dll", "model.gpd", "ui.dll"}) std::ofstream(folder + f);
-
-        std::u16string name = u"Bench Driver", environment = PF_DRIVER_ENVIRONMENT;
-        std::u16string driverPath = u"render.dll", dataFile = u"model.gpd", config = u"ui.dll";
-        std::u16string dependents(u"model.dxd\0model.cfg\0\0", 21);
-        DRIVER_INFO_3W driver{};
-        driver.cVersion = 3;
-        driver.pName = name.data();
-        driver.pEnvironment = environment.data();
-        driver.pDriverPath = driverPath.data();
-        driver.pDataFile = dataFile.data();
-        driver.pConfigFile = config.data();
-        driver.pDependentFiles = dependents.data();
-        if (!AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&driver))) std::abort();
-        std::u16string printerName = u"Bench", port = u"FILE:";
-        PRINTER_INFO_2W info{};
-        info.pPrinterName = printerName.data();
-        info.pPortName = port.data();
-        info.pDriverName = name.data();
-        info.Attributes = PRINTER_ATTRIBUTE_LOCAL;
-        HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
-        if (!added) std::abort();
-        ClosePrinter(added);
+        benchmachine::InstallPrinter(u"Bench", u"Bench Driver", u"model.gpd",
+                                     {u"model.dxd", u"model.cfg"});
+        std::u16string printerName = u"Bench";
         if (!OpenPrinterW(printerName.data(), &printer, nullptr)) std::abort();
         cacheFile = folder + "Bench Driver.dxdc";
     }

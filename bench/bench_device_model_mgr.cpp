@@ -16,6 +16,7 @@
 #include <new>
 #include <string>
 
+#include "bench_machine.h"
 #include "dxd_description.h"
 #include "framework/base/driver_info.h"
 #include "framework/base/dxd_singleton.h"
@@ -120,17 +121,11 @@ bool OpenContext(const std::u16string& name, Zqpf::CDXDSingleton& process, Conte
 // features this printer lacks and are dropped at start-up.
 constexpr int kGpdFeatures = 200;
 
-[[noreturn]] void Die(const char* step) {
-    std::fprintf(stderr, "bench_device_model_mgr: %s failed\n", step);
-    std::abort();
-}
+using benchmachine::Die;
 
 struct Machine {
     Machine() {
-        char pattern[] = "/tmp/kel-bench-manager-XXXXXX";
-        if (!mkdtemp(pattern)) Die("making the machine root");
-        root = pattern;
-        PfSetMachineRoot(root);
+        root = benchmachine::MakeRoot("manager");
 
         // The sample model, installed by the host program beside this one.
         const fs::path self = fs::read_symlink("/proc/self/exe");
@@ -142,35 +137,14 @@ struct Machine {
         sampleReady =
             std::system(command.c_str()) == 0 && OpenContext(u"Larkfield LC-450", process, sample);
 
-        const std::string folder = root + "/c/Windows/System32/spool/drivers/x64/3/";
+        const std::string folder = benchmachine::DriverFolder(root);
         fs::create_directories(folder);
         std::ofstream(folder + "bench.dxd", std::ios::binary)
             << dxdbench::GenerateDescription(dxdbench::kFeatures, dxdbench::kOptions);
         std::ofstream(folder + "bench.gpd", std::ios::binary)
             << GenerateGpd(kGpdFeatures, dxdbench::kOptions);
         for (const char* f : {"render.dll", "ui.dll"}) std::ofstream(folder + f);
-        std::u16string name = u"Bench Driver", environment = PF_DRIVER_ENVIRONMENT;
-        std::u16string driverPath = u"render.dll", dataFile = u"bench.gpd", config = u"ui.dll";
-        std::u16string dependents(u"bench.dxd\0\0", 11);
-        DRIVER_INFO_3W driver{};
-        driver.cVersion = 3;
-        driver.pName = name.data();
-        driver.pEnvironment = environment.data();
-        driver.pDriverPath = driverPath.data();
-        driver.pDataFile = dataFile.data();
-        driver.pConfigFile = config.data();
-        driver.pDependentFiles = dependents.data();
-        if (!AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&driver)))
-            Die("adding the driver");
-        std::u16string printerName = u"Bench", port = u"FILE:";
-        PRINTER_INFO_2W info{};
-        info.pPrinterName = printerName.data();
-        info.pPortName = port.data();
-        info.pDriverName = name.data();
-        info.Attributes = PRINTER_ATTRIBUTE_LOCAL;
-        HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
-        if (!added) Die("adding the printer");
-        ClosePrinter(added);
+        benchmachine::InstallPrinter(u"Bench", u"Bench Driver", u"bench.gpd", {u"bench.dxd"});
         if (!OpenContext(u"Bench", process, generated)) Die("opening the generated printer");
     }
     ~Machine() {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench_machine.h"
 #include "dxd_description.h"
 #include "framework/base/dxd_image.h"
 #include "framework/base/dxd_tree.h"
@@ -20,10 +21,7 @@ namespace {
 // A machine of its own for the run, removed at exit.
 struct BenchMachine {
     BenchMachine() {
-        char pattern[] = "/tmp/kel-bench-dxd-XXXXXX";
-        if (!mkdtemp(pattern)) std::abort();
-        root = pattern;
-        PfSetMachineRoot(root);
+        root = benchmachine::MakeRoot("dxd");
         std::filesystem::create_directories(root + "/c/bench");
         text = dxdbench::GenerateDescription(dxdbench::kFeatures, dxdbench::kOptions);
         std::ofstream(root + "/c/bench/model.dxd", std::ios::binary) << text;

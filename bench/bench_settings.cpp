@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_machine.h"
 #include "framework/base/device_description.h"
 #include "framework/base/dxd_singleton.h"
 #include "framework/base/printer_data.h"
@@ -88,36 +89,13 @@ std::string GenerateDescription() {
 // exit.
 struct BenchPrinter {
     BenchPrinter() {
-        char pattern[] = "/tmp/kel-bench-settings-XXXXXX";
-        if (!mkdtemp(pattern)) std::abort();
-        root = pattern;
-        PfSetMachineRoot(root);
-        const std::string folder = root + "/c/Windows/System32/spool/drivers/x64/3/";
+        root = benchmachine::MakeRoot("settings");
+        const std::string folder = benchmachine::DriverFolder(root);
         fs::create_directories(folder);
         std::ofstream(folder + "model.dxd", std::ios::binary) << GenerateDescription();
         for (const char* f : {"render.dll", "model.gpd", "ui.dll"}) std::ofstream(folder + f);
-
-        std::u16string name = u"Settings Driver", environment = PF_DRIVER_ENVIRONMENT;
-        std::u16string driverPath = u"render.dll", dataFile = u"model.gpd", config = u"ui.dll";
-        std::u16string dependents(u"model.dxd\0\0", 11);
-        DRIVER_INFO_3W driver{};
-        driver.cVersion = 3;
-        driver.pName = name.data();
-        driver.pEnvironment = environment.data();
-        driver.pDriverPath = driverPath.data();
-        driver.pDataFile = dataFile.data();
-        driver.pConfigFile = config.data();
-        driver.pDependentFiles = dependents.data();
-        if (!AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&driver))) std::abort();
-        std::u16string printerName = u"Settings", port = u"FILE:";
-        PRINTER_INFO_2W info{};
-        info.pPrinterName = printerName.data();
-        info.pPortName = port.data();
-        info.pDriverName = name.data();
-        info.Attributes = PRINTER_ATTRIBUTE_LOCAL;
-        HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
-        if (!added) std::abort();
-        ClosePrinter(added);
+        benchmachine::InstallPrinter(u"Settings", u"Settings Driver", u"model.gpd", {u"model.dxd"});
+        std::u16string printerName = u"Settings";
         PRINTER_DEFAULTSW defaults{};
         defaults.DesiredAccess = PRINTER_ALL_ACCESS;
         if (!OpenPrinterW(printerName.data(), &printer, &defaults)) std::abort();
