@@ -1,46 +1,38 @@
-// kelhost settings: every feature of each device model of an installed
-// printer with its current option.  The host plays the core driver: it makes
-// the Unidrv stand-in over the printer's GPD (its data file) or, with --ps,
-// the PostScript stand-in over its PPD (the dependent file ending ".ppd"),
-// and keeps one DEVMODE per printer and core driver in the machine root, as
-// the platform keeps a printer's DEVMODE.  The plug-in model reads the
-// settings stores; the public model the DEVMODE's public fields.
+// kelhost settings: every feature of an installed printer's device-model
+// manager with its current option, read through the manager as the plug-ins
+// read it.  The host plays the core driver and keeps the printer's DEVMODE
+// (see host_printer_context.h); the plug-in's features read the settings
+// stores, the core driver's features its DEVMODE, the public features the
+// DEVMODE's public fields.
 
-#include <cstring>
-#include <exception>
-#include <filesystem>
-#include <fstream>
+#include <algorithm>
 #include <iomanip>
-#include <memory>
 #include <optional>
 #include <ostream>
-#include <sstream>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "command.h"
-#include "framework/base/driver_info.h"
-#include "framework/base/dxd_singleton.h"
+#include "framework/devicemodel/device_model.h"
 #include "framework/devicemodel/device_model_container.h"
-#include "framework/devicemodel/device_model_plugin.h"
-#include "framework/persistence/core_driver_kind.h"
-#include "platform/machine.h"
-#include "platform/printcore.h"
-#include "spooler_access.h"
+#include "framework/devicemodel/device_model_mgr.h"
+#include "host_printer_context.h"
 
 namespace kelhost {
 namespace {
 
-namespace fs = std::filesystem;
-
 const char kUsage[] =
     "usage: kelhost settings PRINTER [--ps] [--json]\n"
     "\n"
-    "Lists each feature of each device model of the printer with its current\n"
-    "option: the plug-in model (the maker's description, through the settings\n"
-    "stores), the core driver's model and the public model (the public DEVMODE\n"
-    "fields).  The options are read from the DEVMODE the host keeps for the\n"
-    "printer (made from the core driver's defaults the first time).\n"
+    "Lists each feature of the printer's device-model manager with its current\n"
+    "option, read through the manager, and the model it belongs to: the plug-in\n"
+    "(the maker's description, through the settings stores), the core driver\n"
+    "(its GPD or PPD) or the public DEVMODE fields.  A described feature tied to\n"
+    "a core driver's feature is listed once, as the plug-in's, with the plug-in's\n"
+    "name of the option.  The options are read from the DEVMODE the host keeps\n"
+    "for the printer (made from the core driver's defaults the first time).\n"
     "\n"
     "  --ps    plays the PostScript core driver over the printer's PPD file\n"
     "          instead of the Unidrv core driver over its GPD file\n"
@@ -61,65 +53,62 @@ struct Setting {
     std::optional<std::string> option;
 };
 
-// The host's DEVMODE of a printer and core driver: a file of the machine
-// root named by the printer's name in hexadecimal (printer names may hold
-// any character).
-fs::path DevmodeFile(const std::string& root, const std::string& printer, bool ps) {
-    std::ostringstream name;
-    for (unsigned char c : printer) name << std::hex << std::setw(2) << std::setfill('0') << int(c);
-    name << (ps ? ".ps" : ".unidrv") << ".devmode";
-    return fs::path(root) / "kelhost" / "devmodes" / name.str();
-}
-
-// The kept DEVMODE when it is sound for this core driver's model, else none.
-bool ReadKeptDevmode(const fs::path& file, IUnknown* helper, std::vector<BYTE>& bytes) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
-    if (bytes.size() < sizeof(DEVMODEW)) return false;
-    DEVMODEW head;
-    std::memcpy(&head, bytes.data(), sizeof(head));
-    if (head.dmSize != sizeof(DEVMODEW) ||
-        static_cast<size_t>(head.dmSize) + head.dmDriverExtra != bytes.size())
-        return false;
-    return SUCCEEDED(PfCoreDriverSetCurrentDevmode(
-        helper, reinterpret_cast<const DEVMODEW*>(bytes.data()), static_cast<DWORD>(bytes.size())));
-}
-
-bool WriteKeptDevmode(const fs::path& file, const std::vector<BYTE>& bytes) {
-    std::error_code ec;
-    fs::create_directories(file.parent_path(), ec);
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
-}
-
-// Values the description marks "*Security: Encrypt" (passwords, community
-// names) are secrets: never shown in the clear.
-const char kSecretMask[] = "********";
-
-bool IsSecret(Zqpf::CDeviceModel* model, const std::string& name, const char* feature) {
-    if (name != "plugin") return false;
-    DWORD type = 0, size = 0;
-    const BYTE* data = nullptr;
-    return model->GetFeatureAttribute(feature, "*Security:", &type, &data, &size) == S_OK &&
-           data != nullptr && std::strcmp(reinterpret_cast<const char*>(data), "Encrypt") == 0;
-}
-
-void Collect(Zqpf::CDeviceModel* model, const std::string& name, std::vector<Setting>& out) {
-    if (model == nullptr) return;
-    const char* const* features = nullptr;
-    DWORD count = 0;
-    if (FAILED(model->EnumFeatures(&features, &count)) || features == nullptr) return;
-    for (DWORD i = 0; i < count && features[i] != nullptr; ++i) {
-        if (name == "plugin" && std::strcmp(features[i], kResourceFeature) == 0) continue;
-        Setting setting{features[i], name, std::nullopt};
-        const char* option = nullptr;
-        if (model->GetOption(features[i], &option) == S_OK && option != nullptr)
-            setting.option = IsSecret(model, name, features[i]) ? kSecretMask : option;
-        out.push_back(std::move(setting));
+// The model a feature object answers for: a described feature is the
+// plug-in's even when tied to a core driver's feature (its option is then
+// the plug-in's name of the core driver's option).
+const char* ModelName(LONG kind, bool ps) {
+    switch (kind) {
+        case Zqpf::kModelPlugIn:
+            return "plugin";
+        case Zqpf::kModelCore:
+            return ps ? "ppd" : "gpd";
+        case Zqpf::kModelPublic:
+            return "public";
+        default:
+            return nullptr;
     }
+}
+
+void Add(Zqpf::CDeviceModelMgr& manager, const char* keyword, bool ps,
+         std::set<std::string_view>& seen, std::vector<Setting>& out) {
+    if (keyword == nullptr || std::string_view(keyword) == kResourceFeature ||
+        !seen.insert(keyword).second) {
+        return;
+    }
+    Zqpf::CFeature* feature = manager.FindFeature(keyword);
+    if (feature == nullptr) return;
+    const char* model = ModelName(feature->GetKind(), ps);
+    if (model == nullptr) return;
+    Setting setting{keyword, model, std::nullopt};
+    std::string option;
+    if (manager.GetOptionString(keyword, option) == S_OK)
+        setting.option = IsSecretFeature(manager, keyword) ? std::string(kSecretMask) : option;
+    out.push_back(std::move(setting));
+}
+
+// The manager's features in its order (the described ones, then the core
+// driver's own), then the public fields no other feature stands for.  The
+// running system's read-only features are no settings.
+std::vector<Setting> Collect(Zqpf::CDeviceModelMgr& manager, bool ps) {
+    std::vector<Setting> out;
+    std::set<std::string_view> seen;
+    const char* const* keywords = nullptr;
+    DWORD count = 0;
+    if (manager.EnumFeatures(&keywords, &count) == S_OK && keywords != nullptr) {
+        for (DWORD i = 0; i < count; ++i) Add(manager, keywords[i], ps, seen, out);
+    }
+    if (Zqpf::CDeviceModel* pub = manager.GetContainer().GetModel(Zqpf::kModelPublic)) {
+        keywords = nullptr;
+        count = 0;
+        if (pub->EnumFeatures(&keywords, &count) == S_OK && keywords != nullptr) {
+            for (DWORD i = 0; i < count; ++i) {
+                Zqpf::CFeature* feature = manager.FindFeature(keywords[i]);
+                if (feature != nullptr && feature->GetKind() == Zqpf::kModelPublic)
+                    Add(manager, keywords[i], ps, seen, out);
+            }
+        }
+    }
+    return out;
 }
 
 void PrintTable(std::ostream& out, const std::string& printer, bool ps,
@@ -147,12 +136,6 @@ void PrintJson(std::ostream& out, const std::string& printer, bool ps,
     out << "]}\n";
 }
 
-struct ReleaseUnknown {
-    void operator()(IUnknown* p) const {
-        if (p) p->Release();
-    }
-};
-
 int Run(Context& ctx, std::vector<std::string>& args) {
     const bool ps = TakeFlag(args, "--ps");
     const bool json = TakeFlag(args, "--json");
@@ -162,91 +145,9 @@ int Run(Context& ctx, std::vector<std::string>& args) {
     if (args.size() > 1) return Fail(ctx, "unexpected argument " + args[1]);
     const std::string printer = args[0];
 
-    PrinterHandle handle;
-    // The settings stores write their layout caches into the printer data,
-    // as an administrator's process may.
-    if (const DWORD error = handle.Open(Wide(printer), PRINTER_ALL_ACCESS); error != ERROR_SUCCESS)
-        return Error(ctx, "cannot open printer \"" + printer + "\": " + ErrorText(error));
-
-    // The model file of the core driver played.
-    std::u16string modelFile;
-    if (ps) {
-        modelFile = Zqpf::GetDependentFilePath(handle.get(), u".ppd");
-        if (modelFile.empty())
-            return Error(ctx,
-                         "printer \"" + printer + "\" has no PPD file among its driver's files");
-    } else {
-        Zqpf::CDriverInfo3 info(handle.get());
-        const DRIVER_INFO_3W* record = info.GetBuffer();
-        if (record == nullptr || record->pDataFile == nullptr)
-            return Error(ctx, "cannot read the driver information of printer \"" + printer + "\"");
-        modelFile = record->pDataFile;
-        if (!Zqpf::HasFileExtension(modelFile, u".gpd"))
-            return Error(ctx, "the data file of printer \"" + printer +
-                                  "\" is no GPD file: " + Narrow(modelFile));
-    }
-    Zqpf::SetCoreDriverKind(ps ? Zqpf::kCoreDriverPostScript : Zqpf::kCoreDriverUnidrv);
-
-    IUnknown* rawHelper = nullptr;
-    std::string diagnostic;
-    const HRESULT created =
-        PfCreateCoreHelper(ps ? PfCoreDriverKind::PostScript : PfCoreDriverKind::Unidrv,
-                           modelFile.c_str(), &rawHelper, &diagnostic);
-    std::unique_ptr<IUnknown, ReleaseUnknown> helper(rawHelper);
-    if (FAILED(created))
-        return Error(ctx, "cannot read " + Narrow(modelFile) +
-                              (diagnostic.empty() ? std::string() : ": " + diagnostic));
-
-    // The host's DEVMODE of this printer: kept, or the core driver's default
-    // made and kept now.
-    const fs::path file = DevmodeFile(ctx.root, printer, ps);
-    std::vector<BYTE> devmode;
-    if (!ReadKeptDevmode(file, helper.get(), devmode)) {
-        if (FAILED(PfCoreDriverDefaultDevmode(helper.get(), devmode, Wide(printer).c_str())) ||
-            FAILED(PfCoreDriverSetCurrentDevmode(helper.get(),
-                                                 reinterpret_cast<DEVMODEW*>(devmode.data()),
-                                                 static_cast<DWORD>(devmode.size()))))
-            return Error(ctx, "cannot make a DEVMODE for printer \"" + printer + "\"");
-        if (!WriteKeptDevmode(file, devmode))
-            *ctx.err << "kelhost settings: cannot keep the DEVMODE in " << file.string() << "\n";
-    }
-
-    Zqpf::CDeviceDescription_PlugIn* description = nullptr;
-    try {
-        description = Zqpf::CDXDSingleton::GetInstance().GetDescription(handle.get());
-    } catch (const std::exception& e) {
-        return Error(ctx,
-                     "cannot load the description of printer \"" + printer + "\": " + e.what());
-    }
-    if (description == nullptr)
-        return Error(ctx, "cannot load the description of printer \"" + printer + "\"");
-
-    std::vector<Setting> settings;
-    {
-        Zqpf::CDeviceModelContainer container;
-        container.BindPlugIn(description, nullptr, handle.get());
-        // The stores' values of this printer: the load before printing.
-        container.GetModel(Zqpf::kModelPlugIn)->LoadSettings(handle.get(), 4);
-        if (ps) {
-            IPrintCoreHelperPS* helperPS = nullptr;
-            if (FAILED(helper->QueryInterface(IID_IPrintCoreHelperPS,
-                                              reinterpret_cast<void**>(&helperPS))))
-                return Error(ctx, "the PostScript stand-in offers no helper interface");
-            container.BindPpd(helperPS);
-            helperPS->Release();  // the object lives through `helper`
-        } else {
-            IPrintCoreHelperUni* helperUni = nullptr;
-            if (FAILED(helper->QueryInterface(IID_IPrintCoreHelperUni,
-                                              reinterpret_cast<void**>(&helperUni))))
-                return Error(ctx, "the Unidrv stand-in offers no helper interface");
-            container.BindGpd(helperUni);
-            helperUni->Release();
-        }
-        container.BindPublic(reinterpret_cast<DEVMODEW*>(devmode.data()));
-        Collect(container.GetModel(Zqpf::kModelPlugIn), "plugin", settings);
-        Collect(container.GetModel(Zqpf::kModelCore), ps ? "ppd" : "gpd", settings);
-        Collect(container.GetModel(Zqpf::kModelPublic), "public", settings);
-    }
+    HostPrinterContext context;
+    if (const int failed = context.Open(ctx, printer, ps, true); failed != 0) return failed;
+    const std::vector<Setting> settings = Collect(context.Manager(), ps);
 
     if (json)
         PrintJson(*ctx.out, printer, ps, settings);

@@ -39,9 +39,10 @@ class SetCommandTest : public ::testing::Test {
     TestMachine machine_;
 };
 
-// Under the Unidrv core driver; Orientation is tied to the GPD's feature.
+// Under either core driver; Orientation is a described feature tied to the
+// core driver's, so it lands in the core driver's DEVMODE.
 TEST_F(SetCommandTest, ChangesAreSavedToTheirStores) {
-    for (bool ps : {false}) {
+    for (bool ps : {false, true}) {
         std::vector<std::string> args = {"set",
                                          kPrinter,
                                          "ConfirmAtPrint=On",
@@ -59,8 +60,7 @@ TEST_F(SetCommandTest, ChangesAreSavedToTheirStores) {
         ASSERT_EQ(r.exitCode, 0) << Said(r);
         for (const std::string& entry :
              {Entry("ConfirmAtPrint", "plugin", "On"), Entry("AccountMode", "plugin", "User"),
-              Entry("CoverPage", "plugin", "Front"),
-              Entry("Orientation", ps ? "public" : "gpd", "Landscape")}) {
+              Entry("CoverPage", "plugin", "Front"), Entry("Orientation", "plugin", "Landscape")}) {
             EXPECT_NE(r.out.find(entry), std::string::npos) << entry << "\n" << Said(r);
         }
     }

@@ -1,6 +1,6 @@
-// kelhost settings on the sample model: every model's features with their
-// current options, under the Unidrv and the PostScript stand-in, read from
-// the DEVMODE the host keeps for the printer.
+// kelhost settings on the sample model: the device-model manager's features
+// with their current options, under the Unidrv and the PostScript stand-in,
+// read from the DEVMODE the host keeps for the printer.
 
 #include <gtest/gtest.h>
 
@@ -56,14 +56,19 @@ TEST_F(SettingsCommandTest, EachModelUnderEitherCoreDriver) {
         std::string coreModel;
         std::vector<std::string> entries;
     } cases[] = {
+        // Duplex and Orientation are described features tied to the core
+        // driver's: shown once, as the plug-in's, under the plug-in's names.
         {{},
          "unidrv",
          "gpd",
-         {Entry("Duplex", "gpd", "\"NONE\""), Entry("Orientation", "public", "\"Portrait\"")}},
+         {Entry("Duplex", "plugin", "\"None\""), Entry("Orientation", "plugin", "\"Portrait\""),
+          Entry("ColorMode", "gpd", "\"Color\""), Entry("PrintQuality", "public", "\"600\"")}},
         {{"--ps"},
          "ps",
          "ppd",
-         {Entry("Duplex", "ppd", "\"None\""), Entry("Orientation", "public", "\"Portrait\"")}},
+         {Entry("Duplex", "plugin", "\"None\""), Entry("Orientation", "plugin", "\"Portrait\""),
+          Entry("InstalledMemory", "ppd", "\"256MB\""),
+          Entry("PrintQuality", "public", "\"600\"")}},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"settings", kPrinter, "--json"};
@@ -79,15 +84,27 @@ TEST_F(SettingsCommandTest, EachModelUnderEitherCoreDriver) {
             EXPECT_NE(r.out.find("\"model\": \"" + model + "\""), std::string::npos) << model;
         for (const std::string& entry : c.entries)
             EXPECT_NE(r.out.find(entry), std::string::npos) << entry << "\n" << r.out;
+        // Each feature once; the resource libraries and the running system's
+        // features are no settings.
+        for (const char* keyword : {"Duplex", "Orientation", "PaperSize"}) {
+            const std::string key = std::string("\"keyword\": \"") + keyword + "\"";
+            const size_t first = r.out.find(key);
+            EXPECT_NE(first, std::string::npos) << keyword;
+            EXPECT_EQ(r.out.find(key, first + 1), std::string::npos) << keyword << "\n" << r.out;
+        }
+        for (const char* keyword : {"RESDLL", "OSType", "CPUType", "PluginType"})
+            EXPECT_EQ(r.out.find(std::string("\"keyword\": \"") + keyword + "\""),
+                      std::string::npos)
+                << keyword;
         EXPECT_TRUE(fs::is_regular_file(KeptDevmode(c.core)));
     }
 
     // Secrets of the description ("*Security: Encrypt") are masked.
     ProcessResult plain = Kelhost({"settings", kPrinter, "--json"});
     ASSERT_EQ(plain.exitCode, 0) << Said(plain);
-    if (plain.out.find("\"keyword\": \"SnmpCommunity\"") != std::string::npos) {
-        EXPECT_NE(plain.out.find(Entry("SnmpCommunity", "plugin", "\"********\"")),
-                  std::string::npos)
+    for (const char* secret : {"SnmpCommunity", "JobOwnerNamePassword_Admin"}) {
+        EXPECT_NE(plain.out.find(Entry(secret, "plugin", "\"********\"")), std::string::npos)
+            << secret << "\n"
             << plain.out;
     }
 
@@ -104,20 +121,18 @@ TEST_F(SettingsCommandTest, ReadsTheKeptDevmode) {
     {
         std::fstream file(kept, std::ios::binary | std::ios::in | std::ios::out);
         ASSERT_TRUE(file);
-        file.seekp(76);  // dmOrientation
-        const char landscape[2] = {2, 0};
-        file.write(landscape, 2);
+        file.seekp(84);  // dmScale
+        const char half[2] = {50, 0};
+        file.write(half, 2);
     }
     ProcessResult r = Kelhost({"settings", kPrinter, "--json"});
     ASSERT_EQ(r.exitCode, 0) << Said(r);
-    EXPECT_NE(r.out.find(Entry("Orientation", "public", "\"Landscape\"")), std::string::npos)
-        << r.out;
+    EXPECT_NE(r.out.find(Entry("AppZoomValue", "public", "\"50\"")), std::string::npos) << r.out;
 
     fs::resize_file(kept, 100);
     r = Kelhost({"settings", kPrinter, "--json"});
     ASSERT_EQ(r.exitCode, 0) << Said(r);
-    EXPECT_NE(r.out.find(Entry("Orientation", "public", "\"Portrait\"")), std::string::npos)
-        << r.out;
+    EXPECT_NE(r.out.find(Entry("AppZoomValue", "public", "\"100\"")), std::string::npos) << r.out;
     EXPECT_GT(fs::file_size(kept), 220u);
 }
 

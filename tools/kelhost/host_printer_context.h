@@ -1,0 +1,76 @@
+// The printer context the host sets up for the commands that read or change
+// a printer's settings (`kelhost settings`, `kelhost set`).  The host plays
+// the core driver: it makes the Unidrv stand-in over the printer's GPD (its
+// data file) or, with --ps, the PostScript stand-in over its PPD (the
+// dependent file ending ".ppd"), and keeps one DEVMODE per printer and core
+// driver in the machine root, as the platform keeps a printer's DEVMODE.
+// Over these it starts the device-model manager the way the plug-ins do:
+// helper, printer, description, DEVMODE, then Initialize and the load before
+// printing.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "command.h"
+#include "framework/devicemodel/device_model_mgr.h"
+#include "platform/types.h"
+#include "spooler_access.h"
+
+namespace kelhost {
+
+// The host's DEVMODE of a printer and core driver: a file of the machine
+// root named by the printer's name in hexadecimal (printer names may hold
+// any character).
+std::filesystem::path DevmodeFile(const std::string& root, const std::string& printer, bool ps);
+
+// Reads the kept DEVMODE into `bytes` and makes it the core driver's current
+// one; false when there is none or it is not sound for this core driver.
+bool ReadKeptDevmode(const std::filesystem::path& file, IUnknown* helper, std::vector<BYTE>& bytes);
+bool WriteKeptDevmode(const std::filesystem::path& file, const std::vector<BYTE>& bytes);
+
+// Values the description marks "*Security: Encrypt" (passwords, community
+// names) are secrets: never shown in the clear, always as this mask.
+inline constexpr char kSecretMask[] = "********";
+bool IsSecretFeature(Zqpf::IDeviceModelMgr& manager, const std::string& feature);
+
+struct ReleaseUnknown {
+    void operator()(IUnknown* p) const {
+        if (p) p->Release();
+    }
+};
+
+class HostPrinterContext {
+  public:
+    HostPrinterContext() = default;
+    HostPrinterContext(const HostPrinterContext&) = delete;
+    HostPrinterContext& operator=(const HostPrinterContext&) = delete;
+
+    // Opens the printer, plays its core driver, takes the kept DEVMODE (or
+    // makes the core driver's default one, keeping it at once when
+    // `keepNewDevmode`), starts the manager and loads the settings.  Answers
+    // 0, or the exit code after the failure was reported through `ctx`.
+    int Open(Context& ctx, const std::string& printer, bool ps, bool keepNewDevmode);
+
+    Zqpf::CDeviceModelMgr& Manager() { return *manager_; }
+    bool IsPostScript() const { return ps_; }
+
+    // Keeps the core driver's current DEVMODE with the public fields the
+    // manager changed in ours, for the next process.
+    bool KeepDevmode(std::string& error);
+
+  private:
+    // Declared in the order they are needed, so the manager goes first and
+    // the printer handle last.
+    PrinterHandle handle_;
+    std::unique_ptr<IUnknown, ReleaseUnknown> helper_;
+    std::vector<BYTE> devmode_;
+    std::filesystem::path devmodeFile_;
+    std::unique_ptr<Zqpf::CDeviceModelMgr> manager_;
+    std::string printer_;
+    bool ps_ = false;
+};
+
+}  // namespace kelhost
