@@ -71,6 +71,23 @@ case "$json" in
 esac
 run "$kelhost" --root "$root" describe "$printer" --keyword "*RegSubKey:"
 
+step "the printer's settings through the device-model manager, changed and read back"
+# Each command is a process of its own, as a core driver would start the
+# plug-ins anew: the change reaches the next process through the stores.
+run "$kelhost" --root "$root" settings "$printer"
+run "$kelhost" --root "$root" set "$printer" Duplex=DuplexShortEdge Orientation=Landscape
+settings=$("$kelhost" --root "$root" settings "$printer" --json)
+show "$kelhost" --root "$root" settings "$printer" --json
+printf '%s\n' "$settings"
+case "$settings" in
+  *'"keyword": "Duplex", "model": "plugin", "option": "DuplexShortEdge"'*) ;;
+  *)
+    echo "demo: the changed duplex setting did not come back" >&2
+    exit 1
+    ;;
+esac
+run "$kelhost" --root "$root" settings "$printer" --ps
+
 step "done"
 if [ -n "${KEL_DEMO_KEEP_ROOT:-}" ]; then
   echo "the machine root is kept in $root"
