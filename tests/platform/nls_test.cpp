@@ -209,4 +209,80 @@ TEST(NlsMachine, AnsiCodePageFollowsTheMachineSetting) {
     EXPECT_EQ(GetACP(), 1252u);
 }
 
+// ---- Locale information ------------------------------------------------------
+
+TEST(NlsLocale, AnswersTheMachineSettingsAsTextOrNumber) {
+    TestMachine machine;
+    char16_t text[8] = {};
+    EXPECT_EQ(GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_IPAPERSIZE, text, 8), 2);
+    EXPECT_EQ(std::u16string(text), u"9");
+    EXPECT_EQ(GetLocaleInfoW(LOCALE_SYSTEM_DEFAULT, LOCALE_ICOUNTRY, text, 8), 3);
+    EXPECT_EQ(std::u16string(text), u"44");
+    EXPECT_EQ(GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_IMEASURE, text, 8), 2);
+    EXPECT_EQ(std::u16string(text), u"0");
+
+    ASSERT_TRUE(PfSetMachineSetting(u"LocalePaperSize", u"1"));
+    ASSERT_TRUE(PfSetMachineSetting(u"LocaleCountry", u"1"));
+    EXPECT_EQ(GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_IPAPERSIZE, text, 8), 2);
+    EXPECT_EQ(std::u16string(text), u"1");
+
+    DWORD number = 0;
+    EXPECT_EQ(GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_ICOUNTRY | LOCALE_RETURN_NUMBER,
+                             reinterpret_cast<LPWSTR>(&number), 2),
+              2);
+    EXPECT_EQ(number, 1u);
+    ASSERT_TRUE(PfSetMachineSetting(u"LocaleCountry", u"358"));
+    EXPECT_EQ(GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_ICOUNTRY | LOCALE_RETURN_NUMBER,
+                             reinterpret_cast<LPWSTR>(&number), 2),
+              2);
+    EXPECT_EQ(number, 358u);
+}
+
+TEST(NlsLocale, SizesAndErrors) {
+    TestMachine machine;
+    ASSERT_TRUE(PfSetMachineSetting(u"LocaleCountry", u"358"));
+    char16_t text[4] = {u'x', u'x', u'x', u'x'};
+    // The size query counts the terminator and writes nothing.
+    EXPECT_EQ(GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_ICOUNTRY, nullptr, 0), 4);
+    EXPECT_EQ(
+        GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_ICOUNTRY | LOCALE_RETURN_NUMBER, nullptr, 0), 2);
+    SetLastError(0);
+    EXPECT_EQ(GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_ICOUNTRY, text, 3), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(text[3], u'x');
+    EXPECT_EQ(GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_ICOUNTRY, text, 4), 4);
+    EXPECT_EQ(std::u16string(text, 3), u"358");
+    EXPECT_EQ(GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_ICOUNTRY | LOCALE_RETURN_NUMBER, text, 1),
+              0);
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+
+    struct Case {
+        LCID locale;
+        LCTYPE type;
+        bool withBuffer;
+        int size;
+        DWORD error;
+    };
+    const Case cases[] = {
+        {LOCALE_USER_DEFAULT, 0x7777, true, 4, ERROR_INVALID_FLAGS},
+        {0x0409, LOCALE_ICOUNTRY, true, 4, ERROR_INVALID_PARAMETER},
+        {LOCALE_USER_DEFAULT, LOCALE_ICOUNTRY, false, 4, ERROR_INVALID_PARAMETER},
+        {LOCALE_USER_DEFAULT, LOCALE_ICOUNTRY, true, -1, ERROR_INVALID_PARAMETER},
+    };
+    for (const Case& c : cases) {
+        SetLastError(0);
+        EXPECT_EQ(GetLocaleInfoW(c.locale, c.type, c.withBuffer ? text : nullptr, c.size), 0);
+        EXPECT_EQ(GetLastError(), c.error) << c.type << " " << c.size;
+    }
+
+    // A stored value that is no number has no number form; its text stays.
+    ASSERT_TRUE(PfSetMachineSetting(u"LocaleMeasure", u"x1"));
+    DWORD number = 0;
+    EXPECT_EQ(GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_IMEASURE | LOCALE_RETURN_NUMBER,
+                             reinterpret_cast<LPWSTR>(&number), 2),
+              0);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_FLAGS);
+    EXPECT_EQ(GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_IMEASURE, text, 4), 3);
+}
+
 }  // namespace

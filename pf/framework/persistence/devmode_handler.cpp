@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
 
 #include "framework/base/driver_info.h"
 #include "framework/base/dxd_singleton.h"
@@ -12,11 +13,13 @@
 #include "framework/base/printer_data.h"
 #include "framework/base/text_helpers.h"
 #include "framework/base/zqfile.h"
+#include "framework/devicemodel/device_model_plugin.h"
 #include "framework/devicemodel/pre_config_info.h"
 #include "framework/persistence/core_driver_kind.h"
 #include "platform/files.h"
 #include "platform/forms.h"
 #include "platform/machine.h"
+#include "platform/nls.h"
 #include "platform/spooler.h"
 
 namespace Zqpf {
@@ -115,9 +118,10 @@ DWORD GetPrivateDevmodeVersion(const BYTE* block, DWORD size) {
 }
 
 bool IsLocalePaperLetter() {
-    // The user's locale paper size ("1" Letter, "9" A4), kept as a machine
-    // setting of the platform layer, which has no locale query of its own.
-    return PfGetMachineSetting(u"LocalePaperSize", u"9") == u"1";
+    // The user's locale paper size as text: "1" Letter, "9" A4.
+    char16_t size[8] = {};
+    if (GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_IPAPERSIZE, size, 8) == 0) return false;
+    return std::u16string_view(size) == u"1";
 }
 
 CDevmodeHandler::CDevmodeHandler(HANDLE printer) : m_printer(printer) {
@@ -547,6 +551,167 @@ HRESULT CDevmodeHandler::ApplyPreConfiguredDuplex(DEVMODEW* devmode, IPrintCoreH
     const PRINT_FEATURE_OPTION pair{"Duplex", option};
     return core->SetOptions(devmode, DWORD{devmode->dmSize} + devmode->dmDriverExtra, TRUE, &pair,
                             1, nullptr, nullptr);
+}
+
+// ---- DEVMODE emulation ----------------------------------------------------------
+
+namespace {
+
+// The record of printer information level 9.
+struct PerUserDefaultInfo {
+    DEVMODEW* pDevMode;
+};
+
+constexpr DWORD kFirstDriverMediaType = 513;
+
+// Copies one public field from `from` to `to` when both DEVMODEs cover it.
+#define COPY_COVERED(to, from, field)                                                   \
+    do {                                                                                \
+        if (PublicHolds(to, PUBLIC_END(field)) && PublicHolds(from, PUBLIC_END(field))) \
+            (to)->field = (from)->field;                                                \
+    } while (0)
+
+std::string AttributeText(const BYTE* data, DWORD size) {
+    const char* text = reinterpret_cast<const char*>(data);
+    return std::string(text, strnlen(text, size));
+}
+
+}  // namespace
+
+bool CDevmodeHandler::ReadPerUserDefaultDevmode(std::vector<BYTE>* devmode) {
+    devmode->clear();
+    DWORD needed = 0;
+    if (!GetPrinterW(m_printer, 9, nullptr, 0, &needed)) {
+        // A spooler that keeps no per-user defaults does not know the level:
+        // the printer then has no per-user default.
+        if (GetLastError() == ERROR_INVALID_LEVEL) return true;
+        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed < sizeof(PerUserDefaultInfo))
+            return false;
+    }
+    std::vector<BYTE> buffer(needed);
+    if (needed == 0 || !GetPrinterW(m_printer, 9, buffer.data(), needed, &needed)) return false;
+    if (buffer.size() < sizeof(PerUserDefaultInfo)) return false;
+    PerUserDefaultInfo info;
+    std::memcpy(&info, buffer.data(), sizeof info);
+    if (info.pDevMode == nullptr) return true;
+    // The DEVMODE lies in the answer's buffer; take it only whole.
+    const auto* begin = reinterpret_cast<const BYTE*>(info.pDevMode);
+    const BYTE* end = buffer.data() + buffer.size();
+    if (begin < buffer.data() || begin > end ||
+        static_cast<size_t>(end - begin) < PUBLIC_END(dmSize))
+        return false;
+    WORD size = 0;
+    std::memcpy(&size, begin + offsetof(DEVMODEW, dmSize), sizeof size);
+    if (size < PUBLIC_END(dmSize) || static_cast<size_t>(end - begin) < size) return false;
+    devmode->assign(begin, begin + size);
+    return true;
+}
+
+bool CDevmodeHandler::IsDevmodeEmulationEnabled(CDeviceModel* model) {
+    if (model == nullptr) return false;
+    const char* option = nullptr;
+    if (SUCCEEDED(model->GetOption("DevmodeEmulation", &option)) && option != nullptr)
+        return std::strcmp(option, "On") == 0;
+    DWORD type = 0;
+    const BYTE* data = nullptr;
+    DWORD size = 0;
+    if (FAILED(
+            model->GetFeatureAttribute("DevmodeEmulation", "DefaultOption", &type, &data, &size)) ||
+        type != kAttributeText || data == nullptr)
+        return false;
+    return AttributeText(data, size) == "On";
+}
+
+HRESULT CDevmodeHandler::ApplyDmeResolution(DEVMODEW* out) {
+    WORD merge = 0;
+    if (GetDmeMerge(m_dmeTable.get(), kDmeResolution, &merge) != kDmeOk) return E_FAIL;
+    if (merge != 0) return S_OK;
+    std::vector<BYTE> perUser;
+    if (!ReadPerUserDefaultDevmode(&perUser)) return E_FAIL;
+    if (perUser.empty()) return S_OK;
+    // A whole-size copy so that fields beyond the stored dmSize read as absent.
+    DEVMODEW source{};
+    std::memcpy(&source, perUser.data(), std::min(perUser.size(), sizeof source));
+    COPY_COVERED(out, &source, dmPrintQuality);
+    COPY_COVERED(out, &source, dmYResolution);
+    return S_OK;
+}
+
+HRESULT CDevmodeHandler::ApplyDmeColor(const SHORT* inColor, CDeviceModel* model) {
+    if (!m_dmeTable) return E_FAIL;
+    const WORD mode = m_dmeTable->entries[kDmeColor].mode;
+    if (mode == 0 || inColor == nullptr) return S_OK;
+    const char* option = "Gray";
+    if (*inColor == DMCOLOR_COLOR) option = mode == 2 ? "Auto" : "Color";
+    const PRINT_FEATURE_OPTION pair{"OutputColor", option};
+    DWORD result = 0;
+    return model != nullptr && SUCCEEDED(model->SetOption(pair, &result)) ? S_OK : E_FAIL;
+}
+
+HRESULT CDevmodeHandler::ApplyDmeMediaType(DWORD mediaType, CDeviceModel* model) {
+    WORD merge = 0;
+    if (GetDmeMerge(m_dmeTable.get(), kDmeMedia, &merge) != kDmeOk) return E_FAIL;
+    if (merge == 0) return S_OK;
+    if (model == nullptr) return E_FAIL;
+    const char* const* options = nullptr;
+    DWORD count = 0;
+    if (FAILED(model->EnumOptions("BypassPaperType", &options, &count)) ||
+        (count != 0 && options == nullptr))
+        return E_FAIL;
+    for (DWORD i = 0; i < count; ++i) {
+        if (options[i] == nullptr) continue;
+        DWORD type = 0;
+        const BYTE* data = nullptr;
+        DWORD size = 0;
+        if (FAILED(model->GetOptionAttribute("BypassPaperType", options[i], "*DdmMap:", &type,
+                                             &data, &size)) ||
+            type != kAttributeText || data == nullptr)
+            continue;
+        DWORD map = 0;
+        if (!ParseNumber(AttributeText(data, size).c_str(), &map)) continue;
+        if (static_cast<unsigned long long>(map) + kFirstDriverMediaType != mediaType) continue;
+        const PRINT_FEATURE_OPTION pair{"BypassPaperType", options[i]};
+        DWORD result = 0;
+        return SUCCEEDED(model->SetOption(pair, &result)) ? S_OK : E_FAIL;
+    }
+    return S_OK;
+}
+
+HRESULT CDevmodeHandler::ApplyDevmodeEmulation(OEMDMPARAM* param) {
+    if (param == nullptr) return E_FAIL;
+    if (!m_dmeTable || m_dmeTable->active != 1) return S_OK;
+    if (!EnsureDescription() || param->pOEMDMOut == nullptr) return E_FAIL;
+    CDeviceModel_PlugIn model(m_description, static_cast<BYTE*>(param->pOEMDMOut), m_printer);
+    model.LoadSettings(m_printer, 0);
+    if (!IsDevmodeEmulationEnabled(&model)) return S_OK;
+
+    // The table's lookups work on whole DEVMODEs; this copy holds what the
+    // output covers (the rest zero) and only covered fields go back.
+    DEVMODEW* out = param->pPublicDMOut;
+    if (!PublicHolds(out, PUBLIC_END(dmSize))) return E_FAIL;
+    DEVMODEW work{};
+    std::memcpy(&work, out, std::min<size_t>(out->dmSize, sizeof work));
+    DWORD fields = 0;
+    if (TranslateDmeFields(m_dmeTable.get(), &work) != kDmeOk ||
+        ComputeDmeFields(m_dmeTable.get(), work.dmFields, work.dmCollate, &fields) != kDmeOk)
+        return E_FAIL;
+    work.dmFields = fields;
+    COPY_COVERED(out, &work, dmFields);
+    COPY_COVERED(out, &work, dmCollate);
+    COPY_COVERED(out, &work, dmDefaultSource);
+    COPY_COVERED(out, &work, dmMediaType);
+
+    if (FAILED(ApplyDmeResolution(out))) return E_FAIL;
+
+    const DEVMODEW* in = param->pPublicDMIn;
+    const SHORT* inColor = PublicHolds(in, PUBLIC_END(dmColor)) ? &in->dmColor : nullptr;
+    if (FAILED(ApplyDmeColor(inColor, &model))) return E_FAIL;
+
+    if (PublicHolds(out, PUBLIC_END(dmFields)) && (out->dmFields & DM_MEDIATYPE) &&
+        PublicHolds(out, PUBLIC_END(dmMediaType)) &&
+        FAILED(ApplyDmeMediaType(out->dmMediaType, &model)))
+        return E_FAIL;
+    return S_OK;
 }
 
 }  // namespace Zqpf

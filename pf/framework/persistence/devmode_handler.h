@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "framework/base/device_description.h"
+#include "framework/devicemodel/device_model.h"
 #include "framework/persistence/dme_table.h"
 #include "framework/persistence/preservation_stores.h"
 #include "framework/persistence/private_devmode.h"
@@ -129,6 +130,31 @@ class CDevmodeHandler {
                                  std::string& option);
     bool EnsureDescription();
     bool EnsureDevmodeLayout();
+
+    // ---- DEVMODE emulation ---------------------------------------------------
+    // Applies the printer's emulation table to a merged DEVMODE: the public
+    // output's collation, paper source, media type and dmFields through the
+    // table, the resolution from the per-user default, and "OutputColor" and
+    // "BypassPaperType" in the output block.  S_OK with nothing done without
+    // an active table or when "DevmodeEmulation" is not "On"; E_FAIL without
+    // a parameter record or at the first failing step.  Public fields are
+    // read and written only where their DEVMODE's dmSize covers them.
+    virtual HRESULT ApplyDevmodeEmulation(OEMDMPARAM* param);
+    // True when the model's "DevmodeEmulation" option (else the feature's
+    // default option) is "On".
+    virtual bool IsDevmodeEmulationEnabled(CDeviceModel* model);
+    // With resolution merge 0, dmPrintQuality and dmYResolution of `out` from
+    // the printer's per-user default DEVMODE (nothing without one).
+    virtual HRESULT ApplyDmeResolution(DEVMODEW* out);
+    // With a colour mode other than 0, "OutputColor" from the input's dmColor
+    // (`inColor`; nothing when the input does not carry it).
+    virtual HRESULT ApplyDmeColor(const SHORT* inColor, CDeviceModel* model);
+    // With a media merge other than 0, the "BypassPaperType" option whose
+    // "*DdmMap:" number plus 513 is `mediaType`; nothing when none matches.
+    virtual HRESULT ApplyDmeMediaType(DWORD mediaType, CDeviceModel* model);
+    // The printer's per-user default DEVMODE (printer information level 9),
+    // whole; true with `devmode` empty when the printer has none.
+    virtual bool ReadPerUserDefaultDevmode(std::vector<BYTE>* devmode);
 
   private:
     // Accepts `size` bytes read into the cache buffer as the stored default.

@@ -478,3 +478,75 @@ BOOL IsDBCSLeadByteEx(UINT codePage, BYTE testChar) {
 }
 
 BOOL IsDBCSLeadByte(BYTE testChar) { return IsDBCSLeadByteEx(CP_ACP, testChar); }
+
+// ---- Locale information ----------------------------------------------------
+
+namespace {
+
+bool LocaleSetting(LCTYPE type, std::u16string* value) {
+    switch (type) {
+        case LOCALE_ICOUNTRY:
+            *value = PfGetMachineSetting(u"LocaleCountry", u"44");
+            return true;
+        case LOCALE_IMEASURE:
+            *value = PfGetMachineSetting(u"LocaleMeasure", u"0");
+            return true;
+        case LOCALE_IPAPERSIZE:
+            *value = PfGetMachineSetting(u"LocalePaperSize", u"9");
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Decimal digits only, at most 32 bits.
+bool ParseLocaleNumber(const std::u16string& text, DWORD* value) {
+    if (text.empty()) return false;
+    unsigned long long n = 0;
+    for (char16_t c : text) {
+        if (c < u'0' || c > u'9') return false;
+        n = n * 10 + static_cast<unsigned>(c - u'0');
+        if (n > 0xFFFFFFFFull) return false;
+    }
+    *value = static_cast<DWORD>(n);
+    return true;
+}
+
+}  // namespace
+
+int GetLocaleInfoW(LCID locale, LCTYPE type, LPWSTR data, int cchData) {
+    if ((locale != LOCALE_USER_DEFAULT && locale != LOCALE_SYSTEM_DEFAULT) || cchData < 0 ||
+        (cchData > 0 && data == nullptr)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    const bool asNumber = (type & LOCALE_RETURN_NUMBER) != 0;
+    std::u16string value;
+    if (!LocaleSetting(type & ~LOCALE_RETURN_NUMBER, &value)) {
+        SetLastError(ERROR_INVALID_FLAGS);
+        return 0;
+    }
+    if (asNumber) {
+        DWORD number = 0;
+        if (!ParseLocaleNumber(value, &number)) {
+            SetLastError(ERROR_INVALID_FLAGS);
+            return 0;
+        }
+        constexpr int kNumberChars = sizeof(DWORD) / sizeof(WCHAR);
+        if (cchData == 0) return kNumberChars;
+        if (cchData < kNumberChars) {
+            SetLastError(ERROR_INSUFFICIENT_BUFFER);
+            return 0;
+        }
+        std::memcpy(data, &number, sizeof number);
+        return kNumberChars;
+    }
+    const int needed = static_cast<int>(value.size()) + 1;
+    if (cchData == 0) return needed;
+    if (cchData < needed) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    std::memcpy(data, value.c_str(), sizeof(WCHAR) * static_cast<size_t>(needed));
+    return needed;
+}

@@ -6,13 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
+#include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -687,6 +691,257 @@ TEST_F(HandlerTest, PreConfiguredDuplexByCoreDriver) {
     Devmode dm({});
     EXPECT_EQ(handler_->ApplyPreConfiguredDuplex(dm.dm(), &core), S_OK);
     EXPECT_TRUE(core.set.empty());
+}
+
+// ---- DEVMODE emulation ----------------------------------------------------------
+
+const char kEmulationModel[] = R"(*Feature: DevmodeEmulation
+{
+    *OEMDataType: OEMDM_MUST
+    *InputType: PickOne
+    *DataType: BYTE
+    *DefaultOption: On
+    *Option: Off
+    *Option: On
+}
+*Feature: OutputColor
+{
+    *OEMDataType: OEMDM_MUST
+    *InputType: PickOne
+    *DataType: BYTE
+    *DefaultOption: Unset
+    *Option: Unset
+    *Option: Auto
+    *Option: Color
+    *Option: Gray
+}
+*Feature: BypassPaperType
+{
+    *OEMDataType: OEMDM_MUST
+    *InputType: PickOne
+    *DataType: BYTE
+    *DefaultOption: Unset
+    *Option: Unset
+    *Option: Plain
+    {
+        *DdmMap: 0
+    }
+    *Option: Film
+    {
+        *DdmMap: 0x3
+    }
+}
+)";
+
+// A handler whose per-user default DEVMODE the test gives (the platform's
+// spooler keeps none).
+class PerUserHandler : public CDevmodeHandler {
+  public:
+    using CDevmodeHandler::CDevmodeHandler;
+    bool ReadPerUserDefaultDevmode(std::vector<BYTE>* devmode) override {
+        if (fail) return false;
+        if (!perUser) return CDevmodeHandler::ReadPerUserDefaultDevmode(devmode);
+        *devmode = *perUser;
+        return true;
+    }
+    std::optional<std::vector<BYTE>> perUser;
+    bool fail = false;
+};
+
+// A public DEVMODE of exactly `size` bytes, so that the sanitizer sees any
+// access beyond what dmSize covers.
+struct Public {
+    explicit Public(WORD size = sizeof(DEVMODEW)) : bytes(size, 0) {
+        DEVMODEW full{};
+        full.dmSize = size;
+        std::memcpy(bytes.data(), &full, std::min<size_t>(size, sizeof full));
+    }
+    DEVMODEW* dm() { return reinterpret_cast<DEVMODEW*>(bytes.data()); }
+    std::vector<BYTE> bytes;
+};
+
+class EmulationTest : public HandlerTest {
+  protected:
+    void SetUp() override {
+        cfg_ = "[DME,1]\r\n";
+        Install();
+        description_ = persisttest::Describe(machine_, kEmulationModel);
+    }
+    // A new handler over a ".cfg" file of these lines in "[DME,1]" (of the
+    // whole text when it opens with a section; no file for null), and a
+    // fresh output block with the emulation switched on.
+    void Use(const char* lines) {
+        const std::string cfg = machine_.driverFolder() + "model.cfg";
+        if (lines == nullptr) {
+            std::filesystem::remove(cfg);
+        } else {
+            const std::string text(lines);
+            ASSERT_TRUE(machine_.WriteDriverFile(
+                u"model.cfg", text.rfind("[", 0) == 0 ? text : "[DME,1]\r\n" + text));
+        }
+        auto handler = std::make_unique<PerUserHandler>(printer_);
+        emulating_ = handler.get();
+        handler_ = std::move(handler);
+        handler_->SetDescription(description_.get());
+        handler_->SetCoreKind(kCoreDriverUnidrv);
+        n_ = handler_->GetSize();
+        block_ = Block(n_, kDriverVersion);
+        store_ = std::make_unique<CPreservation_Devmode>();
+        ASSERT_TRUE(
+            store_->InitLayout(description_.get(), printer_, StoreWords{"OEMDM_MUST"}, false));
+        SetBlock("DevmodeEmulation", "On");
+        SetBlock("OutputColor", "Unset");
+        SetBlock("BypassPaperType", "Unset");
+    }
+    void SetBlock(const char* feature, const char* option) {
+        ASSERT_EQ(store_->SetOption(block_.data() + 32, feature, option), S_OK);
+    }
+    std::string BlockOption(const char* feature) {
+        const char* option = nullptr;
+        const HRESULT hr = store_->GetOption(block_.data() + 32, feature, &option);
+        EXPECT_EQ(hr, S_OK) << feature;
+        return SUCCEEDED(hr) && option != nullptr ? option : "";
+    }
+    HRESULT Apply(Public& in, Public& out) {
+        OEMDMPARAM p{printer_, in.dm(), out.dm(), nullptr, block_.data(), n_};
+        return handler_->ApplyDevmodeEmulation(&p);
+    }
+
+    PerUserHandler* emulating_ = nullptr;
+    std::unique_ptr<CPreservation_Devmode> store_;
+    DWORD n_ = 0;
+    std::vector<BYTE> block_;
+};
+
+TEST_F(EmulationTest, NothingWithoutAnActiveTableOrWhenSwitchedOff) {
+    struct Case {
+        const char* cfg;  // null: no ".cfg" file
+        const char* emulation;
+    };
+    const Case cases[] = {
+        {nullptr, "On"},
+        {"[DEFAULT]\r\ncolor.mode=2\r\n", "On"},
+        {"color.mode=2\r\nbin.merge=0\r\n", "Off"},
+    };
+    for (const Case& c : cases) {
+        Use(c.cfg);
+        SetBlock("DevmodeEmulation", c.emulation);
+        Public in, out;
+        in.dm()->dmColor = 2;
+        out.dm()->dmFields = DM_DEFAULTSOURCE;
+        const std::vector<BYTE> before = out.bytes;
+        EXPECT_EQ(Apply(in, out), S_OK) << (c.cfg ? c.cfg : "no file");
+        EXPECT_EQ(out.bytes, before);
+        EXPECT_EQ(BlockOption("OutputColor"), "Unset");
+    }
+    EXPECT_EQ(handler_->ApplyDevmodeEmulation(nullptr), E_FAIL);
+}
+
+TEST_F(EmulationTest, OutputColorFromTheInputColour) {
+    struct Case {
+        const char* mode;
+        SHORT color;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"2", 2, "Auto"}, {"2", 1, "Gray"}, {"1", 2, "Color"}, {"1", 1, "Gray"}, {"0", 2, "Unset"},
+    };
+    for (const Case& c : cases) {
+        Use((std::string("color.mode=") + c.mode + "\r\n").c_str());
+        Public in, out;
+        in.dm()->dmColor = c.color;
+        EXPECT_EQ(Apply(in, out), S_OK);
+        EXPECT_EQ(BlockOption("OutputColor"), c.expected) << c.mode << " " << c.color;
+    }
+}
+
+TEST_F(EmulationTest, TranslatesThePublicFieldsAndTheirBits) {
+    Use("bin.TRAY2=258\r\nfields.MEDIATYPE=1\r\nfields.COLOR=2\r\ncollate.merge=2\r\n");
+    Public in, out;
+    out.dm()->dmFields = DM_MEDIATYPE;
+    out.dm()->dmDefaultSource = 258;
+    out.dm()->dmCollate = 1;
+    ASSERT_EQ(Apply(in, out), S_OK);
+    EXPECT_EQ(out.dm()->dmDefaultSource, 3);
+    // MEDIATYPE cleared by its record and not set again (media merge 0);
+    // COLOR set by its record; collate 1 stays 1, so merge 2 clears it.
+    EXPECT_EQ(out.dm()->dmFields, DM_COLOR | DM_DEFAULTSOURCE | DM_PRINTQUALITY | DM_YRESOLUTION);
+}
+
+TEST_F(EmulationTest, MediaTypeSelectsTheBypassPaperTypeByItsMap) {
+    struct Case {
+        const char* cfg;
+        DWORD mediaType;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"media.merge=1\r\n", 516, "Film"},   // 3 + 513
+        {"media.merge=1\r\n", 513, "Plain"},  // 0 + 513
+        {"media.merge=1\r\n", 600, "Unset"},  // no option maps to it
+        // Merge 0 clears DM_MEDIATYPE, so nothing is looked up.
+        {"media.merge=0\r\n", 516, "Unset"},
+        // Through the built-in list Windows media 1 is driver media 513 and 3 is
+        // 514, which no option maps; untranslated, 1 matches nothing.
+        {"media.merge=1\r\nmedia.WindowsValue=1\r\n", 1, "Plain"},
+        {"media.merge=1\r\nmedia.WindowsValue=1\r\n", 3, "Unset"},
+        {"media.merge=1\r\n", 1, "Unset"},
+    };
+    for (const Case& c : cases) {
+        Use(c.cfg);
+        Public in, out;
+        out.dm()->dmMediaType = c.mediaType;
+        EXPECT_EQ(Apply(in, out), S_OK);
+        EXPECT_EQ(BlockOption("BypassPaperType"), c.expected) << c.cfg << c.mediaType;
+    }
+}
+
+TEST_F(EmulationTest, ResolutionFromThePerUserDefaultWithMergeZero) {
+    Public perUser;
+    perUser.dm()->dmPrintQuality = 600;
+    perUser.dm()->dmYResolution = 1200;
+    struct Case {
+        const char* cfg;
+        bool havePerUser;
+        bool readFails;
+        HRESULT hr;
+        SHORT quality;
+    };
+    const Case cases[] = {
+        {"resolution.merge=0\r\n", true, false, S_OK, 600},
+        {"resolution.merge=0\r\n", false, false, S_OK, 300},  // the platform keeps none
+        {"resolution.merge=0\r\n", true, true, E_FAIL, 300},
+        {"resolution.merge=1\r\n", true, false, S_OK, 300},
+    };
+    for (const Case& c : cases) {
+        Use(c.cfg);
+        if (c.havePerUser) emulating_->perUser = perUser.bytes;
+        emulating_->fail = c.readFails;
+        Public in, out;
+        out.dm()->dmPrintQuality = 300;
+        out.dm()->dmYResolution = 300;
+        EXPECT_EQ(Apply(in, out), c.hr) << c.cfg;
+        EXPECT_EQ(out.dm()->dmPrintQuality, c.quality) << c.cfg;
+        EXPECT_EQ(out.dm()->dmYResolution, c.quality == 600 ? 1200 : 300);
+    }
+}
+
+TEST_F(EmulationTest, ShortPublicPartsAreReadAndWrittenOnlyWhereCovered) {
+    Use("color.mode=2\r\nresolution.merge=0\r\nmedia.merge=1\r\nbin.TRAY2=258\r\n");
+    // A per-user default that ends before dmYResolution.
+    Public perUser(offsetof(DEVMODEW, dmYResolution));
+    perUser.dm()->dmPrintQuality = 600;
+    emulating_->perUser = perUser.bytes;
+    // Input ends before dmColor; output before dmCollate.
+    Public in(offsetof(DEVMODEW, dmColor));
+    Public out(offsetof(DEVMODEW, dmCollate));
+    out.dm()->dmDefaultSource = 258;
+    out.dm()->dmYResolution = 300;
+    ASSERT_EQ(Apply(in, out), S_OK);
+    EXPECT_EQ(out.dm()->dmDefaultSource, 3);
+    EXPECT_EQ(out.dm()->dmPrintQuality, 600);
+    EXPECT_EQ(out.dm()->dmYResolution, 300);
+    EXPECT_EQ(BlockOption("OutputColor"), "Unset");
+    EXPECT_EQ(out.bytes.size(), offsetof(DEVMODEW, dmCollate));
 }
 
 }  // namespace

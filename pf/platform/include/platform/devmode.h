@@ -64,6 +64,9 @@ static_assert(offsetof(DEVMODEW, dmNup) == 180);
 static_assert(offsetof(DEVMODEW, dmICMMethod) == 188);
 static_assert(offsetof(DEVMODEW, dmPanningHeight) == 216);
 
+constexpr SHORT DMCOLOR_MONOCHROME = 1;
+constexpr SHORT DMCOLOR_COLOR = 2;
+
 constexpr DWORD DM_ORIENTATION = 0x00000001;
 constexpr DWORD DM_PAPERSIZE = 0x00000002;
 constexpr DWORD DM_PAPERLENGTH = 0x00000004;

@@ -38,3 +38,30 @@ UINT GetOEMCP();
 // 949, 950; false for every byte of single-byte code pages and UTF-8).
 BOOL IsDBCSLeadByteEx(UINT codePage, BYTE testChar);
 BOOL IsDBCSLeadByte(BYTE testChar);
+
+// ---- Locale information -----------------------------------------------------
+// The machine has one locale, which serves as both the user and the system
+// default; its values are machine settings: "LocaleCountry" (default "44"),
+// "LocaleMeasure" ("0" metric, "1" U.S.) and "LocalePaperSize" ("9" A4,
+// "1" Letter).
+
+using LCID = DWORD;
+using LCTYPE = DWORD;
+
+constexpr LCID LOCALE_USER_DEFAULT = 0x0400;
+constexpr LCID LOCALE_SYSTEM_DEFAULT = 0x0800;
+
+constexpr LCTYPE LOCALE_ICOUNTRY = 0x0005;
+constexpr LCTYPE LOCALE_IMEASURE = 0x000D;
+constexpr LCTYPE LOCALE_IPAPERSIZE = 0x100A;
+// Answers the value as a DWORD in the buffer (two characters) in place of
+// text.
+constexpr LCTYPE LOCALE_RETURN_NUMBER = 0x20000000;
+
+// Writes the locale value of `type` into `data` with its terminator and
+// returns the characters written.  With `cchData` 0 the needed size is
+// returned and nothing is written.  A buffer too small answers 0 with
+// ERROR_INSUFFICIENT_BUFFER; an unknown type (or a stored value that is not a
+// number under LOCALE_RETURN_NUMBER) ERROR_INVALID_FLAGS; another locale, a
+// negative size or a missing buffer ERROR_INVALID_PARAMETER.
+int GetLocaleInfoW(LCID locale, LCTYPE type, LPWSTR data, int cchData);
