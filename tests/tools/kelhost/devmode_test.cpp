@@ -1,0 +1,185 @@
+// kelhost devmode on the sample model: the default DEVMODE written and dumped,
+// damaged files refused, and merge and convert through the block handler.
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/devmode.h"
+#include "support/run_process.h"
+#include "support/test_machine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kPrinter = "Larkfield LC-450";
+
+class DevmodeCommandTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ProcessResult r = Kelhost({"install", "--model", BuiltSampleModel()});
+        ASSERT_EQ(r.exitCode, 0) << Said(r);
+    }
+    ProcessResult Kelhost(const std::vector<std::string>& args) {
+        return RunKelhost(machine_.root(), args);
+    }
+    std::string File(const std::string& name) const {
+        return (fs::path(machine_.root()) / name).string();
+    }
+    std::vector<char> Bytes(const std::string& path) const {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    void Write(const std::string& path, const std::vector<char>& bytes) const {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    // The default DEVMODE of the printer, written to a file of the root.
+    std::string WriteDefault(const std::vector<std::string>& extra = {}) {
+        const std::string path = File("default.dm");
+        std::vector<std::string> args = {"devmode", kPrinter, "default", "-o", path};
+        args.insert(args.end(), extra.begin(), extra.end());
+        ProcessResult r = Kelhost(args);
+        EXPECT_EQ(r.exitCode, 0) << Said(r);
+        return path;
+    }
+
+    TestMachine machine_;
+};
+
+TEST_F(DevmodeCommandTest, DefaultThenDumpShowsTheBlock) {
+    for (const bool ps : {false, true}) {
+        const std::vector<std::string> core =
+            ps ? std::vector<std::string>{"--ps"} : std::vector<std::string>{};
+        const std::string path = WriteDefault(core);
+        std::vector<std::string> args = {"devmode", kPrinter, "dump", path};
+        args.insert(args.end(), core.begin(), core.end());
+        ProcessResult r = Kelhost(args);
+        ASSERT_EQ(r.exitCode, 0) << Said(r);
+        for (const char* expected :
+             {"<PublicDevmode>", "dmSize                   =  220", "<PrivateDevmode>",
+              "signature                =  0x5A515046", "version                  =  0x66070001",
+              "initialSettings          =  1", "<PrivateDevmodeFeatures>"})
+            EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\n" << r.out;
+        // The block's one feature with its value, read through the block.
+        EXPECT_NE(r.out.find("TonerSave                =  Off"), std::string::npos) << r.out;
+    }
+}
+
+TEST_F(DevmodeCommandTest, DamagedFilesAreRefused) {
+    const std::vector<char> good = Bytes(WriteDefault());
+    ASSERT_GT(good.size(), sizeof(DEVMODEW));
+    std::vector<char> extraTooBig = good;
+    const WORD bigExtra = 0xFFFF;
+    std::memcpy(extraTooBig.data() + offsetof(DEVMODEW, dmDriverExtra), &bigExtra, 2);
+    std::vector<char> tinySize = good;
+    const WORD tiny = 4;
+    std::memcpy(tinySize.data() + offsetof(DEVMODEW, dmSize), &tiny, 2);
+
+    struct Case {
+        const char* name;
+        std::vector<char> bytes;
+        const char* message;
+    } cases[] = {
+        {"empty", {}, "too short for the DEVMODE header"},
+        {"garbage", std::vector<char>(40, '\x5A'), "too short for the DEVMODE header"},
+        {"truncated", std::vector<char>(good.begin(), good.end() - 1), "the file holds"},
+        {"trailing bytes",
+         [&] {
+             std::vector<char> b = good;
+             b.push_back(0);
+             return b;
+         }(),
+         "the file holds"},
+        {"driver extra beyond the bytes", extraTooBig, "is damaged"},
+        {"dmSize too small", tinySize, "too small for a DEVMODE"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = File("bad.dm");
+        Write(path, c.bytes);
+        for (const char* action : {"dump", "merge", "convert"}) {
+            ProcessResult r = Kelhost({"devmode", kPrinter, action, path});
+            EXPECT_EQ(r.exitCode, 2) << c.name << " " << action << "\n" << Said(r);
+            EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << " " << action << "\n"
+                                                                << Said(r);
+        }
+        // Refused files are left as they were.
+        EXPECT_EQ(Bytes(path), c.bytes) << c.name;
+    }
+    ProcessResult r = Kelhost({"devmode", kPrinter, "merge", File("missing.dm")});
+    EXPECT_EQ(r.exitCode, 2) << Said(r);
+    EXPECT_NE(r.err.find("cannot read"), std::string::npos) << Said(r);
+}
+
+TEST_F(DevmodeCommandTest, MergeOfTheDefaultIntoItselfRoundTrips) {
+    const std::string path = WriteDefault();
+    const std::vector<char> original = Bytes(path);
+    const std::string merged = File("merged.dm");
+    ProcessResult r = Kelhost({"devmode", kPrinter, "merge", path, "-o", merged});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    std::vector<char> once = Bytes(merged);
+    ASSERT_EQ(once.size(), original.size());
+    // Merging drops the N-up field bit the core driver sets; all else,
+    // the private block included, comes back as it was.
+    DWORD fields = 0;
+    std::memcpy(&fields, original.data() + offsetof(DEVMODEW, dmFields), 4);
+    fields &= ~DWORD{DM_NUP};
+    std::vector<char> expected = original;
+    std::memcpy(expected.data() + offsetof(DEVMODEW, dmFields), &fields, 4);
+    EXPECT_EQ(once, expected);
+
+    // Merged again, it is unchanged; merging back into the file itself too.
+    r = Kelhost({"devmode", kPrinter, "merge", merged});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    EXPECT_EQ(Bytes(merged), once);
+
+    // Converting a block of this driver and version keeps it as it is.
+    const std::string converted = File("converted.dm");
+    r = Kelhost({"devmode", kPrinter, "convert", path, "-o", converted});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    EXPECT_EQ(Bytes(converted), original);
+}
+
+TEST_F(DevmodeCommandTest, ABlockOfTheOtherCoreDriverIsNotTaken) {
+    // The PostScript DEVMODE keeps its core part's size elsewhere, so the
+    // Unidrv play finds no block in it and merges the default block.
+    const std::string path = WriteDefault({"--ps"});
+    ProcessResult r = Kelhost({"devmode", kPrinter, "dump", path});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    EXPECT_NE(r.out.find("none of this driver"), std::string::npos) << r.out;
+    r = Kelhost({"devmode", kPrinter, "merge", path, "-o", File("out.dm")});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    EXPECT_NE(r.err.find("holds no private block of this driver"), std::string::npos) << Said(r);
+}
+
+TEST_F(DevmodeCommandTest, BadArguments) {
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* message;
+    } cases[] = {
+        {{"devmode"}, 2, "a printer and an action are needed"},
+        {{"devmode", kPrinter, "default"}, 2, "default needs -o FILE"},
+        {{"devmode", kPrinter, "default", "-o"}, 2, "-o needs a file name"},
+        {{"devmode", kPrinter, "dump"}, 2, "dump needs one DEVMODE file"},
+        {{"devmode", kPrinter, "frobnicate", "x"}, 2, "unknown action \"frobnicate\""},
+        {{"devmode", "No Such Printer", "default", "-o", "x.dm"}, 1, "cannot open printer"},
+    };
+    for (const Case& c : cases) {
+        ProcessResult r = Kelhost(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << Said(r);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << Said(r);
+    }
+    ProcessResult help = Kelhost({"devmode", "--help"});
+    EXPECT_EQ(help.exitCode, 0) << Said(help);
+    EXPECT_NE(help.out.find("kelhost devmode PRINTER merge FILE"), std::string::npos);
+}
+
+}  // namespace
