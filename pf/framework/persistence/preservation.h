@@ -184,6 +184,9 @@ class CPreservation {
     // The 16-bit class of the description's "*ModelID:" (its low four bits
     // cleared); 0 without one.
     WORD GetModelIdClass() const;
+    // The model classes whose older drivers kept some values elsewhere
+    // ("MailNotify" in "NonDev", tray settings under older keywords).
+    static bool IsOlderModelClass(WORD modelClass);
 
     CFeatureOnDevmode* FindValueSlot(std::string_view keyword) const;
     void SetProperty(const std::u16string& name, const std::u16string& text);

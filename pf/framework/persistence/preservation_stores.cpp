@@ -46,23 +46,6 @@ const std::u16string kNonDev = u"NonDev";
 const char16_t kSummary[] = u"SpecialPagesSummary";
 const char16_t kSummaryBinary[] = u"SpecialPagesSummary_Ex";
 
-// The model classes whose older versions kept some values elsewhere.
-bool IsOlderLayoutClass(WORD modelClass) {
-    switch (modelClass) {
-        case 1968:
-        case 1984:
-        case 2000:
-        case 2048:
-        case 2064:
-        case 2080:
-        case 2096:
-        case 2144:
-            return true;
-        default:
-            return false;
-    }
-}
-
 // The settings-name property as the favourite's sub-key; empty without one.
 std::u16string NamedSettingKey(const CPreservation& store) {
     std::u16string name;
@@ -135,7 +118,7 @@ bool CPreservation_UserInfo_DocProp::ReadStoredValue(LONG action, const std::str
     std::u16string value;
     if (action == kActionDefaults) return ToUtf8(GetDefaultValue(wide, value), value, text);
     if (action != kActionPrinterWide && action != kActionPerUser) return false;
-    if (keyword == "MailNotify" && IsOlderLayoutClass(GetModelIdClass())) {
+    if (keyword == "MailNotify" && IsOlderModelClass(GetModelIdClass())) {
         // Older versions kept this value in "NonDev".
         bool found = false;
         if (action == kActionPerUser)

@@ -264,6 +264,22 @@ void CPreservation::ApplyCapturedValues(std::map<std::u16string, std::u16string>
 
 bool CPreservation::DeleteLegacyValues(HANDLE, const StoreWords&, int) { return true; }
 
+bool CPreservation::IsOlderModelClass(WORD modelClass) {
+    switch (modelClass) {
+        case 1968:
+        case 1984:
+        case 2000:
+        case 2048:
+        case 2064:
+        case 2080:
+        case 2096:
+        case 2144:
+            return true;
+        default:
+            return false;
+    }
+}
+
 WORD CPreservation::GetModelIdClass() const {
     if (m_description == nullptr) return 0;
     std::vector<DxdEntryRef> refs;

@@ -67,22 +67,6 @@ SYSTEMTIME FromBytes(const std::vector<BYTE>& bytes) {
     return t;
 }
 
-bool IsOlderTrayClass(WORD modelClass) {
-    switch (modelClass) {
-        case 1968:
-        case 1984:
-        case 2000:
-        case 2048:
-        case 2064:
-        case 2080:
-        case 2096:
-        case 2144:
-            return true;
-        default:
-            return false;
-    }
-}
-
 bool HasTrayPrefix(const std::string& keyword) {
     for (const char* prefix : TrayPrefixList)
         if (keyword.rfind(prefix, 0) == 0) return true;
@@ -417,7 +401,7 @@ bool CPreservation_UserDriverSettings::ReadPrinterSetting(const std::u16string& 
         text = value;
         return true;
     }
-    const bool tray = HasTrayPrefix(WideToUtf8(keyword)) && IsOlderTrayClass(GetModelIdClass());
+    const bool tray = HasTrayPrefix(WideToUtf8(keyword)) && IsOlderModelClass(GetModelIdClass());
     const std::u16string fallback = tray ? MapTrayKeyword(keyword) : keyword;
     value.clear();
     if (GetPrinterDataString(m_printer, kDriverSettings, fallback, value) && !value.empty()) {
