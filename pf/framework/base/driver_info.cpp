@@ -102,11 +102,6 @@ bool PrinterInfoBuffer::Load(HANDLE printer, DWORD level) {
     return Load();
 }
 
-void PrinterInfoBuffer::Free() {
-    buffer_.reset();
-    size_ = 0;
-}
-
 bool JobInfoBuffer::Load() {
     return LoadInfo(buffer_, size_, [&](LPBYTE data, DWORD cb, LPDWORD needed) {
         return GetJobW(printer_, jobId_, level_, data, cb, needed) != FALSE;
@@ -118,11 +113,6 @@ bool JobInfoBuffer::Load(HANDLE printer, DWORD jobId, DWORD level) {
     jobId_ = jobId;
     level_ = level;
     return Load();
-}
-
-void JobInfoBuffer::Free() {
-    buffer_.reset();
-    size_ = 0;
 }
 
 }  // namespace Zqpf

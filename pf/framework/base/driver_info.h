@@ -72,18 +72,9 @@ bool HasFileExtension(const std::u16string& path, const std::u16string& extensio
 // empty text when there is none or the information cannot be read.
 std::u16string GetDependentFilePath(HANDLE printer, const std::u16string& extension);
 
-// One answer of the spooler's printer-information query.
-class PrinterInfoBuffer {
+// The buffer of one packed answer of the spooler, owned.
+class CSpoolerAnswer {
   public:
-    PrinterInfoBuffer() = default;
-    PrinterInfoBuffer(HANDLE printer, DWORD level) : printer_(printer), level_(level) {}
-
-    // Frees the previous buffer, asks for the size, then for the information
-    // at the held printer and level.  True when a buffer is held.
-    bool Load();
-    bool Load(HANDLE printer, DWORD level);
-    void Free();
-
     const BYTE* Data() const { return buffer_.get(); }
     DWORD Size() const { return size_; }
     // The record at the start of the buffer when it is large enough for it.
@@ -92,16 +83,34 @@ class PrinterInfoBuffer {
         return buffer_ && size_ >= sizeof(Record) ? reinterpret_cast<const Record*>(buffer_.get())
                                                   : nullptr;
     }
+    void Free() {
+        buffer_.reset();
+        size_ = 0;
+    }
 
-  private:
+  protected:
     std::unique_ptr<BYTE[]> buffer_;
     DWORD size_ = 0;
+};
+
+// One answer of the spooler's printer-information query.
+class PrinterInfoBuffer : public CSpoolerAnswer {
+  public:
+    PrinterInfoBuffer() = default;
+    PrinterInfoBuffer(HANDLE printer, DWORD level) : printer_(printer), level_(level) {}
+
+    // Frees the previous buffer, asks for the size, then for the information
+    // at the held printer and level.  True when a buffer is held.
+    bool Load();
+    bool Load(HANDLE printer, DWORD level);
+
+  private:
     HANDLE printer_ = nullptr;
     DWORD level_ = 0;
 };
 
 // One answer of the spooler's job-information query.
-class JobInfoBuffer {
+class JobInfoBuffer : public CSpoolerAnswer {
   public:
     JobInfoBuffer() = default;
     JobInfoBuffer(HANDLE printer, DWORD jobId, DWORD level)
@@ -109,19 +118,8 @@ class JobInfoBuffer {
 
     bool Load();
     bool Load(HANDLE printer, DWORD jobId, DWORD level);
-    void Free();
-
-    const BYTE* Data() const { return buffer_.get(); }
-    DWORD Size() const { return size_; }
-    template <typename Record>
-    const Record* As() const {
-        return buffer_ && size_ >= sizeof(Record) ? reinterpret_cast<const Record*>(buffer_.get())
-                                                  : nullptr;
-    }
 
   private:
-    std::unique_ptr<BYTE[]> buffer_;
-    DWORD size_ = 0;
     HANDLE printer_ = nullptr;
     DWORD jobId_ = 0;
     DWORD level_ = 0;
