@@ -159,9 +159,12 @@ FARPROC Export(F* function) {
 
 }  // namespace
 
-BOOL GetVersionExW(OSVERSIONINFOW* info) {
+namespace {
+// The wide and narrow forms differ only in their record types.
+template <typename Info, typename InfoEx>
+BOOL GetVersionInto(const char* function, Info* info) {
     DWORD error = 0;
-    if (PfTakeFault("GetVersionExW", &error)) {
+    if (PfTakeFault(function, &error)) {
         SetLastError(error);
         return FALSE;
     }
@@ -170,31 +173,21 @@ BOOL GetVersionExW(OSVERSIONINFOW* info) {
         return FALSE;
     }
     const DWORD size = info->dwOSVersionInfoSize;
-    if (size != sizeof(OSVERSIONINFOW) && size != sizeof(OSVERSIONINFOEXW)) {
+    if (size != sizeof(Info) && size != sizeof(InfoEx)) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return FALSE;
     }
-    FillVersion(info, size, sizeof(OSVERSIONINFOW), sizeof(OSVERSIONINFOEXW));
+    FillVersion(info, size, sizeof(Info), sizeof(InfoEx));
     return TRUE;
+}
+}  // namespace
+
+BOOL GetVersionExW(OSVERSIONINFOW* info) {
+    return GetVersionInto<OSVERSIONINFOW, OSVERSIONINFOEXW>("GetVersionExW", info);
 }
 
 BOOL GetVersionExA(OSVERSIONINFOA* info) {
-    DWORD error = 0;
-    if (PfTakeFault("GetVersionExA", &error)) {
-        SetLastError(error);
-        return FALSE;
-    }
-    if (!info) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    const DWORD size = info->dwOSVersionInfoSize;
-    if (size != sizeof(OSVERSIONINFOA) && size != sizeof(OSVERSIONINFOEXA)) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return FALSE;
-    }
-    FillVersion(info, size, sizeof(OSVERSIONINFOA), sizeof(OSVERSIONINFOEXA));
-    return TRUE;
+    return GetVersionInto<OSVERSIONINFOA, OSVERSIONINFOEXA>("GetVersionExA", info);
 }
 
 ULONGLONG VerSetConditionMask(ULONGLONG conditionMask, DWORD typeMask, BYTE condition) {
