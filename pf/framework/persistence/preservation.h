@@ -187,6 +187,8 @@ class CPreservation {
     // The model classes whose older drivers kept some values elsewhere
     // ("MailNotify" in "NonDev", tray settings under older keywords).
     static bool IsOlderModelClass(WORD modelClass);
+    // Writes a value to "UserInfo": printer-wide or per user by the action.
+    bool StoreUserInfoValue(LONG action, const std::string& keyword, const std::string& text);
 
     CFeatureOnDevmode* FindValueSlot(std::string_view keyword) const;
     void SetProperty(const std::u16string& name, const std::u16string& text);

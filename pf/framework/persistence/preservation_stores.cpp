@@ -103,13 +103,20 @@ bool CPreservation_Devmode::ReadStoredValue(LONG action, const std::string& keyw
 
 // ---- kind 2 -------------------------------------------------------------------
 
-bool CPreservation_UserInfo_DocProp::StoreValue(LONG action, const std::string& keyword,
-                                                const std::string& text) {
+// Kinds 2 to 4 write their values to "UserInfo" alike: the printer's copy or
+// the user's.
+bool CPreservation::StoreUserInfoValue(LONG action, const std::string& keyword,
+                                       const std::string& text) {
     if (action == kActionPrinterWide)
         return WritePrinterValue(kUserInfo, Utf8ToWide(keyword), Utf8ToWide(text));
     if (action == kActionPerUser)
         return WriteUserValue(kUserInfo, Utf8ToWide(keyword), Utf8ToWide(text));
     return false;
+}
+
+bool CPreservation_UserInfo_DocProp::StoreValue(LONG action, const std::string& keyword,
+                                                const std::string& text) {
+    return StoreUserInfoValue(action, keyword, text);
 }
 
 bool CPreservation_UserInfo_DocProp::ReadStoredValue(LONG action, const std::string& keyword,
@@ -138,11 +145,7 @@ bool CPreservation_UserInfo_DocProp::ReadStoredValue(LONG action, const std::str
 
 bool CPreservation_UserInfo_UserOnly::StoreValue(LONG action, const std::string& keyword,
                                                  const std::string& text) {
-    if (action == kActionPrinterWide)
-        return WritePrinterValue(kUserInfo, Utf8ToWide(keyword), Utf8ToWide(text));
-    if (action == kActionPerUser)
-        return WriteUserValue(kUserInfo, Utf8ToWide(keyword), Utf8ToWide(text));
-    return false;
+    return StoreUserInfoValue(action, keyword, text);
 }
 
 bool CPreservation_UserInfo_UserOnly::ReadStoredValue(LONG action, const std::string& keyword,
