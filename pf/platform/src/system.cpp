@@ -10,6 +10,7 @@
 
 #include "platform/files.h"
 #include "platform/machine.h"
+#include "platform/msgbox.h"
 
 namespace {
 
@@ -411,4 +412,7 @@ PfBuiltinExports PfSystemKernel32Exports() {
     };
 }
 
-void PfRegisterSystemModules() { PfRegisterBuiltinModule(u"Kernel32", PfSystemKernel32Exports()); }
+void PfRegisterSystemModules() {
+    PfRegisterBuiltinModule(u"Kernel32", PfSystemKernel32Exports());
+    PfRegisterMessageBoxModules();
+}

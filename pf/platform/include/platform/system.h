@@ -11,6 +11,8 @@
 // Each call reads them again, so a test can change the machine in between.
 #pragma once
 
+#include <string>
+
 #include "platform/library.h"
 #include "platform/types.h"
 
@@ -201,6 +203,40 @@ constexpr DWORD MUI_LANGUAGE_NAME = 0x8;
 // ERROR_INSUFFICIENT_BUFFER and the size needed.
 BOOL GetUserPreferredUILanguages(DWORD flags, ULONG* numLanguages, WCHAR* languagesBuffer,
                                  ULONG* bufferSize);
+
+// ---- Command line and environment ------------------------------------------
+// The process's command line.  It starts as the host process's own: the
+// program as a platform path when it lies in the machine (else its host path
+// with "\" for "/"), then the arguments, each quoted when it holds blanks or
+// quotes.  PfSetProcessCommandLine replaces it (an empty text goes back to
+// the host's), so tests and the host program can play another process.  The
+// answer stays valid for the life of the process.
+LPWSTR GetCommandLineW();
+void PfSetProcessCommandLine(const std::u16string& commandLine);
+
+// Splits a command line by the platform's rules: the program (the first
+// argument) ends at the first blank outside quotes and takes no escapes;
+// in the arguments, 2n backslashes before a quote give n backslashes and
+// the quote opens or closes a quoted part, 2n+1 give n backslashes and a
+// literal quote, other backslashes stand as they are, and "" inside a quoted
+// part is a literal quote.  An empty command line gives the program's path
+// alone.  The answer is one block (the array of pointers and the texts)
+// freed with LocalFree; null with ERROR_INVALID_PARAMETER without
+// `numArgs`.
+LPWSTR* CommandLineToArgvW(LPCWSTR commandLine, int* numArgs);
+
+// Expands "%NAME%" (names compare without case; unknown names stay as they
+// are) from the machine user's environment: SystemDrive, SystemRoot, windir,
+// USERNAME, COMPUTERNAME, USERPROFILE, HOMEDRIVE, HOMEPATH, APPDATA,
+// LOCALAPPDATA, ProgramData, ALLUSERSPROFILE, PUBLIC, OS, and TEMP and TMP
+// (the user's temporary folder without its trailing backslash), overlaid by
+// the string values of HKEY_CURRENT_USER "Environment" (expanded once
+// against the others; an empty value removes the variable).  `size` counts
+// characters with the terminator; FALSE with ERROR_INSUFFICIENT_BUFFER when
+// the expansion does not fit.  Only the current user is known: a token
+// other than null fails with ERROR_INVALID_HANDLE.
+BOOL ExpandEnvironmentStringsForUserW(HANDLE token, LPCWSTR source, LPWSTR destination,
+                                      DWORD size);
 
 // The layer's own: the entry points of the system library "Kernel32" that
 // this file provides, for callers that look them up by name
