@@ -59,9 +59,12 @@ int HostPrinterContext::Open(Context& ctx, const std::string& printer, bool ps,
     printer_ = printer;
     ps_ = ps;
     // The settings stores write their layout caches into the printer data,
-    // as an administrator's process may.
-    if (const DWORD error = handle_.Open(Wide(printer), PRINTER_ALL_ACCESS);
-        error != ERROR_SUCCESS) {
+    // as an administrator's process may; a user who may not administer the
+    // printer still uses it, as an application of that user would, and the
+    // stores then keep their caches to themselves.
+    DWORD error = handle_.Open(Wide(printer), PRINTER_ALL_ACCESS);
+    if (error == ERROR_ACCESS_DENIED) error = handle_.Open(Wide(printer), PRINTER_ACCESS_USE);
+    if (error != ERROR_SUCCESS) {
         return Error(ctx, "cannot open printer \"" + printer + "\": " + ErrorText(error));
     }
 

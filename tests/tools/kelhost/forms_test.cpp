@@ -127,13 +127,16 @@ TEST_F(FormsCommandTest, SharedFormRoundTripLeavesNoTestForm) {
     EXPECT_EQ(ListJson(true), "{\"printer\": \"" + kPrinter + "\", \"forms\": []}\n");
 }
 
-TEST_F(FormsCommandTest, AUserWhoMayNotAdministerChangesNothing) {
-    // The host opens the printer as an administrator's process does, so such
-    // a user is refused at the printer already.
+TEST_F(FormsCommandTest, AUserWhoMayNotAdministerKeepsOnlyPerUserForms) {
+    // Such a user opens the printer for use only: the shared forms database
+    // stays closed to them, their own forms do not.
     ASSERT_TRUE(PfSetMachineSetting(u"IsAdmin", u"0"));
     ProcessResult r = Kelhost({"forms", kPrinter, "add", "Shared Card", "100", "150", "--shared"});
     EXPECT_EQ(r.exitCode, 1) << Said(r);
-    EXPECT_NE(r.err.find("access denied"), std::string::npos) << Said(r);
+    EXPECT_FALSE(r.err.empty()) << Said(r);
+    r = Kelhost({"forms", kPrinter, "add", "Own Card", "100", "150"});
+    EXPECT_EQ(r.exitCode, 0) << Said(r);
+    EXPECT_NE(ListJson().find("\"Own Card\""), std::string::npos);
     ASSERT_TRUE(PfSetMachineSetting(u"IsAdmin", u"1"));
     EXPECT_EQ(ListJson(true), "{\"printer\": \"" + kPrinter + "\", \"forms\": []}\n");
 }
