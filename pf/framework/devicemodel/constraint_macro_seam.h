@@ -1,7 +1,6 @@
 // The one place where device-model code asks for a constraint macro ("@CM_"
-// names, "@" references in attribute values).  Until the constraint engine
-// evaluates macros, every macro answers "no such macro" (false), so option
-// lists stay unfiltered and macro references stay as written.
+// names, "@" references in attribute values).  The macro is evaluated over
+// the device model's present options (no pending option of a check).
 #pragma once
 
 #include <string>
@@ -12,8 +11,9 @@ namespace Zqpf {
 class CDeviceDescription_PlugIn;
 class IDeviceModelMgr;
 
-// True when the macro exists and evaluates; its options are then appended to
-// `options`.
+// True when `macro` is a macro operand that evaluates; the options it
+// selects for `feature` are then appended to `options`.  Any other text (no
+// "@", or an expression) answers false and leaves `options` alone.
 bool EvaluateConstraintMacro(CDeviceDescription_PlugIn* description, IDeviceModelMgr* manager,
                              const std::string& macro, const std::string& feature,
                              std::vector<std::string>& options);

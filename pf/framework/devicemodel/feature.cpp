@@ -87,7 +87,19 @@ HRESULT CFeature::GetOptionList(const char* const** options, DWORD* count, DWORD
         const char* const* raw = nullptr;
         DWORD rawCount = 0;
         if (EnumOptionsFromModel(&raw, &rawCount) != S_OK) return E_FAIL;
-        if (FilterOptionsByMacro(raw, rawCount, m_optionCache) != S_OK) return E_FAIL;
+        // A "@CM_" macro may read this feature's own list while it is being
+        // filtered: that inner read sees the model's options as they stand.
+        if (m_filteringOptions) {
+            *options = raw;
+            *count = rawCount;
+            return S_OK;
+        }
+        std::vector<const char*> filtered;
+        m_filteringOptions = true;
+        const HRESULT hr = FilterOptionsByMacro(raw, rawCount, filtered);
+        m_filteringOptions = false;
+        if (hr != S_OK) return E_FAIL;
+        m_optionCache = std::move(filtered);
     }
     *count = static_cast<DWORD>(m_optionCache.size());
     *options = m_optionCache.empty() ? nullptr : m_optionCache.data();

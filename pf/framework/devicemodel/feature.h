@@ -109,6 +109,8 @@ class CFeature {
     LONG m_kind;
     IDeviceModelMgr* m_manager;
     std::vector<const char*> m_optionCache;
+    // Set while the option list runs through its "@CM_" macro.
+    bool m_filteringOptions = false;
     BYTE m_needOptionUpdate;
     CFeatureCustomizeInfo m_customize;
     std::string m_noneText = "None";

@@ -1,0 +1,68 @@
+// The engine view: all option reads of the constraint engine go through it.
+// A thin layer over the device-model manager that also keeps the pending
+// options of a check (options tentatively chosen while a change is
+// examined), which every read but GetModelOptionString sees before the
+// device model's own values.  It also carries the switch record of a traced
+// check.  Results are HRESULT codes (S_OK for success) unless stated.
+#pragma once
+
+#include <list>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/types.h"
+
+namespace Zqpf {
+
+class IDeviceModelMgr;
+class CMacroSwitchMap;
+
+class CCstDMM {
+  public:
+    explicit CCstDMM(IDeviceModelMgr* manager) : m_manager(manager) {}
+    CCstDMM(const CCstDMM&) = delete;
+    CCstDMM& operator=(const CCstDMM&) = delete;
+
+    virtual ~CCstDMM();
+    // True for "PageOrder" and for every feature the manager enumerates.
+    virtual bool IsFeatureKnown(const std::string& feature);
+    // These six are forwarded unchanged to the manager.
+    virtual HRESULT GetFeatureNameList(std::vector<std::string>& names);
+    virtual HRESULT GetOptionNameVector(const std::string& feature, std::list<std::string>& names,
+                                        DWORD selector);
+    virtual HRESULT GetOptionNameList(const std::string& feature, std::vector<std::string>& names,
+                                      DWORD selector);
+    virtual HRESULT GetGlobalAttributeString(const std::string& keyword, std::string& text);
+    virtual HRESULT GetFeatureDDAttribute(const std::string& feature, const std::string& name,
+                                          std::vector<std::string>& values);
+    virtual HRESULT GetOptionDDAttribute(const std::string& feature, const std::string& option,
+                                         const std::string& name, std::vector<std::string>& values);
+    // Pending option first, then the manager.
+    virtual HRESULT GetOptionW(const std::string& feature, std::u16string& option);
+    virtual HRESULT GetOptionString(const std::string& feature, std::string& option);
+    // The device model's option: pending options ignored.
+    virtual HRESULT GetModelOptionString(const std::string& feature, std::string& option);
+    // Record a pending option (replacing an earlier one of the feature).
+    virtual HRESULT SetOptionW(const std::string& feature, const std::u16string& option);
+    virtual HRESULT SetOptionInt(const std::string& feature, LONG value);
+    virtual HRESULT SetOption(const std::string& feature, const std::string& option);
+    virtual void ClearOption(const std::string& feature);
+    virtual void ClearOptions();
+    virtual const std::map<std::string, std::string>& GetPendingOptions() const {
+        return m_pending;
+    }
+    virtual IDeviceModelMgr* GetDeviceModelMgr() const { return m_manager; }
+    // Takes another manager and drops all pending options.
+    virtual void Reset(IDeviceModelMgr* manager);
+    // The switch record of a traced check, or null; not owned.
+    virtual void SetSwitchMap(CMacroSwitchMap* map) { m_switchMap = map; }
+    virtual CMacroSwitchMap* GetSwitchMap() const { return m_switchMap; }
+
+  private:
+    IDeviceModelMgr* m_manager = nullptr;
+    std::map<std::string, std::string> m_pending;
+    CMacroSwitchMap* m_switchMap = nullptr;
+};
+
+}  // namespace Zqpf

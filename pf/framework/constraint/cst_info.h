@@ -1,0 +1,148 @@
+// The result records of the constraint engine: which features and which
+// options of one feature are constrained and by which action, why one
+// proposed change is constrained, and the final set of changes that
+// resolving a change needs.  They are plain holders: the rules and the
+// handler fill them, the user interface and the messages read them.  The
+// caller creates a record (as a rule a local object), passes it by pointer
+// and destroys it; each record owns its entries.
+//
+// Keywords are compared byte for byte and case-sensitively.  An action is a
+// rule action number: 0 for none, 1 to 4 resolve a conflict by changing
+// other settings, 5 and above (NOTALLOW on) refuse or only change how a
+// setting is shown.  Every list keeps insertion order.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/types.h"
+
+namespace Zqpf {
+
+// The first action number that refuses a change (or only changes how it is
+// shown) instead of resolving it.
+constexpr LONG kFirstRefusingAction = 5;
+
+struct CFeatureEntry {
+    std::string feature;
+    LONG action = 0;
+};
+
+struct COptionEntry {
+    std::string option;
+    LONG action = 0;
+    // The message name of the rule that set the action; may be empty.
+    std::string messageName;
+};
+
+struct CFeatureOptionEntry {
+    std::string feature;
+    std::string option;
+    LONG action = 0;
+};
+
+// At most one entry per feature keyword.
+class CCstFeaturesInfo {
+  public:
+    CCstFeaturesInfo() = default;
+    virtual ~CCstFeaturesInfo();
+
+    virtual const std::vector<CFeatureEntry>& GetList() const { return m_list; }
+    // Keeps the higher of the stored and the new action.
+    virtual void Add(const std::string& feature, LONG action);
+    // Folds `other` in: a stored refusing action is never replaced by a
+    // resolving one; otherwise the incoming action wins.  Keywords this
+    // record lacked are appended after the pass, in the other's order.
+    virtual void Merge(const CCstFeaturesInfo& other);
+    virtual void Clear();
+
+  private:
+    std::vector<CFeatureEntry> m_list;
+};
+
+// The constrained options of one feature; at most one entry per option.
+class CCstOptionsInfo {
+  public:
+    CCstOptionsInfo() = default;
+    virtual ~CCstOptionsInfo();
+
+    virtual const std::vector<COptionEntry>& GetList() const { return m_list; }
+    // Keeps the higher action with its message name; on equal actions the
+    // earlier message name stays.
+    virtual void Add(const std::string& option, LONG action, const std::string& messageName);
+    // As CCstFeaturesInfo::Merge; the message name travels with the action.
+    virtual void Merge(const CCstOptionsInfo& other);
+
+  private:
+    std::vector<COptionEntry> m_list;
+};
+
+// Why one proposed (feature, option) change is constrained.
+class CWhyCstInfo {
+  public:
+    CWhyCstInfo() = default;
+    virtual ~CWhyCstInfo();
+
+    // Empties the three lists, sets the level to 0, empties the message name.
+    virtual void Clear();
+    virtual const std::vector<CFeatureOptionEntry>& GetCauses() const { return m_causes; }
+    virtual const std::vector<CFeatureOptionEntry>& GetSwitchCauses() const {
+        return m_switchCauses;
+    }
+    virtual const std::vector<CFeatureOptionEntry>& GetSolutions() const { return m_solutions; }
+    virtual LONG GetLevel() const { return m_level; }
+    virtual const std::string& GetMessageName() const { return m_messageName; }
+    virtual void SetLevel(LONG action) { m_level = action; }
+    virtual void SetMessageName(const std::string& name) { m_messageName = name; }
+    // The first cause of a feature stays, whatever its option and action.
+    virtual void AddCause(const std::string& feature, const std::string& option, LONG action);
+    // Both append without any check: duplicates remain.
+    virtual void AddSwitchCause(const std::string& feature, const std::string& value, LONG action);
+    virtual void AddSolution(const std::string& feature, const std::string& option, LONG action);
+
+  private:
+    // The highest action of the rules that fired.
+    LONG m_level = 0;
+    std::vector<CFeatureOptionEntry> m_causes;
+    std::vector<CFeatureOptionEntry> m_solutions;
+    // The message name of the last rule that fired.
+    std::string m_messageName;
+    std::vector<CFeatureOptionEntry> m_switchCauses;
+};
+
+// The options to set so that a proposed change holds: at most one entry per
+// feature, each with action 0.
+class CFinalSolutionsInfo {
+  public:
+    CFinalSolutionsInfo() = default;
+    virtual ~CFinalSolutionsInfo();
+
+    virtual const std::vector<CFeatureOptionEntry>& GetList() const { return m_solutions; }
+    // Both keywords must be equal.
+    virtual bool Contains(const std::string& feature, const std::string& option) const;
+    // Replaces the option of a listed feature in place, else appends.
+    virtual void SetSolution(const std::string& feature, const std::string& option);
+    // Empties the list; the flags keep their values.
+    virtual void Clear();
+    virtual void SetWarning(bool flag) { m_warning = flag; }
+    virtual bool IsWarning() const { return m_warning; }
+    virtual bool IsInstallableOption() const { return m_installableOption; }
+    virtual void SetInstallableOption(bool flag) { m_installableOption = flag; }
+
+  private:
+    std::vector<CFeatureOptionEntry> m_solutions;
+    // A required solution would change a feature that driver customisation
+    // locks: the change is refused with a warning.
+    bool m_warning = false;
+    // One of those locked features is an installable option (selects the
+    // other warning message).
+    bool m_installableOption = false;
+
+  public:
+    // The proposed paper size was replaced by a single substitute: the
+    // callers apply the solutions although the check reports failure.
+    // Read and written directly by the handler and its callers.
+    bool PaperSizeSubstituted = false;
+};
+
+}  // namespace Zqpf
