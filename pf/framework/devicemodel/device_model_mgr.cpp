@@ -4,8 +4,12 @@
 #include "framework/devicemodel/device_model_mgr.h"
 
 #include <cstring>
+#include <exception>
 
 #include "framework/base/driver_info.h"
+#include "framework/base/dxd_singleton.h"
+#include "framework/constraint/cst_handler.h"
+#include "framework/constraint/cst_info.h"
 #include "framework/devicemodel/feature_described.h"
 #include "framework/devicemodel/feature_factory.h"
 #include "framework/devicemodel/qsb_info.h"
@@ -42,6 +46,7 @@ CDeviceModelMgr::~CDeviceModelMgr() {
     // declared before them) is destroyed last.
     m_registry.clear();
     m_features.clear();
+    m_cstHandler.reset();
     m_qsbInfo.reset();
     m_dmeTable.reset();
 }
@@ -327,14 +332,52 @@ void CDeviceModelMgr::ResetToDefault(const std::string& feature) {
 bool CDeviceModelMgr::PrepareForPrinting() {
     LoadSettings(m_printer, kLoadBeforePrinting, false, false);
     if (IsStartupResolutionSkipped() != 0) return false;
-    // The output-tray and start-of-printing passes need the constraint
-    // handler, which the constraint engine provides.
-    return EnsureCstHandler();
+    CFinalSolutionsInfo finalSolutions;
+    if (!ResolveAllConstraints(&finalSolutions)) return false;
+    return ApplyFinalSolutions(finalSolutions);
 }
 
-bool CDeviceModelMgr::EnsureCstHandler() { return false; }
+bool CDeviceModelMgr::MakeCstHandler() {
+    if (m_cstHandler != nullptr) return true;
+    // The description singleton throws when the description files cannot be
+    // read or parsed; that only means no handler can be made.
+    try {
+        CDeviceDescription_PlugIn* description =
+            CDXDSingleton::GetInstance().GetDescription(m_printer);
+        if (description == nullptr) return false;
+        m_cstHandler = std::make_unique<CCstHandler>(description, this);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
 
-bool CDeviceModelMgr::IsFeatureSelectable(const char*) { return true; }
+bool CDeviceModelMgr::EnsureCstHandler() {
+    if (!MakeCstHandler()) return false;
+    m_cstHandler->RefreshFeatureStates();
+    return true;
+}
+
+bool CDeviceModelMgr::IsFeatureSelectable(const char* feature) {
+    if (m_cstHandler == nullptr && !EnsureCstHandler()) return true;
+    return m_cstHandler->GetFeatureState(feature != nullptr ? feature : "") < kCstActionDimout;
+}
+
+bool CDeviceModelMgr::ResolveAllConstraints(CFinalSolutionsInfo* finalSolutions) {
+    if (!MakeCstHandler()) return false;
+    // The output-tray pass comes with the output-bin rules; until then the
+    // start-of-printing pass runs alone.  Its result is not the answer: a
+    // refused pass simply leaves the record empty.
+    m_cstHandler->CheckAndSolve(nullptr, 0, "Printing", "START", finalSolutions);
+    return true;
+}
+
+bool CDeviceModelMgr::ApplyFinalSolutions(const CFinalSolutionsInfo& finalSolutions) {
+    for (const CFeatureOptionEntry& entry : finalSolutions.GetList()) {
+        SetOptionString(entry.feature, entry.option);
+    }
+    return true;
+}
 
 void CDeviceModelMgr::SetDmeValues(WORD paperSize, LONG paperSizeField) {
     m_emulatedPaperSize = paperSize;

@@ -28,7 +28,9 @@
 namespace Zqpf {
 
 class CDDAttribute;
+class CFinalSolutionsInfo;
 class CQsbInfo;
+class ICstHandler;
 struct DmeTable;
 
 // Settings source types that the manager gives a meaning to.
@@ -250,18 +252,25 @@ class CDeviceModelMgr : public IDeviceModelMgr {
     virtual LONG NumberedItemOperation11() { return 0; }
     virtual bool NumberedItemOperation12() { return false; }
 
-    // Loads source type 4 and applies what the constraint passes resolve.
-    // The passes come with the constraint engine: until then nothing is
-    // resolved and no change is applied.
+    // Loads source type 4 and applies what the constraint passes resolve
+    // for the start of printing.
     virtual bool PrepareForPrinting();
-    // The constraint handler is not built yet: false.
+    // Makes the constraint handler on first use (over the process-wide
+    // description of the printer) and refreshes its feature states; false
+    // when no handler can be made.
     virtual bool EnsureCstHandler();
-    // True while no constraint handler can be made.
+    // False while the last refreshed state of the feature dims it out or
+    // hides it; true when no handler can be made.  Does not refresh.
     virtual bool IsFeatureSelectable(const char* feature);
     virtual void SetDmeValues(WORD paperSize, LONG paperSizeField);
     virtual LONG GetDmeValues(WORD* paperSize, LONG* paperSizeField);
     virtual LONG IsStartupResolutionSkipped() { return 0; }
     virtual void SetLastLoadSource(LONG sourceType) { m_lastLoadSource = sourceType; }
+    // The start-of-printing pass ("Printing" with "START") into the
+    // record; false when no handler can be made.
+    virtual bool ResolveAllConstraints(CFinalSolutionsInfo* finalSolutions);
+    // Sets every entry of the record, in its order; true.
+    virtual bool ApplyFinalSolutions(const CFinalSolutionsInfo& finalSolutions);
     virtual bool ResolveMacroValue(std::string& text);
     virtual void AddPublicFeatures();
     virtual void ResetAfterLoad(LONG sourceType, bool paperDefaults);
@@ -272,11 +281,15 @@ class CDeviceModelMgr : public IDeviceModelMgr {
     virtual void ResetToDefault(const std::string& feature);
 
     CFeature* FindFeature(const char* keyword) const;
+    // The constraint handler, null until first needed.
+    ICstHandler* GetCstHandler() const { return m_cstHandler.get(); }
     CDeviceModelContainer& GetContainer() { return m_container; }
     bool IsInitialized() const { return m_initialized != 0; }
 
   private:
     bool CreateFeatures();
+    // Makes the handler when there is none; false when that fails.
+    bool MakeCstHandler();
     void ReadKeywordMaps(std::vector<DxdEntryRef>& entries, const char* const* coreKeywords,
                          DWORD coreCount, std::vector<std::string>& mapped);
     void CollectGpdPpdFeatures(const char* const* coreKeywords, DWORD coreCount,
@@ -310,6 +323,7 @@ class CDeviceModelMgr : public IDeviceModelMgr {
     LONG m_coreStart = 0;
     WORD m_emulatedPaperSize = 0;
     LONG m_emulatedPaperSizeField = 0;
+    std::unique_ptr<ICstHandler> m_cstHandler;
     std::unique_ptr<CQsbInfo> m_qsbInfo;
     std::unique_ptr<DmeTableHolder> m_dmeTable;
     BYTE m_initMode = 0;

@@ -1,0 +1,354 @@
+#include "framework/constraint/cst_handler.h"
+
+#include <algorithm>
+
+#include "framework/base/dxd_access.h"
+#include "framework/constraint/cst_dmm.h"
+#include "framework/constraint/cst_macro.h"
+#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/feature.h"
+
+namespace Zqpf {
+
+// ---- CCstHandler ---------------------------------------------------------------
+
+CCstHandler::CCstHandler(CDeviceDescription_PlugIn* description, IDeviceModelMgr* manager)
+    : m_description(description) {
+    Initialize(manager);
+}
+
+// The groups borrow the engine view and the access, so they go first; the
+// members are declared in the order that makes this the default.
+CCstHandler::~CCstHandler() = default;
+
+void CCstHandler::Initialize(IDeviceModelMgr* manager) {
+    m_access = std::make_unique<CDXDAccess>(m_description);
+    m_view = std::make_unique<CCstDMM>(manager);
+    LoadConstraintsArrays();
+    LoadForcedConstraintsArrays();
+}
+
+void CCstHandler::LoadGroups(const char* keyword,
+                             std::vector<std::unique_ptr<CConstraintsArray>>& groups) {
+    if (m_description == nullptr) return;
+    // The parser keeps one entry per group name, so the entries are the
+    // keyword's values in description order.
+    std::vector<DxdEntryRef> refs;
+    m_description->FindAll(nullptr, keyword, refs);
+    for (const DxdEntryRef& ref : refs) {
+        groups.push_back(CreateConstraintsArray(m_access.get(), m_view.get(), ref));
+    }
+}
+
+void CCstHandler::LoadConstraintsArrays() { LoadGroups("*ConstraintsArray:", m_groups); }
+
+void CCstHandler::LoadForcedConstraintsArrays() {
+    LoadGroups("*ForcedConstraintsArray:", m_forcedGroups);
+}
+
+void CCstHandler::SetDeviceModelMgr(IDeviceModelMgr* manager) { m_view->Reset(manager); }
+
+bool CCstHandler::IsChangeAllowed(LONG action) {
+    return action != kCstActionNotAllow && action != kCstActionDimout && action != kCstActionHide;
+}
+
+bool CCstHandler::IsSolutionAction(LONG action) {
+    return action >= kCstActionSilentChange && action <= kCstActionSelection;
+}
+
+bool CCstHandler::CollectConstrainedFeatures(void* reserved, DWORD reservedValue,
+                                             CCstFeaturesInfo* features) {
+    if (features == nullptr) return true;
+    for (const auto& group : m_groups) group->CollectFeatures(reserved, reservedValue, features);
+    CCstFeaturesInfo forced;
+    for (const auto& group : m_forcedGroups) {
+        group->CollectFeatures(reserved, reservedValue, &forced);
+    }
+    features->Merge(forced);
+    return true;
+}
+
+bool CCstHandler::CollectConstrainedOptions(void* reserved, DWORD reservedValue,
+                                            const std::string& feature, CCstOptionsInfo* options) {
+    if (options == nullptr) return true;
+    for (const auto& group : m_groups) {
+        group->CollectOptions(reserved, reservedValue, feature, options);
+    }
+    CCstOptionsInfo forced;
+    for (const auto& group : m_forcedGroups) {
+        group->CollectOptions(reserved, reservedValue, feature, &forced);
+    }
+    options->Merge(forced);
+    return true;
+}
+
+bool CCstHandler::CheckGroups(void* reserved, DWORD reservedValue, const std::string& feature,
+                              const std::string& option, CWhyCstInfo* why, bool forced,
+                              bool resetPending) {
+    std::string before;
+    if (m_view->GetOptionString(feature, before) != S_OK) before.clear();
+    m_view->SetOption(feature, option);
+    for (const auto& group : forced ? m_forcedGroups : m_groups) {
+        group->CheckChange(reserved, reservedValue, feature, option, why);
+    }
+    m_view->SetOption(feature, before);
+    if (resetPending) m_view->ClearOptions();
+    return true;
+}
+
+bool CCstHandler::Check(void* reserved, DWORD reservedValue, const std::string& feature,
+                        const std::string& option, CWhyCstInfo* why, bool resetPending) {
+    CheckGroups(reserved, reservedValue, feature, option, why, true, resetPending);
+    if (why != nullptr && why->GetLevel() != kCstActionNormal) return true;
+    CheckGroups(reserved, reservedValue, feature, option, why, false, resetPending);
+    return true;
+}
+
+bool CCstHandler::CheckWithSwitchTrace(void* reserved, DWORD reservedValue,
+                                       const std::string& feature, const std::string& option,
+                                       CWhyCstInfo* why) {
+    CMacroSwitchMap switches;
+    m_view->SetSwitchMap(&switches);
+    CheckGroups(reserved, reservedValue, feature, option, why, true, true);
+    CheckGroups(reserved, reservedValue, feature, option, why, false, true);
+    m_view->SetSwitchMap(nullptr);
+    return true;
+}
+
+bool CCstHandler::SolveStep(void* reserved, DWORD reservedValue, const std::string& feature,
+                            const std::string& option, bool forced, LONG depth) {
+    if (depth > kMaxSolveDepth) return false;
+    std::string present;
+    if (m_view->GetOptionString(feature, present) != S_OK) present.clear();
+    if (depth != 0 && present == option) return true;
+
+    CWhyCstInfo why;
+    CheckGroups(reserved, reservedValue, feature, option, &why, forced, false);
+    if (!IsChangeAllowed(why.GetLevel())) return false;
+    m_view->SetOption(feature, option);
+    if (IsSolutionAction(why.GetLevel())) {
+        for (const CFeatureOptionEntry& solution : why.GetSolutions()) {
+            if (!SolveStep(reserved, reservedValue, solution.feature, solution.option, forced,
+                           depth + 1)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+namespace {
+
+// The pending options, in ascending byte order of the feature keyword (the
+// order of the pending table), into the final record.
+void PutPending(CCstDMM& view, CFinalSolutionsInfo& finalSolutions) {
+    for (const auto& [feature, option] : view.GetPendingOptions()) {
+        finalSolutions.SetSolution(feature, option);
+    }
+}
+
+}  // namespace
+
+bool CCstHandler::CheckAndSolve(void* reserved, DWORD reservedValue, const std::string& feature,
+                                const std::string& option, CFinalSolutionsInfo* finalSolutions) {
+    m_view->ClearOptions();
+    bool survived = false;
+    if (finalSolutions != nullptr &&
+        SolveStep(reserved, reservedValue, feature, option, false, 0)) {
+        PutPending(*m_view, *finalSolutions);
+        survived = finalSolutions->Contains(feature, option);
+        if (survived) {
+            // The forced groups run on every change of the final set.  A
+            // forced refusal of the proposed change leaves its former option
+            // pending, which then replaces it in the record.
+            m_view->ClearOption(feature);
+            const std::vector<CFeatureOptionEntry> entries = finalSolutions->GetList();
+            for (const CFeatureOptionEntry& entry : entries) {
+                SolveStep(reserved, reservedValue, entry.feature, entry.option, true, 0);
+            }
+            PutPending(*m_view, *finalSolutions);
+            survived = finalSolutions->Contains(feature, option);
+        }
+    }
+    m_view->ClearOptions();
+    return survived;
+}
+
+bool CCstHandler::RefreshFeatureStates() {
+    m_featureStates.Clear();
+    return CollectConstrainedFeatures(nullptr, 0, &m_featureStates);
+}
+
+LONG CCstHandler::GetFeatureState(const std::string& feature) {
+    for (const CFeatureEntry& entry : m_featureStates.GetList()) {
+        if (entry.feature == feature) return entry.action;
+    }
+    return 0;
+}
+
+bool CCstHandler::EvaluateMacro(const std::string& macro, const std::string& feature,
+                                OptionList& options) {
+    std::unique_ptr<CTarget> operand =
+        CTarget::Create(feature, macro, m_access.get(), m_view.get());
+    auto* target = dynamic_cast<CTarget_Macro*>(operand.get());
+    return target != nullptr && target->Evaluate(options);
+}
+
+// ---- The locked-feature check of a customised driver --------------------------------
+
+namespace {
+
+// No rule lists the option for the feature, or the first rule that does
+// lets the change through.
+bool IsOptionAllowed(ICstHandler& handler, const std::string& feature, const std::string& option) {
+    CCstOptionsInfo options;
+    handler.CollectConstrainedOptions(nullptr, 0, feature, &options);
+    for (const COptionEntry& entry : options.GetList()) {
+        if (entry.option == option) return handler.IsChangeAllowed(entry.action);
+    }
+    return true;
+}
+
+// The option is allowed and so are the present options of every feature
+// whose rules it would make fire.
+bool IsChangeFree(ICstHandler& handler, const std::string& feature, const std::string& option,
+                  bool resetPending) {
+    if (!IsOptionAllowed(handler, feature, option)) return false;
+    CWhyCstInfo why;
+    handler.Check(nullptr, 0, feature, option, &why, resetPending);
+    for (const CFeatureOptionEntry& cause : why.GetCauses()) {
+        if (!IsOptionAllowed(handler, cause.feature, cause.option)) return false;
+    }
+    return true;
+}
+
+// Whether the final entries without the locked features form a consistent
+// change of their own, the locked features keeping their present options.
+bool TrySolutionsWithoutLocked(ICstHandler& handler,
+                               const std::vector<CFeatureOptionEntry>& remaining,
+                               const std::vector<std::string>& locked) {
+    CCstDMM& view = *handler.GetCstDMM();
+    view.ClearOptions();
+    for (const CFeatureOptionEntry& entry : remaining) view.SetOption(entry.feature, entry.option);
+    bool ok = true;
+    for (const CFeatureOptionEntry& entry : remaining) {
+        if (!IsChangeFree(handler, entry.feature, entry.option, false)) {
+            ok = false;
+            break;
+        }
+    }
+    for (size_t i = 0; ok && i < locked.size(); ++i) {
+        std::string present;
+        if (view.GetOptionString(locked[i], present) != S_OK) present.clear();
+        CWhyCstInfo why;
+        handler.Check(nullptr, 0, locked[i], present, &why, false);
+        for (const CFeatureOptionEntry& solution : why.GetSolutions()) {
+            for (const CFeatureOptionEntry& entry : remaining) {
+                if (solution.feature == entry.feature && solution.option != entry.option)
+                    ok = false;
+            }
+        }
+        if (ok) ok = IsChangeFree(handler, locked[i], present, false);
+    }
+    view.ClearOptions();
+    return ok;
+}
+
+// A paper size that can be used in place of the refused one; empty for
+// none.
+std::string FindUsablePaperSize(ICstHandler& handler) {
+    CCstDMM& view = *handler.GetCstDMM();
+    std::string current;
+    if (view.GetModelOptionString("PaperSize", current) == S_OK &&
+        IsChangeFree(handler, "PaperSize", current, true)) {
+        return {};
+    }
+    std::vector<std::string> defaults;
+    if (view.GetFeatureDDAttribute("PaperSize", "DefaultOption", defaults) != S_OK) return {};
+    if (!defaults.empty() && IsChangeFree(handler, "PaperSize", defaults.front(), true)) {
+        return defaults.front();
+    }
+    std::vector<std::string> sizes;
+    if (view.GetOptionNameList("PaperSize", sizes, 0) != S_OK) return {};
+    for (const std::string& size : sizes) {
+        if (IsChangeFree(handler, "PaperSize", size, true)) return size;
+    }
+    return {};
+}
+
+}  // namespace
+
+bool CheckLockedSolutions(ICstHandler* handler, const std::string& feature,
+                          CFinalSolutionsInfo* finalSolutions) {
+    if (handler == nullptr || finalSolutions == nullptr || handler->GetCstDMM() == nullptr) {
+        return true;
+    }
+    const std::vector<CFeatureOptionEntry>& entries = finalSolutions->GetList();
+    if (feature == "Orientation" &&
+        std::any_of(entries.begin(), entries.end(), [](const CFeatureOptionEntry& e) {
+            return e.feature == "MarginShiftPosition";
+        })) {
+        return true;
+    }
+
+    CCstDMM& view = *handler->GetCstDMM();
+    CCustomizeInfo customize(view.GetDeviceModelMgr());
+    std::vector<CFeatureOptionEntry> remaining;
+    std::vector<std::string> locked;
+    for (const CFeatureOptionEntry& entry : entries) {
+        if (customize.IsNotChange(entry.feature)) {
+            locked.push_back(entry.feature);
+        } else {
+            remaining.push_back(entry);
+        }
+    }
+    if (locked.empty()) return true;
+
+    if (feature == "MultipleUp" &&
+        std::find(locked.begin(), locked.end(), "ImageOrder") != locked.end() &&
+        TrySolutionsWithoutLocked(*handler, remaining, locked)) {
+        finalSolutions->Clear();
+        for (const CFeatureOptionEntry& entry : remaining) {
+            finalSolutions->SetSolution(entry.feature, entry.option);
+        }
+        return true;
+    }
+
+    finalSolutions->SetWarning(true);
+    std::vector<std::string> installable;
+    if (view.GetOptionNameList("InstallableOptionList", installable, 0) == S_OK) {
+        for (const std::string& name : locked) {
+            if (std::find(installable.begin(), installable.end(), name) != installable.end()) {
+                finalSolutions->SetInstallableOption(true);
+                break;
+            }
+        }
+    }
+
+    if (feature == "PaperSize") {
+        const std::string substitute = FindUsablePaperSize(*handler);
+        if (!substitute.empty()) {
+            finalSolutions->Clear();
+            finalSolutions->SetSolution("PaperSize", substitute);
+            finalSolutions->PaperSizeSubstituted = true;
+        }
+    } else {
+        finalSolutions->PaperSizeSubstituted = false;
+    }
+    return false;
+}
+
+bool CheckAndSolveConstraints(ICstHandler* handler, void* reserved, DWORD reservedValue,
+                              const std::string& feature, const std::string& option,
+                              CFinalSolutionsInfo* finalSolutions) {
+    if (handler == nullptr ||
+        !handler->CheckAndSolve(reserved, reservedValue, feature, option, finalSolutions)) {
+        return false;
+    }
+    CCstDMM* view = handler->GetCstDMM();
+    IDeviceModelMgr* manager = view != nullptr ? view->GetDeviceModelMgr() : nullptr;
+    if (manager == nullptr || !manager->IsCustomizedDriver()) return true;
+    return CheckLockedSolutions(handler, feature, finalSolutions);
+}
+
+}  // namespace Zqpf
