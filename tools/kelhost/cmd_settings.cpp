@@ -6,6 +6,8 @@
 // DEVMODE's public fields.
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <iomanip>
 #include <optional>
 #include <ostream>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "command.h"
+#include "framework/base/text_helpers.h"
 #include "framework/devicemodel/device_model.h"
 #include "framework/devicemodel/device_model_container.h"
 #include "framework/devicemodel/device_model_mgr.h"
@@ -39,7 +42,15 @@ const char kUsage[] =
     "  --json  prints one JSON document:\n"
     "          {\"printer\": ..., \"core\": \"unidrv\"|\"ps\", \"settings\": [{\"keyword\": ...,\n"
     "          \"model\": \"plugin\"|\"gpd\"|\"ppd\"|\"public\", \"option\": ...}]}\n"
-    "          (\"option\" is null for a feature without a current option)\n"
+    "          (\"option\" is null for a feature without a current option);\n"
+    "          the \"PaperSize\" entry adds \"paper\": {\"formName\": ..., \"width\": ...,\n"
+    "          \"length\": ..., \"imageableArea\": {\"left\": ..., \"top\": ..., \"right\": ...,\n"
+    "          \"bottom\": ...}} in micrometres (null parts when the size does not\n"
+    "          answer them)\n"
+    "\n"
+    "The table ends with the current paper size: its form, its dimensions\n"
+    "and its imageable area (the vertical edges measured from the sheet's\n"
+    "bottom edge).\n"
     "\n"
     "Values the description marks as secret (\"*Security: Encrypt\") are shown\n"
     "as \"********\".\n";
@@ -47,11 +58,70 @@ const char kUsage[] =
 // The feature that names the model's resource libraries is no setting.
 const char kResourceFeature[] = "RESDLL";
 
+// The geometry of the current paper size, as the paper-size feature answers
+// it (micrometres).
+struct PaperGeometry {
+    std::optional<std::string> formName;
+    std::optional<LONG> width, length;
+    std::optional<std::vector<LONG>> area;  // left, top, right, bottom
+};
+
 struct Setting {
     std::string keyword;
     std::string model;
     std::optional<std::string> option;
+    std::optional<PaperGeometry> paper;
 };
+
+const char kPaperSize[] = "PaperSize";
+
+// The option's 32-bit attribute values; none when the attribute fails or is
+// shorter than asked.
+std::optional<std::vector<LONG>> Longs(Zqpf::CDeviceModelMgr& manager, const std::string& option,
+                                       const char* keyword, size_t count) {
+    DWORD type = 0, size = 0;
+    const BYTE* data = nullptr;
+    if (manager.GetOptionAttribute(kPaperSize, option.c_str(), keyword, &type, &data, &size) !=
+            S_OK ||
+        data == nullptr || size < count * sizeof(LONG)) {
+        return std::nullopt;
+    }
+    std::vector<LONG> values(count);
+    std::memcpy(values.data(), data, count * sizeof(LONG));
+    return values;
+}
+
+PaperGeometry ReadPaper(Zqpf::CDeviceModelMgr& manager, const std::string& option) {
+    PaperGeometry paper;
+    DWORD type = 0, size = 0;
+    const BYTE* data = nullptr;
+    if (manager.GetOptionAttribute(kPaperSize, option.c_str(), "FormName", &type, &data, &size) ==
+            S_OK &&
+        data != nullptr) {
+        std::u16string name(size / 2, u'\0');
+        std::memcpy(name.data(), data, name.size() * 2);
+        paper.formName = Zqpf::WideToUtf8(name.substr(0, name.find(u'\0')));
+    }
+    if (auto dimension = Longs(manager, option, "PaperDimension", 2)) {
+        paper.width = (*dimension)[0];
+        paper.length = (*dimension)[1];
+    }
+    paper.area = Longs(manager, option, "ImageableArea", 4);
+    return paper;
+}
+
+// Micrometres as millimetres with two decimals.
+std::string Millimetres(LONG microns) {
+    char text[32];
+    std::snprintf(text, sizeof(text), "%s%ld.%02ld", microns < 0 ? "-" : "",
+                  std::labs(static_cast<long>(microns)) / 1000,
+                  (std::labs(static_cast<long>(microns)) % 1000) / 10);
+    return text;
+}
+
+std::string JsonNumber(const std::optional<LONG>& value) {
+    return value ? std::to_string(*value) : std::string("null");
+}
 
 // The model a feature object answers for: a described feature is the
 // plug-in's even when tied to a core driver's feature (its option is then
@@ -79,10 +149,12 @@ void Add(Zqpf::CDeviceModelMgr& manager, const char* keyword, bool ps,
     if (feature == nullptr) return;
     const char* model = ModelName(feature->GetKind(), ps);
     if (model == nullptr) return;
-    Setting setting{keyword, model, std::nullopt};
+    Setting setting{keyword, model, std::nullopt, std::nullopt};
     std::string option;
     if (manager.GetOptionString(keyword, option) == S_OK)
         setting.option = IsSecretFeature(manager, keyword) ? std::string(kSecretMask) : option;
+    if (std::string_view(keyword) == kPaperSize && setting.option)
+        setting.paper = ReadPaper(manager, *setting.option);
     out.push_back(std::move(setting));
 }
 
@@ -122,6 +194,23 @@ void PrintTable(std::ostream& out, const std::string& printer, bool ps,
     for (const Setting& s : settings)
         out << std::left << std::setw(8) << s.model << std::setw(static_cast<int>(width) + 2)
             << s.keyword << (s.option ? *s.option : "-") << "\n";
+    for (const Setting& s : settings) {
+        if (!s.paper) continue;
+        const PaperGeometry& p = *s.paper;
+        out << "\nPaper size " << *s.option;
+        if (p.formName) out << " (form \"" << *p.formName << "\")";
+        if (p.width && p.length)
+            out << ": " << Millimetres(*p.width) << " x " << Millimetres(*p.length) << " mm";
+        out << "\n";
+        if (p.area) {
+            const std::vector<LONG>& a = *p.area;
+            out << "Imageable area: left " << Millimetres(a[0]) << ", top " << Millimetres(a[1])
+                << ", right " << Millimetres(a[2]) << ", bottom " << Millimetres(a[3]) << " mm ("
+                << Millimetres(a[2] - a[0]) << " x " << Millimetres(a[1] - a[3]) << " mm)\n";
+        } else {
+            out << "Imageable area: -\n";
+        }
+    }
 }
 
 void PrintJson(std::ostream& out, const std::string& printer, bool ps,
@@ -131,7 +220,22 @@ void PrintJson(std::ostream& out, const std::string& printer, bool ps,
     for (size_t i = 0; i < settings.size(); ++i) {
         const Setting& s = settings[i];
         out << (i ? ", " : "") << "{\"keyword\": " << JsonString(s.keyword) << ", \"model\": \""
-            << s.model << "\", \"option\": " << (s.option ? JsonString(*s.option) : "null") << "}";
+            << s.model << "\", \"option\": " << (s.option ? JsonString(*s.option) : "null");
+        if (s.paper) {
+            const PaperGeometry& p = *s.paper;
+            out << ", \"paper\": {\"formName\": " << (p.formName ? JsonString(*p.formName) : "null")
+                << ", \"width\": " << JsonNumber(p.width)
+                << ", \"length\": " << JsonNumber(p.length) << ", \"imageableArea\": ";
+            if (p.area) {
+                const std::vector<LONG>& a = *p.area;
+                out << "{\"left\": " << a[0] << ", \"top\": " << a[1] << ", \"right\": " << a[2]
+                    << ", \"bottom\": " << a[3] << "}";
+            } else {
+                out << "null";
+            }
+            out << "}";
+        }
+        out << "}";
     }
     out << "]}\n";
 }

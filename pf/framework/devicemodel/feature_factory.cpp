@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "framework/devicemodel/device_model_container.h"
+#include "framework/devicemodel/feature_paper_size.h"
 
 namespace Zqpf {
 
@@ -15,16 +16,35 @@ std::unique_ptr<CFeature> MakePlugIn(IDeviceModelMgr* manager, CDeviceModelConta
     return std::make_unique<CFeature_PlugIn>(manager, container, keyword, entry, needOptionUpdate);
 }
 
+std::unique_ptr<CFeature> MakePaperSizeCommon(IDeviceModelMgr* manager,
+                                              CDeviceModelContainer* container, const char* keyword,
+                                              const DxdEntryRef& entry, BYTE needOptionUpdate) {
+    return std::make_unique<CFeature_PaperSize_Common>(manager, container, keyword, entry,
+                                                       needOptionUpdate);
+}
+
+// "PaperSize" takes the geometry of the core driver that hosts the plug-in.
+std::unique_ptr<CFeature> MakePaperSize(IDeviceModelMgr* manager, CDeviceModelContainer* container,
+                                        const char* keyword, const DxdEntryRef& entry,
+                                        BYTE needOptionUpdate) {
+    if (container != nullptr && container->IsUnidrv()) {
+        return std::make_unique<CFeature_PaperSize_Uni>(manager, container, keyword, entry,
+                                                        needOptionUpdate);
+    }
+    return std::make_unique<CFeature_PaperSize_PS>(manager, container, keyword, entry,
+                                                   needOptionUpdate);
+}
+
 // The input-bin kind builds its map again after construction; repeated
 // inserts keep the first mapping, so a plain described feature may stand in.
 constexpr FeatureClassRow kRows[] = {
-    {"PaperSize", false, 1, MakePlugIn},
+    {"PaperSize", false, 1, MakePaperSize},
     {"OutputPaperSize", false, 1, MakePlugIn},
     {"CustomPageWidth", false, 0, MakePlugIn},
     {"CustomPageLength", false, 0, MakePlugIn},
-    {"BookletOutputPaperSize", false, 1, MakePlugIn},
-    {"SPPaperSize", false, 1, MakePlugIn},
-    {"SPPaperSize2nd", false, 1, MakePlugIn},
+    {"BookletOutputPaperSize", false, 1, MakePaperSizeCommon},
+    {"SPPaperSize", false, 1, MakePaperSizeCommon},
+    {"SPPaperSize2nd", false, 1, MakePaperSizeCommon},
     {"AccountingSystem", false, 0, MakePlugIn},
     {"wmPreviewPaperSize", false, 1, MakePlugIn},
     {"wmLogfont", false, 0, MakePlugIn},

@@ -91,7 +91,8 @@ TEST_F(DescribeTest, ListsFeaturesWithDisplayNamesAndDefaults) {
     EXPECT_TRUE(r.err.empty()) << r.err;
     for (const char* expected : {
              "Printer: Larkfield LC-450\n",
-             "\nPaper Size (PaperSize), default A4\n  * A4          A4\n    A5          A5\n",
+             "\nPaper Size (PaperSize), default A4\n  * A4           A4\n    A5           A5\n",
+             "    SpecifySize  Custom Size\n",
              // The default comes from the site's pre-configuration.
              "\n2-Sided Printing (Duplex), default DuplexLongEdge\n"
              "    None             1-Sided\n"

@@ -33,7 +33,12 @@ std::string ModelWithFormLimits(const fs::path& folder) {
     const std::string anchor = "*RegSubKey:";
     for (const char* limit : {"*MaxLocalForm: \"3\"", "*MaxCommonForm: \"3\""}) {
         const std::string keyword = std::string(limit).substr(0, std::string(limit).find(' '));
-        if (description.find(keyword) != std::string::npos) continue;
+        // The sample's own limit gives way to the small one the tests fill.
+        if (const size_t at = description.find(keyword); at != std::string::npos) {
+            description.erase(at, description.find('\n', at) - at);
+            description.insert(at, limit);
+            continue;
+        }
         description.insert(description.find(anchor), std::string(limit) + "\r\n");
     }
     std::ofstream(dxd, std::ios::binary | std::ios::trunc) << description;

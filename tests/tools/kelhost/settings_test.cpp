@@ -136,6 +136,39 @@ TEST_F(SettingsCommandTest, ReadsTheKeptDevmode) {
     EXPECT_GT(fs::file_size(kept), 220u);
 }
 
+// The paper size comes with its form, its dimensions and its imageable area
+// (micrometres), from the GPD terms of the description or from the PPD.
+TEST_F(SettingsCommandTest, PaperSizeWithItsGeometry) {
+    ProcessResult r = Kelhost({"settings", kPrinter, "--json"});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    // 4960 × 7016 units at 600 per inch; the origin 100 units (4233 µm),
+    // the printable area 4760 × 6816 units.
+    EXPECT_NE(r.out.find("{\"keyword\": \"PaperSize\", \"model\": \"plugin\", \"option\": \"A4\", "
+                         "\"paper\": {\"formName\": \"A4\", \"width\": 209973, \"length\": 297010, "
+                         "\"imageableArea\": {\"left\": 4233, \"top\": 292777, \"right\": 205739, "
+                         "\"bottom\": 4233}}}"),
+              std::string::npos)
+        << r.out;
+    // Only the paper size has the geometry.
+    EXPECT_EQ(r.out.find("\"paper\""), r.out.rfind("\"paper\"")) << r.out;
+
+    ProcessResult table = Kelhost({"settings", kPrinter});
+    ASSERT_EQ(table.exitCode, 0) << Said(table);
+    EXPECT_NE(table.out.find("\nPaper size A4 (form \"A4\"): 209.97 x 297.01 mm\n"
+                             "Imageable area: left 4.23, top 292.77, right 205.73, bottom 4.23 mm "
+                             "(201.50 x 288.54 mm)\n"),
+              std::string::npos)
+        << table.out;
+
+    // The PPD's 595 × 842 points and its "12 12 583 830" area.
+    ProcessResult ps = Kelhost({"settings", kPrinter, "--ps", "--json"});
+    ASSERT_EQ(ps.exitCode, 0) << Said(ps);
+    EXPECT_NE(ps.out.find("\"option\": \"A4\", \"paper\": {\"formName\": \"A4\", \"width\": "),
+              std::string::npos)
+        << ps.out;
+    EXPECT_NE(ps.out.find("\"imageableArea\": {\"left\": 4233, "), std::string::npos) << ps.out;
+}
+
 TEST_F(SettingsCommandTest, BadInput) {
     struct Case {
         std::vector<std::string> args;
