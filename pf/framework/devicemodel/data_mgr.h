@@ -1,0 +1,361 @@
+// The data-manager facade: the one object through which the user-interface
+// code reaches a printer's data.  It holds four borrowed services (the
+// device-model manager, the layout handler, the constraint handler and the
+// resource handler) plus the core driver's user-interface helper, and
+// forwards each call to one of them.  A few operations do more than
+// forward: the constraint-guarded option changes that show the conflict
+// messages, the PostScript memory value that goes to the core driver, and
+// the bitmap and icon references of features and options.
+//
+// The facade owns nothing and checks nothing: its owner sets the services
+// before any other call.  One thread at a time.
+#pragma once
+
+#include <list>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "framework/constraint/cst_info.h"
+#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/layout_handler.h"
+#include "platform/coreui.h"
+#include "platform/system.h"
+#include "platform/types.h"
+
+namespace Zqpf {
+
+class CCstMessageCreator;
+class ICstHandler;
+class IResourceHandler;
+
+// The longest "UsedPSMemory" value that the core driver's 64-byte option
+// list holds: "%PSMemory", its zero, the value, and two closing zeros.
+constexpr size_t kPSMemoryListSize = 64;
+constexpr size_t kPSMemoryMaxValue = kPSMemoryListSize - 12;
+
+class IDataMgr {
+  public:
+    virtual ~IDataMgr() = default;
+
+    // ---- Services ----------------------------------------------------------
+    virtual void SetDeviceModelMgr(IDeviceModelMgr* manager) = 0;
+    virtual void SetLayoutHandler(ILayoutHandler* layout) = 0;
+    virtual void SetCstHandler(ICstHandler* handler) = 0;
+    virtual void SetResourceHandler(IResourceHandler* resources) = 0;
+    virtual void SetCoreHelperPS(IPrintCoreHelperPS* helper) = 0;
+    virtual void SetCoreUI(IPrintCoreUI2* coreUI, POEMUIOBJ uiObject) = 0;
+    virtual void SetCoreHelperUni(IPrintCoreHelperUni* helper) = 0;
+    virtual void SetDescription(CDeviceDescription_PlugIn* description) = 0;
+    virtual void SetPublicModelSource(DEVMODEW* devmode) = 0;
+    virtual void SetDevmode(BYTE* privateBlock) = 0;
+
+    // ---- Options -----------------------------------------------------------
+    virtual HRESULT GetOptionBinary(const std::string& feature, BYTE* buffer, DWORD* size) = 0;
+    virtual HRESULT GetOptionW(const std::string& feature, std::u16string& option) = 0;
+    virtual HRESULT GetOptionInt(const std::string& feature, LONG* value) = 0;
+    virtual HRESULT GetOptionString(const std::string& feature, std::string& option) = 0;
+    virtual HRESULT GetOptionFromDevmode(DEVMODEW* devmode, DWORD size, const char* feature,
+                                         const char** option) = 0;
+    virtual HRESULT SetOptions(DEVMODEW* devmode, DWORD size, BOOL resolve,
+                               const PRINT_FEATURE_OPTION* pairs, DWORD count, DWORD* written,
+                               DWORD* result) = 0;
+    virtual HRESULT SetOptionBinary(const std::string& feature, const BYTE* data, DWORD size) = 0;
+    virtual HRESULT SetOptionW(const std::string& feature, const std::u16string& option) = 0;
+    virtual HRESULT SetOptionInt(const std::string& feature, LONG value) = 0;
+    virtual HRESULT SetOptionString(const std::string& feature, const std::string& option) = 0;
+    virtual HRESULT SetOptionPair(const PRINT_FEATURE_OPTION& pair, DWORD* result) = 0;
+    virtual HRESULT SetOption(const char* feature, const char* option, DWORD* result) = 0;
+
+    // ---- Constraint-guarded changes ----------------------------------------
+    // Each runs the action that the handler chooses for the change; true when
+    // the change was made.  The forms with a parent window show the conflict
+    // messages over it; the others take the message creator to use.
+    virtual bool ChangeOptionIntWithMessages(const std::string& feature, LONG value,
+                                             ICstHandler* handler, HWND parent) = 0;
+    virtual bool ChangeOptionInt(const std::string& feature, LONG value, ICstHandler* handler,
+                                 CCstMessageCreator* creator) = 0;
+    virtual bool ChangeOptionWithMessages(const std::string& feature, const std::string& option,
+                                          ICstHandler* handler, HWND parent) = 0;
+    virtual bool ChangeOption(const std::string& feature, const std::string& option,
+                              ICstHandler* handler, CCstMessageCreator* creator) = 0;
+    // Solves and applies the change without any message.
+    virtual bool CheckOptionChange(const std::string& feature, const std::string& option,
+                                   ICstHandler* handler) = 0;
+
+    // ---- Features, options and attributes ----------------------------------
+    virtual HRESULT GetFeatureNameList(std::vector<std::string>& names) = 0;
+    virtual HRESULT GetFeatureNameVector(std::list<std::string>& names) = 0;
+    virtual HRESULT EnumFeatures(const char* const** features, DWORD* count) = 0;
+    virtual HRESULT GetOptionNameList(const std::string& feature, std::vector<std::string>& names,
+                                      DWORD selector) = 0;
+    virtual HRESULT GetOptionNameVector(const std::string& feature, std::list<std::string>& names,
+                                        DWORD selector) = 0;
+    virtual HRESULT GetGlobalAttributeString(const std::string& keyword, std::string& text) = 0;
+    virtual HRESULT GetGlobalAttribute(const char* keyword, DWORD* type, const BYTE** data,
+                                       DWORD* size) = 0;
+    virtual HRESULT GetGlobalAttributeValues(const char* keyword, CDDAttribute& values) = 0;
+    virtual HRESULT GetFeatureDDAttribute(const std::string& feature, const std::string& name,
+                                          std::vector<std::string>& values) = 0;
+    virtual HRESULT GetFeatureAttribute(const char* feature, const char* name, DWORD* type,
+                                        const BYTE** data, DWORD* size) = 0;
+    virtual HRESULT GetOptionDDAttribute(const std::string& feature, const std::string& option,
+                                         const std::string& name,
+                                         std::vector<std::string>& values) = 0;
+    virtual HRESULT GetOptionAttribute(const char* feature, const char* option, const char* name,
+                                       DWORD* type, const BYTE** data, DWORD* size) = 0;
+    virtual LONG IsPrinterPropertyStr(const std::string& feature) = 0;
+    virtual LONG IsPrinterProperty(const char* feature) = 0;
+    virtual BYTE GetInputTypeStr(const std::string& feature) = 0;
+    virtual BYTE GetInputType(const char* feature) = 0;
+    virtual DWORD GetOptionIndexStr(const std::string& feature, const std::string& option) = 0;
+    virtual DWORD GetOptionIndex(const char* feature, const char* option) = 0;
+    virtual bool GetFeatureDisplayNameStr(const std::string& feature, std::u16string& name) = 0;
+    virtual HRESULT GetFeatureDisplayName(const char* feature, const char16_t** name) = 0;
+    virtual bool GetOptionDisplayNameStr(const std::string& feature, const std::string& option,
+                                         std::u16string& name) = 0;
+    virtual HRESULT GetOptionDisplayName(const char* feature, const char* option,
+                                         const char16_t** name) = 0;
+    virtual std::map<std::string, std::string>* SaveCurrentOptions() = 0;
+    virtual void RestoreOptions(const std::map<std::string, std::string>& options) = 0;
+    virtual HRESULT SaveSettings(HANDLE printer, LONG sourceType) = 0;
+    virtual HRESULT LoadSettings(HANDLE printer, LONG sourceType, bool markLoaded,
+                                 bool paperDefaults) = 0;
+    virtual void SetPrinterHandle(HANDLE printer) = 0;
+    virtual HANDLE GetPrinterHandle() = 0;
+    virtual bool IsSettingsLoaded() = 0;
+    virtual HRESULT GetFontSubstitution(LPCWSTR trueTypeFont, LPCWSTR* deviceFont) = 0;
+    virtual HRESULT SetFontSubstitution(LPCWSTR trueTypeFont, LPCWSTR deviceFont) = 0;
+    virtual DEVMODEW* GetPublicModelSource() = 0;
+    virtual HRESULT GetDeviceFontNames(std::vector<std::string>& names) = 0;
+    virtual HRESULT GetDeviceFontSubstitutes(const std::string& font,
+                                             std::vector<std::string>& names) = 0;
+    virtual HRESULT GetDeviceFontAttributeList(const std::string& font, const std::string& name,
+                                               std::vector<std::string>& values) = 0;
+    virtual HRESULT GetDeviceFontAttribute(const char* font, const char* name, DWORD* type,
+                                           const BYTE** data, DWORD* size) = 0;
+
+    // ---- Layout ------------------------------------------------------------
+    virtual void GetLayoutValue(std::vector<std::string>& names) = 0;
+    virtual bool GetLayoutText(const std::string& name, std::u16string& text) = 0;
+    virtual void EnumTopLevels(std::vector<std::string>& elements, bool sorted) = 0;
+    virtual void EnumTabs(const std::string& topLevel, std::vector<std::string>& tabs) = 0;
+    virtual void EnumDescendants(const std::string& element, std::vector<std::string>& elements,
+                                 bool unique) = 0;
+    virtual void EnumLayout(const std::string& element, std::vector<std::string>& children,
+                            bool flag) = 0;
+    virtual HRESULT GetLayoutResource(const std::string& element, const std::string& attribute,
+                                      LONG index, std::vector<std::string>& values) = 0;
+    virtual bool GetLayoutFeature(const std::string& element, std::string& feature) = 0;
+    virtual void GetLayoutFeatureList(const std::string& element,
+                                      std::vector<std::string>& features) = 0;
+    virtual LONG GetLayoutTypeID(const std::string& element) = 0;
+    virtual std::vector<std::string>& GetLayoutAttrID(std::vector<std::string>& result,
+                                                      const std::string& attribute,
+                                                      const std::string& element) = 0;
+    virtual LONG GetLayoutLevel(const std::string& element) = 0;
+
+    // ---- Constraint handler ------------------------------------------------
+    virtual bool CstCollectConstrained(void* reserved1, DWORD reserved2,
+                                       CCstFeaturesInfo* features) = 0;
+    virtual bool CstCollectConstrainedFor(void* reserved1, DWORD reserved2,
+                                          const std::string& feature, CCstOptionsInfo* options) = 0;
+    virtual bool CstResolveQuiet(void* reserved1, DWORD reserved2, const std::string& feature,
+                                 const std::string& option, CWhyCstInfo* why) = 0;
+    virtual bool CstResolve(void* reserved1, DWORD reserved2, const std::string& feature,
+                            const std::string& option, CWhyCstInfo* why) = 0;
+    virtual bool CstCheckAndConfirm(void* reserved1, DWORD reserved2, const std::string& feature,
+                                    const std::string& option, CFinalSolutionsInfo* final) = 0;
+    virtual bool CstRefresh() = 0;
+    virtual LONG CstGetValueByName(const std::string& feature) = 0;
+    virtual bool CstEvaluateMacro(const std::string& macro, const std::string& feature,
+                                  std::vector<std::string>& options) = 0;
+
+    // ---- Resources ---------------------------------------------------------
+    virtual HMODULE FindResourceModule(const std::u16string& dllList, UINT id, LPCWSTR type) = 0;
+    virtual void SetResourceFolder(const std::u16string& folder) = 0;
+    // A string of the model's string library (through the description).
+    virtual bool LoadDescriptionString(UINT id, std::u16string& text) = 0;
+    virtual bool LoadStringFromStringDll(CDeviceDescription_PlugIn* description, UINT id,
+                                         std::u16string& text) = 0;
+    // A string of the first library of the comma-separated list that holds
+    // it; `text` unchanged when none does.
+    virtual bool LoadResourceString(const std::u16string& dllList, UINT id,
+                                    std::u16string& text) = 0;
+
+    virtual IDeviceModelMgr* GetDeviceModelMgr() = 0;
+    virtual ICstHandler* GetCstHandler() = 0;
+    virtual ILayoutHandler* GetLayoutHandler() = 0;
+    virtual IResourceHandler* GetResourceHandler() = 0;
+};
+
+class CDataMgr : public IDataMgr {
+  public:
+    CDataMgr() = default;
+    CDataMgr(const CDataMgr&) = delete;
+    CDataMgr& operator=(const CDataMgr&) = delete;
+    ~CDataMgr() override = default;
+
+    void SetDeviceModelMgr(IDeviceModelMgr* manager) override { m_manager = manager; }
+    void SetLayoutHandler(ILayoutHandler* layout) override { m_layout = layout; }
+    void SetCstHandler(ICstHandler* handler) override { m_cstHandler = handler; }
+    void SetResourceHandler(IResourceHandler* resources) override { m_resources = resources; }
+    void SetCoreHelperPS(IPrintCoreHelperPS* helper) override;
+    void SetCoreUI(IPrintCoreUI2* coreUI, POEMUIOBJ uiObject) override;
+    void SetCoreHelperUni(IPrintCoreHelperUni* helper) override;
+    void SetDescription(CDeviceDescription_PlugIn* description) override;
+    void SetPublicModelSource(DEVMODEW* devmode) override;
+    void SetDevmode(BYTE* privateBlock) override;
+
+    HRESULT GetOptionBinary(const std::string& feature, BYTE* buffer, DWORD* size) override;
+    HRESULT GetOptionW(const std::string& feature, std::u16string& option) override;
+    HRESULT GetOptionInt(const std::string& feature, LONG* value) override;
+    HRESULT GetOptionString(const std::string& feature, std::string& option) override;
+    HRESULT GetOptionFromDevmode(DEVMODEW* devmode, DWORD size, const char* feature,
+                                 const char** option) override;
+    HRESULT SetOptions(DEVMODEW* devmode, DWORD size, BOOL resolve,
+                       const PRINT_FEATURE_OPTION* pairs, DWORD count, DWORD* written,
+                       DWORD* result) override;
+    HRESULT SetOptionBinary(const std::string& feature, const BYTE* data, DWORD size) override;
+    HRESULT SetOptionW(const std::string& feature, const std::u16string& option) override;
+    HRESULT SetOptionInt(const std::string& feature, LONG value) override;
+    HRESULT SetOptionString(const std::string& feature, const std::string& option) override;
+    HRESULT SetOptionPair(const PRINT_FEATURE_OPTION& pair, DWORD* result) override;
+    HRESULT SetOption(const char* feature, const char* option, DWORD* result) override;
+
+    bool ChangeOptionIntWithMessages(const std::string& feature, LONG value, ICstHandler* handler,
+                                     HWND parent) override;
+    bool ChangeOptionInt(const std::string& feature, LONG value, ICstHandler* handler,
+                         CCstMessageCreator* creator) override;
+    bool ChangeOptionWithMessages(const std::string& feature, const std::string& option,
+                                  ICstHandler* handler, HWND parent) override;
+    bool ChangeOption(const std::string& feature, const std::string& option, ICstHandler* handler,
+                      CCstMessageCreator* creator) override;
+    bool CheckOptionChange(const std::string& feature, const std::string& option,
+                           ICstHandler* handler) override;
+
+    HRESULT GetFeatureNameList(std::vector<std::string>& names) override;
+    HRESULT GetFeatureNameVector(std::list<std::string>& names) override;
+    HRESULT EnumFeatures(const char* const** features, DWORD* count) override;
+    HRESULT GetOptionNameList(const std::string& feature, std::vector<std::string>& names,
+                              DWORD selector) override;
+    HRESULT GetOptionNameVector(const std::string& feature, std::list<std::string>& names,
+                                DWORD selector) override;
+    HRESULT GetGlobalAttributeString(const std::string& keyword, std::string& text) override;
+    HRESULT GetGlobalAttribute(const char* keyword, DWORD* type, const BYTE** data,
+                               DWORD* size) override;
+    HRESULT GetGlobalAttributeValues(const char* keyword, CDDAttribute& values) override;
+    HRESULT GetFeatureDDAttribute(const std::string& feature, const std::string& name,
+                                  std::vector<std::string>& values) override;
+    HRESULT GetFeatureAttribute(const char* feature, const char* name, DWORD* type,
+                                const BYTE** data, DWORD* size) override;
+    HRESULT GetOptionDDAttribute(const std::string& feature, const std::string& option,
+                                 const std::string& name,
+                                 std::vector<std::string>& values) override;
+    HRESULT GetOptionAttribute(const char* feature, const char* option, const char* name,
+                               DWORD* type, const BYTE** data, DWORD* size) override;
+    LONG IsPrinterPropertyStr(const std::string& feature) override;
+    LONG IsPrinterProperty(const char* feature) override;
+    BYTE GetInputTypeStr(const std::string& feature) override;
+    BYTE GetInputType(const char* feature) override;
+    DWORD GetOptionIndexStr(const std::string& feature, const std::string& option) override;
+    DWORD GetOptionIndex(const char* feature, const char* option) override;
+    bool GetFeatureDisplayNameStr(const std::string& feature, std::u16string& name) override;
+    HRESULT GetFeatureDisplayName(const char* feature, const char16_t** name) override;
+    bool GetOptionDisplayNameStr(const std::string& feature, const std::string& option,
+                                 std::u16string& name) override;
+    HRESULT GetOptionDisplayName(const char* feature, const char* option,
+                                 const char16_t** name) override;
+    std::map<std::string, std::string>* SaveCurrentOptions() override;
+    void RestoreOptions(const std::map<std::string, std::string>& options) override;
+    HRESULT SaveSettings(HANDLE printer, LONG sourceType) override;
+    HRESULT LoadSettings(HANDLE printer, LONG sourceType, bool markLoaded,
+                         bool paperDefaults) override;
+    void SetPrinterHandle(HANDLE printer) override;
+    HANDLE GetPrinterHandle() override;
+    bool IsSettingsLoaded() override;
+    HRESULT GetFontSubstitution(LPCWSTR trueTypeFont, LPCWSTR* deviceFont) override;
+    HRESULT SetFontSubstitution(LPCWSTR trueTypeFont, LPCWSTR deviceFont) override;
+    DEVMODEW* GetPublicModelSource() override;
+    HRESULT GetDeviceFontNames(std::vector<std::string>& names) override;
+    HRESULT GetDeviceFontSubstitutes(const std::string& font,
+                                     std::vector<std::string>& names) override;
+    HRESULT GetDeviceFontAttributeList(const std::string& font, const std::string& name,
+                                       std::vector<std::string>& values) override;
+    HRESULT GetDeviceFontAttribute(const char* font, const char* name, DWORD* type,
+                                   const BYTE** data, DWORD* size) override;
+
+    void GetLayoutValue(std::vector<std::string>& names) override;
+    bool GetLayoutText(const std::string& name, std::u16string& text) override;
+    void EnumTopLevels(std::vector<std::string>& elements, bool sorted) override;
+    void EnumTabs(const std::string& topLevel, std::vector<std::string>& tabs) override;
+    void EnumDescendants(const std::string& element, std::vector<std::string>& elements,
+                         bool unique) override;
+    void EnumLayout(const std::string& element, std::vector<std::string>& children,
+                    bool flag) override;
+    HRESULT GetLayoutResource(const std::string& element, const std::string& attribute, LONG index,
+                              std::vector<std::string>& values) override;
+    bool GetLayoutFeature(const std::string& element, std::string& feature) override;
+    void GetLayoutFeatureList(const std::string& element,
+                              std::vector<std::string>& features) override;
+    LONG GetLayoutTypeID(const std::string& element) override;
+    std::vector<std::string>& GetLayoutAttrID(std::vector<std::string>& result,
+                                              const std::string& attribute,
+                                              const std::string& element) override;
+    LONG GetLayoutLevel(const std::string& element) override;
+
+    bool CstCollectConstrained(void* reserved1, DWORD reserved2,
+                               CCstFeaturesInfo* features) override;
+    bool CstCollectConstrainedFor(void* reserved1, DWORD reserved2, const std::string& feature,
+                                  CCstOptionsInfo* options) override;
+    bool CstResolveQuiet(void* reserved1, DWORD reserved2, const std::string& feature,
+                         const std::string& option, CWhyCstInfo* why) override;
+    bool CstResolve(void* reserved1, DWORD reserved2, const std::string& feature,
+                    const std::string& option, CWhyCstInfo* why) override;
+    bool CstCheckAndConfirm(void* reserved1, DWORD reserved2, const std::string& feature,
+                            const std::string& option, CFinalSolutionsInfo* final) override;
+    bool CstRefresh() override;
+    LONG CstGetValueByName(const std::string& feature) override;
+    bool CstEvaluateMacro(const std::string& macro, const std::string& feature,
+                          std::vector<std::string>& options) override;
+
+    HMODULE FindResourceModule(const std::u16string& dllList, UINT id, LPCWSTR type) override;
+    void SetResourceFolder(const std::u16string& folder) override;
+    bool LoadDescriptionString(UINT id, std::u16string& text) override;
+    bool LoadStringFromStringDll(CDeviceDescription_PlugIn* description, UINT id,
+                                 std::u16string& text) override;
+    bool LoadResourceString(const std::u16string& dllList, UINT id, std::u16string& text) override;
+
+    IDeviceModelMgr* GetDeviceModelMgr() override { return m_manager; }
+    ICstHandler* GetCstHandler() override { return m_cstHandler; }
+    ILayoutHandler* GetLayoutHandler() override { return m_layout; }
+    IResourceHandler* GetResourceHandler() override { return m_resources; }
+
+    // The bitmap reference (name, value) of a feature attribute "*Bitmap:" or
+    // "*Bitmap2:"; a value naming a macro ("@...") becomes the macro's first
+    // option.  Appended to `out`.
+    virtual HRESULT GetFeatureBitmap(const std::string& feature, const std::string& name,
+                                     std::vector<std::string>& out);
+    // The same for an option's "*Bitmap:", "*Bitmap2:" or "*Icon:"; E_FAIL
+    // unless the attribute has exactly one value.
+    virtual HRESULT GetOptionBitmap(const std::string& feature, const std::string& option,
+                                    const std::string& name, std::vector<std::string>& out);
+    // Sends "%PSMemory" with `value` to the core driver's user interface.  A
+    // value longer than kPSMemoryMaxValue bytes is refused with E_INVALIDARG
+    // and nothing is sent.
+    virtual HRESULT SetPSMemory(const std::string& value, DWORD* result);
+
+  private:
+    // A macro reference as bitmap value is replaced by the macro's first
+    // option; kept as it was when the macro yields none.
+    void ResolveBitmapMacro(std::string& value);
+
+    IDeviceModelMgr* m_manager = nullptr;
+    ICstHandler* m_cstHandler = nullptr;
+    ILayoutHandler* m_layout = nullptr;
+    IResourceHandler* m_resources = nullptr;
+    IPrintCoreUI2* m_coreUI = nullptr;
+    POEMUIOBJ m_uiObject = nullptr;
+};
+
+}  // namespace Zqpf
