@@ -37,15 +37,19 @@ const char kUsage[] =
     "\n"
     "default  writes the printer's default DEVMODE (the core driver's default\n"
     "         with the plug-ins' default private block) to FILE.\n"
-    "dump     shows a DEVMODE file: the public fields by name, the private\n"
-    "         block's header and the value of each feature kept in the block.\n"
-    "         Values the description marks as secret are shown as \"********\".\n"
+    "dump     shows a DEVMODE file as the driver's log dumps a DEVMODE (the\n"
+    "         public fields, the dmFields bits and the private settings the\n"
+    "         printer's settings give), then the private block's header and the\n"
+    "         value of each feature kept in the block.  Values the description\n"
+    "         marks as secret are shown as \"********\".\n"
     "merge    merges the DEVMODE of FILE into the printer's default DEVMODE as\n"
     "         the core driver's DevMode call does (OEMDM_MERGE).\n"
     "convert  converts the private block of FILE into the printer's default\n"
     "         DEVMODE (OEMDM_CONVERT), as for an older or foreign DEVMODE.\n"
     "\n"
-    "merge and convert write the result to OUT, else back to FILE.  --ps plays\n"
+    "merge and convert write the result to OUT, else back to FILE, and log the\n"
+    "DEVMODE as the driver's DevMode call does when the printer's log is on\n"
+    "(kelhost log).  --ps plays\n"
     "the PostScript core driver instead of Unidrv.  A file whose DEVMODE sizes\n"
     "disagree with its bytes is refused (exit 2).\n";
 
@@ -157,13 +161,14 @@ int DefaultDevmode(Context& ctx, HostPrinterContext& host, Zqpf::CDevmodeHandler
 }
 
 void DumpDevmode(std::ostream& out, HostPrinterContext& host, std::vector<BYTE>& bytes, bool ps) {
-    // The dump reads the whole public record; an older, shorter DEVMODE is
-    // shown through a zeroed copy so nothing past its bytes is read.
-    DEVMODEW publicPart{};
-    std::memcpy(&publicPart, bytes.data(), std::min(bytes.size(), sizeof(DEVMODEW)));
-    Zqpf::CLog::DumpPublicDevmode(out, &publicPart);
+    // First the log's own DEVMODE dump, all of its parts, so that what
+    // support reads in a log and here looks the same.
+    Zqpf::CLog::DumpDevmode(
+        out, reinterpret_cast<const DEVMODEW*>(bytes.data()), static_cast<DWORD>(bytes.size()),
+        &host.Manager(),
+        Zqpf::CLog::kPublicDevmode | Zqpf::CLog::kDevmodeFields | Zqpf::CLog::kPrivateSettings);
 
-    out << "<PrivateDevmode>\n";
+    out << "<PrivateDevmodeBlock>\n";
     BYTE* block = Zqpf::FindPrivateDevmode(
         reinterpret_cast<DEVMODEW*>(bytes.data()), static_cast<DWORD>(bytes.size()),
         ps ? Zqpf::kCoreDriverPostScript : Zqpf::kCoreDriverUnidrv);
@@ -257,8 +262,16 @@ int RunDevmode(Context& ctx, std::vector<std::string>& args) {
         }
         const DWORD bufSize = static_cast<DWORD>(result.data() + result.size() - outBlock);
         OEMDMPARAM param{host.Manager().GetPrinterHandle(), in, out, inBlock, outBlock, bufSize};
+        // Logged as the user-interface plug-in's DevMode call logs them: the
+        // DEVMODE that comes in to be converted, the one a merge gives out.
+        if (action == "convert")
+            Zqpf::CLog::LogDevmode(Zqpf::CLog::kUiConvert, "<IOemUI::DevMode OEMDM_CONVERT> in", in,
+                                   static_cast<DWORD>(input.size()), &host.Manager());
         const HRESULT hr = action == "merge" ? handler.Merge(&param) : handler.Convert(&param);
         if (FAILED(hr)) return Error(ctx, action + " failed: " + Hex(static_cast<DWORD>(hr)));
+        if (action == "merge")
+            Zqpf::CLog::LogDevmode(Zqpf::CLog::kUiMerge, "<IOemUI::DevMode OEMDM_MERGE> out", out,
+                                   static_cast<DWORD>(result.size()), &host.Manager());
     }
     if (!WriteFile(outFile, result)) return Error(ctx, "cannot write " + outFile);
     *ctx.out << "wrote " << result.size() << " bytes to " << outFile << "\n";

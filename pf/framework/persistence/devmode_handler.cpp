@@ -9,11 +9,16 @@
 
 #include "framework/base/driver_info.h"
 #include "framework/base/dxd_singleton.h"
+#include "framework/base/locale_helpers.h"
 #include "framework/base/log.h"
 #include "framework/base/printer_data.h"
 #include "framework/base/text_helpers.h"
 #include "framework/base/zqfile.h"
+#include "framework/devicemodel/device_model_container.h"
+#include "framework/devicemodel/device_model_mgr.h"
 #include "framework/devicemodel/device_model_plugin.h"
+#include "framework/devicemodel/feature.h"
+#include "framework/devicemodel/modify_devmode.h"
 #include "framework/devicemodel/pre_config_info.h"
 #include "framework/persistence/core_driver_kind.h"
 #include "platform/files.h"
@@ -571,11 +576,6 @@ constexpr DWORD kFirstDriverMediaType = 513;
             (to)->field = (from)->field;                                                \
     } while (0)
 
-std::string AttributeText(const BYTE* data, DWORD size) {
-    const char* text = reinterpret_cast<const char*>(data);
-    return std::string(text, strnlen(text, size));
-}
-
 }  // namespace
 
 bool CDevmodeHandler::ReadPerUserDefaultDevmode(std::vector<BYTE>* devmode) {
@@ -712,6 +712,321 @@ HRESULT CDevmodeHandler::ApplyDevmodeEmulation(OEMDMPARAM* param) {
         FAILED(ApplyDmeMediaType(out->dmMediaType, &model)))
         return E_FAIL;
     return S_OK;
+}
+
+}  // namespace Zqpf
+
+// ---- Initial settings and customized defaults ---------------------------------------
+
+namespace Zqpf {
+
+namespace {
+
+constexpr DWORD kInitialSettingsOffset = offsetof(PrivateDevmodeHeader, initialSettings);
+constexpr DWORD kLocaleLetterOffset = offsetof(PrivateDevmodeHeader, localeLetter);
+constexpr DWORD kIcmSaturate = 1;
+
+// Applied at the first merge of a block (DefaultOption features).
+constexpr const char* kInitialCustomizedFeatures[] = {
+    "PaperSize", "PaperType",    "Resolution", "Duplex", "Collate",   "Orientation", "ColorMode",
+    "InputBin",  "AppZoomValue", "TTOption",   "Copies", "ICMMethod", "ICMIntent"};
+// Applied at every later merge (NotChange features).
+constexpr const char* kEveryTimeCustomizedFeatures[] = {"InputBin", "ColorMode", "TTOption",
+                                                        "PaperType"};
+constexpr const char* kPostScriptCustomizedFeatures[] = {
+    "MetafileSpool",  "MirroringImage",   "NegativeImage", "Orientation",
+    "OutputPSFormat", "OutputPSLevel",    "PageOrder",     "MultipleUp",
+    "PSErrorHandler", "TTDownloadFormat", "ImageOrder"};
+constexpr const char* kPostScriptPrinterSettings[] = {
+    "AddEuro",         "SendCtrlDAfter", "SendCtrlDBefore",     "ConvertGraphicsTrueGray",
+    "InstalledMemory", "JobTimeOut",     "MaxFontSizeAsBitmap", "MinFontSizeAsOutline",
+    "OutputProtocol",  "UsedPSMemory",   "ConvertTextTrueGray", "WaitTimeOut"};
+
+// A block whose header can be read: its size field covers the header.
+bool HasHeader(const BYTE* block) {
+    return block != nullptr && GetPrivateDevmodeSize(block) >= kPrivateDevmodeHeaderSize;
+}
+
+std::string FirstValue(const std::vector<std::string>& values) {
+    return values.empty() ? std::string() : values.front();
+}
+
+// A whole decimal number (an optional "-" and digits only).
+bool WholeDecimal(const std::string& text, LONG* value) {
+    return !text.empty() && text != "-" && ParseSignedDecimal(text.c_str(), value);
+}
+
+}  // namespace
+
+CDMLiteAccess* CDevmodeHandler::PointReader(DEVMODEW* publicDevmode, BYTE* block,
+                                            IPrintCoreHelper* core, bool full) {
+    if (!EnsureDescription()) return nullptr;
+    // A block whose header cannot be read is no block to read values from.
+    BYTE* usable = HasHeader(block) ? block : nullptr;
+    if (m_reader == nullptr || m_readerCore != core) {
+        m_reader =
+            std::make_unique<CDMLiteAccess>(m_printer, m_description, publicDevmode, usable, core);
+        m_readerCore = core;
+        m_reader->Initialize(full);
+    } else {
+        m_reader->SetPublicDevmode(publicDevmode);
+        m_reader->SetPrivateBlock(usable);
+    }
+    return m_reader.get();
+}
+
+HRESULT CDevmodeHandler::SetCoreOption(DEVMODEW* publicDevmode, IPrintCoreHelper* core,
+                                       const char* feature, const char* option) {
+    if (publicDevmode == nullptr || core == nullptr) return E_FAIL;
+    const PRINT_FEATURE_OPTION pair{feature, option};
+    return core->SetOptions(publicDevmode,
+                            DWORD{publicDevmode->dmSize} + publicDevmode->dmDriverExtra, TRUE,
+                            &pair, 1, nullptr, nullptr);
+}
+
+bool CDevmodeHandler::IsCustomizedFeature(const std::string& feature, CDMLiteAccess* reader,
+                                          bool initial) {
+    if (reader == nullptr) return false;
+    std::vector<std::string> flag;
+    if (FAILED(reader->GetFeatureAttribute(feature, "*CustomizeFlag:", flag))) return false;
+    CCustomizeState state;
+    ParseCustomizeFlag(state, FirstValue(flag));
+    return (state.flags & (initial ? kCustomizeDefaultOption : kCustomizeNotChange)) != 0;
+}
+
+void CDevmodeHandler::ApplyInitialSettings(DEVMODEW* publicDevmode, BYTE* block,
+                                           IPrintCoreHelper* core) {
+    CDMLiteAccess* reader = PointReader(publicDevmode, block, core, true);
+    if (reader == nullptr) return;
+    const bool postScript = GetCoreKind() == kCoreDriverPostScript;
+    const bool headerReadable = HasHeader(block);
+    const bool initial = headerReadable && block[kInitialSettingsOffset] != 0;
+
+    if (initial) {
+        const char* paper = block[kLocaleLetterOffset] != 0 ? "Letter" : "A4";
+        SetCoreOption(publicDevmode, core, postScript ? "PageSize" : "PaperSize", paper);
+        ApplyPreConfiguredDuplex(publicDevmode, core);
+        ApplyTrueTypeDefault(publicDevmode, block);
+        if (postScript) {
+            SetCoreOption(publicDevmode, core, "%MetafileSpooling", "False");
+        } else if (PublicHolds(publicDevmode, PUBLIC_END(dmICMIntent))) {
+            publicDevmode->dmICMIntent = kIcmSaturate;
+        }
+    }
+
+    if (reader->IsCustomizedDriver()) {
+        // The customized values are the driver's own choice, not the
+        // application's: the fields the application had marked stay marked
+        // as they were.
+        const bool fieldsCovered = PublicHolds(publicDevmode, PUBLIC_END(dmFields));
+        const DWORD fields = fieldsCovered ? publicDevmode->dmFields : 0;
+        ApplyCustomizedFeatures(reader, core, initial);
+        if (!postScript) ApplyCustomizedTraySelection(publicDevmode, reader, core, initial);
+        if (fieldsCovered) publicDevmode->dmFields = fields;
+    }
+
+    CModifyDevmode modify(reader);
+    if (!postScript) {
+        modify.SyncIcmMethod();
+        modify.SyncZoom();
+    } else {
+        modify.SyncCollateAndSpool(core);
+    }
+
+    if (headerReadable) block[kInitialSettingsOffset] = 0;
+}
+
+bool CDevmodeHandler::ApplyCustomizedInitialSettings(DEVMODEW* publicDevmode, BYTE* block,
+                                                     IPrintCoreHelper* core) {
+    {
+        CDriverCustomizeInfo info(nullptr, m_printer);
+        bool known = false;
+        const bool customized = info.IsCustomized(&known);
+        if (known && !customized) return false;
+    }
+    CDMLiteAccess* reader = PointReader(publicDevmode, block, core, false);
+    if (reader == nullptr || !reader->IsCustomizedDriver()) return false;
+    bool result = ApplyCustomizedFeatures(reader, core, false);
+    if (GetCoreKind() != kCoreDriverPostScript)
+        result = ApplyCustomizedTraySelection(publicDevmode, reader, core, false);
+    return result;
+}
+
+bool CDevmodeHandler::ApplyCustomizedFeatures(CDMLiteAccess* reader, IPrintCoreHelper* core,
+                                              bool initial) {
+    bool result = true;
+    if (initial) {
+        for (const char* feature : kInitialCustomizedFeatures)
+            result = ApplyCustomizedFeature(reader, feature, core, initial, false) && result;
+    } else {
+        for (const char* feature : kEveryTimeCustomizedFeatures)
+            result = ApplyCustomizedFeature(reader, feature, core, initial, false) && result;
+    }
+    if (GetCoreKind() != kCoreDriverPostScript) {
+        result = ApplyCustomizedResolution(reader, initial) && result;
+        if (IsCustomizedFeature("TrueTypeFont", reader, initial)) {
+            CModifyDevmode modify(reader);
+            result = modify.SyncTrueTypeOption("TTOption") && result;
+        }
+    } else {
+        for (const char* feature : kPostScriptCustomizedFeatures)
+            result = ApplyCustomizedFeature(reader, feature, core, initial, true) && result;
+        result = ApplyCustomizedResolution(reader, initial) && result;
+    }
+    return result;
+}
+
+bool CDevmodeHandler::ApplyCustomizedFeature(CDMLiteAccess* reader, const std::string& name,
+                                             IPrintCoreHelper* core, bool initial,
+                                             bool postScriptList) {
+    if (reader == nullptr) return false;
+    const bool postScript = GetCoreKind() == kCoreDriverPostScript;
+    // Under Unidrv the maker's tray feature is "DefaultSource"; "InputBin" is
+    // the public field.
+    const std::string feature = !postScript && name == "InputBin" ? "DefaultSource" : name;
+    if (!IsCustomizedFeature(feature, reader, initial)) return true;
+
+    std::vector<std::string> values;
+    if (FAILED(reader->GetFeatureAttribute(feature, "*DefaultOption:", values)) || values.empty())
+        return false;
+    std::string option = values.front();
+
+    const char* map = postScript ? "*PPDKeywordMap:" : "*GPDKeywordMap:";
+    values.clear();
+    reader->GetFeatureAttribute(feature, map, values);
+    std::string coreFeature = FirstValue(values);
+    values.clear();
+    reader->GetOptionAttribute(feature, option, map, values);
+    std::string coreOption = FirstValue(values);
+
+    if (postScript && feature == "MultipleUp") {
+        coreFeature = "%PagePerSheet";
+        values.clear();
+        if (SUCCEEDED(reader->GetOptionAttribute(feature, option, "*DdmMap:", values)) &&
+            !values.empty())
+            coreOption = std::to_string(StringToUInt(values.front()));
+    } else if (postScript && feature == "InputBin") {
+        coreFeature = "InputSlot";
+    }
+    const std::string value = postScript && coreOption.empty() ? option : coreOption;
+
+    if (SetCoreOption(reader->GetPublicDevmode(), core, coreFeature.c_str(), value.c_str()) == S_OK)
+        return true;
+
+    if (coreFeature == "InputBin") {
+        values.clear();
+        if (SUCCEEDED(reader->GetOptionAttribute(feature, value, "*DdmMap:", values)) &&
+            !values.empty())
+            option = std::to_string(StringToUInt(values.front()));
+    }
+    if (feature == "PaperType" || coreFeature == "InputSlot") return false;
+    if (postScriptList) return false;
+    // The core driver does not keep it: the value goes into the block, where
+    // a bin number is stored as a number.
+    LONG number = 0;
+    if (WholeDecimal(option, &number)) return reader->SetFeatureInt(feature, number) == S_OK;
+    return reader->SetFeatureString(feature, option) == S_OK;
+}
+
+bool CDevmodeHandler::ApplyCustomizedResolution(CDMLiteAccess* reader, bool initial) {
+    if (reader == nullptr) return false;
+    const bool postScript = GetCoreKind() == kCoreDriverPostScript;
+    const std::string feature = postScript ? "Resolution" : "DriverResolution";
+    if (!IsCustomizedFeature(feature, reader, initial)) return true;
+    std::string option;
+    if (reader->GetFeatureString(feature, option) != S_OK) return true;
+    LONG dpi = 0;
+    if (postScript) {
+        if (option == "DPI600")
+            dpi = 600;
+        else if (option == "DPI1200")
+            dpi = 1200;
+        else
+            return false;
+    } else {
+        if (option == "Auto") return true;
+        if (option == "dpi200")
+            dpi = 200;
+        else if (option == "dpi300")
+            dpi = 300;
+        else if (option == "dpi600")
+            dpi = 600;
+        else if (option == "dpi1200")
+            dpi = 1200;
+        else
+            return false;
+    }
+    const bool quality = reader->SetFeatureInt("PrintQuality", dpi) == S_OK;
+    const bool yResolution = reader->SetFeatureInt("YResolution", dpi) == S_OK;
+    return quality && yResolution;
+}
+
+bool CDevmodeHandler::ApplyCustomizedTraySelection(DEVMODEW* publicDevmode, CDMLiteAccess* reader,
+                                                   IPrintCoreHelper* core, bool initial) {
+    if (GetCoreKind() == kCoreDriverPostScript) return true;
+    if (reader == nullptr) return false;
+    std::string method;
+    if (reader->GetFeatureString("PaperTraySelectionMethod", method) != S_OK ||
+        method != "Application")
+        return true;
+    std::vector<std::string> flag;
+    if (FAILED(reader->GetFeatureAttribute("InputBin", "*CustomizeFlag:", flag))) return true;
+    CCustomizeState state;
+    ParseCustomizeFlag(state, FirstValue(flag));
+    const bool fixed = (state.flags & kCustomizeNotChange) != 0;
+    const bool initialDefault = initial && (state.flags & kCustomizeDefaultOption) != 0;
+    if (!fixed && !initialDefault) return true;
+    std::vector<std::string> values;
+    if (FAILED(reader->GetFeatureAttribute("InputBin", "*DefaultOption:", values)) ||
+        values.empty())
+        return true;
+    const std::string option = values.front();
+    if (SetCoreOption(publicDevmode, core, "InputBin", option.c_str()) == S_OK) return true;
+    values.clear();
+    if (FAILED(reader->GetOptionAttribute("InputBin", option, "*DdmMap:", values)) ||
+        values.empty())
+        return false;
+    return reader->SetFeatureInt("InputBin", static_cast<LONG>(StringToUInt(values.front()))) ==
+           S_OK;
+}
+
+HRESULT CDevmodeHandler::ApplyTrueTypeDefault(DEVMODEW* publicDevmode, BYTE* block) {
+    // Pointed at this DEVMODE; a reader made for a core interface keeps it.
+    CDMLiteAccess* reader = PointReader(publicDevmode, block, m_readerCore, false);
+    if (reader == nullptr) return S_OK;
+    std::string pdl;
+    if (reader->GetFeatureString("PDLKind", pdl) != S_OK || pdl != "PCL") return S_OK;
+    const bool initial = HasHeader(block) && block[kInitialSettingsOffset] != 0;
+    if (reader->IsCustomizedDriver() && IsCustomizedFeature("TrueTypeFont", reader, initial))
+        return S_OK;
+    const CPreConfigInfo preConfig(m_printer);
+    std::string value;
+    if (preConfig.GetDefaultValue("TrueTypeFont", value) ||
+        preConfig.GetEnforcedValue("TrueTypeFont", value))
+        return S_OK;
+    return reader->SetFeatureString("TTOption", IsCountry7Or30Or359() ? "Bitmap" : "SubDev");
+}
+
+bool CDevmodeHandler::ApplyCustomizedDefaults(IDeviceModelMgr* manager) {
+    if (manager == nullptr) return false;
+    CDriverCustomizeInfo info(
+        [manager](const char* keyword, std::string& text) {
+            return manager->GetGlobalAttributeString(keyword, text);
+        },
+        m_printer);
+    if (GetCoreKind() != kCoreDriverPostScript || !info.IsCustomized()) return true;
+    bool result = true;
+    CCustomizeInfo customize(manager);
+    for (const char* feature : kPostScriptPrinterSettings) {
+        if (!customize.IsDefaultOptionFlag(feature) && !customize.IsNotChange(feature)) continue;
+        std::string option;
+        if (!customize.GetDefaultOption(feature, option)) {
+            result = false;
+            continue;
+        }
+        result = manager->SetOptionString(feature, option) == S_OK;
+    }
+    return result;
 }
 
 }  // namespace Zqpf

@@ -18,6 +18,7 @@
 
 #include "framework/base/device_description.h"
 #include "framework/devicemodel/device_model.h"
+#include "framework/persistence/dm_lite_access.h"
 #include "framework/persistence/dme_table.h"
 #include "framework/persistence/preservation_stores.h"
 #include "framework/persistence/private_devmode.h"
@@ -26,6 +27,8 @@
 #include "platform/types.h"
 
 namespace Zqpf {
+
+class IDeviceModelMgr;
 
 // The operations of the device-model manager that building a default block
 // needs; the manager answers them with its own operations of these names.
@@ -131,6 +134,41 @@ class CDevmodeHandler {
     bool EnsureDescription();
     bool EnsureDevmodeLayout();
 
+    // ---- Initial settings and customized defaults -------------------------------
+    // Once per block, at the first merge of the user-interface plug-in: while
+    // the block's initial-settings flag is set, the paper for the user's
+    // locale, the pre-configured duplex, the TrueType default and the colour
+    // intent; on a customized driver the customized defaults of the pass
+    // (public dmFields left as they were); the public fields kept in step;
+    // then the flag is cleared.  `block` is the private block of that
+    // DEVMODE (checked by the caller to lie inside it); the public DEVMODE
+    // holds dmSize + dmDriverExtra bytes.
+    virtual void ApplyInitialSettings(DEVMODEW* publicDevmode, BYTE* block, IPrintCoreHelper* core);
+    // At every merge of the render plug-in: the customized defaults that are
+    // fixed ("NotChange").  False when the driver is not customized.
+    virtual bool ApplyCustomizedInitialSettings(DEVMODEW* publicDevmode, BYTE* block,
+                                                IPrintCoreHelper* core);
+    // At printer initialisation under the PostScript core driver: the
+    // customized defaults of the printer's own settings.
+    virtual bool ApplyCustomizedDefaults(IDeviceModelMgr* manager);
+    virtual bool ApplyCustomizedFeatures(CDMLiteAccess* reader, IPrintCoreHelper* core,
+                                         bool initial);
+    virtual bool ApplyCustomizedFeature(CDMLiteAccess* reader, const std::string& feature,
+                                        IPrintCoreHelper* core, bool initial, bool postScriptList);
+    virtual bool ApplyCustomizedResolution(CDMLiteAccess* reader, bool initial);
+    virtual bool ApplyCustomizedTraySelection(DEVMODEW* publicDevmode, CDMLiteAccess* reader,
+                                              IPrintCoreHelper* core, bool initial);
+    // For a PCL model without a pre-configured "TrueTypeFont": "TTOption"
+    // "Bitmap" in the countries whose PCL text goes as bitmaps, else
+    // "SubDev".
+    virtual HRESULT ApplyTrueTypeDefault(DEVMODEW* publicDevmode, BYTE* block);
+    // In the initial pass a feature with the DefaultOption bit, in any other
+    // pass one with the NotChange bit.
+    virtual bool IsCustomizedFeature(const std::string& feature, CDMLiteAccess* reader,
+                                     bool initial);
+    // The light access of the last call (null before the first).
+    CDMLiteAccess* GetReader() const { return m_reader.get(); }
+
     // ---- DEVMODE emulation ---------------------------------------------------
     // Applies the printer's emulation table to a merged DEVMODE: the public
     // output's collation, paper source, media type and dmFields through the
@@ -162,6 +200,13 @@ class CDevmodeHandler {
     // The input block when it lies whole inside the input DEVMODE; else null.
     const BYTE* CheckedInputBlock(const OEMDMPARAM* param, DWORD* size) const;
     void CopyOldPrivateDevmode(const BYTE* in, DWORD inSize, BYTE* out, DWORD outSize);
+    // Points the light access at this DEVMODE and block, making it on first
+    // use (`full`: with the external printer-data layouts).
+    CDMLiteAccess* PointReader(DEVMODEW* publicDevmode, BYTE* block, IPrintCoreHelper* core,
+                               bool full);
+    // Sets one pair through the core driver's interface, conflicts resolved.
+    HRESULT SetCoreOption(DEVMODEW* publicDevmode, IPrintCoreHelper* core, const char* feature,
+                          const char* option);
 
     HANDLE m_printer;
     LONG m_coreKind = -1;
@@ -173,6 +218,8 @@ class CDevmodeHandler {
     bool m_cacheValid = false;
     std::vector<BYTE> m_cache;
     std::unique_ptr<DmeTable, DmeTableDeleter> m_dmeTable;
+    std::unique_ptr<CDMLiteAccess> m_reader;
+    IPrintCoreHelper* m_readerCore = nullptr;
 };
 
 }  // namespace Zqpf

@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstddef>
+#include <cstring>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "framework/devicemodel/device_model.h"
+#include "framework/devicemodel/device_model_mgr.h"
 #include "platform/files.h"
 #include "platform/machine.h"
 #include "platform/profile.h"
@@ -378,6 +383,146 @@ TEST_F(LogTest, LinesOfTwoThreadsStayWhole) {
         ++count;
     }
     EXPECT_EQ(count, 2 * kLines);
+}
+
+// Options and attributes from tables, as a manager or as a device model
+// answers them.
+struct SettingsTable {
+    std::map<std::string, std::string> options;
+    std::map<std::string, std::string> attributes;  // "feature keyword" to text
+
+    HRESULT Option(const char* feature, const char** option) const {
+        auto it = options.find(feature);
+        if (it == options.end()) return E_FAIL;
+        *option = it->second.c_str();
+        return S_OK;
+    }
+    HRESULT Attribute(const char* feature, const char* keyword, DWORD* type, const BYTE** data,
+                      DWORD* size) const {
+        auto it = attributes.find(std::string(feature) + " " + keyword);
+        if (it == attributes.end()) return E_FAIL;
+        *type = 5;
+        *data = reinterpret_cast<const BYTE*>(it->second.c_str());
+        *size = static_cast<DWORD>(it->second.size() + 1);
+        return S_OK;
+    }
+};
+
+class TableManager : public CDeviceModelMgr {
+  public:
+    explicit TableManager(const SettingsTable& table) : table_(table) {}
+    HRESULT GetOption(const char* feature, const char** option) override {
+        return table_.Option(feature, option);
+    }
+    HRESULT GetFeatureAttribute(const char* feature, const char* name, DWORD* type,
+                                const BYTE** data, DWORD* size) override {
+        return table_.Attribute(feature, name, type, data, size);
+    }
+    HRESULT GetFeatureDDAttribute(const std::string& feature, const std::string& name,
+                                  std::vector<std::string>& values) override {
+        DWORD type = 0, size = 0;
+        const BYTE* data = nullptr;
+        if (table_.Attribute(feature.c_str(), name.c_str(), &type, &data, &size) != S_OK)
+            return E_FAIL;
+        values.push_back(reinterpret_cast<const char*>(data));
+        return S_OK;
+    }
+
+  private:
+    const SettingsTable& table_;
+};
+
+class TableModel : public CDeviceModel {
+  public:
+    explicit TableModel(const SettingsTable& table) : table_(table) {}
+    HRESULT GetOption(const char* feature, const char** option) override {
+        return table_.Option(feature, option);
+    }
+    HRESULT GetFeatureAttribute(const char* feature, const char* keyword, DWORD* type,
+                                const BYTE** data, DWORD* size) override {
+        return table_.Attribute(feature, keyword, type, data, size);
+    }
+
+  private:
+    const SettingsTable& table_;
+};
+
+std::string DumpLine(const std::string& name, const std::string& value) {
+    return name + std::string(25 - name.size(), ' ') + "=  " + value + "\n";
+}
+
+TEST(LogDumpTest, PrivateSettingsByPdlKindThroughManagerAndModel) {
+    SettingsTable table;
+    table.options = {{"OutputBin", "Upper"}, {"OutputColor", "Gray"}, {"BypassPaperType", "Thick"}};
+    const std::string head = "<PrivateDevmode>\n" + DumpLine("OutputBin", "Upper") +
+                             "Failed to get the setting of OutputMethod\n" +
+                             DumpLine("OutputColor", "Gray");
+    struct Case {
+        const char* pdl;  // null: "PDLKind" has no default to read
+        bool bypassShown;
+    } cases[] = {{"PCL", false}, {"PS", true}, {nullptr, true}};
+    for (const Case& c : cases) {
+        table.attributes.clear();
+        if (c.pdl) table.attributes["PDLKind DefaultOption"] = c.pdl;
+        const std::string expected =
+            head + (c.bypassShown ? DumpLine("BypassPaperType", "Thick") : "");
+        TableManager manager(table);
+        std::ostringstream viaManager;
+        CLog::DumpPrivateDevmode(viaManager, &manager);
+        EXPECT_EQ(viaManager.str(), expected) << (c.pdl ? c.pdl : "-");
+        TableModel model(table);
+        std::ostringstream viaModel;
+        CLog::DumpPrivateDevmode(viaModel, &model);
+        EXPECT_EQ(viaModel.str(), expected) << (c.pdl ? c.pdl : "-");
+    }
+    std::ostringstream none;
+    CLog::DumpPrivateDevmode(none, static_cast<IDeviceModelMgr*>(nullptr));
+    CLog::DumpPrivateDevmode(none, static_cast<CDeviceModel*>(nullptr));
+    EXPECT_EQ(none.str(), "");
+}
+
+TEST(LogDumpTest, SecretValuesAreMasked) {
+    SettingsTable table;
+    table.options = {{"OutputBin", "Hunter2"}, {"OutputColor", "Gray"}};
+    table.attributes = {{"OutputBin *Security:", "Encrypt"}, {"PDLKind DefaultOption", "PCL"}};
+    TableManager manager(table);
+    TableModel model(table);
+    std::ostringstream out;
+    CLog::DumpPrivateDevmode(out, &manager);
+    CLog::DumpPrivateDevmode(out, &model);
+    EXPECT_EQ(out.str().find("Hunter2"), std::string::npos);
+    EXPECT_NE(out.str().find(DumpLine("OutputBin", CLog::Mask())), std::string::npos);
+    EXPECT_NE(out.str().find(DumpLine("OutputColor", "Gray")), std::string::npos);
+}
+
+TEST_F(LogTest, DevmodeDumpOfTheGroupsSwitchedOn) {
+    SettingsTable table;
+    table.options = {{"OutputColor", "Gray"}};
+    TableManager manager(table);
+    // A DEVMODE shorter than the whole record: only its bytes are read.
+    const DEVMODEW whole = SampleDevmode();
+    const size_t shortSize = offsetof(DEVMODEW, dmFormName);
+    std::vector<BYTE> bytes(shortSize);
+    std::memcpy(bytes.data(), &whole, shortSize);
+    reinterpret_cast<DEVMODEW*>(bytes.data())->dmSize = static_cast<WORD>(shortSize);
+    const auto* dm = reinterpret_cast<const DEVMODEW*>(bytes.data());
+
+    SwitchOn(u"0x01000005");  // merge, public and private dumps; no dmFields
+    CLog::LogDevmode(CLog::kUiMerge, "<IOemUI::DevMode OEMDM_MERGE> out", dm,
+                     static_cast<DWORD>(bytes.size()), &manager);
+    CLog::LogDevmode(CLog::kUiConvert, "<IOemUI::DevMode OEMDM_CONVERT> in", dm,
+                     static_cast<DWORD>(bytes.size()), &manager);
+    std::ostringstream expected;
+    expected << "<IOemUI::DevMode OEMDM_MERGE> out\n";
+    CLog::DumpDevmode(expected, dm, static_cast<DWORD>(bytes.size()), &manager,
+                      CLog::kPublicDevmode | CLog::kPrivateSettings);
+    const std::string log = Read(kDebugLog);
+    EXPECT_EQ(log, expected.str());
+    EXPECT_EQ(log.find("<dmFields>"), std::string::npos);
+    EXPECT_NE(log.find(DumpLine("dmSize", std::to_string(shortSize))), std::string::npos);
+    // The form name lies beyond the DEVMODE's bytes: shown empty.
+    EXPECT_NE(log.find(DumpLine("dmFormName", "")), std::string::npos);
+    EXPECT_NE(log.find(DumpLine("OutputColor", "Gray")), std::string::npos);
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 
 #include "framework/devicemodel/device_model_mgr.h"
 #include "framework/persistence/core_driver_kind.h"
+#include "framework/persistence/dm_lite_access.h"
+#include "framework/persistence/persistence_test_support.h"
 #include "platform/devmode.h"
 #include "platform/machine.h"
 #include "support/test_machine.h"
@@ -358,6 +360,91 @@ TEST_F(ModifyDevmodeTest, FirstDisplayRestoresThePaperTheApplicationAskedFor) {
     EXPECT_FALSE(none.SyncPublicDevmodePartial());
     std::string text = "preset";
     EXPECT_EQ(none.GetOptionString("PaperSize", text), E_FAIL);
+}
+
+// The core driver's own spooling option, as the PostScript helper answers it.
+class SpoolingCore : public IPrintCoreHelperUni {
+  public:
+    HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+    HRESULT GetOption(const DEVMODEW* devmode, DWORD size, LPCSTR feature,
+                      LPCSTR* option) override {
+        EXPECT_EQ(size, DWORD{devmode->dmSize} + devmode->dmDriverExtra);
+        if (spooling == nullptr || std::string(feature) != "%MetafileSpooling") return E_FAIL;
+        *option = spooling;
+        return S_OK;
+    }
+    HRESULT SetOptions(DEVMODEW*, DWORD, BOOL, const PRINT_FEATURE_OPTION*, DWORD, DWORD*,
+                       DWORD*) override {
+        return E_FAIL;
+    }
+    HRESULT EnumFeatures(LPCSTR**, DWORD*) override { return E_NOTIMPL; }
+    HRESULT EnumOptions(LPCSTR, LPCSTR**, DWORD*) override { return E_NOTIMPL; }
+    HRESULT GetFontSubstitution(LPCWSTR, LPCWSTR*) override { return E_NOTIMPL; }
+    HRESULT SetFontSubstitution(LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
+    HRESULT CreateInstanceOfMSXMLObject(REFCLSID, IUnknown*, DWORD, REFIID, LPVOID*) override {
+        return E_NOTIMPL;
+    }
+    const char* spooling = nullptr;
+};
+
+// Over the light settings access, as the DEVMODE handler runs it: the
+// printer's storage from printer data, collation from the public DEVMODE,
+// spooling from the PostScript core driver.
+TEST(ModifyDevmodeLite, CollateFollowsTheCoreDriversSpooling) {
+    persisttest::PrinterModel printer(R"(*Feature: HardDisk
+{
+    *OEMDataType: PRINTERDATA
+    *DefaultOption: False
+    *Option: False
+    *Option: True
+}
+*Feature: RamDisk
+{
+    *OEMDataType: PRINTERDATA
+    *DefaultOption: False
+    *Option: False
+    *Option: True
+}
+)");
+    struct Case {
+        const char* spooling;  // null: the helper cannot say
+        SHORT collate;         // 1 on, 0 off
+        bool collateKept;
+    } cases[] = {
+        {"False", 1, false},
+        {"True", 1, true},
+        {nullptr, 1, false},  // the "Collate" value "On" stands in: not "True"
+        {"False", 0, true},   // nothing to keep in step without collation
+    };
+    for (const Case& c : cases) {
+        DEVMODEW dm{};
+        dm.dmSize = sizeof(DEVMODEW);
+        dm.dmCollate = c.collate;
+        dm.dmFields = DM_COLLATE | DM_COPIES;
+        SpoolingCore core;
+        core.spooling = c.spooling;
+        CDMLiteAccess lite(printer.printer(), printer.description(), &dm, nullptr, &core);
+        ASSERT_TRUE(lite.Initialize(false));
+        CModifyDevmode modify(&lite);
+        EXPECT_TRUE(modify.SyncCollateAndSpool(&core)) << (c.spooling ? c.spooling : "-");
+        EXPECT_EQ((dm.dmFields & DM_COLLATE) != 0, c.collateKept)
+            << (c.spooling ? c.spooling : "-") << c.collate;
+        EXPECT_EQ(dm.dmFields & DM_COPIES, DM_COPIES);
+    }
+    // A printer with a hard disk keeps collation without spooling.
+    ASSERT_TRUE(SetPrinterDataString(printer.printer(), u"DriverSettings", u"HardDisk", u"True"));
+    DEVMODEW dm{};
+    dm.dmSize = sizeof(DEVMODEW);
+    dm.dmCollate = 1;
+    dm.dmFields = DM_COLLATE;
+    SpoolingCore core;
+    core.spooling = "False";
+    CDMLiteAccess lite(printer.printer(), printer.description(), &dm, nullptr, &core);
+    ASSERT_TRUE(lite.Initialize(false));
+    EXPECT_TRUE(CModifyDevmode(&lite).SyncCollateAndSpool(&core));
+    EXPECT_EQ(dm.dmFields, DM_COLLATE);
 }
 
 }  // namespace

@@ -1,0 +1,100 @@
+// With the driver's log switched on, the settings roads leave a readable log
+// that holds no secret, and the host's DEVMODE dump is the log's own.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "support/run_process.h"
+#include "support/test_machine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kPrinter = "Larkfield LC-450";
+// Values of the sample's two "*Security: Encrypt" features.
+const char* const kSecrets[] = {"Zq7secret", "Zq7public"};
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class LogSecretsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(Run({"install", "--model", BuiltSampleModel()}).exitCode, 0);
+        ASSERT_EQ(Run({"log", kPrinter, "on"}).exitCode, 0);
+    }
+    ProcessResult Run(const std::vector<std::string>& args) {
+        ProcessResult r = RunKelhost(machine_.root(), args);
+        EXPECT_EQ(r.exitCode, 0) << Said(r);
+        return r;
+    }
+    std::string File(const std::string& name) const {
+        return (fs::path(machine_.root()) / name).string();
+    }
+    fs::path LogFolder() const { return fs::path(machine_.root()) / "c" / "DEBUG_LOG"; }
+
+    TestMachine machine_;
+};
+
+TEST_F(LogSecretsTest, SetAndMergeLeaveAReadableLogWithoutSecrets) {
+    Run({"set-raw", kPrinter, "JobOwnerNamePassword_Admin", kSecrets[0]});
+    Run({"set-raw", kPrinter, "SnmpCommunity", kSecrets[1]});
+    for (bool ps : {false, true}) {
+        std::vector<std::string> set = {"set",
+                                        kPrinter,
+                                        "ConfirmAtPrint=On",
+                                        "AccountMode=User",
+                                        "CoverPage=Front",
+                                        "Orientation=Landscape"};
+        std::vector<std::string> merge = {"devmode",          kPrinter, "merge",
+                                          File("default.dm"), "-o",     File("merged.dm")};
+        std::vector<std::string> convert = {"devmode",          kPrinter, "convert",
+                                            File("default.dm"), "-o",     File("converted.dm")};
+        std::vector<std::string> make = {"devmode", kPrinter, "default", "-o", File("default.dm")};
+        for (auto* args : {&set, &merge, &convert, &make})
+            if (ps) args->push_back("--ps");
+        Run(set);
+        Run(make);
+        Run(merge);
+        Run(convert);
+    }
+
+    const std::string log = ReadAll(LogFolder() / "DEBUG_LOG.txt");
+    for (const char* expected :
+         {"<IOemUI::DevMode OEMDM_MERGE> out\n<PublicDevmode>\n",
+          "<IOemUI::DevMode OEMDM_CONVERT> in\n<PublicDevmode>\n", "<dmFields>\n",
+          "<PrivateDevmode>\n", "dmDeviceName             =  Larkfield LC-450\n"})
+        EXPECT_NE(log.find(expected), std::string::npos) << expected << "\n" << log;
+    // Readable: text lines only.
+    for (char c : log) ASSERT_TRUE(c == '\n' || c == '\r' || c == '\t' || (c >= ' ' && c < 127));
+    // No secret in any log file.
+    for (const auto& entry : fs::recursive_directory_iterator(LogFolder())) {
+        if (!entry.is_regular_file()) continue;
+        const std::string text = ReadAll(entry.path());
+        for (const char* secret : kSecrets)
+            EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in " << entry.path();
+    }
+}
+
+TEST_F(LogSecretsTest, TheHostsDumpIsTheLogsDump) {
+    Run({"devmode", kPrinter, "default", "-o", File("default.dm")});
+    Run({"devmode", kPrinter, "merge", File("default.dm"), "-o", File("merged.dm")});
+    const std::string log = ReadAll(LogFolder() / "DEBUG_LOG.txt");
+    const std::string title = "<IOemUI::DevMode OEMDM_MERGE> out\n";
+    ASSERT_EQ(log.rfind(title, 0), 0u) << log;
+
+    const ProcessResult dump = Run({"devmode", kPrinter, "dump", File("merged.dm")});
+    const size_t blockPart = dump.out.find("<PrivateDevmodeBlock>\n");
+    ASSERT_NE(blockPart, std::string::npos) << dump.out;
+    EXPECT_EQ(dump.out.substr(0, blockPart), log.substr(title.size()));
+}
+
+}  // namespace
