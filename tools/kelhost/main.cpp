@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "command.h"
+#include "msgbox_answer.h"
 #include "platform/machine.h"
 
 namespace kelhost {
@@ -163,6 +164,9 @@ int main(int argc, char** argv) {
         PfSetMachineRoot(ctx.root);
     }
     ctx.root = PfGetMachineRoot();
+    // The driver's message boxes are shown on the terminal, or answered from
+    // --answer when there is none to ask on.
+    InstallMessageBoxAnswerer(ctx.answer);
     try {
         return command->run(ctx, rest);
     } catch (const std::exception& e) {

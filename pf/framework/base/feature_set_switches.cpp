@@ -6,7 +6,11 @@
 
 #include "framework/base/device_description.h"
 #include "framework/base/text_helpers.h"
+#include "framework/constraint/cst_info.h"
+#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/device_model_container.h"
 #include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/feature.h"
 #include "platform/nls.h"
 
 namespace Zqpf {
@@ -38,6 +42,21 @@ UINT GetFeatureSetCodePage(IDeviceModelMgr* manager) {
         if (codePage > 0xFFFFFF) break;
     }
     return codePage;
+}
+
+HRESULT GetBidiCommFeatureName(IDataMgr* dataMgr, std::string& feature) {
+    if (dataMgr == nullptr) return E_FAIL;
+    std::string featureSet;
+    if (dataMgr->GetOptionString("pfsst_FeatureSet", featureSet) != S_OK) return E_FAIL;
+    if (featureSet == "ZQ" || featureSet == "TKV") {
+        feature = "GetTrayInfomation";
+        return S_OK;
+    }
+    if (featureSet == "ZN") {
+        feature = "BiDirectionalCommunication";
+        return S_OK;
+    }
+    return E_FAIL;
 }
 
 WORD GetModelIdClass(CDeviceDescription_PlugIn* description) {
@@ -84,6 +103,45 @@ bool IsAnyHeaderFooterItemOn(IDeviceModelMgr* manager) {
 
 bool IsWarningDisplayOn(IDeviceModelMgr* manager) {
     return manager != nullptr && OptionIs(manager, "WarningDisplaying", "Show");
+}
+
+bool IsFeatureOptionEqual(IDataMgr* dataMgr, const std::string& feature,
+                          const std::string& option) {
+    if (dataMgr == nullptr) return false;
+    std::string current;
+    return dataMgr->GetOptionString(feature, current) == S_OK && current == option;
+}
+
+bool IsChangeAllowedOnCustomizedDriver(IDataMgr* dataMgr, const std::string& feature,
+                                       const std::string& option) {
+    if (dataMgr == nullptr) return false;
+    IDeviceModelMgr* manager = dataMgr->GetDeviceModelMgr();
+    CDriverCustomizeInfo driver(
+        [manager](const char* keyword, std::string& text) {
+            return manager != nullptr ? manager->GetGlobalAttributeString(keyword, text) : E_FAIL;
+        },
+        dataMgr->GetPrinterHandle());
+    if (!driver.IsCustomized()) return true;
+    if (IsFeatureOptionEqual(dataMgr, feature, option)) return true;
+
+    CCustomizeInfo customize(manager);
+    if (customize.IsNotChange(feature) && !customize.IsFixedTo(feature, option)) return false;
+
+    // A refusal caused by a setting that customisation fixes can never be
+    // resolved by the user.
+    CWhyCstInfo why;
+    dataMgr->CstResolveQuiet(nullptr, 0, feature, option, &why);
+    const LONG level = why.GetLevel();
+    if (level == 5 || level == 8 || level == 9) {
+        for (const CFeatureOptionEntry& cause : why.GetCauses())
+            if (customize.IsFixedTo(cause.feature, cause.option)) return false;
+    }
+    // Nor may the change move a fixed setting.
+    CFinalSolutionsInfo final;
+    dataMgr->CstCheckAndConfirm(nullptr, 0, feature, option, &final);
+    for (const CFeatureOptionEntry& solution : final.GetList())
+        if (customize.IsFixedTo(solution.feature, solution.option)) return false;
+    return true;
 }
 
 void ApplyOptionPairs(IDeviceModelMgr* manager, DWORD byteCount, const BYTE* buffer) {

@@ -7,16 +7,25 @@
 // failed read.
 #pragma once
 
+#include <string>
+
 #include "platform/types.h"
 
 namespace Zqpf {
 
 class CDeviceDescription_PlugIn;
+class IDataMgr;
 class IDeviceModelMgr;
 
 // The "*CodePage:" of the current "pfsst_FeatureSet" option (its first
 // value's leading digits; none gives 0), else the ANSI code page.
 UINT GetFeatureSetCodePage(IDeviceModelMgr* manager);
+
+// The feature that carries the bidirectional-communication switch of the
+// feature set ("ZQ" and "TKV": "GetTrayInfomation", "ZN":
+// "BiDirectionalCommunication"); E_FAIL with `feature` unchanged for any
+// other feature set or when it cannot be read.
+HRESULT GetBidiCommFeatureName(IDataMgr* dataMgr, std::string& feature);
 
 // The description's "*ModelID:" (decimal or "0x" hexadecimal) with its low
 // four bits cleared; 0 when the entry or its text is missing.
@@ -30,6 +39,18 @@ bool IsWatermarkSelected(IDeviceModelMgr* manager);
 bool IsAnyHeaderFooterItemOn(IDeviceModelMgr* manager);
 // "WarningDisplaying" can be read and is "Show".
 bool IsWarningDisplayOn(IDeviceModelMgr* manager);
+
+// The data manager's current option of the feature can be read and is
+// `option`.
+bool IsFeatureOptionEqual(IDataMgr* dataMgr, const std::string& feature, const std::string& option);
+
+// Whether the feature may be set to the option on this driver: always on a
+// driver that is not customized; otherwise not when the feature is locked to
+// another option, nor when a refusing conflict is caused by, or a required
+// solution would change, a setting that customisation fixes.  Nothing is
+// written to the settings.
+bool IsChangeAllowedOnCustomizedDriver(IDataMgr* dataMgr, const std::string& feature,
+                                       const std::string& option);
 
 // Sets the pairs of zero-terminated feature and option keywords in the first
 // `byteCount` bytes of `buffer` (results ignored), up to an empty feature

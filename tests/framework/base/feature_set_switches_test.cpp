@@ -6,6 +6,9 @@
 #include <memory>
 #include <string>
 
+#include "framework/constraint/cst_handler.h"
+#include "framework/constraint/fake_manager.h"
+#include "framework/devicemodel/data_mgr.h"
 #include "helpers_test_support.h"
 #include "platform/machine.h"
 #include "platform/nls.h"
@@ -187,6 +190,118 @@ TEST_F(ApplyPairs, NeverReadsBeyondTheCount) {
     Apply("Duplex", 0);
     ApplyOptionPairs(&m.manager(), 10, nullptr);
     ApplyOptionPairs(nullptr, 10, reinterpret_cast<const BYTE*>("a\0b\0"));
+}
+
+// ---- Through the data manager ----------------------------------------------
+
+class DataManagerSwitches : public ::testing::Test {
+  protected:
+    DataManagerSwitches()
+        : rules_(R"(*ConstraintsArray: DuplexNeedsLabels
+{
+    *Constraint: (Duplex.Long,CHANGE,MediaType.Label)
+}
+*ConstraintsArray: NoBookletOnPlain
+{
+    *Constraint: (Booklet.On,NOTALLOW,NONE)
+    *Constraint: (MediaType.Plain)
+}
+*ConstraintsArray: FoldNeedsPlain
+{
+    *Constraint: (Fold.On,CHANGE,MediaType.Plain)
+}
+)") {
+        manager_.AddFeature("pfsst_FeatureSet", {"ZQ", "TKV", "ZN", "XX"}, "ZQ");
+        manager_.AddFeature("Duplex", {"None", "Long"}, "None");
+        manager_.AddFeature("MediaType", {"Plain", "Label"}, "Plain");
+        manager_.AddFeature("Booklet", {"Off", "On"}, "Off");
+        manager_.AddFeature("Fold", {"Off", "On"}, "Off");
+        manager_.AddFeature("Staple", {"Off", "On"}, "Off");
+        handler_ = std::make_unique<CCstHandler>(rules_.description(), &manager_);
+        data_.SetDeviceModelMgr(&manager_);
+        data_.SetCstHandler(handler_.get());
+    }
+    // Customisation fixes the media type to plain paper.
+    void Customize() {
+        manager_.SetGlobal("*CustomizedDriver:", "True");
+        manager_.SetFeatureAttribute("MediaType", "*CustomizeFlag:", {"NotChange"});
+        manager_.SetFeatureAttribute("MediaType", "DefaultOption", {"Plain"});
+    }
+    csttest::DescriptionFixture rules_;
+    csttest::FakeManager manager_;
+    std::unique_ptr<CCstHandler> handler_;
+    CDataMgr data_;
+};
+
+TEST_F(DataManagerSwitches, BidiFeatureByFeatureSet) {
+    struct Case {
+        const char* featureSet;
+        HRESULT result;
+        const char* feature;
+    } cases[] = {{"ZQ", S_OK, "GetTrayInfomation"},
+                 {"TKV", S_OK, "GetTrayInfomation"},
+                 {"ZN", S_OK, "BiDirectionalCommunication"},
+                 {"XX", E_FAIL, "unchanged"}};
+    for (const Case& c : cases) {
+        manager_.SetCurrent("pfsst_FeatureSet", c.featureSet);
+        std::string feature = "unchanged";
+        EXPECT_EQ(GetBidiCommFeatureName(&data_, feature), c.result) << c.featureSet;
+        EXPECT_EQ(feature, c.feature);
+    }
+    csttest::FakeManager empty;
+    CDataMgr without;
+    without.SetDeviceModelMgr(&empty);
+    std::string feature = "unchanged";
+    EXPECT_EQ(GetBidiCommFeatureName(&without, feature), E_FAIL);
+    EXPECT_EQ(feature, "unchanged");
+}
+
+TEST_F(DataManagerSwitches, FeatureOptionEqual) {
+    EXPECT_TRUE(IsFeatureOptionEqual(&data_, "Duplex", "None"));
+    EXPECT_FALSE(IsFeatureOptionEqual(&data_, "Duplex", "Long"));
+    EXPECT_FALSE(IsFeatureOptionEqual(&data_, "NoSuchFeature", ""));
+    EXPECT_FALSE(IsFeatureOptionEqual(nullptr, "Duplex", "None"));
+}
+
+TEST_F(DataManagerSwitches, EveryChangeIsAllowedOnADriverThatIsNotCustomized) {
+    manager_.SetFeatureAttribute("MediaType", "*CustomizeFlag:", {"NotChange"});
+    manager_.SetFeatureAttribute("MediaType", "DefaultOption", {"Plain"});
+    EXPECT_TRUE(IsChangeAllowedOnCustomizedDriver(&data_, "MediaType", "Label"));
+    EXPECT_TRUE(IsChangeAllowedOnCustomizedDriver(&data_, "Booklet", "On"));  // conflicts
+}
+
+TEST_F(DataManagerSwitches, LockedAndFixedSettingsOnACustomizedDriver) {
+    Customize();
+    struct Case {
+        const char* feature;
+        const char* option;
+        bool allowed;
+    } cases[] = {
+        {"MediaType", "Plain", true},   // the current option
+        {"MediaType", "Label", false},  // locked to another option
+        {"Booklet", "On", false},       // refused because of the fixed media type
+        {"Staple", "On", true},         // no rule
+        {"Fold", "On", true},           // its solution is what is there already
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsChangeAllowedOnCustomizedDriver(&data_, c.feature, c.option), c.allowed)
+            << c.feature << "." << c.option;
+    // The test writes nothing.
+    std::string option;
+    manager_.GetOptionString("Booklet", option);
+    EXPECT_EQ(option, "Off");
+    manager_.GetOptionString("MediaType", option);
+    EXPECT_EQ(option, "Plain");
+}
+
+TEST_F(DataManagerSwitches, ASolutionOntoAFixedSettingIsRefused) {
+    // The media type is fixed to plain paper but holds labels (a stored
+    // setting older than the customisation): folding would need the fixed
+    // setting itself.
+    Customize();
+    manager_.SetCurrent("MediaType", "Label");
+    EXPECT_FALSE(IsChangeAllowedOnCustomizedDriver(&data_, "Fold", "On"));
+    EXPECT_TRUE(IsChangeAllowedOnCustomizedDriver(&data_, "Booklet", "On"));
 }
 
 }  // namespace
