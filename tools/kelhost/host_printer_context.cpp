@@ -116,6 +116,10 @@ int HostPrinterContext::Open(Context& ctx, const std::string& printer, bool ps,
         }
     }
 
+    // The public part as both sides hold it now; KeepDevmode tells by it
+    // which side changed a field later.
+    openedPublic_.assign(devmode_.begin(), devmode_.begin() + sizeof(DEVMODEW));
+
     Zqpf::CDeviceDescription_PlugIn* description = nullptr;
     try {
         description = Zqpf::CDXDSingleton::GetInstance().GetDescription(handle_.get());
@@ -167,7 +171,14 @@ bool HostPrinterContext::KeepDevmode(std::string& error) {
         error = "cannot read the DEVMODE of printer \"" + printer_ + "\" back";
         return false;
     }
-    std::memcpy(current.data(), devmode_.data(), sizeof(DEVMODEW));
+    // Both sides may have changed public fields since Open: the settings
+    // through our copy, the paper code through the core driver's options.
+    // A byte the core driver changed keeps its value; every other byte
+    // takes ours.
+    for (size_t i = 0; i < sizeof(DEVMODEW); ++i) {
+        const bool coreChanged = i < openedPublic_.size() && current[i] != openedPublic_[i];
+        if (!coreChanged) current[i] = devmode_[i];
+    }
     if (!WriteKeptDevmode(devmodeFile_, current)) {
         error = "cannot keep the DEVMODE in " + devmodeFile_.string();
         return false;

@@ -67,6 +67,8 @@ class HostPrinterContext {
     PrinterHandle handle_;
     std::unique_ptr<IUnknown, ReleaseUnknown> helper_;
     std::vector<BYTE> devmode_;
+    // The public part of the DEVMODE when the context was opened.
+    std::vector<BYTE> openedPublic_;
     std::filesystem::path devmodeFile_;
     std::unique_ptr<Zqpf::CDeviceModelMgr> manager_;
     std::string printer_;

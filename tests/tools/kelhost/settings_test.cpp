@@ -169,6 +169,24 @@ TEST_F(SettingsCommandTest, PaperSizeWithItsGeometry) {
     EXPECT_NE(ps.out.find("\"imageableArea\": {\"left\": 4233, "), std::string::npos) << ps.out;
 }
 
+TEST_F(SettingsCommandTest, PaperSizeSetIsReadBack) {
+    // The paper choice travels through the core driver's DEVMODE; keeping
+    // the host's public fields must not undo it.
+    for (const char* core : {"", "--ps"}) {
+        std::vector<std::string> set = {"set", kPrinter, "PaperSize=Letter"};
+        std::vector<std::string> show = {"settings", kPrinter};
+        if (*core) {
+            set.push_back(core);
+            show.push_back(core);
+        }
+        ProcessResult r = Kelhost(set);
+        ASSERT_EQ(r.exitCode, 0) << Said(r);
+        r = Kelhost(show);
+        ASSERT_EQ(r.exitCode, 0) << Said(r);
+        EXPECT_NE(r.out.find("\nPaper size Letter"), std::string::npos) << core << r.out;
+    }
+}
+
 TEST_F(SettingsCommandTest, BadInput) {
     struct Case {
         std::vector<std::string> args;
