@@ -138,6 +138,10 @@ class IDeviceModelMgr {
     virtual bool IsDevmodeEmulationOn() = 0;
     virtual CQsbInfo* GetQsbInfo() = 0;
     virtual bool IsCustomizedDriver() = 0;
+    // The paper the application asked for at the last DEVMODE merge when the
+    // merge had to replace it: its size number and the DEVMODE field that
+    // held it (0 when nothing was recorded), which is also the answer.
+    virtual LONG GetDmeValues(WORD* paperSize, LONG* paperSizeField) = 0;
 };
 
 class CDeviceModelMgr : public IDeviceModelMgr {
@@ -263,7 +267,7 @@ class CDeviceModelMgr : public IDeviceModelMgr {
     // hides it; true when no handler can be made.  Does not refresh.
     virtual bool IsFeatureSelectable(const char* feature);
     virtual void SetDmeValues(WORD paperSize, LONG paperSizeField);
-    virtual LONG GetDmeValues(WORD* paperSize, LONG* paperSizeField);
+    LONG GetDmeValues(WORD* paperSize, LONG* paperSizeField) override;
     virtual LONG IsStartupResolutionSkipped() { return 0; }
     virtual void SetLastLoadSource(LONG sourceType) { m_lastLoadSource = sourceType; }
     // The start-of-printing pass ("Printing" with "START") into the

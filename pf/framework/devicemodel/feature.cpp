@@ -7,6 +7,7 @@
 #include "framework/devicemodel/constraint_macro_seam.h"
 #include "framework/devicemodel/device_model_container.h"
 #include "framework/devicemodel/device_model_mgr.h"
+#include "framework/persistence/dm_lite_access.h"
 
 namespace Zqpf {
 
@@ -339,8 +340,12 @@ bool CFeature::IsDevmodeFieldSet(DEVMODEW* devmode, DWORD size, DWORD mask) {
 HRESULT CCustomizeInfo::ReadCustomizeAttribute(const std::string& feature,
                                                const std::string& keyword,
                                                std::vector<std::string>& values) {
-    if (m_manager == nullptr) return E_FAIL;
-    return m_manager->GetFeatureDDAttribute(feature, keyword, values);
+    if (m_manager != nullptr) return m_manager->GetFeatureDDAttribute(feature, keyword, values);
+    if (m_access == nullptr) return E_FAIL;
+    // The light access names the default by its description keyword; on a
+    // customized driver it answers "*CustomizedDefault:" for it first.
+    return m_access->GetFeatureAttribute(
+        feature, keyword == "DefaultOption" ? std::string("*DefaultOption:") : keyword, values);
 }
 
 bool CCustomizeInfo::GetCustomizeFlag(const std::string& feature, CCustomizeState& state) {

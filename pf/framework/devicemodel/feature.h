@@ -5,6 +5,7 @@
 // under "NotChange" a feature pinned to it.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ namespace Zqpf {
 class CDDAttribute;
 class CDeviceModel;
 class CDeviceModelContainer;
+class CDMLiteAccess;
 class IDeviceModelMgr;
 
 // Customisation flag bits.
@@ -124,12 +126,15 @@ class CFeature {
 // The text of a narrow attribute answer, bounded by its size.
 std::string AttributeText(const BYTE* data, DWORD size);
 
-// Customisation questions for code that holds a manager rather than a
-// feature object.  The light settings access is not built yet, so only the
-// manager form answers; without a manager every question answers false.
+// Customisation questions for code that holds a device-model manager or the
+// light settings access rather than a feature object.  One of the two is
+// set; with neither every read fails and every question answers false.
 class CCustomizeInfo {
   public:
     explicit CCustomizeInfo(IDeviceModelMgr* manager) : m_manager(manager) {}
+    explicit CCustomizeInfo(CDMLiteAccess* access) : m_access(access) {}
+    // Neither source: keeps a plain `nullptr` argument unambiguous.
+    explicit CCustomizeInfo(std::nullptr_t) {}
     virtual ~CCustomizeInfo() = default;
 
     HRESULT ReadCustomizeAttribute(const std::string& feature, const std::string& keyword,
@@ -139,10 +144,13 @@ class CCustomizeInfo {
     bool IsDefaultOptionFlag(const std::string& feature);
     bool GetDefaultOption(const std::string& feature, std::string& option);
     bool IsFixedTo(const std::string& feature, const std::string& option);
+    // Needs the current option, which only the manager form can read; the
+    // light form answers false.
     bool IsCurrentAndDefault(const std::string& feature, const std::string& option);
 
   private:
-    IDeviceModelMgr* m_manager;
+    IDeviceModelMgr* m_manager = nullptr;
+    CDMLiteAccess* m_access = nullptr;
 };
 
 }  // namespace Zqpf

@@ -98,14 +98,12 @@ bool CModifyDevmode::SyncPublicDevmodePartial() {
         if (Ok(m_manager->GetOptionInt("dmPaperSize", &current))) {
             // The paper the application asked for at the last merge, when the
             // merge had to replace it.
-            if (auto* full = dynamic_cast<CDeviceModelMgr*>(m_manager)) {
-                WORD recorded = 0;
-                LONG recordedField = 0;
-                full->GetDmeValues(&recorded, &recordedField);
-                if (static_cast<WORD>(current & 0xFFFF) != recorded && recordedField != 0) {
-                    std::string option;
-                    if (FindPaperSizeOption(recorded, option)) SetOptionString("PaperSize", option);
-                }
+            WORD recorded = 0;
+            LONG recordedField = 0;
+            m_manager->GetDmeValues(&recorded, &recordedField);
+            if (static_cast<WORD>(current & 0xFFFF) != recorded && recordedField != 0) {
+                std::string option;
+                if (FindPaperSizeOption(recorded, option)) SetOptionString("PaperSize", option);
             }
         } else {
             ok = false;

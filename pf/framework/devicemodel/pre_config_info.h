@@ -13,6 +13,8 @@
 
 namespace Zqpf {
 
+class IDataMgr;
+
 class CPreConfigInfo {
   public:
     // Reads the file at `path`, or the driver's dependent ".cfg" file when no
@@ -51,5 +53,13 @@ class CPreConfigInfo {
     std::map<std::string, std::string> m_default;
     std::map<std::string, std::string> m_enforced;
 };
+
+// True when the pre-configuration's default (respectively enforced) option
+// of the feature, the facade's current option and `option` all agree; false
+// as well when the facade cannot read the feature or is missing.
+bool IsPreConfigDefaultAndCurrent(const CPreConfigInfo& preConfig, const std::string& feature,
+                                  const std::string& option, IDataMgr* dataMgr);
+bool IsPreConfigEnforcedAndCurrent(const CPreConfigInfo& preConfig, const std::string& feature,
+                                   const std::string& option, IDataMgr* dataMgr);
 
 }  // namespace Zqpf

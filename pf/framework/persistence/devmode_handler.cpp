@@ -724,7 +724,6 @@ namespace {
 
 constexpr DWORD kInitialSettingsOffset = offsetof(PrivateDevmodeHeader, initialSettings);
 constexpr DWORD kLocaleLetterOffset = offsetof(PrivateDevmodeHeader, localeLetter);
-constexpr DWORD kIcmSaturate = 1;
 
 // Applied at the first merge of a block (DefaultOption features).
 constexpr const char* kInitialCustomizedFeatures[] = {
@@ -787,11 +786,8 @@ HRESULT CDevmodeHandler::SetCoreOption(DEVMODEW* publicDevmode, IPrintCoreHelper
 bool CDevmodeHandler::IsCustomizedFeature(const std::string& feature, CDMLiteAccess* reader,
                                           bool initial) {
     if (reader == nullptr) return false;
-    std::vector<std::string> flag;
-    if (FAILED(reader->GetFeatureAttribute(feature, "*CustomizeFlag:", flag))) return false;
-    CCustomizeState state;
-    ParseCustomizeFlag(state, FirstValue(flag));
-    return (state.flags & (initial ? kCustomizeDefaultOption : kCustomizeNotChange)) != 0;
+    CCustomizeInfo customize(reader);
+    return initial ? customize.IsDefaultOptionFlag(feature) : customize.IsNotChange(feature);
 }
 
 void CDevmodeHandler::ApplyInitialSettings(DEVMODEW* publicDevmode, BYTE* block,
@@ -810,7 +806,7 @@ void CDevmodeHandler::ApplyInitialSettings(DEVMODEW* publicDevmode, BYTE* block,
         if (postScript) {
             SetCoreOption(publicDevmode, core, "%MetafileSpooling", "False");
         } else if (PublicHolds(publicDevmode, PUBLIC_END(dmICMIntent))) {
-            publicDevmode->dmICMIntent = kIcmSaturate;
+            publicDevmode->dmICMIntent = DMICM_SATURATE;
         }
     }
 
@@ -886,13 +882,12 @@ bool CDevmodeHandler::ApplyCustomizedFeature(CDMLiteAccess* reader, const std::s
     const std::string feature = !postScript && name == "InputBin" ? "DefaultSource" : name;
     if (!IsCustomizedFeature(feature, reader, initial)) return true;
 
-    std::vector<std::string> values;
-    if (FAILED(reader->GetFeatureAttribute(feature, "*DefaultOption:", values)) || values.empty())
-        return false;
-    std::string option = values.front();
+    // On a customized driver this is the feature's "*CustomizedDefault:".
+    std::string option;
+    if (!CCustomizeInfo(reader).GetDefaultOption(feature, option)) return false;
 
     const char* map = postScript ? "*PPDKeywordMap:" : "*GPDKeywordMap:";
-    values.clear();
+    std::vector<std::string> values;
     reader->GetFeatureAttribute(feature, map, values);
     std::string coreFeature = FirstValue(values);
     values.clear();
@@ -969,20 +964,16 @@ bool CDevmodeHandler::ApplyCustomizedTraySelection(DEVMODEW* publicDevmode, CDML
     if (reader->GetFeatureString("PaperTraySelectionMethod", method) != S_OK ||
         method != "Application")
         return true;
-    std::vector<std::string> flag;
-    if (FAILED(reader->GetFeatureAttribute("InputBin", "*CustomizeFlag:", flag))) return true;
+    CCustomizeInfo customize(reader);
     CCustomizeState state;
-    ParseCustomizeFlag(state, FirstValue(flag));
+    if (!customize.GetCustomizeFlag("InputBin", state)) return true;
     const bool fixed = (state.flags & kCustomizeNotChange) != 0;
     const bool initialDefault = initial && (state.flags & kCustomizeDefaultOption) != 0;
     if (!fixed && !initialDefault) return true;
-    std::vector<std::string> values;
-    if (FAILED(reader->GetFeatureAttribute("InputBin", "*DefaultOption:", values)) ||
-        values.empty())
-        return true;
-    const std::string option = values.front();
+    std::string option;
+    if (!customize.GetDefaultOption("InputBin", option)) return true;
     if (SetCoreOption(publicDevmode, core, "InputBin", option.c_str()) == S_OK) return true;
-    values.clear();
+    std::vector<std::string> values;
     if (FAILED(reader->GetOptionAttribute("InputBin", option, "*DdmMap:", values)) ||
         values.empty())
         return false;

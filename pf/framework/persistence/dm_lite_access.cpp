@@ -314,17 +314,10 @@ bool CDMLiteAccess::IsCustomizedDriver() {
 
 bool CDMLiteAccess::GetFixedOption(const std::string& feature, std::string& option) {
     if (!IsCustomizedDriver()) return false;
-    std::vector<std::string> flag;
-    if (FAILED(GetFeatureAttribute(feature, "*CustomizeFlag:", flag))) return false;
-    CCustomizeState state;
-    ParseCustomizeFlag(state, flag.empty() ? std::string() : flag.front());
-    if ((state.flags & kCustomizeNotChange) == 0) return false;
-    std::vector<std::string> defaults;
-    if (FAILED(GetFeatureAttribute(feature, "*DefaultOption:", defaults)) || defaults.empty()) {
-        option.clear();
-        return true;  // fixed, but to an option that cannot be read
-    }
-    option = defaults.front();
+    CCustomizeInfo customize(this);
+    if (!customize.IsNotChange(feature)) return false;
+    if (!customize.GetDefaultOption(feature, option))
+        option.clear();  // fixed, but to an option that cannot be read
     return true;
 }
 

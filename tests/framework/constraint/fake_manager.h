@@ -266,6 +266,12 @@ class FakeManager : public Zqpf::IDeviceModelMgr {
     bool IsDevmodeEmulationOn() override { return false; }
     Zqpf::CQsbInfo* GetQsbInfo() override { return nullptr; }
     bool IsCustomizedDriver() override { return m_customized; }
+    // No merge has recorded a replaced paper.
+    LONG GetDmeValues(WORD* paperSize, LONG* paperSizeField) override {
+        if (paperSize != nullptr) *paperSize = 0;
+        if (paperSizeField != nullptr) *paperSizeField = 0;
+        return 0;
+    }
 
   private:
     const std::vector<std::string>* Options(const std::string& feature, DWORD selector) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/constraint/fake_manager.h"
+#include "framework/devicemodel/data_mgr.h"
 #include "platform/files.h"
 #include "platform/spooler.h"
 #include "support/test_machine.h"
@@ -200,6 +202,35 @@ TEST_F(PreConfigTest, NothingUsableWritesNoFile) {
     std::u16string missing = u"C:\\nowhere\\missing.cfg";
     CPreConfigInfo none(nullptr, &missing);
     EXPECT_TRUE(none.GetDefaultTable().empty());
+}
+
+// The pre-configured option, the facade's current option and the asked-for
+// option must all agree; an unreadable feature answers false.
+TEST_F(PreConfigTest, PreConfiguredAndCurrentThroughTheFacade) {
+    auto info =
+        Read("[LC_450_Office_Colour]\nColorMode.default=gray\nDuplex.enforced=duplex_long\n");
+    csttest::FakeManager manager;
+    manager.AddFeature("OutputColor", {"Color", "Gray"}, "Gray");
+    manager.AddFeature("Duplex", {"None", "DuplexLongEdge"}, "DuplexLongEdge");
+    CDataMgr facade;
+    facade.SetDeviceModelMgr(&manager);
+
+    EXPECT_TRUE(IsPreConfigDefaultAndCurrent(*info, "OutputColor", "Gray", &facade));
+    EXPECT_FALSE(IsPreConfigDefaultAndCurrent(*info, "OutputColor", "Color", &facade));
+    EXPECT_FALSE(IsPreConfigEnforcedAndCurrent(*info, "OutputColor", "Gray", &facade));
+    EXPECT_TRUE(IsPreConfigEnforcedAndCurrent(*info, "Duplex", "DuplexLongEdge", &facade));
+    EXPECT_FALSE(IsPreConfigDefaultAndCurrent(*info, "Duplex", "DuplexLongEdge", &facade));
+
+    // The current option differs from the pre-configured one.
+    manager.SetCurrent("OutputColor", "Color");
+    EXPECT_FALSE(IsPreConfigDefaultAndCurrent(*info, "OutputColor", "Gray", &facade));
+    EXPECT_FALSE(IsPreConfigDefaultAndCurrent(*info, "OutputColor", "Color", &facade));
+
+    // A feature the facade cannot read, and no facade at all.
+    auto job = Read("[LC_450_Office_Colour]\nJobType.default=secure_print\n");
+    ASSERT_EQ(job->GetDefaultTable(), (Table{{"JobType", "SecurePrint"}}));
+    EXPECT_FALSE(IsPreConfigDefaultAndCurrent(*job, "JobType", "SecurePrint", &facade));
+    EXPECT_FALSE(IsPreConfigEnforcedAndCurrent(*info, "Duplex", "DuplexLongEdge", nullptr));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "framework/base/printer_data.h"
 #include "framework/devicemodel/device_model_test_support.h"
+#include "framework/devicemodel/feature.h"
 #include "framework/persistence/field_layout.h"
 #include "framework/persistence/private_devmode.h"
 #include "persistence_test_support.h"
@@ -441,6 +442,36 @@ TEST_F(CustomizedLiteAccessTest, FixedFeaturesAnswerTheirOptionAndRefuseOthers) 
     EXPECT_EQ(access.GetFeatureAttribute("Finish", "*DefaultOption:", values), S_OK);
     EXPECT_EQ(access.GetFeatureAttribute("Finish", "*CustomizeFlag:", values), S_OK);
     EXPECT_EQ(values, (std::vector<std::string>{"Glossy", "DefaultOption"}));
+}
+
+// The customisation questions asked over the light access read what the
+// access reads: the customised default on a customized driver, "None" as
+// the flag on an ordinary one.
+TEST_F(CustomizedLiteAccessTest, CustomizeInfoAnswersOverTheLightAccess) {
+    CDMLiteAccess access = Access(nullptr);
+    ASSERT_TRUE(access.Initialize(false));
+    CCustomizeInfo customize(&access);
+    EXPECT_TRUE(customize.IsNotChange("InputBin"));
+    EXPECT_TRUE(customize.IsFixedTo("InputBin", "Tray1"));
+    EXPECT_FALSE(customize.IsFixedTo("InputBin", "Auto"));
+    EXPECT_FALSE(customize.IsNotChange("Finish"));
+    EXPECT_TRUE(customize.IsDefaultOptionFlag("Finish"));
+    std::string option;
+    EXPECT_TRUE(customize.GetDefaultOption("Finish", option));
+    EXPECT_EQ(option, "Glossy");
+    // The current option is beyond the light access.
+    EXPECT_FALSE(customize.IsCurrentAndDefault("Finish", "Glossy"));
+    EXPECT_FALSE(customize.IsNotChange("Missing"));
+
+    persisttest::PrinterModel ordinary(
+        std::string(kCustomizedModel).substr(std::strlen("*CustomizedDriver: True\n")), kHash);
+    CDMLiteAccess plain(ordinary.printer(), ordinary.description(), &dm_, nullptr, nullptr);
+    ASSERT_TRUE(plain.Initialize(false));
+    CCustomizeInfo plainCustomize(&plain);
+    EXPECT_FALSE(plainCustomize.IsNotChange("InputBin"));
+    EXPECT_FALSE(plainCustomize.IsDefaultOptionFlag("Finish"));
+    EXPECT_TRUE(plainCustomize.GetDefaultOption("Finish", option));
+    EXPECT_EQ(option, "Matte");
 }
 
 TEST_F(LiteAccessTest, OrdinaryDriverReadsNoCustomization) {

@@ -67,6 +67,19 @@ static_assert(offsetof(DEVMODEW, dmPanningHeight) == 216);
 constexpr SHORT DMCOLOR_MONOCHROME = 1;
 constexpr SHORT DMCOLOR_COLOR = 2;
 
+// dmTTOption: how TrueType text reaches the printer.
+constexpr SHORT DMTT_BITMAP = 1;
+constexpr SHORT DMTT_DOWNLOAD = 2;
+constexpr SHORT DMTT_SUBDEV = 3;
+constexpr SHORT DMTT_DOWNLOAD_OUTLINE = 4;
+
+// dmCollate.
+constexpr SHORT DMCOLLATE_FALSE = 0;
+constexpr SHORT DMCOLLATE_TRUE = 1;
+
+// dmICMIntent.
+constexpr DWORD DMICM_SATURATE = 1;
+
 constexpr DWORD DM_ORIENTATION = 0x00000001;
 constexpr DWORD DM_PAPERSIZE = 0x00000002;
 constexpr DWORD DM_PAPERLENGTH = 0x00000004;
