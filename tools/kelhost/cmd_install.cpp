@@ -13,6 +13,8 @@
 
 #include "command.h"
 #include "platform/files.h"
+#include "platform/machine.h"
+#include "platform/registry.h"
 #include "platform/spooler.h"
 #include "spooler_access.h"
 
@@ -116,6 +118,36 @@ bool CreateFolders(const std::u16string& folder) {
         }
     }
     return true;
+}
+
+// The machine's automatic-logon user, which the driver reads as the name of
+// the user the machine belongs to.  A machine set up by hand has it; one set
+// up by this program gets the machine's user unless a name is there already.
+// False only when the value could not be written.
+bool SeedDefaultUserName() {
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE,
+                        u"Software\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon", 0, nullptr, 0,
+                        KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return false;
+    bool ok = true;
+    DWORD type = 0, size = 0;
+    const bool present = RegQueryValueExW(key, u"DefaultUserName", nullptr, &type, nullptr,
+                                          &size) == ERROR_SUCCESS &&
+                         type == REG_SZ && size > sizeof(char16_t);
+    if (!present) {
+        WCHAR user[257] = {};
+        DWORD length = 257;
+        ok = GetUserNameW(user, &length) != FALSE;
+        if (ok) {
+            const DWORD bytes = static_cast<DWORD>((std::char_traits<char16_t>::length(user) + 1) *
+                                                   sizeof(char16_t));
+            ok = RegSetValueExW(key, u"DefaultUserName", 0, REG_SZ,
+                                reinterpret_cast<const BYTE*>(user), bytes) == ERROR_SUCCESS;
+        }
+    }
+    RegCloseKey(key);
+    return ok;
 }
 
 int Run(Context& ctx, std::vector<std::string>& args) {
@@ -256,6 +288,8 @@ int Run(Context& ctx, std::vector<std::string>& args) {
         return Error(ctx, "cannot add printer " + printerName + ": " + ErrorText(error));
     }
     ClosePrinter(added);
+    if (!SeedDefaultUserName())
+        *ctx.err << "warning: cannot record the machine's user as its logon user\n";
 
     *ctx.out << "installed printer \"" << printerName << "\" (driver \"" << driver["name"]
              << "\", port " << port << "), " << copies.size() << " file"

@@ -736,7 +736,7 @@ TEST(ManagerAttributes, ActionsAndCodeRanges) {
     helper->Release();
 }
 
-TEST_F(ManagerTest, PrepareForPrintingWithoutConstraintEngine) {
+TEST_F(ManagerTest, PrepareForPrintingWithoutDescription) {
     Start(PfCoreDriverKind::Unidrv);
     EXPECT_FALSE(manager_.PrepareForPrinting());
     EXPECT_EQ(manager_.GetLastLoadSource(), 4);

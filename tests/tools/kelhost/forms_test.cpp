@@ -90,6 +90,8 @@ TEST_F(FormsCommandTest, PerUserFormRoundTrip) {
                         "\"length_mm\": 210.25"),
               std::string::npos)
         << json;
+    // The display text comes from the model's string library.
+    EXPECT_NE(json.find("\"display\": \"Half (148 x 210 mm)\""), std::string::npos) << json;
     EXPECT_EQ(ListJson(true), "{\"printer\": \"" + kPrinter + "\", \"forms\": []}\n");
     r = Kelhost({"forms", kPrinter, "list"});
     EXPECT_NE(r.out.find("user    ZQL_"), std::string::npos) << Said(r);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "platform/registry.h"
 #include "support/run_process.h"
 #include "support/test_machine.h"
 
@@ -19,6 +20,17 @@ namespace fs = std::filesystem;
 // The built model: its string libraries are compiled from their sources.
 const std::string kModel = BuiltSampleModel();
 const std::string kPrinter = "Larkfield LC-450";
+
+// The machine's automatic-logon user; empty when there is none.
+std::u16string DefaultUserName() {
+    WCHAR name[257] = {};
+    DWORD size = sizeof(name);
+    if (RegGetValueW(HKEY_LOCAL_MACHINE,
+                     u"Software\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon",
+                     u"DefaultUserName", RRF_RT_REG_SZ, nullptr, name, &size) != ERROR_SUCCESS)
+        return {};
+    return name;
+}
 
 // Shows what the program said when an expectation fails.
 class KelhostTest : public ::testing::Test {
@@ -45,6 +57,8 @@ class KelhostTest : public ::testing::Test {
 TEST_F(KelhostTest, InstallRegistersDriverAndPrinterAndCopiesOnlyTheModelsOwnFiles) {
     ProcessResult r = Kelhost({"install", "--model", kModel});
     ASSERT_EQ(r.exitCode, 0) << Said(r);
+    // The machine's user becomes its logon user, which the driver reads.
+    EXPECT_EQ(DefaultUserName(), PfGetMachineSetting(u"UserName", u""));
 
     const fs::path folder = machine_.driverFolder();
     for (const char* f : {"lc450.dxd", "lc450.cfg", "lc450.gpd"})
@@ -74,8 +88,20 @@ TEST_F(KelhostTest, InstallRegistersDriverAndPrinterAndCopiesOnlyTheModelsOwnFil
 
 TEST_F(KelhostTest, SecondPrinterReusesTheDriverAndANameIsInstalledOnce) {
     Install();
+    // A logon user that is set already stays.
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE,
+                              u"Software\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon", 0,
+                              nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const char16_t kiosk[] = u"kiosk";
+    ASSERT_EQ(RegSetValueExW(key, u"DefaultUserName", 0, REG_SZ,
+                             reinterpret_cast<const BYTE*>(kiosk), sizeof(kiosk)),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
     ProcessResult r = Kelhost({"install", "--model", kModel, "--name", "Second"});
     ASSERT_EQ(r.exitCode, 0) << Said(r);
+    EXPECT_EQ(DefaultUserName(), u"kiosk");
     r = Kelhost({"printers", "--json"});
     ASSERT_EQ(r.exitCode, 0) << Said(r);
     EXPECT_NE(r.out.find("{\"name\":\"Second\",\"driver\":\"Larkfield LC-450 PCL6\""),
