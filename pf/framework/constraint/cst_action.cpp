@@ -45,8 +45,7 @@ std::unique_ptr<CConstraintAction> CreateConstraintAction(ICstHandler& handler,
                                                           const std::string& feature,
                                                           const std::string& option,
                                                           CWhyCstInfo& why) {
-    handler.CheckAndReset(nullptr, 0, feature, option, &why);
-    return CConstraintAction::Create(why.GetLevel());
+    return handler.CreateAction(feature, option, &why);
 }
 
 bool CConstraintAction::ApplySolutions(IDeviceModelMgr* manager,

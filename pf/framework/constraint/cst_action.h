@@ -110,9 +110,10 @@ class CConstraintAction_NoSolution : public CConstraintAction {
                        IDeviceModelMgr* manager, ICstHandler* handler) override;
 };
 
-// The handler's choice of action for a change: the change is checked (the
-// forced groups first, pending options reset afterwards) into `why`, and the
-// action of its level is made.  Owned by the caller.
+// The handler's choice of action for a change (ICstHandler::CreateAction):
+// the change is checked (the forced groups first, pending options reset
+// afterwards) into `why`, and the action of its level is made.  Owned by the
+// caller.
 std::unique_ptr<CConstraintAction> CreateConstraintAction(ICstHandler& handler,
                                                           const std::string& feature,
                                                           const std::string& option,

@@ -3,12 +3,25 @@
 #include <algorithm>
 
 #include "framework/base/dxd_access.h"
+#include "framework/constraint/cst_action.h"
 #include "framework/constraint/cst_dmm.h"
 #include "framework/constraint/cst_macro.h"
 #include "framework/devicemodel/device_model_mgr.h"
 #include "framework/devicemodel/feature.h"
 
 namespace Zqpf {
+
+// ---- ICstHandler ---------------------------------------------------------------
+
+std::unique_ptr<CConstraintAction> ICstHandler::CreateAction(const std::string& feature,
+                                                             const std::string& option,
+                                                             CWhyCstInfo* why) {
+    // Without a record the level is still needed: a local one stands in.
+    CWhyCstInfo local;
+    CWhyCstInfo* record = why != nullptr ? why : &local;
+    CheckAndReset(nullptr, 0, feature, option, record);
+    return CConstraintAction::Create(record->GetLevel());
+}
 
 // ---- CCstHandler ---------------------------------------------------------------
 

@@ -28,6 +28,7 @@
 
 namespace Zqpf {
 
+class CConstraintAction;
 class CCstDMM;
 class CDXDAccess;
 class CDeviceDescription_PlugIn;
@@ -71,6 +72,12 @@ class ICstHandler {
     // A macro evaluated for the feature, pending options seen.
     virtual bool EvaluateMacro(const std::string& macro, const std::string& feature,
                                OptionList& options) = 0;
+    // The action for a change: the change is checked and reset
+    // (CheckAndReset) into `why`, and the action of the level found is made.
+    // Owned by the caller.
+    virtual std::unique_ptr<CConstraintAction> CreateAction(const std::string& feature,
+                                                            const std::string& option,
+                                                            CWhyCstInfo* why);
     virtual CCstDMM* GetCstDMM() = 0;
     virtual bool IsChangeAllowed(LONG action) = 0;
 };

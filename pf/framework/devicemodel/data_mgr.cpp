@@ -131,16 +131,14 @@ HRESULT CDataMgr::SetPSMemory(const std::string& value, DWORD* result) {
 bool CDataMgr::ChangeOption(const std::string& feature, const std::string& option,
                             ICstHandler* handler, CCstMessageCreator* creator) {
     CWhyCstInfo why;
-    std::unique_ptr<CConstraintAction> action =
-        CreateConstraintAction(*handler, feature, option, why);
+    std::unique_ptr<CConstraintAction> action = handler->CreateAction(feature, option, &why);
     return action->Execute(feature, option, m_manager, &why, handler, creator);
 }
 
 bool CDataMgr::CheckOptionChange(const std::string& feature, const std::string& option,
                                  ICstHandler* handler) {
     CWhyCstInfo why;
-    std::unique_ptr<CConstraintAction> action =
-        CreateConstraintAction(*handler, feature, option, why);
+    std::unique_ptr<CConstraintAction> action = handler->CreateAction(feature, option, &why);
     return action->SolveAndApply(feature, option, m_manager, handler);
 }
 
