@@ -10,6 +10,7 @@
 #include "framework/base/dxd_singleton.h"
 #include "framework/constraint/cst_handler.h"
 #include "framework/constraint/cst_info.h"
+#include "framework/constraint/output_bin_rules.h"
 #include "framework/devicemodel/feature_described.h"
 #include "framework/devicemodel/feature_factory.h"
 #include "framework/devicemodel/qsb_info.h"
@@ -324,6 +325,12 @@ void CDeviceModelMgr::ResetToDefault(const std::string& feature) {
     DWORD type = 0, size = 0;
     const BYTE* data = nullptr;
     if (object->GetAttribute("DefaultOption", &type, &data, &size) != S_OK) return;
+    // A record default (a font, a summary) is bytes, not text: as text it
+    // would stop at its first zero byte and leave the old record in place.
+    if (type == kADT_BINARY) {
+        SetOptionBinary(feature, data, size);
+        return;
+    }
     SetOptionString(feature, AttributeText(data, size));
 }
 
@@ -365,9 +372,12 @@ bool CDeviceModelMgr::IsFeatureSelectable(const char* feature) {
 
 bool CDeviceModelMgr::ResolveAllConstraints(CFinalSolutionsInfo* finalSolutions) {
     if (!MakeCstHandler()) return false;
-    // The output-tray pass comes with the output-bin rules; until then the
-    // start-of-printing pass runs alone.  Its result is not the answer: a
-    // refused pass simply leaves the record empty.
+    // The output-tray pass: the decorator proposes the "OutputBin" that fits
+    // the finishing settings; one proposal is applied, more than one refuses
+    // the start of printing.
+    if (!RunOutputBinPass(m_cstHandler.get(), this)) return false;
+    // The start-of-printing pass.  Its result is not the answer: a refused
+    // pass simply leaves the record empty.
     m_cstHandler->CheckAndSolve(nullptr, 0, "Printing", "START", finalSolutions);
     return true;
 }

@@ -4,6 +4,8 @@
 #include <iterator>
 
 #include "framework/devicemodel/device_model_container.h"
+#include "framework/devicemodel/feature_kinds.h"
+#include "framework/devicemodel/feature_paper_derived.h"
 #include "framework/devicemodel/feature_paper_size.h"
 
 namespace Zqpf {
@@ -39,36 +41,36 @@ std::unique_ptr<CFeature> MakePaperSize(IDeviceModelMgr* manager, CDeviceModelCo
 // inserts keep the first mapping, so a plain described feature may stand in.
 constexpr FeatureClassRow kRows[] = {
     {"PaperSize", false, 1, MakePaperSize},
-    {"OutputPaperSize", false, 1, MakePlugIn},
-    {"CustomPageWidth", false, 0, MakePlugIn},
-    {"CustomPageLength", false, 0, MakePlugIn},
+    {"OutputPaperSize", false, 1, CreateOutputPaperSizeFeature},
+    {"CustomPageWidth", false, 0, CreateCustomSizeFeature},
+    {"CustomPageLength", false, 0, CreateCustomSizeFeature},
     {"BookletOutputPaperSize", false, 1, MakePaperSizeCommon},
     {"SPPaperSize", false, 1, MakePaperSizeCommon},
     {"SPPaperSize2nd", false, 1, MakePaperSizeCommon},
-    {"AccountingSystem", false, 0, MakePlugIn},
-    {"wmPreviewPaperSize", false, 1, MakePlugIn},
-    {"wmLogfont", false, 0, MakePlugIn},
-    {"FormFolder", false, 0, MakePlugIn},
-    {"SpecialPagesSummary", false, 0, MakePlugIn},
-    {"InputBin", false, 0, MakePlugIn},
-    {"WarningDisplaying", false, 0, MakePlugIn},
-    {"MarginsEntry1_PaperSize", false, 1, MakePlugIn},
-    {"MarginsEntry2_PaperSize", false, 1, MakePlugIn},
-    {"MarginsEntry3_PaperSize", false, 1, MakePlugIn},
-    {"MarginsEntry4_PaperSize", false, 1, MakePlugIn},
-    {"MarginsEntry5_PaperSize", false, 1, MakePlugIn},
-    {"MarginsEntry6_PaperSize", false, 1, MakePlugIn},
-    {"DefaultSource", false, 0, MakePlugIn},
-    {"FunctionSettings", false, 0, MakePlugIn},
-    {"TrueTypeFont", true, 0, MakePlugIn},
-    {"TTOption", false, 0, MakePlugIn},
-    {"SpecifyZoomValue", false, 0, MakePlugIn},
-    {"IndependentScaling", false, 0, MakePlugIn},
-    {"wmPreviewInColor", false, 0, MakePlugIn},
-    {"Units", false, 0, MakePlugIn},
-    {"RegionalPaperSetting", false, 0, MakePlugIn},
-    {"SwitchPaperSize", false, 0, MakePlugIn},
-    {"MarginShiftPosition", false, 0, MakePlugIn},
+    {"AccountingSystem", false, 0, MakeFeatureKind<CFeature_AccountingSystem>},
+    {"wmPreviewPaperSize", false, 1, CreatePreviewPaperSizeFeature},
+    {"wmLogfont", false, 0, MakeFeatureKind<CFeature_LogFont>},
+    {"FormFolder", false, 0, MakeFeatureKind<CFeature_FormFolder>},
+    {"SpecialPagesSummary", false, 0, MakeFeatureKind<CFeature_SpecialPageSummary>},
+    {"InputBin", false, 0, MakeFeatureKind<CFeature_InputBin>},
+    {"WarningDisplaying", false, 0, MakeFeatureKind<CFeature_WarningDisplaying>},
+    {"MarginsEntry1_PaperSize", false, 1, CreateMarginsPaperSizeFeature},
+    {"MarginsEntry2_PaperSize", false, 1, CreateMarginsPaperSizeFeature},
+    {"MarginsEntry3_PaperSize", false, 1, CreateMarginsPaperSizeFeature},
+    {"MarginsEntry4_PaperSize", false, 1, CreateMarginsPaperSizeFeature},
+    {"MarginsEntry5_PaperSize", false, 1, CreateMarginsPaperSizeFeature},
+    {"MarginsEntry6_PaperSize", false, 1, CreateMarginsPaperSizeFeature},
+    {"DefaultSource", false, 0, MakeFeatureKind<CFeature_DefaultSource>},
+    {"FunctionSettings", false, 0, MakeFeatureKind<CFeature_FunctionSettings>},
+    {"TrueTypeFont", true, 0, MakeFeatureKind<CFeature_TrueTypeFont>},
+    {"TTOption", false, 0, MakeFeatureKind<CFeature_TrueTypeFont>},
+    {"SpecifyZoomValue", false, 0, MakeFeatureKind<CFeature_SpecifyZoomValue>},
+    {"IndependentScaling", false, 0, MakeFeatureKind<CFeature_IndependentScaling>},
+    {"wmPreviewInColor", false, 0, MakeFeatureKind<CFeature_PreviewInColor>},
+    {"Units", false, 0, MakeFeatureKind<CFeature_Units>},
+    {"RegionalPaperSetting", false, 0, MakeFeatureKind<CFeature_RegionalPaperSetting>},
+    {"SwitchPaperSize", false, 0, MakeFeatureKind<CFeature_SwitchPaperSize>},
+    {"MarginShiftPosition", false, 0, MakeFeatureKind<CFeature_MarginShiftPosition>},
 };
 
 }  // namespace

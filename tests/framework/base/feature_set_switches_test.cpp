@@ -9,9 +9,11 @@
 #include "framework/constraint/cst_handler.h"
 #include "framework/constraint/fake_manager.h"
 #include "framework/devicemodel/data_mgr.h"
+#include "framework/persistence/printer_user_registry.h"
 #include "helpers_test_support.h"
 #include "platform/machine.h"
 #include "platform/nls.h"
+#include "platform/registry.h"
 
 namespace {
 
@@ -123,6 +125,14 @@ TEST(Switches, WatermarkHeaderFooterAndWarning) {
     EXPECT_TRUE(IsAnyHeaderFooterItemOn(&mgr));
 
     EXPECT_TRUE(IsWarningDisplayOn(&mgr));
+    // The choice is kept once the user has settings of this printer.
+    std::u16string userKey;
+    ASSERT_TRUE(GetPrinterUserKeyPath(mgr.GetPrinterHandle(), userKey));
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, userKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
     ASSERT_EQ(mgr.SetOptionString("WarningDisplaying", "NotShow"), S_OK);
     EXPECT_FALSE(IsWarningDisplayOn(&mgr));
 

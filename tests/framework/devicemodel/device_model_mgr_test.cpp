@@ -106,9 +106,9 @@ const char kModel[] = R"(*CustomizedDriver: True
     *OEMDataType: PRINTERDATA
     *InputType: PickOne
     *DataType: BYTE
-    *DefaultOption: mm
-    *Option: mm
-    *Option: inch
+    *DefaultOption: Millimeter
+    *Option: Millimeter
+    *Option: Inches
 }
 *Feature: Action
 {
@@ -559,33 +559,31 @@ TEST_F(ManagerTest, SnapshotAndRestore) {
 
 TEST_F(ManagerTest, PaperFeaturesResetAfterLoadOfType2) {
     Start(PfCoreDriverKind::Unidrv);
-    ASSERT_EQ(manager_.SetOptionString("Units", "inch"), S_OK);
+    ASSERT_EQ(manager_.SetOptionString("Units", "Inches"), S_OK);
     ASSERT_EQ(manager_.SetOptionString("Quality", "Fine"), S_OK);
     ASSERT_EQ(manager_.SaveSettings(fixture_.printer(), 1), S_OK);
     ASSERT_EQ(manager_.LoadSettings(fixture_.printer(), 4, false, false), S_OK);
-    EXPECT_EQ(Option("Units"), "inch");
+    EXPECT_EQ(Option("Units"), "Inches");
     ASSERT_EQ(manager_.LoadSettings(fixture_.printer(), 2, false, false), S_OK);
-    EXPECT_EQ(Option("Units"), "mm");
+    EXPECT_EQ(Option("Units"), "Millimeter");
     EXPECT_EQ(Option("Quality"), "Fine");
     EXPECT_EQ(manager_.GetLastLoadSource(), 2);
-    ASSERT_EQ(manager_.SetOptionString("Units", "inch"), S_OK);
+    ASSERT_EQ(manager_.SetOptionString("Units", "Inches"), S_OK);
     ASSERT_EQ(manager_.LoadSettings(fixture_.printer(), 4, false, true), S_OK);
-    EXPECT_EQ(Option("Units"), "mm");
+    EXPECT_EQ(Option("Units"), "Millimeter");
 }
 
 // After a load of type 8 a store-dependent feature is reset only when the
 // store of its row holds no value set for it (QueryStore 0 or 3).
 TEST(ManagerLoad, UpgradeResetsStoreDependentFeatures) {
     dmtest::PrinterFixture fixture;
-    // wmLogfont is asked about in kind 5 but kept in kind 1: no entry there.
+    // wmLogfont (a font record) is asked about in kind 5 but kept in kind 1:
+    // no entry there.
     auto description = fixture.Describe(R"(*Feature: wmLogfont
 {
     *OEMDataType: PRINTERDATA
-    *InputType: PickOne
-    *DataType: BYTE
-    *DefaultOption: Arial
-    *Option: Arial
-    *Option: Courier
+    *DataType: BYTE(92)
+    *DefaultOption: 00
 }
 )");
     IUnknown* helper = fixture.CoreHelper(PfCoreDriverKind::Unidrv);
@@ -598,17 +596,27 @@ TEST(ManagerLoad, UpgradeResetsStoreDependentFeatures) {
         manager.SetDescription(description.get());
         manager.SetPrinterHandle(fixture.printer());
         ASSERT_EQ(manager.Initialize(1), S_OK);
-        ASSERT_EQ(manager.SetOptionString("wmLogfont", "Courier"), S_OK);
+        std::vector<BYTE> mine(92, 0);
+        mine[0] = 100;  // a font height of our own
+        ASSERT_EQ(manager.SetOptionBinary("wmLogfont", mine.data(), 92), S_OK);
         CDeviceModel* plugIn = manager.GetContainer().GetModel(kModelPlugIn);
         EXPECT_EQ(plugIn->QueryStore(5, "wmLogfont"), 3);
         ASSERT_EQ(manager.SaveSettings(fixture.printer(), 0), S_OK);
-        std::string option;
+        auto font = [&manager] {
+            std::vector<BYTE> bytes(92, 0xEE);
+            DWORD size = 92;
+            EXPECT_EQ(manager.GetOptionBinary("wmLogfont", bytes.data(), &size), S_OK);
+            bytes.resize(size);
+            return bytes;
+        };
         ASSERT_EQ(manager.LoadSettings(fixture.printer(), 4, false, false), S_OK);
-        manager.GetOptionString("wmLogfont", option);
-        EXPECT_EQ(option, "Courier");  // stored, and a load of type 4 keeps it
+        EXPECT_EQ(font(), mine);  // stored, and a load of type 4 keeps it
         ASSERT_EQ(manager.LoadSettings(fixture.printer(), 8, false, false), S_OK);
-        manager.GetOptionString("wmLogfont", option);
-        EXPECT_EQ(option, "Arial");
+        EXPECT_NE(font(), mine);
+        manager.ResetToDefault("wmLogfont");
+        const std::vector<BYTE> byDefault = font();
+        ASSERT_EQ(manager.LoadSettings(fixture.printer(), 8, false, false), S_OK);
+        EXPECT_EQ(font(), byDefault);
         EXPECT_EQ(manager.GetLastLoadSource(), 8);
     }
     uni->Release();

@@ -46,6 +46,7 @@ const char kDescription[] = R"(*ModelName: "Paper Test"
     {
         *Name: "A4 paper"
         *dmPaperSize: 9
+        *DdmMap: 9
         *PageDimensions: PAIR(9921, 14031)
         *PrintableOrigin: PAIR(100, 100)
         *PrintableArea: PAIR(9721, 13831)
@@ -54,6 +55,7 @@ const char kDescription[] = R"(*ModelName: "Paper Test"
     {
         *Name: "Letter paper"
         *dmPaperSize: 1
+        *DdmMap: 1
         *PageDimensions: PAIR(10200, 13200)
     }
     *Option: Big
@@ -168,17 +170,18 @@ const char kDescription[] = R"(*ModelName: "Paper Test"
     *Option: Off
     *Option: On
 }
+*% A margins entry stores the "*DdmMap:" number of its paper size.
 *Feature: MarginsEntry1_PaperSize
 {
     *OEMDataType: TEMPORARY
     *DataType: STR(32)
-    *DefaultOption: Letter
+    *DefaultOption: 1
 }
 *Feature: MarginsEntry2_PaperSize
 {
     *OEMDataType: TEMPORARY
     *DataType: STR(32)
-    *DefaultOption: A4
+    *DefaultOption: 9
 }
 @ENTRIES@
 )";
@@ -741,6 +744,9 @@ TEST(PaperSize, PostScriptCustomNumberDoesNotMatchAPerUserSize) {
     ASSERT_EQ(t.Select(dm, static_cast<DWORD>(copy.size()), card.c_str()), S_OK);
     EXPECT_EQ(dm->dmPaperSize, 256);
     EXPECT_EQ(t.FromDevmode(dm, static_cast<DWORD>(copy.size())), card);
+    // A custom form's area: the PPD's hardware margins of 12 points.
+    EXPECT_EQ(t.Numbers(card.c_str(), "ImageableArea"),
+              (std::vector<LONG>{4233, 148000 - 4233, 100000 - 4233, 4233}));
     // Under PostScript the user-defined size carries 32767, so other
     // dimensions under 256 match nothing and the stored option answers.
     dm->dmPaperWidth = 1234;
