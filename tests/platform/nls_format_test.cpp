@@ -7,6 +7,7 @@
 #include "platform/format.h"
 #include "platform/gdi.h"
 #include "platform/machine.h"
+#include "platform/nls.h"
 #include "platform/registry.h"
 #include "platform/system.h"
 #include "support/test_machine.h"
@@ -274,3 +275,25 @@ TEST_F(EnvironmentTest, ScreenResolutionIsAMachineSetting) {
 }
 
 }  // namespace
+
+TEST(CompareStringOrdinal, FoldsCaseOnlyWhenAsked) {
+    struct Case {
+        const char16_t* a;
+        const char16_t* b;
+        BOOL ignoreCase;
+        int expected;
+    };
+    const Case cases[] = {
+        {u"Card", u"card", TRUE, CSTR_EQUAL},      {u"Card", u"card", FALSE, CSTR_LESS_THAN},
+        {u"\u00e9t\u00e9", u"\u00c9T\u00c9", TRUE, CSTR_EQUAL},
+        {u"\u0444\u043e\u0440\u043c\u0430", u"\u0424\u041e\u0420\u041c\u0410", TRUE, CSTR_EQUAL},
+        {u"Card", u"Cards", TRUE, CSTR_LESS_THAN}, {u"b", u"A", TRUE, CSTR_GREATER_THAN},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CompareStringOrdinal(c.a, -1, c.b, -1, c.ignoreCase), c.expected)
+            << static_cast<int>(&c - cases);
+    }
+    EXPECT_EQ(CompareStringOrdinal(u"Cardx", 4, u"CARD", -1, TRUE), CSTR_EQUAL);
+    EXPECT_EQ(CompareStringOrdinal(nullptr, -1, u"a", -1, TRUE), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}

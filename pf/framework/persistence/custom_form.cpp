@@ -9,6 +9,7 @@
 #include "framework/base/resource_handler.h"
 #include "framework/base/text_helpers.h"
 #include "framework/devicemodel/device_model_mgr.h"
+#include "platform/nls.h"
 
 namespace Zqpf {
 
@@ -36,31 +37,12 @@ struct DbForm {
     RECTL imageable{};
 };
 
-// Folds the letters the forms database treats as one without regard to case
-// (ASCII, Latin-1, Latin Extended-A, Greek, Cyrillic, full-width Latin), so
-// that a name counts as used exactly when the database would refuse it.
-char16_t FoldChar(char16_t c) {
-    if (c < 0x80) return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 0x20) : c;
-    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<char16_t>(c - 0x20);
-    if (c == 0xFF) return 0x178;
-    if (c >= 0x100 && c <= 0x17F) {
-        if (c == 0x130 || c == 0x131 || c == 0x138 || c == 0x149 || c == 0x17F) return c;
-        const bool oddUpper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
-        if (oddUpper) return (c & 1) ? c : static_cast<char16_t>(c - 1);
-        return (c & 1) ? static_cast<char16_t>(c - 1) : c;
-    }
-    if (c >= 0x3B1 && c <= 0x3C9) return c == 0x3C2 ? 0x3A3 : static_cast<char16_t>(c - 0x20);
-    if (c >= 0x430 && c <= 0x44F) return static_cast<char16_t>(c - 0x20);
-    if (c >= 0x450 && c <= 0x45F) return static_cast<char16_t>(c - 0x50);
-    if (c >= 0xFF41 && c <= 0xFF5A) return static_cast<char16_t>(c - 0x20);
-    return c;
-}
-
+// Names compare as the forms database compares them, so that a name counts
+// as used exactly when the database would refuse it.
 bool EqualIgnoringCase(const std::u16string& a, const std::u16string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (FoldChar(a[i]) != FoldChar(b[i])) return false;
-    return true;
+    return a.size() == b.size() &&
+           CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                                static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
 }
 
 // Enumerates the database through `db`: the size first, then the forms.  The

@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core_db.h"
 #include "platform/machine.h"
 #include "utf8.h"
 
@@ -549,4 +550,26 @@ int GetLocaleInfoW(LCID locale, LCTYPE type, LPWSTR data, int cchData) {
     }
     std::memcpy(data, value.c_str(), sizeof(WCHAR) * static_cast<size_t>(needed));
     return needed;
+}
+
+int CompareStringOrdinal(LPCWSTR string1, int count1, LPCWSTR string2, int count2,
+                         BOOL ignoreCase) {
+    if (string1 == nullptr || string2 == nullptr || count1 < -1 || count2 < -1) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    auto length = [](LPCWSTR text, int count) {
+        if (count >= 0) return static_cast<size_t>(count);
+        size_t n = 0;
+        while (text[n] != 0) ++n;
+        return n;
+    };
+    const size_t n1 = length(string1, count1), n2 = length(string2, count2);
+    for (size_t i = 0; i < n1 && i < n2; ++i) {
+        const char16_t a = ignoreCase ? pf_core::FoldChar(string1[i]) : string1[i];
+        const char16_t b = ignoreCase ? pf_core::FoldChar(string2[i]) : string2[i];
+        if (a != b) return a < b ? CSTR_LESS_THAN : CSTR_GREATER_THAN;
+    }
+    if (n1 == n2) return CSTR_EQUAL;
+    return n1 < n2 ? CSTR_LESS_THAN : CSTR_GREATER_THAN;
 }

@@ -65,3 +65,16 @@ constexpr LCTYPE LOCALE_RETURN_NUMBER = 0x20000000;
 // number under LOCALE_RETURN_NUMBER) ERROR_INVALID_FLAGS; another locale, a
 // negative size or a missing buffer ERROR_INVALID_PARAMETER.
 int GetLocaleInfoW(LCID locale, LCTYPE type, LPWSTR data, int cchData);
+
+// ---- Ordinal comparison ------------------------------------------------------
+constexpr int CSTR_LESS_THAN = 1;
+constexpr int CSTR_EQUAL = 2;
+constexpr int CSTR_GREATER_THAN = 3;
+
+// Compares two texts unit by unit.  A length of -1 means "up to the
+// terminator".  With `ignoreCase` the letters are compared as the platform's
+// names are (registry keys, form names): ASCII, Latin-1, Latin Extended-A,
+// Greek, Cyrillic and full-width Latin fold to one case.  0 with
+// ERROR_INVALID_PARAMETER for a missing text or a length below -1.
+int CompareStringOrdinal(LPCWSTR string1, int count1, LPCWSTR string2, int count2,
+                         BOOL ignoreCase);
