@@ -12,19 +12,6 @@ namespace Zqpf {
 
 namespace {
 
-std::unique_ptr<CFeature> MakePlugIn(IDeviceModelMgr* manager, CDeviceModelContainer* container,
-                                     const char* keyword, const DxdEntryRef& entry,
-                                     BYTE needOptionUpdate) {
-    return std::make_unique<CFeature_PlugIn>(manager, container, keyword, entry, needOptionUpdate);
-}
-
-std::unique_ptr<CFeature> MakePaperSizeCommon(IDeviceModelMgr* manager,
-                                              CDeviceModelContainer* container, const char* keyword,
-                                              const DxdEntryRef& entry, BYTE needOptionUpdate) {
-    return std::make_unique<CFeature_PaperSize_Common>(manager, container, keyword, entry,
-                                                       needOptionUpdate);
-}
-
 // "PaperSize" takes the geometry of the core driver that hosts the plug-in.
 std::unique_ptr<CFeature> MakePaperSize(IDeviceModelMgr* manager, CDeviceModelContainer* container,
                                         const char* keyword, const DxdEntryRef& entry,
@@ -37,29 +24,27 @@ std::unique_ptr<CFeature> MakePaperSize(IDeviceModelMgr* manager, CDeviceModelCo
                                                    needOptionUpdate);
 }
 
-// The input-bin kind builds its map again after construction; repeated
-// inserts keep the first mapping, so a plain described feature may stand in.
 constexpr FeatureClassRow kRows[] = {
     {"PaperSize", false, 1, MakePaperSize},
-    {"OutputPaperSize", false, 1, CreateOutputPaperSizeFeature},
-    {"CustomPageWidth", false, 0, CreateCustomSizeFeature},
-    {"CustomPageLength", false, 0, CreateCustomSizeFeature},
-    {"BookletOutputPaperSize", false, 1, MakePaperSizeCommon},
-    {"SPPaperSize", false, 1, MakePaperSizeCommon},
-    {"SPPaperSize2nd", false, 1, MakePaperSizeCommon},
+    {"OutputPaperSize", false, 1, MakeFeatureKind<CFeature_OutputPaperSize>},
+    {"CustomPageWidth", false, 0, MakeFeatureKind<CFeature_CustomSize>},
+    {"CustomPageLength", false, 0, MakeFeatureKind<CFeature_CustomSize>},
+    {"BookletOutputPaperSize", false, 1, MakeFeatureKind<CFeature_PaperSize_Common>},
+    {"SPPaperSize", false, 1, MakeFeatureKind<CFeature_PaperSize_Common>},
+    {"SPPaperSize2nd", false, 1, MakeFeatureKind<CFeature_PaperSize_Common>},
     {"AccountingSystem", false, 0, MakeFeatureKind<CFeature_AccountingSystem>},
-    {"wmPreviewPaperSize", false, 1, CreatePreviewPaperSizeFeature},
+    {"wmPreviewPaperSize", false, 1, MakeFeatureKind<CFeature_wmPreviewPaperSize>},
     {"wmLogfont", false, 0, MakeFeatureKind<CFeature_LogFont>},
     {"FormFolder", false, 0, MakeFeatureKind<CFeature_FormFolder>},
     {"SpecialPagesSummary", false, 0, MakeFeatureKind<CFeature_SpecialPageSummary>},
     {"InputBin", false, 0, MakeFeatureKind<CFeature_InputBin>},
     {"WarningDisplaying", false, 0, MakeFeatureKind<CFeature_WarningDisplaying>},
-    {"MarginsEntry1_PaperSize", false, 1, CreateMarginsPaperSizeFeature},
-    {"MarginsEntry2_PaperSize", false, 1, CreateMarginsPaperSizeFeature},
-    {"MarginsEntry3_PaperSize", false, 1, CreateMarginsPaperSizeFeature},
-    {"MarginsEntry4_PaperSize", false, 1, CreateMarginsPaperSizeFeature},
-    {"MarginsEntry5_PaperSize", false, 1, CreateMarginsPaperSizeFeature},
-    {"MarginsEntry6_PaperSize", false, 1, CreateMarginsPaperSizeFeature},
+    {"MarginsEntry1_PaperSize", false, 1, MakeFeatureKind<CFeature_MarginsPaperSize>},
+    {"MarginsEntry2_PaperSize", false, 1, MakeFeatureKind<CFeature_MarginsPaperSize>},
+    {"MarginsEntry3_PaperSize", false, 1, MakeFeatureKind<CFeature_MarginsPaperSize>},
+    {"MarginsEntry4_PaperSize", false, 1, MakeFeatureKind<CFeature_MarginsPaperSize>},
+    {"MarginsEntry5_PaperSize", false, 1, MakeFeatureKind<CFeature_MarginsPaperSize>},
+    {"MarginsEntry6_PaperSize", false, 1, MakeFeatureKind<CFeature_MarginsPaperSize>},
     {"DefaultSource", false, 0, MakeFeatureKind<CFeature_DefaultSource>},
     {"FunctionSettings", false, 0, MakeFeatureKind<CFeature_FunctionSettings>},
     {"TrueTypeFont", true, 0, MakeFeatureKind<CFeature_TrueTypeFont>},
@@ -92,7 +77,7 @@ std::unique_ptr<CFeature> CreatePlugInFeature(IDeviceModelMgr* manager,
     if (const FeatureClassRow* row = FindFeatureClassRow(keyword, unidrv)) {
         return row->create(manager, container, keyword, entry, row->needOptionUpdate);
     }
-    return MakePlugIn(manager, container, keyword, entry, 0);
+    return MakeFeatureKind<CFeature_PlugIn>(manager, container, keyword, entry, 0);
 }
 
 }  // namespace Zqpf

@@ -24,6 +24,15 @@ struct FeatureClassRow {
     FeatureCreator create;
 };
 
+// The creator of a row whose class is made with the described feature's
+// own arguments.
+template <class Kind>
+std::unique_ptr<CFeature> MakeFeatureKind(IDeviceModelMgr* manager,
+                                          CDeviceModelContainer* container, const char* keyword,
+                                          const DxdEntryRef& entry, BYTE needOptionUpdate) {
+    return std::make_unique<Kind>(manager, container, keyword, entry, needOptionUpdate);
+}
+
 // The row of a keyword (exact, case-sensitive) for this core driver; none
 // for an ordinary described feature.
 const FeatureClassRow* FindFeatureClassRow(const char* keyword, bool unidrv);

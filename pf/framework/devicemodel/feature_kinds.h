@@ -332,13 +332,4 @@ class CFeature_SpecialPageSummary : public CFeature_PlugIn {
     std::vector<BYTE> m_record;
 };
 
-// ---- The creators of the manager's feature table ---------------------------------
-
-template <class Kind>
-std::unique_ptr<CFeature> MakeFeatureKind(IDeviceModelMgr* manager,
-                                          CDeviceModelContainer* container, const char* keyword,
-                                          const DxdEntryRef& entry, BYTE needOptionUpdate) {
-    return std::make_unique<Kind>(manager, container, keyword, entry, needOptionUpdate);
-}
-
 }  // namespace Zqpf

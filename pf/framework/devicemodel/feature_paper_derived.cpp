@@ -611,41 +611,4 @@ HRESULT CFeature_CustomSize::GetAttributeImpl(const char* keyword, DWORD* type, 
     return S_OK;
 }
 
-// ---- Creators ---------------------------------------------------------------------------
-
-std::unique_ptr<CFeature> CreateOutputPaperSizeFeature(IDeviceModelMgr* manager,
-                                                       CDeviceModelContainer* container,
-                                                       const char* keyword,
-                                                       const DxdEntryRef& entry,
-                                                       BYTE needOptionUpdate) {
-    return std::make_unique<CFeature_OutputPaperSize>(manager, container, keyword, entry,
-                                                      needOptionUpdate);
-}
-
-std::unique_ptr<CFeature> CreateMarginsPaperSizeFeature(IDeviceModelMgr* manager,
-                                                        CDeviceModelContainer* container,
-                                                        const char* keyword,
-                                                        const DxdEntryRef& entry,
-                                                        BYTE needOptionUpdate) {
-    return std::make_unique<CFeature_MarginsPaperSize>(manager, container, keyword, entry,
-                                                       needOptionUpdate);
-}
-
-std::unique_ptr<CFeature> CreatePreviewPaperSizeFeature(IDeviceModelMgr* manager,
-                                                        CDeviceModelContainer* container,
-                                                        const char* keyword,
-                                                        const DxdEntryRef& entry,
-                                                        BYTE needOptionUpdate) {
-    return std::make_unique<CFeature_wmPreviewPaperSize>(manager, container, keyword, entry,
-                                                         needOptionUpdate);
-}
-
-std::unique_ptr<CFeature> CreateCustomSizeFeature(IDeviceModelMgr* manager,
-                                                  CDeviceModelContainer* container,
-                                                  const char* keyword, const DxdEntryRef& entry,
-                                                  BYTE needOptionUpdate) {
-    return std::make_unique<CFeature_CustomSize>(manager, container, keyword, entry,
-                                                 needOptionUpdate);
-}
-
 }  // namespace Zqpf

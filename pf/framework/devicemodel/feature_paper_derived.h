@@ -159,25 +159,4 @@ class CFeature_CustomSize : public CFeature_PlugIn {
     std::string m_maxText;
 };
 
-// Creators of the factory table's rows.
-std::unique_ptr<CFeature> CreateOutputPaperSizeFeature(IDeviceModelMgr* manager,
-                                                       CDeviceModelContainer* container,
-                                                       const char* keyword,
-                                                       const DxdEntryRef& entry,
-                                                       BYTE needOptionUpdate);
-std::unique_ptr<CFeature> CreateMarginsPaperSizeFeature(IDeviceModelMgr* manager,
-                                                        CDeviceModelContainer* container,
-                                                        const char* keyword,
-                                                        const DxdEntryRef& entry,
-                                                        BYTE needOptionUpdate);
-std::unique_ptr<CFeature> CreatePreviewPaperSizeFeature(IDeviceModelMgr* manager,
-                                                        CDeviceModelContainer* container,
-                                                        const char* keyword,
-                                                        const DxdEntryRef& entry,
-                                                        BYTE needOptionUpdate);
-std::unique_ptr<CFeature> CreateCustomSizeFeature(IDeviceModelMgr* manager,
-                                                  CDeviceModelContainer* container,
-                                                  const char* keyword, const DxdEntryRef& entry,
-                                                  BYTE needOptionUpdate);
-
 }  // namespace Zqpf
