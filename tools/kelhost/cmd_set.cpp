@@ -1,14 +1,29 @@
-// kelhost set: changes options of an installed printer through the
-// device-model manager, as the user interface would, and saves them to their
-// stores.  The printer context (core driver played, kept DEVMODE, manager)
-// is the one `kelhost settings` reads, so a following `kelhost settings`
-// shows the changes.
+// kelhost set: changes options of an installed printer as the user interface
+// would: each change goes through the data-manager facade's guarded change,
+// which runs the action that the printer's constraint rules choose, shows
+// the driver's conflict messages (answered by the host, see msgbox_answer.h)
+// and applies the final list of changes.  The settings are then saved to
+// their stores and the DEVMODE is kept, so a following `kelhost settings`
+// shows them.  The printer context (core driver played, kept DEVMODE,
+// manager) is the one `kelhost settings` reads.
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "command.h"
+#include "framework/base/driver_info.h"
+#include "framework/base/log.h"
+#include "framework/constraint/constraint_rule.h"
+#include "framework/constraint/cst_handler.h"
+#include "framework/constraint/cst_info.h"
 #include "framework/devicemodel/device_model_mgr.h"
+#include "host_layout_handler.h"
 #include "host_printer_context.h"
 
 namespace kelhost {
@@ -17,11 +32,21 @@ namespace {
 const char kUsage[] =
     "usage: kelhost set PRINTER FEATURE=OPTION... [--ps]\n"
     "\n"
-    "Sets each FEATURE to OPTION, in the order given, through the printer's\n"
-    "device-model manager (SetOptionString), then saves the settings to their\n"
-    "stores and keeps the DEVMODE that `kelhost settings` reads.  A feature the\n"
-    "maker has pinned to a fixed option refuses any other option.\n"
-    "No constraint check is made yet: options that conflict are set as given.\n"
+    "Sets each FEATURE to OPTION, in the order given, as the printer's user\n"
+    "interface would: the printer's constraint rules check each change (see\n"
+    "`kelhost check`) and the change is made with the other changes they\n"
+    "require.  Where the rules ask the user (a conflict message with Yes and\n"
+    "No), the message is shown as text and answered from the terminal, or by\n"
+    "the global --answer yes|no|ok|cancel, or by the message's default button.\n"
+    "The settings are then saved to their stores and the DEVMODE that\n"
+    "`kelhost settings` reads is kept.  Prints one line FEATURE = OPTION per\n"
+    "change given and one per further setting the rules changed.\n"
+    "\n"
+    "Nothing is saved when a change is not made: when the rules refuse it\n"
+    "(the refusal's message is shown and its causes are written to stderr),\n"
+    "when the user does not accept the changes it needs, or when the feature\n"
+    "refuses the option (a feature the maker has pinned to a fixed option\n"
+    "refuses any other).  The exit code is then 1.\n"
     "Features kept inside the plug-in's private DEVMODE block are refused: the\n"
     "host keeps no such block yet.\n"
     "\n"
@@ -33,11 +58,26 @@ const char kUsage[] =
 // print-time choices.
 constexpr LONG kSaveSituations[] = {0, 1, 2, 4};
 
-struct Change {
-    std::string feature;
-    std::string option;
-    bool secret = false;
-};
+std::string CauseList(Zqpf::IDeviceModelMgr& manager, const Zqpf::CWhyCstInfo& why) {
+    std::string text;
+    for (const Zqpf::CFeatureOptionEntry& cause : why.GetCauses()) {
+        text += (text.empty() ? "" : ", ") + cause.feature + "=" +
+                ShownOption(manager, cause.feature, cause.option);
+    }
+    return text.empty() ? "none named" : text;
+}
+
+// The kept DEVMODE in the log, as the user-interface plug-in logs the
+// DEVMODE its property sheets give back.
+void LogKeptDevmode(Context& ctx, const std::string& printer, bool ps,
+                    Zqpf::IDeviceModelMgr& manager) {
+    std::ifstream in(DevmodeFile(ctx.root, printer, ps), std::ios::binary);
+    const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
+    if (bytes.size() < sizeof(DEVMODEW)) return;
+    Zqpf::CLog::LogDevmode(Zqpf::CLog::kUiPropertySheets, "<IOemUI::DocumentPropertySheets> out",
+                           reinterpret_cast<const DEVMODEW*>(bytes.data()),
+                           static_cast<DWORD>(bytes.size()), &manager);
+}
 
 int Run(Context& ctx, std::vector<std::string>& args) {
     const bool ps = TakeFlag(args, "--ps");
@@ -46,60 +86,102 @@ int Run(Context& ctx, std::vector<std::string>& args) {
     }
     if (args.empty()) return Fail(ctx, "no printer given (kelhost set --help)");
     const std::string printer = args[0];
-    if (args.size() < 2) return Fail(ctx, "no FEATURE=OPTION given");
-    std::vector<Change> changes;
-    for (size_t i = 1; i < args.size(); ++i) {
-        const size_t equals = args[i].find('=');
-        if (equals == std::string::npos || equals == 0 || equals + 1 == args[i].size()) {
-            return Fail(ctx, "expected FEATURE=OPTION, got " + args[i]);
-        }
-        changes.push_back({args[i].substr(0, equals), args[i].substr(equals + 1)});
-    }
+    std::vector<FeatureChange> changes;
+    if (const int failed = ParseChanges(ctx, args, 1, changes); failed != 0) return failed;
 
     HostPrinterContext context;
     if (const int failed = context.Open(ctx, printer, ps, false); failed != 0) return failed;
     Zqpf::CDeviceModelMgr& manager = context.Manager();
-    std::string diagnostic;
-    for (Change& change : changes) {
-        change.secret = IsSecretFeature(manager, change.feature);
-        const std::string shown = change.secret ? kSecretMask : change.option;
-        if (manager.FindFeature(change.feature.c_str()) == nullptr &&
-            !(ps && manager.GetOptionString(change.feature, diagnostic) == S_OK)) {
-            return Fail(ctx, "printer \"" + printer + "\" has no feature " + change.feature);
-        }
-        // A pick-one feature takes only an option it lists; text and
-        // number features list none.
-        std::vector<std::string> options;
-        if (manager.GetInputTypeStr(change.feature) == 6 &&
-            manager.GetOptionNameList(change.feature, options, 0) == S_OK) {
-            bool listed = false;
-            for (const std::string& option : options) listed = listed || option == change.option;
-            if (!listed) {
-                return Fail(ctx, "feature " + change.feature + " has no option " + shown);
-            }
-        }
-        if (manager.SetOptionString(change.feature, change.option) != S_OK) {
-            return Error(ctx, "feature " + change.feature + " refused option " + shown);
+    // The log's switches are in the driver's configuration file, which the
+    // plug-in names to the log when it starts.
+    if (Zqpf::CLog::GetConfigPath().empty()) {
+        const std::u16string config =
+            Zqpf::GetDependentFilePath(manager.GetPrinterHandle(), u".cfg");
+        if (!config.empty()) Zqpf::CLog::SetConfigPath(config);
+    }
+    for (FeatureChange& change : changes) {
+        if (const int failed = CheckChangeNames(ctx, printer, ps, manager, change); failed != 0) {
+            return failed;
         }
     }
+    HostFacade facade(context);
+    if (!facade.HasHandler()) {
+        return Error(ctx, "cannot read the constraint rules of printer \"" + printer + "\"");
+    }
+    Zqpf::ICstHandler& handler = *facade.Handler();
+
+    // What was applied, feature by feature in the order first applied, with
+    // the last option each got.
+    std::vector<std::pair<std::string, std::string>> applied;
+    auto record = [&applied](const std::string& feature, const std::string& option) {
+        for (auto& entry : applied) {
+            if (entry.first == feature) {
+                entry.second = option;
+                return;
+            }
+        }
+        applied.emplace_back(feature, option);
+    };
+    for (const FeatureChange& change : changes) {
+        const std::string shown = change.secret ? kSecretMask : change.option;
+        // The level and causes the action will be chosen by, and the final
+        // list its solve will apply (the solve writes nothing).
+        Zqpf::CWhyCstInfo why;
+        handler.CheckAndReset(nullptr, 0, change.feature, change.option, &why);
+        Zqpf::CFinalSolutionsInfo final;
+        if (why.GetLevel() != Zqpf::kCstActionNormal && handler.IsChangeAllowed(why.GetLevel())) {
+            Zqpf::CheckAndSolveConstraints(&handler, nullptr, 0, change.feature, change.option,
+                                           &final);
+        }
+        if (facade.DataMgr().ChangeOptionWithMessages(change.feature, change.option, &handler,
+                                                      nullptr)) {
+            record(change.feature, change.option);
+            for (const Zqpf::CFeatureOptionEntry& entry : final.GetList()) {
+                record(entry.feature, entry.option);
+            }
+            continue;
+        }
+        const LONG level = why.GetLevel();
+        if (level == Zqpf::kCstActionNormal) {
+            return Error(ctx, "feature " + change.feature + " refused option " + shown);
+        }
+        if ((level == Zqpf::kCstActionSelectionChange || level == Zqpf::kCstActionSelection) &&
+            final.Contains(change.feature, change.option)) {
+            return Error(ctx, change.feature + "=" + shown +
+                                  " not made: the changes it needs were not accepted; "
+                                  "nothing was saved");
+        }
+        return Error(ctx, change.feature + "=" + shown + " refused by the printer's rules (" +
+                              ActionName(level) + (why.GetMessageName().empty() ? "" : ", ") +
+                              why.GetMessageName() + "); causes: " + CauseList(manager, why) +
+                              "; nothing was saved");
+    }
+
     for (LONG situation : kSaveSituations) {
         if (manager.SaveSettings(manager.GetPrinterHandle(), situation) != S_OK) {
             return Error(ctx, "cannot save the settings of printer \"" + printer + "\"");
         }
     }
-
     std::string error;
     if (!context.KeepDevmode(error)) return Error(ctx, error);
-    for (const Change& change : changes) {
-        *ctx.out << change.feature << " = " << (change.secret ? kSecretMask : change.option)
-                 << "\n";
+    LogKeptDevmode(ctx, printer, ps, manager);
+
+    // What was changed: the changes given and those the rules added.
+    for (const auto& [feature, option] : applied) {
+        // The rules changed it unless it holds the last option given for it.
+        bool asGiven = false;
+        for (const FeatureChange& change : changes) {
+            if (change.feature == feature) asGiven = change.option == option;
+        }
+        *ctx.out << feature << " = " << ShownOption(manager, feature, option)
+                 << (asGiven ? "" : "  (changed by the printer's rules)") << "\n";
     }
     return 0;
 }
 
 KelhostCommand registration({"set",
-                             "changes options of a printer through its device models (no "
-                             "constraint check yet)",
+                             "changes options of a printer under its constraint rules, as the "
+                             "user interface would",
                              kUsage, Run});
 
 }  // namespace

@@ -70,6 +70,8 @@ TEST_F(LogSecretsTest, SetAndMergeLeaveAReadableLogWithoutSecrets) {
     const std::string log = ReadAll(LogFolder() / "DEBUG_LOG.txt");
     for (const char* expected :
          {"<IOemUI::DevMode OEMDM_MERGE> out\n<PublicDevmode>\n",
+          // kelhost set keeps its DEVMODE as the property sheets give it back.
+          "<IOemUI::DocumentPropertySheets> out\n<PublicDevmode>\n",
           "<IOemUI::DevMode OEMDM_CONVERT> in\n<PublicDevmode>\n", "<dmFields>\n",
           "<PrivateDevmode>\n", "dmDeviceName             =  Larkfield LC-450\n"})
         EXPECT_NE(log.find(expected), std::string::npos) << expected << "\n" << log;

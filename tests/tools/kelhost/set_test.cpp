@@ -92,10 +92,10 @@ TEST_F(SetCommandTest, BadInput) {
         << Said(r);
 }
 
-TEST_F(SetCommandTest, HelpSaysThereIsNoConstraintCheck) {
+TEST_F(SetCommandTest, HelpSaysChangesGoThroughTheConstraintRules) {
     ProcessResult r = Kelhost({"set", "--help"});
     EXPECT_EQ(r.exitCode, 0) << Said(r);
-    EXPECT_NE(r.out.find("No constraint check"), std::string::npos) << Said(r);
+    EXPECT_NE(r.out.find("constraint rules check each change"), std::string::npos) << Said(r);
 }
 
 }  // namespace
