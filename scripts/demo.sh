@@ -88,6 +88,34 @@ case "$settings" in
 esac
 run "$kelhost" --root "$root" settings "$printer" --ps
 
+step "the printer's rules: what a change would do, then changes they refuse or complete"
+# kelhost check changes nothing; kelhost set applies what the rules decide
+# and answers their message boxes from --answer.
+run "$kelhost" --root "$root" set "$printer" OutputTray=FaceUp MediaType=Labels
+run "$kelhost" --root "$root" check "$printer" PaperSize=A3 Duplex=DuplexLongEdge
+echo "\$ kelhost set \"$printer\" Duplex=DuplexLongEdge   (refused: exit 1 expected)"
+set +e
+"$kelhost" --root "$root" set "$printer" Duplex=DuplexLongEdge
+refused=$?
+set -e
+if [ "$refused" -ne 1 ]; then
+  echo "demo: two-sided printing on labels was not refused (exit $refused)" >&2
+  exit 1
+fi
+run "$kelhost" --root "$root" set "$printer" PaperSize=A3
+settings=$("$kelhost" --root "$root" settings "$printer" --json)
+case "$settings" in
+  *'"keyword": "OutputTray", "model": "plugin", "option": "FaceDown"'*) ;;
+  *)
+    echo "demo: A3 did not move the output to the face-down tray" >&2
+    exit 1
+    ;;
+esac
+
+step "custom paper forms of the user"
+run "$kelhost" --root "$root" forms "$printer" add "Index Card" 127 76.2
+run "$kelhost" --root "$root" forms "$printer" list
+
 step "done"
 if [ -n "${KEL_DEMO_KEEP_ROOT:-}" ]; then
   echo "the machine root is kept in $root"
