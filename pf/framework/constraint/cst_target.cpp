@@ -433,10 +433,23 @@ void CTarget_Value::ParseRange(double& first, double& second) {
 
 bool CTarget_PairValue::Match(const std::string& option) {
     if (m_dmm == nullptr) return false;
-    const std::string feature = m_feature == "OutputPaperSize" ? "OutputPaperSize" : "PaperSize";
+    std::string feature = m_feature == "OutputPaperSize" ? "OutputPaperSize" : "PaperSize";
+    std::string sized = option;
+    // "SameAsPaperSize" has the size of the paper.  The feature answers the
+    // device model's paper, which during a check is the size in force rather
+    // than the proposed one; reading the paper through the engine view makes
+    // the test agree with the selection (AddSameAsPaperSize) and with every
+    // other read of the check.  Outside a check both give the same size.
+    if (feature == "OutputPaperSize" && option == "SameAsPaperSize") {
+        std::string paper;
+        if (m_dmm->GetOptionString("PaperSize", paper) == S_OK && !paper.empty()) {
+            feature = "PaperSize";
+            sized = paper;
+        }
+    }
     std::vector<std::string> values;
     double first = 0, second = 0;
-    if (m_dmm->GetOptionDDAttribute(feature, option, "PaperDimension", values) != S_OK ||
+    if (m_dmm->GetOptionDDAttribute(feature, sized, "PaperDimension", values) != S_OK ||
         !ReadDimensions(values, first, second)) {
         return false;
     }
