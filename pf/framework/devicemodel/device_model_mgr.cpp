@@ -408,4 +408,21 @@ bool CDeviceModelMgr::IsDevmodeEmulationOn() {
     return (m_dmeTable->table->formdbMode & 0xFF) == 1;
 }
 
+// ---- Numbered-item operations: answered by the subclass that keeps items --------
+
+HRESULT CDeviceModelMgr::SetItemInt(DEVMODEW*, DWORD, WORD, LONG) { return E_FAIL; }
+HRESULT CDeviceModelMgr::GetItemInt(DEVMODEW*, DWORD, WORD, LONG*) { return E_FAIL; }
+HRESULT CDeviceModelMgr::SetItemTextA(DEVMODEW*, DWORD, WORD, const char*, DWORD) { return E_FAIL; }
+HRESULT CDeviceModelMgr::GetItemTextWPointer(DEVMODEW*, DWORD, WORD, const WCHAR**) {
+    return E_FAIL;
+}
+HRESULT CDeviceModelMgr::GetItemTextA(DEVMODEW*, DWORD, WORD, char*, DWORD*) { return E_FAIL; }
+HRESULT CDeviceModelMgr::SetItemFontW(WORD, LOGFONTW) { return E_FAIL; }
+HRESULT CDeviceModelMgr::SetItemFontA(WORD, LOGFONTA) { return E_FAIL; }
+HRESULT CDeviceModelMgr::GetItemFontW(WORD, LOGFONTW*) { return E_FAIL; }
+HRESULT CDeviceModelMgr::GetItemFontA(WORD, LOGFONTA*) { return E_FAIL; }
+void CDeviceModelMgr::GetItemIds(std::vector<WORD>&) {}
+DWORD CDeviceModelMgr::GetItemValueSize(WORD, LONG*) { return 0; }
+bool CDeviceModelMgr::GetItemValueList(WORD, std::vector<LONG>&) { return false; }
+
 }  // namespace Zqpf

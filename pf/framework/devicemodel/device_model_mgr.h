@@ -22,6 +22,7 @@
 #include "framework/devicemodel/device_model_container.h"
 #include "framework/devicemodel/feature.h"
 #include "platform/devmode.h"
+#include "platform/logfont.h"
 #include "platform/printcore.h"
 #include "platform/types.h"
 
@@ -242,19 +243,24 @@ class CDeviceModelMgr : public IDeviceModelMgr {
     virtual IPrintCoreHelperUni* GetCoreHelperUni() { return m_helperUni; }
 
     // The numbered-item operations belong to the subclass that keeps the
-    // numbered setting items; the base has none to answer for.
-    virtual HRESULT NumberedItemOperation1() { return E_FAIL; }
-    virtual HRESULT NumberedItemOperation2() { return E_FAIL; }
-    virtual HRESULT NumberedItemOperation3() { return E_FAIL; }
-    virtual HRESULT NumberedItemOperation4() { return E_FAIL; }
-    virtual HRESULT NumberedItemOperation5() { return E_FAIL; }
-    virtual HRESULT NumberedItemOperation6() { return E_FAIL; }
-    virtual HRESULT NumberedItemOperation7() { return E_FAIL; }
-    virtual HRESULT NumberedItemOperation8() { return E_FAIL; }
-    virtual HRESULT NumberedItemOperation9() { return E_FAIL; }
-    virtual void NumberedItemOperation10() {}
-    virtual LONG NumberedItemOperation11() { return 0; }
-    virtual bool NumberedItemOperation12() { return false; }
+    // numbered setting items; the base has none to answer for.  The DEVMODE
+    // is the public part and private block together, `totalSize` its
+    // dmSize + dmDriverExtra.
+    virtual HRESULT SetItemInt(DEVMODEW* dm, DWORD totalSize, WORD itemId, LONG value);
+    virtual HRESULT GetItemInt(DEVMODEW* dm, DWORD totalSize, WORD itemId, LONG* value);
+    virtual HRESULT SetItemTextA(DEVMODEW* dm, DWORD totalSize, WORD itemId, const char* text,
+                                 DWORD length);
+    virtual HRESULT GetItemTextWPointer(DEVMODEW* dm, DWORD totalSize, WORD itemId,
+                                        const WCHAR** text);
+    virtual HRESULT GetItemTextA(DEVMODEW* dm, DWORD totalSize, WORD itemId, char* buffer,
+                                 DWORD* length);
+    virtual HRESULT SetItemFontW(WORD itemId, LOGFONTW font);
+    virtual HRESULT SetItemFontA(WORD itemId, LOGFONTA font);
+    virtual HRESULT GetItemFontW(WORD itemId, LOGFONTW* font);
+    virtual HRESULT GetItemFontA(WORD itemId, LOGFONTA* font);
+    virtual void GetItemIds(std::vector<WORD>& ids);
+    virtual DWORD GetItemValueSize(WORD itemId, LONG* kind);
+    virtual bool GetItemValueList(WORD itemId, std::vector<LONG>& values);
 
     // Loads source type 4 and applies what the constraint passes resolve
     // for the start of printing.

@@ -38,24 +38,6 @@ constexpr DWORD kFontRecordW = 92;
 // The leading part both forms share: five integers and eight bytes.
 constexpr DWORD kFontRecordHead = 28;
 
-// The ANSI form of the font record: the wide form's head with a face name of
-// 32 ANSI bytes.
-struct LOGFONTA {
-    LONG lfHeight;
-    LONG lfWidth;
-    LONG lfEscapement;
-    LONG lfOrientation;
-    LONG lfWeight;
-    BYTE lfItalic;
-    BYTE lfUnderline;
-    BYTE lfStrikeOut;
-    BYTE lfCharSet;
-    BYTE lfOutPrecision;
-    BYTE lfClipPrecision;
-    BYTE lfQuality;
-    BYTE lfPitchAndFamily;
-    char lfFaceName[LF_FACESIZE];
-};
 static_assert(sizeof(LOGFONTA) == kFontRecordA);
 static_assert(sizeof(LOGFONTW) == kFontRecordW);
 

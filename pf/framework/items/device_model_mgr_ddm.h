@@ -28,25 +28,25 @@ class CDeviceModelMgrDdm : public CDeviceModelMgr {
     // Item operations: E_FAIL when no adapter serves the item, else the
     // adapter's answer.  The DEVMODE is the public part and private block
     // together, `totalSize` its dmSize + dmDriverExtra.
-    virtual HRESULT SetItemInt(DEVMODEW* dm, DWORD totalSize, WORD itemId, LONG value);
-    virtual HRESULT GetItemInt(DEVMODEW* dm, DWORD totalSize, WORD itemId, LONG* value);
-    virtual HRESULT SetItemTextA(DEVMODEW* dm, DWORD totalSize, WORD itemId, const char* text,
-                                 DWORD length);
-    virtual HRESULT GetItemTextWPointer(DEVMODEW* dm, DWORD totalSize, WORD itemId,
-                                        const WCHAR** text);
-    virtual HRESULT GetItemTextA(DEVMODEW* dm, DWORD totalSize, WORD itemId, char* buffer,
-                                 DWORD* length);
-    virtual HRESULT SetItemFontW(WORD itemId, LOGFONTW font);
-    virtual HRESULT SetItemFontA(WORD itemId, LOGFONTA font);
-    virtual HRESULT GetItemFontW(WORD itemId, LOGFONTW* font);
-    virtual HRESULT GetItemFontA(WORD itemId, LOGFONTA* font);
+    HRESULT SetItemInt(DEVMODEW* dm, DWORD totalSize, WORD itemId, LONG value) override;
+    HRESULT GetItemInt(DEVMODEW* dm, DWORD totalSize, WORD itemId, LONG* value) override;
+    HRESULT SetItemTextA(DEVMODEW* dm, DWORD totalSize, WORD itemId, const char* text,
+                         DWORD length) override;
+    HRESULT GetItemTextWPointer(DEVMODEW* dm, DWORD totalSize, WORD itemId,
+                                const WCHAR** text) override;
+    HRESULT GetItemTextA(DEVMODEW* dm, DWORD totalSize, WORD itemId, char* buffer,
+                         DWORD* length) override;
+    HRESULT SetItemFontW(WORD itemId, LOGFONTW font) override;
+    HRESULT SetItemFontA(WORD itemId, LOGFONTA font) override;
+    HRESULT GetItemFontW(WORD itemId, LOGFONTW* font) override;
+    HRESULT GetItemFontA(WORD itemId, LOGFONTA* font) override;
     // Appends the IDs of every adapter in list order (not cleared first, so
     // an ID two adapters list appears twice).
-    virtual void GetItemIds(std::vector<WORD>& ids);
+    void GetItemIds(std::vector<WORD>& ids) override;
     // 0 when no adapter serves the item; `kind` may be null.
-    virtual DWORD GetItemValueSize(WORD itemId, LONG* kind);
+    DWORD GetItemValueSize(WORD itemId, LONG* kind) override;
     // Clears the list first; false when no adapter serves the item.
-    virtual bool GetItemValueList(WORD itemId, std::vector<LONG>& values);
+    bool GetItemValueList(WORD itemId, std::vector<LONG>& values) override;
     // Builds the adapters once.
     virtual void BuildAdapters();
 

@@ -32,3 +32,23 @@ struct LOGFONTW {
 static_assert(sizeof(LOGFONTW) == 92);
 static_assert(offsetof(LOGFONTW, lfItalic) == 20);
 static_assert(offsetof(LOGFONTW, lfFaceName) == 28);
+
+// The ANSI form: the same head, a face name of LF_FACESIZE bytes.
+struct LOGFONTA {
+    LONG lfHeight;
+    LONG lfWidth;
+    LONG lfEscapement;
+    LONG lfOrientation;
+    LONG lfWeight;
+    BYTE lfItalic;
+    BYTE lfUnderline;
+    BYTE lfStrikeOut;
+    BYTE lfCharSet;
+    BYTE lfOutPrecision;
+    BYTE lfClipPrecision;
+    BYTE lfQuality;
+    BYTE lfPitchAndFamily;
+    char lfFaceName[LF_FACESIZE];
+};
+static_assert(sizeof(LOGFONTA) == 60);
+static_assert(offsetof(LOGFONTA, lfFaceName) == 28);
