@@ -1,8 +1,10 @@
 // kelhost devmode: the printer's default DEVMODE written to a file, a DEVMODE
 // file dumped readably, and a DEVMODE file merged or converted the way the
-// core driver's DevMode call does it.  The host plays the core driver: the
-// output DEVMODE is always the core driver's default one with the plug-ins'
-// default block behind its private part.
+// core driver's DevMode call does it.  The DEVMODEs come from the core
+// driver's stand-in, which asks the plug-ins' DevMode entry for their block
+// as a core driver does: a default always has the plug-ins' default block
+// behind the core driver's private part, and a DEVMODE from a file is merged
+// or converted into a fresh default.
 
 #include <algorithm>
 #include <cstddef>
@@ -16,11 +18,8 @@
 #include <vector>
 
 #include "command.h"
-#include "framework/base/driver_info.h"
 #include "framework/base/log.h"
-#include "framework/devicemodel/devmode_defaults_source.h"
 #include "framework/persistence/core_driver_kind.h"
-#include "framework/persistence/devmode_handler.h"
 #include "framework/persistence/printer_driver_settings.h"
 #include "framework/persistence/private_devmode.h"
 #include "host_printer_context.h"
@@ -42,10 +41,13 @@ const char kUsage[] =
     "         printer's settings give), then the private block's header and the\n"
     "         value of each feature kept in the block.  Values the description\n"
     "         marks as secret are shown as \"********\".\n"
-    "merge    merges the DEVMODE of FILE into the printer's default DEVMODE as\n"
-    "         the core driver's DevMode call does (OEMDM_MERGE).\n"
-    "convert  converts the private block of FILE into the printer's default\n"
-    "         DEVMODE (OEMDM_CONVERT), as for an older or foreign DEVMODE.\n"
+    "merge    merges the DEVMODE of FILE into a fresh default DEVMODE of the\n"
+    "         printer as the core driver does: its public fields and core\n"
+    "         options stay when its core part is this model's, and its private\n"
+    "         block is converted first when it is older or foreign\n"
+    "         (OEMDM_CONVERT), then merged (OEMDM_MERGE).\n"
+    "convert  converts the private block of FILE into a fresh default DEVMODE\n"
+    "         (OEMDM_CONVERT), as for an older or foreign DEVMODE.\n"
     "\n"
     "merge and convert write the result to OUT, else back to FILE, and log the\n"
     "DEVMODE as the driver's DevMode call does when the printer's log is on\n"
@@ -104,60 +106,6 @@ DWORD ReadDword(const BYTE* p) {
     DWORD v;
     std::memcpy(&v, p, sizeof(v));
     return v;
-}
-
-// The core driver's default DEVMODE of the printer, made by a stand-in of
-// its own over the printer's model file.
-int CoreDefaultDevmode(Context& ctx, HANDLE printer, const std::string& name, bool ps,
-                       std::vector<BYTE>& devmode) {
-    std::u16string modelFile;
-    if (ps) {
-        modelFile = Zqpf::GetDependentFilePath(printer, u".ppd");
-    } else {
-        Zqpf::CDriverInfo3 info(printer);
-        const DRIVER_INFO_3W* record = info.GetBuffer();
-        if (record != nullptr && record->pDataFile != nullptr) modelFile = record->pDataFile;
-    }
-    IUnknown* raw = nullptr;
-    std::string diagnostic;
-    const HRESULT created =
-        modelFile.empty()
-            ? E_FAIL
-            : PfCreateCoreHelper(ps ? PfCoreDriverKind::PostScript : PfCoreDriverKind::Unidrv,
-                                 modelFile.c_str(), &raw, &diagnostic);
-    std::unique_ptr<IUnknown, ReleaseUnknown> helper(raw);
-    if (FAILED(created) ||
-        FAILED(PfCoreDriverDefaultDevmode(helper.get(), devmode, Wide(name).c_str()))) {
-        return Error(ctx, "cannot make the core driver's DEVMODE for printer \"" + name + "\"" +
-                              (diagnostic.empty() ? std::string() : ": " + diagnostic));
-    }
-    return 0;
-}
-
-// The printer's default DEVMODE: the core driver's default with the stored
-// default block behind it (built from the features' defaults when there is
-// none yet).
-int DefaultDevmode(Context& ctx, HostPrinterContext& host, Zqpf::CDevmodeHandler& handler,
-                   const std::string& name, bool ps, std::vector<BYTE>& devmode) {
-    Zqpf::CDeviceModelMgr& manager = host.Manager();
-    if (const int rc = CoreDefaultDevmode(ctx, manager.GetPrinterHandle(), name, ps, devmode))
-        return rc;
-    const DWORD blockSize = handler.GetSize();
-    auto* core = reinterpret_cast<DEVMODEW*>(devmode.data());
-    if (size_t{core->dmDriverExtra} + blockSize > 0xFFFF)
-        return Error(ctx, "the private block of " + std::to_string(blockSize) +
-                              " bytes does not fit a DEVMODE");
-    std::vector<BYTE> block(blockSize, 0);
-    OEMDMPARAM param{manager.GetPrinterHandle(), core, core, nullptr, block.data(), blockSize};
-    if (FAILED(handler.GetStoredDefault(&param, true))) {
-        Zqpf::CDevmodeDefaultsSource source(manager);
-        if (FAILED(handler.BuildDefault(&param, &source)))
-            return Error(ctx, "cannot build the default private block of printer \"" + name + "\"");
-    }
-    devmode.insert(devmode.end(), block.begin(), block.end());
-    core = reinterpret_cast<DEVMODEW*>(devmode.data());
-    core->dmDriverExtra = static_cast<WORD>(devmode.size() - core->dmSize);
-    return 0;
 }
 
 void DumpDevmode(std::ostream& out, HostPrinterContext& host, std::vector<BYTE>& bytes, bool ps) {
@@ -243,36 +191,41 @@ int RunDevmode(Context& ctx, std::vector<std::string>& args) {
         return 0;
     }
 
-    Zqpf::CDevmodeHandler handler(host.Manager().GetPrinterHandle());
-    handler.SetDescription(host.Manager().GetDescription());
-    handler.SetCoreKind(ps ? Zqpf::kCoreDriverPostScript : Zqpf::kCoreDriverUnidrv);
+    IUnknown* helper = host.CoreHelper();
+    const DWORD kind = ps ? Zqpf::kCoreDriverPostScript : Zqpf::kCoreDriverUnidrv;
+    const std::u16string deviceName = Wide(printer);
     std::vector<BYTE> result;
-    if (const int rc = DefaultDevmode(ctx, host, handler, printer, ps, result)) return rc;
-
-    if (action != "default") {
+    if (action == "default") {
+        if (FAILED(PfCoreDriverDefaultDevmode(helper, result, deviceName.c_str())))
+            return Error(ctx,
+                         "cannot make the core driver's DEVMODE for printer \"" + printer + "\"");
+    } else {
         auto* in = reinterpret_cast<DEVMODEW*>(input.data());
-        auto* out = reinterpret_cast<DEVMODEW*>(result.data());
-        const DWORD kind = ps ? Zqpf::kCoreDriverPostScript : Zqpf::kCoreDriverUnidrv;
-        BYTE* inBlock = Zqpf::FindPrivateDevmode(in, static_cast<DWORD>(input.size()), kind);
-        BYTE* outBlock = Zqpf::FindPrivateDevmode(out, static_cast<DWORD>(result.size()), kind);
-        if (outBlock == nullptr) return Error(ctx, "the default DEVMODE holds no private block");
-        if (inBlock == nullptr) {
+        const DWORD inSize = static_cast<DWORD>(input.size());
+        if (Zqpf::FindPrivateDevmode(in, inSize, kind) == nullptr) {
             *ctx.err << "kelhost devmode: " << args[2]
                      << " holds no private block of this driver; the default block is used\n";
         }
-        const DWORD bufSize = static_cast<DWORD>(result.data() + result.size() - outBlock);
-        OEMDMPARAM param{host.Manager().GetPrinterHandle(), in, out, inBlock, outBlock, bufSize};
         // Logged as the user-interface plug-in's DevMode call logs them: the
         // DEVMODE that comes in to be converted, the one a merge gives out.
         if (action == "convert")
             Zqpf::CLog::LogDevmode(Zqpf::CLog::kUiConvert, "<IOemUI::DevMode OEMDM_CONVERT> in", in,
-                                   static_cast<DWORD>(input.size()), &host.Manager());
-        const HRESULT hr = action == "merge" ? handler.Merge(&param) : handler.Convert(&param);
+                                   inSize, &host.Manager());
+        const HRESULT hr =
+            action == "merge"
+                ? PfCoreDriverMergeDevmode(helper, in, inSize, result, deviceName.c_str())
+                : PfCoreDriverConvertDevmode(helper, in, inSize, result, deviceName.c_str());
         if (FAILED(hr)) return Error(ctx, action + " failed: " + Hex(static_cast<DWORD>(hr)));
         if (action == "merge")
-            Zqpf::CLog::LogDevmode(Zqpf::CLog::kUiMerge, "<IOemUI::DevMode OEMDM_MERGE> out", out,
+            Zqpf::CLog::LogDevmode(Zqpf::CLog::kUiMerge, "<IOemUI::DevMode OEMDM_MERGE> out",
+                                   reinterpret_cast<DEVMODEW*>(result.data()),
                                    static_cast<DWORD>(result.size()), &host.Manager());
     }
+    // The core driver falls back to a DEVMODE without the block when the
+    // plug-ins give none.
+    if (Zqpf::FindPrivateDevmode(reinterpret_cast<DEVMODEW*>(result.data()),
+                                 static_cast<DWORD>(result.size()), kind) == nullptr)
+        return Error(ctx, "cannot build the default private block of printer \"" + printer + "\"");
     if (!WriteFile(outFile, result)) return Error(ctx, "cannot write " + outFile);
     *ctx.out << "wrote " << result.size() << " bytes to " << outFile << "\n";
     return 0;

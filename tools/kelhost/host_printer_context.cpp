@@ -10,6 +10,7 @@
 
 #include "framework/base/driver_info.h"
 #include "framework/base/dxd_singleton.h"
+#include "framework/devicemodel/devmode_defaults_source.h"
 #include "framework/persistence/core_driver_kind.h"
 #include "platform/printcore.h"
 
@@ -35,8 +36,10 @@ bool ReadKeptDevmode(const fs::path& file, IUnknown* helper, std::vector<BYTE>& 
         static_cast<size_t>(head.dmSize) + head.dmDriverExtra != bytes.size()) {
         return false;
     }
-    return SUCCEEDED(PfCoreDriverSetCurrentDevmode(
-        helper, reinterpret_cast<const DEVMODEW*>(bytes.data()), static_cast<DWORD>(bytes.size())));
+    return SUCCEEDED(PfCoreDriverSetCurrentDevmode(helper,
+                                                   reinterpret_cast<const DEVMODEW*>(bytes.data()),
+                                                   static_cast<DWORD>(bytes.size()))) &&
+           SUCCEEDED(PfCoreDriverGetCurrentDevmode(helper, bytes));
 }
 
 bool WriteKeptDevmode(const fs::path& file, const std::vector<BYTE>& bytes) {
@@ -52,6 +55,82 @@ bool IsSecretFeature(Zqpf::IDeviceModelMgr& manager, const std::string& feature)
     std::vector<std::string> values;
     return manager.GetFeatureDDAttribute(feature, "*Security:", values) == S_OK &&
            !values.empty() && values.front() == "Encrypt";
+}
+
+namespace {
+
+// The manager of the plug-ins over a core helper, a printer, its description
+// and a DEVMODE: started as a plug-in starts it, with the load before
+// printing.
+bool StartManager(Zqpf::CDeviceModelMgr& manager, IUnknown* helper, HANDLE printer,
+                  Zqpf::CDeviceDescription_PlugIn* description, DEVMODEW* devmode, bool ps) {
+    // The helper interfaces live as long as the helper, which outlives the
+    // manager: the manager holds them without a reference of its own.
+    if (ps) {
+        IPrintCoreHelperPS* helperPS = nullptr;
+        if (FAILED(helper->QueryInterface(IID_IPrintCoreHelperPS,
+                                          reinterpret_cast<void**>(&helperPS))))
+            return false;
+        helperPS->Release();
+        manager.SetCoreHelperPS(helperPS);
+    } else {
+        IPrintCoreHelperUni* helperUni = nullptr;
+        if (FAILED(helper->QueryInterface(IID_IPrintCoreHelperUni,
+                                          reinterpret_cast<void**>(&helperUni))))
+            return false;
+        helperUni->Release();
+        manager.SetCoreHelperUni(helperUni);
+    }
+    manager.SetPrinterHandle(printer);
+    manager.SetDescription(description);
+    manager.SetPublicModelSource(devmode);
+    if (manager.Initialize(1) != S_OK) return false;
+    manager.LoadSettings(printer, Zqpf::kLoadBeforePrinting, true, false);
+    return true;
+}
+
+}  // namespace
+
+HostDevModeEntry::HostDevModeEntry(HANDLE printer, IUnknown* helper,
+                                   Zqpf::CDeviceDescription_PlugIn* description, bool ps)
+    : printer_(printer), helper_(helper), description_(description), ps_(ps), handler_(printer) {
+    handler_.SetDescription(description);
+    handler_.SetCoreKind(ps ? Zqpf::kCoreDriverPostScript : Zqpf::kCoreDriverUnidrv);
+}
+
+HRESULT HostDevModeEntry::Call(DWORD mode, OEMDMPARAM* param) {
+    if (param == nullptr) return E_FAIL;
+    switch (mode) {
+        case OEMDM_SIZE:
+            param->cbBufSize = handler_.GetSize();
+            return S_OK;
+        case OEMDM_DEFAULT:
+            // The user-interface plug-in's request: a stored default made
+            // for another locale paper is rebuilt.
+            if (SUCCEEDED(handler_.GetStoredDefault(param, true))) return S_OK;
+            return BuildDefault(param);
+        case OEMDM_CONVERT:
+            return handler_.Convert(param);
+        case OEMDM_MERGE:
+            return handler_.Merge(param);
+        default:
+            return E_NOTIMPL;
+    }
+}
+
+HRESULT HostDevModeEntry::BuildDefault(OEMDMPARAM* param) {
+    if (manager_ != nullptr) {
+        Zqpf::CDevmodeDefaultsSource source(*manager_);
+        return handler_.BuildDefault(param, &source);
+    }
+    // Asked while the context is still being opened: a manager of its own,
+    // over the core driver's public DEVMODE of the call.
+    Zqpf::CDeviceModelMgr manager;
+    if (param->pPublicDMIn == nullptr ||
+        !StartManager(manager, helper_, printer_, description_, param->pPublicDMIn, ps_))
+        return E_FAIL;
+    Zqpf::CDevmodeDefaultsSource source(manager);
+    return handler_.BuildDefault(param, &source);
 }
 
 int HostPrinterContext::Open(Context& ctx, const std::string& printer, bool ps,
@@ -101,13 +180,37 @@ int HostPrinterContext::Open(Context& ctx, const std::string& printer, bool ps,
                               (diagnostic.empty() ? std::string() : ": " + diagnostic));
     }
 
-    // The host's DEVMODE of this printer: kept, or the core driver's default.
+    Zqpf::CDeviceDescription_PlugIn* description = nullptr;
+    try {
+        description = Zqpf::CDXDSingleton::GetInstance().GetDescription(handle_.get());
+    } catch (const std::exception& e) {
+        return Error(ctx,
+                     "cannot load the description of printer \"" + printer + "\": " + e.what());
+    }
+    if (description == nullptr) {
+        return Error(ctx, "cannot load the description of printer \"" + printer + "\"");
+    }
+
+    // The plug-ins' DevMode entry, so that the core driver's DEVMODEs carry
+    // their block.
+    entry_ = std::make_unique<HostDevModeEntry>(handle_.get(), helper_.get(), description, ps);
+    HostDevModeEntry* entry = entry_.get();
+    if (FAILED(PfCoreDriverSetPlugInDevMode(
+            helper_.get(), handle_.get(),
+            [entry](DWORD mode, POEMDMPARAM param) { return entry->Call(mode, param); }))) {
+        return Error(ctx, "the core driver's stand-in takes no DevMode entry");
+    }
+
+    // The host's DEVMODE of this printer: kept, or the core driver's default,
+    // each as the core driver takes it.
     devmodeFile_ = DevmodeFile(ctx.root, printer, ps);
     if (!ReadKeptDevmode(devmodeFile_, helper_.get(), devmode_)) {
-        if (FAILED(PfCoreDriverDefaultDevmode(helper_.get(), devmode_, Wide(printer).c_str())) ||
+        std::vector<BYTE> fresh;
+        if (FAILED(PfCoreDriverDefaultDevmode(helper_.get(), fresh, Wide(printer).c_str())) ||
             FAILED(PfCoreDriverSetCurrentDevmode(helper_.get(),
-                                                 reinterpret_cast<DEVMODEW*>(devmode_.data()),
-                                                 static_cast<DWORD>(devmode_.size())))) {
+                                                 reinterpret_cast<DEVMODEW*>(fresh.data()),
+                                                 static_cast<DWORD>(fresh.size()))) ||
+            FAILED(PfCoreDriverGetCurrentDevmode(helper_.get(), devmode_))) {
             return Error(ctx, "cannot make a DEVMODE for printer \"" + printer + "\"");
         }
         if (keepNewDevmode && !WriteKeptDevmode(devmodeFile_, devmode_)) {
@@ -120,45 +223,12 @@ int HostPrinterContext::Open(Context& ctx, const std::string& printer, bool ps,
     // which side changed a field later.
     openedPublic_.assign(devmode_.begin(), devmode_.begin() + sizeof(DEVMODEW));
 
-    Zqpf::CDeviceDescription_PlugIn* description = nullptr;
-    try {
-        description = Zqpf::CDXDSingleton::GetInstance().GetDescription(handle_.get());
-    } catch (const std::exception& e) {
-        return Error(ctx,
-                     "cannot load the description of printer \"" + printer + "\": " + e.what());
-    }
-    if (description == nullptr) {
-        return Error(ctx, "cannot load the description of printer \"" + printer + "\"");
-    }
-
     manager_ = std::make_unique<Zqpf::CDeviceModelMgr>();
-    // The helper interfaces live as long as `helper_`, which outlives the
-    // manager: the manager holds them without a reference of its own.
-    if (ps) {
-        IPrintCoreHelperPS* helperPS = nullptr;
-        if (FAILED(helper_->QueryInterface(IID_IPrintCoreHelperPS,
-                                           reinterpret_cast<void**>(&helperPS)))) {
-            return Error(ctx, "the PostScript stand-in offers no helper interface");
-        }
-        helperPS->Release();
-        manager_->SetCoreHelperPS(helperPS);
-    } else {
-        IPrintCoreHelperUni* helperUni = nullptr;
-        if (FAILED(helper_->QueryInterface(IID_IPrintCoreHelperUni,
-                                           reinterpret_cast<void**>(&helperUni)))) {
-            return Error(ctx, "the Unidrv stand-in offers no helper interface");
-        }
-        helperUni->Release();
-        manager_->SetCoreHelperUni(helperUni);
-    }
-    manager_->SetPrinterHandle(handle_.get());
-    manager_->SetDescription(description);
-    manager_->SetPublicModelSource(reinterpret_cast<DEVMODEW*>(devmode_.data()));
-    if (manager_->Initialize(1) != S_OK) {
+    if (!StartManager(*manager_, helper_.get(), handle_.get(), description,
+                      reinterpret_cast<DEVMODEW*>(devmode_.data()), ps)) {
         return Error(ctx, "cannot initialise the device models of printer \"" + printer + "\"");
     }
-    // The stores' values of this printer: the load before printing.
-    manager_->LoadSettings(handle_.get(), Zqpf::kLoadBeforePrinting, true, false);
+    entry_->SetManager(manager_.get());
     return 0;
 }
 

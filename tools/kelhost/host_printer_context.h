@@ -4,9 +4,11 @@
 // data file) or, with --ps, the PostScript stand-in over its PPD (the
 // dependent file ending ".ppd"), and keeps one DEVMODE per printer and core
 // driver in the machine root, as the platform keeps a printer's DEVMODE.
-// Over these it starts the device-model manager the way the plug-ins do:
-// helper, printer, description, DEVMODE, then Initialize and the load before
-// printing.
+// The plug-ins' DevMode entry is registered with the stand-in, which then
+// builds and takes the DEVMODEs (the plug-ins' block included) as a core
+// driver does.  Over these it starts the device-model manager the way the
+// plug-ins do: helper, printer, description, DEVMODE, then Initialize and the
+// load before printing.
 #pragma once
 
 #include <filesystem>
@@ -16,6 +18,8 @@
 
 #include "command.h"
 #include "framework/devicemodel/device_model_mgr.h"
+#include "framework/persistence/devmode_handler.h"
+#include "platform/printcore.h"
 #include "platform/types.h"
 #include "spooler_access.h"
 
@@ -26,8 +30,9 @@ namespace kelhost {
 // any character).
 std::filesystem::path DevmodeFile(const std::string& root, const std::string& printer, bool ps);
 
-// Reads the kept DEVMODE into `bytes` and makes it the core driver's current
-// one; false when there is none or it is not sound for this core driver.
+// Reads the kept DEVMODE and makes it the core driver's current one, which
+// `bytes` then holds as the core driver took it; false when there is none or
+// it is not sound for this core driver.
 bool ReadKeptDevmode(const std::filesystem::path& file, IUnknown* helper, std::vector<BYTE>& bytes);
 bool WriteKeptDevmode(const std::filesystem::path& file, const std::vector<BYTE>& bytes);
 
@@ -40,6 +45,33 @@ struct ReleaseUnknown {
     void operator()(IUnknown* p) const {
         if (p) p->Release();
     }
+};
+
+// The plug-ins' DevMode entry as the host registers it with the core driver:
+// a block handler of the printer answers the requests, and a default block
+// that is not stored yet is built through the device-model manager: the
+// context's once it is set, else one started for the call over the public
+// DEVMODE the core driver passes.
+class HostDevModeEntry {
+  public:
+    HostDevModeEntry(HANDLE printer, IUnknown* helper, Zqpf::CDeviceDescription_PlugIn* description,
+                     bool ps);
+    HostDevModeEntry(const HostDevModeEntry&) = delete;
+    HostDevModeEntry& operator=(const HostDevModeEntry&) = delete;
+
+    HRESULT Call(DWORD mode, OEMDMPARAM* param);
+    // Borrowed; must outlive every later call, or be reset to null first.
+    void SetManager(Zqpf::CDeviceModelMgr* manager) { manager_ = manager; }
+
+  private:
+    HRESULT BuildDefault(OEMDMPARAM* param);
+
+    HANDLE printer_;
+    IUnknown* helper_;
+    Zqpf::CDeviceDescription_PlugIn* description_;
+    bool ps_;
+    Zqpf::CDevmodeHandler handler_;
+    Zqpf::CDeviceModelMgr* manager_ = nullptr;
 };
 
 class HostPrinterContext {
@@ -55,6 +87,8 @@ class HostPrinterContext {
     int Open(Context& ctx, const std::string& printer, bool ps, bool keepNewDevmode);
 
     Zqpf::CDeviceModelMgr& Manager() { return *manager_; }
+    // The core driver played, with the plug-ins' DevMode entry registered.
+    IUnknown* CoreHelper() const { return helper_.get(); }
     bool IsPostScript() const { return ps_; }
 
     // Keeps the core driver's current DEVMODE with the public fields the
@@ -65,6 +99,7 @@ class HostPrinterContext {
     // Declared in the order they are needed, so the manager goes first and
     // the printer handle last.
     PrinterHandle handle_;
+    std::unique_ptr<HostDevModeEntry> entry_;
     std::unique_ptr<IUnknown, ReleaseUnknown> helper_;
     std::vector<BYTE> devmode_;
     // The public part of the DEVMODE when the context was opened.

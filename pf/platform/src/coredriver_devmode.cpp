@@ -187,6 +187,8 @@ SHORT DriverNumber(const ModelOption& o, int option) {
 
 }  // namespace
 
+DWORD CoreSignature(PfCoreDriverKind kind) { return SignatureOf(kind); }
+
 SlotMap MakeSlotMap(const Model& model) {
     SlotMap map;
     DWORD hash = 2166136261u;

@@ -41,6 +41,9 @@ inline void Put32(BYTE* p, DWORD v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<BYTE>(v >> (8 * i));
 }
 
+// The signature of the core part of a kind ("KUNI" or "KPSD").
+DWORD CoreSignature(PfCoreDriverKind kind);
+
 // Where the model's document features live in the private part.
 struct SlotMap {
     std::vector<int> slotOf;  // per feature: its slot, or -1

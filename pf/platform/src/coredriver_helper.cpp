@@ -14,6 +14,7 @@
 
 #include "coredriver_devmode.h"
 #include "coredriver_model.h"
+#include "coredriver_plugin.h"
 #include "platform/files.h"
 #include "platform/machine.h"
 #include "platform/printcore.h"
@@ -456,10 +457,41 @@ class CoreDriver {
     // ---- The layer's own ----------------------------------------------------
 
     std::vector<BYTE> DefaultDevmode(const std::u16string& name) {
-        return MakeDefaultDevmode(model_, slots_, name.empty() ? modelName_ : name);
+        return AddPlugInDefault(
+            MakeDefaultDevmode(model_, slots_, name.empty() ? modelName_ : name), PlugIn());
+    }
+
+    void SetPlugIn(HANDLE printer, PfPlugInDevMode call) {
+        std::lock_guard<std::mutex> guard(lock_);
+        plugIn_.printer = printer;
+        plugIn_.call = std::move(call);
+    }
+
+    // A copy, so that the entry is called without the lock held: it may call
+    // the helper back.
+    PlugInEntry PlugIn() {
+        std::lock_guard<std::mutex> guard(lock_);
+        return plugIn_;
+    }
+
+    HRESULT Take(const DEVMODEW* dm, DWORD size, TakeRoad road, const std::u16string& name,
+                 std::vector<BYTE>& out) {
+        return TakeDevmode(model_, slots_,
+                           MakeDefaultDevmode(model_, slots_, name.empty() ? modelName_ : name),
+                           PlugIn(), reinterpret_cast<const BYTE*>(dm), size, road, out);
     }
 
     HRESULT SetCurrent(const DEVMODEW* dm, DWORD size) {
+        if (PlugIn().call) {
+            // Taken as a core driver takes an application's DEVMODE; the
+            // result always holds this model's core part.
+            std::vector<BYTE> taken;
+            HRESULT hr = Take(dm, size, TakeRoad::Merge, std::u16string(), taken);
+            if (FAILED(hr)) return hr;
+            std::lock_guard<std::mutex> guard(lock_);
+            current_ = std::move(taken);
+            return S_OK;
+        }
         std::lock_guard<std::mutex> guard(lock_);
         std::vector<BYTE> copy(reinterpret_cast<const BYTE*>(dm),
                                reinterpret_cast<const BYTE*>(dm) + size);
@@ -830,6 +862,7 @@ class CoreDriver {
     std::vector<std::vector<LPCSTR>> optionLists_;
     std::vector<std::string> printerValues_;
     std::vector<BYTE> current_;
+    PlugInEntry plugIn_;
     std::map<std::u16string, const std::u16string*> fonts_;
     std::set<std::u16string> keptWide_;
     std::set<std::string> keptNarrow_;
@@ -988,4 +1021,27 @@ HRESULT PfCoreDriverGetCurrentDevmode(IUnknown* helper, std::vector<BYTE>& out) 
 POEMUIOBJ PfCoreDriverUiObject(IUnknown* helper) {
     CoreDriver* driver = pf_coredrv::FromUnknown(helper);
     return driver != nullptr ? driver->UiObject() : nullptr;
+}
+
+HRESULT PfCoreDriverSetPlugInDevMode(IUnknown* helper, HANDLE printer, PfPlugInDevMode entry) {
+    CoreDriver* driver = pf_coredrv::FromUnknown(helper);
+    if (driver == nullptr) return E_INVALIDARG;
+    driver->SetPlugIn(printer, std::move(entry));
+    return S_OK;
+}
+
+HRESULT PfCoreDriverMergeDevmode(IUnknown* helper, const DEVMODEW* in, DWORD inSize,
+                                 std::vector<BYTE>& out, LPCWSTR deviceName) {
+    CoreDriver* driver = pf_coredrv::FromUnknown(helper);
+    if (driver == nullptr) return E_INVALIDARG;
+    return driver->Take(in, inSize, pf_coredrv::TakeRoad::Merge,
+                        deviceName != nullptr ? std::u16string(deviceName) : std::u16string(), out);
+}
+
+HRESULT PfCoreDriverConvertDevmode(IUnknown* helper, const DEVMODEW* in, DWORD inSize,
+                                   std::vector<BYTE>& out, LPCWSTR deviceName) {
+    CoreDriver* driver = pf_coredrv::FromUnknown(helper);
+    if (driver == nullptr) return E_INVALIDARG;
+    return driver->Take(in, inSize, pf_coredrv::TakeRoad::Convert,
+                        deviceName != nullptr ? std::u16string(deviceName) : std::u16string(), out);
 }

@@ -159,6 +159,43 @@ TEST_F(DevmodeCommandTest, ABlockOfTheOtherCoreDriverIsNotTaken) {
     EXPECT_NE(r.err.find("holds no private block of this driver"), std::string::npos) << Said(r);
 }
 
+TEST_F(DevmodeCommandTest, MergeTakesTheInputsOwnSettings) {
+    // The core driver merges an application's DEVMODE into a fresh default:
+    // its public fields stay, not the default's.
+    const std::string path = WriteDefault();
+    std::vector<char> bytes = Bytes(path);
+    const SHORT copies = 3;
+    std::memcpy(bytes.data() + offsetof(DEVMODEW, dmCopies), &copies, 2);
+    Write(path, bytes);
+    const std::string merged = File("merged.dm");
+    ProcessResult r = Kelhost({"devmode", kPrinter, "merge", path, "-o", merged});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    const std::vector<char> out = Bytes(merged);
+    ASSERT_EQ(out.size(), bytes.size());
+    SHORT got = 0;
+    std::memcpy(&got, out.data() + offsetof(DEVMODEW, dmCopies), 2);
+    EXPECT_EQ(got, 3);
+}
+
+TEST_F(DevmodeCommandTest, TheHostsKeptDevmodeCarriesTheBlock) {
+    // The host's printer context takes its DEVMODE from the core driver,
+    // which asks the plug-ins for their block.
+    ProcessResult r = Kelhost({"settings", kPrinter});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    std::string hex;
+    static const char digits[] = "0123456789abcdef";
+    for (unsigned char c : kPrinter) {
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    const std::string kept =
+        (fs::path(machine_.root()) / "kelhost" / "devmodes" / (hex + ".unidrv.devmode")).string();
+    ASSERT_GT(Bytes(kept).size(), sizeof(DEVMODEW) + 1024u);
+    r = Kelhost({"devmode", kPrinter, "dump", kept});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    EXPECT_NE(r.out.find("signature                =  0x5A515046"), std::string::npos) << r.out;
+}
+
 TEST_F(DevmodeCommandTest, BadArguments) {
     struct Case {
         std::vector<std::string> args;

@@ -21,6 +21,7 @@
 // table live in the helper object, not in the DEVMODE.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -247,3 +248,53 @@ HRESULT PfCoreDriverGetCurrentDevmode(IUnknown* helper, std::vector<BYTE>& out);
 // The helper's core UI context for IPrintCoreUI2 calls; null when `helper`
 // is not a core-driver helper.  Valid while the helper lives.
 POEMUIOBJ PfCoreDriverUiObject(IUnknown* helper);
+
+// ---- The plug-in's DevMode entry, called as the core driver calls it ---------
+//
+// A plug-in that keeps a block of its own in the DEVMODE registers its DevMode
+// entry (request, parameters) -> HRESULT with the helper.  From then on the
+// stand-in builds and takes DEVMODEs as a core driver does:
+//  - a default DEVMODE asks OEMDM_SIZE (the block's size into cbBufSize;
+//    12 bytes, an OEM_DMEXTRAHEADER, at the least), then OEMDM_DEFAULT into a
+//    buffer of exactly that size, and puts the block right behind the core
+//    part (dmDriverExtra grows by it);
+//  - a DEVMODE taken from an application is checked first (at least the
+//    bytes through dmDriverExtra, dmSize at least that, dmSize +
+//    dmDriverExtra within the bytes given; E_INVALIDARG otherwise) and
+//    merged into a fresh default: the core part and public fields are taken
+//    when the core part is this model's, else the default's are kept; the
+//    plug-in's part of the input (behind a core part of this kind, its
+//    header inside dmDriverExtra) is offered through OEMDM_CONVERT when its
+//    size, signature or version differ from the default block's, then
+//    through OEMDM_MERGE into the default block.
+// Every public DEVMODE passed holds exactly dmSize + dmDriverExtra bytes,
+// pOEMDMIn lies inside pPublicDMIn with its header's size, and pOEMDMOut has
+// exactly cbBufSize bytes.  A plug-in that fails OEMDM_SIZE or OEMDM_DEFAULT
+// (or answers a size that does not fit, or a block whose size field is not
+// the size it announced) gets no part in the DEVMODE; one that fails
+// OEMDM_CONVERT or OEMDM_MERGE gets its default block, with the output's
+// public fields as they were before the failed call.  The entry is never
+// called with the helper's lock held, so it may call the helper back.
+using PfPlugInDevMode = std::function<HRESULT(DWORD mode, POEMDMPARAM param)>;
+
+// Registers (or, with an empty entry, removes) the entry; `printer` is the
+// handle passed in hPrinter.  The current DEVMODE is left as it is: set it
+// afterwards to give it the plug-in's part.  E_INVALIDARG when `helper` is
+// not a core-driver helper.  Without an entry the stand-in makes and takes
+// DEVMODEs of the public and core parts only, as before.
+HRESULT PfCoreDriverSetPlugInDevMode(IUnknown* helper, HANDLE printer, PfPlugInDevMode entry);
+
+// With an entry registered, PfCoreDriverDefaultDevmode answers the default
+// with the plug-in's block and PfCoreDriverSetCurrentDevmode takes the
+// DEVMODE through the merge below (the merged one becomes current).
+
+// Merges `in` (`inSize` bytes) into a fresh default DEVMODE as above.
+// `deviceName` names the fresh default as in PfCoreDriverDefaultDevmode.
+HRESULT PfCoreDriverMergeDevmode(IUnknown* helper, const DEVMODEW* in, DWORD inSize,
+                                 std::vector<BYTE>& out, LPCWSTR deviceName = nullptr);
+
+// As the merge, but the plug-in's part of the input is always offered
+// through OEMDM_CONVERT (when there is one) and OEMDM_MERGE is not asked:
+// the road of a DEVMODE of an older or foreign driver.
+HRESULT PfCoreDriverConvertDevmode(IUnknown* helper, const DEVMODEW* in, DWORD inSize,
+                                   std::vector<BYTE>& out, LPCWSTR deviceName = nullptr);
