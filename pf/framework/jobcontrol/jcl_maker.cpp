@@ -3,7 +3,9 @@
 #include <memory>
 
 #include "framework/devicemodel/device_model_mgr.h"
+#include "framework/jobcontrol/jcl_document_items.h"
 #include "framework/jobcontrol/jcl_frame_items.h"
+#include "framework/jobcontrol/jcl_identity_items.h"
 
 namespace Zqpf {
 
@@ -24,31 +26,31 @@ constexpr unsigned kGwl = CJclMaker::kGwlOnly;
 const Position kFrameStart = {1, "UEL", &Make<CJclItem_UEL>, 0};
 const Position kPclComments[] = {
     {2, "DATETIME", nullptr, 0},
-    {3, "DNAME", nullptr, 0},
+    {3, "DNAME", &Make<CJclItem_DNAME>, 0},
 };
 const Position kJobMode = {4, "JOBMODE", &Make<CJclItem_JOBMODE>, 0};
 const Position kLanguage = {98, "LANGUAGE", &Make<CJclItem_LANGUAGE>, 0};
 
 const Position kPostScriptSequence[] = {
     {5, "JCID", &Make<CJclItem_JCID>, kDefault},
-    {6, "JOBATTRTEXT", nullptr, kDefault},
-    {7, "CNAM", nullptr, kDefault},
+    {6, "JOBATTRTEXT", &Make<CJclItem_JOBATTRTEXT>, kDefault},
+    {7, "CNAM", &Make<CJclItem_CNAM>, kDefault},
     {8, "NLPP", nullptr, kDefault},
-    {9, "JOAU", nullptr, kDefault},
-    {10, "JOEP", nullptr, kDefault},
-    {11, "DAID", nullptr, kDefault},
-    {12, "ACID ACEP", nullptr, kDefault},
-    {13, "ACNA", nullptr, kDefault},
+    {9, "JOAU", &Make<CJclItem_JOAU>, kDefault},
+    {10, "JOEP", &Make<CJclItem_JOEP>, kDefault},
+    {11, "DAID", &Make<CJclItem_DAID>, kDefault},
+    {12, "ACID ACEP", &Make<CJclItem_ACID>, kDefault},
+    {13, "ACNA", &Make<CJclItem_ACNA>, kDefault},
     {14, "HOLD", nullptr, kDefault},
     {15, "USERNAME", nullptr, kDefault},
-    {16, "JOBNAME", nullptr, kDefault},
+    {16, "JOBNAME", &Make<CJclItem_JOBNAME>, kDefault},
     {17, "BANR", nullptr, kDefault},
-    {18, "JCRQ", nullptr, kDefault},
+    {18, "JCRQ", &Make<CJclItem_JCRQ>, kDefault},
     {19, "TABS", nullptr, kDefault},
     {20, "FAX", nullptr, kDefault},
     {21, "LUNA", nullptr, kDefault},
     {22, "JOBOFFSET OCSN", nullptr, kDefault},
-    {23, "MDOC", nullptr, kDefault},
+    {23, "MDOC", &Make<CJclItem_MDOC>, kDefault},
     {24, "TRMR", nullptr, kDefault},
     {25, "SQFD", nullptr, kDefault},
     {26, "MSDA", nullptr, kDefault},
@@ -65,7 +67,7 @@ const Position kPclXlGwlSequence[] = {
     {34, "APSP", nullptr, 0},
     {35, "HOLD", nullptr, 0},
     {36, "USERNAME", nullptr, 0},
-    {37, "JOBNAME", nullptr, 0},
+    {37, "JOBNAME", &Make<CJclItem_JOBNAME>, 0},
     {38, "RENDERMODE", nullptr, 0},
     {39, "ECONOMODE", nullptr, 0},
     {40, "RET", nullptr, 0},
@@ -74,22 +76,22 @@ const Position kPclXlGwlSequence[] = {
     {43, "TRAP", nullptr, 0},
     {44, "IEXT", nullptr, 0},
     {45, "JCID", &Make<CJclItem_JCID>, 0},
-    {46, "JOEP", nullptr, 0},
-    {47, "DAID", nullptr, 0},
-    {48, "ACID ACEP", nullptr, 0},
-    {49, "ACNA", nullptr, 0},
+    {46, "JOEP", &Make<CJclItem_JOEP>, 0},
+    {47, "DAID", &Make<CJclItem_DAID>, 0},
+    {48, "ACID ACEP", &Make<CJclItem_ACID>, 0},
+    {49, "ACNA", &Make<CJclItem_ACNA>, 0},
     {50, "DSHP", nullptr, 0},
     {51, "TGRT", nullptr, 0},
     {52, "GGRT", nullptr, 0},
     {53, "SBKP", nullptr, 0},
     {54, "BANR", nullptr, 0},
-    {55, "JCRQ", nullptr, 0},
+    {55, "JCRQ", &Make<CJclItem_JCRQ>, 0},
     {56, "BKTP", nullptr, CJclMaker::kTakesExtraCount},
     {57, "NLPP", nullptr, 0},
-    {58, "JOBATTRTEXT", nullptr, 0},
+    {58, "JOBATTRTEXT", &Make<CJclItem_JOBATTRTEXT>, 0},
     {59, "FAX", nullptr, 0},
-    {60, "JOAU", nullptr, 0},
-    {61, "CNAM", nullptr, 0},
+    {60, "JOAU", &Make<CJclItem_JOAU>, 0},
+    {61, "CNAM", &Make<CJclItem_CNAM>, 0},
     {62, "SPRT", nullptr, 0},
     {63, "AOTB", nullptr, 0},
     {64, "OUTBIN PODR", nullptr, 0},
@@ -115,7 +117,7 @@ const Position kPclXlGwlSequence[] = {
     {84, "TCPR GCPR ICPR", nullptr, 0},
     {85, "GRGU", nullptr, 0},
     {86, "TABS", nullptr, 0},
-    {87, "MDOC", nullptr, 0},
+    {87, "MDOC", &Make<CJclItem_MDOC>, 0},
     {88, "FSCM", nullptr, 0},
     {89, "GREN", nullptr, 0},
     {90, "PAPERCOLOR", nullptr, 0},
@@ -123,9 +125,9 @@ const Position kPclXlGwlSequence[] = {
     {92, "FACE", nullptr, 0},
     {93, "TABD", nullptr, 0},
     {94, "IDFT", nullptr, 0},
-    {95, "MSCF", nullptr, kGwl},
-    {96, "SFNA", nullptr, kGwl},
-    {97, "SSNA", nullptr, kGwl},
+    {95, "MSCF", &Make<CJclItem_MSCF>, kGwl},
+    {96, "SFNA", &Make<CJclItem_SFNA>, kGwl},
+    {97, "SSNA", &Make<CJclItem_SSNA>, kGwl},
 };
 
 const Position kTrailer[] = {
