@@ -25,7 +25,7 @@ constexpr unsigned kGwl = CJclMaker::kGwlOnly;
 
 const Position kFrameStart = {1, "UEL", &Make<CJclItem_UEL>, 0};
 const Position kPclComments[] = {
-    {2, "DATETIME", nullptr, 0},
+    {2, "DATETIME", &Make<CJclItem_DATETIME>, 0},
     {3, "DNAME", &Make<CJclItem_DNAME>, 0},
 };
 const Position kJobMode = {4, "JOBMODE", &Make<CJclItem_JOBMODE>, 0};
@@ -48,7 +48,7 @@ const Position kPostScriptSequence[] = {
     {18, "JCRQ", &Make<CJclItem_JCRQ>, kDefault},
     {19, "TABS", nullptr, kDefault},
     {20, "FAX", nullptr, kDefault},
-    {21, "LUNA", nullptr, kDefault},
+    {21, "LUNA", &Make<CJclItem_LUNA>, kDefault},
     {22, "JOBOFFSET OCSN", nullptr, kDefault},
     {23, "MDOC", &Make<CJclItem_MDOC>, kDefault},
     {24, "TRMR", nullptr, kDefault},
@@ -59,7 +59,7 @@ const Position kPostScriptSequence[] = {
 };
 
 const Position kPclXlGwlSequence[] = {
-    {29, "LUNA", nullptr, 0},
+    {29, "LUNA", &Make<CJclItem_LUNA>, 0},
     {30, "TRCH", nullptr, 0},
     {31, "DUPLEX BINDING", nullptr, 0},
     {32, "SPSE", nullptr, 0},

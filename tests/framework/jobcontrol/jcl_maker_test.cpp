@@ -16,11 +16,26 @@ namespace {
 
 const std::string kUel = "\x1B%-12345X";
 
+// The header without its date and time comments, which follow the clock.
+std::string WithoutClockLines(const std::string& header) {
+    std::string out;
+    size_t at = 0;
+    while (at < header.size()) {
+        size_t end = header.find('\n', at);
+        end = end == std::string::npos ? header.size() : end + 1;
+        const std::string line = header.substr(at, end - at);
+        if (line.rfind("@PJL COMMENT DATE=", 0) != 0 && line.rfind("@PJL COMMENT TIME=", 0) != 0)
+            out += line;
+        at = end;
+    }
+    return out;
+}
+
 std::string Header(FakeManager& manager, CJobInfoBlock& block) {
     CJclMaker maker(&manager, &block);
     std::string out;
     EXPECT_TRUE(maker.Make(out));
-    return out;
+    return WithoutClockLines(out);
 }
 
 }  // namespace
@@ -90,6 +105,8 @@ TEST(JclMaker, HeaderFrameOfEachKind) {
     FakeManager manager;
     manager.AddFeature("JobID", {}, "J-7");
     CJobInfoBlock block;
+    // Without a user name the frame stands alone.
+    block.SetString(kJobItemUserName, "");
 
     manager.AddFeature("PDLKind", {"PS", "PCL", "GWL"}, "PS");
     EXPECT_EQ(Header(manager, block), kUel +
@@ -156,9 +173,11 @@ TEST(JclMaker, HeaderOverADeviceModelManager) {
     printer.Start(helperstest::PickOne("PDLKind", "PCL", {"PS", "PCL", "GWL"}));
     CJobInfoBlock block;
     block.SetDeviceModelMgr(&printer.manager());
+    block.SetString(kJobItemUserName, "");
     CJclMaker maker(&printer.manager(), &block);
     EXPECT_EQ(maker.GetPdlKind(), kPdlPclXl);
     std::string out;
     EXPECT_TRUE(maker.Make(out));
-    EXPECT_EQ(out, kUel + "@PJL JOB MODE=PRINTER\n@PJL ENTER LANGUAGE=PCLXL\n");
+    EXPECT_NE(out.find("@PJL COMMENT DATE="), std::string::npos) << out;
+    EXPECT_EQ(WithoutClockLines(out), kUel + "@PJL JOB MODE=PRINTER\n@PJL ENTER LANGUAGE=PCLXL\n");
 }
