@@ -16,19 +16,16 @@ namespace {
 
 const std::string kUel = "\x1B%-12345X";
 
-// The header without its date and time comments, which follow the clock.
-std::string WithoutClockLines(const std::string& header) {
-    std::string out;
-    size_t at = 0;
-    while (at < header.size()) {
-        size_t end = header.find('\n', at);
-        end = end == std::string::npos ? header.size() : end + 1;
-        const std::string line = header.substr(at, end - at);
-        if (line.rfind("@PJL COMMENT DATE=", 0) != 0 && line.rfind("@PJL COMMENT TIME=", 0) != 0)
-            out += line;
-        at = end;
+// The header without its date and time comments, which follow the clock
+// (the first one stands right behind the universal exit).
+std::string WithoutClockLines(std::string header) {
+    for (const char* comment : {"@PJL COMMENT DATE=", "@PJL COMMENT TIME="}) {
+        for (size_t at = header.find(comment); at != std::string::npos; at = header.find(comment)) {
+            const size_t end = header.find('\n', at);
+            header.erase(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+        }
     }
-    return out;
+    return header;
 }
 
 std::string Header(FakeManager& manager, CJobInfoBlock& block) {
