@@ -21,7 +21,9 @@
 #include "framework/devicemodel/device_model.h"
 #include "framework/devicemodel/device_model_container.h"
 #include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/feature.h"
 #include "host_printer_context.h"
+#include "platform/printcore.h"
 
 namespace kelhost {
 namespace {
@@ -52,8 +54,16 @@ const char kUsage[] =
     "and its imageable area (the vertical edges measured from the sheet's\n"
     "bottom edge).\n"
     "\n"
+    "A feature without a current option shows \"-\", followed in the table by\n"
+    "the default the feature itself answers, where it answers one (in --json:\n"
+    "\"default\": ..., present only then).  A binary record (\"*DataType:\"\n"
+    "BYTE(n)) is kept as two hexadecimal digits per byte; the table shortens\n"
+    "one longer than 16 bytes to \"N bytes, all zero\" or to its first 16 bytes\n"
+    "and its length, --json gives the whole text, which \"kelhost set\" takes\n"
+    "back.\n"
+    "\n"
     "Values the description marks as secret (\"*Security: Encrypt\") are shown\n"
-    "as \"********\".\n";
+    "as \"********\", their defaults too.\n";
 
 // The feature that names the model's resource libraries is no setting.
 const char kResourceFeature[] = "RESDLL";
@@ -70,7 +80,11 @@ struct Setting {
     std::string keyword;
     std::string model;
     std::optional<std::string> option;
+    // The feature's own default, read only when it has no current option.
+    std::optional<std::string> defaultOption;
     std::optional<PaperGeometry> paper;
+    // A binary record: its options are hexadecimal text.
+    bool record = false;
 };
 
 const char kPaperSize[] = "PaperSize";
@@ -139,6 +153,58 @@ const char* ModelName(LONG kind, bool ps) {
     }
 }
 
+// True for a feature whose value is a record of several bytes
+// ("*DataType: BYTE(n)", n above 1): its option is the record's hexadecimal
+// text.
+bool IsBinaryRecord(Zqpf::CDeviceModelMgr& manager, const std::string& keyword) {
+    std::vector<std::string> values;
+    if (manager.GetFeatureDDAttribute(keyword, "*DataType:", values) != S_OK || values.empty())
+        return false;
+    std::string type;
+    for (const std::string& v : values) type += v;
+    type.erase(std::remove(type.begin(), type.end(), ' '), type.end());
+    if (type.rfind("BYTE(", 0) != 0 || type.back() != ')') return false;
+    const std::string count = type.substr(5, type.size() - 6);
+    return !count.empty() && count.find_first_not_of("0123456789") == std::string::npos &&
+           Zqpf::StringToUInt(count) > 1;
+}
+
+// The default the feature answers ("DefaultOption"), which may be computed
+// rather than the description's.
+std::optional<std::string> FeatureDefault(Zqpf::CDeviceModelMgr& manager,
+                                          const std::string& keyword) {
+    DWORD type = 0, size = 0;
+    const BYTE* data = nullptr;
+    if (manager.GetFeatureAttribute(keyword.c_str(), "DefaultOption", &type, &data, &size) !=
+            S_OK ||
+        data == nullptr || size == 0) {
+        return std::nullopt;
+    }
+    // A record's default comes as its bytes; its options are their text.
+    if (type == kADT_BINARY) return Zqpf::BytesToHexText(data, size);
+    if (type == kADT_UNICODE) {
+        std::u16string text(size / 2, u'\0');
+        std::memcpy(text.data(), data, text.size() * 2);
+        return Zqpf::WideToUtf8(text.substr(0, text.find(u'\0')));
+    }
+    return Zqpf::AttributeText(data, size);
+}
+
+// The table's form of a record's hexadecimal text: a long record (an
+// 8283-byte summary prints 16566 digits) as its length and either "all
+// zero" or its first bytes.  Text that is no whole hexadecimal record is
+// shown as it is.
+std::string ShortRecord(const std::string& hex) {
+    constexpr size_t kShownBytes = 16;
+    if (hex.size() <= kShownBytes * 2 || hex.size() % 2 != 0 ||
+        hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+        return hex;
+    }
+    const std::string bytes = std::to_string(hex.size() / 2) + " bytes";
+    if (hex.find_first_not_of('0') == std::string::npos) return bytes + ", all zero";
+    return hex.substr(0, kShownBytes * 2) + "... (" + bytes + ")";
+}
+
 void Add(Zqpf::CDeviceModelMgr& manager, const char* keyword, bool ps,
          std::set<std::string_view>& seen, std::vector<Setting>& out) {
     if (keyword == nullptr || std::string_view(keyword) == kResourceFeature ||
@@ -149,10 +215,15 @@ void Add(Zqpf::CDeviceModelMgr& manager, const char* keyword, bool ps,
     if (feature == nullptr) return;
     const char* model = ModelName(feature->GetKind(), ps);
     if (model == nullptr) return;
-    Setting setting{keyword, model, std::nullopt, std::nullopt};
+    Setting setting{keyword, model, std::nullopt, std::nullopt, std::nullopt, false};
+    const bool secret = IsSecretFeature(manager, keyword);
     std::string option;
-    if (manager.GetOptionString(keyword, option) == S_OK)
-        setting.option = IsSecretFeature(manager, keyword) ? std::string(kSecretMask) : option;
+    if (manager.GetOptionString(keyword, option) == S_OK) {
+        setting.option = secret ? std::string(kSecretMask) : option;
+    } else if (auto fallback = FeatureDefault(manager, keyword)) {
+        setting.defaultOption = secret ? std::string(kSecretMask) : *fallback;
+    }
+    setting.record = !secret && IsBinaryRecord(manager, keyword);
     if (std::string_view(keyword) == kPaperSize && setting.option)
         setting.paper = ReadPaper(manager, *setting.option);
     out.push_back(std::move(setting));
@@ -191,9 +262,19 @@ void PrintTable(std::ostream& out, const std::string& printer, bool ps,
     out << std::left << std::setw(8) << "MODEL" << std::setw(static_cast<int>(width) + 2)
         << "FEATURE"
         << "OPTION\n";
-    for (const Setting& s : settings)
+    for (const Setting& s : settings) {
         out << std::left << std::setw(8) << s.model << std::setw(static_cast<int>(width) + 2)
-            << s.keyword << (s.option ? *s.option : "-") << "\n";
+            << s.keyword;
+        if (s.option) {
+            out << (s.record ? ShortRecord(*s.option) : *s.option);
+        } else {
+            out << "-";
+            if (s.defaultOption)
+                out << " (default " << (s.record ? ShortRecord(*s.defaultOption) : *s.defaultOption)
+                    << ")";
+        }
+        out << "\n";
+    }
     for (const Setting& s : settings) {
         if (!s.paper) continue;
         const PaperGeometry& p = *s.paper;
@@ -221,6 +302,7 @@ void PrintJson(std::ostream& out, const std::string& printer, bool ps,
         const Setting& s = settings[i];
         out << (i ? ", " : "") << "{\"keyword\": " << JsonString(s.keyword) << ", \"model\": \""
             << s.model << "\", \"option\": " << (s.option ? JsonString(*s.option) : "null");
+        if (s.defaultOption) out << ", \"default\": " << JsonString(*s.defaultOption);
         if (s.paper) {
             const PaperGeometry& p = *s.paper;
             out << ", \"paper\": {\"formName\": " << (p.formName ? JsonString(*p.formName) : "null")

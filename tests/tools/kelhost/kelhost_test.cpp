@@ -75,9 +75,9 @@ TEST_F(KelhostTest, InstallRegistersDriverAndPrinterAndCopiesOnlyTheModelsOwnFil
               "{\"printers\":[{\"name\":\"Larkfield LC-450\",\"driver\":\"Larkfield LC-450 PCL6\","
               "\"port\":\"KELPORT:\",\"dependentFiles\":[\"" +
                   dir + "lc450.dxd\",\"" + dir + "lc450.ppd\",\"" + dir + "lc450media.dxdi\",\"" +
-                  dir + "lc450.dxdt\",\"" + dir + "lc450.dxds\",\"" + dir + "lc450.cfg\",\"" + dir +
-                  "lc450str.dll\",\"" + dir + "lc450ui.dll\",\"" + dir + "lc450lay.dll\",\"" + dir +
-                  "UNIRES.DLL\"]}]}\n")
+                  dir + "lc450kinds.dxdi\",\"" + dir + "lc450.dxdt\",\"" + dir + "lc450.dxds\",\"" +
+                  dir + "lc450.cfg\",\"" + dir + "lc450str.dll\",\"" + dir + "lc450ui.dll\",\"" +
+                  dir + "lc450lay.dll\",\"" + dir + "UNIRES.DLL\"]}]}\n")
         << Said(r);
 
     r = Kelhost({"printers"});

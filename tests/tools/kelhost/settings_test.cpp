@@ -6,7 +6,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/devicemodel/device_model_test_support.h"
@@ -185,6 +187,214 @@ TEST_F(SettingsCommandTest, PaperSizeSetIsReadBack) {
         ASSERT_EQ(r.exitCode, 0) << Said(r);
         EXPECT_NE(r.out.find("\nPaper size Letter"), std::string::npos) << core << r.out;
     }
+}
+
+// The features whose current option or default the driver works out (or
+// that stand for a record), as the sample shows them before anything is
+// set, under either core driver.
+TEST_F(SettingsCommandTest, ComputedAndRecordFeaturesShowTheirDefaults) {
+    const std::vector<std::pair<std::string, std::string>> defaults = {
+        {"InputBin", "AutoSelect"},
+        // The core drivers' DEVMODE takes the tray from the form.
+        {"DefaultSource", "FormSource"},
+        {"OutputPaperSize", "SameAsPaperSize"},
+        {"SelectedOutputFormCRC", "0"},
+        {"SelectedLocalFormWidth", "0"},
+        {"SelectedLocalFormLength", "0"},
+        {"ApplicationZoom", "On"},
+        {"SpecifyZoomValue", "100"},
+        {"IndependentScaling", "Off"},
+        {"MarginShiftPosition", "NoShift"},
+        // The entries keep 0, which reads back as no paper size.
+        {"MarginsEntry1_PaperSize", "NotDefined"},
+        {"MarginsEntry6_PaperSize", "NotDefined"},
+        {"PDLKind", "PCL"},
+        {"TTOption", "SubDev"},
+        {"TrueTypeFont", "UseTrueTypeFontReplacePrinterFont"},
+        {"wmPreviewInColor", "On"},
+        {"wmPreviewPaperSize", "A4"},
+        {"Units", "Millimeter"},
+        {"RegionalPaperSetting", "Mm"},
+        {"SwitchPaperSize", "Taiwan"},
+        {"AccountingSystem", "Standard"},
+        {"FunctionSettings", "FS_Default"},
+        {"Finisher", "None"},
+        {"Stacker", "False"},
+        {"OutputMethod", "None"},
+        {"OutputBin", "CenterTray"},
+        {"OffsetStacking", "None"},
+        {"StapleInMenu", "Off"},
+        {"1Staple", "P_TL_L_TL"},
+        {"2Staple", "P_L_L_T"},
+        {"PunchHoleInMenu", "None"},
+        {"FoldingType", "Off"},
+        {"EnableMixSizePrint", "False"},
+        // --json keeps a record whole: two digits for each of its bytes.
+        {"SpecialPagesSummary", std::string(2 * 8283, '0')},
+    };
+    for (const char* core : {"", "--ps"}) {
+        std::vector<std::string> args = {"settings", kPrinter, "--json"};
+        if (*core) args.push_back(core);
+        ProcessResult r = Kelhost(args);
+        ASSERT_EQ(r.exitCode, 0) << Said(r);
+        for (const auto& [keyword, option] : defaults) {
+            EXPECT_NE(r.out.find(Entry(keyword, "plugin", "\"" + option + "\"")), std::string::npos)
+                << core << " " << keyword << "\n"
+                << r.out.substr(0, 4000);
+        }
+        // The stored zero record reads as the default font the model's
+        // strings name: 92 bytes with the face "Sans" in UTF-16.
+        const std::string font =
+            "{\"keyword\": \"wmLogfont\", \"model\": \"plugin\", \"option\": \"";
+        const size_t at = r.out.find(font);
+        ASSERT_NE(at, std::string::npos) << core;
+        const std::string hex =
+            r.out.substr(at + font.size(), r.out.find('"', at + font.size()) - at - font.size());
+        EXPECT_EQ(hex.size(), 2u * 92) << core << " " << hex;
+        EXPECT_NE(hex.find("530061006e0073000000"), std::string::npos) << core << " " << hex;
+        EXPECT_NE(r.out.find(Entry("FormFolder", "plugin",
+                                   "\"C:\\\\Users\\\\Public\\\\Documents\\\\Larkfield\\\\Forms\"")),
+                  std::string::npos)
+            << core;
+        // The host keeps no private DEVMODE block of the plug-in, so its
+        // features there have no current option: the feature's own default
+        // is shown beside it.
+        EXPECT_NE(r.out.find("{\"keyword\": \"CustomPageWidth\", \"model\": \"plugin\", "
+                             "\"option\": null, \"default\": \"2100\"}"),
+                  std::string::npos)
+            << core;
+        // A feature with a current option shows no default.
+        EXPECT_EQ(r.out.find("\"option\": \"A4\", \"default\""), std::string::npos) << core;
+    }
+}
+
+// The option column of a feature's row in the table; empty when there is
+// no such row.
+std::string TableOption(const std::string& table, const std::string& keyword) {
+    std::istringstream lines(table);
+    std::string line, model, feature;
+    while (std::getline(lines, line)) {
+        std::istringstream row(line);
+        if (!(row >> model >> feature) || feature != keyword) continue;
+        std::string rest;
+        std::getline(row >> std::ws, rest);
+        return rest;
+    }
+    return {};
+}
+
+// The table shortens long records and names the default of a feature
+// without a current option; no line runs on for thousands of digits.
+TEST_F(SettingsCommandTest, TableShortensRecords) {
+    ProcessResult r = Kelhost({"settings", kPrinter});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    EXPECT_EQ(TableOption(r.out, "SpecialPagesSummary"), "8283 bytes, all zero") << r.out;
+    const std::string font = TableOption(r.out, "wmLogfont");
+    EXPECT_EQ(font.size(), 32 + std::string("... (92 bytes)").size()) << font;
+    EXPECT_EQ(font.substr(32), "... (92 bytes)") << font;
+    EXPECT_EQ(TableOption(r.out, "CustomPageWidth"), "- (default 2100)") << r.out;
+    // Short values stay whole.
+    EXPECT_EQ(TableOption(r.out, "SelectedOutputFormCRC"), "0") << r.out;
+    std::istringstream lines(r.out);
+    std::string line;
+    while (std::getline(lines, line)) EXPECT_LT(line.size(), 200u) << line.substr(0, 200);
+}
+
+// Under the PostScript core the tray selection follows the PPD's paper
+// source both ways; under Unidrv it is a setting of its own.
+TEST_F(SettingsCommandTest, InputBinFollowsThePaperSourceUnderPostScript) {
+    auto option = [&](const std::string& keyword, bool ps) {
+        std::vector<std::string> args = {"settings", kPrinter};
+        if (ps) args.push_back("--ps");
+        ProcessResult r = Kelhost(args);
+        EXPECT_EQ(r.exitCode, 0) << Said(r);
+        return TableOption(r.out, keyword);
+    };
+    ASSERT_EQ(Kelhost({"set", kPrinter, "InputSlot=Tray2", "--ps"}).exitCode, 0);
+    EXPECT_EQ(option("InputBin", true), "Tray2");
+
+    ASSERT_EQ(Kelhost({"set", kPrinter, "InputBin=BypassTray", "--ps"}).exitCode, 0);
+    EXPECT_EQ(option("InputBin", true), "BypassTray");
+    EXPECT_EQ(option("InputSlot", true), "Bypass");
+
+    ASSERT_EQ(Kelhost({"set", kPrinter, "InputSlot=Tray1"}).exitCode, 0);
+    EXPECT_EQ(option("InputSlot", false), "Tray1");
+    EXPECT_EQ(option("InputBin", false), "BypassTray");
+}
+
+// Computed options follow the features they are worked out from; the
+// changes add up from one case to the next.
+TEST_F(SettingsCommandTest, ComputedOptionsFollowTheirFeatures) {
+    struct Case {
+        std::vector<std::string> set;
+        std::string keyword;
+        std::string expected;
+    } cases[] = {
+        {{"StapleInMenu=Staple1"}, "FunctionSettings", "FS_Staple"},
+        {{"PunchHoleInMenu=2Holes"}, "FunctionSettings", "FS_Punch"},
+        {{"OffsetStacking=On"}, "FunctionSettings", "FS_Punch_Offset"},
+        // The application's zoom applies: the stored percentage.
+        {{"SpecifyZoomValue=150"}, "SpecifyZoomValue", "150"},
+        // Without it, A4 scaled onto A5.
+        {{"ApplicationZoom=Off", "OutputPaperSize=A5"}, "SpecifyZoomValue", "70"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"set", kPrinter};
+        args.insert(args.end(), c.set.begin(), c.set.end());
+        ProcessResult r = Kelhost(args);
+        ASSERT_EQ(r.exitCode, 0) << Said(r);
+        r = Kelhost({"settings", kPrinter});
+        ASSERT_EQ(r.exitCode, 0) << Said(r);
+        EXPECT_EQ(TableOption(r.out, c.keyword), c.expected) << c.set.front();
+    }
+}
+
+// Features the host cannot read back show the default their feature
+// answers: a secret's masked, a record's shortened in the table.  A copy of
+// the sample keeps the community name and the special-pages record in the
+// private DEVMODE block, which the host does not keep.
+TEST(SettingsCommandDefaults, SecretMaskedAndRecordShortened) {
+    TestMachine machine;
+    const fs::path folder = fs::path(machine.root()) / "model";
+    dmtest::SampleModelWithPpd(folder);
+    struct Edit {
+        fs::path file;
+        std::string feature;
+        std::string kind;
+    } edits[] = {
+        {folder / "lc450.dxd", "*Feature: SnmpCommunity", "EXTERNAL_PRINTERDATA"},
+        {folder / "lc450kinds.dxdi", "*Feature: SpecialPagesSummary", "TEMPORARY"},
+    };
+    for (const Edit& e : edits) {
+        std::string text = dmtest::ReadFile(e.file);
+        const size_t feature = text.find(e.feature);
+        ASSERT_NE(feature, std::string::npos) << e.feature;
+        const size_t at = text.find(e.kind, feature);
+        ASSERT_NE(at, std::string::npos) << e.feature;
+        text.replace(at, e.kind.size(), "OEMDM_MUST");
+        std::ofstream(e.file, std::ios::binary | std::ios::trunc) << text;
+    }
+    ProcessResult r = RunKelhost(machine.root(), {"install", "--model", folder.string()});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+
+    r = RunKelhost(machine.root(), {"settings", kPrinter, "--json"});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    EXPECT_NE(r.out.find("{\"keyword\": \"SnmpCommunity\", \"model\": \"plugin\", \"option\": "
+                         "null, \"default\": \"********\"}"),
+              std::string::npos)
+        << r.out.substr(0, 4000);
+    EXPECT_EQ(r.out.find("\"default\": \"public\""), std::string::npos);
+    EXPECT_NE(r.out.find("{\"keyword\": \"SpecialPagesSummary\", \"model\": \"plugin\", "
+                         "\"option\": null, \"default\": \"" +
+                         std::string(2 * 8283, '0') + "\"}"),
+              std::string::npos);
+
+    r = RunKelhost(machine.root(), {"settings", kPrinter});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    EXPECT_EQ(TableOption(r.out, "SnmpCommunity"), "- (default ********)") << r.out;
+    EXPECT_EQ(r.out.find("(default public)"), std::string::npos);
+    EXPECT_EQ(TableOption(r.out, "SpecialPagesSummary"), "- (default 8283 bytes, all zero)")
+        << r.out;
 }
 
 TEST_F(SettingsCommandTest, BadInput) {
