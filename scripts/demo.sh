@@ -77,8 +77,6 @@ step "the printer's settings through the device-model manager, changed and read 
 run "$kelhost" --root "$root" settings "$printer"
 run "$kelhost" --root "$root" set "$printer" Duplex=DuplexShortEdge Orientation=Landscape
 settings=$("$kelhost" --root "$root" settings "$printer" --json)
-show "$kelhost" --root "$root" settings "$printer" --json
-printf '%s\n' "$settings"
 case "$settings" in
   *'"keyword": "Duplex", "model": "plugin", "option": "DuplexShortEdge"'*) ;;
   *)
@@ -86,6 +84,7 @@ case "$settings" in
     exit 1
     ;;
 esac
+run "$kelhost" --root "$root" settings "$printer"
 run "$kelhost" --root "$root" settings "$printer" --ps
 
 step "the printer's rules: what a change would do, then changes they refuse or complete"

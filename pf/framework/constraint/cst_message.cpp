@@ -95,12 +95,12 @@ void CCstMessage::GetFeatureDisplayName(const std::string& feature, std::u16stri
 bool CCstMessage::GetLengthLimits(const std::string& feature, std::u16string& minimum,
                                   std::u16string& maximum) {
     std::vector<std::string> values;
-    if (m_dataMgr->GetFeatureDDAttribute(feature, "*MinLength:", values) == S_OK &&
-        !values.empty()) {
-        minimum = Utf8ToWide(values.front());
-    } else {
-        minimum = u"0";
-    }
+    // One assignment from a string object (assigning the literal makes some
+    // compilers warn about an overlapping copy that cannot happen).
+    const bool hasMinimum =
+        m_dataMgr->GetFeatureDDAttribute(feature, "*MinLength:", values) == S_OK &&
+        !values.empty();
+    minimum = hasMinimum ? Utf8ToWide(values.front()) : std::u16string(u"0");
     values.clear();
     if (m_dataMgr->GetFeatureDDAttribute(feature, "*MaxLength:", values) != S_OK ||
         values.empty()) {
