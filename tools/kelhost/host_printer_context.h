@@ -74,9 +74,18 @@ class HostDevModeEntry {
     Zqpf::CDeviceModelMgr* manager_ = nullptr;
 };
 
+// The core driver's helper as the host's manager sees it: every call goes to
+// the core driver, and after an option set in the core driver's current
+// DEVMODE the public fields that set changed (the paper of a paper option,
+// the duplex of a duplex option) are copied into the host's DEVMODE, which
+// is the manager's public model source.  So the next rule or setting that
+// reads a public field sees the option just set.  Defined in the source.
+class SyncedCoreHelper;
+
 class HostPrinterContext {
   public:
-    HostPrinterContext() = default;
+    HostPrinterContext();
+    ~HostPrinterContext();
     HostPrinterContext(const HostPrinterContext&) = delete;
     HostPrinterContext& operator=(const HostPrinterContext&) = delete;
 
@@ -91,9 +100,16 @@ class HostPrinterContext {
     IUnknown* CoreHelper() const { return helper_.get(); }
     bool IsPostScript() const { return ps_; }
 
-    // Keeps the core driver's current DEVMODE with the public fields the
-    // manager changed in ours, for the next process.
+    // Keeps the core driver's current DEVMODE with the public part of ours,
+    // which holds the last value of every public field whichever side set
+    // it, for the next process.
     bool KeepDevmode(std::string& error);
+
+    // The public part of the host's DEVMODE, which the manager reads and
+    // writes.
+    const DEVMODEW& PublicDevmode() const {
+        return *reinterpret_cast<const DEVMODEW*>(devmode_.data());
+    }
 
   private:
     // Declared in the order they are needed, so the manager goes first and
@@ -102,8 +118,8 @@ class HostPrinterContext {
     std::unique_ptr<HostDevModeEntry> entry_;
     std::unique_ptr<IUnknown, ReleaseUnknown> helper_;
     std::vector<BYTE> devmode_;
-    // The public part of the DEVMODE when the context was opened.
-    std::vector<BYTE> openedPublic_;
+    // The helper the manager holds; it writes into devmode_.
+    std::unique_ptr<SyncedCoreHelper> synced_;
     std::filesystem::path devmodeFile_;
     std::unique_ptr<Zqpf::CDeviceModelMgr> manager_;
     std::string printer_;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,103 @@ TEST_F(SetConstraintsTest, AConfirmationAppliesWhatTheUserAnswers) {
         << Said(yes);
     ExpectSettings({{"MediaType", "Labels"}, {"Duplex", "None"}});
 }
+
+// One command of several changes: each change is judged against the public
+// fields the changes before it set (the paper size the core driver writes
+// for a paper option), and `kelhost settings` afterwards shows what was made.
+struct SequenceCase {
+    const char* name;
+    bool ps;
+    std::vector<std::string> before;  // made by an earlier command
+    std::vector<std::string> changes;
+    int exitCode;
+    std::string said;  // in stdout when it succeeds, in stderr when not
+    std::vector<std::pair<std::string, std::string>> settings;
+    std::string publicPaper;  // dmPaperSize
+};
+
+// Named in test output by its name, not its bytes.
+void PrintTo(const SequenceCase& c, std::ostream* os) { *os << c.name; }
+
+class SetSequenceTest : public SetConstraintsTest,
+                        public ::testing::WithParamInterface<SequenceCase> {};
+
+TEST_P(SetSequenceTest, ALaterChangeSeesTheEarlierOnes) {
+    const SequenceCase& c = GetParam();
+    auto withKind = [&c](std::vector<std::string> changes) {
+        if (c.ps) changes.push_back("--ps");
+        return changes;
+    };
+    if (!c.before.empty()) {
+        ASSERT_EQ(Set(withKind(c.before)).exitCode, 0);
+    }
+    ProcessResult r = Set(withKind(c.changes));
+    ASSERT_EQ(r.exitCode, c.exitCode) << Said(r);
+    EXPECT_NE((c.exitCode == 0 ? r.out : r.err).find(c.said), std::string::npos) << Said(r);
+
+    std::vector<std::string> args{"settings", kPrinter, "--json"};
+    if (c.ps) args.push_back("--ps");
+    ProcessResult shown = Kelhost(args);
+    ASSERT_EQ(shown.exitCode, 0) << Said(shown);
+    for (const auto& [feature, option] : c.settings) {
+        EXPECT_NE(shown.out.find(Setting(feature, option)), std::string::npos)
+            << feature << "=" << option << "\n"
+            << shown.out;
+    }
+    EXPECT_NE(shown.out.find("{\"keyword\": \"dmPaperSize\", \"model\": \"public\", "
+                             "\"option\": \"" +
+                             c.publicPaper + "\"}"),
+              std::string::npos)
+        << shown.out;
+}
+
+const std::string kTrayRefused =
+    "InputSlot=Tray1 refused by the printer's rules (NOTALLOW, "
+    "WARNING_210); causes: PaperSize=EnvelopeDL; nothing was saved";
+
+INSTANTIATE_TEST_SUITE_P(Orders, SetSequenceTest,
+                         ::testing::Values(
+                             // The envelope set first: the tray after it is refused, and nothing
+                             // of the command is kept.
+                             SequenceCase{"PaperThenTray",
+                                          false,
+                                          {},
+                                          {"PaperSize=EnvelopeDL", "InputSlot=Tray1"},
+                                          1,
+                                          kTrayRefused,
+                                          {{"PaperSize", "A4"}, {"InputSlot", "Auto"}},
+                                          "9"},
+                             SequenceCase{"PaperThenTrayPostScript",
+                                          true,
+                                          {},
+                                          {"PaperSize=EnvelopeDL", "InputSlot=Tray1"},
+                                          1,
+                                          kTrayRefused,
+                                          {{"PaperSize", "A4"}, {"InputSlot", "Auto"}},
+                                          "9"},
+                             // The tray set first: the envelope after it moves the tray to the
+                             // bypass.
+                             SequenceCase{"TrayThenPaper",
+                                          false,
+                                          {},
+                                          {"InputSlot=Tray1", "PaperSize=EnvelopeDL"},
+                                          0,
+                                          "InputSlot = Bypass  (changed by the printer's rules)\n"
+                                          "PaperSize = EnvelopeDL\n",
+                                          {{"PaperSize", "EnvelopeDL"}, {"InputSlot", "Bypass"}},
+                                          "27"},
+                             // Leaving the envelope frees the trays within the same command.
+                             SequenceCase{"PaperBackThenTray",
+                                          false,
+                                          {"PaperSize=EnvelopeDL"},
+                                          {"PaperSize=A4", "InputSlot=Tray1"},
+                                          0,
+                                          "PaperSize = A4\nInputSlot = Tray1\n",
+                                          {{"PaperSize", "A4"}, {"InputSlot", "Tray1"}},
+                                          "9"}),
+                         [](const ::testing::TestParamInfo<SequenceCase>& info) {
+                             return info.param.name;
+                         });
 
 TEST_F(SetConstraintsTest, TextFeaturesTakeAnyText) {
     ProcessResult r = Set({"DocumentOwner=Alice"});
