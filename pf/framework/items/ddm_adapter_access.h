@@ -1,0 +1,42 @@
+// Small accessors the hand-written item adapters share: feature options of
+// the DEVMODE in hand copied into owned text, the model class, and the
+// paper numbers of "*DdmMap:".
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "framework/items/device_model_mgr_ddm.h"
+
+namespace Zqpf::ddm {
+
+// The option the DEVMODE in hand holds for the feature, copied so that a
+// later read cannot invalidate it.  False (and `option` empty) when it
+// cannot be read.
+bool ReadOption(CDeviceModelMgrDdm* owner, DEVMODEW* dm, DWORD size, const char* feature,
+                std::string& option);
+
+// The model's current option without a DEVMODE; false (empty) when it cannot
+// be read.
+bool CurrentOption(CDeviceModelMgrDdm* owner, const char* feature, std::string& option);
+
+HRESULT WriteOption(CDeviceModelMgrDdm* owner, DEVMODEW* dm, DWORD size, const char* feature,
+                    const std::string& option);
+
+// The model number of item 5137 (0 when it cannot be read), masked to its
+// class.
+WORD ModelClassFromItem(CDeviceModelMgrDdm* owner, DEVMODEW* dm, DWORD size);
+
+// The class of the description's "*ModelID:"; false when it cannot be read.
+bool ModelClassFromDescription(CDeviceModelMgrDdm* owner, WORD* modelClass);
+
+// The first "*DdmMap:" value of the option on the feature as a number;
+// false when the option has none.
+bool DdmMapNumber(CDeviceModelMgrDdm* owner, const std::string& feature, const std::string& option,
+                  LONG* number);
+
+// The feature's options; false when they cannot be listed.
+bool OptionList(CDeviceModelMgrDdm* owner, const std::string& feature,
+                std::vector<std::string>& options);
+
+}  // namespace Zqpf::ddm
