@@ -4,15 +4,39 @@
 
 namespace Zqpf::ddm {
 
+HRESULT ReadDevmodeOption(CDeviceModelMgrDdm* owner, DEVMODEW* dm, DWORD size, const char* feature,
+                          std::string& option) {
+    option.clear();
+    if (owner == nullptr) return E_FAIL;
+    const char* text = nullptr;
+    const HRESULT hr = owner->GetOptionFromDevmode(dm, size, feature, &text);
+    if (hr != S_OK) return FAILED(hr) ? hr : E_FAIL;
+    if (text == nullptr) return E_FAIL;
+    option = text;
+    return S_OK;
+}
+
+HRESULT WriteDevmodeOption(CDeviceModelMgrDdm* owner, DEVMODEW* dm, DWORD size, const char* feature,
+                           const char* option) {
+    if (owner == nullptr || option == nullptr) return E_FAIL;
+    return owner->SetOptionInDevmode(dm, size, feature, option);
+}
+
+HRESULT ReadOtherItem(CDeviceModelMgrDdm* owner, DEVMODEW* dm, DWORD size, WORD itemId,
+                      LONG* value) {
+    if (owner == nullptr) return E_FAIL;
+    return owner->GetItemInt(dm, size, itemId, value);
+}
+
+HRESULT WriteOtherItem(CDeviceModelMgrDdm* owner, DEVMODEW* dm, DWORD size, WORD itemId,
+                       LONG value) {
+    if (owner == nullptr) return E_FAIL;
+    return owner->SetItemInt(dm, size, itemId, value);
+}
+
 bool ReadOption(CDeviceModelMgrDdm* owner, DEVMODEW* dm, DWORD size, const char* feature,
                 std::string& option) {
-    option.clear();
-    const char* text = nullptr;
-    if (owner == nullptr || owner->GetOptionFromDevmode(dm, size, feature, &text) != S_OK ||
-        text == nullptr)
-        return false;
-    option = text;
-    return true;
+    return ReadDevmodeOption(owner, dm, size, feature, option) == S_OK;
 }
 
 bool CurrentOption(CDeviceModelMgrDdm* owner, const char* feature, std::string& option) {
@@ -26,8 +50,7 @@ bool CurrentOption(CDeviceModelMgrDdm* owner, const char* feature, std::string& 
 
 HRESULT WriteOption(CDeviceModelMgrDdm* owner, DEVMODEW* dm, DWORD size, const char* feature,
                     const std::string& option) {
-    if (owner == nullptr) return E_FAIL;
-    return owner->SetOptionInDevmode(dm, size, feature, option.c_str());
+    return WriteDevmodeOption(owner, dm, size, feature, option.c_str());
 }
 
 WORD ModelClassFromItem(CDeviceModelMgrDdm* owner, DEVMODEW* dm, DWORD size) {

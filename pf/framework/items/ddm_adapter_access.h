@@ -1,6 +1,6 @@
 // Small accessors the hand-written item adapters share: feature options of
-// the DEVMODE in hand copied into owned text, the model class, and the
-// paper numbers of "*DdmMap:".
+// the DEVMODE in hand copied into owned text, other items through the
+// manager, the model class, and the paper numbers of "*DdmMap:".
 #pragma once
 
 #include <string>
@@ -10,9 +10,21 @@
 
 namespace Zqpf::ddm {
 
-// The option the DEVMODE in hand holds for the feature, copied so that a
-// later read cannot invalidate it.  False (and `option` empty) when it
-// cannot be read.
+// The feature's option in the DEVMODE in hand, copied so that a later read
+// cannot invalidate it; the read's own failure code, E_FAIL without a
+// manager or when the read gives no text (`option` empty then).
+HRESULT ReadDevmodeOption(CDeviceModelMgrDdm* owner, DEVMODEW* dm, DWORD size, const char* feature,
+                          std::string& option);
+HRESULT WriteDevmodeOption(CDeviceModelMgrDdm* owner, DEVMODEW* dm, DWORD size, const char* feature,
+                           const char* option);
+
+// Another item, through whichever adapter serves it.
+HRESULT ReadOtherItem(CDeviceModelMgrDdm* owner, DEVMODEW* dm, DWORD size, WORD itemId,
+                      LONG* value);
+HRESULT WriteOtherItem(CDeviceModelMgrDdm* owner, DEVMODEW* dm, DWORD size, WORD itemId,
+                       LONG value);
+
+// ReadDevmodeOption as a yes or no.
 bool ReadOption(CDeviceModelMgrDdm* owner, DEVMODEW* dm, DWORD size, const char* feature,
                 std::string& option);
 

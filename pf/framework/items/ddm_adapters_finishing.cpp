@@ -3,13 +3,13 @@
 #include <iterator>
 #include <string>
 
-#include "framework/items/ddm_adapter_io.h"
+#include "framework/items/ddm_adapter_access.h"
 #include "framework/items/device_model_mgr_ddm.h"
 
 namespace Zqpf {
 namespace {
 
-using namespace itemio;
+using namespace ddm;
 
 constexpr WORD kItemMarginEdge = 325;
 constexpr WORD kItemStapleEdge = 326;

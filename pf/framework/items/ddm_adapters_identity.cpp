@@ -9,14 +9,14 @@
 
 #include "framework/base/driver_info.h"
 #include "framework/base/text_helpers.h"
-#include "framework/items/ddm_adapter_io.h"
+#include "framework/items/ddm_adapter_access.h"
 #include "framework/items/device_model_mgr_ddm.h"
 #include "platform/spooler.h"
 
 namespace Zqpf {
 namespace {
 
-using namespace itemio;
+using namespace ddm;
 
 constexpr char kDriverVersionText[] = "6.6.7.1";
 

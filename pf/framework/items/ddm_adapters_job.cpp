@@ -6,13 +6,13 @@
 
 #include "framework/base/text_helpers.h"
 #include "framework/base/value_encoders.h"
-#include "framework/items/ddm_adapter_io.h"
+#include "framework/items/ddm_adapter_access.h"
 #include "framework/items/device_model_mgr_ddm.h"
 
 namespace Zqpf {
 namespace {
 
-using namespace itemio;
+using namespace ddm;
 
 void Put(LONG* out, LONG value) {
     if (out != nullptr) *out = value;
