@@ -4,13 +4,21 @@
 // the plug-in's part starts and how big the output buffer is.  A refused
 // block is a fine answer; a crash or a sanitizer report is a failure.
 //
+// The same bytes also take the core-driver stand-in's road, as the host
+// registers the plug-ins' DevMode entry over a block handler: the stand-in
+// checks the DEVMODE, finds the plug-in's part itself and asks the handler
+// to convert or merge it into a fresh default.
+//
 // Input layout: byte 0 flags (bit 0 PostScript, bit 1 no input block, bit 2
-// merge instead of convert), bytes 1-2 the input block's offset, bytes 3-4
-// the output buffer size, then the DEVMODE bytes.
+// merge instead of convert, bit 3 the stand-in's road, bit 4 on that road
+// the input allocated to the bytes given rather than to the size it
+// states), bytes 1-2 the input block's offset, bytes 3-4 the output buffer
+// size, then the DEVMODE bytes.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -26,6 +34,7 @@
 #include "framework/persistence/devmode_handler.h"
 #include "framework/persistence/private_devmode.h"
 #include "platform/machine.h"
+#include "platform/printcore.h"
 #include "platform/spooler.h"
 
 namespace {
@@ -47,6 +56,34 @@ const char kModel[] =
 // either kind looks for it.
 constexpr WORD kCorePart = 128;
 
+// Model files of the core-driver stand-in: a few features whose options
+// write public fields (paper, duplex, source), so that merged public fields
+// meet the core part's options.
+const char kGpd[] =
+    "*GPDSpecVersion: \"1.0\"\r\n*GPDFileName: \"test.gpd\"\r\n"
+    "*ModelName: \"Fuzz Laser\"\r\n*MasterUnits: PAIR(600, 600)\r\n"
+    "*PrinterType: PAGE\r\n"
+    "*Feature: PaperSize\r\n{\r\n    *DefaultOption: A4\r\n"
+    "    *Option: A4 { *PageDimensions: PAIR(4960, 7016) }\r\n"
+    "    *Option: Letter { *PageDimensions: PAIR(5100, 6600) }\r\n}\r\n"
+    "*Feature: Duplex\r\n{\r\n    *DefaultOption: NONE\r\n    *Option: NONE\r\n"
+    "    *Option: VERTICAL\r\n}\r\n"
+    "*Feature: InputBin\r\n{\r\n    *DefaultOption: Auto\r\n    *Option: Auto\r\n"
+    "    *Option: Tray1\r\n}\r\n";
+const char kPpd[] =
+    "*PPD-Adobe: \"4.3\"\r\n*FormatVersion: \"4.3\"\r\n*FileVersion: \"1.0\"\r\n"
+    "*LanguageEncoding: ISOLatin1\r\n*LanguageVersion: English\r\n"
+    "*ModelName: \"Fuzz Laser PS\"\r\n*NickName: \"Fuzz Laser PS\"\r\n"
+    "*ShortNickName: \"Fuzz Laser PS\"\r\n*PSVersion: \"(3010.107) 0\"\r\n"
+    "*OpenUI *PageSize/Page Size: PickOne\r\n*DefaultPageSize: A4\r\n"
+    "*PageSize A4/A4: \"<</PageSize[595 842]>>setpagedevice\"\r\n"
+    "*PageSize Letter/Letter: \"<</PageSize[612 792]>>setpagedevice\"\r\n"
+    "*CloseUI: *PageSize\r\n"
+    "*OpenUI *Duplex/Duplex: PickOne\r\n*DefaultDuplex: None\r\n"
+    "*Duplex None/Off: \"<</Duplex false>>setpagedevice\"\r\n"
+    "*Duplex DuplexNoTumble/Long Edge: \"<</Duplex true>>setpagedevice\"\r\n"
+    "*CloseUI: *Duplex\r\n";
+
 void WriteHostFile(const std::filesystem::path& path, const std::string& bytes) {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -62,8 +99,9 @@ struct Fixture {
         root = pattern;
         PfSetMachineRoot(root);
         const std::filesystem::path drivers = root + "/c/Windows/System32/spool/drivers/x64/3";
-        for (const char* file : {"kelrender.dll", "test.gpd", "kelui.dll"})
-            WriteHostFile(drivers / file, {});
+        for (const char* file : {"kelrender.dll", "kelui.dll"}) WriteHostFile(drivers / file, {});
+        WriteHostFile(drivers / "test.gpd", kGpd);
+        WriteHostFile(drivers / "test.ppd", kPpd);
         WriteHostFile(std::filesystem::path(root) / "c" / "model.dxd", kModel);
 
         std::u16string driverName = u"Fuzz Driver", environment = PF_DRIVER_ENVIRONMENT;
@@ -101,8 +139,52 @@ struct Fixture {
         blockSize = handler->GetSize();
         defaultBlock.assign(blockSize, 0);
         handler->WritePrivateDevmodeHeader(defaultBlock.data());
+
+        // The stand-in's road: one helper of each kind with the entry the
+        // host registers, each over a block handler of its own kind that
+        // finds the printer's stored default.
+        for (int ps = 0; ps < 2; ++ps) {
+            const std::u16string model =
+                std::u16string(u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\") +
+                (ps ? u"test.ppd" : u"test.gpd");
+            std::string diagnostic;
+            if (FAILED(
+                    PfCreateCoreHelper(ps ? PfCoreDriverKind::PostScript : PfCoreDriverKind::Unidrv,
+                                       model.c_str(), &cores[ps], &diagnostic))) {
+                std::fprintf(stderr, "fuzz_devmode: no core helper: %s\n", diagnostic.c_str());
+                std::abort();
+            }
+            entryHandlers[ps] = std::make_unique<CDevmodeHandler>(printer);
+            entryHandlers[ps]->SetDescription(description.get());
+            entryHandlers[ps]->SetCoreKind(ps ? kCoreDriverPostScript : kCoreDriverUnidrv);
+            CDevmodeHandler* entry = entryHandlers[ps].get();
+            if (FAILED(PfCoreDriverSetPlugInDevMode(
+                    cores[ps], printer, [entry](DWORD mode, POEMDMPARAM param) -> HRESULT {
+                        switch (mode) {
+                            case OEMDM_SIZE:
+                                param->cbBufSize = entry->GetSize();
+                                return S_OK;
+                            case OEMDM_DEFAULT:
+                                return entry->GetStoredDefault(param, true);
+                            case OEMDM_CONVERT:
+                                return entry->Convert(param);
+                            case OEMDM_MERGE:
+                                return entry->Merge(param);
+                            default:
+                                return E_NOTIMPL;
+                        }
+                    })))
+                std::abort();
+        }
+        if (!handler->WriteDefaultToPrinterData(defaultBlock.data())) std::abort();
     }
     ~Fixture() {
+        for (IUnknown*& core : cores) {
+            if (core) core->Release();
+            core = nullptr;
+        }
+        entryHandlers[0].reset();
+        entryHandlers[1].reset();
         handler.reset();
         description.reset();
         if (printer) ClosePrinter(printer);
@@ -116,6 +198,8 @@ struct Fixture {
     std::unique_ptr<CDevmodeHandler> handler;
     DWORD blockSize = 0;
     std::vector<BYTE> defaultBlock;
+    IUnknown* cores[2] = {nullptr, nullptr};
+    std::unique_ptr<CDevmodeHandler> entryHandlers[2];
 };
 
 Fixture& TheFixture() {
@@ -124,6 +208,39 @@ Fixture& TheFixture() {
 }
 
 WORD Word(const uint8_t* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
+
+// The stand-in's road: the DEVMODE in a buffer of exactly the bytes passed,
+// either the size it states (dmSize + dmDriverExtra, cut or zero-padded) or
+// the bytes given, so that a read beyond what the caller passed lands
+// outside the allocation.
+void TakeThroughCoreDriver(Fixture& f, uint8_t flags, const uint8_t* data, size_t size) {
+    size_t inBytes = size;
+    if (!(flags & 16)) {
+        constexpr size_t kSizeAt = offsetof(DEVMODEW, dmSize);
+        inBytes =
+            size >= kSizeAt + 4 ? size_t{Word(data + kSizeAt)} + Word(data + kSizeAt + 2) : size;
+    }
+    // A zero-byte input still gets a distinct allocation to point at.
+    auto in = std::make_unique<BYTE[]>(std::max<size_t>(inBytes, 1));
+    const size_t copied = std::min(inBytes, size);
+    if (copied) std::memcpy(in.get(), data, copied);
+    if (inBytes > copied) std::memset(in.get() + copied, 0, inBytes - copied);
+
+    IUnknown* core = f.cores[flags & 1];
+    std::vector<BYTE> out;
+    const auto* dm = reinterpret_cast<const DEVMODEW*>(in.get());
+    const HRESULT hr = (flags & 4)
+                           ? PfCoreDriverMergeDevmode(core, dm, static_cast<DWORD>(inBytes), out)
+                           : PfCoreDriverConvertDevmode(core, dm, static_cast<DWORD>(inBytes), out);
+    // What the stand-in answers is a DEVMODE it would pass on: it must be
+    // whole by its own sizes.
+    if (SUCCEEDED(hr)) {
+        DEVMODEW head{};
+        if (out.size() < sizeof(head)) std::abort();
+        std::memcpy(&head, out.data(), sizeof(head));
+        if (size_t{head.dmSize} + head.dmDriverExtra != out.size()) std::abort();
+    }
+}
 
 }  // namespace
 
@@ -138,6 +255,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const DWORD bufSize = Word(data + 3) % (f.blockSize * 2 + 8);
     data += kPrefix;
     size -= kPrefix;
+    if (flags & 8) {
+        TakeThroughCoreDriver(f, flags, data, size);
+        return 0;
+    }
 
     // The core driver promises dmSize + dmDriverExtra bytes; honour that
     // promise (zero padding) and nothing more, so that any read beyond what

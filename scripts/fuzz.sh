@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs the fuzz targets of the description parser, the compiled-image
-# loader and the private DEVMODE block's convert and merge paths for a short
-# fixed time each, under AddressSanitizer and UndefinedBehaviorSanitizer, in
-# a clang build of their own.  A crash or a sanitizer report fails the
-# script; without clang it only says so.
+# loader and the private DEVMODE block's convert and merge paths (alone and
+# behind the core-driver stand-in) for a short fixed time each, under
+# AddressSanitizer and UndefinedBehaviorSanitizer, in a clang build of their
+# own.  A crash or a sanitizer report fails the script; without clang it
+# only says so.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
