@@ -339,11 +339,18 @@ TEST(JclDocumentItems, HeaderWithTheIdentityItems) {
         CJclMaker maker(&manager, &block);
         std::string out;
         ASSERT_TRUE(maker.Make(out));
+        // Among them the items of other kinds: pages per sheet, the held
+        // secure job, no banner, the job-information comment.
         EXPECT_EQ(out, uel + "@PJL JOB MODE=PRINTER\r\n" +
                            "@PJL SET JOBATTR=\"@HADR=10.0.0.7\"\r\n" + Attr("CNAM", "HOST-7") +
-                           Attr("JOAU", "alice") + Attr("JOEP", "c2VjcmV0") + Attr("DAID", "A-7") +
-                           Attr("ACID", "B-1") + Attr("ACEP", "YmlsbA==") + Attr("ACNA", "Report") +
-                           JobName("Report") + Attr("JCRQ", "ann@example.org") + Attr("MDOC", "2") +
+                           Attr("NLPP", "1") + Attr("JOAU", "alice") + Attr("JOEP", "c2VjcmV0") +
+                           Attr("DAID", "A-7") + Attr("ACID", "B-1") + Attr("ACEP", "YmlsbA==") +
+                           Attr("ACNA", "Report") + "@PJL SET HOLD=STORE\r\n" + JobName("Report") +
+                           Attr("BANR", "OFF") + Attr("JCRQ", "ann@example.org") +
+                           Attr("MDOC", "2") +
+                           "@PJL COMMENT ZQJOBINFO VERSION=1.3.0\r\n"
+                           "@PJL COMMENT ZQJOBINFO BEGIN\r\n"
+                           "@PJL COMMENT ZQJOBINFO END\r\n"
                            "@PJL ENTER LANGUAGE=POSTSCRIPT\r\n");
     }
     manager.SetCurrent("PDLKind", "GWL");
@@ -351,10 +358,12 @@ TEST(JclDocumentItems, HeaderWithTheIdentityItems) {
         CJclMaker maker(&manager, &block);
         std::string out;
         ASSERT_TRUE(maker.Make(out));
-        EXPECT_EQ(out, uel + "@PJL JOB MODE=PRINTER\n" + "@PJL SET JOBNAME=\"Report\"\n" +
+        EXPECT_EQ(out, uel + "@PJL JOB MODE=PRINTER\n" + "@PJL SET HOLD=STORE\n" +
+                           "@PJL SET JOBNAME=\"Report\"\n" + "@PJL SET RENDERMODE=GRAYSCALE\n" +
                            Attr("JOEP", "c2VjcmV0", "\n") + Attr("DAID", "A-7", "\n") +
                            Attr("ACID", "B-1", "\n") + Attr("ACEP", "YmlsbA==", "\n") +
-                           Attr("ACNA", "Report", "\n") + Attr("JCRQ", "ann@example.org", "\n") +
+                           Attr("ACNA", "Report", "\n") + Attr("BANR", "OFF", "\n") +
+                           Attr("JCRQ", "ann@example.org", "\n") + Attr("NLPP", "1", "\n") +
                            "@PJL SET JOBATTR=\"@HADR=10.0.0.7\"\n" + Attr("JOAU", "alice", "\n") +
                            Attr("CNAM", "HOST-7", "\n") + Attr("MDOC", "2", "\n") +
                            Attr("MSCF", "ON", "\n") + Attr("SSNA", "Sales", "\n") +

@@ -109,12 +109,18 @@ TEST(JclMaker, HeaderFrameOfEachKind) {
     EXPECT_EQ(Header(manager, block), kUel +
                                           "@PJL JOB MODE=PRINTER\r\n"
                                           "@PJL SET JOBATTR=\"@JCID=J-7\"\r\n"
+                                          "@PJL SET JOBATTR=\"@NLPP=1\"\r\n"
+                                          "@PJL COMMENT ZQJOBINFO VERSION=1.3.0\r\n"
+                                          "@PJL COMMENT ZQJOBINFO BEGIN\r\n"
+                                          "@PJL COMMENT ZQJOBINFO END\r\n"
                                           "@PJL ENTER LANGUAGE=POSTSCRIPT\r\n");
 
     manager.SetCurrent("PDLKind", "GWL");
     EXPECT_EQ(Header(manager, block), kUel +
                                           "@PJL JOB MODE=PRINTER\n"
+                                          "@PJL SET RENDERMODE=GRAYSCALE\n"
                                           "@PJL SET JOBATTR=\"@JCID=J-7\"\n"
+                                          "@PJL SET JOBATTR=\"@NLPP=1\"\n"
                                           "@PJL ENTER LANGUAGE=GWL\n");
 
     // A fax job switches the job mode; the identifier is written all the same.
@@ -123,6 +129,7 @@ TEST(JclMaker, HeaderFrameOfEachKind) {
     EXPECT_EQ(Header(manager, block), kUel +
                                           "@PJL JOB MODE=DIRECTFAX\n"
                                           "@PJL SET JOBATTR=\"@JCID=J-7\"\n"
+                                          "@PJL SET JOBATTR=\"@NLPP=1\"\n"
                                           "@PJL ENTER LANGUAGE=PCLXL\n");
 }
 
@@ -176,5 +183,11 @@ TEST(JclMaker, HeaderOverADeviceModelManager) {
     std::string out;
     EXPECT_TRUE(maker.Make(out));
     EXPECT_NE(out.find("@PJL COMMENT DATE="), std::string::npos) << out;
-    EXPECT_EQ(WithoutClockLines(out), kUel + "@PJL JOB MODE=PRINTER\n@PJL ENTER LANGUAGE=PCLXL\n");
+    EXPECT_EQ(WithoutClockLines(out), kUel +
+                                          "@PJL JOB MODE=PRINTER\n"
+                                          "@PJL SET JOBATTR=\"@TRCH=ON\"\n"
+                                          "@PJL SET RENDERMODE=GRAYSCALE\n"
+                                          "@PJL SET JOBATTR=\"@NLPP=1\"\n"
+                                          "@PJL SET SLIPSHEET=OFF\n"
+                                          "@PJL ENTER LANGUAGE=PCLXL\n");
 }
