@@ -7,28 +7,22 @@
 
 #include "framework/devicemodel/constraint_macro_seam.h"
 #include "framework/devicemodel/device_model_mgr.h"
+#include "framework/jobcontrol/jcl_option_reads.h"
 #include "platform/types.h"
 
 namespace Zqpf {
 
 namespace {
 
-struct OptionValue {
-    const char* option;
-    const char* value;
-};
+using OptionValue = JclOptionValue;
 
 bool Read(CJclItem& item, const char* feature, std::string& option) {
-    option.clear();
-    return item.Manager() != nullptr && item.Manager()->GetOptionString(feature, option) == S_OK;
+    return ReadJclOption(item.Manager(), feature, option);
 }
 
-// The value of an option in a table; null for any other option.
 template <size_t N>
 const char* Lookup(const OptionValue (&table)[N], const std::string& option) {
-    for (const OptionValue& row : table)
-        if (option == row.option) return row.value;
-    return nullptr;
+    return LookupJclOption(table, option);
 }
 
 bool NotFaxNorForm(const CJclItem& item) {

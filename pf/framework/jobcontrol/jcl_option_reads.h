@@ -1,7 +1,8 @@
-// Option reads shared by the finishing and paper items: a read either gives
-// the present option or tells that the feature cannot be read.
+// Option reads and option tables shared by the job-control items: a read
+// either gives the present option or tells that the feature cannot be read.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "framework/devicemodel/device_model_mgr.h"
@@ -19,6 +20,21 @@ inline std::string JclOptionOrEmpty(IDeviceModelMgr* manager, const char* featur
     std::string option;
     if (!ReadJclOption(manager, feature, option)) option.clear();
     return option;
+}
+
+// One row of an item's table from an option keyword to the word its line
+// carries.
+struct JclOptionValue {
+    const char* option;
+    const char* value;
+};
+
+// The word of `option` in the table; null for any other option.
+template <size_t N>
+const char* LookupJclOption(const JclOptionValue (&table)[N], const std::string& option) {
+    for (const JclOptionValue& row : table)
+        if (option == row.option) return row.value;
+    return nullptr;
 }
 
 }  // namespace Zqpf

@@ -1,20 +1,17 @@
 #include "framework/jobcontrol/jcl_output_items.h"
 
 #include "framework/devicemodel/device_model_mgr.h"
+#include "framework/jobcontrol/jcl_option_reads.h"
 #include "platform/types.h"
 
 namespace Zqpf {
 
 namespace {
 
-struct OptionValue {
-    const char* option;
-    const char* value;
-};
+using OptionValue = JclOptionValue;
 
 bool Read(CJclItem& item, const char* feature, std::string& option) {
-    option.clear();
-    return item.Manager() != nullptr && item.Manager()->GetOptionString(feature, option) == S_OK;
+    return ReadJclOption(item.Manager(), feature, option);
 }
 
 // An unreadable option counts as `fallback`.
@@ -25,9 +22,7 @@ std::string ReadOr(CJclItem& item, const char* feature, const char* fallback) {
 
 template <size_t N>
 const char* Lookup(const OptionValue (&table)[N], const std::string& option) {
-    for (const OptionValue& row : table)
-        if (option == row.option) return row.value;
-    return nullptr;
+    return LookupJclOption(table, option);
 }
 
 // Items that also go with fax jobs: only PostScript and form jobs go
