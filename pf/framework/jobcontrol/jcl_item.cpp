@@ -40,9 +40,22 @@ constexpr WORD SecondTableClass(BYTE b) {
 // The longest line the work buffer holds, without its terminator.
 constexpr size_t kWorkBufferLine = 1023;
 
-bool HoldsLineBreak(const std::string& text) {
-    return text.find_first_of("\r\n") != std::string::npos;
+// A control byte in a line would reach the printer as part of the command:
+// a line break starts a command of the value's choosing, an escape byte can
+// leave job-control mode altogether.  Multi-byte characters of the code
+// pages in use never hold bytes below 0x40 after their first.
+bool HoldsControlByte(const std::string& text) {
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F) return true;
+    }
+    return false;
 }
+
+// The command language has no escape for a double quote inside a quoted
+// value: one there would end the value early and leave the rest of it to be
+// read as more of the command.
+bool HoldsQuote(const std::string& text) { return text.find('"') != std::string::npos; }
 
 // Text as a C format's "%s" takes it: up to its first zero byte.
 std::string AsCText(const std::string& text) { return std::string(text.c_str()); }
@@ -171,7 +184,7 @@ bool CJclItem::IsPrintJobCondition() const {
 void CJclItem::AppendFormatted(std::string& output, const std::string& line) {
     // A cut line would reach the printer with half a value and an open
     // quote; the line is left out instead, as when the buffer is missing.
-    if (line.size() > kWorkBufferLine || HoldsLineBreak(line)) return;
+    if (line.size() > kWorkBufferLine || HoldsControlByte(line)) return;
     output += line;
     output += m_lineEnd;
 }
@@ -180,17 +193,22 @@ void CJclItem::WritePjlSet(std::string& output, const std::string& variable,
                            const std::string& value, bool quoted) {
     const std::string v = AsCText(variable);
     const std::string x = AsCText(value);
+    if (quoted && HoldsQuote(x)) return;
     AppendFormatted(output,
                     quoted ? "@PJL SET " + v + "=\"" + x + "\"" : "@PJL SET " + v + "=" + x);
 }
 
 void CJclItem::WritePjlJobName(std::string& output, const std::u16string& name) {
-    AppendFormatted(output, "@PJL SET JOBNAME=\"" + WideToMultiByteString(name, GetACP()) + "\"");
+    const std::string text = WideToMultiByteString(name, GetACP());
+    if (HoldsQuote(text)) return;
+    AppendFormatted(output, "@PJL SET JOBNAME=\"" + text + "\"");
 }
 
 void CJclItem::WriteJobAttr(std::string& output, const std::string& code,
                             const std::string& value) {
-    AppendFormatted(output, "@PJL SET JOBATTR=\"@" + AsCText(code) + "=" + AsCText(value) + "\"");
+    const std::string text = "@" + AsCText(code) + "=" + AsCText(value);
+    if (HoldsQuote(text)) return;
+    AppendFormatted(output, "@PJL SET JOBATTR=\"" + text + "\"");
 }
 
 void CJclItem::WriteJobAttrW(std::string& output, const std::string& code,
@@ -200,7 +218,7 @@ void CJclItem::WriteJobAttrW(std::string& output, const std::string& code,
 
 void CJclItem::WriteJobAttrText(std::string& output, const std::string& text) {
     const std::string t = AsCText(text);
-    if (t.empty()) return;
+    if (t.empty() || HoldsQuote(t)) return;
     AppendFormatted(output, "@PJL SET JOBATTR=\"" + t + "\"");
 }
 

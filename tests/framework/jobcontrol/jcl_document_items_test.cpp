@@ -71,6 +71,10 @@ TEST(JclDocumentItems, JobNameOfHeldJobs) {
         // A line break would end the JOBNAME command early; the line is left
         // out rather than let the name start a command of its own.
         {"line break", "SecurePrint", kMfDevice, "a\nb", ""},
+        // An escape byte could leave job-control mode, and a double quote
+        // would end the quoted name early: both leave the line out too.
+        {"universal exit", "SecurePrint", kMfDevice, "a\x1B%-12345X", ""},
+        {"double quote", "SecurePrint", kMfDevice, "a\" HOLD=OFF", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -140,6 +140,8 @@ TEST(JclHoldItems, UserName) {
         {"Form", "alice", ""},
         // A line break would let the user ID start a command of its own.
         {"SecurePrint", "alice\n@PJL SET HOLD=OFF", ""},
+        {"SecurePrint", "alice\x1B%-12345X", ""},
+        {"SecurePrint", "al\"ice", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.jobType) + " " + (c.user ? c.user : "(not set)"));
