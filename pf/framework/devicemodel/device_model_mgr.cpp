@@ -376,8 +376,10 @@ bool CDeviceModelMgr::ResolveAllConstraints(CFinalSolutionsInfo* finalSolutions)
     // the finishing settings; one proposal is applied, more than one refuses
     // the start of printing.
     if (!RunOutputBinPass(m_cstHandler.get(), this)) return false;
-    // The start-of-printing pass.  Its result is not the answer: a refused
-    // pass simply leaves the record empty.
+    // The start-of-printing pass.  Its result is not the answer: a refusal
+    // by the ordinary rules leaves the record empty, while a refusal by the
+    // forced rules leaves what the pass had gathered, and the caller applies
+    // whatever the record holds.
     m_cstHandler->CheckAndSolve(nullptr, 0, "Printing", "START", finalSolutions);
     return true;
 }

@@ -16,10 +16,12 @@
 #include "fake_manager.h"
 #include "framework/base/printer_data.h"
 #include "framework/base/resource_handler.h"
+#include "framework/base/system_info.h"
 #include "framework/base/text_helpers.h"
 #include "framework/constraint/cst_handler.h"
 #include "framework/constraint/cst_message.h"
 #include "framework/devicemodel/data_mgr.h"
+#include "platform/machine.h"
 #include "platform/msgbox.h"
 #include "platform/spooler.h"
 #include "support/test_machine.h"
@@ -279,6 +281,17 @@ TEST_F(MessageTest, ConfirmationListsOtherFeaturesWithDuplicates) {
     // The base operation of the same object asks nothing.
     EXPECT_TRUE(confirmation.ShowConflict("Duplex", "Long", solutions));
     EXPECT_EQ(PfTakeShownMessageBoxes().size(), 1u);
+}
+
+TEST_F(MessageTest, ConfirmationOnAnOlderSystemEndsWithTwoLineFeeds) {
+    ASSERT_TRUE(PfSetMachineSetting(u"OSVersion", u"5.1.2600"));
+    // The system's version is read once per process.
+    if (IsOSVersion6OrLater()) GTEST_SKIP() << "this process read the version earlier";
+    CCstMessage_08 confirmation(&data_, kLibrary, nullptr);
+    PfQueueMessageBoxAnswer(kAnswerYes);
+    EXPECT_TRUE(confirmation.ShowEx("Duplex", "Long", {{"Staple", "On", 3}},
+                                    {{"MediaType", "Plain", 0}}));
+    EXPECT_EQ(OnlyBox().text, u"[4014 2-Sided=Long Edge][Staple=On][4015][Media=Plain]\n\n");
 }
 
 TEST_F(MessageTest, NoticeOfChangesLeavesOutTheChangeItself) {

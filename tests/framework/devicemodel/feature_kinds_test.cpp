@@ -922,10 +922,8 @@ TEST(FeatureKinds, LogFontZeroValuesStandForTheDefaultFont) {
     EXPECT_EQ(std::memcmp(read, &mine, 92), 0);
 }
 
-// The manager's reset writes a default as option text; the font's default
-// is a binary record (its text stops at the record's first zero byte), so the
-// reset leaves the old font.  Enabled once the reset writes binary defaults
-// with SetOptionBinary.
+// The font's default is a binary record (its text would stop at the record's
+// first zero byte): the manager's reset writes it as bytes.
 TEST(FeatureKinds, LogFontResetGivesTheDefaultFont) {
     KindsContext t;
     t.Start();
