@@ -1284,6 +1284,7 @@ DWORD GetTempPathW(DWORD bufferLength, LPWSTR buffer) {
 }
 
 UINT GetTempFileNameW(LPCWSTR pathName, LPCWSTR prefixString, UINT unique, LPWSTR tempFileName) {
+    if (TakeFault("GetTempFileNameW")) return 0;
     if (pathName == nullptr || tempFileName == nullptr)
         return Fail(ERROR_INVALID_PARAMETER, UINT{0});
     std::u16string folder(pathName);
@@ -1340,4 +1341,8 @@ UINT GetSystemDirectoryW(LPWSTR buffer, UINT size) {
 
 UINT GetSystemWindowsDirectoryW(LPWSTR buffer, UINT size) {
     return CopyOut(u"C:\\Windows", buffer, size);
+}
+
+DWORD GetCurrentDirectoryW(DWORD bufferLength, LPWSTR buffer) {
+    return CopyOut(u"C:\\Windows\\System32", buffer, bufferLength);
 }

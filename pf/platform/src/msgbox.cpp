@@ -95,6 +95,8 @@ FARPROC Export(F* function) {
 
 }  // namespace
 
+HWND GetActiveWindow() { return nullptr; }
+
 int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
     if (PfMessageBoxButtons(type).empty()) {
         SetLastError(ERROR_INVALID_PARAMETER);

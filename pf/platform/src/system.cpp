@@ -318,6 +318,23 @@ BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
     return TRUE;
 }
 
+void GetLocalTime(SYSTEMTIME* systemTime) {
+    if (systemTime == nullptr) return;
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    ::localtime_r(&now.tv_sec, &local);
+    systemTime->wYear = static_cast<WORD>(local.tm_year + 1900);
+    systemTime->wMonth = static_cast<WORD>(local.tm_mon + 1);
+    systemTime->wDayOfWeek = static_cast<WORD>(local.tm_wday);
+    systemTime->wDay = static_cast<WORD>(local.tm_mday);
+    systemTime->wHour = static_cast<WORD>(local.tm_hour);
+    systemTime->wMinute = static_cast<WORD>(local.tm_min);
+    // A leap second shows as the last second of its minute.
+    systemTime->wSecond = static_cast<WORD>(local.tm_sec > 59 ? 59 : local.tm_sec);
+    systemTime->wMilliseconds = static_cast<WORD>(now.tv_nsec / 1000000);
+}
+
 HRESULT SHGetFolderPathW(HWND, int folder, HANDLE, DWORD, LPWSTR path) {
     if (!path) return E_INVALIDARG;
     path[0] = 0;

@@ -121,6 +121,11 @@ UINT GetTempFileNameW(LPCWSTR pathName, LPCWSTR prefixString, UINT unique, LPWST
 UINT GetWindowsDirectoryW(LPWSTR buffer, UINT size);
 UINT GetSystemDirectoryW(LPWSTR buffer, UINT size);
 UINT GetSystemWindowsDirectoryW(LPWSTR buffer, UINT size);
+// The process's current folder.  The layer has no per-process folder of its
+// own: a print host runs in the system folder, so that is the answer
+// ("C:\Windows\System32", no trailing backslash), with the convention of
+// GetTempPathW (length, or the size needed with the terminator).
+DWORD GetCurrentDirectoryW(DWORD bufferLength, LPWSTR buffer);
 
 // The layer's own: the host path of a platform path ("C:\x" -> "<root>/c/x"),
 // resolving each existing component without case.  Empty when the path has no

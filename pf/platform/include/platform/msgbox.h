@@ -66,6 +66,10 @@ constexpr int IDNO = 7;
 constexpr int IDTRYAGAIN = 10;
 constexpr int IDCONTINUE = 11;
 
+// The layer has no screen and no windows: no window is ever active, so boxes
+// "owned by the active window" have no owner.
+HWND GetActiveWindow();
+
 // Shows the box and answers the identifier of the button pressed.  A null
 // text shows an empty text, a null caption "Error".  0 with
 // ERROR_INVALID_PARAMETER for a button set above MB_CANCELTRYCONTINUE.

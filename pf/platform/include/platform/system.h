@@ -163,6 +163,9 @@ static_assert(sizeof(LARGE_INTEGER) == 8);
 BOOL QueryPerformanceCounter(LARGE_INTEGER* performanceCount);
 BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);
 
+// The host's local date and time.
+void GetLocalTime(SYSTEMTIME* systemTime);
+
 // ---- Known folders -------------------------------------------------------
 constexpr int CSIDL_PERSONAL = 5;           // C:\Users\<user>\Documents
 constexpr int CSIDL_APPDATA = 26;           // C:\Users\<user>\AppData\Roaming

@@ -1,0 +1,98 @@
+// The render engine's record of one device context.  Every engine function
+// takes it first.  It is a plain record: each area of the engine keeps its
+// own section here and its own functions elsewhere, and everything the
+// engine makes for a document hangs off it, so that it all goes with the
+// record.
+//
+// The record carries a magic word at its very start and its very end; an
+// entry point refuses a record whose two words do not both hold it, which
+// catches a stale pointer and a record overwritten from either side.
+#pragma once
+
+#include <memory>
+
+#include "platform/types.h"
+#include "render/pclxl/distinct_color_set.h"
+#include "render/pclxl/pclxl_state_cache.h"
+
+namespace Zqpf {
+
+struct OutputStream;
+
+// "RVND", first character in the most significant byte.
+constexpr DWORD kRenderPdevMagic = 0x52564E44;
+
+// Bits of RenderPDEV::flags (zero when the record is initialised).
+// A document is running on this device context.
+constexpr DWORD kPdevDocumentOpen = 0x4;
+// The document's engine start or a page start failed: every later page start
+// and drawing call fails until the device context is made again.
+constexpr DWORD kPdevFailed = 0x8;
+// The device-item snapshot holds frozen values.
+constexpr DWORD kPdevSnapshotFrozen = 0x1000;
+// A page was started in this document, so its end must end the job.
+constexpr DWORD kPdevJobBegun = 0x4000;
+// Between page start and page end.
+constexpr DWORD kPdevPageOpen = 0x8000;
+// The record took over a running document from the record it replaced.
+constexpr DWORD kPdevInherited = 0x100000;
+// The running job now belongs to a replacing record.
+constexpr DWORD kPdevSuperseded = 0x80000000;
+
+// Bits of the page-state word.
+constexpr DWORD kPageStateStarted = 0x0001;      // job output opened
+constexpr DWORD kPageStateInitialised = 0x0002;  // the job was set up at its first page
+constexpr DWORD kPageStateSideOpen = 0x0004;
+constexpr DWORD kPageStateLogicalPageOpen = 0x0008;
+constexpr DWORD kPageStateBlankSide = 0x0010;
+constexpr DWORD kPageStateSettingsChanged = 0x0040;
+constexpr DWORD kPageStateDrawingStarted = 0x0080;
+constexpr DWORD kPageStateAborted = 0x8000;
+
+// The page and sheet state of the running document.
+struct RenderPageState {
+    DWORD pageState = 0;
+    // How pages are kept in the page store for replay.
+    DWORD storeControl = 0;
+    // Colours collected while stored pages wait for their colour to be known.
+    DistinctColorSet colorCollection;
+    // Sheet direction code 0 to 4: which way the sheet is turned.
+    DWORD directionCode = 0;
+};
+
+struct RenderPDEV {
+    RenderPDEV();
+    ~RenderPDEV();
+    RenderPDEV(const RenderPDEV&) = delete;
+    RenderPDEV& operator=(const RenderPDEV&) = delete;
+
+    DWORD leadingMagic = 0;
+
+    // The spooler's job id of the running document.
+    DWORD jobId = 0;
+    // The device context's printer.
+    HANDLE printer = nullptr;
+    DWORD flags = 0;
+
+    // The document's output; present from the document start to the release
+    // of the job state.
+    std::unique_ptr<OutputStream> output;
+
+    RenderPageState page;
+
+    // The graphics state last sent to the printer.
+    PclXlStateCache stateCache;
+
+    DWORD trailingMagic = 0;
+};
+
+// Writes the two magic words and clears the flags.  The rest of the set-up of
+// a record belongs to the PDEV's enable.
+void InitRenderPDEV(RenderPDEV* pdev);
+
+// The validity test of every engine entry: the record is there and both of
+// its magic words hold the magic.  A failing test sets the thread's last error
+// to ERROR_INVALID_PARAMETER.
+bool IsValidRenderPDEV(const RenderPDEV* pdev);
+
+}  // namespace Zqpf

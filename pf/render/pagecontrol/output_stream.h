@@ -1,0 +1,157 @@
+// Every byte of a print job the engine makes passes through the document's
+// OutputStream: small writes are gathered in a buffer and go to the current
+// sink (the device context's printer, a RAW job of the engine's own, or a
+// file), or are recorded page by page into the page store, a temporary file
+// from which pages are replayed later in another order or more than once.
+//
+// Page-store file (only ever read back by the engine): the stored pages lie
+// back to back; a page's bytes are what was written while it was recorded,
+// with a mark in place of each page-level event.  A mark is an 8-byte header
+// (kind 16-bit, data length 16-bit, run length 32-bit, little-endian) and its
+// data; the run length is the distance from this header to the next mark of
+// the same page, 0 in the page's last mark.
+#pragma once
+
+#include <vector>
+
+#include "platform/library.h"
+#include "platform/types.h"
+#include "render/pagecontrol/spool_temp_file.h"
+
+namespace Zqpf {
+
+struct RenderPDEV;
+
+// Stream modes.
+constexpr WORD kOutputClosed = 0;
+constexpr WORD kOutputPrinter = 1;
+constexpr WORD kOutputPageStore = 2;
+constexpr WORD kOutputFile = 3;
+// Every byte to both the printer and the file.
+constexpr WORD kOutputPrinterAndFile = 4;
+// Behaves as kOutputFile.
+constexpr WORD kOutputFileOnly = 5;
+
+constexpr DWORD kOutputBufferSize = 2048;
+
+// Resource strings of the write-error message.
+constexpr UINT kWriteErrorCaptionId = 4121;
+// The text once the output goes into an overlay file.
+constexpr UINT kWriteErrorOverlayTextId = 4122;
+
+// Elements kept in one zero-filled block that grows by a fixed step.
+struct DynamicArray {
+    WORD capacity = 0;
+    WORD elementSize = 0;
+    // Equal to the initial capacity.
+    WORD step = 0;
+    std::vector<BYTE> storage;
+};
+
+int DynamicArrayCreate(DynamicArray* array, WORD elementSize, WORD capacity);
+// Room for step more elements, zero-filled; -1 when the capacity would pass
+// 65,535 elements.
+int DynamicArrayGrow(DynamicArray* array);
+void DynamicArrayFree(DynamicArray* array);
+// The element, or null outside the capacity.
+BYTE* DynamicArrayElement(DynamicArray* array, DWORD index);
+
+// One stored page's place in the page-store file.
+struct ChunkEntry {
+    DWORD start;
+    DWORD end;
+    // -1 when the page has no mark.
+    LONG firstMark;
+};
+static_assert(sizeof(ChunkEntry) == 12);
+
+// Size of the per-page record that the page replay keeps for each stored page.
+constexpr WORD kPageRecordSize = 116;
+
+// Mark kinds and their data lengths.
+constexpr WORD kMarkPageBegin = 0;   // 52 bytes: the page begin of a sheet side
+constexpr WORD kMarkEndPage = 1;     // 0 bytes
+constexpr WORD kMarkSheetEnd = 2;    // 0 bytes
+constexpr WORD kMarkPlacement = 3;   // 76 bytes: the placement of a logical page
+constexpr WORD kMarkClipToPage = 4;  // 0 bytes
+
+constexpr DWORD kMarkHeaderSize = 8;
+
+struct PageStoreMarkHeader {
+    WORD kind;
+    WORD length;
+    DWORD runLength;
+};
+
+// Store cursor states.
+constexpr WORD kCursorIdle = 0;
+constexpr WORD kCursorReplaying = 1;
+constexpr WORD kCursorRecording = 2;
+
+// PageStoreReadChunk's answer at the end of the page being replayed.
+constexpr int kPageStoreEndOfPage = 3;
+
+struct PageStoreCursor {
+    WORD state = kCursorIdle;
+    // Offsets in the page-store file.
+    LONG firstMark = -1;  // first mark of the page being recorded
+    LONG lastMark = -1;   // last mark written
+    LONG nextMark = -1;   // next mark to read
+    // While recording the current end of the file, while replaying the end
+    // of the page.
+    DWORD end = 0;
+    DWORD readPosition = 0;
+};
+
+struct OutputStream {
+    WORD mode = kOutputClosed;
+    // The device context's printer handle or a RAW job of the engine's own.
+    HANDLE printerSink = nullptr;
+    WORD firstPage = 0;
+    WORD pageCount = 0;
+    DynamicArray pageRecords;
+    DWORD bufferedCount = 0;
+    BYTE buffer[kOutputBufferSize] = {};
+    SpoolTempFile storeFile;
+    HINSTANCE resourceLibrary = nullptr;
+    HANDLE fileSink = INVALID_HANDLE_VALUE;
+    UINT messageTextId = 0;
+    DynamicArray chunkEntries;
+    PageStoreCursor cursor;
+};
+
+// The stream as the document start makes it: closed, no sinks, message text
+// id 0, page store reset.
+void OutputStreamInit(OutputStream* stream, HINSTANCE resourceLibrary);
+
+// count, or -1.  A count of 0 answers 0 without looking at the bytes.
+LONG OutputWrite(OutputStream* stream, DWORD count, const void* bytes);
+int OutputFlush(OutputStream* stream);
+int OutputSetMode(OutputStream* stream, WORD mode);
+int OutputOpenFile(OutputStream* stream, LPCWSTR path);
+int OutputCloseFile(OutputStream* stream);
+int OutputClose(OutputStream* stream);
+
+// Document-level output of the engine record.
+int OpenDocumentOutput(RenderPDEV* pdev, HANDLE printer);
+int WriteJobBytes(RenderPDEV* pdev, DWORD count, const void* bytes);
+int SwitchOutputToRawJob(RenderPDEV* pdev, HANDLE printer, LPCWSTR documentName);
+int ClosePrinterOutput(RenderPDEV* pdev);
+
+// The page store.
+void PageStoreReset(OutputStream* stream);
+int PageStoreCreate(OutputStream* stream, WORD firstPage, WORD recordSize, WORD capacity);
+int PageStoreSetPageRecord(OutputStream* stream, WORD page, const void* record);
+int PageStoreGetPageRecord(OutputStream* stream, WORD page, void* record);
+int PageStoreBeginPage(OutputStream* stream, WORD page);
+int PageStoreEndPage(OutputStream* stream);
+LONG PageStoreAppend(OutputStream* stream, DWORD count, const void* bytes);
+int PageStoreMark(OutputStream* stream, WORD kind, WORD length, const void* data);
+int PageStoreOpenPage(OutputStream* stream, WORD page);
+// 0 with the next mark's header, kPageStoreEndOfPage at the end of the page,
+// -1 on error.
+int PageStoreReadChunk(OutputStream* stream, PageStoreMarkHeader* header);
+// count, or -1.  Reads never cross the next mark or the end of the page.
+LONG PageStoreRead(OutputStream* stream, DWORD count, void* buffer);
+
+}  // namespace Zqpf
