@@ -10,6 +10,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "platform/files.h"
 #include "platform/spooler.h"
@@ -26,7 +27,7 @@ struct HRSRC__ {
 };
 
 struct HINSTANCE__ {
-    enum class Kind { Process, Builtin, Resource, SharedObject, DataOnly };
+    enum class Kind { Process, Builtin, Resource, SharedObject, DataOnly, StandIn };
 
     Kind kind = Kind::Process;
     // Identity of the file in the table (canonical host path); for built-in
@@ -45,16 +46,25 @@ struct HINSTANCE__ {
     void* dl = nullptr;
 
     // Built-in modules: live as long as the process, the registration only
-    // decides whether they can be loaded and what they export.
+    // decides whether they can be loaded and what they export.  Stand-ins
+    // export the functions they were loaded with.
     bool registered = false;
     PfBuiltinExports exports;
 };
 
 namespace {
 
+struct StandIn {
+    std::u16string platformPath;
+    PfBuiltinExports exports;
+};
+
 struct ModuleTable {
     std::mutex lock;
     std::vector<std::unique_ptr<HINSTANCE__>> modules;
+    // Registered stand-ins, by platform path as given.  Their host files are
+    // found when a load asks, since the machine root may change meanwhile.
+    std::vector<StandIn> standIns;
     HINSTANCE__ process;
 };
 
@@ -149,12 +159,11 @@ bool IsLive(ModuleTable& t, HMODULE module) {
     return false;
 }
 
+// A file loaded in one way (resource library, data, executed, stand-in) is
+// one module; loaded in another way it is another.
 HINSTANCE__* FindByKey(ModuleTable& t, const std::string& key, HINSTANCE__::Kind kind) {
-    for (const auto& m : t.modules) {
-        bool sameClass = (m->kind == HINSTANCE__::Kind::SharedObject) ==
-                         (kind == HINSTANCE__::Kind::SharedObject);
-        if (m->key == key && sameClass) return m.get();
-    }
+    for (const auto& m : t.modules)
+        if (m->key == key && m->kind == kind) return m.get();
     return nullptr;
 }
 
@@ -306,6 +315,24 @@ const pfres::ResourceItem* ItemOf(ModuleTable& t, HMODULE module, HRSRC resource
     return &owner->content.resources[resource->index];
 }
 
+// The stand-in registered for the file, if any.  The registrations are
+// copied out first: finding their files reads the file system, outside the
+// table's lock.
+bool FindStandIn(ModuleTable& t, const std::string& hostPath, StandIn& out) {
+    std::vector<StandIn> registered;
+    {
+        std::lock_guard<std::mutex> guard(t.lock);
+        registered = t.standIns;
+    }
+    for (StandIn& s : registered) {
+        if (ExistingHostFile(WithExtension(s.platformPath)) == hostPath) {
+            out = std::move(s);
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 namespace {
@@ -337,6 +364,26 @@ void PfRegisterBuiltinModule(const std::u16string& name, const PfBuiltinExports&
     }
     m->registered = true;
     m->exports = exports;
+}
+
+void PfRegisterStandInLibrary(const std::u16string& platformPath, const PfBuiltinExports& exports) {
+    ModuleTable& t = Table();
+    std::lock_guard<std::mutex> guard(t.lock);
+    const std::u16string folded = Folded(platformPath);
+    for (StandIn& s : t.standIns) {
+        if (Folded(s.platformPath) == folded) {
+            s.exports = exports;
+            return;
+        }
+    }
+    t.standIns.push_back(StandIn{platformPath, exports});
+}
+
+void PfUnregisterStandInLibrary(const std::u16string& platformPath) {
+    ModuleTable& t = Table();
+    std::lock_guard<std::mutex> guard(t.lock);
+    const std::u16string folded = Folded(platformPath);
+    std::erase_if(t.standIns, [&](const StandIn& s) { return Folded(s.platformPath) == folded; });
 }
 
 void PfUnregisterBuiltinModule(const std::u16string& name) {
@@ -371,15 +418,19 @@ HMODULE LoadLibraryExW(LPCWSTR fileName, HANDLE file, DWORD flags) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
     }
+    const bool dataOnly = (flags & (DONT_RESOLVE_DLL_REFERENCES | LOAD_LIBRARY_AS_DATAFILE |
+                                    LOAD_LIBRARY_AS_IMAGE_RESOURCE)) != 0;
+    StandIn standIn;
+    const bool isStandIn = FindStandIn(t, where.hostPath, standIn);
     std::vector<std::uint8_t> bytes;
-    if (!ReadWholeFile(where.hostPath, bytes)) {
+    if (!isStandIn && !ReadWholeFile(where.hostPath, bytes)) {
         SetLastError(ERROR_BAD_FORMAT);
         return nullptr;
     }
-    const bool dataOnly = (flags & (DONT_RESOLVE_DLL_REFERENCES | LOAD_LIBRARY_AS_DATAFILE |
-                                    LOAD_LIBRARY_AS_IMAGE_RESOURCE)) != 0;
     HINSTANCE__::Kind kind;
-    if (pfres::HasResourceMagic(bytes.data(), bytes.size())) {
+    if (isStandIn) {
+        kind = dataOnly ? HINSTANCE__::Kind::DataOnly : HINSTANCE__::Kind::StandIn;
+    } else if (pfres::HasResourceMagic(bytes.data(), bytes.size())) {
         kind = HINSTANCE__::Kind::Resource;
     } else if (IsElf(bytes)) {
         kind = dataOnly ? HINSTANCE__::Kind::DataOnly : HINSTANCE__::Kind::SharedObject;
@@ -393,6 +444,7 @@ HMODULE LoadLibraryExW(LPCWSTR fileName, HANDLE file, DWORD flags) {
     m->key = where.hostPath;
     m->platformPath = where.platformPath;
     m->fileName = Folded(FileNameOf(where.platformPath));
+    if (kind == HINSTANCE__::Kind::StandIn) m->exports = std::move(standIn.exports);
     if (kind == HINSTANCE__::Kind::Resource) {
         if (!pfres::ReadResourceFile(bytes.data(), bytes.size(), m->content)) {
             SetLastError(ERROR_BAD_FORMAT);
@@ -531,7 +583,8 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR procName) {
         std::string wanted = IS_INTRESOURCE(procName)
                                  ? "#" + std::to_string(reinterpret_cast<ULONG_PTR>(procName))
                                  : std::string(procName);
-        if (module->kind == HINSTANCE__::Kind::Builtin) {
+        if (module->kind == HINSTANCE__::Kind::Builtin ||
+            module->kind == HINSTANCE__::Kind::StandIn) {
             for (const auto& [exportName, proc] : module->exports)
                 if (exportName == wanted) return proc;
         } else if (module->kind == HINSTANCE__::Kind::SharedObject && !IS_INTRESOURCE(procName)) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/library.h"
+#include "platform/nls.h"
 #include "platform/registry.h"
 
 namespace {
@@ -34,6 +35,17 @@ bool IsButtonOf(UINT type, int button) {
 }
 
 std::u16string TextOf(LPCWSTR text) { return text ? std::u16string(text) : std::u16string(); }
+
+// Narrow text of the ANSI code page, wide; empty for a null text.
+std::u16string AnsiText(LPCSTR text) {
+    if (text == nullptr) return {};
+    const int needed = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+    if (needed <= 0) return {};
+    std::u16string wide(static_cast<size_t>(needed), u'\0');
+    const int written = MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), needed);
+    wide.resize(written > 0 ? static_cast<size_t>(written) - 1 : 0);
+    return wide;
+}
 
 // Answers the box from the queue, the answerer or its default, and records it.
 void Answer(PfMessageBox& box) {
@@ -108,6 +120,12 @@ int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
     box.type = type;
     Answer(box);
     return box.answer;
+}
+
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+    const std::u16string wideText = AnsiText(text);
+    const std::u16string wideCaption = AnsiText(caption);
+    return MessageBoxW(owner, wideText.c_str(), caption ? wideCaption.c_str() : nullptr, type);
 }
 
 int SHMessageBoxCheckW(HWND, LPCWSTR text, LPCWSTR caption, UINT type, int defaultAnswer,
@@ -211,6 +229,7 @@ std::u16string PfMessageBoxButtonName(int button) {
 }
 
 void PfRegisterMessageBoxModules() {
-    PfRegisterBuiltinModule(u"User32", {{"MessageBoxW", Export(&MessageBoxW)}});
+    PfRegisterBuiltinModule(
+        u"User32", {{"MessageBoxW", Export(&MessageBoxW)}, {"MessageBoxA", Export(&MessageBoxA)}});
     PfRegisterBuiltinModule(u"Shlwapi", {{"#191", Export(&SHMessageBoxCheckW)}});
 }

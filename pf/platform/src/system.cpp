@@ -6,8 +6,10 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "platform/ansi_loader.h"
 #include "platform/files.h"
 #include "platform/machine.h"
 #include "platform/msgbox.h"
@@ -430,6 +432,8 @@ PfBuiltinExports PfSystemKernel32Exports() {
 }
 
 void PfRegisterSystemModules() {
-    PfRegisterBuiltinModule(u"Kernel32", PfSystemKernel32Exports());
+    PfBuiltinExports kernel32 = PfSystemKernel32Exports();
+    for (auto& entry : PfKernel32AnsiLoaderExports()) kernel32.push_back(std::move(entry));
+    PfRegisterBuiltinModule(u"Kernel32", kernel32);
     PfRegisterMessageBoxModules();
 }

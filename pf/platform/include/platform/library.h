@@ -6,7 +6,9 @@
 //    ("Ws2_32", "Kernel32", "Shell32" ...), whose entry points are the
 //    layer's functions, registered with PfRegisterBuiltinModule;
 //  - a shared object of the host, for the maker's companion libraries, loaded
-//    only when the caller does not ask for data only.
+//    only when the caller does not ask for data only;
+//  - a stand-in for a companion library, registered by a test with
+//    PfRegisterStandInLibrary.
 #pragma once
 
 #include <string>
@@ -30,6 +32,20 @@ using PfBuiltinExports = std::vector<std::pair<std::string, FARPROC>>;
 void PfRegisterBuiltinModule(const std::u16string& name, const PfBuiltinExports& exports);
 // Removes a built-in module, so tests can make a system library "missing".
 void PfUnregisterBuiltinModule(const std::u16string& name);
+
+// A stand-in for a maker's companion library that is installed apart from
+// the driver and is not on this machine: a test registers the file's
+// platform path ("C:\...") with functions of its own as the exports.  While
+// the registration lasts, loading that file (the same file as LoadLibraryExW
+// resolves it, so case and the ".dll" rule apply as for any file) gives a
+// module whose entry points are those functions; the file must exist, but
+// nothing of it is read or run.  Such a module counts its references and is
+// unloaded by its last FreeLibrary like a file's, and GetModuleHandleW finds
+// it only while it is loaded.  Loaded as data only it exports nothing.
+// Replaces an earlier registration of the same path; a module loaded
+// already keeps the exports it was loaded with.  Thread-safe.
+void PfRegisterStandInLibrary(const std::u16string& platformPath, const PfBuiltinExports& exports);
+void PfUnregisterStandInLibrary(const std::u16string& platformPath);
 
 // ---- Loading modules ------------------------------------------------------
 //

@@ -74,6 +74,9 @@ HWND GetActiveWindow();
 // text shows an empty text, a null caption "Error".  0 with
 // ERROR_INVALID_PARAMETER for a button set above MB_CANCELTRYCONTINUE.
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
+// The same with narrow texts in the ANSI code page, converted before the box
+// is shown (and recorded wide).
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 
 // The shell's message box with a "do not show this again" check box.  The
 // user's choice is kept per machine user: ticking the box writes the value
@@ -134,6 +137,6 @@ std::vector<int> PfMessageBoxButtons(UINT type);
 int PfMessageBoxDefaultButton(UINT type);
 std::u16string PfMessageBoxButtonName(int button);
 
-// Registers the built-in modules "User32" (MessageBoxW) and "Shlwapi"
+// Registers the built-in modules "User32" (MessageBoxW, MessageBoxA) and "Shlwapi"
 // (SHMessageBoxCheckW as export "#191").
 void PfRegisterMessageBoxModules();
