@@ -24,8 +24,6 @@ bool IsKisyuModelClass(DWORD modelClass) {
            modelClass == 0x0860;
 }
 
-using Span = CDdmAdpt_Listed::Span;
-
 }  // namespace
 
 void BuildDdmAdapterList(CDeviceModelMgrDdm& manager) {
@@ -38,13 +36,6 @@ void BuildDdmAdapterList(CDeviceModelMgrDdm& manager) {
 void BuildDdmAdapterList(CDeviceModelMgrDdm& manager, CDdmFeature* reader,
                          const DdmAdapterSink& add) {
     CDeviceModelMgrDdm* owner = &manager;
-    [[maybe_unused]] auto listed = [owner, &add](const char* name, LONG dataType, DWORD sizeArg,
-                                                 std::initializer_list<Span> spans) {
-        add(std::make_unique<CDdmAdpt_Listed>(owner, name, dataType, sizeArg, spans));
-    };
-    [[maybe_unused]] auto table = [owner, &add](const char* name, const MultiIdTableRows& rows) {
-        add(std::make_unique<CDdmAdpt_TableReadOnly>(owner, name, rows));
-    };
 
     std::string modelId;
     if (owner->GetGlobalAttributeString("*ModelID:", modelId) != S_OK) modelId.clear();

@@ -148,8 +148,6 @@ bool CDdmAdpt_MultiIDs::GetValueList(WORD itemId, std::vector<LONG>& values) {
     return appended;
 }
 
-HRESULT CDdmAdpt_TableReadOnly::SetInt(DEVMODEW*, DWORD, WORD, LONG) { return E_FAIL; }
-
 CDdmAdpt_SeparatorOptions::CDdmAdpt_SeparatorOptions(CDeviceModelMgrDdm* owner)
     : CDdmAdpt_MultiIDs(owner, kSeparatorOptionsTable) {}
 

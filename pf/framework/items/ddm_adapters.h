@@ -63,20 +63,6 @@ class CDdmAdpt_MultiIDs : public CDdmAdapter {
     std::size_t m_rowCount;
 };
 
-// Table adapters whose write rules are not built yet: they read and list
-// their values, and refuse every write.
-class CDdmAdpt_TableReadOnly : public CDdmAdpt_MultiIDs {
-  public:
-    CDdmAdpt_TableReadOnly(CDeviceModelMgrDdm* owner, const char* name,
-                           const MultiIdTableRows& table)
-        : CDdmAdpt_MultiIDs(owner, table), m_name(name) {}
-    HRESULT SetInt(DEVMODEW* dm, DWORD size, WORD itemId, LONG value) override;
-    const char* Name() const override { return m_name; }
-
-  private:
-    const char* m_name;
-};
-
 // A write of 0 or 1 equal to the current value changes nothing; any other
 // write goes by the table.
 class CDdmAdpt_SeparatorOptions : public CDdmAdpt_MultiIDs {
@@ -136,10 +122,9 @@ class CDdmAdpt_OutputPaperSizeForQSB : public CDdmAdapter {
     const char* Name() const override { return "CDdmAdpt_OutputPaperSizeForQSB"; }
 };
 
-// An adapter of the item table whose conversions are not built yet.  It
-// holds the row's place in the list (so the order that decides which
-// adapter serves an ID stays as it will be), its item IDs, data type and
-// size; every read and write answers E_FAIL.
+// An adapter that lists fixed spans of item IDs with their data type and
+// size; reads and writes answer E_FAIL unless the class that derives from
+// it serves them.
 class CDdmAdpt_Listed : public CDdmAdapter {
   public:
     struct Span {
