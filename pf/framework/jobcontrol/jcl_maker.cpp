@@ -28,8 +28,6 @@ CJclItem* Make(IDeviceModelMgr* manager, CJobInfoBlock* jobInfo) {
     return new Item(manager, jobInfo);
 }
 
-// Positions whose `make` is null name items that are not part of this build
-// yet: they write nothing until their classes are entered here.
 constexpr unsigned kDefault = CJclMaker::kDefaultKind;
 constexpr unsigned kGwl = CJclMaker::kGwlOnly;
 

@@ -44,8 +44,8 @@ class CJclMaker : public CJclMakerBase {
     void ReadPdlKind();
     LONG GetPdlKind() const { return m_pdlKind; }
 
-    // One position of a sequence.  `make` is null for an item that this
-    // build does not have yet; such a position writes nothing.
+    // One position of a sequence; a position whose `make` is null writes
+    // nothing.
     struct Position {
         int number;
         const char* items;  // the keywords the position writes
