@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs the fuzz targets of the description parser, the compiled-image
-# loader and the private DEVMODE block's convert and merge paths (alone and
-# behind the core-driver stand-in) for a short fixed time each, under
-# AddressSanitizer and UndefinedBehaviorSanitizer, in a clang build of their
-# own.  A crash or a sanitizer report fails the script; without clang it
+# loader, the private DEVMODE block's convert and merge paths (alone and
+# behind the core-driver stand-in) and the records from outside (escape
+# records, job-information bytes, form files) for a short fixed time each,
+# under AddressSanitizer and UndefinedBehaviorSanitizer, in a clang build of
+# their own.  A crash or a sanitizer report fails the script; without clang it
 # only says so.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,7 +20,7 @@ seconds=${KEL_FUZZ_SECONDS:-30}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DKEL_SANITIZE=ON -DKEL_WERROR=OFF -DKEL_TESTS=OFF -DKEL_BENCH=OFF -DKEL_FUZZ=ON >/dev/null
-cmake --build "$build" --target fuzz_dxd_text fuzz_dxd_image fuzz_devmode
+cmake --build "$build" --target fuzz_dxd_text fuzz_dxd_image fuzz_devmode fuzz_records
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
@@ -39,4 +40,5 @@ run() {
 run fuzz_dxd_text fuzz/corpus/text -dict=fuzz/dxd.dict
 run fuzz_dxd_image fuzz/corpus/image
 run fuzz_devmode fuzz/corpus/devmode
+run fuzz_records fuzz/corpus/records
 echo "fuzz: no crash"

@@ -1,5 +1,6 @@
 #include "framework/items/ddm_escape_session.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "framework/base/driver_info.h"
@@ -380,7 +381,8 @@ int32_t CDdmEscapeSession::ReadAllItems(Call& call) {
             return kExchangeFailed;
         }
         if (value.size() > valueBytes - offset) return kExchangeFailed;
-        std::memcpy(area + offset, value.data(), value.size());
+        // An empty text item has no value bytes (and no buffer to copy from).
+        if (!value.empty()) std::memcpy(area + offset, value.data(), value.size());
         offset += size;
         if (offset > valueBytes) return kExchangeFailed;
     }
@@ -772,8 +774,15 @@ CDeviceDescription_PlugIn* CDdmEscapeSession::GetDescription() {
 }
 
 void CDdmEscapeSession::ApplyInitialSettings(BYTE* block) {
+    // The block may sit at the very end of the copy (a DEVMODE without room
+    // for one); the handler is told how many bytes follow it.
+    const auto begin = reinterpret_cast<uintptr_t>(m_copy.data());
+    const uintptr_t end = begin + m_copy.size();
+    const auto at = reinterpret_cast<uintptr_t>(block);
+    const DWORD blockSize =
+        block != nullptr && at >= begin && at <= end ? static_cast<DWORD>(end - at) : 0;
     CDevmodeHandler handler(m_printer);
-    handler.ApplyInitialSettings(Copy(), block, m_core);
+    handler.ApplyInitialSettings(Copy(), block, blockSize, m_core);
 }
 
 bool CDdmEscapeSession::SaveDevmodeToPrinter(HANDLE, DWORD) {

@@ -55,6 +55,15 @@ bool PublicHolds(const DEVMODEW* devmode, size_t end) {
 
 #define PUBLIC_END(field) (offsetof(DEVMODEW, field) + sizeof(DEVMODEW::field))
 
+// A block handed in with the size of the buffer it lies in: its own size
+// field comes with the DEVMODE from outside, and everything that reads or
+// writes the block goes as far as that field says, so the field must lie
+// within the buffer, and the buffer must hold the field itself.
+bool BlockFitsItsBuffer(const void* block, DWORD bufferSize) {
+    if (block == nullptr || bufferSize < sizeof(DWORD)) return false;
+    return ReadDword(static_cast<const BYTE*>(block)) <= bufferSize;
+}
+
 // The printer's name; empty when it cannot be read.
 std::u16string PrinterName(HANDLE printer) {
     PrinterInfoBuffer info(printer, 4);
@@ -433,6 +442,9 @@ HRESULT CDevmodeHandler::Convert(OEMDMPARAM* param) {
 
 HRESULT CDevmodeHandler::Merge(OEMDMPARAM* param) {
     if (param == nullptr) return E_FAIL;
+    // A buffer too small for the block is the caller's to grow, not a failed
+    // conversion: it is answered as such before anything is written.
+    if (param->pOEMDMOut == nullptr || param->cbBufSize < GetSize()) return E_OUTOFMEMORY;
     if (FAILED(Convert(param))) return E_FAIL;
     WritePrivateDevmodeHeader(static_cast<BYTE*>(param->pOEMDMOut));
     if (GetCoreKind() == kCoreDriverPostScript) return S_OK;
@@ -680,7 +692,8 @@ HRESULT CDevmodeHandler::ApplyDmeMediaType(DWORD mediaType, CDeviceModel* model)
 HRESULT CDevmodeHandler::ApplyDevmodeEmulation(OEMDMPARAM* param) {
     if (param == nullptr) return E_FAIL;
     if (!m_dmeTable || m_dmeTable->active != 1) return S_OK;
-    if (!EnsureDescription() || param->pOEMDMOut == nullptr) return E_FAIL;
+    if (!EnsureDescription() || !BlockFitsItsBuffer(param->pOEMDMOut, param->cbBufSize))
+        return E_FAIL;
     CDeviceModel_PlugIn model(m_description, static_cast<BYTE*>(param->pOEMDMOut), m_printer);
     model.LoadSettings(m_printer, 0);
     if (!IsDevmodeEmulationEnabled(&model)) return S_OK;
@@ -757,19 +770,19 @@ bool WholeDecimal(const std::string& text, LONG* value) {
 
 }  // namespace
 
-CDMLiteAccess* CDevmodeHandler::PointReader(DEVMODEW* publicDevmode, BYTE* block,
+CDMLiteAccess* CDevmodeHandler::PointReader(DEVMODEW* publicDevmode, BYTE* block, DWORD blockSize,
                                             IPrintCoreHelper* core, bool full) {
     if (!EnsureDescription()) return nullptr;
     // A block whose header cannot be read is no block to read values from.
     BYTE* usable = HasHeader(block) ? block : nullptr;
     if (m_reader == nullptr || m_readerCore != core) {
-        m_reader =
-            std::make_unique<CDMLiteAccess>(m_printer, m_description, publicDevmode, usable, core);
+        m_reader = std::make_unique<CDMLiteAccess>(m_printer, m_description, publicDevmode, usable,
+                                                   core, blockSize);
         m_readerCore = core;
         m_reader->Initialize(full);
     } else {
         m_reader->SetPublicDevmode(publicDevmode);
-        m_reader->SetPrivateBlock(usable);
+        m_reader->SetPrivateBlock(usable, blockSize);
     }
     return m_reader.get();
 }
@@ -790,9 +803,10 @@ bool CDevmodeHandler::IsCustomizedFeature(const std::string& feature, CDMLiteAcc
     return initial ? customize.IsDefaultOptionFlag(feature) : customize.IsNotChange(feature);
 }
 
-void CDevmodeHandler::ApplyInitialSettings(DEVMODEW* publicDevmode, BYTE* block,
+void CDevmodeHandler::ApplyInitialSettings(DEVMODEW* publicDevmode, BYTE* block, DWORD blockSize,
                                            IPrintCoreHelper* core) {
-    CDMLiteAccess* reader = PointReader(publicDevmode, block, core, true);
+    if (block != nullptr && !BlockFitsItsBuffer(block, blockSize)) return;
+    CDMLiteAccess* reader = PointReader(publicDevmode, block, blockSize, core, true);
     if (reader == nullptr) return;
     const bool postScript = GetCoreKind() == kCoreDriverPostScript;
     const bool headerReadable = HasHeader(block);
@@ -833,14 +847,15 @@ void CDevmodeHandler::ApplyInitialSettings(DEVMODEW* publicDevmode, BYTE* block,
 }
 
 bool CDevmodeHandler::ApplyCustomizedInitialSettings(DEVMODEW* publicDevmode, BYTE* block,
-                                                     IPrintCoreHelper* core) {
+                                                     DWORD blockSize, IPrintCoreHelper* core) {
+    if (block != nullptr && !BlockFitsItsBuffer(block, blockSize)) return false;
     {
         CDriverCustomizeInfo info(nullptr, m_printer);
         bool known = false;
         const bool customized = info.IsCustomized(&known);
         if (known && !customized) return false;
     }
-    CDMLiteAccess* reader = PointReader(publicDevmode, block, core, false);
+    CDMLiteAccess* reader = PointReader(publicDevmode, block, blockSize, core, false);
     if (reader == nullptr || !reader->IsCustomizedDriver()) return false;
     bool result = ApplyCustomizedFeatures(reader, core, false);
     if (GetCoreKind() != kCoreDriverPostScript)
@@ -983,7 +998,8 @@ bool CDevmodeHandler::ApplyCustomizedTraySelection(DEVMODEW* publicDevmode, CDML
 
 HRESULT CDevmodeHandler::ApplyTrueTypeDefault(DEVMODEW* publicDevmode, BYTE* block) {
     // Pointed at this DEVMODE; a reader made for a core interface keeps it.
-    CDMLiteAccess* reader = PointReader(publicDevmode, block, m_readerCore, false);
+    // The block is bounded by its own size field, which the caller checked.
+    CDMLiteAccess* reader = PointReader(publicDevmode, block, 0, m_readerCore, false);
     if (reader == nullptr) return S_OK;
     std::string pdl;
     if (reader->GetFeatureString("PDLKind", pdl) != S_OK || pdl != "PCL") return S_OK;

@@ -87,6 +87,8 @@ class CDevmodeHandler {
     // default (cache, printer data, ".dxdm" file).
     virtual HRESULT BuildDefault(OEMDMPARAM* param, IDevmodeDefaultsSource* source);
     virtual HRESULT Convert(OEMDMPARAM* param);
+    // E_OUTOFMEMORY, nothing written, when cbBufSize is smaller than the
+    // block; E_FAIL when the conversion fails.
     virtual HRESULT Merge(OEMDMPARAM* param);
     // True when printer data holds an accepted stored default; otherwise
     // copies the ".dxdm" file's block there and answers that write's result.
@@ -141,13 +143,17 @@ class CDevmodeHandler {
     // intent; on a customized driver the customized defaults of the pass
     // (public dmFields left as they were); the public fields kept in step;
     // then the flag is cleared.  `block` is the private block of that
-    // DEVMODE (checked by the caller to lie inside it); the public DEVMODE
+    // DEVMODE and `blockSize` the bytes the caller has from `block` on; a
+    // block whose own size field says more (or a buffer too small for that
+    // field) is not touched and nothing is applied.  The public DEVMODE
     // holds dmSize + dmDriverExtra bytes.
-    virtual void ApplyInitialSettings(DEVMODEW* publicDevmode, BYTE* block, IPrintCoreHelper* core);
+    virtual void ApplyInitialSettings(DEVMODEW* publicDevmode, BYTE* block, DWORD blockSize,
+                                      IPrintCoreHelper* core);
     // At every merge of the render plug-in: the customized defaults that are
-    // fixed ("NotChange").  False when the driver is not customized.
+    // fixed ("NotChange").  False when the driver is not customized, or when
+    // the block's size field does not fit `blockSize` as above.
     virtual bool ApplyCustomizedInitialSettings(DEVMODEW* publicDevmode, BYTE* block,
-                                                IPrintCoreHelper* core);
+                                                DWORD blockSize, IPrintCoreHelper* core);
     // At printer initialisation under the PostScript core driver: the
     // customized defaults of the printer's own settings.
     virtual bool ApplyCustomizedDefaults(IDeviceModelMgr* manager);
@@ -175,8 +181,9 @@ class CDevmodeHandler {
     // table, the resolution from the per-user default, and "OutputColor" and
     // "BypassPaperType" in the output block.  S_OK with nothing done without
     // an active table or when "DevmodeEmulation" is not "On"; E_FAIL without
-    // a parameter record or at the first failing step.  Public fields are
-    // read and written only where their DEVMODE's dmSize covers them.
+    // a parameter record, when the output block's size field says more than
+    // cbBufSize, or at the first failing step.  Public fields are read and
+    // written only where their DEVMODE's dmSize covers them.
     virtual HRESULT ApplyDevmodeEmulation(OEMDMPARAM* param);
     // True when the model's "DevmodeEmulation" option (else the feature's
     // default option) is "On".
@@ -202,8 +209,9 @@ class CDevmodeHandler {
     void CopyOldPrivateDevmode(const BYTE* in, DWORD inSize, BYTE* out, DWORD outSize);
     // Points the light access at this DEVMODE and block, making it on first
     // use (`full`: with the external printer-data layouts).
-    CDMLiteAccess* PointReader(DEVMODEW* publicDevmode, BYTE* block, IPrintCoreHelper* core,
-                               bool full);
+    // `blockSize` (0: the block's size field alone) bounds the block further.
+    CDMLiteAccess* PointReader(DEVMODEW* publicDevmode, BYTE* block, DWORD blockSize,
+                               IPrintCoreHelper* core, bool full);
     // Sets one pair through the core driver's interface, conflicts resolved.
     HRESULT SetCoreOption(DEVMODEW* publicDevmode, IPrintCoreHelper* core, const char* feature,
                           const char* option);

@@ -328,6 +328,24 @@ TEST_F(DdmEscapeOpened, AllItemsReadWantsTheExactSize) {
     EXPECT_EQ(area[12], 12);  // lfHeight
 }
 
+TEST_F(DdmEscapeOpened, AllItemsReadTakesAnEmptyTextItem) {
+    // A text item of size 0 between two integers: its entry is written, it
+    // has no value bytes, and the next value follows directly.
+    m->order = {100, 200, 300};
+    m->kinds = {{100, {0, 4}}, {200, {1, 0}}, {300, {0, 4}}};
+    m->ints[100] = 5;
+    m->ints[300] = 6;
+    const uint32_t total = 8 + 36 + 8;
+    Record read(2, 1, 0, std::vector<BYTE>(total));
+    ASSERT_EQ(Send(session, read), 1);
+    const auto d = read.Data();
+    EXPECT_EQ(d[8 + 12 + 2], 2);  // type text
+    EXPECT_EQ(d[8 + 12 + 4], 0);  // size 0
+    EXPECT_EQ(d[8 + 24 + 8], 4);  // the third value right behind the first
+    EXPECT_EQ(d[44], 5);
+    EXPECT_EQ(d[48], 6);
+}
+
 TEST_F(DdmEscapeOpened, ColourChangeNeedsConfirmation) {
     m->ints[270] = 2;
     Record confirmed(3, 1, 0, IntBlock({{270, 7}, {9490, 1}}));

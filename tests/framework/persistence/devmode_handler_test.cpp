@@ -173,6 +173,31 @@ TEST_F(HandlerTest, SizeFromTheLayoutRoundedToFour) {
     EXPECT_EQ(handler_->GetSize(), (data + 32 + 3) / 4 * 4);
 }
 
+TEST_F(HandlerTest, BlockSizeFromTheDataSize) {
+    Install();
+    struct Case {
+        DWORD data;
+        DWORD block;
+    };
+    const Case cases[] = {{44, 76}, {45, 80}, {47, 80}, {48, 80}, {49, 84}};
+    for (const Case& c : cases) {
+        // One byte array makes the whole data area.  A source hash of its own
+        // keeps the layout cached in printer data for another case from
+        // being taken for this one.
+        const std::string model =
+            "*Feature: Blob\n{\n    *OEMDataType: OEMDM_MUST\n"
+            "    *DataType: BYTE(" +
+            std::to_string(c.data) + ")\n    *DefaultOption: 0\n}\n";
+        auto description = persisttest::Describe(machine_, model, 0x1000 + c.data);
+        CPreservation_Devmode store;
+        ASSERT_TRUE(store.InitLayout(description.get(), printer_, StoreWords{"OEMDM_MUST"}, false));
+        ASSERT_EQ(store.GetDataSize(), c.data);
+        CDevmodeHandler handler(printer_);
+        handler.SetDescription(description.get());
+        EXPECT_EQ(handler.GetSize(), c.block) << c.data;
+    }
+}
+
 TEST_F(HandlerTest, ConstructorHandsTheCfgFileToTheLog) {
     // Each test runs in a process of its own, so the log has no path yet.
     ASSERT_TRUE(CLog::GetConfigPath().empty());
@@ -503,6 +528,34 @@ class MergeTest : public HandlerTest {
     }
     Devmode Input() { return Devmode(Block(handler_->GetSize(), kDriverVersion)); }
 };
+
+TEST_F(MergeTest, OutputBufferOneByteShortIsRefusedBeforeAnythingIsWritten) {
+    const DWORD n = handler_->GetSize();
+    for (DWORD kind : {kCoreDriverUnidrv, kCoreDriverPostScript}) {
+        handler_->SetCoreKind(kind);
+        Devmode in = Input();
+        in.dm()->dmFields = DM_PAPERSIZE;
+        in.dm()->dmPaperSize = DMPAPER_A4;
+        Devmode out({});
+        out.dm()->dmFields = DM_NUP | DM_PAPERWIDTH | DM_PAPERLENGTH;
+        // Exactly the bytes the caller says it has, so that the sanitizer
+        // sees a write of the last byte of the block.
+        std::vector<BYTE> shortBlock(n - 1, 0xEE);
+        OEMDMPARAM p{printer_, in.dm(), out.dm(), in.block(), shortBlock.data(), n - 1};
+        EXPECT_EQ(handler_->Merge(&p), E_OUTOFMEMORY) << kind;
+        EXPECT_EQ(shortBlock, std::vector<BYTE>(n - 1, 0xEE)) << kind;
+        EXPECT_EQ(out.dm()->dmFields, DM_NUP | DM_PAPERWIDTH | DM_PAPERLENGTH) << kind;
+        p.pOEMDMOut = nullptr;
+        EXPECT_EQ(handler_->Merge(&p), E_OUTOFMEMORY) << kind;
+
+        std::vector<BYTE> exact(n, 0xEE);
+        p.pOEMDMOut = exact.data();
+        p.cbBufSize = n;
+        ASSERT_EQ(handler_->Merge(&p), S_OK) << kind;
+        EXPECT_EQ(Dword(&exact[0]), n);
+        EXPECT_EQ(Dword(&exact[4]), kPrivateDevmodeSignature);
+    }
+}
 
 TEST_F(MergeTest, PostScriptLeavesThePublicFields) {
     Devmode in = Input();
@@ -922,6 +975,37 @@ TEST_F(EmulationTest, ResolutionFromThePerUserDefaultWithMergeZero) {
         EXPECT_EQ(Apply(in, out), c.hr) << c.cfg;
         EXPECT_EQ(out.dm()->dmPrintQuality, c.quality) << c.cfg;
         EXPECT_EQ(out.dm()->dmYResolution, c.quality == 600 ? 1200 : 300);
+    }
+}
+
+TEST_F(EmulationTest, AnOutputBlockLongerThanItsBufferIsNotRead) {
+    Use("color.mode=2\r\nbin.TRAY2=258\r\n");
+    struct Case {
+        const char* name;
+        DWORD buffer;  // bytes the caller says it has; the block says n_
+        HRESULT hr;
+    };
+    const Case cases[] = {
+        {"one byte short", n_ - 1, E_FAIL},
+        {"too short for the size field", 3, E_FAIL},
+        {"exact", n_, S_OK},
+    };
+    for (const Case& c : cases) {
+        // A copy of just the bytes given, so that the sanitizer sees any
+        // access past them.
+        std::vector<BYTE> given(block_.begin(), block_.begin() + c.buffer);
+        Public in, out;
+        in.dm()->dmColor = 2;
+        out.dm()->dmDefaultSource = 258;
+        OEMDMPARAM p{printer_, in.dm(), out.dm(), nullptr, given.data(), c.buffer};
+        EXPECT_EQ(handler_->ApplyDevmodeEmulation(&p), c.hr) << c.name;
+        // Refused before the public fields are translated.
+        EXPECT_EQ(out.dm()->dmDefaultSource, c.hr == S_OK ? 3 : 258) << c.name;
+        if (c.hr == S_OK) {
+            const char* option = nullptr;
+            ASSERT_EQ(store_->GetOption(given.data() + 32, "OutputColor", &option), S_OK);
+            EXPECT_STREQ(option, "Auto");
+        }
     }
 }
 

@@ -241,6 +241,7 @@ class InitialSettingsTest : public ::testing::Test {
         if (printer_) ClosePrinter(printer_);
         SetCoreDriverKind(kCoreDriverUnidrv);
     }
+    DWORD BlockSize() const { return static_cast<DWORD>(block_.size()); }
     std::vector<std::string> PaperSets() const {
         std::vector<std::string> out;
         for (const std::string& s : core_.set)
@@ -274,7 +275,7 @@ TEST_F(InitialSettingsTest, PaperByLocaleOnceAndOnlyOnce) {
         block_[28] = 1;
         block_[29] = c.localeLetter;
         core_.set.clear();
-        handler_->ApplyInitialSettings(&dm_, block_.data(), &core_);
+        handler_->ApplyInitialSettings(&dm_, block_.data(), BlockSize(), &core_);
         EXPECT_EQ(PaperSets(), std::vector<std::string>{c.expected}) << c.expected;
         EXPECT_EQ(block_[28], 0);
         const bool spoolingOff = std::find(core_.set.begin(), core_.set.end(),
@@ -282,7 +283,7 @@ TEST_F(InitialSettingsTest, PaperByLocaleOnceAndOnlyOnce) {
         EXPECT_EQ(spoolingOff, c.kind == kCoreDriverPostScript);
         // The second merge of the same block leaves the paper alone.
         core_.set.clear();
-        handler_->ApplyInitialSettings(&dm_, block_.data(), &core_);
+        handler_->ApplyInitialSettings(&dm_, block_.data(), BlockSize(), &core_);
         EXPECT_TRUE(PaperSets().empty()) << c.expected;
     }
 }
@@ -292,7 +293,7 @@ TEST_F(InitialSettingsTest, UnidrvIntentZoomAndIcmMethod) {
     block_[kValues + 1] = 1;  // ApplyZoomToApplication Off
     dm_.dmFields = DM_SCALE;
     dm_.dmICMMethod = 4;  // "Device"
-    handler_->ApplyInitialSettings(&dm_, block_.data(), &core_);
+    handler_->ApplyInitialSettings(&dm_, block_.data(), BlockSize(), &core_);
     EXPECT_EQ(dm_.dmICMIntent, 1u);
     EXPECT_EQ(dm_.dmICMMethod, 1u);  // "None"
     EXPECT_EQ(dm_.dmFields, DM_ICMMETHOD);
@@ -329,7 +330,7 @@ TEST_F(InitialSettingsTest, TrueTypeDefaultByCountryForPclOnly) {
 TEST_F(InitialSettingsTest, CustomizedDriverKeepsTheApplicationsFieldMask) {
     Install(std::string(kPclModel) + kCustomizedPart);
     dm_.dmFields = DM_ICMMETHOD | DM_SCALE | DM_COPIES;
-    handler_->ApplyInitialSettings(&dm_, block_.data(), &core_);
+    handler_->ApplyInitialSettings(&dm_, block_.data(), BlockSize(), &core_);
     // The customized defaults of the first pass reached the core driver ...
     EXPECT_NE(std::find(core_.set.begin(), core_.set.end(), "ColorMode=Mono"), core_.set.end());
     // ... or, where it has no keyword for the value, the reader set it.
@@ -342,7 +343,7 @@ TEST_F(InitialSettingsTest, CustomizedDriverKeepsTheApplicationsFieldMask) {
 
 TEST_F(InitialSettingsTest, LaterMergesApplyOnlyFixedFeatures) {
     Install(std::string(kPclModel) + kCustomizedPart);
-    EXPECT_TRUE(handler_->ApplyCustomizedInitialSettings(&dm_, block_.data(), &core_));
+    EXPECT_TRUE(handler_->ApplyCustomizedInitialSettings(&dm_, block_.data(), BlockSize(), &core_));
     // The fixed colour and tray; "Copies" is customized for the first pass only.
     EXPECT_EQ(core_.set, (std::vector<std::string>{"ColorMode=Mono", "InputBin=Tray1"}));
 
@@ -356,13 +357,35 @@ TEST_F(InitialSettingsTest, LaterMergesApplyOnlyFixedFeatures) {
     // A printer known not to be customized is left alone at once.
     ASSERT_TRUE(SetPrinterDataDword(printer_, u"", u"CustomizedDriver", 0));
     core_.refuse = false;
-    EXPECT_FALSE(handler_->ApplyCustomizedInitialSettings(&dm_, block_.data(), &core_));
+    EXPECT_FALSE(
+        handler_->ApplyCustomizedInitialSettings(&dm_, block_.data(), BlockSize(), &core_));
     EXPECT_TRUE(core_.set.empty());
+}
+
+TEST_F(InitialSettingsTest, ABlockLongerThanItsBufferIsLeftAlone) {
+    Install(std::string(kPclModel) + kCustomizedPart);
+    // Copies of just the bytes given, so that the sanitizer sees any access
+    // past them; the block's size field says one byte more.
+    for (DWORD given : {BlockSize() - 1, DWORD{3}}) {
+        std::vector<BYTE> bytes(block_.begin(), block_.begin() + given);
+        handler_->ApplyInitialSettings(&dm_, bytes.data(), given, &core_);
+        EXPECT_FALSE(handler_->ApplyCustomizedInitialSettings(&dm_, bytes.data(), given, &core_));
+        EXPECT_TRUE(core_.set.empty()) << given;
+        if (given > 28) {
+            EXPECT_EQ(bytes[28], 1) << given;  // still to be applied
+        }
+    }
+    // The same block with the bytes it says it has.
+    EXPECT_TRUE(handler_->ApplyCustomizedInitialSettings(&dm_, block_.data(), BlockSize(), &core_));
+    handler_->ApplyInitialSettings(&dm_, block_.data(), BlockSize(), &core_);
+    EXPECT_FALSE(PaperSets().empty());
+    EXPECT_EQ(block_[28], 0);
 }
 
 TEST_F(InitialSettingsTest, OrdinaryDriverHasNoCustomizedSettings) {
     Install(kPclModel);
-    EXPECT_FALSE(handler_->ApplyCustomizedInitialSettings(&dm_, block_.data(), &core_));
+    EXPECT_FALSE(
+        handler_->ApplyCustomizedInitialSettings(&dm_, block_.data(), BlockSize(), &core_));
     EXPECT_TRUE(core_.set.empty());
 }
 

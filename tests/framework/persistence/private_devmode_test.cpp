@@ -83,6 +83,49 @@ TEST(PrivateDevmode, DriverExtraTenLeavesNoRoomForABlock) {
     EXPECT_EQ(buffer.Find(kCoreDriverUnidrv), buffer.bytes.data() + sizeof(DEVMODEW));
 }
 
+// The core driver's size word counts from 11 bytes of driver extra (Unidrv)
+// and from 117 (PostScript).  Two signed blocks, one at dmSize and one where
+// the word points, show which place was taken.  Unidrv leaves no room for a
+// block in 10 or 11 bytes either way; there the buffer is exact, so the
+// sanitizer sees that the word is read only inside it.
+TEST(PrivateDevmode, SizeWordReadFromTheCoreDriversThreshold) {
+    enum Found { kNone, kAtPublicEnd, kAtWord };
+    struct Case {
+        const char* name;
+        DWORD kind;
+        WORD extra;
+        Found found;
+    };
+    const Case cases[] = {
+        {"PostScript 116: word not read", kCoreDriverPostScript, 116, kAtPublicEnd},
+        {"PostScript 117: word read", kCoreDriverPostScript, 117, kAtWord},
+        {"Unidrv 10: no room", kCoreDriverUnidrv, 10, kNone},
+        {"Unidrv 11: word read, no room", kCoreDriverUnidrv, 11, kNone},
+        {"Unidrv 88: word read", kCoreDriverUnidrv, 88, kAtWord},
+    };
+    constexpr WORD kPublic = sizeof(DEVMODEW);
+    constexpr WORD kTarget = 48;
+    constexpr DWORD kBlock = 40;
+    for (const Case& c : cases) {
+        std::vector<BYTE> bytes(kPublic + c.extra, 0);
+        DEVMODEW* dm = reinterpret_cast<DEVMODEW*>(bytes.data());
+        dm->dmSize = kPublic;
+        dm->dmDriverExtra = c.extra;
+        for (size_t at : {size_t{kPublic}, size_t{kPublic} + kTarget}) {
+            if (at + kBlock > bytes.size()) continue;
+            std::memcpy(&bytes[at], &kBlock, 4);
+            std::memcpy(&bytes[at + 4], &kPrivateDevmodeSignature, 4);
+        }
+        const size_t wordAt = kPublic + (c.kind == kCoreDriverPostScript ? 114 : 8);
+        if (wordAt + 2 <= bytes.size()) std::memcpy(&bytes[wordAt], &kTarget, 2);
+        BYTE* expected = c.found == kNone     ? nullptr
+                         : c.found == kAtWord ? bytes.data() + kPublic + kTarget
+                                              : bytes.data() + kPublic;
+        EXPECT_EQ(FindPrivateDevmode(dm, static_cast<DWORD>(bytes.size()), c.kind), expected)
+            << c.name;
+    }
+}
+
 // Sizes that disagree with the bytes given: no block, and nothing read past
 // the buffer (the sanitizer watches the reads).
 TEST(PrivateDevmode, SizesThatDisagreeWithTheBytesGiveNoBlock) {

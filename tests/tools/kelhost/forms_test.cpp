@@ -134,6 +134,40 @@ TEST_F(FormsCommandTest, SharedFormRoundTripLeavesNoTestForm) {
     EXPECT_EQ(ListJson(true), "{\"printer\": \"" + kPrinter + "\", \"forms\": []}\n");
 }
 
+TEST_F(FormsCommandTest, AddedFormsAreChosenAsPaperSizes) {
+    struct Case {
+        const char* name;
+        bool shared;
+        const char* settingsPaper;  // the chosen paper as `kelhost settings --json` shows it
+    };
+    const Case cases[] = {
+        {"Shared Card", true,
+         "\"paper\": {\"formName\": \"Shared Card\", \"width\": 100000, \"length\": 150000"},
+        {"Own Card", false,
+         "\"paper\": {\"formName\": \"Own Card\", \"width\": 120000, \"length\": 180000"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> add = {"forms", kPrinter, "add", c.name};
+        add.push_back(c.shared ? "100" : "120");
+        add.push_back(c.shared ? "150" : "180");
+        if (c.shared) add.push_back("--shared");
+        ProcessResult r = Kelhost(add);
+        ASSERT_EQ(r.exitCode, 0) << Said(r);
+        const size_t as = r.out.find(" as ");
+        ASSERT_NE(as, std::string::npos) << Said(r);
+        const std::string keyword = r.out.substr(as + 4, r.out.find('\n', as) - as - 4);
+
+        r = Kelhost({"set", kPrinter, "PaperSize=" + keyword});
+        ASSERT_EQ(r.exitCode, 0) << c.name << ": " << Said(r);
+        EXPECT_EQ(r.out, "PaperSize = " + keyword + "\n") << Said(r);
+        r = Kelhost({"settings", kPrinter, "--json"});
+        ASSERT_EQ(r.exitCode, 0) << Said(r);
+        EXPECT_NE(r.out.find("\"option\": \"" + keyword + "\", " + c.settingsPaper),
+                  std::string::npos)
+            << r.out;
+    }
+}
+
 TEST_F(FormsCommandTest, AUserWhoMayNotAdministerKeepsOnlyPerUserForms) {
     // Such a user opens the printer for use only: the shared forms database
     // stays closed to them, their own forms do not.

@@ -17,7 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kPrinter = "Larkfield LC-450";
-// Values of the sample's two "*Security: Encrypt" features.
+// Values of the sample's two "*Security: Encrypt" features kept outside the
+// DEVMODE.
 const char* const kSecrets[] = {"Zq7secret", "Zq7public"};
 
 std::string ReadAll(const fs::path& path) {
@@ -83,6 +84,59 @@ TEST_F(LogSecretsTest, SetAndMergeLeaveAReadableLogWithoutSecrets) {
         const std::string text = ReadAll(entry.path());
         for (const char* secret : kSecrets)
             EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in " << entry.path();
+    }
+}
+
+// The sample's secret kept in the private DEVMODE block travels inside every
+// DEVMODE; the dumps and the log show it only as the mask.
+TEST_F(LogSecretsTest, ASecretOfThePrivateBlockIsMaskedInDumpsAndLogs) {
+    const std::string passcode = "Zq7pass1";
+    const std::string mask = "********";
+    auto holdsPasscode = [&passcode](const std::string& text) {
+        return text.find(passcode) != std::string::npos;
+    };
+    // The user interface's road: the host keeps no private block for the
+    // manager yet, so the change is refused, and the refusal names the mask.
+    ProcessResult set =
+        RunKelhost(machine_.root(), {"set", kPrinter, "SecurePrintPasscode=" + passcode});
+    EXPECT_EQ(set.exitCode, 1);
+    EXPECT_FALSE(holdsPasscode(set.out) || holdsPasscode(set.err)) << "passcode in kelhost set";
+    EXPECT_NE(set.err.find("SecurePrintPasscode refused option " + mask), std::string::npos);
+    // Written into the printer's stored default block, which every new
+    // DEVMODE of the printer carries.
+    ProcessResult raw = Run({"set-raw", kPrinter, "SecurePrintPasscode", passcode});
+    EXPECT_EQ(raw.out, "SecurePrintPasscode=" + mask + "\n");
+    EXPECT_EQ(Run({"get-raw", kPrinter, "SecurePrintPasscode", "--expect", passcode}).out,
+              "matches\n");
+
+    for (bool ps : {false, true}) {
+        std::vector<std::string> make = {"devmode", kPrinter, "default", "-o", File("default.dm")};
+        std::vector<std::string> merge = {"devmode",          kPrinter, "merge",
+                                          File("default.dm"), "-o",     File("merged.dm")};
+        std::vector<std::string> dump = {"devmode", kPrinter, "dump", File("merged.dm")};
+        for (auto* args : {&make, &merge, &dump})
+            if (ps) args->push_back("--ps");
+        Run(make);
+        Run(merge);
+        // The merged DEVMODE does carry the passcode (wide text in its
+        // block), so the dump has a value to mask.
+        const std::string bytes = ReadAll(File("merged.dm"));
+        std::string wide;
+        for (char c : passcode) wide += std::string{c, '\0'};
+        ASSERT_NE(bytes.find(wide), std::string::npos) << "no passcode in the merged DEVMODE";
+
+        const ProcessResult shown = Run(dump);
+        EXPECT_FALSE(holdsPasscode(shown.out) || holdsPasscode(shown.err))
+            << "passcode in the dump" << (ps ? " (PostScript)" : "");
+        const size_t features = shown.out.find("<PrivateDevmodeFeatures>\n");
+        ASSERT_NE(features, std::string::npos);
+        EXPECT_NE(shown.out.find("SecurePrintPasscode      =  " + mask + "\n", features),
+                  std::string::npos)
+            << shown.out.substr(features);
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(LogFolder())) {
+        if (!entry.is_regular_file()) continue;
+        EXPECT_FALSE(holdsPasscode(ReadAll(entry.path()))) << "passcode in " << entry.path();
     }
 }
 
