@@ -9,6 +9,7 @@
 #include "framework/devicemodel/finishing_helpers.h"
 #include "framework/devicemodel/qsb_info.h"
 #include "framework/persistence/devmode_handler.h"
+#include "framework/persistence/private_devmode.h"
 #include "platform/files.h"
 #include "platform/spooler.h"
 
@@ -262,7 +263,7 @@ int32_t CDdmEscapeSession::Open() {
     }
     m_copy = std::move(devmode);
     CDeviceDescription_PlugIn* description = GetDescription();
-    BYTE* block = m_copy.data() + PrivateBlockOffset(m_copy.data(), m_copy.size(), m_postScript);
+    BYTE* block = BlockInCopy();
     ApplyInitialSettings(block);
 
     m_manager = CreateManager();
@@ -463,8 +464,22 @@ int32_t CDdmEscapeSession::WriteAllItems(const Call& call) {
 
 void CDdmEscapeSession::BindCopy() {
     m_manager->SetPublicModelSource(Copy());
-    m_manager->SetDevmode(m_copy.data() +
-                          PrivateBlockOffset(m_copy.data(), m_copy.size(), m_postScript));
+    m_manager->SetDevmode(BlockInCopy());
+}
+
+BYTE* CDdmEscapeSession::BlockInCopy() {
+    // The settings read the block's header and then as many bytes as its
+    // size field gives, with no bound of their own: a block that does not
+    // lie whole inside the copy is no block (the settings take their
+    // defaults).
+    const size_t offset = PrivateBlockOffset(m_copy.data(), m_copy.size(), m_postScript);
+    if (offset > m_copy.size() || m_copy.size() - offset < sizeof(PrivateDevmodeHeader)) {
+        return nullptr;
+    }
+    BYTE* block = m_copy.data() + offset;
+    const DWORD size = GetDword(block);
+    if (size < sizeof(PrivateDevmodeHeader) || size > m_copy.size() - offset) return nullptr;
+    return block;
 }
 
 int32_t CDdmEscapeSession::ReadDevmode(Call& call, BYTE flags) {

@@ -126,6 +126,9 @@ class CDdmEscapeSession {
     int32_t ReadDevmode(Call& call, BYTE flags);
     int32_t WriteDevmode(const Call& call, BYTE flags);
     void BindCopy();
+    // The private block of the copy, or null when it does not lie whole
+    // inside the copy.
+    BYTE* BlockInCopy();
     int32_t WriteFontList(const Call& call);
     int32_t Watermark(const Call& call, BYTE flags);
     int32_t MarginsEntry(const Call& call, BYTE flags);

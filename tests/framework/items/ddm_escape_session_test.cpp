@@ -21,6 +21,10 @@ using Zqpf::WatermarkRecord;
 class ExchangeManager : public CDeviceModelMgrDdm {
   public:
     HRESULT Initialize(BYTE) override { return initResult; }
+    void SetDevmode(BYTE* block) override {
+        devmodeBlock = block;
+        CDeviceModelMgrDdm::SetDevmode(block);
+    }
     HRESULT LoadSettings(HANDLE, LONG source, bool, bool) override {
         loads.push_back(source);
         return S_OK;
@@ -114,6 +118,7 @@ class ExchangeManager : public CDeviceModelMgrDdm {
     }
 
     HRESULT initResult = S_OK;
+    BYTE* devmodeBlock = nullptr;
     std::vector<LONG> loads, saves;
     std::vector<WORD> order;
     std::map<WORD, std::pair<LONG, DWORD>> kinds;  // kind, value size
@@ -141,6 +146,10 @@ class TestSession : public CDdmEscapeSession {
     std::map<std::string, WatermarkRecord> predefined, user;
     WatermarkRecord current{};
     bool platformTempFile = false;
+    // The driver part of the printer's DEVMODE, and the size field written
+    // at its start (where the block is found when no offset word moves it).
+    WORD driverExtra = 16;
+    DWORD blockSizeField = 0;
 
   protected:
     std::unique_ptr<CDeviceModelMgrDdm> CreateManager() override {
@@ -153,11 +162,12 @@ class TestSession : public CDdmEscapeSession {
     bool LoadPrinterDevmode(DWORD level, std::vector<BYTE>& devmode) override {
         if (platformDevmode) return CDdmEscapeSession::LoadPrinterDevmode(level, devmode);
         if (!devmodeReadable) return false;
-        devmode.assign(kDevmodeSize, 0);
+        devmode.assign(sizeof(DEVMODEW) + driverExtra, 0);
         DEVMODEW dm{};
         dm.dmSize = sizeof(DEVMODEW);
-        dm.dmDriverExtra = 16;
+        dm.dmDriverExtra = driverExtra;
         std::memcpy(devmode.data(), &dm, sizeof dm);
+        if (driverExtra >= 4) std::memcpy(devmode.data() + sizeof dm, &blockSizeField, 4);
         return true;
     }
     Zqpf::CDeviceDescription_PlugIn* GetDescription() override { return nullptr; }
@@ -415,6 +425,34 @@ TEST_F(DdmEscapeOpened, DevmodeReadAndWrite) {
     std::memcpy(dm.data(), &fields, sizeof fields);
     Record lying(3, 2, 0, dm);
     EXPECT_EQ(Send(session, lying), -10);
+}
+
+TEST(DdmEscapeSession, OnlyABlockWholeInsideTheCopyReachesTheSettings) {
+    const struct {
+        const char* what;
+        WORD extra;
+        DWORD sizeField;
+        bool block;
+    } cases[] = {
+        {"no room for a header", 16, 16, false},
+        {"a header and its data", 64, 48, true},
+        {"the whole driver part", 64, 64, true},
+        {"a size field beyond the copy", 64, 65, false},
+        {"a size field below the header", 64, 8, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestSession session(0);
+        session.driverExtra = c.extra;
+        session.blockSizeField = c.sizeField;
+        Record open(0, 1001, 0);
+        ASSERT_EQ(Send(session, open), 1);
+        EXPECT_EQ(session.fake->devmodeBlock != nullptr, c.block);
+        if (c.block) {
+            EXPECT_EQ(session.fake->devmodeBlock,
+                      reinterpret_cast<BYTE*>(session.Copy()) + sizeof(DEVMODEW));
+        }
+    }
 }
 
 TEST(DdmEscapeSession, PrivateBlockOffsetStaysInsideTheCopy) {
