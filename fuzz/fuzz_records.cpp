@@ -260,8 +260,8 @@ class RecordsSession : public CDdmEscapeSession {
     void ClosePrinterHandle(HANDLE) override {}
     void LoadWatermarks() override {
         WatermarkRecord draft{}, mine{};
-        draft[0] = 1;
-        mine[0] = 2;
+        draft.type = 1;
+        mine.type = 2;
         m_predefinedWm = {{"Draft", draft}, {"Confidential", draft}};
         m_userWm = {{"Mine", mine}};
     }

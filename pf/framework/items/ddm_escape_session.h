@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "framework/items/device_model_mgr_ddm.h"
+#include "framework/items/watermark_record.h"
 #include "platform/printcore.h"
 #include "platform/types.h"
 
@@ -43,9 +44,6 @@ enum : int32_t {
     kExchangeNoPaper = -21,
     kExchangeNoWatermark = -22,
 };
-
-constexpr size_t kWatermarkRecordSize = 784;
-using WatermarkRecord = std::array<BYTE, kWatermarkRecordSize>;
 
 class CDdmEscapeSession {
   public:

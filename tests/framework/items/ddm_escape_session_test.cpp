@@ -514,8 +514,8 @@ TEST_F(DdmEscapeOpened, FontListWriteMergesAndNeedsItsEnd) {
 TEST(DdmEscapeSessionWatermarks, SelectSaveDelete) {
     TestSession s(0);
     WatermarkRecord a{}, b{};
-    a[0] = 1;
-    b[0] = 2;
+    a.type = 1;
+    b.type = 2;
     s.predefined = {{"Draft", a}};
     s.user = {{"Draft", b}, {"Mine", b}};
     Record open(0, 1001, 0);
@@ -527,7 +527,7 @@ TEST(DdmEscapeSessionWatermarks, SelectSaveDelete) {
 
     Record select(3, 6, 1, Text({"Draft"}));
     EXPECT_EQ(Send(s, select), 1);
-    EXPECT_EQ(s.current[0], 1);  // the predefined one wins
+    EXPECT_EQ(s.current.type, 1);  // the predefined one wins
     EXPECT_EQ(s.fake->options["wmName"], "Draft");
     Record missing(3, 6, 1, Text({"None"}));
     EXPECT_EQ(Send(s, missing), -22);
