@@ -127,6 +127,11 @@ TEST_F(AnsiLoaderTest, DebugOutputGoesToTheSink) {
     OutputDebugStringA(nullptr);
     OutputDebugStringA("");
     EXPECT_EQ(lines, (std::vector<std::string>{"first\n", ""}));
+    lines.clear();
+    OutputDebugStringW(u"wide \u00e9\U0001F600\n");
+    OutputDebugStringW(nullptr);
+    EXPECT_EQ(lines, (std::vector<std::string>{"wide \xc3\xa9\xf0\x9f\x98\x80\n"}));
+    PfSetDebugOutputSink({});
 }
 
 }  // namespace

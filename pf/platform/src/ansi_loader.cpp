@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/nls.h"
+#include "utf8.h"
 
 namespace {
 
@@ -45,6 +47,19 @@ HMODULE LoadLibraryExA(LPCSTR fileName, HANDLE file, DWORD flags) {
     return LoadLibraryExW(wide.c_str(), file, flags);
 }
 
+HMODULE LoadLibraryA(LPCSTR fileName) { return LoadLibraryExA(fileName, nullptr, 0); }
+
+HMODULE GetModuleHandleA(LPCSTR moduleName) {
+    if (moduleName == nullptr) return GetModuleHandleW(nullptr);
+    const int needed = MultiByteToWideChar(CP_ACP, 0, moduleName, -1, nullptr, 0);
+    std::u16string wide(needed > 0 ? static_cast<size_t>(needed) : 0, u'\0');
+    if (needed <= 0 || MultiByteToWideChar(CP_ACP, 0, moduleName, -1, wide.data(), needed) <= 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return GetModuleHandleW(wide.c_str());
+}
+
 void OutputDebugStringA(LPCSTR text) {
     if (text == nullptr) return;
     std::function<void(const std::string&)> sink;
@@ -59,6 +74,15 @@ void OutputDebugStringA(LPCSTR text) {
     std::fputs(text, stderr);
 }
 
+void OutputDebugStringW(LPCWSTR text) {
+    if (text == nullptr) return;
+    std::u16string_view wide(text);
+    std::string narrow;
+    for (size_t i = 0; i < wide.size(); ++i)
+        pf_utf8::AppendUtf8(narrow, pf_utf8::NextCodePoint(wide, wide.size(), i));
+    OutputDebugStringA(narrow.c_str());
+}
+
 void PfSetDebugOutputSink(std::function<void(const std::string&)> sink) {
     std::lock_guard<std::mutex> guard(SinkLock());
     Sink() = std::move(sink);
@@ -70,5 +94,6 @@ PfBuiltinExports PfKernel32AnsiLoaderExports() {
         {"FreeLibrary", Export(&FreeLibrary)},
         {"GetProcAddress", Export(&GetProcAddress)},
         {"OutputDebugStringA", Export(&OutputDebugStringA)},
+        {"OutputDebugStringW", Export(&OutputDebugStringW)},
     };
 }

@@ -28,7 +28,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "filemap_internal.h"
 #include "platform/machine.h"
+#include "platform/nls.h"
 #include "utf8.h"
 
 namespace {
@@ -1059,8 +1061,10 @@ BOOL SetFileTime(HANDLE file, const FILETIME* /*creationTime*/, const FILETIME* 
 BOOL CloseHandle(HANDLE object) {
     // The descriptor is closed (and a delete-on-close file removed) when the
     // last call that still uses the object returns.
-    if (!Handles().Take<FileObject>(object)) return Fail(ERROR_INVALID_HANDLE, FALSE);
-    return TRUE;
+    if (Handles().Take<FileObject>(object)) return TRUE;
+    // File mappings live in a table of their own (filemap.cpp).
+    if (PfCloseMappingHandle(object)) return TRUE;
+    return Fail(ERROR_INVALID_HANDLE, FALSE);
 }
 
 // ---- Searches -------------------------------------------------------------
@@ -1345,4 +1349,30 @@ UINT GetSystemWindowsDirectoryW(LPWSTR buffer, UINT size) {
 
 DWORD GetCurrentDirectoryW(DWORD bufferLength, LPWSTR buffer) {
     return CopyOut(u"C:\\Windows\\System32", buffer, bufferLength);
+}
+
+HFILE OpenFile(LPCSTR fileName, OFSTRUCT* reOpenBuff, UINT style) {
+    if (reOpenBuff != nullptr) {
+        std::memset(reOpenBuff, 0, sizeof(*reOpenBuff));
+        reOpenBuff->cBytes = static_cast<BYTE>(sizeof(*reOpenBuff));
+    }
+    auto fail = [reOpenBuff](DWORD error) {
+        if (reOpenBuff != nullptr) reOpenBuff->nErrCode = static_cast<WORD>(error);
+        SetLastError(error);
+        return HFILE_ERROR;
+    };
+    if (fileName == nullptr || style != OF_EXIST) return fail(ERROR_INVALID_PARAMETER);
+    const size_t length = std::strlen(fileName);
+    if (length >= OFS_MAXPATHNAME) return fail(ERROR_FILENAME_EXCED_RANGE);
+    const int needed = MultiByteToWideChar(CP_ACP, 0, fileName, -1, nullptr, 0);
+    if (needed <= 0) return fail(ERROR_INVALID_PARAMETER);
+    std::u16string wide(static_cast<size_t>(needed), u'\0');
+    if (MultiByteToWideChar(CP_ACP, 0, fileName, -1, wide.data(), needed) <= 0)
+        return fail(ERROR_INVALID_PARAMETER);
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return fail(GetLastError());
+    // A folder cannot be opened as a file.
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return fail(ERROR_ACCESS_DENIED);
+    if (reOpenBuff != nullptr) std::memcpy(reOpenBuff->szPathName, fileName, length + 1);
+    return 1;
 }

@@ -1,8 +1,13 @@
 #include "platform/gdi.h"
 
+#include <algorithm>
+#include <mutex>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "platform/machine.h"
+#include "platform/spooler.h"
 
 // The screen has no state of its own: its one device context is this
 // address.
@@ -44,4 +49,124 @@ int GetDeviceCaps(HDC dc, int index) {
         default:
             return 0;
     }
+}
+
+// ---- Information contexts and font enumeration ---------------------------
+
+namespace {
+
+struct FontFace {
+    std::u16string family;
+    std::u16string fullName;
+    DWORD type = TRUETYPE_FONTTYPE;
+    DWORD flags = 0;
+};
+
+std::mutex& ContextLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::set<HDC>& Contexts() {
+    static std::set<HDC> contexts;
+    return contexts;
+}
+
+bool IsContext(HDC dc) {
+    std::lock_guard<std::mutex> guard(ContextLock());
+    return Contexts().count(dc) != 0;
+}
+
+std::vector<std::u16string> Split(const std::u16string& text, char16_t separator) {
+    std::vector<std::u16string> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t at = text.find(separator, start);
+        parts.push_back(text.substr(start, at == std::u16string::npos ? at : at - start));
+        if (at == std::u16string::npos) break;
+        start = at + 1;
+    }
+    return parts;
+}
+
+void AddFaces(const std::u16string& setting, DWORD type, std::vector<FontFace>& faces) {
+    for (const std::u16string& entry : Split(setting, u';')) {
+        const std::vector<std::u16string> fields = Split(entry, u'|');
+        if (fields.size() < 2 || fields[0].empty() || fields[1].empty()) continue;
+        FontFace face;
+        face.family = fields[0].substr(0, LF_FACESIZE - 1);
+        face.fullName = fields[1].substr(0, LF_FULLFACESIZE - 1);
+        face.type = type;
+        if (fields.size() > 2 && fields[2] == u"opentype") face.flags = NTM_PS_OPENTYPE;
+        faces.push_back(std::move(face));
+    }
+}
+
+char16_t Fold(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+
+bool SameName(const std::u16string& a, const std::u16string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (Fold(a[i]) != Fold(b[i])) return false;
+    return true;
+}
+
+}  // namespace
+
+HDC CreateICW(LPCWSTR, LPCWSTR device, LPCWSTR, const DEVMODEW*) {
+    if (device == nullptr) return nullptr;
+    std::u16string name(device);
+    HANDLE printer = nullptr;
+    if (!OpenPrinterW(name.data(), &printer, nullptr)) return nullptr;
+    ClosePrinter(printer);
+    HDC dc = new HDC__{};
+    std::lock_guard<std::mutex> guard(ContextLock());
+    Contexts().insert(dc);
+    return dc;
+}
+
+BOOL DeleteDC(HDC dc) {
+    std::lock_guard<std::mutex> guard(ContextLock());
+    if (Contexts().erase(dc) == 0) return FALSE;
+    delete dc;
+    return TRUE;
+}
+
+int SetGraphicsMode(HDC dc, int mode) {
+    if (dc != &theScreen && !IsContext(dc)) return 0;
+    return mode == GM_ADVANCED || mode == GM_COMPATIBLE ? GM_COMPATIBLE : 0;
+}
+
+int EnumFontFamiliesW(HDC dc, LPCWSTR family, FONTENUMPROCW proc, LPARAM data) {
+    const bool printer = IsContext(dc);
+    if (proc == nullptr || (dc != &theScreen && !printer)) return 0;
+    std::vector<FontFace> faces;
+    AddFaces(PfGetMachineSetting(u"TrueTypeFonts",
+                                 u"Arial|Arial;Arial|Arial Bold;Arial|Arial Italic;"
+                                 u"Courier New|Courier New;Courier New|Courier New Bold;"
+                                 u"Times New Roman|Times New Roman;"
+                                 u"Times New Roman|Times New Roman Bold"),
+             TRUETYPE_FONTTYPE, faces);
+    if (printer) AddFaces(PfGetMachineSetting(u"PrinterDeviceFonts", u""), DEVICE_FONTTYPE, faces);
+    const std::u16string wanted = family != nullptr ? std::u16string(family) : std::u16string();
+    std::vector<std::u16string> seen;
+    int answer = 1;
+    for (const FontFace& face : faces) {
+        if (family != nullptr) {
+            if (!SameName(face.family, wanted)) continue;
+        } else {
+            bool known = false;
+            for (const std::u16string& s : seen) known = known || SameName(s, face.family);
+            if (known) continue;
+            seen.push_back(face.family);
+        }
+        ENUMLOGFONTW font{};
+        std::copy(face.family.begin(), face.family.end(), font.elfLogFont.lfFaceName);
+        std::copy(face.fullName.begin(), face.fullName.end(), font.elfFullName);
+        NEWTEXTMETRICW metrics{};
+        metrics.ntmFlags = face.flags;
+        answer = proc(&font.elfLogFont, &metrics.tm, face.type, data);
+        if (answer == 0) break;
+    }
+    return answer;
 }

@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <unordered_set>
 
 #include "core_db.h"
 #include "platform/machine.h"
+#include "platform/nls.h"
 
 using namespace pf_core;
 
@@ -446,4 +448,99 @@ LONG RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD cchClass, LPDWORD, LPDW
         lastWriteTime->dwHighDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(mtime) >> 32);
     }
     return ERROR_SUCCESS;
+}
+
+// ---- Narrow forms ------------------------------------------------------------
+
+namespace {
+
+// Text of the ANSI code page as UTF-16; false when it does not convert.
+bool AnsiToWide(LPCSTR text, std::u16string* wide) {
+    wide->clear();
+    if (text == nullptr) return true;
+    const int needed = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+    if (needed <= 0) return false;
+    wide->resize(static_cast<std::size_t>(needed));
+    if (MultiByteToWideChar(CP_ACP, 0, text, -1, wide->data(), needed) <= 0) return false;
+    wide->pop_back();
+    return true;
+}
+
+bool IsTextType(DWORD type) {
+    return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
+}
+
+}  // namespace
+
+LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM samDesired, PHKEY result) {
+    std::u16string wide;
+    if (!AnsiToWide(subKey, &wide)) return ERROR_INVALID_PARAMETER;
+    return RegOpenKeyExW(key, subKey == nullptr ? nullptr : wide.c_str(), options, samDesired,
+                         result);
+}
+
+LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
+                      LPDWORD cbData) {
+    if (data != nullptr && cbData == nullptr) return ERROR_INVALID_PARAMETER;
+    std::u16string name;
+    if (!AnsiToWide(valueName, &name)) return ERROR_INVALID_PARAMETER;
+    DWORD stored = 0;
+    DWORD kind = REG_NONE;
+    LONG rc = RegQueryValueExW(key, name.c_str(), reserved, &kind, nullptr, &stored);
+    if (rc != ERROR_SUCCESS) return rc;
+    std::string bytes(stored, '\0');
+    rc = RegQueryValueExW(key, name.c_str(), reserved, &kind,
+                          reinterpret_cast<LPBYTE>(bytes.data()), &stored);
+    if (rc != ERROR_SUCCESS) return rc;
+    bytes.resize(stored);
+    if (IsTextType(kind) && !bytes.empty()) {
+        // The units as stored, terminators included or not, in the ANSI
+        // code page.
+        const std::u16string text = BytesToWide(bytes);
+        std::string narrow;
+        if (!text.empty()) {
+            const int units = static_cast<int>(text.size());
+            const int needed =
+                WideCharToMultiByte(CP_ACP, 0, text.data(), units, nullptr, 0, nullptr, nullptr);
+            if (needed <= 0) return ERROR_INVALID_DATA;
+            narrow.resize(static_cast<std::size_t>(needed));
+            if (WideCharToMultiByte(CP_ACP, 0, text.data(), units, narrow.data(), needed, nullptr,
+                                    nullptr) <= 0)
+                return ERROR_INVALID_DATA;
+        }
+        bytes = narrow;
+    }
+    if (type) *type = kind;
+    return AnswerData(bytes, data, cbData);
+}
+
+LONG RegQueryValueA(HKEY key, LPCSTR subKey, LPSTR data, PLONG cbData) {
+    if (data != nullptr && cbData == nullptr) return ERROR_INVALID_PARAMETER;
+    HKEY opened = key;
+    if (subKey != nullptr && subKey[0] != '\0') {
+        const LONG rc = RegOpenKeyExA(key, subKey, 0, KEY_QUERY_VALUE, &opened);
+        if (rc != ERROR_SUCCESS) return rc;
+    }
+    std::string text;
+    DWORD kind = REG_NONE;
+    DWORD size = 0;
+    LONG rc = RegQueryValueExA(opened, "", nullptr, &kind, nullptr, &size);
+    if (rc == ERROR_SUCCESS) {
+        text.assign(size, '\0');
+        rc = RegQueryValueExA(opened, "", nullptr, &kind, reinterpret_cast<LPBYTE>(text.data()),
+                              &size);
+        text.resize(size);
+        if (rc == ERROR_SUCCESS && kind != REG_SZ && kind != REG_EXPAND_SZ) rc = ERROR_INVALID_DATA;
+    } else if (rc == ERROR_FILE_NOT_FOUND) {
+        // A key without a default value answers the empty text.
+        rc = ERROR_SUCCESS;
+    }
+    if (opened != key) RegCloseKey(opened);
+    if (rc != ERROR_SUCCESS) return rc;
+    if (text.empty() || text.back() != '\0') text.push_back('\0');
+    if (cbData == nullptr) return ERROR_SUCCESS;
+    DWORD answer = static_cast<DWORD>(*cbData < 0 ? 0 : *cbData);
+    rc = AnswerData(text, reinterpret_cast<LPBYTE>(data), &answer);
+    *cbData = static_cast<LONG>(answer);
+    return rc;
 }

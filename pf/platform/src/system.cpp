@@ -337,6 +337,83 @@ void GetLocalTime(SYSTEMTIME* systemTime) {
     systemTime->wMilliseconds = static_cast<WORD>(now.tv_nsec / 1000000);
 }
 
+namespace {
+// 100-nanosecond ticks from 1601-01-01 to 1970-01-01.
+constexpr std::int64_t kFileTimeEpochOffset = 116444736000000000LL;
+
+FILETIME ToFileTime(std::int64_t ticks) {
+    FILETIME ft{};
+    ft.dwLowDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(ticks));
+    ft.dwHighDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(ticks) >> 32);
+    return ft;
+}
+
+std::uint64_t FileTimeTicks(const FILETIME& ft) {
+    return (static_cast<std::uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+}
+
+bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+}  // namespace
+
+void GetSystemTime(SYSTEMTIME* systemTime) {
+    if (systemTime == nullptr) return;
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    tm utc{};
+    ::gmtime_r(&now.tv_sec, &utc);
+    systemTime->wYear = static_cast<WORD>(utc.tm_year + 1900);
+    systemTime->wMonth = static_cast<WORD>(utc.tm_mon + 1);
+    systemTime->wDayOfWeek = static_cast<WORD>(utc.tm_wday);
+    systemTime->wDay = static_cast<WORD>(utc.tm_mday);
+    systemTime->wHour = static_cast<WORD>(utc.tm_hour);
+    systemTime->wMinute = static_cast<WORD>(utc.tm_min);
+    systemTime->wSecond = static_cast<WORD>(utc.tm_sec > 59 ? 59 : utc.tm_sec);
+    systemTime->wMilliseconds = static_cast<WORD>(now.tv_nsec / 1000000);
+}
+
+void GetSystemTimeAsFileTime(FILETIME* fileTime) {
+    if (fileTime == nullptr) return;
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const std::int64_t ticks = static_cast<std::int64_t>(now.tv_sec) * 10000000LL +
+                               now.tv_nsec / 100 + kFileTimeEpochOffset;
+    *fileTime = ToFileTime(ticks);
+}
+
+BOOL SystemTimeToFileTime(const SYSTEMTIME* systemTime, FILETIME* fileTime) {
+    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (systemTime == nullptr || fileTime == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const SYSTEMTIME& st = *systemTime;
+    const bool monthOk = st.wMonth >= 1 && st.wMonth <= 12;
+    const int monthDays =
+        monthOk ? kDays[st.wMonth - 1] + (st.wMonth == 2 && IsLeapYear(st.wYear) ? 1 : 0) : 0;
+    if (st.wYear < 1601 || st.wYear > 30827 || !monthOk || st.wDay < 1 || st.wDay > monthDays ||
+        st.wHour > 23 || st.wMinute > 59 || st.wSecond > 59 || st.wMilliseconds > 999) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    // Days since 1601-01-01, by whole years and then months.
+    std::int64_t days = 0;
+    const int y = st.wYear - 1601;
+    days = static_cast<std::int64_t>(y) * 365 + y / 4 - y / 100 + y / 400;
+    for (int m = 1; m < st.wMonth; ++m) {
+        days += kDays[m - 1] + (m == 2 && IsLeapYear(st.wYear) ? 1 : 0);
+    }
+    days += st.wDay - 1;
+    const std::int64_t seconds = days * 86400 + st.wHour * 3600 + st.wMinute * 60 + st.wSecond;
+    *fileTime = ToFileTime(seconds * 10000000LL + st.wMilliseconds * 10000LL);
+    return TRUE;
+}
+
+LONG CompareFileTime(const FILETIME* first, const FILETIME* second) {
+    const std::uint64_t a = first ? FileTimeTicks(*first) : 0;
+    const std::uint64_t b = second ? FileTimeTicks(*second) : 0;
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
 HRESULT SHGetFolderPathW(HWND, int folder, HANDLE, DWORD, LPWSTR path) {
     if (!path) return E_INVALIDARG;
     path[0] = 0;

@@ -87,8 +87,7 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead,
               LPOVERLAPPED overlapped);
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten,
                LPOVERLAPPED overlapped);
-DWORD SetFilePointer(HANDLE file, LONG distanceToMove, PLONG distanceToMoveHigh,
-                     DWORD moveMethod);
+DWORD SetFilePointer(HANDLE file, LONG distanceToMove, PLONG distanceToMoveHigh, DWORD moveMethod);
 DWORD GetFileSize(HANDLE file, LPDWORD fileSizeHigh);
 BOOL SetEndOfFile(HANDLE file);
 BOOL FlushFileBuffers(HANDLE file);
@@ -111,6 +110,27 @@ BOOL CreateDirectoryW(LPCWSTR pathName, LPSECURITY_ATTRIBUTES securityAttributes
 BOOL RemoveDirectoryW(LPCWSTR pathName);
 DWORD GetFileAttributesW(LPCWSTR fileName);
 BOOL SetFileAttributesW(LPCWSTR fileName, DWORD fileAttributes);
+
+// OpenFile, of which the layer has the existence test only: with OF_EXIST
+// a value other than HFILE_ERROR when the file (not a folder) exists.  The
+// name is ANSI text shorter than OFS_MAXPATHNAME bytes (a longer one fails
+// with ERROR_FILENAME_EXCED_RANGE); any other style fails with
+// ERROR_INVALID_PARAMETER.  The record gets the name and, on failure, the
+// error code.
+using HFILE = int;
+constexpr HFILE HFILE_ERROR = -1;
+constexpr UINT OF_EXIST = 0x4000;
+constexpr int OFS_MAXPATHNAME = 128;
+struct OFSTRUCT {
+    BYTE cBytes;
+    BYTE fFixedDisk;
+    WORD nErrCode;
+    WORD Reserved1;
+    WORD Reserved2;
+    CHAR szPathName[OFS_MAXPATHNAME];
+};
+static_assert(sizeof(OFSTRUCT) == 136);
+HFILE OpenFile(LPCSTR fileName, OFSTRUCT* reOpenBuff, UINT style);
 
 // The user's temporary folder, "C:\Users\<user>\AppData\Local\Temp\", with
 // its trailing backslash; it exists after the call.

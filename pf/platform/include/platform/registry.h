@@ -79,6 +79,16 @@ LONG RegCloseKey(HKEY key);
 // answers ERROR_BAD_PATHNAME; RegOpenKeyExW skips it.
 LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
                       LPDWORD cbData);
+// Narrow forms: names and texts in the ANSI code page.  RegQueryValueExA
+// answers string values (REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ) converted,
+// with the terminators they were stored with, other values as they are.
+LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM samDesired, PHKEY result);
+LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
+                      LPDWORD cbData);
+// The default value of the sub key (of `key` itself when `subKey` is null or
+// empty) as terminated text; a key without a default value answers the
+// empty text, one whose default value is not a string ERROR_INVALID_DATA.
+LONG RegQueryValueA(HKEY key, LPCSTR subKey, LPSTR data, PLONG cbData);
 LONG RegGetValueW(HKEY key, LPCWSTR subKey, LPCWSTR value, DWORD flags, LPDWORD type, PVOID data,
                   LPDWORD cbData);
 LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD reserved, DWORD type, const BYTE* data,

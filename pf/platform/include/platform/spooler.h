@@ -62,6 +62,13 @@ struct PRINTER_INFO_4W {
     DWORD Attributes;
 };
 
+// Level 8: the printer's default DEVMODE.  This spooler keeps no default
+// DEVMODE of its own and answers level 8 with ERROR_INVALID_LEVEL, so its
+// callers go on without one.
+struct PRINTER_INFO_8W {
+    LPDEVMODEW pDevMode;
+};
+
 // Level 5: the printer's attributes with its port; the two time-outs are in
 // milliseconds.
 struct PRINTER_INFO_5W {

@@ -166,6 +166,19 @@ BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);
 // The host's local date and time.
 void GetLocalTime(SYSTEMTIME* systemTime);
 
+// ---- Coordinated universal time ------------------------------------------
+// The current UTC date and time.
+void GetSystemTime(SYSTEMTIME* systemTime);
+// The current UTC time in 100-nanosecond ticks since 1 January 1601.
+void GetSystemTimeAsFileTime(FILETIME* fileTime);
+// FALSE with ERROR_INVALID_PARAMETER for a null pointer or a field out of
+// range (year 1601 to 30827, month, day of that month, hour, minute, second,
+// milliseconds); the day of the week is not used.
+BOOL SystemTimeToFileTime(const SYSTEMTIME* systemTime, FILETIME* fileTime);
+// -1, 0 or 1 as the first time is earlier than, equal to or later than the
+// second.
+LONG CompareFileTime(const FILETIME* first, const FILETIME* second);
+
 // ---- Known folders -------------------------------------------------------
 constexpr int CSIDL_PERSONAL = 5;           // C:\Users\<user>\Documents
 constexpr int CSIDL_APPDATA = 26;           // C:\Users\<user>\AppData\Roaming
@@ -238,8 +251,7 @@ LPWSTR* CommandLineToArgvW(LPCWSTR commandLine, int* numArgs);
 // characters with the terminator; FALSE with ERROR_INSUFFICIENT_BUFFER when
 // the expansion does not fit.  Only the current user is known: a token
 // other than null fails with ERROR_INVALID_HANDLE.
-BOOL ExpandEnvironmentStringsForUserW(HANDLE token, LPCWSTR source, LPWSTR destination,
-                                      DWORD size);
+BOOL ExpandEnvironmentStringsForUserW(HANDLE token, LPCWSTR source, LPWSTR destination, DWORD size);
 
 // The layer's own: the entry points of the system library "Kernel32" that
 // this file provides, for callers that look them up by name
