@@ -12,12 +12,17 @@
 #include <memory>
 
 #include "platform/types.h"
+#include "render/frontend/device_data.h"
+#include "render/frontend/device_items.h"
+#include "render/frontend/settings_doors.h"
+#include "render/frontend/special_settings.h"
 #include "render/pclxl/distinct_color_set.h"
 #include "render/pclxl/pclxl_state_cache.h"
 
 namespace Zqpf {
 
 struct OutputStream;
+class IRenderPdevOwner;
 
 // "RVND", first character in the most significant byte.
 constexpr DWORD kRenderPdevMagic = 0x52564E44;
@@ -82,6 +87,25 @@ struct RenderPDEV {
 
     // The graphics state last sent to the printer.
     PclXlStateCache stateCache;
+
+    // ---- Settings doors, special settings and security-marking identity ----
+    // The plug-in PDEV that owns the record: the engine's way to the job's
+    // device-model manager, printer, description and job information.
+    IRenderPdevOwner* owner = nullptr;
+    // The printer's font-substitution pairs, loaded at enable time; null
+    // when the printer has none.
+    FontSubstitutionPairs fontSubstitutionPairs;
+    // Who prints what, for the security marking (GetJobInfoIdentity).
+    JobInfoIdentity markingIdentity{};
+
+    // ---- Numbered device items and the model's device data ----
+    // The model's colour-device kind (1 monochrome, 2 colour, 18 colour
+    // only; 0 unknown), set once at enable; it chooses the default sets.
+    BYTE colorDeviceKind = 0;
+    // The items frozen for drawing; valid while kPdevSnapshotFrozen is set.
+    DeviceItemSnapshot itemSnapshot{};
+    // The model's device data pair, open from enable to the record's end.
+    DeviceDataHandlePtr deviceData;
 
     DWORD trailingMagic = 0;
 };
