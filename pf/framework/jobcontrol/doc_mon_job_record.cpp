@@ -33,7 +33,7 @@ DWORD DocMonJobKindOf(const std::string& jobType) {
 }
 
 CDocMonJobRecord::CDocMonJobRecord(IDocMonClient* client)
-    : m_client(client != nullptr ? client : &m_absent) {
+    : m_client(client != nullptr ? client : &m_library) {
     Clear();
 }
 

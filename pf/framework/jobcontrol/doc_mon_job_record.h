@@ -12,40 +12,13 @@
 #include <ctime>
 #include <string>
 
+#include "framework/jobcontrol/doc_mon_client.h"
 #include "platform/types.h"
 
 namespace Zqpf {
 
 class CJobInfoBlock;
 class IDeviceModelMgr;
-
-// The connection to the document-monitor client.  The client is loaded on
-// demand; every answer reports failure when it or an entry point is missing.
-// The identifier calls write a zero-terminated text into `buffer` of
-// `capacity` bytes.
-class IDocMonClient {
-  public:
-    virtual ~IDocMonClient() = default;
-    // The connection handle, or 0.
-    virtual ULONG_PTR Initialize(DWORD flags) = 0;
-    virtual BOOL CreateJobId(ULONG_PTR handle, char* buffer, size_t capacity) = 0;
-    virtual BOOL CreateClientId(ULONG_PTR handle, char* buffer, size_t capacity) = 0;
-    // `jobPart` is the record's job part; it stays valid until the record is reset.
-    virtual BOOL SetData(ULONG_PTR handle, const BYTE* jobPart) = 0;
-    virtual void Exec(ULONG_PTR handle) = 0;
-    virtual BOOL Uninitialize(ULONG_PTR handle) = 0;
-};
-
-// A client that is not installed: no connection is ever made.
-class CDocMonClientAbsent : public IDocMonClient {
-  public:
-    ULONG_PTR Initialize(DWORD) override { return 0; }
-    BOOL CreateJobId(ULONG_PTR, char*, size_t) override { return FALSE; }
-    BOOL CreateClientId(ULONG_PTR, char*, size_t) override { return FALSE; }
-    BOOL SetData(ULONG_PTR, const BYTE*) override { return FALSE; }
-    void Exec(ULONG_PTR) override {}
-    BOOL Uninitialize(ULONG_PTR) override { return FALSE; }
-};
 
 // Job kind codes of the destination part.
 enum DocMonJobKind : DWORD {
@@ -87,7 +60,8 @@ class CDocMonJobRecord {
     static constexpr size_t kDestDelay = 664;
     static constexpr size_t kDestText = 732;
 
-    // `client` null means a client that is not installed; it is not owned.
+    // `client` null means the installed client library (which answers as
+    // absent when it is not installed); a given client is not owned.
     explicit CDocMonJobRecord(IDocMonClient* client = nullptr);
     ~CDocMonJobRecord();
     CDocMonJobRecord(const CDocMonJobRecord&) = delete;
@@ -126,7 +100,7 @@ class CDocMonJobRecord {
     std::string Text(size_t at, size_t size) const;
 
     IDocMonClient* m_client;
-    CDocMonClientAbsent m_absent;
+    CDocMonLibraryClient m_library;
     ULONG_PTR m_handle = 0;
     std::array<BYTE, kSize> m_bytes{};
 };

@@ -576,13 +576,10 @@ bool CJobInfoBlock::FillHelperItems() {
         if (result) SetString(kJobItemJobOwnerJclText, buffer.data());
     }
     const SlotDescriptor* hostSlot = Slot(kJobItemHostAddressJclText);
-    if (hostSlot != nullptr && helper.Load() && helper.HostAddress() != nullptr) {
+    if (hostSlot != nullptr && hostSlot->capacity > 0) {
         std::vector<char> buffer(static_cast<size_t>(hostSlot->capacity), '\0');
-        DWORD size = static_cast<DWORD>(buffer.size());
-        if (helper.HostAddress()(buffer.data(), &size, 0) != 0) {
-            buffer.back() = '\0';
+        if (helper.GetHostAddressJobString(buffer.data(), static_cast<DWORD>(buffer.size())))
             SetString(kJobItemHostAddressJclText, buffer.data());
-        }
     }
     helper.Free();
     return result;

@@ -1,17 +1,54 @@
 #include "framework/jobcontrol/job_owner_name_helper.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "framework/base/text_helpers.h"
 #include "framework/devicemodel/device_model_mgr.h"
+#include "platform/files.h"
+#include "platform/spooler.h"
 
 namespace Zqpf {
 
 namespace {
 
+// How the library is asked for the owner text; their meaning is the
+// library's own.
+constexpr WORD kOwnerKind = 5;
+constexpr WORD kOwnerForm = 1;
+
 template <typename Fn>
 Fn Entry(HMODULE module, const char* name) {
     return reinterpret_cast<Fn>(GetProcAddress(module, name));
+}
+
+// The library takes a 16-bit capacity.
+WORD LibraryCapacity(DWORD capacity) {
+    return static_cast<WORD>(std::min<DWORD>(capacity, 0xFFFF));
+}
+
+// The folder of this plug-in's module, with its trailing backslash.  A
+// plug-in that the host loaded from outside the machine has no platform path
+// of its own; it stands for the copy installed in the driver folder.
+std::u16string OwnFolder() {
+    WCHAR path[MAX_PATH] = {};
+    const HMODULE self = PfModuleFromAddress(reinterpret_cast<const void*>(&OwnFolder));
+    DWORD length = self != nullptr ? GetModuleFileNameW(self, path, MAX_PATH) : 0;
+    if (length > 0 && length < MAX_PATH) {
+        const std::u16string file(path, length);
+        const size_t slash = file.rfind(u'\\');
+        if (slash != std::u16string::npos) return file.substr(0, slash + 1);
+    }
+    WCHAR folder[MAX_PATH] = {};
+    DWORD needed = 0;
+    if (!GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(folder),
+                                    sizeof(folder), &needed))
+        return {};
+    const size_t size = std::char_traits<char16_t>::length(folder);
+    if (size == 0 || size >= MAX_PATH) return {};
+    std::u16string result(folder, size);
+    if (result.back() != u'\\') result += u'\\';
+    return result;
 }
 
 }  // namespace
@@ -28,15 +65,25 @@ void CJobOwnerNameHelper::Free() {
     m_nup = nullptr;
 }
 
+std::u16string CJobOwnerNameHelper::LibraryPath() const {
+    if (m_manager == nullptr) return {};
+    std::string name;
+    if (m_manager->GetGlobalAttributeString("*DHDLL:", name) != S_OK || name.empty()) return {};
+    // The library lives beside the plug-in: a name that reaches into another
+    // folder is not taken.
+    if (name.find_first_of("\\/:") != std::string::npos) return {};
+    const std::u16string folder = OwnFolder();
+    if (folder.empty()) return {};
+    const std::u16string path = folder + Utf8ToWide(name);
+    if (path.size() > kPathLimit) return {};
+    return path;
+}
+
 bool CJobOwnerNameHelper::Load() {
     if (m_module != nullptr) return true;
-    if (m_manager == nullptr) return false;
-    std::string name;
-    if (m_manager->GetGlobalAttributeString("*DHDLL:", name) != S_OK || name.empty()) return false;
-    // A bare name is found in the system folder or the driver folder, which
-    // is where the driver's own files live.
-    const std::u16string wide = Utf8ToWide(name);
-    m_module = LoadLibraryW(wide.c_str());
+    const std::u16string path = LibraryPath();
+    if (path.empty()) return false;
+    m_module = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (m_module == nullptr) return false;
     m_isValid = Entry<IsValidFn>(m_module, "DHIsValidJobOwnerStringCodeAndLengthW");
     m_fromInput = Entry<FromInputFn>(m_module, "DHGetKJOLStringOfJobOwnerFromInputW");
@@ -53,22 +100,33 @@ bool CJobOwnerNameHelper::GetJobOwnerJobString(char* buffer, DWORD capacity) {
     if (m_manager->GetOptionString("SpecifyJobOwnerName_Admin", mode) != S_OK &&
         m_manager->GetOptionString("SpecifyJobOwnerName_User", mode) != S_OK)
         mode.clear();
-    if (mode != "LoginName" && mode != "EnterName") {
+    WORD size = LibraryCapacity(capacity);
+    WORD value = 0;
+    int answer = 0;
+    if (mode == "LoginName") {
+        if (!Load() || m_fromUserHost == nullptr) return false;
+        answer = m_fromUserHost(kOwnerKind, kOwnerForm, 0, buffer, &size, &value);
+    } else if (mode == "EnterName") {
+        std::u16string name;
+        if (m_manager->GetOptionW("JobOwnerName_User", name) != S_OK) return false;
+        if (!Load() || m_fromInput == nullptr) return false;
+        answer = m_fromInput(kOwnerKind, name.c_str(), kOwnerForm, 0, buffer, &size, &value);
+    } else {
         buffer[0] = '\0';
         return false;
     }
-    if (!Load()) return false;
-    BOOL answer = FALSE;
-    if (mode == "LoginName") {
-        if (m_fromUserHost == nullptr) return false;
-        answer = m_fromUserHost(5, 1, 0, buffer, capacity, 0);
-    } else {
-        if (m_fromInput == nullptr) return false;
-        std::u16string name;
-        if (m_manager->GetOptionW("JobOwnerName_User", name) != S_OK) name.clear();
-        answer = m_fromInput(5, name.c_str(), 1, 0, buffer, capacity, 0);
-    }
-    // The library writes into our buffer; keep it terminated whatever it did.
+    // The library writes into our buffer: keep it terminated whatever it did
+    // or answered as its size.
+    buffer[capacity - 1] = '\0';
+    return answer != 0;
+}
+
+bool CJobOwnerNameHelper::GetHostAddressJobString(char* buffer, DWORD capacity) {
+    if (buffer == nullptr || capacity == 0) return false;
+    if (!Load() || m_hostAddress == nullptr) return false;
+    WORD size = LibraryCapacity(capacity);
+    WORD value = 0;
+    const int answer = m_hostAddress(buffer, &size, &value);
     buffer[capacity - 1] = '\0';
     return answer != 0;
 }

@@ -428,18 +428,18 @@ TEST(JobInfoBlock, SideBuffers) {
 
 namespace {
 
-// The helper library as a built-in module: records what it was given.
+// A stand-in for the helper library: records what it was given.
 WORD g_kind = 0;
 std::u16string g_name;
 DWORD g_capacity = 0;
-BOOL FromInput(WORD kind, const WCHAR* name, WORD, WORD, char* buffer, DWORD capacity, WORD) {
+int FromInput(WORD kind, const WCHAR* name, WORD, int, char* buffer, WORD* capacity, WORD*) {
     g_kind = kind;
     g_name = name;
-    g_capacity = capacity;
+    g_capacity = *capacity;
     std::strcpy(buffer, "@JOAU=owner");
     return TRUE;
 }
-BOOL HostAddress(char* buffer, DWORD* capacity, DWORD) {
+int HostAddress(char* buffer, WORD* capacity, WORD*) {
     std::memset(buffer, 'h', *capacity);  // fills all of it, no terminator
     return TRUE;
 }
@@ -448,10 +448,12 @@ BOOL HostAddress(char* buffer, DWORD* capacity, DWORD) {
 
 TEST(JobInfoBlock, HelperLibraryFillsTheJobOwnerAndHostTexts) {
     TestMachine machine;
-    PfRegisterBuiltinModule(
-        u"KelTestDhLib",
-        {{"DHGetKJOLStringOfJobOwnerFromInputW", reinterpret_cast<FARPROC>(&FromInput)},
-         {"DHGetKJOLStringOfHostAddress", reinterpret_cast<FARPROC>(&HostAddress)}});
+    const std::u16string library =
+        u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\KelTestDhLib.dll";
+    ASSERT_TRUE(machine.WriteDriverFile(u"KelTestDhLib.dll", "stand-in"));
+    PfRegisterStandInLibrary(
+        library, {{"DHGetKJOLStringOfJobOwnerFromInputW", reinterpret_cast<FARPROC>(&FromInput)},
+                  {"DHGetKJOLStringOfHostAddress", reinterpret_cast<FARPROC>(&HostAddress)}});
     FakeManager manager;
     manager.SetGlobal("*DHDLL:", "KelTestDhLib.dll");
     manager.AddFeature("SpecifyJobOwnerName_User", {"LoginName", "EnterName"}, "EnterName");
@@ -471,5 +473,5 @@ TEST(JobInfoBlock, HelperLibraryFillsTheJobOwnerAndHostTexts) {
     other.SetDeviceModelMgr(&manager);
     EXPECT_FALSE(other.FillHelperItems());
     EXPECT_FALSE(other.IsItemSet(14));
-    PfUnregisterBuiltinModule(u"KelTestDhLib");
+    PfUnregisterStandInLibrary(library);
 }
