@@ -291,46 +291,42 @@ void CLog::DumpPublicDevmode(std::ostream& out, const DEVMODEW* dm) {
     Line(out, "dmPanningHeight", dm->dmPanningHeight);
 }
 
+const DevmodeFieldName kDevmodeFieldNames[kDevmodeFieldNameCount] = {
+    {0x00000001, "dmOrientation"},
+    {0x00000002, "dmPaperSize"},
+    {0x00000004, "dmPaperLength"},
+    {0x00000008, "dmPaperWidth"},
+    {0x00000010, "dmScale"},
+    {0x00000020, "dmPosition"},
+    {0x00000040, "dmNup"},
+    {0x00000080, "dmDisplayOrientation"},
+    {0x00000100, "dmCopies"},
+    {0x00000200, "dmDefaultSource"},
+    {0x00000400, "dmPrintQuality"},
+    {0x00000800, "dmColor"},
+    {0x00001000, "dmDuplex"},
+    {0x00002000, "dmYResolution"},
+    {0x00004000, "dmTTOption"},
+    {0x00008000, "dmCollate"},
+    {0x00010000, "dmFormName"},
+    {0x00020000, "dmLogPixels"},
+    {0x00040000, "dmBitsPerPel"},
+    {0x00080000, "dmPelsWidth"},
+    {0x00100000, "dmPelsheight"},
+    {0x00200000, "dmDisplayFlags"},
+    {0x00400000, "dmDisplayFrequen"},
+    {0x00800000, "dmICMMetHod"},
+    {0x01000000, "dmICMintent"},
+    {0x02000000, "dmMediaType"},
+    {0x04000000, "dmDitherType"},
+    {0x10000000, "dmPanningHeight"},
+    {0x20000000, "dmDisplayFixedOutPut"},
+};
+
 void CLog::DumpDevmodeFields(std::ostream& out, const DEVMODEW* dm) {
     if (dm == nullptr) return;
-    // The names are the ones support tools have always read, spelling
-    // included.  Bit 0x08000000 has no line.
-    static constexpr struct {
-        DWORD bit;
-        const char* name;
-    } kFields[] = {
-        {0x00000001, "dmOrientation"},
-        {0x00000002, "dmPaperSize"},
-        {0x00000004, "dmPaperLength"},
-        {0x00000008, "dmPaperWidth"},
-        {0x00000010, "dmScale"},
-        {0x00000020, "dmPosition"},
-        {0x00000040, "dmNup"},
-        {0x00000080, "dmDisplayOrientation"},
-        {0x00000100, "dmCopies"},
-        {0x00000200, "dmDefaultSource"},
-        {0x00000400, "dmPrintQuality"},
-        {0x00000800, "dmColor"},
-        {0x00001000, "dmDuplex"},
-        {0x00002000, "dmYResolution"},
-        {0x00004000, "dmTTOption"},
-        {0x00008000, "dmCollate"},
-        {0x00010000, "dmFormName"},
-        {0x00020000, "dmLogPixels"},
-        {0x00040000, "dmBitsPerPel"},
-        {0x00080000, "dmPelsWidth"},
-        {0x00100000, "dmPelsheight"},
-        {0x00200000, "dmDisplayFlags"},
-        {0x00400000, "dmDisplayFrequen"},
-        {0x00800000, "dmICMMetHod"},
-        {0x01000000, "dmICMintent"},
-        {0x02000000, "dmMediaType"},
-        {0x04000000, "dmDitherType"},
-        {0x10000000, "dmPanningHeight"},
-        {0x20000000, "dmDisplayFixedOutPut"},
-    };
     out << "<dmFields>" << std::endl;
-    for (const auto& field : kFields)
+    for (const auto& field : kDevmodeFieldNames)
         WriteDumpLine(out, field.name, (dm->dmFields & field.bit) != 0 ? "ON" : "OFF");
 }
 

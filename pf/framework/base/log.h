@@ -31,6 +31,16 @@
 
 namespace Zqpf {
 
+// The DEVMODE field bits with the names support tools have always read,
+// spelling included (bit 0x08000000 has no name); the log's field dump and
+// the render trace both print them.
+struct DevmodeFieldName {
+    DWORD bit;
+    const char* name;
+};
+constexpr size_t kDevmodeFieldNameCount = 29;
+extern const DevmodeFieldName kDevmodeFieldNames[kDevmodeFieldNameCount];
+
 class CDeviceModel;
 class IDeviceModelMgr;
 
