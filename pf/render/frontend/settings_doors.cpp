@@ -20,6 +20,7 @@
 #include "platform/nls.h"
 #include "platform/spooler.h"
 #include "render/frontend/pdev_owner.h"
+#include "render/pagecontrol/xml_job_ticket.h"
 
 namespace Zqpf {
 
@@ -27,7 +28,7 @@ namespace {
 
 constexpr const char16_t* kResourceStringDllValue = u"ResourseStringdll";
 
-std::atomic<SpecialPagesTicketMaker> g_ticketMaker{nullptr};
+std::atomic<SpecialPagesTicketMaker> g_ticketMaker{&MakeSpecialPagesTicket};
 
 CDeviceModelMgrDdm* ManagerOf(IRenderPdevOwner* plugin) {
     return plugin != nullptr ? plugin->GetDeviceModelMgr() : nullptr;

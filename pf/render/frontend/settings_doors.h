@@ -97,7 +97,8 @@ bool BuildJobHeader(IRenderPdevOwner* plugin, BYTE** buffer, DWORD* length, int 
 
 // The maker of the special-pages job ticket, which the job-ticket code
 // provides.  It appends the ticket to `output`; false when it could not.
-// Until one is set no ticket is written.
+// The engine's own maker is set from the start; tests put another in its
+// place, and null writes no ticket.
 using SpecialPagesTicketMaker = bool (*)(IDeviceModelMgr* manager, CJobInfoBlock* jobInfo,
                                          std::string& output);
 void SetSpecialPagesTicketMaker(SpecialPagesTicketMaker maker);
