@@ -1,5 +1,6 @@
 #include "framework/items/ddm_escape_session.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -800,10 +801,19 @@ void CDdmEscapeSession::ApplyInitialSettings(BYTE* block) {
     handler.ApplyInitialSettings(Copy(), block, blockSize, m_core);
 }
 
-bool CDdmEscapeSession::SaveDevmodeToPrinter(HANDLE, DWORD) {
-    // The platform layer has no printer-information write yet; the close
-    // then reports its failure instead of pretending to have written.
-    return false;
+bool CDdmEscapeSession::SaveDevmodeToPrinter(HANDLE printer, DWORD level) {
+    if (level != 8 && level != 9) return false;
+    // The spooler takes dmSize + dmDriverExtra bytes from the copy on the
+    // copy's own word; escape writes may have changed those fields, so the
+    // copy must still hold what they claim.
+    if (m_copy.size() < offsetof(DEVMODEW, dmFields) + sizeof(DWORD)) return false;
+    WORD size = 0, extra = 0;
+    std::memcpy(&size, m_copy.data() + offsetof(DEVMODEW, dmSize), sizeof size);
+    std::memcpy(&extra, m_copy.data() + offsetof(DEVMODEW, dmDriverExtra), sizeof extra);
+    if (static_cast<size_t>(size) + extra > m_copy.size()) return false;
+    // Levels 8 and 9 both hold the DEVMODE pointer alone.
+    PRINTER_INFO_8W info{Copy()};
+    return SetPrinterW(printer, level, reinterpret_cast<LPBYTE>(&info), 0) != FALSE;
 }
 
 bool CDdmEscapeSession::ReadPrinterName(std::u16string& name) {

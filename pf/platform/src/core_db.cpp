@@ -189,6 +189,11 @@ CREATE TABLE IF NOT EXISTS jobs(
   id INTEGER PRIMARY KEY AUTOINCREMENT, printer TEXT NOT NULL, document TEXT NOT NULL,
   datatype TEXT NOT NULL, user TEXT NOT NULL, machine TEXT NOT NULL, status INTEGER NOT NULL,
   pages INTEGER NOT NULL, size INTEGER NOT NULL, submitted INTEGER NOT NULL);
+-- The printers' default DEVMODEs: user '' holds the printer's global default,
+-- any other the per-user default of the machine user of that folded name.
+CREATE TABLE IF NOT EXISTS printer_devmodes(
+  printer INTEGER NOT NULL, user TEXT NOT NULL, data BLOB NOT NULL,
+  PRIMARY KEY(printer, user)) WITHOUT ROWID;
 INSERT OR IGNORE INTO reg_keys(parent, name, fold) VALUES (0, 'HKEY_LOCAL_MACHINE', 'HKEY_LOCAL_MACHINE');
 INSERT OR IGNORE INTO reg_keys(parent, name, fold) VALUES (0, 'HKEY_USERS', 'HKEY_USERS');
 )sql";

@@ -267,12 +267,83 @@ std::size_t PrinterInfoSize(DWORD level) {
             return sizeof(PRINTER_INFO_4W);
         case 5:
             return sizeof(PRINTER_INFO_5W);
+        case 8:
+            return sizeof(PRINTER_INFO_8W);
+        case 9:
+            return sizeof(PRINTER_INFO_9W);
         default:
             return 0;
     }
 }
 
-void PackPrinter(Tx& tx, Packer& pk, std::size_t index, DWORD level, const PrinterRow& p) {
+// ---- Default DEVMODEs ---------------------------------------------------
+// Kept whole (dmSize + dmDriverExtra bytes) per printer id, so a printer
+// installed again under the same name starts without the old defaults.  The
+// global default has the empty user; a machine user's default is keyed like
+// the user's registry tree (HKEY_USERS\<user>): the name folded, with path
+// separators made '_' and an empty name taken as "user", so the users that
+// share a registry tree share their defaults too.
+
+constexpr const char* kGlobalDevmode = "";
+
+std::string UserDevmodeKey(Tx& tx) {
+    std::u16string user = MachineSetting(tx, u"UserName");
+    for (char16_t& c : user)
+        if (c == u'/' || c == u'\\') c = u'_';
+    if (user.empty() || user == u"." || user == u"..") user = u"user";
+    return FoldKey(user);
+}
+
+std::optional<std::string> LoadDevmode(Tx& tx, std::int64_t printerId, const std::string& user) {
+    Stmt st(tx, "SELECT data FROM printer_devmodes WHERE printer=? AND user=?");
+    st.Bind(1, printerId).Bind(2, user);
+    if (!st.Row()) return std::nullopt;
+    return st.Text(0);
+}
+
+void StoreDevmode(Tx& tx, std::int64_t printerId, const std::string& user,
+                  const std::optional<std::string>& devmode) {
+    if (!devmode) {
+        Stmt st(tx, "DELETE FROM printer_devmodes WHERE printer=? AND user=?");
+        st.Bind(1, printerId).Bind(2, user);
+        st.Run();
+        return;
+    }
+    Stmt st(tx, "INSERT OR REPLACE INTO printer_devmodes(printer, user, data) VALUES (?, ?, ?)");
+    st.Bind(1, printerId).Bind(2, user).BindBlob(3, devmode->data(), devmode->size());
+    st.Run();
+}
+
+// The DEVMODE a caller hands in, checked before more than its size fields is
+// read: dmSize must reach past dmFields and stay within the record this
+// platform knows, and dmDriverExtra bytes follow it.  The call carries no
+// buffer size, so the two size fields are all there is to go by.
+bool TakeDevmode(const DEVMODEW* dm, std::string* bytes) {
+    const auto* p = reinterpret_cast<const char*>(dm);
+    WORD size = 0, extra = 0;
+    std::memcpy(&size, p + offsetof(DEVMODEW, dmSize), sizeof size);
+    std::memcpy(&extra, p + offsetof(DEVMODEW, dmDriverExtra), sizeof extra);
+    constexpr std::size_t kLeast = offsetof(DEVMODEW, dmFields) + sizeof(DWORD);
+    if (size < kLeast || size > sizeof(DEVMODEW)) return false;
+    bytes->assign(p, static_cast<std::size_t>(size) + extra);
+    return true;
+}
+
+// The stored DEVMODE that printer information `level` carries.
+std::optional<std::string> DevmodeOfLevel(Tx& tx, DWORD level, const PrinterRow& p) {
+    if (level == 2 || level == 8) return LoadDevmode(tx, p.id, kGlobalDevmode);
+    if (level == 9) return LoadDevmode(tx, p.id, UserDevmodeKey(tx));
+    return std::nullopt;
+}
+
+// Places the DEVMODE behind everything else of the answer; null when none.
+LPDEVMODEW PackDevmode(Packer& pk, const std::optional<std::string>& devmode) {
+    if (!devmode) return nullptr;
+    return reinterpret_cast<LPDEVMODEW>(pk.Bytes(*devmode));
+}
+
+void PackPrinter(Tx& tx, Packer& pk, std::size_t index, DWORD level, const PrinterRow& p,
+                 const std::optional<std::string>& devmode) {
     if (level == 1) {
         PRINTER_INFO_1W info{};
         info.Flags = PRINTER_ENUM_ICON8;
@@ -298,6 +369,15 @@ void PackPrinter(Tx& tx, Packer& pk, std::size_t index, DWORD level, const Print
         info.Priority = kJobPriority;
         info.Status = p.status;
         info.cJobs = CountJobs(tx, p.name);
+        info.pDevMode = PackDevmode(pk, devmode);
+        pk.Put(index, info);
+    } else if (level == 8) {
+        PRINTER_INFO_8W info{};
+        info.pDevMode = PackDevmode(pk, devmode);
+        pk.Put(index, info);
+    } else if (level == 9) {
+        PRINTER_INFO_9W info{};
+        info.pDevMode = PackDevmode(pk, devmode);
         pk.Put(index, info);
     } else if (level == 4) {
         PRINTER_INFO_4W info{};
@@ -429,8 +509,43 @@ BOOL GetPrinterW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD cbBuf, LPDWOR
     if (fixed == 0) return Fail(ERROR_INVALID_LEVEL);
     const auto row = LoadPrinter(tx, h->name);
     if (!row) return Fail(tx.ok() ? ERROR_PRINTER_DELETED : tx.Error());
+    const auto devmode = DevmodeOfLevel(tx, level, *row);
+    if (!tx.ok()) return Fail(tx.Error());
     return PackOrFail(fixed, buffer, cbBuf, needed,
-                      [&](Packer& pk) { PackPrinter(tx, pk, 0, level, *row); });
+                      [&](Packer& pk) { PackPrinter(tx, pk, 0, level, *row, devmode); });
+}
+
+BOOL SetPrinterW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD command) {
+    PF_SPL_FAULT_BOOL("SetPrinterW");
+    Tx tx(Tx::Write);
+    PrinterHandle* h = nullptr;
+    if (DWORD rc = Resolve(tx, printer, &h); rc != ERROR_SUCCESS) return Fail(rc);
+    if (command != 0) return Fail(ERROR_NOT_SUPPORTED);
+    if (level != 2 && level != 8 && level != 9) return Fail(ERROR_INVALID_LEVEL);
+    if (buffer == nullptr) return Fail(ERROR_INVALID_PARAMETER);
+    const bool mayAdminister = (h->access & PRINTER_ACCESS_ADMINISTER) != 0;
+    const bool mayUse = (h->access & (PRINTER_ACCESS_USE | PRINTER_ACCESS_ADMINISTER)) != 0;
+    if (level == 9 ? !mayUse : !mayAdminister) return Fail(ERROR_ACCESS_DENIED);
+    // Each level's record starts with what this call uses of it: the
+    // DEVMODE pointer (level 2's other fields are not changed here).
+    LPDEVMODEW given = nullptr;
+    if (level == 2) {
+        PRINTER_INFO_2W info;
+        std::memcpy(&info, buffer, sizeof info);
+        given = info.pDevMode;
+        if (given == nullptr) return TRUE;  // nothing of this printer changes
+    } else {
+        PRINTER_INFO_8W info;  // level 9 has the same layout
+        std::memcpy(&info, buffer, sizeof info);
+        given = info.pDevMode;
+    }
+    std::optional<std::string> devmode;
+    if (given != nullptr) {
+        devmode.emplace();
+        if (!TakeDevmode(given, &*devmode)) return Fail(ERROR_INVALID_PARAMETER);
+    }
+    StoreDevmode(tx, h->printerId, level == 9 ? UserDevmodeKey(tx) : kGlobalDevmode, devmode);
+    return tx.Commit() ? TRUE : Fail(tx.Error());
 }
 
 BOOL EnumPrintersW(DWORD flags, LPWSTR, DWORD level, LPBYTE buffer, DWORD cbBuf, LPDWORD needed,
@@ -438,15 +553,19 @@ BOOL EnumPrintersW(DWORD flags, LPWSTR, DWORD level, LPBYTE buffer, DWORD cbBuf,
     PF_SPL_FAULT_BOOL("EnumPrintersW");
     if (needed == nullptr || returned == nullptr) return Fail(ERROR_INVALID_PARAMETER);
     *returned = 0;
-    const std::size_t size = PrinterInfoSize(level);
+    // Listing knows the levels that describe printers, not the DEVMODE ones.
+    const std::size_t size = level == 8 || level == 9 ? 0 : PrinterInfoSize(level);
     if (size == 0) return Fail(ERROR_INVALID_LEVEL);
     Tx tx(Tx::Read);
     if (!tx.ok()) return Fail(tx.Error());
     std::vector<PrinterRow> rows;
     if (flags & PRINTER_ENUM_LOCAL) rows = AllPrinters(tx);
+    std::vector<std::optional<std::string>> devmodes;
+    for (const PrinterRow& row : rows) devmodes.push_back(DevmodeOfLevel(tx, level, row));
     if (!tx.ok()) return Fail(tx.Error());
     const BOOL ok = PackOrFail(size * rows.size(), buffer, cbBuf, needed, [&](Packer& pk) {
-        for (std::size_t i = 0; i < rows.size(); ++i) PackPrinter(tx, pk, i, level, rows[i]);
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            PackPrinter(tx, pk, i, level, rows[i], devmodes[i]);
     });
     if (ok) *returned = static_cast<DWORD>(rows.size());
     return ok;
@@ -646,6 +765,11 @@ BOOL DeletePrinter(HANDLE printer) {
     for (DWORD job : jobs) RemoveJob(tx, job);
     {
         Stmt st(tx, "DELETE FROM printers WHERE id=?");
+        st.Bind(1, h->printerId);
+        st.Run();
+    }
+    {
+        Stmt st(tx, "DELETE FROM printer_devmodes WHERE printer=?");
         st.Bind(1, h->printerId);
         st.Run();
     }

@@ -140,6 +140,7 @@ class TestSession : public CDdmEscapeSession {
     explicit TestSession(int32_t mode, HANDLE printer = nullptr)
         : CDdmEscapeSession(printer, nullptr, mode) {}
     bool platformDevmode = false;
+    bool platformSave = false;
     ExchangeManager* fake = nullptr;
     bool devmodeReadable = true;
     std::vector<DWORD> devmodeWrites;
@@ -172,9 +173,9 @@ class TestSession : public CDdmEscapeSession {
     }
     Zqpf::CDeviceDescription_PlugIn* GetDescription() override { return nullptr; }
     void ApplyInitialSettings(BYTE*) override {}
-    bool SaveDevmodeToPrinter(HANDLE, DWORD level) override {
+    bool SaveDevmodeToPrinter(HANDLE printer, DWORD level) override {
         devmodeWrites.push_back(level);
-        return true;
+        return platformSave ? CDdmEscapeSession::SaveDevmodeToPrinter(printer, level) : true;
     }
     void LoadWatermarks() override {
         m_predefinedWm = predefined;
@@ -675,6 +676,78 @@ TEST(DdmEscapeSessionSpooler, OpenWithoutAStoredDevmodeIsRefused) {
         EXPECT_EQ(s.fake, nullptr);
     }
     ClosePrinter(printer);
+}
+
+// A printer whose global default DEVMODE is stored in the spooler.
+struct DdmEscapeSpooler : ::testing::Test {
+    TestMachine machine;
+    HANDLE printer = nullptr;
+    std::vector<BYTE> stored = std::vector<BYTE>(sizeof(DEVMODEW) + 24, 0x5A);
+
+    void SetUp() override {
+        std::u16string name = machine.InstallPrinter();
+        PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+        ASSERT_TRUE(OpenPrinterW(name.data(), &printer, &defaults));
+        DEVMODEW dm{};
+        dm.dmSize = sizeof(DEVMODEW);
+        dm.dmDriverExtra = 24;
+        dm.dmFields = DM_ORIENTATION;
+        dm.dmOrientation = 1;  // portrait
+        std::memcpy(stored.data(), &dm, sizeof dm);
+        PRINTER_INFO_8W info{reinterpret_cast<LPDEVMODEW>(stored.data())};
+        ASSERT_TRUE(SetPrinterW(printer, 8, reinterpret_cast<LPBYTE>(&info), 0));
+    }
+    void TearDown() override {
+        if (printer) ClosePrinter(printer);
+    }
+    // The DEVMODE bytes printer information `level` (8 or 9) carries.
+    std::vector<BYTE> Read(DWORD level) {
+        DWORD needed = 0;
+        GetPrinterW(printer, level, nullptr, 0, &needed);
+        std::vector<BYTE> buffer(needed);
+        if (needed == 0 || !GetPrinterW(printer, level, buffer.data(), needed, &needed)) return {};
+        PRINTER_INFO_8W info;
+        std::memcpy(&info, buffer.data(), sizeof info);
+        if (info.pDevMode == nullptr) return {};
+        const auto* begin = reinterpret_cast<const BYTE*>(info.pDevMode);
+        return {begin, begin + info.pDevMode->dmSize + info.pDevMode->dmDriverExtra};
+    }
+};
+
+TEST_F(DdmEscapeSpooler, OpenCopiesTheStoredDevmodeAndCloseWritesItBack) {
+    struct Case {
+        int32_t mode;
+        int32_t flags;
+        DWORD level;
+    } cases[] = {{0, 0, 9}, {1, 1, 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        TestSession s(c.mode, printer);
+        s.platformDevmode = true;
+        s.platformSave = true;
+        Record open(0, 1001, 0);
+        ASSERT_EQ(Send(s, open), 1);
+        ASSERT_EQ(s.CopySize(), stored.size());
+        EXPECT_EQ(std::memcmp(s.Copy(), stored.data(), stored.size()), 0);
+        s.Copy()->dmOrientation = 2;  // landscape
+        std::vector<BYTE> expected(stored.size());
+        std::memcpy(expected.data(), s.Copy(), expected.size());
+        Record close(0, 1002, c.flags);
+        EXPECT_EQ(Send(s, close), 1);
+        EXPECT_EQ(Read(c.level), expected);
+    }
+}
+
+TEST_F(DdmEscapeSpooler, CloseRefusesACopyWhoseSizesOutgrowIt) {
+    TestSession s(0, printer);
+    s.platformDevmode = true;
+    s.platformSave = true;
+    Record open(0, 1001, 0);
+    ASSERT_EQ(Send(s, open), 1);
+    s.Copy()->dmDriverExtra = 25;  // one byte more than the copy holds
+    Record close(0, 1002, 0);
+    EXPECT_EQ(Send(s, close), -10);
+    EXPECT_TRUE(Read(9).empty());
 }
 
 TEST(DdmEscapeSessionTempFile, OneFileForTheSessionDeletedAtItsEnd) {

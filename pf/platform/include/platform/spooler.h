@@ -1,5 +1,6 @@
 // The print spooler: drivers, printers, printer data and jobs of the machine.
-// Printers and drivers live in the machine's database; printer data is kept
+// Printers, drivers and the printers' default DEVMODEs (global and per
+// machine user) live in the machine's database; printer data is kept
 // in the machine's registry below
 // HKEY_LOCAL_MACHINE\System\CurrentControlSet\Control\Print\Printers\<printer>,
 // so each call is one transaction and another process sees every completed
@@ -62,10 +63,15 @@ struct PRINTER_INFO_4W {
     DWORD Attributes;
 };
 
-// Level 8: the printer's default DEVMODE.  This spooler keeps no default
-// DEVMODE of its own and answers level 8 with ERROR_INVALID_LEVEL, so its
-// callers go on without one.
+// Level 8: the printer's global default DEVMODE, the one every user starts
+// from; null when none is stored.
 struct PRINTER_INFO_8W {
+    LPDEVMODEW pDevMode;
+};
+
+// Level 9: the machine user's own default DEVMODE of the printer; null when
+// that user has stored none.
+struct PRINTER_INFO_9W {
     LPDEVMODEW pDevMode;
 };
 
@@ -194,9 +200,20 @@ BOOL ClosePrinter(HANDLE printer);
 
 // Structures are answered packed into the caller's buffer with their strings
 // behind them; a buffer too small answers FALSE, ERROR_INSUFFICIENT_BUFFER and
-// the needed size.  Levels 1, 2, 4 and 5 (printers), 1, 2 and 3 (drivers,
-// jobs 1 and 2).  `environment` null means this machine's.
+// the needed size.  Levels 1, 2, 4, 5, 8 and 9 (printers), 1, 2 and 3
+// (drivers, jobs 1 and 2).  `environment` null means this machine's.  A
+// DEVMODE in an answer (levels 2 and 8: the global default, 9: the user's)
+// follows the strings, 8-byte aligned, dmSize + dmDriverExtra bytes long.
 BOOL GetPrinterW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD cbBuf, LPDWORD needed);
+// Changes a printer's settings; only command 0 (ERROR_NOT_SUPPORTED
+// otherwise).  Level 2 takes pDevMode as the global default (kept as it is
+// when null) and leaves the printer's other fields alone; it and level 8 need
+// PRINTER_ACCESS_ADMINISTER.  Level 8 sets the global default, level 9 the
+// machine user's default (PRINTER_ACCESS_USE is enough); a null pDevMode at 8
+// or 9 removes the stored one.  A DEVMODE is refused with
+// ERROR_INVALID_PARAMETER, storing nothing, unless dmSize covers dmFields and
+// is at most sizeof(DEVMODEW); dmSize + dmDriverExtra bytes are stored.
+BOOL SetPrinterW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD command);
 BOOL EnumPrintersW(DWORD flags, LPWSTR name, DWORD level, LPBYTE buffer, DWORD cbBuf,
                    LPDWORD needed, LPDWORD returned);
 BOOL GetPrinterDriverW(HANDLE printer, LPWSTR environment, DWORD level, LPBYTE driverInfo,
