@@ -5,12 +5,14 @@
 // constraint handler over it sit behind it as in the plug-in.
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "framework/base/text_helpers.h"
 #include "framework/constraint/cst_handler.h"
+#include "framework/constraint/cst_info.h"
 #include "framework/constraint/fake_manager.h"
 #include "framework/devicemodel/data_mgr.h"
 
@@ -129,6 +131,70 @@ class DataFixture {
     csttest::FakeManager manager_;
     csttest::DescriptionFixture description_;
     Zqpf::CCstHandler handler_;
+};
+
+// FakeData with option lists and "*Value:" attributes, binary settings and
+// the constrained options the engine would report, for the list and the
+// constraint manager.
+class ListData : public FakeData {
+  public:
+    // feature -> (option, "*Value:" text or empty for none)
+    std::map<std::string, std::vector<std::pair<std::string, std::string>>> options;
+    std::map<std::string, std::vector<BYTE>> binary;
+    // feature -> (option, level)
+    std::map<std::string, std::vector<std::pair<std::string, LONG>>> constrained;
+    // The dialog-open flags as they read while each feature was collected.
+    std::map<std::string, std::string> flagsSeen;
+
+    HRESULT GetOptionNameList(const std::string& feature, std::vector<std::string>& names,
+                              DWORD) override {
+        names.clear();
+        const auto it = options.find(feature);
+        if (it == options.end()) return E_FAIL;
+        for (const auto& o : it->second) names.push_back(o.first);
+        return S_OK;
+    }
+    HRESULT GetOptionDDAttribute(const std::string& feature, const std::string& option,
+                                 const std::string& name,
+                                 std::vector<std::string>& values) override {
+        values.clear();
+        const auto it = options.find(feature);
+        if (it == options.end() || name != "*Value:") return E_FAIL;
+        for (const auto& o : it->second) {
+            if (o.first != option || o.second.empty()) continue;
+            values.push_back(o.second);
+            return S_OK;
+        }
+        return E_FAIL;
+    }
+    HRESULT GetOptionBinary(const std::string& feature, BYTE* buffer, DWORD* size) override {
+        const auto it = binary.find(feature);
+        if (it == binary.end() || size == nullptr) return E_FAIL;
+        const DWORD stored = static_cast<DWORD>(it->second.size());
+        if (buffer == nullptr || *size < stored) {
+            *size = stored;
+            return E_OUTOFMEMORY;
+        }
+        std::copy(it->second.begin(), it->second.end(), buffer);
+        *size = stored;
+        return S_OK;
+    }
+    HRESULT SetOptionBinary(const std::string& feature, const BYTE* data, DWORD size) override {
+        binary[feature].assign(data, data + size);
+        return S_OK;
+    }
+    bool CstCollectConstrainedFor(void*, DWORD, const std::string& feature,
+                                  Zqpf::CCstOptionsInfo* info) override {
+        std::string seen;
+        for (const char* flag :
+             {"IsOpenAddCoversDialog", "IsOpenAddInsertsDialog", "IsOpenAddExceptionsDialog"})
+            seen += Get(flag) + ",";
+        flagsSeen[feature] = seen;
+        const auto it = constrained.find(feature);
+        if (it == constrained.end()) return true;
+        for (const auto& [option, level] : it->second) info->Add(option, level, "");
+        return true;
+    }
 };
 
 }  // namespace sptest
