@@ -16,6 +16,7 @@
 #include "render/frontend/device_items.h"
 #include "render/frontend/settings_doors.h"
 #include "render/frontend/special_settings.h"
+#include "render/pclxl/color_context.h"
 #include "render/pclxl/distinct_color_set.h"
 #include "render/pclxl/pclxl_state_cache.h"
 
@@ -106,6 +107,15 @@ struct RenderPDEV {
     DeviceItemSnapshot itemSnapshot{};
     // The model's device data pair, open from enable to the record's end.
     DeviceDataHandlePtr deviceData;
+
+    // ---- Colour context ----
+    // The document's colour context, made when the first page starts the
+    // job and released with the job's resources.
+    std::unique_ptr<ColorContext, ColorContextRelease> colorContext;
+    // The ways into the job settings, page state, stamp layer, colour
+    // detection and image queue that the colour context asks; an empty entry
+    // answers neutrally.
+    ColorContextPeers colorPeers;
 
     DWORD trailingMagic = 0;
 };
