@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "gdi_internal.h"
+#include "platform/gdi_draw.h"
 #include "platform/machine.h"
 #include "platform/spooler.h"
 
@@ -125,9 +127,22 @@ HDC CreateICW(LPCWSTR, LPCWSTR device, LPCWSTR, const DEVMODEW*) {
     return dc;
 }
 
-BOOL DeleteDC(HDC dc) {
+HDC CreateCompatibleDC(HDC dc) {
+    if (dc != nullptr && dc != &theScreen && !IsContext(dc)) return nullptr;
+    HDC memory = new HDC__{};
     std::lock_guard<std::mutex> guard(ContextLock());
-    if (Contexts().erase(dc) == 0) return FALSE;
+    Contexts().insert(memory);
+    return memory;
+}
+
+bool PfGdiIsContext(HDC dc) { return dc == &theScreen || IsContext(dc); }
+
+BOOL DeleteDC(HDC dc) {
+    {
+        std::lock_guard<std::mutex> guard(ContextLock());
+        if (Contexts().erase(dc) == 0) return FALSE;
+    }
+    PfGdiForgetContext(dc);
     delete dc;
     return TRUE;
 }
