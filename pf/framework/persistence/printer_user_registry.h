@@ -104,6 +104,10 @@ class CFavoriteRegInfo {
     const std::vector<std::u16string>& GetNames() const { return m_names; }
     std::vector<std::u16string>& GetNames() { return m_names; }
 
+    // The name at the index, empty beyond the end.
+    std::u16string GetName(size_t index) const {
+        return index < m_names.size() ? m_names[index] : std::u16string();
+    }
     // The 0-based position of the first name equal to `name` (exact).
     bool FindFavorite(const std::u16string& name, size_t& position) const;
     // Deletes the favourite's sub-key and reads the list again; false only

@@ -515,6 +515,16 @@ bool ParseLocaleNumber(const std::u16string& text, DWORD* value) {
 
 }  // namespace
 
+LANGID GetUserDefaultLangID() {
+    constexpr LANGID kDefault = 2057;
+    DWORD value = 0;
+    if (!ParseLocaleNumber(PfGetMachineSetting(u"LocaleLanguage", u"2057"), &value) ||
+        value > 0xFFFF) {
+        return kDefault;
+    }
+    return static_cast<LANGID>(value);
+}
+
 int GetLocaleInfoW(LCID locale, LCTYPE type, LPWSTR data, int cchData) {
     if ((locale != LOCALE_USER_DEFAULT && locale != LOCALE_SYSTEM_DEFAULT) || cchData < 0 ||
         (cchData > 0 && data == nullptr)) {

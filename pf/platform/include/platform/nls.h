@@ -66,6 +66,12 @@ constexpr LCTYPE LOCALE_RETURN_NUMBER = 0x20000000;
 // negative size or a missing buffer ERROR_INVALID_PARAMETER.
 int GetLocaleInfoW(LCID locale, LCTYPE type, LPWSTR data, int cchData);
 
+// The user's language identifier: the machine setting "LocaleLanguage"
+// (decimal, default 2057, the language of the default country 44); a value
+// that is no 16-bit number answers the default.
+using LANGID = WORD;
+LANGID GetUserDefaultLangID();
+
 // ---- Ordinal comparison ------------------------------------------------------
 constexpr int CSTR_LESS_THAN = 1;
 constexpr int CSTR_EQUAL = 2;

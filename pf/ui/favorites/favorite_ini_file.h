@@ -1,0 +1,75 @@
+// One favourite as a text file ("kfv", INI format), for exchange between
+// users and machines.
+//
+// "Header" names the driver ("Model Name"), its version, the user's language,
+// a customised driver's ID ("CustomizeID") and the favourite ("Sel Name");
+// "Sel Comment" holds the comment one line per key; every other section is
+// one setting, named by the feature keyword, whose first line's value is the
+// setting.  A file is read only for the driver (and customisation) that wrote
+// it.  The file is outside input: every read is bounded, and a file that
+// lacks what an import needs, or whose lines are not "key=value", is refused.
+//
+// Settings marked "*Security:" "Encrypt" are never written to the file: a file
+// leaves the user's protected store, and such values would stand in it in
+// the clear.
+#pragma once
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/types.h"
+
+namespace Zqpf {
+
+class IDataMgr;
+
+// One favourite as the edit dialog's cache and the export file see it.
+struct FavoriteEntry {
+    // The name it is stored under (for an imported entry, the file's).
+    std::u16string storedName;
+    // The current name, which the user may edit; look-ups use it.
+    std::u16string name;
+    // Lines separated by carriage return and line feed.
+    std::u16string comment;
+    // Feature keyword (UTF-8) to value, for entries not in the registry.
+    std::map<std::string, std::u16string> settings;
+};
+
+inline constexpr char16_t kFavoriteFileExtension[] = u"kfv";
+
+class CFavoriteINIFileInfo {
+  public:
+    // Both are the caller's and must outlive this object.
+    CFavoriteINIFileInfo(const std::u16string& path, IDataMgr* data) : m_path(path), m_data(data) {}
+    virtual ~CFavoriteINIFileInfo() = default;
+
+    // Replaces the file with the entry.  A failed export leaves what was
+    // written before the failure.
+    bool Write(const FavoriteEntry& entry);
+    bool WriteComment(const std::u16string& comment);
+    // A customised driver's ID ("*PDCTID:", else the printer's "PRNID");
+    // false for a driver that is not customised.
+    bool GetCustomizeID(std::u16string& id);
+    // The file was written for this printer's driver and customisation.
+    bool CheckModel();
+    // Fills `entry` (name, stored name, comment, settings) from the file.
+    bool Read(FavoriteEntry& entry);
+
+  private:
+    bool DriverName(std::u16string& name);
+    bool IsSecret(const std::string& feature);
+
+    const std::u16string& m_path;
+    IDataMgr* m_data;
+};
+
+// Splits the lines of one section (each ended by a zero, the list by an
+// empty line; `text` may be cut anywhere) into (UTF-8 key, value) pairs at
+// the first "=" of each line.  Stops at the first line without "=" and
+// answers false when one was met.
+bool ParseIniSection(const std::u16string& text,
+                     std::vector<std::pair<std::string, std::u16string>>& pairs);
+
+}  // namespace Zqpf
