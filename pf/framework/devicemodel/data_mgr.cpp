@@ -130,15 +130,20 @@ HRESULT CDataMgr::SetPSMemory(const std::string& value, DWORD* result) {
 
 bool CDataMgr::ChangeOption(const std::string& feature, const std::string& option,
                             ICstHandler* handler, CCstMessageCreator* creator) {
+    // Without a handler no rule can be asked, so nothing may change.
+    if (handler == nullptr) return false;
     CWhyCstInfo why;
     std::unique_ptr<CConstraintAction> action = handler->CreateAction(feature, option, &why);
+    if (!action) return false;
     return action->Execute(feature, option, m_manager, &why, handler, creator);
 }
 
 bool CDataMgr::CheckOptionChange(const std::string& feature, const std::string& option,
                                  ICstHandler* handler) {
+    if (handler == nullptr) return false;
     CWhyCstInfo why;
     std::unique_ptr<CConstraintAction> action = handler->CreateAction(feature, option, &why);
+    if (!action) return false;
     return action->SolveAndApply(feature, option, m_manager, handler);
 }
 

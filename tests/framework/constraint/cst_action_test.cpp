@@ -355,3 +355,10 @@ TEST_F(ActionTest, TickedConfirmationIsRememberedForThePrinter) {
 }
 
 }  // namespace
+
+TEST_F(ActionTest, ChangesWithoutAHandlerChangeNothing) {
+    EXPECT_FALSE(data_.CheckOptionChange("Staple", "On", nullptr));
+    EXPECT_FALSE(data_.ChangeOption("Staple", "On", nullptr, nullptr));
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_TRUE(manager_.writes.empty());
+}
