@@ -228,10 +228,43 @@ int LoadColorTables(ColorContext* c, RenderPDEV* pdev, const WCHAR* printerName)
     if (f & kColorTwoColor) {
         LONG color = 0, saturation = 0;
         TwoColorOn(pdev, &color, &saturation);
-        if (BuildTwoColorLut(&c->twoColorStore, color, saturation) != 0) return kColorContextTwoColor;
+        if (BuildTwoColorLut(&c->twoColorStore, color, saturation) != 0)
+            return kColorContextTwoColor;
         c->twoColorLut = &c->twoColorStore;
     }
     return result;
+}
+
+// One queued image, locked, with its sizes checked against its block.
+struct LockedImage {
+    BYTE* pixels = nullptr;
+    DWORD width = 0;
+    DWORD height = 0;
+    size_t count = 0;  // pixels
+};
+
+// 0 locked; -1 when the queue gives no pixels or a block too small for the
+// sizes it names (the image is given back then).
+int LockImage(IColorImageQueue* queue, DWORD index, LockedImage* image) {
+    size_t bytes = 0;
+    image->pixels = queue->LockQueuedImage(index, &image->width, &image->height, &bytes);
+    if (image->pixels == nullptr) return -1;
+    image->count = size_t{image->width} * image->height;
+    if (image->width > kMostColors || image->height > kMostColors || bytes / 3 < image->count) {
+        queue->AttachQueuedImage(index);
+        return -1;
+    }
+    return 0;
+}
+
+// A work buffer of the image's size; false without memory.
+bool TakeWork(std::vector<BYTE>& work, const BYTE* pixels, size_t count) {
+    try {
+        work.assign(pixels, pixels + count * 3);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
 }
 
 // The text after the last backslash.
@@ -244,14 +277,13 @@ const WCHAR* FileNamePart(const WCHAR* path) {
 
 }  // namespace
 
-void ColorContextRelease::operator()(ColorContext* context) const {
-    DestroyColorContext(&context);
-}
+void ColorContextRelease::operator()(ColorContext* context) const { DestroyColorContext(&context); }
 
 int ShowProfileMessage(HINSTANCE resources, RenderPDEV* pdev, int code) {
     const WCHAR* name = nullptr;
-    const bool haveName = ReadText(pdev, code == kColorContextGraphicsProfile ? 1832 : 1833, &name) &&
-                          name != nullptr && name[0] != 0;
+    const bool haveName =
+        ReadText(pdev, code == kColorContextGraphicsProfile ? 1832 : 1833, &name) &&
+        name != nullptr && name[0] != 0;
     std::u16string text =
         u"ICC Profile cannot be used. \nDocuments will be printed without color correction.";
     std::u16string caption;
@@ -275,8 +307,8 @@ int ShowProfileMessage(HINSTANCE resources, RenderPDEV* pdev, int code) {
             caption = title;
         }
     }
-    const int answer =
-        MessageBoxW(GetActiveWindow(), text.c_str(), caption.c_str(), MB_OKCANCEL | MB_ICONINFORMATION);
+    const int answer = MessageBoxW(GetActiveWindow(), text.c_str(), caption.c_str(),
+                                   MB_OKCANCEL | MB_ICONINFORMATION);
     return answer == IDOK ? 0 : code;
 }
 
@@ -361,7 +393,8 @@ int ConvertObjectColors(ColorContext* context, DWORD* detectionState, RenderPDEV
     if (blackOnly) steps |= kStepBlackOnly;
     if (twoColor) steps |= kStepTwoColor;
 
-    std::vector<BYTE> work(colors, colors + total * 3);
+    std::vector<BYTE> work;
+    if (!TakeWork(work, colors, total)) return -1;
     const DWORD n = static_cast<DWORD>(total);
     if (steps & kStepTwoColor) {
         ApplyTwoColorLut(context->twoColorLut, work.data(), work.data(), n);
@@ -383,7 +416,8 @@ int ConvertObjectColors(ColorContext* context, DWORD* detectionState, RenderPDEV
         if (steps & kStepGrayAdjust)
             for (BYTE& v : work) v = ApplyGrayAdjust(gray, v);
     } else {
-        if (steps & kStepTemperature) ApplyColorLut(context->temperatureLut, work.data(), work.data(), n);
+        if (steps & kStepTemperature)
+            ApplyColorLut(context->temperatureLut, work.data(), work.data(), n);
         if (steps & kStepProfile) ApplyColorLut(context->graphicsLut, work.data(), work.data(), n);
         if (steps & kStepMatrix) ApplyAdjustMatrix(matrix, work.data(), work.data(), n);
     }
@@ -475,15 +509,18 @@ int ConvertImageColors(RenderPDEV* pdev, ColorContext* context, const BYTE* pixe
     } else {
         return -1;
     }
-    std::vector<BYTE> work(source, source + n * 3);
+    std::vector<BYTE> work;
+    if (!TakeWork(work, source, n)) return -1;
     const DWORD count = static_cast<DWORD>(n);
     if (steps & kStepImageTwoColor) {
         ApplyTwoColorLut(context->twoColorLut, work.data(), work.data(), count);
         Detect(pdev, work.data(), count);
     }
-    if (steps & kStepTemperature) ApplyColorLut(context->temperatureLut, work.data(), work.data(), count);
+    if (steps & kStepTemperature)
+        ApplyColorLut(context->temperatureLut, work.data(), work.data(), count);
     if (steps & kStepProfile) ApplyColorLut(context->imageLut, work.data(), work.data(), count);
-    if (steps & kStepMatrix) ApplyAdjustMatrix(context->matrices[2], work.data(), work.data(), count);
+    if (steps & kStepMatrix)
+        ApplyAdjustMatrix(context->matrices[2], work.data(), work.data(), count);
     if (steps & kStepBlackOnly) {
         for (size_t i = 0; i < n; ++i) {
             const BYTE* c = work.data() + 3 * i;
@@ -501,87 +538,77 @@ int ConvertQueuedImages(ColorContext* context, IColorImageQueue* queue, RenderPD
     const DWORD queued = queue->QueuedCount();
     if (queued == 0) return 0;
     WORD& steps = context->steps[2];
+    // An emergency flush makes no engine call.
     if (!withEngine || context->engine == nullptr) steps &= static_cast<WORD>(~kStepImageQueue);
     bool begun = false;
     if (steps & kStepImageQueue) {
         if (context->kpx.begin(context->engine, context->engineMode) != 0) return -6;
         begun = true;
     }
-    int result = 0;
     auto finish = [&](int code) {
         if (begun) context->kpx.remove(context->engine);
         return code;
     };
     if (steps == 0) return finish(0);
 
+    // First pass: the per-pixel tables, then the engine sees every image of
+    // the batch before it converts any of them.
     std::vector<BYTE> work;
-    for (DWORD i = 0; i < queued && result == 0; ++i) {
-        DWORD width = 0, height = 0;
-        BYTE* pixels = queue->LockQueuedImage(i, &width, &height);
-        if (pixels == nullptr) return finish(-1);
-        if (width > kMostColors || height > kMostColors) {
-            queue->AttachQueuedImage(i);
-            return finish(-1);
-        }
-        const size_t n = size_t{width} * height;
-        try {
-            work.assign(pixels, pixels + n * 3);
-        } catch (const std::bad_alloc&) {
+    for (DWORD i = 0; i < queued; ++i) {
+        LockedImage image;
+        if (LockImage(queue, i, &image) != 0) return finish(-1);
+        if (!TakeWork(work, image.pixels, image.count)) {
             queue->AttachQueuedImage(i);
             return finish(-2);
         }
-        const DWORD count = static_cast<DWORD>(n);
+        const DWORD count = static_cast<DWORD>(image.count);
         if (steps & kStepImageTwoColor) {
             ApplyTwoColorLut(context->twoColorLut, work.data(), work.data(), count);
             Detect(pdev, work.data(), count);
         }
-        if (steps & kStepTemperature) ApplyColorLut(context->temperatureLut, work.data(), work.data(), count);
+        if (steps & kStepTemperature)
+            ApplyColorLut(context->temperatureLut, work.data(), work.data(), count);
         if (steps & kStepProfile) ApplyColorLut(context->imageLut, work.data(), work.data(), count);
-        if ((steps & kStepImageQueue) &&
-            context->kpx.param(context->engine, work.data(), static_cast<WORD>(width),
-                               static_cast<WORD>(height)) != 0)
-            result = -6;
-        std::memcpy(pixels, work.data(), work.size());
-        queue->AttachQueuedImage(i);
+        const bool refused =
+            (steps & kStepImageQueue) &&
+            context->kpx.param(context->engine, work.data(), static_cast<WORD>(image.width),
+                               static_cast<WORD>(image.height)) != 0;
+        std::memcpy(image.pixels, work.data(), work.size());
+        if (queue->AttachQueuedImage(i) != 0) return finish(-1);
+        if (refused) return finish(-6);
     }
-    if (result != 0) return finish(result);
     if (steps & kStepImageQueue) {
         const int end = context->kpx.end(context->engine);
-        if (end == 1) steps &= static_cast<WORD>(~kStepImageQueue);
-        else if (end != 0) return finish(-6);
+        if (end == 1)
+            steps &= static_cast<WORD>(~kStepImageQueue);  // nothing to convert
+        else if (end != 0)
+            return finish(-6);
     }
+
+    // Second pass: the engine's conversion, then the image matrix.
     if (steps & (kStepImageQueue | kStepMatrix)) {
-        for (DWORD i = 0; i < queued && result == 0; ++i) {
-            DWORD width = 0, height = 0;
-            BYTE* pixels = queue->LockQueuedImage(i, &width, &height);
-            if (pixels == nullptr) return finish(-1);
-            const size_t n = size_t{width} * height;
-            if (width > kMostColors || height > kMostColors) {
-                queue->AttachQueuedImage(i);
-                return finish(-1);
-            }
-            try {
-                work.assign(pixels, pixels + n * 3);
-            } catch (const std::bad_alloc&) {
+        for (DWORD i = 0; i < queued; ++i) {
+            LockedImage image;
+            if (LockImage(queue, i, &image) != 0) return finish(-1);
+            if (!TakeWork(work, image.pixels, image.count)) {
                 queue->AttachQueuedImage(i);
                 return finish(-2);
             }
             if ((steps & kStepImageQueue) &&
-                context->kpx.convert(context->engine, pixels, work.data(),
-                                     static_cast<WORD>(width), height) != 0) {
+                context->kpx.convert(context->engine, image.pixels, work.data(),
+                                     static_cast<WORD>(image.width), image.height) != 0) {
                 // The image keeps its pixels.
                 queue->AttachQueuedImage(i);
-                result = -6;
-                break;
+                return finish(-6);
             }
             if (steps & kStepMatrix)
                 ApplyAdjustMatrix(context->matrices[2], work.data(), work.data(),
-                                  static_cast<DWORD>(n));
-            std::memcpy(pixels, work.data(), work.size());
-            queue->AttachQueuedImage(i);
+                                  static_cast<DWORD>(image.count));
+            std::memcpy(image.pixels, work.data(), work.size());
+            if (queue->AttachQueuedImage(i) != 0) return finish(-1);
         }
     }
-    return finish(result);
+    return finish(0);
 }
 
 }  // namespace Zqpf

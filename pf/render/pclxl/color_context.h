@@ -9,6 +9,8 @@
 // Pixels and colours are three bytes each in the order blue, green, red.
 #pragma once
 
+#include <cstddef>
+
 #include "platform/library.h"
 #include "platform/types.h"
 #include "render/pclxl/icc_profile.h"
@@ -126,9 +128,12 @@ class IColorImageQueue {
     virtual ~IColorImageQueue() = default;
     virtual ImageBatchState& BatchState() = 0;
     virtual DWORD QueuedCount() = 0;
-    // The image's pixels (width * height * 3 bytes), or null.
-    virtual BYTE* LockQueuedImage(DWORD index, DWORD* width, DWORD* height) = 0;
-    virtual void AttachQueuedImage(DWORD index) = 0;
+    // The image's locked pixels (width * height * 3 bytes) with the size of
+    // the block that holds them, or null.  The context refuses an image
+    // whose block is smaller than its sizes say.
+    virtual BYTE* LockQueuedImage(DWORD index, DWORD* width, DWORD* height, size_t* bytes) = 0;
+    // Gives the locked pixels back to the queued image; 0 done, -1 failed.
+    virtual int AttachQueuedImage(DWORD index) = 0;
 };
 
 // Results of CreateColorContext.
