@@ -1,8 +1,15 @@
 // The favourites edit dialog's working copy: every favourite as an entry, in
-// display order, with the one the dialog shows.  Stored favourites read their
-// values through the favourites command; imported ones carry their own.
+// display order, with the one the dialog shows.  Order, names, comments and
+// imported favourites change only this copy, which Commit writes to the
+// store when the dialog ends with OK; a deletion reaches the store at once.
+//
+// Entries loaded from the store keep the name they are stored under, and
+// every read or deletion in the store goes by that name, so an entry that
+// was renamed, or an imported one that carries a stored favourite's name,
+// never reads, exports or deletes another favourite's values.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -16,10 +23,25 @@ namespace Zqpf {
 
 class IDataMgr;
 
+// Feature states the dialog's constraint handler answers.
+inline constexpr LONG kFavoriteStateEnabled = 0;
+inline constexpr LONG kFavoriteStateDisabled = 8;
+
+enum class FavoriteImportResult {
+    // The file is not for this driver, or cannot be read: nothing changed.
+    Refused,
+    // Added at the end of the list; the current entry is unchanged.
+    Added,
+    // Added at the end and made current: its name is taken and the user must
+    // give it another.
+    NameTaken,
+};
+
 class CFavoriteDataCache {
   public:
-    // Binds the favourites command to the data manager and loads the stored
-    // favourites.
+    // Binds the favourites command to the data manager, loads the stored
+    // favourites and shows the one last chosen while the sheet still holds
+    // it.
     explicit CFavoriteDataCache(IDataMgr* data);
     virtual ~CFavoriteDataCache();
     CFavoriteDataCache(const CFavoriteDataCache&) = delete;
@@ -40,6 +62,34 @@ class CFavoriteDataCache {
     bool GetValueNumber(const std::string& feature, DWORD& value, bool& isDefault);
     bool IsExternalFeature(const std::string& feature);
 
+    // ---- What the dialog's controls run ----
+    // Another entry than the current one has the name.
+    bool IsNameUsedByOther(const std::u16string& name) const;
+    // Gives the current entry the name; false (nothing changes) without a
+    // current entry or when another entry has the name.
+    bool RenameCurrent(const std::u16string& name);
+    bool SetCurrentComment(const std::u16string& comment);
+    // Swap the current entry with its neighbour and follow it; false when it
+    // is at that end of the list or its name is used by another entry.
+    bool MoveCurrentUp();
+    bool MoveCurrentDown();
+    // The state (enabled or disabled) of one of the dialog's pseudo-features
+    // for the current entry.
+    LONG GetFeatureState(const std::string& feature);
+    // Reads a favourite file into a new entry.  `resolve` (may be empty)
+    // fits the values of an entry whose name is free to this model before it
+    // is added.
+    FavoriteImportResult ImportFile(const std::u16string& path,
+                                    const std::function<void(FavoriteEntry&)>& resolve = {});
+    // Writes the current entry, named `name`, to the file; false for a
+    // built-in favourite, when its values cannot be read or the file cannot
+    // be written.
+    bool ExportCurrent(const std::u16string& path, const std::u16string& name);
+    // Writes the list to the store: imported favourites are created, renamed
+    // ones renamed, comments written and "Order" rewritten as list positions.
+    // Failures of single store operations are passed over.
+    void Commit();
+
     LONG GetCurrentIndex() const { return m_current; }
     void SetCurrentIndex(LONG index) { m_current = index; }
     size_t GetCount() const { return m_entries.size(); }
@@ -51,6 +101,15 @@ class CFavoriteDataCache {
   private:
     // The entry the dialog shows, none when the index is outside the list.
     FavoriteEntry* Current() const;
+    // The name the entry's values are stored under; empty for an entry that
+    // is not (or no longer) in the store.
+    std::u16string StoreName(const FavoriteEntry& entry);
+    // A built-in favourite of the store (an imported entry never is one).
+    bool IsBuiltIn(const FavoriteEntry& entry);
+    bool MoveCurrent(LONG step);
+    // Renames the store's favourites to their entries' current names; a
+    // chain of names that swap places goes through a free name.
+    void CommitRenames();
 
     IDataMgr* m_data;
     std::vector<std::unique_ptr<FavoriteEntry>> m_entries;
@@ -62,5 +121,9 @@ class CFavoriteDataCache {
 // in list order; features without a value are skipped.
 void JoinFeatureNumbers(std::u16string& text, const std::vector<std::string>& features,
                         CFavoriteDataCache& cache);
+
+// The file name an export proposes for a favourite: blanks at both ends and
+// the characters \ / : , ; * ? " < > | removed.
+std::u16string MakeFavoriteFileName(const std::u16string& name);
 
 }  // namespace Zqpf

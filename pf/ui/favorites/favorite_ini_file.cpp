@@ -1,5 +1,6 @@
 #include "ui/favorites/favorite_ini_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -36,8 +37,8 @@ constexpr DWORD kMaxNameLength = 1024;
 
 const char16_t kLineBreak[] = u"\r\n";
 
-bool WriteKey(const std::u16string& section, const std::u16string& key,
-              const std::u16string& value, const std::u16string& path) {
+bool WriteKey(const std::u16string& section, const std::u16string& key, const std::u16string& value,
+              const std::u16string& path) {
     return WritePrivateProfileStringW(section.c_str(), key.c_str(), value.c_str(), path.c_str()) !=
            FALSE;
 }
@@ -46,13 +47,70 @@ bool WriteKey(const std::u16string& section, const std::u16string& key,
 std::u16string ReadKey(const char16_t* section, const char16_t* key, DWORD room,
                        const std::u16string& path) {
     std::vector<char16_t> buffer(room + 1, 0);
-    const DWORD count = GetPrivateProfileStringW(section, key, u"", buffer.data(), room, path.c_str());
+    const DWORD count =
+        GetPrivateProfileStringW(section, key, u"", buffer.data(), room, path.c_str());
     return std::u16string(buffer.data(), count < room ? count : room - 1);
 }
 
 std::u16string Decimal(unsigned value) { return Utf8ToWide(std::to_string(value)); }
 
+// Names the platform's INI calls would take for a header section (they
+// compare names without case); a setting under such a name would write into
+// the header.
+bool IsReservedSection(const std::u16string& name) {
+    auto same = [&](const char16_t* reserved) {
+        const std::u16string other(reserved);
+        if (other.size() != name.size()) return false;
+        for (size_t i = 0; i < name.size(); ++i) {
+            char16_t a = name[i], b = other[i];
+            if (a >= u'a' && a <= u'z') a = static_cast<char16_t>(a - u'a' + u'A');
+            if (b >= u'a' && b <= u'z') b = static_cast<char16_t>(b - u'a' + u'A');
+            if (a != b) return false;
+        }
+        return true;
+    };
+    return same(kHeader) || same(kSelComment);
+}
+
+// The whole items of a multi-string that fit in `room` characters with their
+// terminators and the list's closing zero.  The platform cuts a list that
+// does not fit anywhere, so it is read with two characters to spare and a
+// cut item is never taken for a whole one.
+std::vector<std::u16string> WholeItems(const std::vector<char16_t>& buffer, DWORD count,
+                                       DWORD room) {
+    std::vector<std::u16string> items;
+    const size_t limit = std::min<size_t>(count, buffer.size());
+    size_t at = 0;
+    while (at < limit) {
+        size_t end = at;
+        while (end < limit && buffer[end] != 0) ++end;
+        if (end == at || end >= limit) break;  // the empty item ends the list
+        if (end + 1 >= room) break;            // beyond the room: not seen
+        items.emplace_back(buffer.data() + at, end - at);
+        at = end + 1;
+    }
+    return items;
+}
+
+// A multi-string list as the platform answers it, `room` characters at most.
+template <typename Call>
+std::vector<std::u16string> ReadList(DWORD room, Call call) {
+    std::vector<char16_t> buffer(room + 2, 0);
+    const DWORD count = call(buffer.data(), room + 2);
+    return WholeItems(buffer, count, room);
+}
+
 }  // namespace
+
+bool IsFavoriteFileSizeAcceptable(const std::u16string& path) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD high = 0;
+    const DWORD low = GetFileSize(file, &high);
+    CloseHandle(file);
+    return low != INVALID_FILE_SIZE && high == 0 && low <= kMaxFavoriteFileBytes;
+}
 
 bool ParseIniSection(const std::u16string& text,
                      std::vector<std::pair<std::string, std::u16string>>& pairs) {
@@ -140,14 +198,17 @@ bool CFavoriteINIFileInfo::Write(const FavoriteEntry& entry) {
     if (!WriteKey(kHeader, kSelName, entry.name, m_path)) return false;
     if (!WriteComment(entry.comment)) return false;
     for (const auto& [feature, value] : entry.settings) {
-        if (IsSecret(feature)) continue;
-        if (!WriteKey(Utf8ToWide(feature), u"Keyword", value, m_path)) return false;
+        // Secrets stay in the user's protected store; a name that is no
+        // section of its own would overwrite the header.
+        const std::u16string section = Utf8ToWide(feature);
+        if (section.empty() || IsReservedSection(section) || IsSecret(feature)) continue;
+        if (!WriteKey(section, u"Keyword", value, m_path)) return false;
     }
     return true;
 }
 
 bool CFavoriteINIFileInfo::CheckModel() {
-    if (m_data == nullptr) return false;
+    if (m_data == nullptr || !IsFavoriteFileSizeAcceptable(m_path)) return false;
     std::u16string ownId;
     GetCustomizeID(ownId);
     const std::u16string fileId = ReadKey(kHeader, kCustomizeId, kCustomizeIdRoom, m_path);
@@ -164,7 +225,7 @@ bool CFavoriteINIFileInfo::CheckModel() {
 }
 
 bool CFavoriteINIFileInfo::Read(FavoriteEntry& entry) {
-    if (m_data == nullptr) return false;
+    if (m_data == nullptr || !IsFavoriteFileSizeAcceptable(m_path)) return false;
     std::vector<std::string> values;
     DWORD maxLength = 0;
     // Without a length limit the name cannot be bounded: refuse the file.
@@ -178,30 +239,28 @@ bool CFavoriteINIFileInfo::Read(FavoriteEntry& entry) {
     TruncateToMbcsLength(name, GetFeatureSetCodePage(m_data->GetDeviceModelMgr()), maxLength);
     if (name.empty()) return false;
 
-    std::vector<char16_t> names(kSectionNamesRoom + 1, 0);
-    const DWORD namesCount =
-        GetPrivateProfileSectionNamesW(names.data(), kSectionNamesRoom, m_path.c_str());
-    if (namesCount == 0) return false;
-    const std::u16string nameList(names.data(), namesCount < kSectionNamesRoom ? namesCount
-                                                                               : kSectionNamesRoom);
+    const std::vector<std::u16string> sections =
+        ReadList(kSectionNamesRoom, [&](char16_t* buffer, DWORD size) {
+            return GetPrivateProfileSectionNamesW(buffer, size, m_path.c_str());
+        });
+    if (sections.empty()) return false;
 
     FavoriteEntry read;
     read.name = name;
     read.storedName = name;
-    size_t at = 0;
-    while (at < nameList.size()) {
-        size_t end = nameList.find(u'\0', at);
-        if (end == std::u16string::npos) end = nameList.size();
-        if (end == at) break;
-        const std::u16string section = nameList.substr(at, end - at);
-        at = end + 1;
+    for (const std::u16string& section : sections) {
         if (section == kHeader) continue;
-        std::vector<char16_t> lines(kSectionRoom + 1, 0);
-        const DWORD count =
-            GetPrivateProfileSectionW(section.c_str(), lines.data(), kSectionRoom, m_path.c_str());
-        if (count == 0) return false;
+        const std::vector<std::u16string> lines =
+            ReadList(kSectionRoom, [&](char16_t* buffer, DWORD size) {
+                return GetPrivateProfileSectionW(section.c_str(), buffer, size, m_path.c_str());
+            });
+        if (lines.empty()) return false;
+        std::u16string text;
+        for (const std::u16string& line : lines) {
+            text += line;
+            text += u'\0';
+        }
         std::vector<std::pair<std::string, std::u16string>> pairs;
-        const std::u16string text(lines.data(), count < kSectionRoom ? count : kSectionRoom);
         // A section whose first line is not "key=value" is no section this
         // system writes: the file is damaged.
         ParseIniSection(text, pairs);
@@ -214,7 +273,10 @@ bool CFavoriteINIFileInfo::Read(FavoriteEntry& entry) {
             }
             read.comment = comment;
         } else {
-            read.settings[WideToUtf8(section)] = pairs.front().second;
+            // No export writes a secret: one in a file would reach the store
+            // in the clear.
+            const std::string feature = WideToUtf8(section);
+            if (!IsSecret(feature)) read.settings[feature] = pairs.front().second;
         }
     }
     entry = std::move(read);

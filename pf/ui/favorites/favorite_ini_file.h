@@ -35,14 +35,26 @@ struct FavoriteEntry {
     std::u16string comment;
     // Feature keyword (UTF-8) to value, for entries not in the registry.
     std::map<std::string, std::u16string> settings;
+    // Loaded from the store (its values live there under `storedName`), as
+    // against read from a file or made for an export.
+    bool fromStore = false;
 };
 
 inline constexpr char16_t kFavoriteFileExtension[] = u"kfv";
 
+// No file this system writes comes near this size: the reads are bounded
+// anyway, and a larger file is refused before the INI calls load it whole.
+inline constexpr DWORD kMaxFavoriteFileBytes = 1u << 20;
+
+// The file exists and is no larger than kMaxFavoriteFileBytes.
+bool IsFavoriteFileSizeAcceptable(const std::u16string& path);
+
 class CFavoriteINIFileInfo {
   public:
-    // Both are the caller's and must outlive this object.
-    CFavoriteINIFileInfo(const std::u16string& path, IDataMgr* data) : m_path(path), m_data(data) {}
+    // The data manager is the caller's and must outlive this object; the
+    // path is kept as a copy, so that one built from a temporary name is safe.
+    CFavoriteINIFileInfo(std::u16string path, IDataMgr* data)
+        : m_path(std::move(path)), m_data(data) {}
     virtual ~CFavoriteINIFileInfo() = default;
 
     // Replaces the file with the entry.  A failed export leaves what was
@@ -61,7 +73,7 @@ class CFavoriteINIFileInfo {
     bool DriverName(std::u16string& name);
     bool IsSecret(const std::string& feature);
 
-    const std::u16string& m_path;
+    const std::u16string m_path;
     IDataMgr* m_data;
 };
 
