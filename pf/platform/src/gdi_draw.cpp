@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -208,8 +208,7 @@ bool DecodeBitmap(const std::vector<BYTE>& bytes, HGDIOBJ__& out) {
                 r = p[2];
             } else {
                 const size_t bit = static_cast<size_t>(x) * bits;
-                const unsigned index =
-                    (src[bit / 8] >> (8 - bits - bit % 8)) & ((1U << bits) - 1);
+                const unsigned index = (src[bit / 8] >> (8 - bits - bit % 8)) & ((1U << bits) - 1);
                 if (index < table.size()) {
                     b = table[index].rgbBlue;
                     g = table[index].rgbGreen;
@@ -273,11 +272,20 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
     if (s == nullptr || o == nullptr) return nullptr;
     HGDIOBJ* slot = nullptr;
     switch (o->kind) {
-        case ObjKind::Pen: slot = &s->pen; break;
-        case ObjKind::Brush: slot = &s->brush; break;
-        case ObjKind::Font: slot = &s->font; break;
-        case ObjKind::Bitmap: slot = &s->bitmap; break;
-        case ObjKind::Palette: return nullptr;
+        case ObjKind::Pen:
+            slot = &s->pen;
+            break;
+        case ObjKind::Brush:
+            slot = &s->brush;
+            break;
+        case ObjKind::Font:
+            slot = &s->font;
+            break;
+        case ObjKind::Bitmap:
+            slot = &s->bitmap;
+            break;
+        case ObjKind::Palette:
+            return nullptr;
     }
     HGDIOBJ previous = *slot;
     *slot = object;
@@ -435,22 +443,68 @@ BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
     return TRUE;
 }
 
-BOOL TextOutW(HDC dc, int x, int y, LPCWSTR text, int count) {
-    std::lock_guard<std::mutex> guard(Lock());
-    DcState* s = StateOf(dc);
-    if (s == nullptr || (text == nullptr && count > 0) || count < 0) return FALSE;
-    if (!s->inPath) return TRUE;
-    LONG height = 16;
-    if (HGDIOBJ__* font = ObjectOf(s->font))
+namespace {
+
+// The character height and advance of the selected font's stand-in glyphs.
+void TextMetricsOf(const DcState& s, LONG& height, LONG& advance) {
+    height = 16;
+    if (HGDIOBJ__* font = ObjectOf(s.font))
         if (font->font.lfHeight != 0) height = std::labs(font->font.lfHeight);
-    const LONG advance = height * 6 / 10 > 0 ? height * 6 / 10 : 1;
+    advance = height * 6 / 10 > 0 ? height * 6 / 10 : 1;
+}
+
+void AddTextBoxes(DcState& s, int x, int y, LPCWSTR text, int count) {
+    LONG height = 0;
+    LONG advance = 0;
+    TextMetricsOf(s, height, advance);
     const LONG box = advance * 8 / 10 > 0 ? advance * 8 / 10 : 1;
     for (int i = 0; i < count; ++i) {
         if (text[i] == u' ') continue;
         const LONG left = x + advance * i;
-        AddBox(*s, left, y, left + box, y + height);
+        AddBox(s, left, y, left + box, y + height);
     }
+}
+
+}  // namespace
+
+BOOL TextOutW(HDC dc, int x, int y, LPCWSTR text, int count) {
+    std::lock_guard<std::mutex> guard(Lock());
+    DcState* s = StateOf(dc);
+    if (s == nullptr || (text == nullptr && count > 0) || count < 0) return FALSE;
+    if (s->inPath) AddTextBoxes(*s, x, y, text, count);
     return TRUE;
+}
+
+int DrawTextW(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format) {
+    std::lock_guard<std::mutex> guard(Lock());
+    DcState* s = StateOf(dc);
+    if (s == nullptr || rect == nullptr || count < -1 || (text == nullptr && count != 0)) return 0;
+    if (count == -1) {
+        count = 0;
+        while (text[count] != 0 && count < 0x7FFFFFF) ++count;
+    }
+    LONG height = 0;
+    LONG advance = 0;
+    TextMetricsOf(*s, height, advance);
+    if ((format & DT_CALCRECT) != 0) {
+        rect->right = rect->left + advance * count;
+        rect->bottom = rect->top + height;
+        return static_cast<int>(height);
+    }
+    if (s->inPath) AddTextBoxes(*s, rect->left, rect->top, text, count);
+    return static_cast<int>(height);
+}
+
+int MulDiv(int number, int numerator, int denominator) {
+    if (denominator == 0) return -1;
+    const std::int64_t product = static_cast<std::int64_t>(number) * numerator;
+    std::int64_t quotient = product / denominator;
+    const std::int64_t remainder = product % denominator;
+    // Half away from zero, as the platform rounds.
+    if (2 * std::llabs(remainder) >= std::llabs(static_cast<std::int64_t>(denominator)))
+        quotient += ((product < 0) != (denominator < 0)) ? -1 : 1;
+    if (quotient > 0x7FFFFFFF || quotient < -0x7FFFFFFFLL - 1) return -1;
+    return static_cast<int>(quotient);
 }
 
 int GetPath(HDC dc, POINT* points, BYTE* types, int count) {
@@ -526,7 +580,8 @@ int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAP
     std::lock_guard<std::mutex> guard(Lock());
     HGDIOBJ__* o = ObjectOf(bitmap);
     if (StateOf(dc) == nullptr || o == nullptr || o->kind != ObjKind::Bitmap || info == nullptr ||
-        usage != DIB_RGB_COLORS || info->bmiHeader.biBitCount != 24)
+        usage != DIB_RGB_COLORS || info->bmiHeader.biBitCount != 24 ||
+        info->bmiHeader.biWidth != o->bmWidth || info->bmiHeader.biHeight != o->bmHeight)
         return 0;
     const size_t stride = Stride24(o->bmWidth);
     if (bits == nullptr) {

@@ -28,8 +28,8 @@ HDC CurrentDC() {
 class FileReader {
   public:
     explicit FileReader(const std::u16string& name)
-        : file_(CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                            nullptr, OPEN_EXISTING, 0, nullptr)) {}
+        : file_(CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, 0, nullptr)) {}
     ~FileReader() {
         if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
     }
@@ -182,8 +182,8 @@ bool CBitmap::ReadHeader() {
     colorCount_ = 0;
     colorTable_.clear();
     if (bits == 1 || bits == 4 || bits == 8) {
-        colorCount_ = static_cast<std::uint16_t>(info.biClrUsed != 0 ? info.biClrUsed
-                                                                      : (1U << bits));
+        colorCount_ =
+            static_cast<std::uint16_t>(info.biClrUsed != 0 ? info.biClrUsed : (1U << bits));
         colorTable_.assign(colorCount_, RGBQUAD{});
         // A short table is not an error: the rest stays black.
         file.Read(colorTable_.data(), static_cast<DWORD>(colorTable_.size() * sizeof(RGBQUAD)));
@@ -192,10 +192,16 @@ bool CBitmap::ReadHeader() {
 }
 
 bool CBitmap::LoadFile() {
+    // A second load starts afresh, so that a failed one never leaves the
+    // previous picture behind as if it were this file's.
+    loaded_ = false;
+    dib_.clear();
+    header_ = nullptr;
+    rows_ = nullptr;
     if (!ReadHeader()) return false;
     if (bitmap_ != nullptr) DeleteObject(bitmap_);
-    bitmap_ = static_cast<HBITMAP>(
-        LoadImageW(nullptr, fileName_.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
+    bitmap_ = static_cast<HBITMAP>(LoadImageW(nullptr, fileName_.c_str(), IMAGE_BITMAP, 0, 0,
+                                              LR_LOADFROMFILE | LR_CREATEDIBSECTION));
     if (bitmap_ == nullptr) return false;
     if (CreateDIB(CurrentDC())) loaded_ = true;
     return true;
@@ -375,11 +381,13 @@ bool CGraphics::TransformPoints(PathPointList& points) {
 
 bool CGraphics::DrawPath(const CPen& pen, const CPath& path) {
     if (driver_ == nullptr) return false;
-    std::unique_ptr<CBrush> brush;
+    // The stroke is described as the matching brush would describe itself;
+    // no drawing object is made, so a drawing call never throws when
+    // another context has stopped the module meanwhile.
     if (pen.kind == 0)
-        brush = std::make_unique<CSolidBrush>(pen.colour);
+        stroke_ = BrushDesc{0, pen.colour, -1};
     else if (pen.kind == 1)
-        brush = std::make_unique<CHatchBrush>(pen.hatchStyle, pen.colour);
+        stroke_ = BrushDesc{1, pen.colour, pen.hatchStyle};
     else
         return false;
     try {
@@ -388,7 +396,6 @@ bool CGraphics::DrawPath(const CPen& pen, const CPath& path) {
         return false;
     }
     if (!TransformPoints(work_)) return false;
-    brush->GetDesc(stroke_);
     pen_ = PenDesc{0, pen.width};
     return driver_->StrokePath(&info_, &work_, &stroke_, &pen_);
 }

@@ -140,6 +140,16 @@ BOOL PolyBezierTo(HDC dc, const POINT* points, DWORD count);
 BOOL Rectangle(HDC dc, int left, int top, int right, int bottom);
 BOOL Ellipse(HDC dc, int left, int top, int right, int bottom);
 BOOL TextOutW(HDC dc, int x, int y, LPCWSTR text, int count);
+// Text in a rectangle.  With DT_CALCRECT nothing is drawn: the rectangle's
+// right and bottom become its left and top plus the size TextOutW would
+// cover with the selected font (one line).  Otherwise the text's outline is
+// added at the rectangle's top-left corner, as TextOutW does.  Answers the
+// text's height; 0 for an unknown context or missing arguments.  A count of
+// -1 means up to the terminator.
+constexpr UINT DT_SINGLELINE = 0x0020;
+constexpr UINT DT_CALCRECT = 0x0400;
+constexpr UINT DT_NOPREFIX = 0x0800;
+int DrawTextW(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format);
 // With a count of 0: the number of points of the closed path; otherwise
 // fills up to `count` points and types and answers the number written; -1
 // when no closed path exists or the buffers are too small.
@@ -147,6 +157,10 @@ int GetPath(HDC dc, POINT* points, BYTE* types, int count);
 BOOL StrokePath(HDC dc);
 BOOL FillPath(HDC dc);
 BOOL StrokeAndFillPath(HDC dc);
+
+// number * numerator / denominator through a 64-bit product, rounded half
+// away from zero; -1 for a zero denominator or a result beyond 32 bits.
+int MulDiv(int number, int numerator, int denominator);
 
 // ---- Transforms ----------------------------------------------------------
 BOOL GetWorldTransform(HDC dc, XFORM* transform);
@@ -163,16 +177,18 @@ constexpr UINT LR_CREATEDIBSECTION = 0x2000;
 // Loads an uncompressed bitmap file of 1, 4, 8, 24 or 32 bits per pixel
 // with a 40-, 108- or 124-byte info header; null for anything else.
 HANDLE LoadImageW(HINSTANCE__* instance, LPCWSTR name, UINT type, int cx, int cy, UINT flags);
-// Bitmaps are given as 24- or 32-bit only.  With no bits: fills the
-// header's image size and answers nonzero; otherwise copies up to `lines`
-// rows from `start` and answers the number copied; 0 on failure.
+// Bitmaps are given as 24-bit only, with the bitmap's own width and height
+// (a header of other sizes is refused, so that the rows always fit the
+// caller's buffer).  With no bits: fills the header's image size and answers
+// nonzero; otherwise copies up to `lines` rows from `start` and answers the
+// number copied; 0 on failure.
 int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINFO* info,
               UINT usage);
 // Records the drawing; answers the number of scan lines, GDI_ERROR for an
 // unknown context or missing header or bits.
 int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc,
-                  int srcWidth, int srcHeight, const void* bits, const BITMAPINFO* info,
-                  UINT usage, DWORD rop);
+                  int srcWidth, int srcHeight, const void* bits, const BITMAPINFO* info, UINT usage,
+                  DWORD rop);
 
 // ---- What was drawn (the layer's own) ------------------------------------
 enum class PfDrawKind { Stroke, Fill, StrokeAndFill, Image };
