@@ -1,9 +1,12 @@
 #include "ui/entry/dsp_info.h"
 
+#include <cstdint>
+
 #include "framework/base/feature_set_switches.h"
 #include "framework/constraint/cst_handler.h"
 #include "framework/constraint/cst_info.h"
 #include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/feature.h"
 
 namespace Zqpf {
 
@@ -57,6 +60,48 @@ bool OptionStateOf(LONG action, bool warnings, LONG* state) {
     }
 }
 
+// The first value of a feature's description attribute; false when the
+// feature does not have it or its first value is empty.
+bool ReadFirstValue(IDataMgr* data, const std::string& feature, const char* name,
+                    std::string* text) {
+    if (data == nullptr) return false;
+    std::vector<std::string> values;
+    if (data->GetFeatureDDAttribute(feature, name, values) != S_OK || values.empty() ||
+        values.front().empty())
+        return false;
+    *text = values.front();
+    return true;
+}
+
+// A description number: leading blanks, an optional sign, then digits up to
+// the first other character; no digits give 0.  The description is outside
+// input, so a number beyond 32 bits is held at the nearest limit rather
+// than wrapped.
+LONG DecimalOf(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    std::int64_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > 2147483648ll) break;
+    }
+    if (negative) value = -value;
+    if (value > 2147483647ll) value = 2147483647ll;
+    if (value < -2147483648ll) value = -2147483648ll;
+    return static_cast<LONG>(value);
+}
+
+// A length limit of the description; absent gives 0, and so does a negative
+// number, which would otherwise read as a limit of about four billion.
+DWORD LengthLimit(IDataMgr* data, const std::string& feature, const char* name) {
+    std::string text;
+    if (!ReadFirstValue(data, feature, name, &text)) return 0;
+    const LONG value = DecimalOf(text);
+    return value < 0 ? 0 : static_cast<DWORD>(value);
+}
+
 }  // namespace
 
 // ---- CDspInfo --------------------------------------------------------------------
@@ -64,6 +109,22 @@ bool OptionStateOf(LONG action, bool warnings, LONG* state) {
 CDspInfo::CDspInfo(IDataMgr* data, ICstHandler* handler) : m_data(data), m_handler(handler) {}
 
 CDspInfo::~CDspInfo() = default;
+
+std::unique_ptr<CDspInfo> CDspInfo::Create(IDataMgr* data, const std::string& feature,
+                                           ICstHandler* handler) {
+    if (data == nullptr) return std::make_unique<CDspInfo>(data, handler);
+    std::string text;
+    const bool hasMaxLength = ReadFirstValue(data, feature, "*MaxLength:", &text);
+    std::vector<std::string> options;
+    if (data->GetOptionNameList(feature, options, 0) == S_OK && !options.empty()) {
+        if (hasMaxLength) return std::make_unique<CDspInfo_SelectText>(data, handler);
+        return std::make_unique<CDspInfo_Select>(data, handler);
+    }
+    if (ReadFirstValue(data, feature, "*MaxValue:", &text))
+        return std::make_unique<CDspInfo_Value>(data, handler);
+    if (hasMaxLength) return std::make_unique<CDspInfo_Text>(data, handler);
+    return std::make_unique<CDspInfo>(data, handler);
+}
 
 bool CDspInfo::SetFeature(const std::string& feature) {
     if (feature == m_feature) return false;
@@ -118,6 +179,10 @@ LONG CDspInfo::GetOptionState(DWORD) const { return kOptStateNormal; }
 
 void CDspInfo::SetSelection(DWORD) {}
 
+void CDspInfo::SetText(const std::u16string&) {}
+
+void CDspInfo::SetValue(LONG) {}
+
 DWORD CDspInfo::CountShownBefore(DWORD) const { return 0; }
 
 DWORD CDspInfo::ShownToOptionIndex(DWORD) const { return 0; }
@@ -154,7 +219,9 @@ bool CDspInfo_Select::UpdateOptionStates() {
     if (handler == nullptr) return false;
     CCstOptionsInfo constrained;
     if (!handler->CollectConstrainedOptions(nullptr, 0, m_feature, &constrained)) return false;
-    const bool warnings = m_data != nullptr && IsWarningDisplayOn(m_data->GetDeviceModelMgr());
+    IDeviceModelMgr* manager = m_data == nullptr ? nullptr : m_data->GetDeviceModelMgr();
+    const bool warnings = IsWarningDisplayOn(manager);
+    CCustomizeInfo customize(manager);
     bool changed = false;
     for (DspOption& option : m_options) {
         LONG action = kActionNormal;
@@ -166,6 +233,9 @@ bool CDspInfo_Select::UpdateOptionStates() {
         }
         LONG state = option.state;
         if (!OptionStateOf(action, warnings, &state)) continue;
+        // The option that customisation pins the feature to stays in view:
+        // hiding it would leave the list without its only allowed entry.
+        if (action == kActionHide && customize.IsFixedTo(m_feature, option.keyword)) continue;
         if (state != option.state) {
             option.state = state;
             changed = true;
@@ -196,8 +266,7 @@ bool CDspInfo_Select::CommitValue() {
     m_data->GetOptionString(m_feature, current);
     const std::string& selected = m_options[m_selection].keyword;
     if (selected == current) return false;
-    m_data->SetOptionString(m_feature, selected);
-    return true;
+    return SUCCEEDED(m_data->SetOptionString(m_feature, selected));
 }
 
 bool CDspInfo_Select::OnUserSelect(CCstMessageCreator* creator, DWORD position) {
@@ -295,6 +364,126 @@ bool CDspInfo_Select::LoadOptions(OptionList& options) {
         options.push_back({keyword, name, kOptStateNormal});
     }
     return true;
+}
+
+// ---- CDspInfo_SelectText ---------------------------------------------------------
+
+namespace {
+
+// The feature's current text; false on a failed read.
+bool ReadText(IDataMgr* data, const std::string& feature, std::u16string* text) {
+    return data != nullptr && data->GetOptionW(feature, *text) == S_OK;
+}
+
+// Writes `held` when the feature's text differs; a failed read counts as a
+// difference, so the held text still reaches the feature.
+bool CommitText(IDataMgr* data, const std::string& feature, const std::u16string& held) {
+    if (data == nullptr) return false;
+    std::u16string current;
+    if (data->GetOptionW(feature, current) == S_OK && current == held) return false;
+    return SUCCEEDED(data->SetOptionW(feature, held));
+}
+
+}  // namespace
+
+CDspInfo_SelectText::CDspInfo_SelectText(IDataMgr* data, ICstHandler* handler)
+    : CDspInfo_Select(data, handler) {}
+
+CDspInfo_SelectText::~CDspInfo_SelectText() = default;
+
+bool CDspInfo_SelectText::SetFeature(const std::string& feature) {
+    if (!CDspInfo_Select::SetFeature(feature)) return false;
+    m_text.clear();
+    m_maxLength = LengthLimit(m_data, m_feature, "*MaxLength:");
+    m_minLength = LengthLimit(m_data, m_feature, "*MinLength:");
+    return true;
+}
+
+bool CDspInfo_SelectText::UpdateValue() {
+    std::u16string text;
+    if (!ReadText(m_data, m_feature, &text)) return false;
+    const DWORD count = GetOptionCount();
+    SetSelection(count);
+    if (text == m_text) return false;
+    m_text = std::move(text);
+    for (DWORD i = 0; i < count; ++i) {
+        if (CDspInfo_Select::GetOptionDisplayName(i) == m_text) {
+            SetSelection(i);
+            break;
+        }
+    }
+    return true;
+}
+
+bool CDspInfo_SelectText::CommitValue() { return CommitText(m_data, m_feature, m_text); }
+
+// ---- CDspInfo_Text ---------------------------------------------------------------
+
+CDspInfo_Text::CDspInfo_Text(IDataMgr* data, ICstHandler* handler) : CDspInfo(data, handler) {}
+
+CDspInfo_Text::~CDspInfo_Text() = default;
+
+bool CDspInfo_Text::SetFeature(const std::string& feature) {
+    if (!CDspInfo::SetFeature(feature)) return false;
+    m_text.clear();
+    m_maxLength = LengthLimit(m_data, m_feature, "*MaxLength:");
+    m_minLength = LengthLimit(m_data, m_feature, "*MinLength:");
+    return true;
+}
+
+bool CDspInfo_Text::UpdateValue() {
+    std::u16string text;
+    if (!ReadText(m_data, m_feature, &text) || text == m_text) return false;
+    m_text = std::move(text);
+    return true;
+}
+
+bool CDspInfo_Text::CommitValue() { return CommitText(m_data, m_feature, m_text); }
+
+// ---- CDspInfo_Value --------------------------------------------------------------
+
+CDspInfo_Value::CDspInfo_Value(IDataMgr* data, ICstHandler* handler) : CDspInfo(data, handler) {}
+
+CDspInfo_Value::~CDspInfo_Value() = default;
+
+bool CDspInfo_Value::SetFeature(const std::string& feature) {
+    if (!CDspInfo::SetFeature(feature)) return false;
+    m_maxValue = m_minValue = 0;
+    m_maxWidth = m_minWidth = 1;
+    std::string maxText;
+    if (ReadFirstValue(m_data, m_feature, "*MaxValue:", &maxText)) {
+        m_maxValue = DecimalOf(maxText);
+        m_maxWidth = static_cast<DWORD>(maxText.size());
+    }
+    std::string minText;
+    if (ReadFirstValue(m_data, m_feature, "*MinValue:", &minText)) {
+        m_minValue = DecimalOf(minText);
+        // The entry must hold the longer of the two range texts.
+        if (minText.size() > maxText.size()) m_maxWidth = static_cast<DWORD>(minText.size());
+    }
+    return true;
+}
+
+bool CDspInfo_Value::UpdateValue() {
+    if (m_data == nullptr) return false;
+    LONG value = 0;
+    if (m_data->GetOptionInt(m_feature, &value) != S_OK || value == m_value) return false;
+    m_value = value;
+    return true;
+}
+
+bool CDspInfo_Value::CommitValue() {
+    if (m_data == nullptr) return false;
+    LONG current = 0;
+    if (m_data->GetOptionInt(m_feature, &current) == S_OK && current == m_value) return false;
+    return SUCCEEDED(m_data->SetOptionInt(m_feature, m_value));
+}
+
+bool CDspInfo_Value::OnUserValue(CCstMessageCreator* creator, LONG value) {
+    if (value == m_value) return false;
+    m_value = value;
+    if (m_data == nullptr) return false;
+    return m_data->ChangeOptionInt(m_feature, value, GetCstHandler(), creator);
 }
 
 }  // namespace Zqpf

@@ -2,11 +2,13 @@
 // to (display name, display state, and for a pick-one feature its option
 // list with a state per option and the selected option), and the one place
 // through which the control's user changes reach the data manager and the
-// constraint engine.  Only the kinds the paper controls need are here: the
-// plain base and the pick-one list; the text and value kinds and the factory
-// that chooses among them come with the rest of the display framework.
+// constraint engine.  Four kinds besides the plain base: the pick-one list,
+// the list that also takes free text, the free text and the number; the
+// factory picks one from the feature's description.  Feature-specific kinds
+// derive from these and override the same operations.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,12 @@ class CDspInfo {
     // `handler` replaces the data manager's constraint handler when given;
     // neither is owned.
     explicit CDspInfo(IDataMgr* data, ICstHandler* handler = nullptr);
+    // The kind that fits the feature's description: a list (with free text
+    // when it has "*MaxLength:") for a feature with options, else a number
+    // for "*MaxValue:", free text for "*MaxLength:", else the plain base.
+    // The feature is only looked at; the first SetFeature binds it.
+    static std::unique_ptr<CDspInfo> Create(IDataMgr* data, const std::string& feature,
+                                            ICstHandler* handler = nullptr);
     CDspInfo(const CDspInfo&) = delete;
     CDspInfo& operator=(const CDspInfo&) = delete;
     virtual ~CDspInfo();
@@ -69,6 +77,17 @@ class CDspInfo {
     virtual DWORD ShownToOptionIndex(DWORD position) const;
     virtual DWORD FindOptionByDisplayName(const std::u16string& text) const;
     virtual DWORD NextSelectableOption() const { return 0; }
+    // Text limits of the text kinds; the number kind answers the widths of
+    // its range texts here.
+    virtual DWORD GetMaxLength() const { return 0; }
+    virtual DWORD GetMinLength() const { return 0; }
+    virtual const std::u16string& GetText() const { return m_valueText; }
+    // The control stores its new text here before CommitValue.
+    virtual void SetText(const std::u16string& text);
+    virtual LONG GetMaxValue() const { return 0; }
+    virtual LONG GetMinValue() const { return 0; }
+    virtual LONG GetValue() const { return 0; }
+    virtual void SetValue(LONG value);
 
     virtual IDataMgr* GetDataMgr() const { return m_data; }
     // The handler given at construction, else the data manager's.
@@ -107,7 +126,7 @@ class CDspInfo_Select : public CDspInfo {
     // True when the selection moved.
     bool UpdateValue() override;
     // Writes the selected option (no constraint check) when it differs from
-    // the feature's current one; true when written.
+    // the feature's current one; true when the write succeeded.
     bool CommitValue() override;
     // The user's pick of the shown entry `position` (hidden options are not
     // shown): a change through the constraint engine with the creator's
@@ -148,6 +167,86 @@ class CDspInfo_Select : public CDspInfo {
     OptionList m_options;
     // An index equal to the option count means no selection.
     DWORD m_selection = 0;
+};
+
+// A list whose feature holds free text: the text may be typed or taken from
+// an option's display name.
+class CDspInfo_SelectText : public CDspInfo_Select {
+  public:
+    explicit CDspInfo_SelectText(IDataMgr* data, ICstHandler* handler = nullptr);
+    ~CDspInfo_SelectText() override;
+
+    // As the list; when anything changed, also empties the text and rereads
+    // the length limits.
+    bool SetFeature(const std::string& feature) override;
+    // The feature's text; the selection is the first option showing exactly
+    // that text, otherwise none.  True when the text changed.
+    bool UpdateValue() override;
+    // Writes the held text when it differs from the feature's.
+    bool CommitValue() override;
+
+    DWORD GetMaxLength() const override { return m_maxLength; }
+    DWORD GetMinLength() const override { return m_minLength; }
+    const std::u16string& GetText() const override { return m_text; }
+    void SetText(const std::u16string& text) override { m_text = text; }
+
+  private:
+    DWORD m_maxLength = 0;
+    DWORD m_minLength = 0;
+    std::u16string m_text;
+};
+
+// A free-text feature with its length limits.
+class CDspInfo_Text : public CDspInfo {
+  public:
+    explicit CDspInfo_Text(IDataMgr* data, ICstHandler* handler = nullptr);
+    ~CDspInfo_Text() override;
+
+    // Binds; on a new feature empties the text and rereads the limits.
+    bool SetFeature(const std::string& feature) override;
+    bool UpdateValue() override;
+    bool CommitValue() override;
+
+    DWORD GetMaxLength() const override { return m_maxLength; }
+    DWORD GetMinLength() const override { return m_minLength; }
+    const std::u16string& GetText() const override { return m_text; }
+    void SetText(const std::u16string& text) override { m_text = text; }
+
+  private:
+    DWORD m_maxLength = 0;
+    DWORD m_minLength = 0;
+    std::u16string m_text;
+};
+
+// A numeric feature with its range.  The length operations answer the text
+// widths an entry needs: the longer of the range texts, and 1.
+class CDspInfo_Value : public CDspInfo {
+  public:
+    explicit CDspInfo_Value(IDataMgr* data, ICstHandler* handler = nullptr);
+    ~CDspInfo_Value() override;
+
+    // Binds; on a new feature rereads the range from "*MaxValue:" and
+    // "*MinValue:".
+    bool SetFeature(const std::string& feature) override;
+    bool UpdateValue() override;
+    bool CommitValue() override;
+    // The user's value, changed through the constraint engine.  The range is
+    // the control's to check.  False when it is the held value already.
+    bool OnUserValue(CCstMessageCreator* creator, LONG value) override;
+
+    DWORD GetMaxLength() const override { return m_maxWidth; }
+    DWORD GetMinLength() const override { return m_minWidth; }
+    LONG GetMaxValue() const override { return m_maxValue; }
+    LONG GetMinValue() const override { return m_minValue; }
+    LONG GetValue() const override { return m_value; }
+    void SetValue(LONG value) override { m_value = value; }
+
+  private:
+    DWORD m_maxWidth = 1;
+    DWORD m_minWidth = 1;
+    LONG m_maxValue = 0;
+    LONG m_minValue = 0;
+    LONG m_value = 0;
 };
 
 }  // namespace Zqpf
