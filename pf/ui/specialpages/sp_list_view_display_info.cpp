@@ -111,8 +111,11 @@ bool DecodeSummaryRecords(const BYTE* bytes, DWORD size, std::vector<SPSummaryRe
                 return false;
         }
         if (needed > size - pos) return false;
+        // The length byte always equals its type's record size; any other
+        // would step into the middle of records and read overlapping ones
+        // (thousands from one value), so the value is refused.
         const BYTE length = bytes[pos + 1];
-        if (length == 0) return false;
+        if (length != needed) return false;
         found.push_back({pos, type});
         pos += length;
     }

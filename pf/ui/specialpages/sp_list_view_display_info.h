@@ -2,8 +2,9 @@
 // "SpecialPagesSummary": the elements with their selection, undo, deletion
 // and moves, the summary value's reader and writer, the row-text
 // formatters, and the process-wide map through which every user of the
-// list finds it.  Adding and changing covers, inserts and exceptions grows
-// here with the add dialogs.
+// list finds it.  The operations that turn the add dialogs' settings into
+// covers, inserts and exceptions at their place in the list are in
+// sp_list_view_display_info_edit.cpp.
 #pragma once
 
 #include <map>
@@ -27,6 +28,17 @@ constexpr DWORD kSPInsertRecordSize = 17;
 constexpr DWORD kSPExceptionRecordSize = 16;
 constexpr size_t kSPMaxInserts = 250;
 constexpr size_t kSPMaxExceptions = 250;
+// The summary keeps pages in 16 bits: no page of the list lies beyond this.
+constexpr LONG kSPMaxPage = 0xFFFF;
+
+// Results of the editing operations, which the dialogs turn into messages.
+constexpr LONG kSPEditDone = 0;
+// More than 250 inserts would result, or the pages cannot be kept.
+constexpr LONG kSPEditRefused = 1;
+constexpr LONG kSPEditTooManyExceptions = 3;
+constexpr LONG kSPEditWrongSelection = 5;
+constexpr LONG kSPEditNotFound = 6;
+constexpr LONG kSPEditUnchanged = 7;
 
 // One record of a summary value: where it starts and its type byte.  The
 // bytes stay in the caller's buffer.
@@ -38,7 +50,8 @@ struct SPSummaryRecord {
 // Reads the records of a summary value, from offset 4 up to the terminator.
 // True with the records in order; false with none when a type is unknown, a
 // record or the terminator does not lie whole inside `size`, or a length
-// byte is 0.  The count word at offset 0 is never trusted.
+// byte differs from its type's record size.  The count word at offset 0 is
+// never trusted.
 bool DecodeSummaryRecords(const BYTE* bytes, DWORD size, std::vector<SPSummaryRecord>& records);
 
 // The action codes the special-pages tab's buttons store.
@@ -96,7 +109,17 @@ class CSP_ListViewDisplayInfo {
     // the first one's kind is given), 5 for none or a mixed selection;
     // `count` gets the number of selected elements.
     virtual SPElementKind GetSelectedKind(LONG* count) const;
+    // Brings the covers in line with "CoverOptions"; always 0.
+    virtual LONG ApplyCoverOptions(IDataMgr* data);
     virtual bool RemoveFrontOnlyCover();
+    // The inserts the inserts dialog describes, at their place by page.
+    virtual LONG AddInserts(IDataMgr* data);
+    // The selected inserts edited in place, or re-added at their new page.
+    virtual LONG ModifyInserts(IDataMgr* data);
+    // The exceptions the exceptions dialog describes, joined with those of
+    // the same settings and cut out of the others.
+    virtual LONG AddExceptions(IDataMgr* data);
+    virtual LONG ModifyExceptions(IDataMgr* data);
     virtual void SelectCoverPair();
     virtual bool IsModified() const { return m_changed; }
     // True when "NumberInSequence" now differs from the copy kept.
@@ -127,6 +150,9 @@ class CSP_ListViewDisplayInfo {
     // True when restoring the undo copy would bring back a page that the
     // add dialogs now refuse.
     virtual bool IsUndoBlocked(IDataMgr* data) const;
+    // True unless "InsertPages" holds exactly one range that starts at the
+    // element's page.
+    virtual bool IsInsertPageChanged(IDataMgr* data, const CSPElement* element) const;
 
     // The elements in list order; the list owns them.
     const ElementList& GetElements() const { return m_elements; }
@@ -159,6 +185,33 @@ class CSP_ListViewDisplayInfo {
                                            IDataMgr* data);
     // The sequence number in parentheses for tab stock, else empty text.
     static std::u16string FormatTabNumber(const std::string& paperType, IDataMgr* data);
+
+    // Covers from the covers dialog's settings: 0 when the list changed, 7
+    // when nothing did.
+    LONG SetFrontCover(IDataMgr* data);
+    LONG SetBackCover(IDataMgr* data);
+    LONG SetBothCovers(IDataMgr* data);
+    bool RemoveCovers();
+    // A new "After" insert before the first later page, exception that
+    // starts later, or the back cover.
+    void AddInsertAfter(LONG quantity, LONG page, const std::string& paperSize,
+                        const std::string& paperColor, const std::string& paperType,
+                        const std::string& tray8Inserter, const std::string& units,
+                        LONG customLength, LONG customWidth);
+    // A new "Before" insert behind the leading ones; none under a front
+    // cover.
+    void AddInsertBefore(LONG quantity, const std::string& paperSize, const std::string& paperColor,
+                         const std::string& paperType, const std::string& tray8Inserter,
+                         const std::string& units, LONG customLength, LONG customWidth);
+    void RemoveLeadingBeforeInserts();
+    // Sorts exceptions of one settings text by first page and joins those
+    // that overlap or touch; a list of mixed elements is left alone.
+    void JoinExceptions(IDataMgr* data, ElementList& list) const;
+    // Cuts each exception of `other` out of the ranges of `added` and
+    // places what is left into `added`, in page order.
+    static void TrimExceptions(ElementList& other, ElementList& added);
+    // Places the exceptions into the list among the inserts by page.
+    void MergeExceptions(ElementList& added);
 
   private:
     size_t CountKind(SPElementKind kind) const;

@@ -56,6 +56,10 @@ TEST(SummaryRecords, DamagedValuesGiveNoRecords) {
         {"terminator beyond the size", Value({Record(1, 14, 14)})},
         {"zero length byte", Value({Record(1, 0, 14), {0}})},
         {"length byte steps past the end", Value({Record(1, 200, 14), {0}})},
+        // Length bytes of 1 would read fourteen overlapping covers.
+        {"length byte shorter than its record",
+         Value({std::vector<BYTE>(14, 1), std::vector<BYTE>(14, 0)})},
+        {"length byte longer than its record", Value({Record(3, 18, 18), {0}})},
         {"only the count word", Value({})},
         {"shorter than the count word", {0, 0}},
     };
