@@ -127,6 +127,12 @@ HDC CreateICW(LPCWSTR, LPCWSTR device, LPCWSTR, const DEVMODEW*) {
     return dc;
 }
 
+HDC CreateDCW(LPCWSTR driver, LPCWSTR device, LPCWSTR output, const DEVMODEW* devmode) {
+    // Nothing is drawn on a printer's context here beyond what its memory
+    // contexts record, so it is an information context by another name.
+    return CreateICW(driver, device, output, devmode);
+}
+
 HDC CreateCompatibleDC(HDC dc) {
     if (dc != nullptr && dc != &theScreen && !IsContext(dc)) return nullptr;
     HDC memory = new HDC__{};

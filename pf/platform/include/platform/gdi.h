@@ -37,6 +37,10 @@ int GetDeviceCaps(HDC dc, int index);
 constexpr int GM_COMPATIBLE = 1;
 constexpr int GM_ADVANCED = 2;
 HDC CreateICW(LPCWSTR driver, LPCWSTR device, LPCWSTR port, const DEVMODEW* devmode);
+// A device context of a printer, made the same way: CreateDCW with the
+// printer's name as the device (driver, output name and DEVMODE are not
+// used); null when no printer has that name.  DeleteDC frees it.
+HDC CreateDCW(LPCWSTR driver, LPCWSTR device, LPCWSTR output, const DEVMODEW* devmode);
 BOOL DeleteDC(HDC dc);
 int SetGraphicsMode(HDC dc, int mode);
 
