@@ -526,6 +526,9 @@ TEST_F(FilesTest, TempPathIsTheUsersAndExists) {
     EXPECT_EQ(GetTempPathW(8192, buffer), expected.size());
     EXPECT_EQ(std::u16string(buffer), expected);
     EXPECT_TRUE(fs::is_directory(PfHostPath(expected)));
+    // The profile holding it is the user's alone.
+    EXPECT_EQ(fs::status(PfHostPath(u"C:\\Users\\alice")).permissions() & fs::perms::all,
+              fs::perms::owner_all);
     // Too small, even by the terminator alone: the size needed, terminator included.
     EXPECT_EQ(GetTempPathW(static_cast<DWORD>(expected.size()), buffer), expected.size() + 1);
     EXPECT_EQ(GetTempPathW(0, nullptr), expected.size() + 1);

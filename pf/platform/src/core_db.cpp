@@ -595,6 +595,12 @@ void EnsureProfile(const std::u16string& user) {
     const std::string home = "c/Users/" + UserFolderName(user);
     MakeFolders(S().root,
                 {home + "/AppData/Local/Temp", home + "/Documents", home + "/AppData/Roaming"});
+    // A user's profile belongs to that user alone: its temporary folder
+    // carries job data and settings files that other accounts of the host
+    // must not read.
+    std::error_code ec;
+    std::filesystem::permissions(S().root + "/" + home, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace, ec);
 }
 
 bool ReadMachineSetting(Tx& tx, std::u16string_view name, std::u16string* value) {

@@ -30,6 +30,7 @@
 
 #include "filemap_internal.h"
 #include "platform/machine.h"
+#include "platform/mutex.h"
 #include "platform/nls.h"
 #include "utf8.h"
 
@@ -1064,6 +1065,8 @@ BOOL CloseHandle(HANDLE object) {
     if (Handles().Take<FileObject>(object)) return TRUE;
     // File mappings live in a table of their own (filemap.cpp).
     if (PfCloseMappingHandle(object)) return TRUE;
+    // So do named mutexes (mutex.cpp).
+    if (PfCloseMutexHandle(object)) return TRUE;
     return Fail(ERROR_INVALID_HANDLE, FALSE);
 }
 

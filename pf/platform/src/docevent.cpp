@@ -1,0 +1,55 @@
+#include "platform/docevent.h"
+
+#include <map>
+#include <mutex>
+
+#include "platform/machine.h"
+
+namespace {
+
+struct ReceiverTable {
+    std::mutex lock;
+    std::map<HDC, PfEscapeReceiver> receivers;
+};
+
+ReceiverTable& Receivers() {
+    static ReceiverTable table;
+    return table;
+}
+
+}  // namespace
+
+void PfSetEscapeReceiver(HDC dc, PfEscapeReceiver receiver) {
+    ReceiverTable& table = Receivers();
+    std::lock_guard<std::mutex> guard(table.lock);
+    if (receiver)
+        table.receivers[dc] = std::move(receiver);
+    else
+        table.receivers.erase(dc);
+}
+
+int ExtEscape(HDC dc, int escape, int inputSize, LPCSTR input, int outputSize, LPSTR output) {
+    DWORD fault = 0;
+    if (PfTakeFault("ExtEscape", &fault)) {
+        SetLastError(fault);
+        return 0;
+    }
+    if (inputSize < 0 || outputSize < 0 || (inputSize > 0 && input == nullptr) ||
+        (outputSize > 0 && output == nullptr)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    PfEscapeReceiver receiver;
+    {
+        ReceiverTable& table = Receivers();
+        std::lock_guard<std::mutex> guard(table.lock);
+        auto it = table.receivers.find(dc);
+        if (it != table.receivers.end()) receiver = it->second;
+    }
+    // The receiver runs outside the table's lock: it may send escapes itself.
+    if (!receiver) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return 0;
+    }
+    return receiver(dc, escape, inputSize, input, outputSize, output);
+}

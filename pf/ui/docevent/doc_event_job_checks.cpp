@@ -1,0 +1,339 @@
+// The print-time checks of a job: the effective job type, the prompts at
+// the start of the document, the checks that follow them and the
+// form-registration check once the spooler has the job.  A job that cannot
+// be carried out as set is turned into a normal print job where the device
+// lacks the option it needs, or cancelled with a message.
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <string>
+
+#include "framework/base/device_description.h"
+#include "framework/base/resource_handler.h"
+#include "framework/constraint/input_message.h"
+#include "framework/devicemodel/feature.h"
+#include "framework/devicemodel/pre_config_info.h"
+#include "platform/files.h"
+#include "platform/msgbox.h"
+#include "platform/spooler.h"
+#include "ui/docevent/doc_event.h"
+#include "ui/docevent/fax_library_proxy.h"
+#include "ui/docevent/render_escapes.h"
+#include "ui/docevent/system_ui_info.h"
+
+namespace Zqpf {
+
+namespace {
+
+// The messages' resource context.
+constexpr char16_t kMessageContext[] = u"String";
+// The largest one-time fax destination file taken.
+constexpr DWORD kMaxOneTimeFaxFileSize = 25711;
+
+// The data manager of one prompt or check call and what it is built from.
+class PromptDataMgr : public CDataMgr {
+  public:
+    PromptDataMgr(IDeviceModelMgr* view, CDeviceDescription_PlugIn* description)
+        : m_resources(description != nullptr ? description->GetBaseFolder() : std::u16string()) {
+        SetDeviceModelMgr(view);
+        SetResourceHandler(&m_resources);
+    }
+
+  private:
+    CResourceHandler m_resources;
+};
+
+bool ReadsTrue(IDeviceModelMgr* view, const char* feature) {
+    std::string value;
+    return SUCCEEDED(view->GetOptionString(feature, value)) && value == "True";
+}
+
+bool DataOptionIs(IDataMgr* data, const char* feature, const char* option) {
+    std::string value;
+    return SUCCEEDED(data->GetOptionString(feature, value)) && value == option;
+}
+
+// A wide setting; empty when it cannot be read.
+std::u16string WideSetting(IDataMgr* data, const char* feature) {
+    std::u16string value;
+    if (FAILED(data->GetOptionW(feature, value))) value.clear();
+    return value;
+}
+
+// "MinDigitPasscode": "1" to "9" their value, anything else 0.
+int MinDigitPasscode(IDataMgr* data) {
+    std::string value;
+    if (FAILED(data->GetOptionString("MinDigitPasscode", value))) return 0;
+    return value.size() == 1 && value[0] >= '1' && value[0] <= '9' ? value[0] - '0' : 0;
+}
+
+}  // namespace
+
+// ---- Effective job type ------------------------------------------------------------
+
+bool CDocEvent::SetEffectiveJobType() {
+    std::string jobType;
+    if (!ResolveJobType(jobType)) jobType = "NormalPrint";
+    m_jobInfo.SetString(kJobItemJobType, jobType.c_str());
+    return true;
+}
+
+bool CDocEvent::ResolveJobType(std::string& jobType) {
+    m_jobTypeFixed = false;
+    std::string enforced;
+    if (GetEnforcedJobType(enforced)) {
+        jobType = enforced;
+        m_jobTypeFixed = true;
+        return true;
+    }
+    std::string read;
+    if (FAILED(m_view->GetOptionString("JobType", read))) return false;
+    jobType = read;
+    if (IsJobTypeNotChangeable()) {
+        m_jobTypeFixed = true;
+        return true;
+    }
+    if (jobType == "SaveToMailBox")
+        RequireHardDisk(jobType);
+    else if (jobType == "DelayedPrint" || jobType == "SamplePrint" || jobType == "SecurePrint")
+        RequireJobStorage(jobType);
+    else if (jobType == "Fax")
+        RequireFaxOption(jobType);
+    return true;
+}
+
+bool CDocEvent::RequireHardDisk(std::string& jobType) {
+    if (!ReadsTrue(m_view.get(), "HardDisk")) jobType = "NormalPrint";
+    return true;
+}
+
+bool CDocEvent::RequireJobStorage(std::string& jobType) {
+    if (!ReadsTrue(m_view.get(), "HardDisk") && !ReadsTrue(m_view.get(), "RamDisk"))
+        jobType = "NormalPrint";
+    return true;
+}
+
+bool CDocEvent::RequireFaxOption(std::string& jobType) {
+    if (!ReadsTrue(m_view.get(), "FaxModule") && !ReadsTrue(m_view.get(), "FaxKit2"))
+        jobType = "NormalPrint";
+    return true;
+}
+
+bool CDocEvent::GetEnforcedJobType(std::string& jobType) {
+    CPreConfigInfo preConfig(m_printer);
+    return preConfig.GetEnforcedValue("JobType", jobType);
+}
+
+bool CDocEvent::IsJobTypeNotChangeable() {
+    CCustomizeInfo customize(m_view.get());
+    return customize.IsNotChange("JobType");
+}
+
+// ---- Prompts at the start of the document -------------------------------------------
+
+int CDocEvent::RunJobPrompts() {
+    std::unique_ptr<IDataMgr> data = CreatePromptDataMgr();
+    const HWND owner = GetActiveWindow();
+    int answer = DOCUMENTEVENT_SUCCESS;
+    bool cancelled = false;
+    if (m_jobInfo.GetString(kJobItemJobType) == "Fax" && !ReadOneTimeFaxFile(m_jobInfo)) {
+        if (!RunFaxPrompt(data.get(), owner, m_jobInfo, cancelled)) answer = DOCUMENTEVENT_FAILURE;
+    }
+    if (!CheckSecureSamplePrint(data.get(), owner)) answer = DOCUMENTEVENT_FAILURE;
+    if (answer == DOCUMENTEVENT_SUCCESS) answer = RunAccountPrompt(data.get(), owner);
+    // The application sees a cancelled job only where the user cancelled.
+    if (answer == DOCUMENTEVENT_FAILURE && cancelled) SetLastError(ERROR_PRINT_CANCELLED);
+    return answer;
+}
+
+bool CDocEvent::ReadOneTimeFaxFile(CJobInfoBlock& jobInfo) {
+    std::u16string path;
+    if (FAILED(m_view->GetOptionW("FileNameOneTime", path)) || path.empty()) return false;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD high = 0;
+    const DWORD size = GetFileSize(file, &high);
+    if (size == INVALID_FILE_SIZE || high != 0 || size == 0 || size > kMaxOneTimeFaxFileSize) {
+        CloseHandle(file);
+        return false;
+    }
+    std::string text(size, '\0');
+    DWORD read = 0;
+    const BOOL ok = ReadFile(file, text.data(), size, &read, nullptr);
+    CloseHandle(file);
+    if (!ok || read != size) return false;
+    // The text ends at its first zero byte, as the job information keeps it.
+    if (!jobInfo.SetString(kJobItemFaxJclText, text.c_str())) return false;
+    DeleteFileW(path.c_str());
+    return true;
+}
+
+bool CDocEvent::RunFaxPrompt(IDataMgr* data, HWND owner, CJobInfoBlock& jobInfo, bool& cancelled) {
+    CSystemUIInfo uiInfo(m_printer);
+    CDFaxHandlerProxy proxy(&uiInfo, data);
+    std::string text;
+    std::int32_t answer = 0;
+    if (IsDescriptionKeywordTrue(m_view.get(), "CapSupport_ENABLE_FAX_COVER_SHEET"))
+        answer = proxy.StartDocFaxEx(owner, text, m_faxAddress, cancelled);
+    else
+        answer = proxy.StartDocFax(owner, text, cancelled);
+    if (answer != 1) return false;
+    StoreFaxAnswer(text, IsDescriptionKeywordTrue(m_view.get(), "CapSupport_DOCMON"), jobInfo);
+    return true;
+}
+
+void CDocEvent::StoreFaxAnswer(const std::string& text, bool docMon, CJobInfoBlock& jobInfo) {
+    std::string rest = text;
+    if (docMon) {
+        for (LONG item : {kJobItemFaxLine1, kJobItemFaxLine2}) {
+            const size_t end = rest.find('\n');
+            jobInfo.SetString(item, rest.substr(0, end).c_str());
+            rest = end == std::string::npos ? std::string() : rest.substr(end + 1);
+        }
+    }
+    jobInfo.SetString(kJobItemFaxJclText, rest.c_str());
+}
+
+bool CDocEvent::CheckSecureSamplePrint(IDataMgr* data, HWND owner) {
+    const std::string jobType = m_jobInfo.GetString(kJobItemJobType);
+    if (jobType == "SecurePrint" || jobType == "SamplePrint") {
+        std::string userId;
+        if (FAILED(data->GetOptionString("SecurePrintUserID", userId))) return false;
+        if (userId.empty()) {
+            CCstMessage_107 message(data, kMessageContext, owner);
+            message.Show();
+            return false;
+        }
+    }
+    if (jobType == "SecurePrint") {
+        std::string passcode;
+        if (FAILED(data->GetOptionString("SecurePrintPasscode", passcode))) return false;
+        const size_t length = passcode.size();
+        std::fill(passcode.begin(), passcode.end(), '\0');
+        if (length < static_cast<size_t>(MinDigitPasscode(data))) {
+            if (m_jobTypeFixed) {
+                CCstMessage_79 message(data, kMessageContext, owner);
+                message.Show();
+                return false;
+            }
+            CCstMessage_78 message(data, kMessageContext, owner);
+            if (message.Show() != IDOK) return false;
+            m_jobInfo.SetString(kJobItemJobType, "NormalPrint");
+        }
+    }
+    return true;
+}
+
+// ---- Checks after the prompts ---------------------------------------------------------
+
+int CDocEvent::CheckJobSettings() {
+    std::unique_ptr<IDataMgr> data = CreatePromptDataMgr();
+    IDataMgr* dm = data.get();
+    const HWND owner = GetActiveWindow();
+    const std::string jobType = m_jobInfo.GetString(kJobItemJobType);
+    if (jobType == "SaveToMailBox") {
+        std::u16string mailbox;
+        if (SUCCEEDED(dm->GetOptionW("MailboxNumber", mailbox)) && mailbox == u"0") {
+            CCstMessage_108 message(dm, kMessageContext, owner);
+            message.Show();
+            return DOCUMENTEVENT_FAILURE;
+        }
+        if (DataOptionIs(dm, "RetrieveDocType", "Manual") &&
+            WideSetting(dm, "RetrieveDocName").empty()) {
+            CCstMessage_109 message(dm, kMessageContext, owner);
+            message.Show();
+            return DOCUMENTEVENT_FAILURE;
+        }
+    }
+    if (jobType == "Form" && m_jobTypeFixed && WideSetting(dm, "FormName").empty()) {
+        CCstMessage_110 message(dm, kMessageContext, owner);
+        message.Show();
+        return DOCUMENTEVENT_FAILURE;
+    }
+    const bool admin = DataOptionIs(dm, "AccountMode", "Administrator");
+    std::string popup;
+    if (FAILED(dm->GetOptionString(admin ? "AccountPopup_Admin" : "AccountPopup_User", popup)) ||
+        popup != "Off")
+        return DOCUMENTEVENT_SUCCESS;
+    const char* ownerFeature = "JobOwnerName_LoginName";
+    if (admin && DataOptionIs(dm, "SpecifyJobOwnerName_Admin", "EnterName"))
+        ownerFeature = "JobOwnerName_Admin";
+    else if (!admin && DataOptionIs(dm, "SpecifyJobOwnerName_User", "EnterName"))
+        ownerFeature = "JobOwnerName_User";
+    if (WideSetting(dm, ownerFeature).empty() &&
+        !DataOptionIs(dm, "AccountIDSelection", "BillingID") &&
+        !DataOptionIs(dm, "SelectAccountingID", "AccountID") &&
+        !DataOptionIs(dm, "SelectAccountingID", "None")) {
+        CCstMessage_75 message(dm, kMessageContext, owner);
+        message.Show();
+        return DOCUMENTEVENT_FAILURE;
+    }
+    const std::u16string billingId = WideSetting(dm, admin ? "BillingID_Admin" : "BillingID_User");
+    if (!DataOptionIs(dm, "AccountIDSelection", "UserID_AccountID") && !billingId.empty() &&
+        IsBillingPasswordTooShort()) {
+        CCstMessage_55 message(dm, kMessageContext, owner);
+        message.ShowEx(admin ? "BillingIDPassword_Admin" : "BillingIDPassword_User",
+                       GetMinPasscodeDigits());
+        return DOCUMENTEVENT_FAILURE;
+    }
+    return DOCUMENTEVENT_SUCCESS;
+}
+
+bool CDocEvent::IsBillingPasswordTooShort() {
+    std::string mode;
+    const bool admin =
+        SUCCEEDED(m_view->GetOptionString("AccountMode", mode)) && mode == "Administrator";
+    std::u16string password;
+    if (FAILED(m_view->GetOptionW(admin ? "BillingIDPassword_Admin" : "BillingIDPassword_User",
+                                  password)))
+        password.clear();
+    const size_t length = password.size();
+    std::fill(password.begin(), password.end(), u'\0');
+    return length < static_cast<size_t>(GetMinPasscodeDigits());
+}
+
+int CDocEvent::GetMinPasscodeDigits() {
+    std::string value;
+    if (FAILED(m_view->GetOptionString("MinDigitPasscode", value))) return 0;
+    int digits = 0;
+    for (char c : value) {
+        if (c < '0' || c > '9') break;
+        // A passcode is never longer than a few digits: stop before overflow.
+        if (digits > 100000) break;
+        digits = digits * 10 + (c - '0');
+    }
+    return digits;
+}
+
+// ---- Form registration ------------------------------------------------------------------
+
+bool CDocEvent::CheckFormRegistration() {
+    if (!IsFormJobOnSharedConnection()) return true;
+    std::unique_ptr<IDataMgr> data = CreatePromptDataMgr();
+    const HWND owner = GetActiveWindow();
+    std::string pdl;
+    if (FAILED(data->GetOptionString("PDLKind", pdl))) return false;
+    if (pdl != "PCL") {
+        CCstMessage_44 message(data.get(), kMessageContext, owner);
+        if (message.Show() == IDCANCEL) return false;
+        return DisableFormFile(m_dc, 1) > 0;
+    }
+    CCstMessage_104 message(data.get(), kMessageContext, owner);
+    message.Show();
+    return false;
+}
+
+bool CDocEvent::IsFormJobOnSharedConnection() {
+    if (m_jobInfo.GetString(kJobItemJobType) != "Form") return false;
+    if (m_handOverMode != kHandOverElsewhere) return false;
+    constexpr DWORD kSharedNetwork = PRINTER_ATTRIBUTE_SHARED | PRINTER_ATTRIBUTE_NETWORK;
+    DWORD attributes = 0;
+    return ReadPrinterAttributes(attributes) && (attributes & kSharedNetwork) == kSharedNetwork;
+}
+
+std::unique_ptr<IDataMgr> CDocEvent::CreatePromptDataMgr() {
+    return std::make_unique<PromptDataMgr>(m_view.get(), m_description);
+}
+
+}  // namespace Zqpf
