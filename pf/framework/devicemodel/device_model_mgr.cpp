@@ -427,4 +427,10 @@ void CDeviceModelMgr::GetItemIds(std::vector<WORD>&) {}
 DWORD CDeviceModelMgr::GetItemValueSize(WORD, LONG*) { return 0; }
 bool CDeviceModelMgr::GetItemValueList(WORD, std::vector<LONG>&) { return false; }
 
+std::unique_ptr<ICstHandler> CDeviceModelMgr::ReleaseCstHandler() { return std::move(m_cstHandler); }
+
+void CDeviceModelMgr::AdoptCstHandler(std::unique_ptr<ICstHandler> handler) {
+    m_cstHandler = std::move(handler);
+}
+
 }  // namespace Zqpf

@@ -293,6 +293,10 @@ class CDeviceModelMgr : public IDeviceModelMgr {
     CFeature* FindFeature(const char* keyword) const;
     // The constraint handler, null until first needed.
     ICstHandler* GetCstHandler() const { return m_cstHandler.get(); }
+    // Hands the constraint handler to another manager (which adopts it):
+    // a replacing device context keeps the handler's state.
+    std::unique_ptr<ICstHandler> ReleaseCstHandler();
+    void AdoptCstHandler(std::unique_ptr<ICstHandler> handler);
     CDeviceModelContainer& GetContainer() { return m_container; }
     bool IsInitialized() const { return m_initialized != 0; }
 

@@ -9,7 +9,7 @@ namespace {
 
 WORD Tenths(LONG thousandths) { return static_cast<WORD>((thousandths + 50) / 100); }
 
-void CopyRecord(const FORM_INFO_1W& form, FormRecord* record) {
+void CopyRecord(const FORM_INFO_1W& form, SpoolerFormRecord* record) {
     record->flags = form.Flags;
     record->name = form.pName != nullptr ? form.pName : u"";
     record->size = form.Size;
@@ -49,7 +49,7 @@ WORD GetFormByName(HANDLE printer, const WCHAR* name, std::unique_ptr<BYTE[]>& f
     return kFormDone;
 }
 
-WORD GetFormByIndex(HANDLE printer, DWORD index, FormRecord* record) {
+WORD GetFormByIndex(HANDLE printer, DWORD index, SpoolerFormRecord* record) {
     if (record == nullptr || index == 0) return kFormBadArgument;
     std::unique_ptr<BYTE[]> forms;
     DWORD bytes = 0, count = 0;
@@ -62,14 +62,14 @@ WORD GetFormByIndex(HANDLE printer, DWORD index, FormRecord* record) {
 }
 
 WORD GetFormNameByIndex(HANDLE printer, DWORD index, std::u16string& name) {
-    FormRecord record;
+    SpoolerFormRecord record;
     const WORD result = GetFormByIndex(printer, index, &record);
     if (result == kFormDone) name = record.name;
     return result;
 }
 
 int IsBuiltinForm(HANDLE printer, DWORD index) {
-    FormRecord record;
+    SpoolerFormRecord record;
     return GetFormByIndex(printer, index, &record) == kFormDone &&
                    (record.flags & FORM_BUILTIN) != 0
                ? 1
@@ -78,7 +78,7 @@ int IsBuiltinForm(HANDLE printer, DWORD index) {
 
 WORD GetFormMetrics(HANDLE printer, const WCHAR* name, DWORD index, FormMetrics* metrics) {
     if (metrics == nullptr) return kFormBadArgument;
-    FormRecord record;
+    SpoolerFormRecord record;
     if (name != nullptr) {
         std::unique_ptr<BYTE[]> form;
         const WORD result = GetFormByName(printer, name, form);

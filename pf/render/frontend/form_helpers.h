@@ -18,7 +18,7 @@ constexpr WORD kFormRefused = 3;
 constexpr WORD kFormBadArgument = 10;
 
 // One form with its own copy of the name.
-struct FormRecord {
+struct SpoolerFormRecord {
     DWORD flags = 0;
     std::u16string name;
     SIZEL size{};
@@ -41,7 +41,7 @@ struct FormMetrics {
 WORD EnumFormsLevel1(HANDLE printer, std::unique_ptr<BYTE[]>& forms, DWORD* bytes, DWORD* count);
 // One form by name as a level-1 record in a new buffer.
 WORD GetFormByName(HANDLE printer, const WCHAR* name, std::unique_ptr<BYTE[]>& form);
-WORD GetFormByIndex(HANDLE printer, DWORD index, FormRecord* record);
+WORD GetFormByIndex(HANDLE printer, DWORD index, SpoolerFormRecord* record);
 WORD GetFormNameByIndex(HANDLE printer, DWORD index, std::u16string& name);
 // 1 when the form at the index is built in.
 int IsBuiltinForm(HANDLE printer, DWORD index);

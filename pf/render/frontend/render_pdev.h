@@ -11,9 +11,11 @@
 
 #include <memory>
 
+#include "platform/gdi_draw.h"
 #include "platform/types.h"
 #include "render/frontend/device_data.h"
 #include "render/frontend/device_items.h"
+#include "render/frontend/paper_utility.h"
 #include "render/frontend/settings_doors.h"
 #include "render/frontend/special_settings.h"
 #include "render/pclxl/color_context.h"
@@ -27,6 +29,9 @@ class IRenderPdevOwner;
 
 // "RVND", first character in the most significant byte.
 constexpr DWORD kRenderPdevMagic = 0x52564E44;
+
+// Size of the record's work area for the job set-up.
+constexpr size_t kRenderWorkBufferSize = 6148;
 
 // Bits of RenderPDEV::flags (zero when the record is initialised).
 // A document is running on this device context.
@@ -79,6 +84,25 @@ struct RenderPDEV {
     // The device context's printer.
     HANDLE printer = nullptr;
     DWORD flags = 0;
+
+    // ---- Set at enable ----
+    // The graphics engine's handle of the device.
+    HANDLE engineDevice = nullptr;
+    // The device palette handed to the engine in DEVINFO; deleted when the
+    // device context is disabled.
+    HPALETTE palette = nullptr;
+    // Work area of kRenderWorkBufferSize bytes for the job set-up.
+    std::unique_ptr<BYTE[]> workBuffer;
+    // Device resolution scaled by the zoom percentage.
+    LONG effectiveResolution = 0;
+    // The initial copy count.
+    DWORD copyCount = 0;
+    // The user's margins for the current paper; all zero when none were read.
+    MarginRecord userMargins{};
+    // The pre-configured output colour read at enable.
+    int preConfigOutputColor = 0;
+    // 1 for a direct-fax device.
+    DWORD directFax = 0;
 
     // The document's output; present from the document start to the release
     // of the job state.

@@ -328,7 +328,7 @@ TEST_F(RenderTraceTest, FormHelpers) {
     std::unique_ptr<BYTE[]> forms;
     ASSERT_EQ(EnumFormsLevel1(printer, forms, &bytes, &count), 1);
     ASSERT_GT(count, 9u);
-    FormRecord record;
+    SpoolerFormRecord record;
     EXPECT_EQ(GetFormByIndex(printer, count + 1, &record), 2);
     ASSERT_EQ(GetFormByIndex(printer, 9, &record), 1);  // paper number 9 is A4
     EXPECT_EQ(record.name, u"A4");

@@ -1,0 +1,288 @@
+// What the Unidrv core driver hands a rendering plug-in and what it asks of
+// it: the device object of each device context, the graphics engine's enable
+// records (hook table, GDIINFO, DEVINFO), the engine palettes, the plug-in
+// interface in its slot order and the driver-helper interface whose spool
+// write the plug-in uses.
+#pragma once
+
+#include "platform/com.h"
+#include "platform/devmode.h"
+#include "platform/gdi_draw.h"
+#include "platform/logfont.h"
+#include "platform/printcore.h"
+#include "platform/types.h"
+
+// ---- Identifiers ----------------------------------------------------------------
+
+// The class the core driver asks a rendering plug-in's module for.
+PF_DEFINE_GUID(CLSID_OEMRENDER, 0x6D6ABF26, 0x9F38, 0x11D1, 0x88, 0x2A, 0x00, 0xC0, 0x4F, 0xB9,
+               0x61, 0xEC);
+PF_DEFINE_GUID(IID_IPrintOemUni3, 0x4E4A7747, 0xBC76, 0x4AED, 0xAC, 0xC8, 0xC7, 0x6A, 0xF2, 0x2A,
+               0xAD, 0x43);
+PF_DEFINE_GUID(IID_IPrintOemDriverUni, 0xD67EBBF1, 0x78BF, 0x11D1, 0x94, 0x80, 0x00, 0xA0, 0xC9,
+               0x06, 0x40, 0xB8);
+
+// ---- Engine handles ---------------------------------------------------------------
+
+struct HDEV__;
+using HDEV = HDEV__*;
+struct HSURF__;
+using HSURF = HSURF__*;
+using DHPDEV = void*;
+using PFN = void (*)();
+
+// ---- The graphics engine's enable records -------------------------------------------
+
+// One hook: the engine's function index and the plug-in's function, which
+// the engine calls with that index's own signature.
+struct DRVFN {
+    ULONG iFunc;
+    PFN pfn;
+};
+using PDRVFN = DRVFN*;
+
+struct DRVENABLEDATA {
+    ULONG iDriverVersion;
+    ULONG c;
+    DRVFN* pdrvfn;
+};
+using PDRVENABLEDATA = DRVENABLEDATA*;
+
+// The engine's function indices of the hooks a rendering plug-in may serve.
+constexpr ULONG INDEX_DrvRealizeBrush = 12;
+constexpr ULONG INDEX_DrvDitherColor = 13;
+constexpr ULONG INDEX_DrvStrokePath = 14;
+constexpr ULONG INDEX_DrvFillPath = 15;
+constexpr ULONG INDEX_DrvStrokeAndFillPath = 16;
+constexpr ULONG INDEX_DrvBitBlt = 18;
+constexpr ULONG INDEX_DrvCopyBits = 19;
+constexpr ULONG INDEX_DrvStretchBlt = 20;
+constexpr ULONG INDEX_DrvTextOut = 23;
+constexpr ULONG INDEX_DrvEscape = 24;
+constexpr ULONG INDEX_DrvQueryFont = 26;
+constexpr ULONG INDEX_DrvQueryFontTree = 27;
+constexpr ULONG INDEX_DrvQueryFontData = 28;
+constexpr ULONG INDEX_DrvLineTo = 31;
+constexpr ULONG INDEX_DrvSendPage = 32;
+constexpr ULONG INDEX_DrvStartPage = 33;
+constexpr ULONG INDEX_DrvEndDoc = 34;
+constexpr ULONG INDEX_DrvStartDoc = 35;
+constexpr ULONG INDEX_DrvGetGlyphMode = 37;
+constexpr ULONG INDEX_DrvQueryAdvanceWidths = 53;
+constexpr ULONG INDEX_DrvGradientFill = 68;
+constexpr ULONG INDEX_DrvStretchBltROP = 69;
+constexpr ULONG INDEX_DrvPlgBlt = 70;
+constexpr ULONG INDEX_DrvAlphaBlend = 71;
+constexpr ULONG INDEX_DrvTransparentBlt = 74;
+
+// The engine's answer of DrvDitherColor when the colour is taken as solid.
+constexpr ULONG DCR_SOLID = 0;
+
+// Hook bits of the mask a plug-in answers in DriverDMS.
+constexpr DWORD HOOK_BITBLT = 0x00000001;
+constexpr DWORD HOOK_STRETCHBLT = 0x00000002;
+constexpr DWORD HOOK_PLGBLT = 0x00000004;
+constexpr DWORD HOOK_TEXTOUT = 0x00000008;
+constexpr DWORD HOOK_STROKEPATH = 0x00000020;
+constexpr DWORD HOOK_FILLPATH = 0x00000040;
+constexpr DWORD HOOK_STROKEANDFILLPATH = 0x00000080;
+constexpr DWORD HOOK_LINETO = 0x00000100;
+constexpr DWORD HOOK_COPYBITS = 0x00000400;
+constexpr DWORD HOOK_STRETCHBLTROP = 0x00002000;
+constexpr DWORD HOOK_TRANSPARENTBLT = 0x00008000;
+constexpr DWORD HOOK_ALPHABLEND = 0x00010000;
+constexpr DWORD HOOK_GRADIENTFILL = 0x00020000;
+
+// The surface description the engine receives at enable.  Only the fields
+// the plug-ins fill are declared; the engine reads nothing else.
+struct GDIINFO {
+    ULONG ulVersion;
+    ULONG ulTechnology;
+    ULONG ulHorzSize;  // millimetres (or micrometres when negative)
+    ULONG ulVertSize;
+    ULONG ulHorzRes;  // printable width, device pixels
+    ULONG ulVertRes;  // printable height, device pixels
+    ULONG cBitsPixel;
+    ULONG cPlanes;
+    ULONG ulNumColors;
+    ULONG flRaster;
+    ULONG ulLogPixelsX;
+    ULONG ulLogPixelsY;
+    ULONG flTextCaps;
+    ULONG ulAspectX;
+    ULONG ulAspectY;
+    ULONG ulAspectXY;
+    LONG xStyleStep;
+    LONG yStyleStep;
+    LONG denStyleStep;
+    POINTL ptlPhysOffset;  // printable area's offset on the paper, device pixels
+    SIZEL szlPhysSize;     // paper size, device pixels
+    ULONG ulNumPalReg;
+    ULONG ulDevicePelsDPI;
+    ULONG ulPrimaryOrder;
+    ULONG ulHTPatternSize;
+    ULONG ulHTOutputFormat;
+    ULONG flHTFlags;
+};
+
+// Graphics capabilities of DEVINFO.
+constexpr ULONG GCAPS_BEZIERS = 0x00000001;
+constexpr ULONG GCAPS_GEOMETRICWIDE = 0x00000002;
+constexpr ULONG GCAPS_ALTERNATEFILL = 0x00000004;
+constexpr ULONG GCAPS_WINDINGFILL = 0x00000008;
+constexpr ULONG GCAPS_HALFTONE = 0x00000010;
+constexpr ULONG GCAPS_OPAQUERECT = 0x00000100;
+constexpr ULONG GCAPS_DONTJOURNAL = 0x00002000;
+
+// Dither formats of DEVINFO.
+constexpr ULONG BMF_24BPP = 5;
+
+struct DEVINFO {
+    ULONG flGraphicsCaps;
+    LOGFONTW lfDefaultFont;
+    LOGFONTW lfAnsiVarFont;
+    LOGFONTW lfAnsiFixFont;
+    ULONG cFonts;
+    ULONG iDitherFormat;
+    USHORT cxDither;
+    USHORT cyDither;
+    HPALETTE hpalDefault;
+    ULONG flGraphicsCaps2;
+};
+
+// Palette modes of EngCreatePalette.
+constexpr ULONG PAL_INDEXED = 0x1;
+constexpr ULONG PAL_BITFIELDS = 0x2;
+constexpr ULONG PAL_RGB = 0x4;
+constexpr ULONG PAL_BGR = 0x8;
+
+// An engine palette: `count` indexed entries (PAL_INDEXED) or, for the other
+// modes, none.  Null on failure (also under the fault "EngCreatePalette",
+// whose error becomes the last error).
+HPALETTE EngCreatePalette(ULONG mode, ULONG count, ULONG* colors, ULONG red, ULONG green,
+                          ULONG blue);
+// FALSE for a handle that is not a live engine palette.
+BOOL EngDeletePalette(HPALETTE palette);
+// The mode of a live engine palette; 0 otherwise.
+ULONG PfEngPaletteMode(HPALETTE palette);
+// Live engine palettes of the process, for tests that look for leaks.
+size_t PfEngPaletteCount();
+
+// ---- The device object of one device context --------------------------------------
+
+struct IPrintOemDriverUni;
+
+// The core driver's record of a device context, handed to every plug-in
+// call about it.  `pdevOEM` is what the plug-in answered from EnablePDEV.
+struct DEVOBJ {
+    DWORD dwSize;
+    PVOID pdevOEM;   // the plug-in's PDEV
+    HANDLE hEngine;  // the graphics engine's device handle (an HDEV)
+    HANDLE hPrinter;
+    HANDLE hOEM;  // the plug-in module
+    PDEVMODEW pPublicDM;
+    PVOID pOEMDM;  // the plug-in's private block inside pPublicDM
+    IPrintOemDriverUni* pDrvProcs;
+};
+using PDEVOBJ = DEVOBJ*;
+using PDEVOEM = PVOID;
+
+// ---- Requests of the plug-in interface ----------------------------------------------
+
+// GetInfo modes.
+constexpr DWORD OEMGI_GETSIGNATURE = 1;
+constexpr DWORD OEMGI_GETINTERFACEVERSION = 2;
+constexpr DWORD OEMGI_GETVERSION = 3;
+constexpr DWORD OEMGI_GETPUBLISHERINFO = 4;
+constexpr DWORD OEMGI_GETREQUESTEDHELPERINTERFACES = 5;
+// Helper interfaces a plug-in may ask for in OEMGI_GETREQUESTEDHELPERINTERFACES.
+constexpr DWORD OEMPUBLISH_IPRINTCOREHELPER = 0x1;
+
+// GetPDEVAdjustment types served by the rendering plug-ins: the printable
+// size (buffer integers 2 and 3) and the paper size (integers 0 and 1).
+constexpr DWORD PDEV_ADJUST_PAPER_MARGIN_TYPE = 1;
+constexpr DWORD PDEV_HOSTFONT_ENABLED_TYPE = 2;
+constexpr DWORD PDEV_USE_TRUE_COLOR_TYPE = 4;
+constexpr DWORD PDEV_ADJUST_IMAGEABLE_AREA_TYPE = 8;
+constexpr DWORD PDEV_ADJUST_PAPER_SIZE_TYPE = 16;
+
+// ---- Interfaces ------------------------------------------------------------------------
+
+// The core driver's own services for a plug-in, reached through the object
+// given to PublishDriverInterface.
+struct IPrintOemDriverUni : IUnknown {
+    // Sends `size` bytes to the device context's spool stream; `written`
+    // receives how many were taken.
+    virtual HRESULT DrvWriteSpoolBuf(PDEVOBJ pdevobj, PVOID buffer, DWORD size, DWORD* written) = 0;
+
+  protected:
+    ~IPrintOemDriverUni() = default;
+};
+
+struct IPrintOemCommon : IUnknown {
+    virtual HRESULT GetInfo(DWORD mode, PVOID buffer, DWORD size, DWORD* needed) = 0;
+    virtual HRESULT DevMode(DWORD mode, POEMDMPARAM param) = 0;
+
+  protected:
+    ~IPrintOemCommon() = default;
+};
+
+struct IPrintOemEngine : IPrintOemCommon {
+    virtual HRESULT EnableDriver(DWORD driverVersion, DWORD size, PDRVENABLEDATA data) = 0;
+    virtual HRESULT DisableDriver() = 0;
+    virtual HRESULT EnablePDEV(PDEVOBJ pdevobj, LPWSTR printerName, ULONG patternCount,
+                               HSURF* patterns, ULONG gdiInfoSize, GDIINFO* gdiInfo,
+                               ULONG devInfoSize, DEVINFO* devInfo, DRVENABLEDATA* enableData,
+                               PDEVOEM* pdevOEM) = 0;
+    virtual HRESULT DisablePDEV(PDEVOBJ pdevobj) = 0;
+    virtual HRESULT ResetPDEV(PDEVOBJ oldPdevobj, PDEVOBJ newPdevobj) = 0;
+
+  protected:
+    ~IPrintOemEngine() = default;
+};
+
+// The slots 14 and 16 to 25 are optional for a rendering plug-in: the core
+// driver calls them only for a plug-in whose GetImplementedMethod names
+// them.  Their arguments are not declared here because no plug-in of this
+// system serves them; each takes the device object and one argument record.
+struct IPrintOemUni : IPrintOemEngine {
+    virtual HRESULT PublishDriverInterface(IUnknown* driverObject) = 0;
+    virtual HRESULT GetImplementedMethod(LPSTR methodName) = 0;
+    virtual HRESULT DriverDMS(PVOID devobj, PVOID buffer, DWORD size, DWORD* needed) = 0;
+    virtual HRESULT CommandCallback(PDEVOBJ pdevobj, DWORD callbackId, DWORD count, DWORD* params,
+                                    INT* result) = 0;
+    virtual HRESULT ImageProcessing(PDEVOBJ pdevobj, PVOID args) = 0;
+    virtual HRESULT FilterGraphics(PDEVOBJ pdevobj, PBYTE buffer, DWORD length) = 0;
+    virtual HRESULT Compression(PDEVOBJ pdevobj, PVOID args) = 0;
+    virtual HRESULT HalftonePattern(PDEVOBJ pdevobj, PVOID args) = 0;
+    virtual HRESULT MemoryUsage(PDEVOBJ pdevobj, PVOID args) = 0;
+    virtual HRESULT TTYGetInfo(PDEVOBJ pdevobj, PVOID args) = 0;
+    virtual HRESULT DownloadFontHeader(PDEVOBJ pdevobj, PVOID args) = 0;
+    virtual HRESULT DownloadCharGlyph(PDEVOBJ pdevobj, PVOID args) = 0;
+    virtual HRESULT TTDownloadMethod(PDEVOBJ pdevobj, PVOID args) = 0;
+    virtual HRESULT OutputCharStr(PDEVOBJ pdevobj, PVOID args) = 0;
+    virtual HRESULT SendFontCmd(PDEVOBJ pdevobj, PVOID args) = 0;
+    virtual HRESULT TextOutAsBitmap(PDEVOBJ pdevobj, PVOID args) = 0;
+
+  protected:
+    ~IPrintOemUni() = default;
+};
+
+// Slots 26 and 27: two further optional methods.
+struct IPrintOemUni2 : IPrintOemUni {
+    virtual HRESULT OptionalMethod26(PDEVOBJ pdevobj, PVOID args) = 0;
+    virtual HRESULT OptionalMethod27(PDEVOBJ pdevobj, PVOID args) = 0;
+
+  protected:
+    ~IPrintOemUni2() = default;
+};
+
+// Slot 28 the paper-geometry adjustment, slot 29 one further optional method.
+struct IPrintOemUni3 : IPrintOemUni2 {
+    virtual HRESULT GetPDEVAdjustment(PDEVOBJ pdevobj, DWORD adjustType, PVOID buffer, DWORD size,
+                                      BOOL* adjustmentDone) = 0;
+    virtual HRESULT OptionalMethod29(PDEVOBJ pdevobj, PVOID args) = 0;
+
+  protected:
+    ~IPrintOemUni3() = default;
+};
