@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fake_settings.h"
+#include "framework/base/dxd_singleton.h"
 #include "framework/base/printer_data.h"
 #include "platform/machine.h"
 #include "platform/nls.h"
@@ -16,6 +17,7 @@
 #include "render/frontend/render_pdev.h"
 #include "render/frontend/render_support.h"
 #include "render/frontend/settings_doors.h"
+#include "support/run_process.h"
 #include "support/test_machine.h"
 
 using namespace Zqpf;
@@ -175,6 +177,26 @@ TEST_F(DoorsMachineTest, ResourceStringDllFromPrinterData) {
         SetPrinterDataString(owner.printer, u"", u"ResourseStringdll", std::u16string(260, u'x')));
     EXPECT_EQ(GetResourceStringDllPath(&owner, path), 0);
     EXPECT_EQ(path[0], 0);
+}
+
+TEST(DoorsSampleTest, ResourceStringDllFromTheDescriptionListWithoutItsBlank) {
+    TestMachine machine;
+    ProcessResult r = RunKelhost(machine.root(), {"install", "--model", BuiltSampleModel()});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    std::u16string name = u"Larkfield LC-450";
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    rendertest::FakeOwner owner;
+    ASSERT_TRUE(OpenPrinterW(name.data(), &owner.printer, &all));
+    owner.description = CDXDSingleton::GetInstance().GetDescription(owner.printer);
+    ASSERT_NE(owner.description, nullptr);
+    // The sample lists "lc450str.dll, lc450ui.dll".
+    WCHAR path[kResourceDllPathChars];
+    ASSERT_EQ(GetResourceStringDllPath(&owner, path), 1);
+    EXPECT_EQ(std::u16string(path), u"lc450ui.dll");
+    std::u16string stored;
+    ASSERT_TRUE(GetPrinterDataString(owner.printer, u"", u"ResourseStringdll", stored));
+    EXPECT_EQ(stored, u"lc450ui.dll");
+    ClosePrinter(owner.printer);
 }
 
 // ---- Paper utility ----------------------------------------------------------------------
