@@ -53,3 +53,45 @@ int ExtEscape(HDC dc, int escape, int inputSize, LPCSTR input, int outputSize, L
     }
     return receiver(dc, escape, inputSize, input, outputSize, output);
 }
+
+namespace {
+
+struct PageReceiverTable {
+    std::mutex lock;
+    std::map<HDC, PfPageReceiver> receivers;
+};
+
+PageReceiverTable& PageReceivers() {
+    static PageReceiverTable table;
+    return table;
+}
+
+int CallPage(HDC dc, bool start) {
+    PfPageReceiver receiver;
+    {
+        PageReceiverTable& table = PageReceivers();
+        std::lock_guard<std::mutex> guard(table.lock);
+        auto it = table.receivers.find(dc);
+        if (it != table.receivers.end()) receiver = it->second;
+    }
+    // Outside the lock: the page events it delivers may open pages again.
+    if (!receiver) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return SP_ERROR;
+    }
+    return receiver(dc, start);
+}
+
+}  // namespace
+
+void PfSetPageReceiver(HDC dc, PfPageReceiver receiver) {
+    PageReceiverTable& table = PageReceivers();
+    std::lock_guard<std::mutex> guard(table.lock);
+    if (receiver)
+        table.receivers[dc] = std::move(receiver);
+    else
+        table.receivers.erase(dc);
+}
+
+int StartPage(HDC dc) { return CallPage(dc, true); }
+int EndPage(HDC dc) { return CallPage(dc, false); }

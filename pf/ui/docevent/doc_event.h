@@ -167,6 +167,8 @@ class CDocEvent {
 
     // ---- Accessors ------------------------------------------------------
     HANDLE GetPrinter() const { return m_printer; }
+    // The printer's description once the settings view was bound; may be null.
+    CDeviceDescription_PlugIn* GetDescription() const { return m_description; }
     HDC GetDC() const { return m_dc; }
     int GetDriverKind() const { return m_driverKind; }
     IDeviceModelMgr* GetSettingsView() const { return m_view.get(); }

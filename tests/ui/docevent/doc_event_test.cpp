@@ -30,7 +30,31 @@ using detest::TestState;
 
 namespace {
 
-using UniState = TestState<CDocEventPCLGWL>;
+// The shared handling of a state under the Unidrv core driver's kind and
+// DEVMODE layout, without the Unidrv page work and hand-over (tested with
+// the Unidrv state's own tests).
+class SharedUni : public CDocEventPCLGWL {
+  public:
+    using CDocEventPCLGWL::CDocEventPCLGWL;
+    int OnResetDCPost(DWORD inSize, PVOID in, DWORD outSize, PVOID out) override {
+        return CDocEvent::OnResetDCPost(inSize, in, outSize, out);
+    }
+    int OnStartDocPre(DWORD inSize, PVOID in, DWORD outSize, PVOID out) override {
+        return CDocEvent::OnStartDocPre(inSize, in, outSize, out);
+    }
+    int OnStartDocPost(DWORD inSize, PVOID in, DWORD outSize, PVOID out) override {
+        return CDocEvent::OnStartDocPost(inSize, in, outSize, out);
+    }
+    int OnEndPage(DWORD inSize, PVOID in, DWORD outSize, PVOID out) override {
+        return CDocEvent::OnEndPage(inSize, in, outSize, out);
+    }
+    int OnEndDocPre(DWORD inSize, PVOID in, DWORD outSize, PVOID out) override {
+        return CDocEvent::OnEndDocPre(inSize, in, outSize, out);
+    }
+    int SendDataToRender() override { return CDocEvent::SendDataToRender(); }
+};
+
+using UniState = TestState<SharedUni>;
 using PsState = TestState<CDocEventPS>;
 
 class DocEventTest : public ::testing::Test {
@@ -488,7 +512,9 @@ TEST_F(DocEventTest, AResetDCInsideTheDocumentIsCaughtUpAtTheNextPageBoundaryOfT
         EXPECT_EQ(reinterpret_cast<const BYTE*>(kept)[render_.devmode.size() - 1], 0x77);
         render_.calls.clear();
         Event(c.boundary);
-        EXPECT_TRUE(render_.calls.empty()) << c.kind;
+        // No second refresh (the page work of the kind may still ask for
+        // other things).
+        EXPECT_EQ(render_.Count(kEscapeModeQuery, c.query), 0u) << c.kind;
     }
 }
 

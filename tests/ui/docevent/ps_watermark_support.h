@@ -63,41 +63,45 @@ class FakeGenerator : public Zqpf::IWMJobGenerator {
 // A selected text watermark, foreground, one page per sheet, A4 portrait at
 // 600 dots per inch with 4 mm margins; no rotation, mirror, booklet or
 // fit-to-new-page.
+// The settings of the fixture below on a settings view of a test's own.
+inline void AddPsWatermarkSettings(PsManager& m) {
+    m.AddWithDefault("wmName", "Draft");
+    m.AddWithDefault("wmType", "Text");
+    m.AddWithDefault("wmText", "DRAFT");
+    m.AddWithDefault("wmBitmap", "");
+    m.AddWithDefault("wmTimeFormat", "DateAndTime");
+    m.AddWithDefault("wmColor", "0");
+    m.AddWithDefault("wmAngle", "45");
+    m.AddWithDefault("wmScale", "100");
+    m.AddWithDefault("wmDensity", "100");
+    m.AddWithDefault("wmPosition", "Center");
+    m.AddWithDefault("wmHorizontal", "0");
+    m.AddWithDefault("wmVertical", "0");
+    m.AddWithDefault("wmBorder", "Off");
+    m.AddWithDefault("wmRepeatOnWholePage", "Off");
+    m.binaries["wmLogfont"] = std::vector<BYTE>(sizeof(LOGFONTW), 0);
+    for (const char* text : {"wmName", "wmText", "wmBitmap"})
+        m.SetFeatureAttribute(text, "*DataType:", {"STR(64)"});
+    m.AddFeature("PDLKind", {"PS", "PCL"}, "PS");
+    m.AddFeature("WatermarkOptions", {}, "Transparency");
+    m.AddFeature("WatermarkFirstPageOnly", {}, "Off");
+    m.AddFeature("MultipleUp", {}, "None");
+    m.AddFeature("EnableMixSizePrint", {}, "False");
+    m.AddFeature("ImageRotation", {}, "Off");
+    m.AddFeature("MirroringImage", {}, "False");
+    m.AddFeature("BookletLayout", {}, "Off");
+    m.AddFeature("FitToNewPage", {}, "Off");
+    m.AddFeature("OutputPaperSize", {}, "SameAsPaperSize");
+    m.AddFeature("PaperSize", {}, "A4");
+    m.devmodeOptions["PaperSize"] = "A4";
+    m.devmodeOptions["OutputPaperSize"] = "SameAsPaperSize";
+    m.AddPaper("A4", 210000, 297000, 4000, 4000, 206000, 293000);
+}
+
 class PsWatermark {
   public:
     PsWatermark() {
-        m.AddWithDefault("wmName", "Draft");
-        m.AddWithDefault("wmType", "Text");
-        m.AddWithDefault("wmText", "DRAFT");
-        m.AddWithDefault("wmBitmap", "");
-        m.AddWithDefault("wmTimeFormat", "DateAndTime");
-        m.AddWithDefault("wmColor", "0");
-        m.AddWithDefault("wmAngle", "45");
-        m.AddWithDefault("wmScale", "100");
-        m.AddWithDefault("wmDensity", "100");
-        m.AddWithDefault("wmPosition", "Center");
-        m.AddWithDefault("wmHorizontal", "0");
-        m.AddWithDefault("wmVertical", "0");
-        m.AddWithDefault("wmBorder", "Off");
-        m.AddWithDefault("wmRepeatOnWholePage", "Off");
-        m.binaries["wmLogfont"] = std::vector<BYTE>(sizeof(LOGFONTW), 0);
-        for (const char* text : {"wmName", "wmText", "wmBitmap"})
-            m.SetFeatureAttribute(text, "*DataType:", {"STR(64)"});
-        m.AddFeature("PDLKind", {"PS", "PCL"}, "PS");
-        m.AddFeature("WatermarkOptions", {}, "Transparency");
-        m.AddFeature("WatermarkFirstPageOnly", {}, "Off");
-        m.AddFeature("MultipleUp", {}, "None");
-        m.AddFeature("EnableMixSizePrint", {}, "False");
-        m.AddFeature("ImageRotation", {}, "Off");
-        m.AddFeature("MirroringImage", {}, "False");
-        m.AddFeature("BookletLayout", {}, "Off");
-        m.AddFeature("FitToNewPage", {}, "Off");
-        m.AddFeature("OutputPaperSize", {}, "SameAsPaperSize");
-        m.AddFeature("PaperSize", {}, "A4");
-        m.devmodeOptions["PaperSize"] = "A4";
-        m.devmodeOptions["OutputPaperSize"] = "SameAsPaperSize";
-        m.AddPaper("A4", 210000, 297000, 4000, 4000, 206000, 293000);
-
+        AddPsWatermarkSettings(m);
         devmode.dmSize = sizeof(DEVMODEW);
         devmode.dmDriverExtra = 0;
         context.generator = &generator;

@@ -80,3 +80,28 @@ int ExtEscape(HDC dc, int escape, int inputSize, LPCSTR input, int outputSize, L
 using PfEscapeReceiver = std::function<int(HDC dc, int escape, int inputSize, LPCSTR input,
                                            int outputSize, LPSTR output)>;
 void PfSetEscapeReceiver(HDC dc, PfEscapeReceiver receiver);
+
+// ---- Pages of the job's device context --------------------------------------
+// The record of StartDoc; the document name may be null.
+struct DOCINFOW {
+    int cbSize;
+    LPCWSTR lpszDocName;
+    LPCWSTR lpszOutput;
+    LPCWSTR lpszDatatype;
+    DWORD fwType;
+};
+
+// Opens and closes a page of the device context: above 0 on success, -1
+// (SP_ERROR) with ERROR_INVALID_HANDLE when nothing answers pages for the
+// device context.  As on the platform, the core driver's page events
+// (DOCUMENTEVENT_STARTPAGE, DOCUMENTEVENT_ENDPAGE) come from these calls: the
+// receiver delivers them.
+constexpr int SP_ERROR = -1;
+int StartPage(HDC dc);
+int EndPage(HDC dc);
+
+// The layer's own: what answers the page calls of one device context
+// (`start` true for StartPage).  An empty receiver removes the
+// registration.  Process-wide; the receiver runs outside the layer's lock.
+using PfPageReceiver = std::function<int(HDC dc, bool start)>;
+void PfSetPageReceiver(HDC dc, PfPageReceiver receiver);
