@@ -16,6 +16,7 @@
 #include "platform/spooler.h"
 #include "render/frontend/device_items.h"
 #include "render/frontend/paper_utility.h"
+#include "render/frontend/paper_geometry.h"
 #include "render/frontend/render_plugin.h"
 #include "render/frontend/render_support.h"
 #include "render/frontend/render_trace.h"
@@ -29,17 +30,6 @@ namespace Zqpf {
 
 namespace {
 
-int DefaultInitPaperGeometry(RenderPDEV*) { return 1; }
-
-int DefaultFillGdiInfo(RenderPDEV* pdev, const MarginRecord*, ULONG size, GDIINFO* gdiInfo) {
-    GDIINFO image{};
-    image.ulLogPixelsX = static_cast<ULONG>(pdev->effectiveResolution);
-    image.ulLogPixelsY = static_cast<ULONG>(pdev->effectiveResolution);
-    std::memcpy(gdiInfo, &image, size < sizeof(image) ? size : sizeof(image));
-    return 1;
-}
-
-int DefaultGetSurfaceSize(HANDLE, HANDLE, COemPDEVUni*, LONG*, LONG*, SIZEL*) { return 0; }
 int DefaultLoadDeviceFontList(RenderPDEV*) { return 0; }
 ULONG DefaultDeviceFontCount(const RenderPDEV*) { return 0; }
 int DefaultFillDefaultDeviceFont(RenderPDEV*, LOGFONTW*) { return 0; }
@@ -51,9 +41,9 @@ void DefaultReleaseJobState(RenderPDEV* pdev) {
 
 PdevEngineServices MakeDefaultServices() {
     PdevEngineServices services;
-    services.initPaperGeometry = &DefaultInitPaperGeometry;
-    services.fillGdiInfo = &DefaultFillGdiInfo;
-    services.getSurfaceSize = &DefaultGetSurfaceSize;
+    services.initPaperGeometry = &InitPaperGeometry;
+    services.fillGdiInfo = &FillGdiInfo;
+    services.getSurfaceSize = &RenderGetSurfaceSize;
     services.loadDeviceFontList = &DefaultLoadDeviceFontList;
     services.deviceFontCount = &DefaultDeviceFontCount;
     services.fillDefaultDeviceFont = &DefaultFillDefaultDeviceFont;
@@ -537,6 +527,13 @@ int RenderResetPDEV(RenderPDEV* oldPdev, RenderPDEV* newPdev) {
         newPdev->flags |= kPdevInherited | (oldPdev->flags & (kPdevDocumentOpen | kPdevJobBegun));
         oldPdev->flags |= kPdevSuperseded;
         newPdev->page.pageState |= kPageStateSettingsChanged;
+        // A job already under way keeps feeding the paper it started on when
+        // its output paper does not follow the paper.
+        if ((newPdev->page.pageState & (kPageStateStarted | kPageStateInitialised)) ==
+                (kPageStateStarted | kPageStateInitialised) &&
+            oldPdev->jobSettings.outputPaperFollowsPaper == 0) {
+            CarryOverOutputPaper(oldPdev, newPdev);
+        }
         newPdev->colorDeviceKind = oldPdev->colorDeviceKind;
     }
     TraceDevmode(0x20000, "<OLD DEVMODE>", oldPdev);

@@ -28,11 +28,9 @@ class COemPDEVUni;
 // The paper geometry and surface description, the device fonts and the
 // release of a document's job state belong to the areas that own those
 // sections of the record.  They install their operations here; until they
-// do, the defaults below answer: the paper set-up succeeds with no paper,
-// the surface description is the zero-filled record with the effective
-// resolution, there are no device fonts, the surface size cannot be
-// computed, and the job state release drops the output stream and colour
-// context.
+// do, the defaults below answer: the paper geometry, the surface
+// description and the surface size of paper_geometry.h, no device fonts,
+// and a job state release that drops the output stream and colour context.
 struct PdevEngineServices {
     int (*initPaperGeometry)(RenderPDEV* pdev) = nullptr;
     // (record, user margins or null, GDIINFO size, GDIINFO) -> 1 or 0.

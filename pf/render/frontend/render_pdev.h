@@ -11,13 +11,17 @@
 
 #include <memory>
 
+#include "framework/base/zqfile.h"
 #include "platform/gdi_draw.h"
 #include "platform/types.h"
 #include "render/frontend/device_data.h"
 #include "render/frontend/device_items.h"
+#include "render/frontend/engine_escape_state.h"
 #include "render/frontend/paper_utility.h"
+#include "render/frontend/paper_geometry.h"
 #include "render/frontend/settings_doors.h"
 #include "render/frontend/special_settings.h"
+#include "render/pagecontrol/job_settings.h"
 #include "render/pclxl/color_context.h"
 #include "render/pclxl/distinct_color_set.h"
 #include "render/pclxl/pclxl_state_cache.h"
@@ -99,6 +103,9 @@ struct RenderPDEV {
     DWORD copyCount = 0;
     // The user's margins for the current paper; all zero when none were read.
     MarginRecord userMargins{};
+    // The job's paper and the paper the printer is asked to feed.
+    PaperGeometry paper;
+    PaperGeometry outputPaper;
     // The pre-configured output colour read at enable.
     int preConfigOutputColor = 0;
     // 1 for a direct-fax device.
@@ -140,6 +147,20 @@ struct RenderPDEV {
     // detection and image queue that the colour context asks; an empty entry
     // answers neutrally.
     ColorContextPeers colorPeers;
+
+    // ---- Job settings and page layout ----
+    // Frozen at the first page start of each document; cleared at its start.
+    JobSettings jobSettings;
+    PageLayout pageLayout;
+    JobRunState jobRun;
+
+    // ---- Private escapes ----
+    // The job-information file that a data-carrier document writes its data
+    // block into: open from the escape that names it to the next data block.
+    std::unique_ptr<CZqFile> jobInfoFile;
+
+    // ---- Engine escapes ----
+    EngineEscapeState escapes;
 
     DWORD trailingMagic = 0;
 };

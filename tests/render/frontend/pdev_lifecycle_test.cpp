@@ -496,7 +496,9 @@ TEST_F(PdevLifecycle, PaperAdjustmentComesFromTheCachedSurfaceSize) {
     ASSERT_EQ(Enable(*context), S_OK);
     ASSERT_NE(context->devobj.pdevOEM, nullptr);
     EXPECT_EQ(object->GetSurfaceSizeCache().valid, 0);
-    ResetPdevEngineServices();
+    PdevEngineServices failing;
+    failing.getSurfaceSize = [](HANDLE, HANDLE, COemPDEVUni*, LONG*, LONG*, SIZEL*) { return 0; };
+    SetPdevEngineServices(failing);
     LONG untouched[4] = {1, 2, 3, 4};
     done = FALSE;
     EXPECT_EQ(plugin_->GetPDEVAdjustment(&context->devobj, PDEV_ADJUST_IMAGEABLE_AREA_TYPE,

@@ -11,6 +11,7 @@
 #include "platform/logfont.h"
 #include "platform/printcore.h"
 #include "platform/types.h"
+#include "platform/window.h"
 
 // ---- Identifiers ----------------------------------------------------------------
 
@@ -95,6 +96,33 @@ constexpr DWORD HOOK_GRADIENTFILL = 0x00020000;
 
 // The surface description the engine receives at enable.  Only the fields
 // the plug-ins fill are declared; the engine reads nothing else.
+// Chromaticity x, y and luminance Y of one colour, in units of 1/10000.
+struct CIECHROMA {
+    LONG x;
+    LONG y;
+    LONG Y;
+};
+
+// The device's colour description for the engine's halftoning.
+struct COLORINFO {
+    CIECHROMA Red;
+    CIECHROMA Green;
+    CIECHROMA Blue;
+    CIECHROMA Cyan;
+    CIECHROMA Magenta;
+    CIECHROMA Yellow;
+    CIECHROMA AlignmentWhite;
+    LONG RedGamma;
+    LONG GreenGamma;
+    LONG BlueGamma;
+    LONG MagentaInCyanDye;
+    LONG YellowInCyanDye;
+    LONG CyanInMagentaDye;
+    LONG YellowInMagentaDye;
+    LONG CyanInYellowDye;
+    LONG MagentaInYellowDye;
+};
+
 struct GDIINFO {
     ULONG ulVersion;
     ULONG ulTechnology;
@@ -109,6 +137,9 @@ struct GDIINFO {
     ULONG ulLogPixelsX;
     ULONG ulLogPixelsY;
     ULONG flTextCaps;
+    ULONG ulDACRed;
+    ULONG ulDACGreen;
+    ULONG ulDACBlue;
     ULONG ulAspectX;
     ULONG ulAspectY;
     ULONG ulAspectXY;
@@ -118,6 +149,7 @@ struct GDIINFO {
     POINTL ptlPhysOffset;  // printable area's offset on the paper, device pixels
     SIZEL szlPhysSize;     // paper size, device pixels
     ULONG ulNumPalReg;
+    COLORINFO ciDevice;
     ULONG ulDevicePelsDPI;
     ULONG ulPrimaryOrder;
     ULONG ulHTPatternSize;
@@ -285,4 +317,141 @@ struct IPrintOemUni3 : IPrintOemUni2 {
 
   protected:
     ~IPrintOemUni3() = default;
+};
+
+// ---- The user-interface plug-in --------------------------------------------------------
+//
+// What a core driver asks of its user-interface plug-in: the classes its
+// module serves, the records of the sheet, tree-view and job-attribute
+// requests and the interface in its slot order.
+
+// The classes a user-interface plug-in's module is asked for.
+PF_DEFINE_GUID(CLSID_OEMUI, 0xABCE80D7, 0x9F46, 0x11D1, 0x88, 0x2A, 0x00, 0xC0, 0x4F, 0xB9, 0x61,
+               0xEC);
+PF_DEFINE_GUID(CLSID_OEMPTPROVIDER, 0x91723892, 0x45D2, 0x48E2, 0x9E, 0xC9, 0x56, 0x23, 0x79, 0xDA,
+               0xF9, 0x92);
+PF_DEFINE_GUID(IID_IPrintOemUI, 0xC6A7A9D0, 0x774C, 0x11D1, 0x94, 0x7F, 0x00, 0xA0, 0xC9, 0x06,
+               0x40, 0xB8);
+PF_DEFINE_GUID(IID_IPrintOemUI2, 0x292515F9, 0xB54B, 0x489B, 0x92, 0x75, 0xBA, 0xB5, 0x68, 0x21,
+               0x39, 0x5E);
+
+// CommonUIProp modes.
+constexpr DWORD OEMCUIP_DOCPROP = 1;
+constexpr DWORD OEMCUIP_PRNPROP = 2;
+
+// PrinterEvent events.
+constexpr INT PRINTER_EVENT_ADD_CONNECTION = 1;
+constexpr INT PRINTER_EVENT_DELETE_CONNECTION = 2;
+constexpr INT PRINTER_EVENT_INITIALIZE = 3;
+constexpr INT PRINTER_EVENT_DELETE = 4;
+
+// The tree-view request of CommonUIProp.  The plug-in's item array null
+// asks how many items the plug-in wants reserved (into cOEMOptItems).
+struct OEMCUIPPARAM {
+    DWORD cbSize;
+    POEMUIOBJ poemuiobj;
+    HANDLE hPrinter;
+    LPWSTR pPrinterName;
+    HANDLE hModule;
+    HANDLE hOEMHeap;
+    PDEVMODEW pPublicDM;
+    PVOID pOEMDM;
+    DWORD dwFlags;
+    PVOID pDrvOptItems;
+    DWORD cDrvOptItems;
+    PVOID pOEMOptItems;
+    DWORD cOEMOptItems;
+    PVOID pOEMUserData;
+    PVOID OEMCUIPCallback;
+};
+using POEMCUIPPARAM = OEMCUIPPARAM*;
+
+// The sheet request's own parameters, reached through lParamInit.
+struct OEMUIPSPARAM {
+    DWORD cbSize;
+    POEMUIOBJ poemuiobj;
+    HANDLE hPrinter;
+    LPWSTR pPrinterName;
+    HANDLE hModule;
+    HANDLE hOEMHeap;
+    PDEVMODEW pPublicDM;
+    PVOID pOEMDM;
+    PVOID pOEMUserData;
+    DWORD dwFlags;
+    PVOID pOemEntry;
+};
+using POEMUIPSPARAM = OEMUIPSPARAM*;
+
+// The common property-sheet UI's callback of the sheet requests.
+using PFNCOMPROPSHEET = LONG_PTR (*)(HANDLE sheet, UINT function, LPARAM lParam1, LPARAM lParam2);
+
+struct PROPSHEETUI_INFO {
+    WORD cbSize;
+    WORD Version;
+    WORD Flags;
+    WORD Reason;
+    HANDLE hComPropSheet;
+    PFNCOMPROPSHEET pfnComPropSheet;
+    LPARAM lParamInit;  // an OEMUIPSPARAM*
+    ULONG_PTR UserData;
+    ULONG_PTR Result;
+};
+using PPROPSHEETUI_INFO = PROPSHEETUI_INFO*;
+
+// QueryJobAttributes level 1: how the pages and copies are split between
+// the application's job and the driver.
+struct ATTRIBUTE_INFO_1 {
+    DWORD dwJobNumberOfPagesPerSide;
+    DWORD dwDrvNumberOfPagesPerSide;
+    DWORD dwNupBorderFlags;
+    DWORD dwJobPageOrderFlags;
+    DWORD dwDrvPageOrderFlags;
+    DWORD dwJobNumberOfCopies;
+    DWORD dwDrvNumberOfCopies;
+};
+
+// The first members of the upgrade information of UpgradePrinter (its
+// levels 1 and 2 both begin with the printer name).
+struct DRIVER_UPGRADE_INFO_1 {
+    LPWSTR pPrinterName;
+    LPWSTR pOldDriverDirectory;
+};
+
+// The slots not used by this system's plug-in take their platform
+// arguments as untyped records.  DeviceCapabilities carries the size of the
+// caller's buffer beside it (see devcaps.h).
+struct IPrintOemUI : IPrintOemCommon {
+    virtual HRESULT PublishDriverInterface(IUnknown* driverObject) = 0;
+    virtual HRESULT CommonUIProp(DWORD mode, POEMCUIPPARAM param) = 0;
+    virtual HRESULT DocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM lParam) = 0;
+    virtual HRESULT DevicePropertySheets(PPROPSHEETUI_INFO info, LPARAM lParam) = 0;
+    virtual HRESULT DevQueryPrintEx(POEMUIOBJ uiObject, PVOID queryInfo, PDEVMODEW publicDevmode,
+                                    PVOID privateDevmode) = 0;
+    virtual HRESULT DeviceCapabilities(POEMUIOBJ uiObject, HANDLE printer, LPWSTR deviceName,
+                                       WORD capability, PVOID output, DWORD outputSize,
+                                       PDEVMODEW publicDevmode, PVOID privateDevmode, DWORD old,
+                                       DWORD* result) = 0;
+    virtual HRESULT UpgradePrinter(DWORD level, PBYTE upgradeInfo) = 0;
+    virtual HRESULT PrinterEvent(LPWSTR printerName, INT event, DWORD flags, LPARAM lParam) = 0;
+    virtual HRESULT DriverEvent(DWORD event, DWORD level, LPBYTE info, LPARAM lParam) = 0;
+    virtual HRESULT QueryColorProfile(HANDLE printer, POEMUIOBJ uiObject, PDEVMODEW publicDevmode,
+                                      PVOID privateDevmode, ULONG queryMode, PVOID buffer,
+                                      ULONG* size, ULONG* flags) = 0;
+    virtual HRESULT FontInstallerDlgProc(HWND window, UINT message, WPARAM wParam,
+                                         LPARAM lParam) = 0;
+    virtual HRESULT UpdateExternalFonts(HANDLE printer, HANDLE heap, LPWSTR cartridges) = 0;
+
+  protected:
+    ~IPrintOemUI() = default;
+};
+
+struct IPrintOemUI2 : IPrintOemUI {
+    virtual HRESULT QueryJobAttributes(HANDLE printer, PDEVMODEW devmode, DWORD level,
+                                       LPBYTE info) = 0;
+    virtual HRESULT HideStandardUI(DWORD mode) = 0;
+    virtual HRESULT DocumentEvent(HANDLE printer, HDC dc, INT escape, ULONG inSize, PVOID in,
+                                  ULONG outSize, PVOID out, INT* result) = 0;
+
+  protected:
+    ~IPrintOemUI2() = default;
 };

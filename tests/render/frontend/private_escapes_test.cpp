@@ -1,0 +1,251 @@
+// The private escapes that applications send: the gate, layout overrides,
+// page colour mode, security-marking data, job-account texts and the
+// sequence of direct-image pieces.
+
+#include "render/frontend/private_escapes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fake_settings.h"
+#include "framework/items/render_escape_records.h"
+#include "platform/docevent.h"
+#include "render/frontend/engine_escapes.h"
+#include "render/frontend/pdev_lifecycle.h"
+#include "render/frontend/render_escapes.h"
+#include "render/frontend/render_pdev.h"
+
+namespace {
+
+using namespace Zqpf;
+using Bytes = std::vector<BYTE>;
+
+// Items served from a map, besides the options of the settings fake.
+class PescItemSettings : public rendertest::FakeSettings {
+  public:
+    HRESULT GetItemInt(DEVMODEW*, DWORD, WORD id, LONG* value) override {
+        auto it = ints.find(id);
+        if (it == ints.end()) return E_FAIL;
+        *value = it->second;
+        return S_OK;
+    }
+    HRESULT SetItemInt(DEVMODEW*, DWORD, WORD id, LONG value) override {
+        ints[id] = value;
+        return S_OK;
+    }
+    std::map<WORD, LONG> ints;
+};
+
+class PrivateEscapesTest : public ::testing::Test {
+  public:
+    void SetUp() override {
+        SetRenderEscapeHandler(nullptr);
+        InitRenderPDEV(&engine_);
+        auto settings = std::make_unique<PescItemSettings>();
+        settings_ = settings.get();
+        plugin_.SetDeviceModelMgr(std::move(settings));
+        plugin_.engineRecord = &engine_;
+        engine_.owner = &plugin_;
+        devobj_.pdevOEM = &plugin_;
+    }
+    LONG Escape(ULONG code, const Bytes& in, Bytes* out = nullptr) {
+        return RenderEscape(&devobj_, code, static_cast<ULONG>(in.size()),
+                            in.empty() ? nullptr : in.data(),
+                            out == nullptr ? 0 : static_cast<ULONG>(out->size()),
+                            out == nullptr || out->empty() ? nullptr : out->data());
+    }
+    LONG Query(WORD code) {
+        Bytes in(2);
+        std::memcpy(in.data(), &code, 2);
+        return Escape(QUERYESCSUPPORT, in);
+    }
+    static Bytes Word(WORD w) { return {static_cast<BYTE>(w), static_cast<BYTE>(w >> 8)}; }
+    static Bytes Dword(DWORD v) {
+        Bytes b(4);
+        std::memcpy(b.data(), &v, 4);
+        return b;
+    }
+    static DWORD AsDword(const Bytes& b) {
+        DWORD v = 0;
+        std::memcpy(&v, b.data(), 4);
+        return v;
+    }
+
+    PescItemSettings* settings_ = nullptr;
+    COemPDEVUni plugin_;
+    RenderPDEV engine_;
+    DEVOBJ devobj_{};
+    static Bytes Request(WORD a, WORD b) {
+        Bytes in = Dword(8);
+        Bytes w1 = Word(a), w2 = Word(b);
+        in.insert(in.end(), w1.begin(), w1.end());
+        in.insert(in.end(), w2.begin(), w2.end());
+        return in;
+    }
+    static Bytes Text(const char* text) { return Bytes(text, text + std::strlen(text) + 1); }
+    void OpenGate() { ASSERT_EQ(Escape(PESC_PRIVATEGATE, Request(1, 0)), 1); }
+};
+
+TEST_F(PrivateEscapesTest, GateCommands) {
+    Bytes out(4);
+    EXPECT_EQ(Escape(PESC_PRIVATEGATE, Request(25989, 0), &out), 1);
+    EXPECT_EQ(AsDword(out), kPescIdentity);
+    EXPECT_EQ(Escape(PESC_PRIVATEGATE, Request(25989, 0)), -1) << "no output";
+    EXPECT_EQ(Escape(PESC_PRIVATEGATE, Request(7, 0)), kPescUnknownCommand);
+    Bytes wrongSize = Request(1, 0);
+    wrongSize[0] = 12;
+    EXPECT_EQ(Escape(PESC_PRIVATEGATE, wrongSize), kPescBadSize);
+    EXPECT_EQ(Escape(PESC_PRIVATEGATE, {8, 0}), -1) << "too short to hold its size";
+    Bytes describe(10, 0);
+    EXPECT_EQ(Escape(PESC_PRIVATEGATE, Request(3, 4354), &describe), kPescBadSize);
+
+    EXPECT_EQ(Query(PESC_DIRECT_BLT), 0);
+    OpenGate();
+    EXPECT_EQ(engine_.escapes.pesc.gateOpen, 1u);
+    EXPECT_EQ(Query(PESC_DIRECT_BLT), 1);
+    EXPECT_EQ(Escape(PESC_PRIVATEGATE, Request(2, 0)), 1);
+    EXPECT_EQ(Query(PESC_LAYOUT), 0);
+}
+
+TEST_F(PrivateEscapesTest, LayoutOverrides) {
+    EXPECT_EQ(Escape(PESC_LAYOUT, Request(4868, 4)), 0) << "gate closed";
+    OpenGate();
+    const PrivateEscapeState& state = engine_.escapes.pesc;
+    EXPECT_EQ(Escape(PESC_LAYOUT, Request(4868, 4)), 1);
+    EXPECT_EQ(state.nupCount, 4);
+    EXPECT_EQ(state.nupOrder, 3);
+    EXPECT_EQ(state.nupOrientation, 1);
+    EXPECT_EQ(state.posterSize, 0);
+    EXPECT_EQ(Escape(PESC_LAYOUT, Request(4868, 3)), kPescBadValue);
+    EXPECT_EQ(Escape(PESC_LAYOUT, Request(4868, 0)), 1);
+    for (WORD v : {state.nupCount, state.nupOrder, state.nupOrientation, state.posterBookletMode,
+                   state.posterSize})
+        EXPECT_EQ(v, kNoOverride);
+    EXPECT_EQ(Escape(PESC_LAYOUT, Request(4866, 4881)), 1);
+    EXPECT_EQ(state.sides, 1);
+    settings_->ints[6] = 0;
+    EXPECT_EQ(Escape(PESC_LAYOUT, Request(4866, 4882)), kPescNotNow) << "no duplex unit";
+    settings_->ints[6] = 0x1000;
+    EXPECT_EQ(Escape(PESC_LAYOUT, Request(4866, 4883)), 1);
+    EXPECT_EQ(state.sides, 3);
+    EXPECT_EQ(Escape(PESC_LAYOUT, Request(4866, 4881)), 1);
+    EXPECT_EQ(Escape(PESC_LAYOUT, Request(4866, 4999)), kPescBadValue);
+    EXPECT_EQ(Escape(PESC_LAYOUT, Request(4865, 0)), kPescBadSize) << "no output";
+    EXPECT_EQ(Escape(PESC_LAYOUT, Request(4000, 0)), kPescNotDescribed);
+    EXPECT_EQ(Escape(PESC_LAYOUT, Bytes{8, 0, 0, 0}), kPescBadSize);
+
+    // A feature that may not change keeps its override out.
+    settings_->featureAttributes[{"MultipleUp", "*CustomizeFlag:"}] = {"NotChange"};
+    EXPECT_EQ(IsLayoutItemChangeable(&engine_, 295), 0);
+    EXPECT_EQ(Escape(PESC_LAYOUT, Request(4868, 2)), kPescBadValue);
+    settings_->featureAttributes.clear();
+
+    EXPECT_EQ(Escape(PESC_LAYOUT, Request(4868, 2)), 1);
+    EXPECT_EQ(ApplyLayoutOverrides(&engine_, nullptr, &engine_.escapes.pesc), 0);
+    EXPECT_EQ(state.overridesApplied, 1u);
+    EXPECT_EQ(settings_->ints[295], 2);
+    EXPECT_EQ(settings_->ints[16], 1);
+    EXPECT_EQ(ApplyLayoutOverrides(&engine_, nullptr, nullptr), -1);
+}
+
+TEST_F(PrivateEscapesTest, PageColorMode) {
+    OpenGate();
+    const PrivateEscapeState& state = engine_.escapes.pesc;
+    EXPECT_EQ(Escape(PESC_SET_PAGE_COLORMODE, Word(4611)), kPescNotNow) << "switch off";
+    EXPECT_EQ(Escape(PESC_SET_PAGE_COLORMODE, Word(4600)), kPescNotDescribed);
+    EXPECT_EQ(Escape(PESC_SET_PAGE_COLORMODE, Word(4609)), 1);
+    EXPECT_EQ(state.pageColorSwitch, 1u);
+    EXPECT_EQ(Escape(PESC_SET_PAGE_COLORMODE, Word(4612)), 1);
+    EXPECT_EQ(state.pageColorMode, 2);
+    engine_.flags |= kPdevDocumentOpen;
+    EXPECT_EQ(Escape(PESC_SET_PAGE_COLORMODE, Word(4610)), kPescNotNow);
+    EXPECT_EQ(Escape(PESC_SET_PAGE_COLORMODE, {}), -1);
+    engine_.jobSettings.twoColorPrint = 1;
+    engine_.jobSettings.twoColorColor = 2;  // blue
+    EXPECT_EQ(MapColorModeKindToPageColorMode(&engine_), 6);
+}
+
+TEST_F(PrivateEscapesTest, AccountTextsAreBoundedAndPasswordsScrambled) {
+    EXPECT_EQ(Escape(PESC_BILLINGID, Text("123456789012345678901234567890")), 0) << "gate closed";
+    OpenGate();
+    const JobOwnerInfo& owner = engine_.escapes.jobOwnerInfo;
+    settings_->options["pfsst_DeviceType"] = "Printer";
+    EXPECT_EQ(Escape(PESC_BILLINGID, Text("123456789012345678901234567890")), 1);
+    EXPECT_STREQ(owner.billingId, "12345678");
+    settings_->options["pfsst_DeviceType"] = "MFP";
+    EXPECT_EQ(Escape(PESC_BILLINGID, Text("123456789012345678901234567890")), 1);
+    EXPECT_STREQ(owner.billingId, "123456789012345678901234");
+    EXPECT_EQ(owner.flags & kJobOwnerBillingId, kJobOwnerBillingId);
+
+    EXPECT_EQ(Escape(PESC_JOBOWNER, Text("")), -1);
+    EXPECT_EQ(Escape(PESC_JOBOWNER, {}), -1);
+    // An unterminated text is read only within its input.
+    EXPECT_EQ(Escape(PESC_JOBOWNER, Bytes{'b', 'o', 'b'}), 1);
+    EXPECT_STREQ(owner.jobOwner, "bob");
+
+    EXPECT_EQ(Escape(PESC_JOBOWNERPASSWORD, Text("secret-pass")), 1);
+    EXPECT_EQ(std::strlen(owner.jobOwnerPassword), kScrambledPasswordBytes - 1);
+    EXPECT_EQ(std::strstr(owner.jobOwnerPassword, "secret"), nullptr) << "never kept in clear";
+    EXPECT_EQ(owner.flags & kJobOwnerPassword, kJobOwnerPassword);
+
+    char field[8];
+    EXPECT_EQ(StoreEscapeText(0, "x", sizeof(field), field), 0);
+    EXPECT_EQ(StoreEscapeText(2, nullptr, sizeof(field), field), 0);
+}
+
+TEST_F(PrivateEscapesTest, SecurityMarkingData) {
+    Bytes in = Dword(6);
+    for (BYTE b : {1, 2, 3, 4, 5, 6}) in.push_back(b);
+    EXPECT_EQ(Escape(PESC_QSB_INTERACTION, in), 1) << "the gate is not asked";
+    EXPECT_EQ(engine_.escapes.qsbData, Bytes({1, 2, 3, 4, 5, 6}));
+    Bytes two = Dword(2);
+    two.push_back(9);
+    two.push_back(9);
+    EXPECT_EQ(Escape(PESC_QSB_INTERACTION, two), -1);
+    EXPECT_TRUE(engine_.escapes.qsbData.empty());
+    EXPECT_EQ(Escape(PESC_QSB_INTERACTION, Dword(100)), kPescBadSize) << "bytes missing";
+    EXPECT_EQ(Escape(PESC_QSB_INTERACTION, Dword(0xFFFD)), kPescBadSize);
+    EXPECT_EQ(Escape(PESC_QSB_INTERACTION, {1, 0}), -1);
+}
+
+TEST_F(PrivateEscapesTest, DirectTransferPiecesFollowTheirSequence) {
+    auto piece = [](DWORD total, DWORD offset, DWORD length, WORD id) {
+        Bytes h(24, 0);
+        std::memcpy(h.data() + 8, &total, 4);
+        std::memcpy(h.data() + 12, &offset, 4);
+        std::memcpy(h.data() + 16, &length, 4);
+        std::memcpy(h.data() + 20, &id, 2);
+        return h;
+    };
+    const WORD id = TrackDirectBltTransfer(&engine_, piece(30, 0, 10, 0).data());
+    ASSERT_NE(id, 0);
+    EXPECT_EQ(TrackDirectBltTransfer(&engine_, piece(30, 5, 10, id).data()), 0) << "gap";
+    EXPECT_EQ(TrackDirectBltTransfer(&engine_, piece(30, 10, 10, id).data()), id);
+    EXPECT_EQ(TrackDirectBltTransfer(&engine_, piece(30, 20, 10, id).data()), id);
+    EXPECT_EQ(engine_.escapes.pesc.currentTransferId, 0) << "the sequence is freed";
+    EXPECT_EQ(TrackDirectBltTransfer(&engine_, piece(30, 0, 10, id).data()), 0);
+    // A piece of another transfer cancels the running one.
+    const WORD next = TrackDirectBltTransfer(&engine_, piece(8, 0, 4, 0).data());
+    ASSERT_NE(next, 0);
+    EXPECT_EQ(TrackDirectBltTransfer(&engine_, piece(8, 4, 4, next + 1).data()), 0);
+    EXPECT_EQ(engine_.escapes.pesc.currentTransferId, 0);
+}
+
+TEST_F(PrivateEscapesTest, ResetClosesTheGateAndClearsOverrides) {
+    OpenGate();
+    ASSERT_EQ(Escape(PESC_LAYOUT, Request(4868, 4)), 1);
+    engine_.escapes.pesc.transferCounter = 7;
+    ResetPrivateEscapeState(&engine_);
+    const PrivateEscapeState& state = engine_.escapes.pesc;
+    EXPECT_EQ(state.gateOpen, 0u);
+    EXPECT_EQ(state.nupCount, kNoOverride);
+    EXPECT_EQ(state.pageColorMode, -1);
+    EXPECT_EQ(state.transferCounter, 7) << "transfer ids keep counting";
+}
+
+}  // namespace
