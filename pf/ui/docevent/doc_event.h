@@ -22,6 +22,7 @@
 #include "framework/devicemodel/device_model_mgr.h"
 #include "framework/items/ddm_escape_session.h"
 #include "framework/jobcontrol/job_info_block.h"
+#include "framework/persistence/private_devmode.h"
 #include "platform/docevent.h"
 #include "platform/printcore.h"
 #include "platform/types.h"
@@ -38,9 +39,6 @@ constexpr int kDriverKindPS = 1;
 constexpr int kDriverKindUni = 3;
 constexpr int kDriverKindIgnored = 4;
 
-// The signature in the second uint32 of the program's private DEVMODE block.
-constexpr DWORD kPrivateDevmodeSignature = 0x5A515046;
-constexpr DWORD kPrivateDevmodeHeaderSize = 32;
 // A DEVMODE answer of the render side smaller than the public part is
 // ignored; one larger than any DEVMODE can be is refused unread.
 constexpr int kMinRenderDevmodeSize = 220;
