@@ -25,6 +25,7 @@
 #include "platform/forms.h"
 #include "platform/machine.h"
 #include "platform/nls.h"
+#include "platform/printoem.h"
 #include "platform/spooler.h"
 
 namespace Zqpf {
@@ -1034,6 +1035,42 @@ bool CDevmodeHandler::ApplyCustomizedDefaults(IDeviceModelMgr* manager) {
         result = manager->SetOptionString(feature, option) == S_OK;
     }
     return result;
+}
+
+HRESULT AnswerPlugInInfo(DWORD mode, PVOID buffer, DWORD size, DWORD* needed) {
+    if (needed == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return E_FAIL;
+    }
+    if (mode == OEMGI_GETSIGNATURE || mode == OEMGI_GETVERSION || mode == OEMGI_GETPUBLISHERINFO ||
+        mode == OEMGI_GETREQUESTEDHELPERINTERFACES) {
+        *needed = sizeof(DWORD);
+        if (buffer == nullptr || size < sizeof(DWORD)) {
+            SetLastError(ERROR_INSUFFICIENT_BUFFER);
+            return E_FAIL;
+        }
+    }
+    DWORD value = 0;
+    switch (mode) {
+        case OEMGI_GETSIGNATURE:
+            value = kPrivateDevmodeSignature;
+            break;
+        case OEMGI_GETVERSION:
+            value = VersionTextToNumber("6.6.7.1");
+            break;
+        case OEMGI_GETPUBLISHERINFO:
+            *needed = 0;
+            SetLastError(ERROR_NOT_SUPPORTED);
+            return E_FAIL;
+        case OEMGI_GETREQUESTEDHELPERINTERFACES:
+            value = OEMPUBLISH_IPRINTCOREHELPER;
+            break;
+        default:
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return E_FAIL;
+    }
+    std::memcpy(buffer, &value, sizeof(value));
+    return S_OK;
 }
 
 }  // namespace Zqpf

@@ -63,6 +63,11 @@ DWORD GetPrivateDevmodeVersion(const BYTE* block, DWORD size);
 // size field lies between the header size and `size`.
 bool IsAcceptableStoredDefault(const BYTE* block, size_t size);
 
+// The answer both plug-ins give to the core driver's GetInfo: the private
+// block's signature, the driver version and the helper interfaces they ask
+// for, as one DWORD each; E_FAIL with the last error set otherwise.
+HRESULT AnswerPlugInInfo(DWORD mode, PVOID buffer, DWORD size, DWORD* needed);
+
 // True when the user's locale asks for Letter paper.
 bool IsLocalePaperLetter();
 
