@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "fake_settings.h"
+#include "escape_test_support.h"
 #include "framework/items/render_escape_records.h"
 #include "platform/docevent.h"
 #include "render/frontend/engine_escapes.h"
@@ -23,63 +23,10 @@
 namespace {
 
 using namespace Zqpf;
-using Bytes = std::vector<BYTE>;
+using rendertest::Bytes;
 
-// Items served from a map, besides the options of the settings fake.
-class PescItemSettings : public rendertest::FakeSettings {
+class PrivateEscapesTest : public rendertest::EscapeFixture {
   public:
-    HRESULT GetItemInt(DEVMODEW*, DWORD, WORD id, LONG* value) override {
-        auto it = ints.find(id);
-        if (it == ints.end()) return E_FAIL;
-        *value = it->second;
-        return S_OK;
-    }
-    HRESULT SetItemInt(DEVMODEW*, DWORD, WORD id, LONG value) override {
-        ints[id] = value;
-        return S_OK;
-    }
-    std::map<WORD, LONG> ints;
-};
-
-class PrivateEscapesTest : public ::testing::Test {
-  public:
-    void SetUp() override {
-        SetRenderEscapeHandler(nullptr);
-        InitRenderPDEV(&engine_);
-        auto settings = std::make_unique<PescItemSettings>();
-        settings_ = settings.get();
-        plugin_.SetDeviceModelMgr(std::move(settings));
-        plugin_.engineRecord = &engine_;
-        engine_.owner = &plugin_;
-        devobj_.pdevOEM = &plugin_;
-    }
-    LONG Escape(ULONG code, const Bytes& in, Bytes* out = nullptr) {
-        return RenderEscape(&devobj_, code, static_cast<ULONG>(in.size()),
-                            in.empty() ? nullptr : in.data(),
-                            out == nullptr ? 0 : static_cast<ULONG>(out->size()),
-                            out == nullptr || out->empty() ? nullptr : out->data());
-    }
-    LONG Query(WORD code) {
-        Bytes in(2);
-        std::memcpy(in.data(), &code, 2);
-        return Escape(QUERYESCSUPPORT, in);
-    }
-    static Bytes Word(WORD w) { return {static_cast<BYTE>(w), static_cast<BYTE>(w >> 8)}; }
-    static Bytes Dword(DWORD v) {
-        Bytes b(4);
-        std::memcpy(b.data(), &v, 4);
-        return b;
-    }
-    static DWORD AsDword(const Bytes& b) {
-        DWORD v = 0;
-        std::memcpy(&v, b.data(), 4);
-        return v;
-    }
-
-    PescItemSettings* settings_ = nullptr;
-    COemPDEVUni plugin_;
-    RenderPDEV engine_;
-    DEVOBJ devobj_{};
     static Bytes Request(WORD a, WORD b) {
         Bytes in = Dword(8);
         Bytes w1 = Word(a), w2 = Word(b);
