@@ -181,10 +181,7 @@ int GetResourceStringDllPath(IRenderPdevOwner* plugin, WCHAR buffer[kResourceDll
     if (comma == std::u16string::npos) return 0;
     // The list is written "a.dll, b.dll": the blanks around a name are not
     // part of it, and a library of a name with a leading blank is never found.
-    std::u16string path = list.substr(comma + 1);
-    const size_t first = path.find_first_not_of(u" \t");
-    const size_t last = path.find_last_not_of(u" \t");
-    path = first == std::u16string::npos ? std::u16string() : path.substr(first, last - first + 1);
+    const std::u16string path = TrimSpaces(list.substr(comma + 1));
     if (path.empty() || CopyWide(path, kResourceDllPathChars, buffer) == 0) return 0;
     StoreResourceStringDll(printer, path);
     return 1;
