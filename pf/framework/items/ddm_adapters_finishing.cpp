@@ -276,8 +276,7 @@ HRESULT CDdmAdpt_MixStaple::GetInt(DEVMODEW* dm, DWORD size, WORD, LONG* value) 
 
 HRESULT CDdmAdpt_MixStaple::SetInt(DEVMODEW* dm, DWORD size, WORD, LONG value) {
     const char* menu = value == 1 ? "Staple1" : value == 2 ? "Staple2" : "Off";
-    WriteDevmodeOption(m_owner, dm, size, kStapleMenu, menu);
-    return S_OK;
+    return WriteDevmodeOption(m_owner, dm, size, kStapleMenu, menu);
 }
 
 bool CDdmAdpt_MixStaple::GetValueList(WORD, std::vector<LONG>& values) {
@@ -302,7 +301,10 @@ HRESULT CDdmAdpt_MixPunch::GetInt(DEVMODEW* dm, DWORD size, WORD, LONG* value) {
     return S_OK;
 }
 
-HRESULT CDdmAdpt_MixPunch::SetInt(DEVMODEW*, DWORD, WORD, LONG) { return S_OK; }
+// Mixed-size punching is read from two features and has no setting of its own
+// that a value could map onto, so a write is refused rather than answered as
+// done with nothing changed.
+HRESULT CDdmAdpt_MixPunch::SetInt(DEVMODEW*, DWORD, WORD, LONG) { return E_FAIL; }
 
 bool CDdmAdpt_MixPunch::GetValueList(WORD, std::vector<LONG>& values) {
     values.insert(values.end(), {0, 1});
@@ -357,8 +359,7 @@ HRESULT CDdmAdpt_PunchHoleSetting::SetInt(DEVMODEW* dm, DWORD size, WORD, LONG v
         default:
             return E_FAIL;
     }
-    WriteDevmodeOption(m_owner, dm, size, kPunchMenu, punch);
-    return S_OK;
+    return WriteDevmodeOption(m_owner, dm, size, kPunchMenu, punch);
 }
 
 bool CDdmAdpt_PunchHoleSetting::GetValueList(WORD itemId, std::vector<LONG>& values) {

@@ -112,14 +112,19 @@ HRESULT CDdmAdpt_PrintType::SetInt(DEVMODEW* dm, DWORD size, WORD itemId, LONG v
         if (value < 0 || value >= static_cast<LONG>(std::size(kJobTypes))) return E_FAIL;
         job = kJobTypes[value];
     } else if (itemId == kItemFormOverlay) {
-        if (value == 0) return S_OK;  // a form overlay is switched off by another job type
+        if (value == 0) {
+            // A form overlay is switched off by choosing another job type, so
+            // 0 is only true when the job is not a form overlay already.
+            std::string current;
+            if (ReadDevmodeOption(m_owner, dm, size, "JobType", current) != S_OK) return E_FAIL;
+            return current == "Form" ? E_FAIL : S_OK;
+        }
         if (value != 1) return E_FAIL;
         job = "Form";
     } else {
         return E_FAIL;
     }
-    WriteDevmodeOption(m_owner, dm, size, "JobType", job);
-    return S_OK;
+    return WriteDevmodeOption(m_owner, dm, size, "JobType", job);
 }
 
 bool CDdmAdpt_PrintType::GetValueList(WORD itemId, std::vector<LONG>& values) {

@@ -244,14 +244,15 @@ HRESULT COemUni3::GetInfo(DWORD mode, PVOID buffer, DWORD size, DWORD* needed) {
 }
 
 HRESULT COemUni3::DevMode(DWORD mode, POEMDMPARAM param) {
-    if (param == nullptr) return 0;
+    // Without its record or a handler nothing was answered: say so.
+    if (param == nullptr) return E_POINTER;
     if (!m_devmodeHandler) {
         try {
             m_devmodeHandler = std::make_unique<CDevmodeHandler>(param->hPrinter);
         } catch (...) {
             m_devmodeHandler.reset();
         }
-        if (!m_devmodeHandler) return 0;
+        if (!m_devmodeHandler) return E_FAIL;
     }
     CDevmodeHandler& handler = *m_devmodeHandler;
     try {

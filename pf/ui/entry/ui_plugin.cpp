@@ -416,12 +416,14 @@ void IOemUI::CreateServices() {
 HRESULT IOemUI::DevMode(DWORD mode, POEMDMPARAM param) {
     std::lock_guard<std::mutex> guard(UiDevModeLock());
     // A request without its record has nothing to answer into.
-    if (param == nullptr) return S_OK;
+    if (param == nullptr) return E_POINTER;
     if (!m_devmodeHandler && EnsureDevmodeHandler(param->hPrinter)) {
         if (g_devmodeHandlers.fetch_add(1) == 0) g_traceOn.store(CLog::IsOn(CLog::kUiTrace));
     }
     TraceEntry("IOemUI::DevMode");
-    HRESULT hr = S_OK;
+    // Without a handler (the printer's settings could not be reached) no
+    // request is answered, so none may report success.
+    HRESULT hr = E_FAIL;
     if (m_devmodeHandler) {
         try {
             hr = DevModeRequest(mode, param);

@@ -22,6 +22,10 @@ TEST(TenthsMmToPointsTest, ConvertsThroughInchesAndRounds) {
         {-254, -72},
         {0, 0},
         {1, 0},
+        {2, 1},    // 0.5 point: half-way rounds away from zero
+        {-2, -1},
+        {9, 3},    // 2.5 points
+        {16, 4},   // 4.4 points rounds down
         {100, 28},
         {2100, 595},
         {2970, 842},

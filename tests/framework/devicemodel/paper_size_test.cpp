@@ -928,7 +928,11 @@ TEST(PaperSizeUnits, PointConversions) {
         LONG points;
     } cases[] = {{210000, true, 595},  {297000, true, 842},   {297000, false, 841},
                  {210000, false, 595}, {-297000, true, -842}, {-297000, false, -841},
-                 {0, true, 0}};
+                 {0, true, 0},
+                 // Half-way points round away from zero to the nearest,
+                 // and are cut otherwise; 3.4 points round down.
+                 {200, true, 1},      {200, false, 0},     {-200, true, -1},
+                 {900, true, 3},      {1200, true, 3}};
     for (const auto& c : cases) {
         EXPECT_EQ(feature.UnitsToPoints(c.value, 1000, c.nearest), c.points) << c.value;
     }

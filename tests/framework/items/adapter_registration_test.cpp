@@ -93,7 +93,7 @@ TEST(HandWrittenAdapters, RoundTripThroughRealFeatures) {
     EXPECT_EQ(items.Option("JobType"), "Form");
     ASSERT_EQ(manager.GetItemInt(nullptr, 0, 334, &value), S_OK);
     EXPECT_EQ(value, 0);
-    EXPECT_EQ(manager.SetItemInt(nullptr, 0, 334, 5), S_OK);  // refused by the model
+    EXPECT_EQ(manager.SetItemInt(nullptr, 0, 334, 5), E_FAIL);  // refused by the model
     EXPECT_EQ(items.Option("JobType"), "Form");
 }
 

@@ -201,7 +201,9 @@ TEST_F(FinishingTest, PunchPosition) {
     EXPECT_EQ(manager.SetItemInt(nullptr, 0, 344, 0), S_OK);
     EXPECT_EQ(manager.Option("PunchHoleInMenu"), "None");
     manager.writes.clear();
-    EXPECT_EQ(manager.SetItemInt(nullptr, 0, 344, 1542), S_OK);  // item 343: accepted
+    // Mixed-size punching goes through item 343, which cannot be written: the
+    // position is refused instead of answered as set.
+    EXPECT_EQ(manager.SetItemInt(nullptr, 0, 344, 1542), E_FAIL);
     EXPECT_EQ(manager.SetItemInt(nullptr, 0, 344, 259), E_FAIL);
     EXPECT_TRUE(manager.writes.empty());
     EXPECT_EQ(List(344), (std::vector<LONG>{0, 257, 514, 771, 1028, 1542}));
@@ -280,7 +282,7 @@ TEST_F(FinishingTest, MixedSizeStaplingAndPunching) {
     manager.options["EnableMixSizePrint"] = "True";
     Read(343, E_INVALIDARG);
 
-    // Stapling writes ignore "EnableMixSizePrint" and the write's result.
+    // Stapling writes ignore "EnableMixSizePrint" but answer the write's result.
     manager.options = {{"EnableMixSizePrint", "False"}};
     for (const auto& [value, menu] : std::vector<std::pair<LONG, const char*>>{
              {1, "Staple1"}, {2, "Staple2"}, {0, "Off"}, {7, "Off"}}) {
@@ -289,10 +291,11 @@ TEST_F(FinishingTest, MixedSizeStaplingAndPunching) {
         EXPECT_EQ(manager.Option("StapleInMenu"), menu) << value;
     }
     manager.refused = {"StapleInMenu"};
-    EXPECT_EQ(manager.SetItemInt(nullptr, 0, 342, 1), S_OK);
+    EXPECT_EQ(manager.SetItemInt(nullptr, 0, 342, 1), E_FAIL);
+    manager.refused.clear();
 
     manager.writes.clear();
-    EXPECT_EQ(manager.SetItemInt(nullptr, 0, 343, 1), S_OK);
+    for (LONG value : {0, 1}) EXPECT_EQ(manager.SetItemInt(nullptr, 0, 343, value), E_FAIL);
     EXPECT_TRUE(manager.writes.empty());
     EXPECT_EQ(List(342), (std::vector<LONG>{0, 1, 2}));
     EXPECT_EQ(List(343), (std::vector<LONG>{0, 1}));
@@ -344,6 +347,11 @@ TEST_F(FinishingTest, HoleKindAndTabCoatedPaper) {
         EXPECT_EQ(manager.Option("PunchHoleInMenu"), c.after)
             << c.item << " " << c.value << " " << c.before;
     }
+    // A hole kind the model refuses is answered as refused.
+    manager.options = {{"PunchHoleInMenu", "2Hole"}};
+    manager.refused = {"PunchHoleInMenu"};
+    EXPECT_EQ(manager.SetItemInt(nullptr, 0, 445, 1), E_FAIL);
+    manager.refused.clear();
 
     // Coil punching with an unreadable tab switch writes nothing.
     manager.options.clear();

@@ -73,17 +73,23 @@ TEST_F(JobItemsTest, JobTypeAndFormOverlay) {
         EXPECT_EQ(manager.SetItemInt(nullptr, 0, 334, type), S_OK);
         EXPECT_EQ(manager.Option("JobType"), jobs[type]);
     }
-    // The model has no fax: the refused write is still answered S_OK.
+    // The model has no fax: the refused write is answered as refused.
     manager.refused = {"JobType"};
     manager.options["JobType"] = "NormalPrint";
-    EXPECT_EQ(manager.SetItemInt(nullptr, 0, 334, 5), S_OK);
+    EXPECT_EQ(manager.SetItemInt(nullptr, 0, 334, 5), E_FAIL);
     EXPECT_EQ(manager.writes.back(), (std::pair<std::string, std::string>{"JobType", "Fax"}));
+    EXPECT_EQ(manager.SetItemInt(nullptr, 0, 336, 1), E_FAIL);
     manager.refused.clear();
 
+    // Switching the overlay off is done by choosing another job type: 0 is
+    // true of any other job, and refused while the job is a form overlay.
     manager.options["JobType"] = "Form";
     manager.writes.clear();
-    EXPECT_EQ(manager.SetItemInt(nullptr, 0, 336, 0), S_OK);
+    EXPECT_EQ(manager.SetItemInt(nullptr, 0, 336, 0), E_FAIL);
     EXPECT_EQ(manager.Option("JobType"), "Form");
+    manager.options["JobType"] = "SecurePrint";
+    EXPECT_EQ(manager.SetItemInt(nullptr, 0, 336, 0), S_OK);
+    manager.options["JobType"] = "Form";
     for (const auto& [item, bad] :
          std::vector<std::pair<WORD, LONG>>{{334, 6}, {334, -1}, {336, 2}, {336, -1}})
         EXPECT_EQ(manager.SetItemInt(nullptr, 0, item, bad), E_FAIL) << item << " " << bad;

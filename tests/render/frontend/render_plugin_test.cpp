@@ -212,8 +212,8 @@ TEST(RenderPlugin, SmallAnswers) {
     EXPECT_EQ(plugin->ImageProcessing(nullptr, nullptr), E_NOTIMPL);
     EXPECT_EQ(plugin->TextOutAsBitmap(nullptr, nullptr), E_NOTIMPL);
     EXPECT_EQ(plugin->OptionalMethod29(nullptr, nullptr), E_NOTIMPL);
-    // A DevMode call without its parameters changes nothing.
-    EXPECT_EQ(plugin->DevMode(OEMDM_SIZE, nullptr), 0);
+    // A DevMode call without its parameters answers nothing, and says so.
+    EXPECT_EQ(plugin->DevMode(OEMDM_SIZE, nullptr), E_POINTER);
 }
 
 TEST(RenderPlugin, PublishesTheHelpersOnceAndWritesThroughTheDriverHelper) {

@@ -429,7 +429,7 @@ TEST_F(UiPluginPrinter, DefaultDevmodeCarriesThePluginBlock) {
     param.cbBufSize = 7;
     EXPECT_EQ(plugin_->DevMode(7, &param), S_OK);
     EXPECT_EQ(param.cbBufSize, 7u);
-    EXPECT_EQ(plugin_->DevMode(OEMDM_SIZE, nullptr), S_OK);
+    EXPECT_EQ(plugin_->DevMode(OEMDM_SIZE, nullptr), E_POINTER);
 
     // An application's DEVMODE merged through the stand-in keeps the block.
     std::vector<BYTE> merged;
