@@ -8,7 +8,6 @@
 #include "framework/base/dxd_singleton.h"
 #include "framework/base/resource_handler.h"
 #include "framework/base/text_helpers.h"
-#include "framework/devicemodel/device_model_mgr.h"
 #include "platform/files.h"
 #include "platform/format.h"
 #include "platform/nls.h"
@@ -169,33 +168,6 @@ bool TruncateToMbcsLength(std::u16string& text, UINT codePage, DWORD byteLimit) 
         removed = true;
     }
     return removed;
-}
-
-void LoadExePrefixList(IDeviceModelMgr* manager, std::vector<std::u16string>& prefixes) {
-    if (manager == nullptr) return;
-    std::vector<std::string> options;
-    manager->GetOptionNameList("ExePrefixInfo", options, 0);
-    for (const std::string& option : options) {
-        std::vector<std::string> values;
-        if (manager->GetOptionDDAttribute("ExePrefixInfo", option, "*Description:", values) !=
-                S_OK ||
-            values.empty())
-            continue;
-        prefixes.push_back(Utf8ToWide(values.front()));
-    }
-}
-
-void RemoveAppNameFromDocName(IDeviceModelMgr* manager, std::u16string& documentName) {
-    if (manager == nullptr) return;
-    std::string remove;
-    if (manager->GetOptionString("RemoveAppNamefromDocName", remove) != S_OK || remove != "On")
-        return;
-    std::vector<std::u16string> prefixes;
-    LoadExePrefixList(manager, prefixes);
-    for (const std::u16string& prefix : prefixes) {
-        if (!prefix.empty() && documentName.compare(0, prefix.size(), prefix) == 0)
-            documentName.erase(0, prefix.size());
-    }
 }
 
 bool GetProcessImageName(std::u16string& imageName) {

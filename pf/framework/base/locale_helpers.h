@@ -11,7 +11,6 @@
 
 namespace Zqpf {
 
-class IDeviceModelMgr;
 class IResourceHandler;
 
 // Countries by the user's country code (LOCALE_ICOUNTRY); false when the
@@ -41,13 +40,6 @@ std::u16string SelectMessageVariant(const std::string& key, const std::u16string
 // Removes trailing UTF-16 units until the text fits `byteLimit` bytes in the
 // code page; true when anything was removed.
 bool TruncateToMbcsLength(std::u16string& text, UINT codePage, DWORD byteLimit);
-
-// The "*Description:" texts of the options of "ExePrefixInfo", in order,
-// appended to `prefixes`.
-void LoadExePrefixList(IDeviceModelMgr* manager, std::vector<std::u16string>& prefixes);
-// With "RemoveAppNamefromDocName" "On", removes each known application
-// prefix once from the front of the document name.
-void RemoveAppNameFromDocName(IDeviceModelMgr* manager, std::u16string& documentName);
 
 // The file name of the process's first command-line argument.
 bool GetProcessImageName(std::u16string& imageName);

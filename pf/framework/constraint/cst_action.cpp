@@ -1,6 +1,6 @@
 #include "framework/constraint/cst_action.h"
 
-#include "framework/base/feature_set_switches.h"
+#include "framework/devicemodel/feature_set_switches.h"
 #include "framework/constraint/cst_handler.h"
 #include "framework/constraint/cst_message.h"
 #include "framework/devicemodel/device_model_mgr.h"

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <string>
 
-#include "framework/base/feature_set_switches.h"
+#include "framework/devicemodel/feature_set_switches.h"
 #include "framework/base/text_helpers.h"
 #include "framework/items/ddm_adapter_access.h"
 #include "framework/items/device_model_mgr_ddm.h"

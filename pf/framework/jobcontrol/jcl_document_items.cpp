@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "framework/base/charcode_rules.h"
-#include "framework/base/feature_set_switches.h"
+#include "framework/devicemodel/charcode_rules.h"
+#include "framework/devicemodel/feature_set_switches.h"
 #include "framework/devicemodel/device_model_mgr.h"
 #include "framework/jobcontrol/jcl_account_predicates.h"
 #include "framework/jobcontrol/jcl_identity_items.h"

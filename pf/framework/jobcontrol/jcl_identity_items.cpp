@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "framework/base/base64_scrambler.h"
-#include "framework/base/charcode_rules.h"
+#include "framework/devicemodel/charcode_rules.h"
 #include "framework/devicemodel/device_model_mgr.h"
 #include "framework/jobcontrol/jcl_account_predicates.h"
 #include "framework/jobcontrol/job_info_block.h"

@@ -7,6 +7,7 @@
 
 #include "framework/base/driver_info.h"
 #include "framework/base/locale_helpers.h"
+#include "framework/devicemodel/document_name_helpers.h"
 #include "framework/base/text_helpers.h"
 #include "framework/base/value_encoders.h"
 #include "framework/devicemodel/device_model_mgr.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "framework/base/feature_set_switches.h"
+#include "framework/devicemodel/feature_set_switches.h"
 #include "framework/items/device_model_mgr_ddm.h"
 #include "framework/items/render_data_block.h"
 #include "render/frontend/render_escapes.h"

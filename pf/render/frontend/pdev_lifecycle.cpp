@@ -5,7 +5,7 @@
 #include <new>
 
 #include "framework/base/dxd_singleton.h"
-#include "framework/base/feature_set_switches.h"
+#include "framework/devicemodel/feature_set_switches.h"
 #include "framework/base/log.h"
 #include "framework/constraint/cst_handler.h"
 #include "framework/devicemodel/modify_devmode.h"

@@ -9,7 +9,7 @@
 #include "framework/base/critical_section.h"
 #include "framework/base/driver_info.h"
 #include "framework/base/dxd_singleton.h"
-#include "framework/base/feature_set_switches.h"
+#include "framework/devicemodel/feature_set_switches.h"
 #include "framework/base/locale_helpers.h"
 #include "framework/base/printer_data.h"
 #include "framework/base/system_info.h"

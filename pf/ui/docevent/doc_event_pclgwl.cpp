@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "framework/base/feature_set_switches.h"
+#include "framework/devicemodel/feature_set_switches.h"
 #include "framework/constraint/input_message.h"
 #include "framework/devicemodel/qsb_info.h"
 #include "platform/docevent.h"

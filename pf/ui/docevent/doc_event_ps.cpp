@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "framework/base/feature_set_switches.h"
+#include "framework/devicemodel/feature_set_switches.h"
 #include "ui/docevent/watermark_job_generator.h"
 #include "ui/docevent/watermark_ps_procedure.h"
 

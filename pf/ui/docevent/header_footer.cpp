@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "framework/base/locale_helpers.h"
+#include "framework/devicemodel/document_name_helpers.h"
 #include "framework/base/resource_handler.h"
 #include "platform/docevent.h"
 #include "platform/machine.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "framework/base/feature_set_switches.h"
+#include "framework/devicemodel/feature_set_switches.h"
 #include "framework/items/watermark_record.h"
 
 namespace Zqpf {

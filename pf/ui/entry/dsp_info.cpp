@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "framework/base/feature_set_switches.h"
+#include "framework/devicemodel/feature_set_switches.h"
 #include "framework/constraint/cst_handler.h"
 #include "framework/constraint/cst_info.h"
 #include "framework/devicemodel/data_mgr.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "framework/base/driver_info.h"
-#include "framework/base/feature_set_switches.h"
+#include "framework/devicemodel/feature_set_switches.h"
 #include "framework/base/locale_helpers.h"
 #include "framework/base/printer_data.h"
 #include "framework/base/text_helpers.h"

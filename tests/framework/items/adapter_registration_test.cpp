@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "framework/items/device_model_mgr_ddm.h"
-#include "items_test_support.h"
+#include "framework/devicemodel/manager_over_text.h"
 
 namespace {
 
 using namespace Zqpf;
-using itemstest::PickOne;
+using dmtest::PickOne;
 
 std::string Description(const char* pdl) {
     return std::string(
@@ -50,7 +50,7 @@ TEST(HandWrittenAdapters, RegisteredByPdlKind) {
         {359, "CDdmAdpt_HeaderLFHeight"},
         {1355, "CDdmAdpt_RequisiteFeatures"}};
     for (const char* pdl : {"PCL", "PS"}) {
-        itemstest::ItemsOverText items;
+        dmtest::ItemsOverText items;
         items.Start(Description(pdl));
         for (const auto& [item, name] : always) {
             CDdmAdapter* adapter = items.manager().FindAdapter(item);
@@ -70,7 +70,7 @@ TEST(HandWrittenAdapters, RegisteredByPdlKind) {
 }
 
 TEST(HandWrittenAdapters, RoundTripThroughRealFeatures) {
-    itemstest::ItemsOverText items;
+    dmtest::ItemsOverText items;
     items.Start(Description("PCL"));
     CDeviceModelMgrDdm& manager = items.manager();
     LONG value = -1;

@@ -9,7 +9,7 @@
 
 #include "fake_item_manager.h"
 #include "framework/items/ddm_adapters_color.h"
-#include "items_test_support.h"
+#include "framework/devicemodel/manager_over_text.h"
 
 namespace {
 
@@ -370,14 +370,14 @@ namespace {
 // Through a manager over a description, its adapter list and the settings
 // of the model.
 TEST(ColorAdaptersOverDescription, ReadAndWriteTheModelsSettings) {
-    itemstest::ItemsOverText items;
+    dmtest::ItemsOverText items;
     items.Start(
         std::string("*ModelName: \"Items Test\"\n") +
-        itemstest::PickOne("PDLKind", "GWL", {"PCL", "GWL", "PS"}) +
-        itemstest::PickOne("ProColorTemperature", "6500K", {"5000K", "6500K", "9300K"}) +
-        itemstest::PickOne("MiddleDensity_Black", "0", {"-3", "-2", "-1", "0", "1", "2", "3"}) +
-        itemstest::PickOne("GraphicsMode", "Expert", {"General", "Expert"}) +
-        itemstest::PickOne("ImageAdjustmentMode", "CMSAdjustment",
+        dmtest::PickOne("PDLKind", "GWL", {"PCL", "GWL", "PS"}) +
+        dmtest::PickOne("ProColorTemperature", "6500K", {"5000K", "6500K", "9300K"}) +
+        dmtest::PickOne("MiddleDensity_Black", "0", {"-3", "-2", "-1", "0", "1", "2", "3"}) +
+        dmtest::PickOne("GraphicsMode", "Expert", {"General", "Expert"}) +
+        dmtest::PickOne("ImageAdjustmentMode", "CMSAdjustment",
                            {"CMSAdjustment", "ICMAdjustment"}));
     Zqpf::CDeviceModelMgrDdm& m = items.manager();
     LONG value = -1;

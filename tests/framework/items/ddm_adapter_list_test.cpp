@@ -11,13 +11,13 @@
 
 #include "framework/items/ddm_adapters.h"
 #include "framework/items/device_model_mgr_ddm.h"
-#include "items_test_support.h"
+#include "framework/devicemodel/manager_over_text.h"
 
 namespace {
 
 using namespace Zqpf;
-using itemstest::Feature;
-using itemstest::PickOne;
+using dmtest::Feature;
+using dmtest::PickOne;
 
 std::string Head(const std::string& modelId = "") {
     std::string text = "*ModelName: \"Items Test\"\n*RegSubKey: \"ItemsTest\\Print Driver Data\"\n";
@@ -58,7 +58,7 @@ TEST(DdmAdapterList, AdaptersFollowThePdlKind) {
          {"CDdmAdpt_SeparatorOptions", "CDdmAdpt_CenterMargin", "CDdmAdpt_OutputPaperSize_PS"}},
     };
     for (const Case& c : cases) {
-        itemstest::ItemsOverText items;
+        dmtest::ItemsOverText items;
         items.Start(Head() + Pdl(c.pdl));
         const std::vector<std::string> names = Names(items.manager());
         ASSERT_FALSE(names.empty());
@@ -78,7 +78,7 @@ TEST(DdmAdapterList, ModelClassChoosesTheTrayModuleAdapter) {
          {Case{"0x07C5", "CDdmAdpt_TrayModuleSelect_Kisyu"},
           Case{"2144", "CDdmAdpt_TrayModuleSelect_Kisyu"},
           Case{"0x07E0", "CDdmAdpt_TrayModuleSelect"}, Case{"", "CDdmAdpt_TrayModuleSelect"}}) {
-        itemstest::ItemsOverText items;
+        dmtest::ItemsOverText items;
         items.Start(Head(c.modelId) + Pdl("PCL"));
         EXPECT_STREQ(items.manager().FindAdapter(4357)->Name(), c.adapter) << c.modelId;
     }
@@ -86,20 +86,20 @@ TEST(DdmAdapterList, ModelClassChoosesTheTrayModuleAdapter) {
 
 TEST(DdmAdapterList, ConditionalItemLists) {
     {
-        itemstest::ItemsOverText items;  // PostScript without the newer system: no 264
+        dmtest::ItemsOverText items;  // PostScript without the newer system: no 264
         items.Start(Head() + Pdl("PS") + PickOne("pfsst_ImagerType", "Mono", {"Mono", "Color"}));
         EXPECT_EQ(items.manager().FindAdapter(264), nullptr);
         EXPECT_NE(items.manager().FindAdapter(29215), nullptr);
     }
     {
-        itemstest::ItemsOverText items;
+        dmtest::ItemsOverText items;
         items.Start(Head() + Pdl("PS") + PickOne("OSType", "WindowsVista", {"WindowsVista"}) +
                     PickOne("pfsst_ImagerType", "Color", {"Mono", "Color"}));
         EXPECT_NE(items.manager().FindAdapter(264), nullptr);
         EXPECT_EQ(items.manager().FindAdapter(29215), nullptr);
     }
     {
-        itemstest::ItemsOverText items;  // no "PDLKind" at all
+        dmtest::ItemsOverText items;  // no "PDLKind" at all
         items.Start(Head());
         EXPECT_EQ(items.manager().FindAdapter(264), nullptr);
         EXPECT_NE(items.manager().FindAdapter(262), nullptr);  // counts as not PostScript
@@ -118,12 +118,12 @@ TEST(DdmAdapterList, RequisiteItemsOnlyForUnmappedFeatures) {
                               std::to_string(ids[i]) + "\n");
     }
     {
-        itemstest::ItemsOverText items;  // all six mapped: the adapter is not kept
+        dmtest::ItemsOverText items;  // all six mapped: the adapter is not kept
         items.Start(Head() + Pdl("PCL") + mapped);
         EXPECT_FALSE(Has(Names(items.manager()), "CDdmAdpt_RequisiteFeatures"));
     }
     {
-        itemstest::ItemsOverText items;
+        dmtest::ItemsOverText items;
         items.Start(Head() + Pdl("PCL") +
                     Feature("Margins",
                             "    *InputType: Integer\n    *DataType: LONG\n"
@@ -155,7 +155,7 @@ class TableAdapterTest : public ::testing::Test {
     void Select(const char* feature, const char* option) {
         ASSERT_EQ(items.manager().SetOptionString(feature, option), S_OK);
     }
-    itemstest::ItemsOverText items;
+    dmtest::ItemsOverText items;
 };
 
 TEST_F(TableAdapterTest, ReadsTheColumnOfTheCurrentOption) {
@@ -252,7 +252,7 @@ TEST(DdmAdapterList, FewColorItemsAreFixed) {
         LONG item5153;
     };
     for (const Case& c : {Case{"PCL", 0}, Case{"GWL", 1}}) {
-        itemstest::ItemsOverText items;
+        dmtest::ItemsOverText items;
         items.Start(Head() + Pdl(c.pdl));
         LONG value = -1;
         EXPECT_EQ(items.manager().GetItemInt(nullptr, 0, 5126, &value), S_OK);

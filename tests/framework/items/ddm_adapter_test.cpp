@@ -14,7 +14,7 @@
 
 #include "framework/items/device_model_mgr_ddm.h"
 #include "framework/items/item_code_map.h"
-#include "items_test_support.h"
+#include "framework/devicemodel/manager_over_text.h"
 
 namespace {
 
@@ -262,10 +262,10 @@ TEST(ItemCodeMap, RangesHoldTheirPairsAndNoItemTwice) {
 }
 
 TEST(DdmManager, FirstLoadBuildsTheAdaptersOnce) {
-    itemstest::ItemsOverText items;
+    dmtest::ItemsOverText items;
     items.Start(R"(*ModelName: "Items Test"
 *RegSubKey: "ItemsTest\Print Driver Data"
-)" + itemstest::PickOne("PDLKind", "PCL", {"PCL"}));
+)" + dmtest::PickOne("PDLKind", "PCL", {"PCL"}));
     CDeviceModelMgrDdm& manager = items.manager();
     ASSERT_NE(manager.GetDdmFeature(), nullptr);
     std::vector<const CDdmAdapter*> before;

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "framework/items/device_model_mgr_ddm.h"
-#include "items_test_support.h"
+#include "framework/devicemodel/manager_over_text.h"
 
 namespace {
 
 using namespace Zqpf;
-using itemstest::Feature;
-using itemstest::PickOne;
+using dmtest::Feature;
+using dmtest::PickOne;
 
 const char kHead[] = R"(*ModelName: "Items Test"
 *RegSubKey: "ItemsTest\Print Driver Data"
@@ -96,7 +96,7 @@ class DdmFeatureTest : public ::testing::Test {
     void Start(const char* pdlKind = "PCL") { items.Start(Description(pdlKind)); }
     CDdmFeature& feature() { return *items.manager().GetDdmFeature(); }
     CDdmAdapter* simple() { return items.manager().Adapters().at(0).get(); }
-    itemstest::ItemsOverText items;
+    dmtest::ItemsOverText items;
 };
 
 TEST_F(DdmFeatureTest, MapsFeaturesWithANumberFirstOneWins) {
@@ -240,7 +240,7 @@ TEST_F(DdmFeatureTest, LogfontItemsStoreTheWholeWideRecord) {
 }
 
 TEST(DdmFeature, NoMappingGivesNoItems) {
-    itemstest::ItemsOverText items;
+    dmtest::ItemsOverText items;
     items.Start(kHead + PickOne("PDLKind", "PCL", {"PCL"}));
     std::vector<WORD> ids;
     items.manager().GetDdmFeature()->GetItemIds(ids, kDdmInputAll);

@@ -11,7 +11,7 @@
 
 #include "fake_item_manager.h"
 #include "framework/items/ddm_adapters_paper.h"
-#include "items_test_support.h"
+#include "framework/devicemodel/manager_over_text.h"
 
 namespace {
 

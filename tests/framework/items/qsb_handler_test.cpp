@@ -22,7 +22,7 @@
 #include "framework/devicemodel/qsb_info.h"
 #include "framework/items/ddm_adapter.h"
 #include "framework/items/qsb_adapter_owner.h"
-#include "items_test_support.h"
+#include "framework/devicemodel/manager_over_text.h"
 #include "platform/ansi_loader.h"
 #include "platform/library.h"
 #include "platform/machine.h"
@@ -35,7 +35,7 @@ namespace {
 
 using namespace Zqpf;
 namespace fs = std::filesystem;
-using itemstest::PickOne;
+using dmtest::PickOne;
 using Bytes = std::vector<BYTE>;
 
 const std::u16string kLibraryPath = u"C:\\Program Files\\Sealwise\\qsbif.dll";

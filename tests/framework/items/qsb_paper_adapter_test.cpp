@@ -8,12 +8,12 @@
 
 #include "framework/items/ddm_adapters.h"
 #include "framework/items/device_model_mgr_ddm.h"
-#include "items_test_support.h"
+#include "framework/devicemodel/manager_over_text.h"
 
 namespace {
 
 using namespace Zqpf;
-using itemstest::PickOne;
+using dmtest::PickOne;
 
 const char kDescription[] = R"(*ModelName: "Items Test"
 *RegSubKey: "ItemsTest\Print Driver Data"
@@ -57,7 +57,7 @@ class QsbPaperTest : public ::testing::Test {
     void Select(const char* feature, const char* option) {
         ASSERT_EQ(items.manager().SetOptionString(feature, option), S_OK) << option;
     }
-    itemstest::ItemsOverText items;
+    dmtest::ItemsOverText items;
 };
 
 // A manager that answers the paper choice and its "*DdmMap:" text from

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "framework/base/helpers_test_support.h"
+#include "framework/devicemodel/manager_over_text.h"
 #include "framework/jobcontrol/jcl_frame_items.h"
 #include "framework/jobcontrol/job_info_block.h"
 #include "jobcontrol_test_support.h"
@@ -173,8 +173,8 @@ TEST(JclMaker, WithoutAKnownLanguageNothingIsWritten) {
 }
 
 TEST(JclMaker, HeaderOverADeviceModelManager) {
-    helperstest::ManagerOverText printer;
-    printer.Start(helperstest::PickOne("PDLKind", "PCL", {"PS", "PCL", "GWL"}));
+    dmtest::SettingsOverText printer;
+    printer.Start(dmtest::PickOne("PDLKind", "PCL", {"PS", "PCL", "GWL"}));
     CJobInfoBlock block;
     block.SetDeviceModelMgr(&printer.manager());
     block.SetString(kJobItemUserName, "");

@@ -1,4 +1,4 @@
-#include "framework/base/charcode_rules.h"
+#include "framework/devicemodel/charcode_rules.h"
 
 #include <gtest/gtest.h>
 
@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "helpers_test_support.h"
+#include "framework/devicemodel/manager_over_text.h"
 #include "resfile.h"
 
 namespace {
 
 using namespace Zqpf;
-using helperstest::ManagerOverText;
+using ManagerOverText = dmtest::SettingsOverText;
 
 // A text feature with the rule lines given.
 std::string TextFeature(const std::string& name, const std::string& rules) {

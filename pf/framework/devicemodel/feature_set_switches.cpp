@@ -1,4 +1,4 @@
-#include "framework/base/feature_set_switches.h"
+#include "framework/devicemodel/feature_set_switches.h"
 
 #include <cstring>
 #include <string>

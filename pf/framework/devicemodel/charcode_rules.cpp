@@ -1,10 +1,10 @@
-#include "framework/base/charcode_rules.h"
+#include "framework/devicemodel/charcode_rules.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
-#include "framework/base/feature_set_switches.h"
+#include "framework/devicemodel/feature_set_switches.h"
 #include "framework/base/text_helpers.h"
 #include "framework/base/zqfile.h"
 #include "framework/devicemodel/device_model_mgr.h"

@@ -1,4 +1,4 @@
-#include "framework/base/feature_set_switches.h"
+#include "framework/devicemodel/feature_set_switches.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "framework/constraint/fake_manager.h"
 #include "framework/devicemodel/data_mgr.h"
 #include "framework/persistence/printer_user_registry.h"
-#include "helpers_test_support.h"
+#include "framework/devicemodel/manager_over_text.h"
 #include "platform/machine.h"
 #include "platform/nls.h"
 #include "platform/registry.h"
@@ -18,8 +18,8 @@
 namespace {
 
 using namespace Zqpf;
-using helperstest::ManagerOverText;
-using helperstest::PickOne;
+using ManagerOverText = dmtest::SettingsOverText;
+using dmtest::PickOne;
 
 // Feature sets: one with a double-byte code page, one with digits behind
 // text, one without "*CodePage:".

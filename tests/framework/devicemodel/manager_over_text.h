@@ -1,28 +1,33 @@
-// A manager of numbered setting items over a small inline description on the
-// Unidrv core helper of the core-driver fixture, loaded once so that its
-// adapters are built.
+// A settings manager over a small inline description on the Unidrv core
+// helper of the core-driver fixture, bound and loaded once: the plain
+// device-model manager for the tests of the helpers that read settings, and
+// the manager of numbered setting items (so that its adapters are built).
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 
+#include "framework/devicemodel/device_model_mgr.h"
 #include "framework/devicemodel/device_model_test_support.h"
 #include "framework/items/device_model_mgr_ddm.h"
 
-namespace itemstest {
+namespace dmtest {
 
-class ItemsOverText {
+template <class Manager>
+class ManagerOverText {
   public:
-    ItemsOverText() = default;
-    ItemsOverText(const ItemsOverText&) = delete;
-    ItemsOverText& operator=(const ItemsOverText&) = delete;
-    ~ItemsOverText() {
+    ManagerOverText() = default;
+    ManagerOverText(const ManagerOverText&) = delete;
+    ManagerOverText& operator=(const ManagerOverText&) = delete;
+    ~ManagerOverText() {
         manager_.reset();
         if (helper_ != nullptr) helper_->Release();
     }
 
+    // Binds a fresh manager to the description text and loads its settings.
     void Start(const std::string& text) {
         description_ = fixture_.Describe(text);
         helper_ = fixture_.CoreHelper(PfCoreDriverKind::Unidrv);
@@ -32,7 +37,7 @@ class ItemsOverText {
                   S_OK);
         uni->Release();
         devmode_.dmSize = sizeof(DEVMODEW);
-        manager_ = std::make_unique<Zqpf::CDeviceModelMgrDdm>();
+        manager_ = std::make_unique<Manager>();
         manager_->SetCoreHelperUni(uni);
         manager_->SetDescription(description_.get());
         manager_->SetPublicModelSource(&devmode_);
@@ -41,7 +46,9 @@ class ItemsOverText {
         ASSERT_EQ(manager_->LoadSettings(fixture_.printer(), 4, true, false), S_OK);
     }
 
-    Zqpf::CDeviceModelMgrDdm& manager() { return *manager_; }
+    Manager& manager() { return *manager_; }
+    Zqpf::CDeviceDescription_PlugIn_bin& description() { return *description_; }
+    PrinterFixture& fixture() { return fixture_; }
     DEVMODEW& devmode() { return devmode_; }
     HANDLE printer() const { return fixture_.printer(); }
 
@@ -53,12 +60,15 @@ class ItemsOverText {
     }
 
   private:
-    dmtest::PrinterFixture fixture_;
+    PrinterFixture fixture_;
     std::unique_ptr<Zqpf::CDeviceDescription_PlugIn_bin> description_;
     IUnknown* helper_ = nullptr;
     DEVMODEW devmode_{};
-    std::unique_ptr<Zqpf::CDeviceModelMgrDdm> manager_;
+    std::unique_ptr<Manager> manager_;
 };
+
+using SettingsOverText = ManagerOverText<Zqpf::CDeviceModelMgr>;
+using ItemsOverText = ManagerOverText<Zqpf::CDeviceModelMgrDdm>;
 
 // A temporary pick-one feature, with extra lines inside its block (before
 // the options) and options given as full lines.
@@ -76,4 +86,4 @@ inline std::string PickOne(const std::string& keyword, const std::string& defaul
     return Feature(keyword, body);
 }
 
-}  // namespace itemstest
+}  // namespace dmtest
