@@ -10,7 +10,7 @@
 #include "framework/base/dxd_image.h"
 #include "framework/base/dxd_tree.h"
 #include "framework/base/zqfile.h"
-#include "framework/devicemodel/pre_config_info.h"
+#include "framework/base/pre_config_info.h"
 #include "platform/files.h"
 
 namespace Zqpf {

@@ -10,7 +10,7 @@
 #include "framework/devicemodel/device_model_mgr.h"
 #include "framework/devicemodel/feature_kinds.h"
 #include "framework/devicemodel/paper_info.h"
-#include "framework/devicemodel/pre_config_info.h"
+#include "framework/base/pre_config_info.h"
 #include "framework/persistence/current_user_reg_access.h"
 #include "framework/persistence/printer_user_registry.h"
 #include "platform/msgbox.h"

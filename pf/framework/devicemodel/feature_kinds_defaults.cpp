@@ -9,7 +9,7 @@
 #include "framework/devicemodel/device_model_mgr.h"
 #include "framework/devicemodel/feature_kinds.h"
 #include "framework/devicemodel/paper_info.h"
-#include "framework/devicemodel/pre_config_info.h"
+#include "framework/base/pre_config_info.h"
 #include "platform/nls.h"
 
 namespace Zqpf {

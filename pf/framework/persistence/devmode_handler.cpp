@@ -19,7 +19,7 @@
 #include "framework/devicemodel/device_model_plugin.h"
 #include "framework/devicemodel/feature.h"
 #include "framework/devicemodel/modify_devmode.h"
-#include "framework/devicemodel/pre_config_info.h"
+#include "framework/base/pre_config_info.h"
 #include "framework/persistence/core_driver_kind.h"
 #include "platform/files.h"
 #include "platform/forms.h"

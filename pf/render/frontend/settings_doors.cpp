@@ -13,7 +13,7 @@
 #include "framework/base/text_helpers.h"
 #include "framework/devicemodel/constraint_macro_seam.h"
 #include "framework/devicemodel/finishing_helpers.h"
-#include "framework/devicemodel/pre_config_info.h"
+#include "framework/base/pre_config_info.h"
 #include "framework/items/device_model_mgr_ddm.h"
 #include "framework/jobcontrol/jcl_maker.h"
 #include "framework/jobcontrol/job_info_block.h"

@@ -12,7 +12,7 @@
 #include "framework/base/resource_handler.h"
 #include "framework/constraint/input_message.h"
 #include "framework/devicemodel/feature.h"
-#include "framework/devicemodel/pre_config_info.h"
+#include "framework/base/pre_config_info.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/spooler.h"

@@ -1,7 +1,8 @@
 // The pre-configuration file: its section, its shortcut and setting lines,
 // the tables made from them and the description text that Load writes.
 
-#include "framework/devicemodel/pre_config_info.h"
+#include "framework/base/pre_config_info.h"
+#include "framework/devicemodel/pre_config_checks.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,6 @@
 
 namespace Zqpf {
 
-class IDataMgr;
 
 class CPreConfigInfo {
   public:
@@ -53,13 +52,5 @@ class CPreConfigInfo {
     std::map<std::string, std::string> m_default;
     std::map<std::string, std::string> m_enforced;
 };
-
-// True when the pre-configuration's default (respectively enforced) option
-// of the feature, the facade's current option and `option` all agree; false
-// as well when the facade cannot read the feature or is missing.
-bool IsPreConfigDefaultAndCurrent(const CPreConfigInfo& preConfig, const std::string& feature,
-                                  const std::string& option, IDataMgr* dataMgr);
-bool IsPreConfigEnforcedAndCurrent(const CPreConfigInfo& preConfig, const std::string& feature,
-                                   const std::string& option, IDataMgr* dataMgr);
 
 }  // namespace Zqpf

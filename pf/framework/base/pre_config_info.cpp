@@ -1,11 +1,10 @@
-#include "framework/devicemodel/pre_config_info.h"
+#include "framework/base/pre_config_info.h"
 
 #include <vector>
 
 #include "framework/base/driver_info.h"
 #include "framework/base/text_helpers.h"
 #include "framework/base/zqfile.h"
-#include "framework/devicemodel/data_mgr.h"
 #include "platform/files.h"
 #include "platform/profile.h"
 
@@ -405,33 +404,6 @@ bool CPreConfigInfo::Load(std::u16string& path) {
     }
     path = name;
     return true;
-}
-
-namespace {
-
-bool IsPreConfiguredAndCurrent(bool held, const std::string& preConfigured,
-                               const std::string& feature, const std::string& option,
-                               IDataMgr* dataMgr) {
-    if (dataMgr == nullptr) return false;
-    std::string current;
-    if (FAILED(dataMgr->GetOptionString(feature, current))) return false;
-    return held && preConfigured == option && current == option;
-}
-
-}  // namespace
-
-bool IsPreConfigDefaultAndCurrent(const CPreConfigInfo& preConfig, const std::string& feature,
-                                  const std::string& option, IDataMgr* dataMgr) {
-    std::string value;
-    const bool held = preConfig.GetDefaultValue(feature, value);
-    return IsPreConfiguredAndCurrent(held, value, feature, option, dataMgr);
-}
-
-bool IsPreConfigEnforcedAndCurrent(const CPreConfigInfo& preConfig, const std::string& feature,
-                                   const std::string& option, IDataMgr* dataMgr) {
-    std::string value;
-    const bool held = preConfig.GetEnforcedValue(feature, value);
-    return IsPreConfiguredAndCurrent(held, value, feature, option, dataMgr);
 }
 
 }  // namespace Zqpf
