@@ -14,6 +14,8 @@
 #include "framework/base/printer_data.h"
 #include "framework/base/system_info.h"
 #include "framework/devicemodel/qsb_info.h"
+#include "framework/persistence/core_driver_kind.h"
+#include "framework/persistence/private_devmode.h"
 #include "framework/items/job_info_file_name.h"
 #include "platform/files.h"
 #include "platform/mutex.h"
@@ -443,19 +445,13 @@ DWORD CDocEvent::KeepDevmode(const DEVMODEW* devmode, bool merge, DWORD availabl
     return total;
 }
 
-void CDocEvent::LocateBlockBehindCore(WORD coreSize) {
-    m_privateBlock = nullptr;
-    if (m_devmode.empty()) return;
-    const DEVMODEW* kept = reinterpret_cast<const DEVMODEW*>(m_devmode.data());
-    const DWORD extra = kept->dmDriverExtra;
+void CDocEvent::LocateBlockBehindCore(DWORD coreDriverKind) {
     // The whole block (its own size says how long) must lie in the driver
-    // part; a core size or block size that points elsewhere finds nothing.
-    if (DWORD{coreSize} + kPrivateDevmodeHeaderSize > extra) return;
-    BYTE* candidate = m_devmode.data() + kept->dmSize + coreSize;
-    if (ReadLE32(candidate + 4) != kPrivateDevmodeSignature) return;
-    const DWORD blockSize = ReadLE32(candidate);
-    if (blockSize < kPrivateDevmodeHeaderSize || blockSize > extra - coreSize) return;
-    m_privateBlock = candidate;
+    // part behind the core driver's own; the framework's finder checks that.
+    m_privateBlock = m_devmode.empty()
+                         ? nullptr
+                         : FindPrivateDevmode(reinterpret_cast<DEVMODEW*>(m_devmode.data()),
+                                              static_cast<DWORD>(m_devmode.size()), coreDriverKind);
 }
 
 void CDocEvent::FetchRenderDevmode(bool merge) {

@@ -215,9 +215,9 @@ class CDocEvent {
     // Reads "DocEventCreateJobType"; false when it cannot be read.
     bool ReadCreateJobType(LONG& value);
     bool OptionIs(const char* feature, const char* option);
-    // The private block behind a core part of `coreSize` bytes when the kept
-    // DEVMODE holds the whole block there and it carries the signature.
-    void LocateBlockBehindCore(WORD coreSize);
+    // The private block behind the core driver's part (of the driver kind)
+    // when the kept DEVMODE holds the whole block there with the signature.
+    void LocateBlockBehindCore(DWORD coreDriverKind);
     BYTE* KeptDevmodeBytes() { return m_devmode.empty() ? nullptr : m_devmode.data(); }
 
   private:

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "framework/devicemodel/feature_set_switches.h"
+#include "framework/persistence/core_driver_kind.h"
 #include "framework/constraint/input_message.h"
 #include "framework/devicemodel/qsb_info.h"
 #include "platform/docevent.h"
@@ -286,9 +287,8 @@ WORD CDocEventPCLGWL::GetCorePrivateSize(const DEVMODEW* devmode) {
 }
 
 void CDocEventPCLGWL::LocateOemDevmode() {
-    const DEVMODEW* kept = GetKeptDevmode();
     // The block is taken only where it lies wholly inside the driver part.
-    LocateBlockBehindCore(kept != nullptr ? GetCorePrivateSize(kept) : 0);
+    LocateBlockBehindCore(kCoreDriverUnidrv);
 }
 
 }  // namespace Zqpf

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "framework/devicemodel/feature_set_switches.h"
+#include "framework/persistence/core_driver_kind.h"
 #include "ui/docevent/watermark_job_generator.h"
 #include "ui/docevent/watermark_ps_procedure.h"
 
@@ -149,9 +150,8 @@ WORD CDocEventPS::GetCorePrivateSize(const DEVMODEW* devmode) {
 }
 
 void CDocEventPS::LocateOemDevmode() {
-    const DEVMODEW* kept = GetKeptDevmode();
     // The block is taken only where it lies wholly inside the driver part.
-    LocateBlockBehindCore(kept != nullptr ? GetCorePrivateSize(kept) : 0);
+    LocateBlockBehindCore(kCoreDriverPostScript);
 }
 
 }  // namespace Zqpf
