@@ -18,7 +18,7 @@
 #include "command.h"
 #include "framework/base/resource_handler.h"
 #include "framework/devicemodel/data_mgr.h"
-#include "framework/devicemodel/layout_handler.h"
+#include "framework/devicemodel/ilayout_handler.h"
 #include "host_printer_context.h"
 
 namespace kelhost {

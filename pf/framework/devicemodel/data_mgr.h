@@ -18,7 +18,7 @@
 
 #include "framework/constraint/cst_info.h"
 #include "framework/devicemodel/device_model_mgr.h"
-#include "framework/devicemodel/layout_handler.h"
+#include "framework/devicemodel/ilayout_handler.h"
 #include "platform/coreui.h"
 #include "platform/system.h"
 #include "platform/types.h"

@@ -1,7 +1,7 @@
 #include "ui/devcaps/devcaps.h"
 
 #include "framework/devicemodel/device_model_mgr.h"
-#include "platform/devcaps.h"
+#include "platform/devcaps_query.h"
 
 namespace Zqpf {
 

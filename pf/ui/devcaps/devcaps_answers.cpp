@@ -14,7 +14,7 @@
 #include "framework/constraint/cst_handler.h"
 #include "framework/constraint/cst_info.h"
 #include "framework/devicemodel/device_model_mgr.h"
-#include "platform/devcaps.h"
+#include "platform/devcaps_query.h"
 
 namespace Zqpf {
 

@@ -7,7 +7,7 @@
 #include "framework/base/driver_info.h"
 #include "framework/devicemodel/device_model_mgr.h"
 #include "framework/persistence/private_devmode.h"
-#include "platform/devcaps.h"
+#include "platform/devcaps_query.h"
 #include "platform/devmode.h"
 #include "platform/spooler.h"
 #include "ui/devcaps/devcaps_answers.h"

@@ -9,7 +9,7 @@
 #include "framework/base/text_helpers.h"
 #include "framework/devicemodel/device_model_mgr.h"
 #include "framework/persistence/custom_form.h"
-#include "platform/devcaps.h"
+#include "platform/devcaps_query.h"
 #include "platform/devmode.h"
 #include "platform/forms.h"
 #include "ui/devcaps/devcaps_answers.h"

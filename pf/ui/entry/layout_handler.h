@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/devicemodel/layout_handler.h"
+#include "framework/devicemodel/ilayout_handler.h"
 #include "platform/types.h"
 #include "ui/entry/dxd_interpreter.h"
 #include "ui/entry/dxd_layout_access.h"

@@ -22,7 +22,7 @@
 #include "framework/persistence/printer_user_registry.h"
 #include "framework/persistence/private_devmode.h"
 #include "platform/ansi_loader.h"
-#include "platform/devcaps.h"
+#include "platform/devcaps_query.h"
 #include "platform/spooler.h"
 #include "platform/sync.h"
 #include "ui/devcaps/devcaps.h"

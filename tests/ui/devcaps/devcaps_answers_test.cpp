@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "devcaps_test_support.h"
-#include "platform/devcaps.h"
+#include "platform/devcaps_query.h"
 #include "platform/devmode.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "devcaps_test_support.h"
-#include "platform/devcaps.h"
+#include "platform/devcaps_query.h"
 #include "platform/devmode.h"
 #include "platform/sync.h"
 #include "ui/devcaps/devcaps_answers.h"

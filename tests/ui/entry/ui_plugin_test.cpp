@@ -16,7 +16,7 @@
 
 #include "framework/base/log.h"
 #include "framework/base/printer_data.h"
-#include "platform/devcaps.h"
+#include "platform/devcaps_query.h"
 #include "platform/docevent.h"
 #include "platform/files.h"
 #include "platform/library.h"

@@ -419,7 +419,7 @@ struct DRIVER_UPGRADE_INFO_1 {
 
 // The slots not used by this system's plug-in take their platform
 // arguments as untyped records.  DeviceCapabilities carries the size of the
-// caller's buffer beside it (see devcaps.h).
+// caller's buffer beside it (see devcaps_query.h).
 struct IPrintOemUI : IPrintOemCommon {
     virtual HRESULT PublishDriverInterface(IUnknown* driverObject) = 0;
     virtual HRESULT CommonUIProp(DWORD mode, POEMCUIPPARAM param) = 0;
