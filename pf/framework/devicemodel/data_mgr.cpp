@@ -24,47 +24,12 @@ bool IsUsedPSMemory(const char* feature) {
 
 // ---- Services ----------------------------------------------------------------
 
-void CDataMgr::SetCoreHelperPS(IPrintCoreHelperPS* helper) { m_manager->SetCoreHelperPS(helper); }
-
 void CDataMgr::SetCoreUI(IPrintCoreUI2* coreUI, POEMUIOBJ uiObject) {
     m_coreUI = coreUI;
     m_uiObject = uiObject;
 }
 
-void CDataMgr::SetCoreHelperUni(IPrintCoreHelperUni* helper) {
-    m_manager->SetCoreHelperUni(helper);
-}
-
-void CDataMgr::SetDescription(CDeviceDescription_PlugIn* description) {
-    m_manager->SetDescription(description);
-}
-
-void CDataMgr::SetPublicModelSource(DEVMODEW* devmode) { m_manager->SetPublicModelSource(devmode); }
-
-void CDataMgr::SetDevmode(BYTE* privateBlock) { m_manager->SetDevmode(privateBlock); }
-
 // ---- Options -------------------------------------------------------------------
-
-HRESULT CDataMgr::GetOptionBinary(const std::string& feature, BYTE* buffer, DWORD* size) {
-    return m_manager->GetOptionBinary(feature, buffer, size);
-}
-
-HRESULT CDataMgr::GetOptionW(const std::string& feature, std::u16string& option) {
-    return m_manager->GetOptionW(feature, option);
-}
-
-HRESULT CDataMgr::GetOptionInt(const std::string& feature, LONG* value) {
-    return m_manager->GetOptionInt(feature, value);
-}
-
-HRESULT CDataMgr::GetOptionString(const std::string& feature, std::string& option) {
-    return m_manager->GetOptionString(feature, option);
-}
-
-HRESULT CDataMgr::GetOptionFromDevmode(DEVMODEW* devmode, DWORD size, const char* feature,
-                                       const char** option) {
-    return m_manager->GetOptionFromDevmode(devmode, size, feature, option);
-}
 
 HRESULT CDataMgr::SetOptions(DEVMODEW* devmode, DWORD size, BOOL resolve,
                              const PRINT_FEATURE_OPTION* pairs, DWORD count, DWORD* written,
@@ -75,18 +40,6 @@ HRESULT CDataMgr::SetOptions(DEVMODEW* devmode, DWORD size, BOOL resolve,
         return SetPSMemory(pairs[0].pszOption != nullptr ? pairs[0].pszOption : "", result);
     }
     return m_manager->SetOptions(devmode, size, resolve, pairs, count, written, result);
-}
-
-HRESULT CDataMgr::SetOptionBinary(const std::string& feature, const BYTE* data, DWORD size) {
-    return m_manager->SetOptionBinary(feature, data, size);
-}
-
-HRESULT CDataMgr::SetOptionW(const std::string& feature, const std::u16string& option) {
-    return m_manager->SetOptionW(feature, option);
-}
-
-HRESULT CDataMgr::SetOptionInt(const std::string& feature, LONG value) {
-    return m_manager->SetOptionInt(feature, value);
 }
 
 HRESULT CDataMgr::SetOptionString(const std::string& feature, const std::string& option) {
@@ -170,50 +123,10 @@ bool CDataMgr::ChangeOptionIntWithMessages(const std::string& feature, LONG valu
 
 // ---- Features, options and attributes ---------------------------------------------
 
-HRESULT CDataMgr::GetFeatureNameList(std::vector<std::string>& names) {
-    return m_manager->GetFeatureNameList(names);
-}
-
-HRESULT CDataMgr::GetFeatureNameVector(std::list<std::string>& names) {
-    return m_manager->GetFeatureNameVector(names);
-}
-
-HRESULT CDataMgr::EnumFeatures(const char* const** features, DWORD* count) {
-    return m_manager->EnumFeatures(features, count);
-}
-
-HRESULT CDataMgr::GetOptionNameList(const std::string& feature, std::vector<std::string>& names,
-                                    DWORD selector) {
-    return m_manager->GetOptionNameList(feature, names, selector);
-}
-
-HRESULT CDataMgr::GetOptionNameVector(const std::string& feature, std::list<std::string>& names,
-                                      DWORD selector) {
-    return m_manager->GetOptionNameVector(feature, names, selector);
-}
-
-HRESULT CDataMgr::GetGlobalAttributeString(const std::string& keyword, std::string& text) {
-    return m_manager->GetGlobalAttributeString(keyword, text);
-}
-
-HRESULT CDataMgr::GetGlobalAttribute(const char* keyword, DWORD* type, const BYTE** data,
-                                     DWORD* size) {
-    return m_manager->GetGlobalAttribute(keyword, type, data, size);
-}
-
-HRESULT CDataMgr::GetGlobalAttributeValues(const char* keyword, CDDAttribute& values) {
-    return m_manager->GetGlobalAttributeValues(keyword, values);
-}
-
 HRESULT CDataMgr::GetFeatureDDAttribute(const std::string& feature, const std::string& name,
                                         std::vector<std::string>& values) {
     if (name == "*Bitmap:" || name == "*Bitmap2:") return GetFeatureBitmap(feature, name, values);
     return m_manager->GetFeatureDDAttribute(feature, name, values);
-}
-
-HRESULT CDataMgr::GetFeatureAttribute(const char* feature, const char* name, DWORD* type,
-                                      const BYTE** data, DWORD* size) {
-    return m_manager->GetFeatureAttribute(feature, name, type, data, size);
 }
 
 HRESULT CDataMgr::GetOptionDDAttribute(const std::string& feature, const std::string& option,
@@ -222,103 +135,6 @@ HRESULT CDataMgr::GetOptionDDAttribute(const std::string& feature, const std::st
         return GetOptionBitmap(feature, option, name, values);
     }
     return m_manager->GetOptionDDAttribute(feature, option, name, values);
-}
-
-HRESULT CDataMgr::GetOptionAttribute(const char* feature, const char* option, const char* name,
-                                     DWORD* type, const BYTE** data, DWORD* size) {
-    return m_manager->GetOptionAttribute(feature, option, name, type, data, size);
-}
-
-LONG CDataMgr::IsPrinterPropertyStr(const std::string& feature) {
-    return m_manager->IsPrinterPropertyStr(feature);
-}
-
-LONG CDataMgr::IsPrinterProperty(const char* feature) {
-    return m_manager->IsPrinterProperty(feature);
-}
-
-BYTE CDataMgr::GetInputTypeStr(const std::string& feature) {
-    return m_manager->GetInputTypeStr(feature);
-}
-
-BYTE CDataMgr::GetInputType(const char* feature) { return m_manager->GetInputType(feature); }
-
-DWORD CDataMgr::GetOptionIndexStr(const std::string& feature, const std::string& option) {
-    return m_manager->GetOptionIndexStr(feature, option);
-}
-
-DWORD CDataMgr::GetOptionIndex(const char* feature, const char* option) {
-    return m_manager->GetOptionIndex(feature, option);
-}
-
-bool CDataMgr::GetFeatureDisplayNameStr(const std::string& feature, std::u16string& name) {
-    return m_manager->GetFeatureDisplayNameStr(feature, name);
-}
-
-HRESULT CDataMgr::GetFeatureDisplayName(const char* feature, const char16_t** name) {
-    return m_manager->GetFeatureDisplayName(feature, name);
-}
-
-bool CDataMgr::GetOptionDisplayNameStr(const std::string& feature, const std::string& option,
-                                       std::u16string& name) {
-    return m_manager->GetOptionDisplayNameStr(feature, option, name);
-}
-
-HRESULT CDataMgr::GetOptionDisplayName(const char* feature, const char* option,
-                                       const char16_t** name) {
-    return m_manager->GetOptionDisplayName(feature, option, name);
-}
-
-std::map<std::string, std::string>* CDataMgr::SaveCurrentOptions() {
-    return m_manager->SaveCurrentOptions();
-}
-
-void CDataMgr::RestoreOptions(const std::map<std::string, std::string>& options) {
-    m_manager->RestoreOptions(options);
-}
-
-HRESULT CDataMgr::SaveSettings(HANDLE printer, LONG sourceType) {
-    return m_manager->SaveSettings(printer, sourceType);
-}
-
-HRESULT CDataMgr::LoadSettings(HANDLE printer, LONG sourceType, bool markLoaded,
-                               bool paperDefaults) {
-    return m_manager->LoadSettings(printer, sourceType, markLoaded, paperDefaults);
-}
-
-void CDataMgr::SetPrinterHandle(HANDLE printer) { m_manager->SetPrinterHandle(printer); }
-
-HANDLE CDataMgr::GetPrinterHandle() { return m_manager->GetPrinterHandle(); }
-
-bool CDataMgr::IsSettingsLoaded() { return m_manager->IsSettingsLoaded(); }
-
-HRESULT CDataMgr::GetFontSubstitution(LPCWSTR trueTypeFont, LPCWSTR* deviceFont) {
-    return m_manager->GetFontSubstitution(trueTypeFont, deviceFont);
-}
-
-HRESULT CDataMgr::SetFontSubstitution(LPCWSTR trueTypeFont, LPCWSTR deviceFont) {
-    return m_manager->SetFontSubstitution(trueTypeFont, deviceFont);
-}
-
-DEVMODEW* CDataMgr::GetPublicModelSource() { return m_manager->GetPublicModelSource(); }
-
-HRESULT CDataMgr::GetDeviceFontNames(std::vector<std::string>& names) {
-    return m_manager->GetDeviceFontNames(names);
-}
-
-HRESULT CDataMgr::GetDeviceFontSubstitutes(const std::string& font,
-                                           std::vector<std::string>& names) {
-    return m_manager->GetDeviceFontSubstitutes(font, names);
-}
-
-HRESULT CDataMgr::GetDeviceFontAttributeList(const std::string& font, const std::string& name,
-                                             std::vector<std::string>& values) {
-    return m_manager->GetDeviceFontAttributeList(font, name, values);
-}
-
-HRESULT CDataMgr::GetDeviceFontAttribute(const char* font, const char* name, DWORD* type,
-                                         const BYTE** data, DWORD* size) {
-    return m_manager->GetDeviceFontAttribute(font, name, type, data, size);
 }
 
 // ---- Bitmaps -------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 
 #include "framework/constraint/cst_info.h"
 #include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/feature_settings_forwarder.h"
 #include "framework/devicemodel/ilayout_handler.h"
 #include "platform/coreui.h"
 #include "platform/system.h"
@@ -34,7 +35,7 @@ class IResourceHandler;
 constexpr size_t kPSMemoryListSize = 64;
 constexpr size_t kPSMemoryMaxValue = kPSMemoryListSize - 12;
 
-class IDataMgr {
+class IDataMgr : public IFeatureSettings {
   public:
     virtual ~IDataMgr() = default;
 
@@ -43,29 +44,7 @@ class IDataMgr {
     virtual void SetLayoutHandler(ILayoutHandler* layout) = 0;
     virtual void SetCstHandler(ICstHandler* handler) = 0;
     virtual void SetResourceHandler(IResourceHandler* resources) = 0;
-    virtual void SetCoreHelperPS(IPrintCoreHelperPS* helper) = 0;
     virtual void SetCoreUI(IPrintCoreUI2* coreUI, POEMUIOBJ uiObject) = 0;
-    virtual void SetCoreHelperUni(IPrintCoreHelperUni* helper) = 0;
-    virtual void SetDescription(CDeviceDescription_PlugIn* description) = 0;
-    virtual void SetPublicModelSource(DEVMODEW* devmode) = 0;
-    virtual void SetDevmode(BYTE* privateBlock) = 0;
-
-    // ---- Options -----------------------------------------------------------
-    virtual HRESULT GetOptionBinary(const std::string& feature, BYTE* buffer, DWORD* size) = 0;
-    virtual HRESULT GetOptionW(const std::string& feature, std::u16string& option) = 0;
-    virtual HRESULT GetOptionInt(const std::string& feature, LONG* value) = 0;
-    virtual HRESULT GetOptionString(const std::string& feature, std::string& option) = 0;
-    virtual HRESULT GetOptionFromDevmode(DEVMODEW* devmode, DWORD size, const char* feature,
-                                         const char** option) = 0;
-    virtual HRESULT SetOptions(DEVMODEW* devmode, DWORD size, BOOL resolve,
-                               const PRINT_FEATURE_OPTION* pairs, DWORD count, DWORD* written,
-                               DWORD* result) = 0;
-    virtual HRESULT SetOptionBinary(const std::string& feature, const BYTE* data, DWORD size) = 0;
-    virtual HRESULT SetOptionW(const std::string& feature, const std::u16string& option) = 0;
-    virtual HRESULT SetOptionInt(const std::string& feature, LONG value) = 0;
-    virtual HRESULT SetOptionString(const std::string& feature, const std::string& option) = 0;
-    virtual HRESULT SetOptionPair(const PRINT_FEATURE_OPTION& pair, DWORD* result) = 0;
-    virtual HRESULT SetOption(const char* feature, const char* option, DWORD* result) = 0;
 
     // ---- Constraint-guarded changes ----------------------------------------
     // Each runs the action that the handler chooses for the change; true when
@@ -82,58 +61,6 @@ class IDataMgr {
     // Solves and applies the change without any message.
     virtual bool CheckOptionChange(const std::string& feature, const std::string& option,
                                    ICstHandler* handler) = 0;
-
-    // ---- Features, options and attributes ----------------------------------
-    virtual HRESULT GetFeatureNameList(std::vector<std::string>& names) = 0;
-    virtual HRESULT GetFeatureNameVector(std::list<std::string>& names) = 0;
-    virtual HRESULT EnumFeatures(const char* const** features, DWORD* count) = 0;
-    virtual HRESULT GetOptionNameList(const std::string& feature, std::vector<std::string>& names,
-                                      DWORD selector) = 0;
-    virtual HRESULT GetOptionNameVector(const std::string& feature, std::list<std::string>& names,
-                                        DWORD selector) = 0;
-    virtual HRESULT GetGlobalAttributeString(const std::string& keyword, std::string& text) = 0;
-    virtual HRESULT GetGlobalAttribute(const char* keyword, DWORD* type, const BYTE** data,
-                                       DWORD* size) = 0;
-    virtual HRESULT GetGlobalAttributeValues(const char* keyword, CDDAttribute& values) = 0;
-    virtual HRESULT GetFeatureDDAttribute(const std::string& feature, const std::string& name,
-                                          std::vector<std::string>& values) = 0;
-    virtual HRESULT GetFeatureAttribute(const char* feature, const char* name, DWORD* type,
-                                        const BYTE** data, DWORD* size) = 0;
-    virtual HRESULT GetOptionDDAttribute(const std::string& feature, const std::string& option,
-                                         const std::string& name,
-                                         std::vector<std::string>& values) = 0;
-    virtual HRESULT GetOptionAttribute(const char* feature, const char* option, const char* name,
-                                       DWORD* type, const BYTE** data, DWORD* size) = 0;
-    virtual LONG IsPrinterPropertyStr(const std::string& feature) = 0;
-    virtual LONG IsPrinterProperty(const char* feature) = 0;
-    virtual BYTE GetInputTypeStr(const std::string& feature) = 0;
-    virtual BYTE GetInputType(const char* feature) = 0;
-    virtual DWORD GetOptionIndexStr(const std::string& feature, const std::string& option) = 0;
-    virtual DWORD GetOptionIndex(const char* feature, const char* option) = 0;
-    virtual bool GetFeatureDisplayNameStr(const std::string& feature, std::u16string& name) = 0;
-    virtual HRESULT GetFeatureDisplayName(const char* feature, const char16_t** name) = 0;
-    virtual bool GetOptionDisplayNameStr(const std::string& feature, const std::string& option,
-                                         std::u16string& name) = 0;
-    virtual HRESULT GetOptionDisplayName(const char* feature, const char* option,
-                                         const char16_t** name) = 0;
-    virtual std::map<std::string, std::string>* SaveCurrentOptions() = 0;
-    virtual void RestoreOptions(const std::map<std::string, std::string>& options) = 0;
-    virtual HRESULT SaveSettings(HANDLE printer, LONG sourceType) = 0;
-    virtual HRESULT LoadSettings(HANDLE printer, LONG sourceType, bool markLoaded,
-                                 bool paperDefaults) = 0;
-    virtual void SetPrinterHandle(HANDLE printer) = 0;
-    virtual HANDLE GetPrinterHandle() = 0;
-    virtual bool IsSettingsLoaded() = 0;
-    virtual HRESULT GetFontSubstitution(LPCWSTR trueTypeFont, LPCWSTR* deviceFont) = 0;
-    virtual HRESULT SetFontSubstitution(LPCWSTR trueTypeFont, LPCWSTR deviceFont) = 0;
-    virtual DEVMODEW* GetPublicModelSource() = 0;
-    virtual HRESULT GetDeviceFontNames(std::vector<std::string>& names) = 0;
-    virtual HRESULT GetDeviceFontSubstitutes(const std::string& font,
-                                             std::vector<std::string>& names) = 0;
-    virtual HRESULT GetDeviceFontAttributeList(const std::string& font, const std::string& name,
-                                               std::vector<std::string>& values) = 0;
-    virtual HRESULT GetDeviceFontAttribute(const char* font, const char* name, DWORD* type,
-                                           const BYTE** data, DWORD* size) = 0;
 
     // ---- Layout ------------------------------------------------------------
     virtual void GetLayoutValue(std::vector<std::string>& names) = 0;
@@ -189,7 +116,7 @@ class IDataMgr {
     virtual IResourceHandler* GetResourceHandler() = 0;
 };
 
-class CDataMgr : public IDataMgr {
+class CDataMgr : public TFeatureSettingsForwarder<IDataMgr> {
   public:
     CDataMgr() = default;
     CDataMgr(const CDataMgr&) = delete;
@@ -200,25 +127,11 @@ class CDataMgr : public IDataMgr {
     void SetLayoutHandler(ILayoutHandler* layout) override { m_layout = layout; }
     void SetCstHandler(ICstHandler* handler) override { m_cstHandler = handler; }
     void SetResourceHandler(IResourceHandler* resources) override { m_resources = resources; }
-    void SetCoreHelperPS(IPrintCoreHelperPS* helper) override;
     void SetCoreUI(IPrintCoreUI2* coreUI, POEMUIOBJ uiObject) override;
-    void SetCoreHelperUni(IPrintCoreHelperUni* helper) override;
-    void SetDescription(CDeviceDescription_PlugIn* description) override;
-    void SetPublicModelSource(DEVMODEW* devmode) override;
-    void SetDevmode(BYTE* privateBlock) override;
 
-    HRESULT GetOptionBinary(const std::string& feature, BYTE* buffer, DWORD* size) override;
-    HRESULT GetOptionW(const std::string& feature, std::u16string& option) override;
-    HRESULT GetOptionInt(const std::string& feature, LONG* value) override;
-    HRESULT GetOptionString(const std::string& feature, std::string& option) override;
-    HRESULT GetOptionFromDevmode(DEVMODEW* devmode, DWORD size, const char* feature,
-                                 const char** option) override;
     HRESULT SetOptions(DEVMODEW* devmode, DWORD size, BOOL resolve,
                        const PRINT_FEATURE_OPTION* pairs, DWORD count, DWORD* written,
                        DWORD* result) override;
-    HRESULT SetOptionBinary(const std::string& feature, const BYTE* data, DWORD size) override;
-    HRESULT SetOptionW(const std::string& feature, const std::u16string& option) override;
-    HRESULT SetOptionInt(const std::string& feature, LONG value) override;
     HRESULT SetOptionString(const std::string& feature, const std::string& option) override;
     HRESULT SetOptionPair(const PRINT_FEATURE_OPTION& pair, DWORD* result) override;
     HRESULT SetOption(const char* feature, const char* option, DWORD* result) override;
@@ -234,56 +147,11 @@ class CDataMgr : public IDataMgr {
     bool CheckOptionChange(const std::string& feature, const std::string& option,
                            ICstHandler* handler) override;
 
-    HRESULT GetFeatureNameList(std::vector<std::string>& names) override;
-    HRESULT GetFeatureNameVector(std::list<std::string>& names) override;
-    HRESULT EnumFeatures(const char* const** features, DWORD* count) override;
-    HRESULT GetOptionNameList(const std::string& feature, std::vector<std::string>& names,
-                              DWORD selector) override;
-    HRESULT GetOptionNameVector(const std::string& feature, std::list<std::string>& names,
-                                DWORD selector) override;
-    HRESULT GetGlobalAttributeString(const std::string& keyword, std::string& text) override;
-    HRESULT GetGlobalAttribute(const char* keyword, DWORD* type, const BYTE** data,
-                               DWORD* size) override;
-    HRESULT GetGlobalAttributeValues(const char* keyword, CDDAttribute& values) override;
     HRESULT GetFeatureDDAttribute(const std::string& feature, const std::string& name,
                                   std::vector<std::string>& values) override;
-    HRESULT GetFeatureAttribute(const char* feature, const char* name, DWORD* type,
-                                const BYTE** data, DWORD* size) override;
     HRESULT GetOptionDDAttribute(const std::string& feature, const std::string& option,
                                  const std::string& name,
                                  std::vector<std::string>& values) override;
-    HRESULT GetOptionAttribute(const char* feature, const char* option, const char* name,
-                               DWORD* type, const BYTE** data, DWORD* size) override;
-    LONG IsPrinterPropertyStr(const std::string& feature) override;
-    LONG IsPrinterProperty(const char* feature) override;
-    BYTE GetInputTypeStr(const std::string& feature) override;
-    BYTE GetInputType(const char* feature) override;
-    DWORD GetOptionIndexStr(const std::string& feature, const std::string& option) override;
-    DWORD GetOptionIndex(const char* feature, const char* option) override;
-    bool GetFeatureDisplayNameStr(const std::string& feature, std::u16string& name) override;
-    HRESULT GetFeatureDisplayName(const char* feature, const char16_t** name) override;
-    bool GetOptionDisplayNameStr(const std::string& feature, const std::string& option,
-                                 std::u16string& name) override;
-    HRESULT GetOptionDisplayName(const char* feature, const char* option,
-                                 const char16_t** name) override;
-    std::map<std::string, std::string>* SaveCurrentOptions() override;
-    void RestoreOptions(const std::map<std::string, std::string>& options) override;
-    HRESULT SaveSettings(HANDLE printer, LONG sourceType) override;
-    HRESULT LoadSettings(HANDLE printer, LONG sourceType, bool markLoaded,
-                         bool paperDefaults) override;
-    void SetPrinterHandle(HANDLE printer) override;
-    HANDLE GetPrinterHandle() override;
-    bool IsSettingsLoaded() override;
-    HRESULT GetFontSubstitution(LPCWSTR trueTypeFont, LPCWSTR* deviceFont) override;
-    HRESULT SetFontSubstitution(LPCWSTR trueTypeFont, LPCWSTR deviceFont) override;
-    DEVMODEW* GetPublicModelSource() override;
-    HRESULT GetDeviceFontNames(std::vector<std::string>& names) override;
-    HRESULT GetDeviceFontSubstitutes(const std::string& font,
-                                     std::vector<std::string>& names) override;
-    HRESULT GetDeviceFontAttributeList(const std::string& font, const std::string& name,
-                                       std::vector<std::string>& values) override;
-    HRESULT GetDeviceFontAttribute(const char* font, const char* name, DWORD* type,
-                                   const BYTE** data, DWORD* size) override;
 
     void GetLayoutValue(std::vector<std::string>& names) override;
     bool GetLayoutText(const std::string& name, std::u16string& text) override;
@@ -344,6 +212,9 @@ class CDataMgr : public IDataMgr {
     // value longer than kPSMemoryMaxValue bytes is refused with E_INVALIDARG
     // and nothing is sent.
     virtual HRESULT SetPSMemory(const std::string& value, DWORD* result);
+
+  protected:
+    IFeatureSettings* ForwardTarget() override { return m_manager; }
 
   private:
     // A macro reference as bitmap value is replaced by the macro's first

@@ -50,23 +50,26 @@ struct DmeTableHolder {
     DmeTable* table = nullptr;
 };
 
-class IDeviceModelMgr {
+// What the device-model manager and the data-manager facade both answer:
+// a printer's features, their options, attributes and display names, and
+// the stores they are loaded from and saved to.  A decorator that hands
+// them on unchanged derives from TFeatureSettingsForwarder
+// (feature_settings_forwarder.h).
+class IFeatureSettings {
   public:
-    virtual ~IDeviceModelMgr() = default;
+    virtual ~IFeatureSettings() = default;
 
     virtual void SetCoreHelperPS(IPrintCoreHelperPS* helper) = 0;
     virtual void SetCoreHelperUni(IPrintCoreHelperUni* helper) = 0;
     virtual void SetDescription(CDeviceDescription_PlugIn* description) = 0;
     virtual void SetPublicModelSource(DEVMODEW* devmode) = 0;
     virtual void SetDevmode(BYTE* privateBlock) = 0;
-    virtual HRESULT Initialize(BYTE mode) = 0;
 
     // ---- Options and attributes ---------------------------------------------
     virtual HRESULT GetOptionBinary(const std::string& feature, BYTE* buffer, DWORD* size) = 0;
     virtual HRESULT GetOptionW(const std::string& feature, std::u16string& option) = 0;
     virtual HRESULT GetOptionInt(const std::string& feature, LONG* value) = 0;
     virtual HRESULT GetOptionString(const std::string& feature, std::string& option) = 0;
-    virtual HRESULT GetOption(const char* feature, const char** option) = 0;
     virtual HRESULT GetOptionFromDevmode(DEVMODEW* devmode, DWORD size, const char* feature,
                                          const char** option) = 0;
     virtual HRESULT SetOptions(DEVMODEW* devmode, DWORD size, BOOL resolve,
@@ -78,8 +81,6 @@ class IDeviceModelMgr {
     virtual HRESULT SetOptionString(const std::string& feature, const std::string& option) = 0;
     virtual HRESULT SetOptionPair(const PRINT_FEATURE_OPTION& pair, DWORD* result) = 0;
     virtual HRESULT SetOption(const char* feature, const char* option, DWORD* result) = 0;
-    virtual HRESULT SetOptionInDevmode(DEVMODEW* devmode, DWORD size, const char* feature,
-                                       const char* option) = 0;
     virtual HRESULT GetFeatureNameList(std::vector<std::string>& names) = 0;
     virtual HRESULT GetFeatureNameVector(std::list<std::string>& names) = 0;
     virtual HRESULT EnumFeatures(const char* const** features, DWORD* count) = 0;
@@ -87,8 +88,6 @@ class IDeviceModelMgr {
                                       DWORD selector) = 0;
     virtual HRESULT GetOptionNameVector(const std::string& feature, std::list<std::string>& names,
                                         DWORD selector) = 0;
-    virtual HRESULT EnumOptions(const char* feature, const char* const** options, DWORD* count,
-                                DWORD selector) = 0;
     virtual HRESULT GetGlobalAttributeString(const std::string& keyword, std::string& text) = 0;
     virtual HRESULT GetGlobalAttribute(const char* keyword, DWORD* type, const BYTE** data,
                                        DWORD* size) = 0;
@@ -122,7 +121,6 @@ class IDeviceModelMgr {
                                  bool paperDefaults) = 0;
     virtual void SetPrinterHandle(HANDLE printer) = 0;
     virtual HANDLE GetPrinterHandle() = 0;
-    virtual CDeviceDescription_PlugIn* GetDescription() = 0;
     virtual bool IsSettingsLoaded() = 0;
     virtual HRESULT GetFontSubstitution(LPCWSTR trueTypeFont, LPCWSTR* deviceFont) = 0;
     virtual HRESULT SetFontSubstitution(LPCWSTR trueTypeFont, LPCWSTR deviceFont) = 0;
@@ -134,6 +132,19 @@ class IDeviceModelMgr {
                                                std::vector<std::string>& values) = 0;
     virtual HRESULT GetDeviceFontAttribute(const char* font, const char* name, DWORD* type,
                                            const BYTE** data, DWORD* size) = 0;
+};
+
+// The device-model manager: the shared settings and what only the manager
+// answers (its initialisation, the description and the DEVMODE emulation).
+class IDeviceModelMgr : public IFeatureSettings {
+  public:
+    virtual HRESULT Initialize(BYTE mode) = 0;
+    virtual HRESULT GetOption(const char* feature, const char** option) = 0;
+    virtual HRESULT SetOptionInDevmode(DEVMODEW* devmode, DWORD size, const char* feature,
+                                       const char* option) = 0;
+    virtual HRESULT EnumOptions(const char* feature, const char* const** options, DWORD* count,
+                                DWORD selector) = 0;
+    virtual CDeviceDescription_PlugIn* GetDescription() = 0;
     virtual LONG GetLastLoadSource() = 0;
     virtual BYTE GetInitMode() = 0;
     virtual bool IsDevmodeEmulationOn() = 0;
