@@ -246,9 +246,6 @@ class QsbHandlerTest : public ::testing::Test {
     }
     void TearDown() override {
         handler_.reset();
-        manager_.reset();
-        if (helper_ != nullptr) helper_->Release();
-        helper_ = nullptr;
         PfUnregisterStandInLibrary(kLibraryPath);
         PfSetDebugOutputSink({});
         PfResetMessageBoxes();
@@ -259,33 +256,19 @@ class QsbHandlerTest : public ::testing::Test {
     // over it.
     void Start(const std::string& pdl = "PCL", const std::string& enable = "True") {
         WriteStringLibrary();
-        description_ = fixture_.Describe(
+        ASSERT_NO_FATAL_FAILURE(settings_.Start(
             WithEnable(enable) + PickOne("PDLKind", pdl, {"PCL", "GWL", "PS"}) +
             PickOne("Sealwise", "Off", {"On", "Off"}) +
             PickOne("FitToNewPage", "On", {"On", "Off"}) +
-            PickOne("OutputPaperSize", "SameAsPaperSize", {"SameAsPaperSize", "A4", "Letter"}));
-        helper_ = fixture_.CoreHelper(PfCoreDriverKind::Unidrv);
-        ASSERT_NE(helper_, nullptr);
-        IPrintCoreHelperUni* uni = nullptr;
-        ASSERT_EQ(helper_->QueryInterface(IID_IPrintCoreHelperUni, reinterpret_cast<void**>(&uni)),
-                  S_OK);
-        uni->Release();
-        devmode_.dmSize = sizeof(DEVMODEW);
-        manager_ = std::make_unique<CDeviceModelMgr>();
-        manager_->SetCoreHelperUni(uni);
-        manager_->SetDescription(description_.get());
-        manager_->SetPublicModelSource(&devmode_);
-        manager_->SetPrinterHandle(fixture_.printer());
-        ASSERT_EQ(manager_->Initialize(1), S_OK);
-        ASSERT_EQ(manager_->LoadSettings(fixture_.printer(), 4, true, false), S_OK);
-        handler_ = std::make_unique<CQsbHandler>(fixture_.printer(), manager_.get());
+            PickOne("OutputPaperSize", "SameAsPaperSize", {"SameAsPaperSize", "A4", "Letter"})));
+        handler_ = std::make_unique<CQsbHandler>(settings_.printer(), &settings_.manager());
     }
 
     // The library's registry value, its file and the stand-in for it.
     void Install(const std::set<std::string>& missing = {}) {
         SetInstallPath(kLibraryPath);
         const fs::path file =
-            fs::path(fixture_.machine().root()) / "c" / "Program Files" / "Sealwise" / "qsbif.dll";
+            fs::path(settings_.fixture().machine().root()) / "c" / "Program Files" / "Sealwise" / "qsbif.dll";
         fs::create_directories(file.parent_path());
         std::ofstream(file, std::ios::binary) << "stand-in";
         PfRegisterStandInLibrary(kLibraryPath, FakeExports(missing));
@@ -315,10 +298,10 @@ class QsbHandlerTest : public ::testing::Test {
 
     std::string Option(const char* feature) {
         std::string option;
-        if (manager_->GetOptionString(feature, option) != S_OK) option.clear();
+        if (settings_.manager().GetOptionString(feature, option) != S_OK) option.clear();
         return option;
     }
-    CQsbInfo& Info() { return *manager_->GetQsbInfo(); }
+    CQsbInfo& Info() { return *settings_.manager().GetQsbInfo(); }
     static bool LibraryLoaded() { return GetModuleHandleW(kLibraryPath.c_str()) != nullptr; }
     static std::vector<int32_t> Values(const std::vector<QsbDriverSetting>& records) {
         std::vector<int32_t> values;
@@ -326,11 +309,7 @@ class QsbHandlerTest : public ::testing::Test {
         return values;
     }
 
-    dmtest::PrinterFixture fixture_;
-    std::unique_ptr<CDeviceDescription_PlugIn_bin> description_;
-    IUnknown* helper_ = nullptr;
-    DEVMODEW devmode_{};
-    std::unique_ptr<CDeviceModelMgr> manager_;
+    dmtest::SettingsOverText settings_;
     std::unique_ptr<CQsbHandler> handler_;
     std::vector<std::string> trace_;
 
@@ -341,7 +320,7 @@ class QsbHandlerTest : public ::testing::Test {
         content.strings.push_back({kQsbNumberStringId, 0, u"42"});
         std::vector<std::uint8_t> bytes;
         ASSERT_TRUE(pfres::WriteResourceFile(content, bytes));
-        const fs::path folder = fs::path(fixture_.machine().root()) / "c" / "dxd";
+        const fs::path folder = fs::path(settings_.fixture().machine().root()) / "c" / "dxd";
         fs::create_directories(folder);
         std::ofstream(folder / "qsbstr.dll", std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()),
@@ -468,7 +447,7 @@ TEST_F(QsbHandlerTest, OtherDialogAnswersArePassedOnAndStoreNothing) {
     Start();
     Install();
     Info().SetData({9});
-    manager_->SetOptionString("Sealwise", "Off");
+    settings_.manager().SetOptionString("Sealwise", "Off");
     for (int32_t answer : {0, 2, 7}) {
         fake.displayAnswer = answer;
         EXPECT_EQ(handler_->ShowSettings(kParent), answer);
@@ -500,7 +479,7 @@ TEST_F(QsbHandlerTest, PostScriptKeepsTheLibraryUnloaded) {
 TEST_F(QsbHandlerTest, FailedDialogWarnsOverAParentAndKeepsTheSettings) {
     Start();
     Info().SetData({9});
-    manager_->SetOptionString("Sealwise", "Off");
+    settings_.manager().SetOptionString("Sealwise", "Off");
     const std::u16string text =
         u"\u4e88\u671f\u3057\u306a\u3044\u30a8\u30e9\u30fc\u304c\u767a\u751f\u3057\u307e\u3057"
         u"\u305f\u3002\n[\u96a0\u3057\u5370\u5237\u306e\u8a2d\u5b9a]\u306e\u5909\u66f4\u306f"
@@ -631,13 +610,13 @@ TEST_F(QsbHandlerTest, MarkingAdaptersServePaperAndTheListIsBuiltOnce) {
     // The adapters reach the printer's settings, never its items.
     CQsbAdapterOwner* owner = static_cast<CQsbAdapterOwner*>(handler_->FindAdapter(8)->Owner());
     ASSERT_NE(owner, nullptr);
-    EXPECT_EQ(owner->Target(), manager_.get());
+    EXPECT_EQ(owner->Target(), &settings_.manager());
     std::string pdl;
     EXPECT_EQ(owner->GetOptionString("PDLKind", pdl), S_OK);
     EXPECT_EQ(pdl, "PCL");
     LONG value = -1;
     EXPECT_EQ(owner->GetItemInt(nullptr, 0, 8, &value), E_FAIL);
-    EXPECT_EQ(owner->GetQsbInfo(), manager_->GetQsbInfo());
+    EXPECT_EQ(owner->GetQsbInfo(), settings_.manager().GetQsbInfo());
 }
 
 // ---- Conflicts and outputs -------------------------------------------------------
