@@ -25,6 +25,7 @@
 #include "framework/devicemodel/device_model_mgr.h"
 #include "host_layout_handler.h"
 #include "host_printer_context.h"
+#include "value_check.h"
 
 namespace kelhost {
 namespace {
@@ -41,6 +42,12 @@ const char kUsage[] =
     "The settings are then saved to their stores and the DEVMODE that\n"
     "`kelhost settings` reads is kept.  Prints one line FEATURE = OPTION per\n"
     "change given and one per further setting the rules changed.\n"
+    "\n"
+    "A value the feature cannot hold is refused before anything is changed:\n"
+    "a number that is not whole or lies outside the feature's \"*MinValue:\"\n"
+    "and \"*MaxValue:\", a text outside its \"*MinLength:\" and \"*MaxLength:\" or\n"
+    "longer than its store keeps (which the driver would cut), an option the\n"
+    "feature does not list.  The exit code is then 2.\n"
     "\n"
     "Nothing is saved when a change is not made: when the rules refuse it\n"
     "(the refusal's message is shown and its causes are written to stderr),\n"
@@ -103,6 +110,7 @@ int Run(Context& ctx, std::vector<std::string>& args) {
         if (const int failed = CheckChangeNames(ctx, printer, ps, manager, change); failed != 0) {
             return failed;
         }
+        if (const int failed = CheckChangeValue(ctx, manager, change); failed != 0) return failed;
     }
     HostFacade facade(context);
     if (!facade.HasHandler()) {
