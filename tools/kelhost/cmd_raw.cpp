@@ -14,6 +14,7 @@
 #include "framework/persistence/preservation_stores.h"
 #include "framework/persistence/printer_driver_settings.h"
 #include "framework/persistence/private_devmode.h"
+#include "host_printer_context.h"
 #include "spooler_access.h"
 
 namespace kelhost {
@@ -104,6 +105,9 @@ std::vector<BYTE> LoadDefaultBlock(HANDLE printer, Zqpf::CPreservation& store,
 }
 
 struct Session {
+    // Held from the read of the settings to their write, as `kelhost set`
+    // holds it.
+    SettingsLock lock;
     PrinterHandle handle;
     Zqpf::CDeviceDescription_PlugIn* description = nullptr;
     std::unique_ptr<Zqpf::CPrinterDriverSettings> settings;
@@ -136,6 +140,7 @@ int Open(Context& ctx, std::vector<std::string>& args, size_t expected, Session&
     }
     const std::string& printer = args[0];
     const std::string& feature = args[1];
+    if (std::string error; !s.lock.Acquire(ctx.root, printer, error)) return Error(ctx, error);
 
     // Printer-wide stores need the right to change the printer; a user's
     // handle still reaches the per-user ones.

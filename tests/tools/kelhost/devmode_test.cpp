@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/devmode.h"
+#include "support/kept_devmode.h"
 #include "support/run_process.h"
 #include "support/test_machine.h"
 
@@ -182,14 +183,7 @@ TEST_F(DevmodeCommandTest, TheHostsKeptDevmodeCarriesTheBlock) {
     // which asks the plug-ins for their block.
     ProcessResult r = Kelhost({"settings", kPrinter});
     ASSERT_EQ(r.exitCode, 0) << Said(r);
-    std::string hex;
-    static const char digits[] = "0123456789abcdef";
-    for (unsigned char c : kPrinter) {
-        hex += digits[c >> 4];
-        hex += digits[c & 15];
-    }
-    const std::string kept =
-        (fs::path(machine_.root()) / "kelhost" / "devmodes" / (hex + ".unidrv.devmode")).string();
+    const std::string kept = KeptDevmodePath(machine_.root(), kPrinter).string();
     ASSERT_GT(Bytes(kept).size(), sizeof(DEVMODEW) + 1024u);
     r = Kelhost({"devmode", kPrinter, "dump", kept});
     ASSERT_EQ(r.exitCode, 0) << Said(r);
