@@ -127,14 +127,9 @@ TEST_F(DevmodeCommandTest, MergeOfTheDefaultIntoItselfRoundTrips) {
     ASSERT_EQ(r.exitCode, 0) << Said(r);
     std::vector<char> once = Bytes(merged);
     ASSERT_EQ(once.size(), original.size());
-    // Merging drops the N-up field bit the core driver sets; all else,
-    // the private block included, comes back as it was.
-    DWORD fields = 0;
-    std::memcpy(&fields, original.data() + offsetof(DEVMODEW, dmFields), 4);
-    fields &= ~DWORD{DM_NUP};
-    std::vector<char> expected = original;
-    std::memcpy(expected.data() + offsetof(DEVMODEW, dmFields), &fields, 4);
-    EXPECT_EQ(once, expected);
+    // Everything comes back as it was, the private block and the N-up field
+    // bit the core driver sets included.
+    EXPECT_EQ(once, original);
 
     // Merged again, it is unchanged; merging back into the file itself too.
     r = Kelhost({"devmode", kPrinter, "merge", merged});
@@ -176,6 +171,26 @@ TEST_F(DevmodeCommandTest, MergeTakesTheInputsOwnSettings) {
     SHORT got = 0;
     std::memcpy(&got, out.data() + offsetof(DEVMODEW, dmCopies), 2);
     EXPECT_EQ(got, 3);
+}
+
+TEST_F(DevmodeCommandTest, MergeRefusesPublicFieldsOutOfTheirRange) {
+    // As the core driver does: an invalid field is the default's.
+    const std::string path = WriteDefault();
+    const std::vector<char> original = Bytes(path);
+    std::vector<char> bytes = original;
+    const struct {
+        std::size_t at;
+        SHORT value;
+    } fields[] = {{offsetof(DEVMODEW, dmCopies), -5},
+                  {offsetof(DEVMODEW, dmOrientation), 77},
+                  {offsetof(DEVMODEW, dmDuplex), 99},
+                  {offsetof(DEVMODEW, dmPaperSize), -1}};
+    for (const auto& f : fields) std::memcpy(bytes.data() + f.at, &f.value, 2);
+    Write(path, bytes);
+    const std::string merged = File("merged.dm");
+    ProcessResult r = Kelhost({"devmode", kPrinter, "merge", path, "-o", merged});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    EXPECT_EQ(Bytes(merged), original);
 }
 
 TEST_F(DevmodeCommandTest, TheHostsKeptDevmodeCarriesTheBlock) {
