@@ -23,6 +23,7 @@
 #include "framework/devicemodel/devmode_defaults_source.h"
 #include "framework/persistence/core_driver_kind.h"
 #include "platform/files.h"
+#include "platform/machine.h"
 #include "platform/printcore.h"
 #include "platform/system.h"
 
@@ -205,6 +206,10 @@ bool SetAsideDamaged(const fs::path& file, fs::path& asideAs) {
 }
 
 bool WriteKeptDevmode(const fs::path& file, const std::vector<BYTE>& bytes, std::string& error) {
+    if (PfMachineIsReadOnly()) {
+        error = "the machine root is read-only";
+        return false;
+    }
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
     // Written beside and renamed over, so that a reader or a process killed
@@ -614,8 +619,9 @@ int HostPrinterContext::Open(Context& ctx, const std::string& printer, bool ps,
         fs::symlink_status(devmodeFile_, ec).type() == fs::file_type::not_found &&
         fs::symlink_status(legacy, ec).type() == fs::file_type::regular) {
         fs::create_directories(devmodeFile_.parent_path(), ec);
-        fs::rename(legacy, devmodeFile_, ec);
-        if (ec) devmodeFile_ = legacy;  // a root that cannot be written: read it where it is
+        if (!PfMachineIsReadOnly()) fs::rename(legacy, devmodeFile_, ec);
+        if (PfMachineIsReadOnly() || ec)
+            devmodeFile_ = legacy;  // a root that cannot be written: read it where it is
     }
     std::string damage;
     const KeptDevmodeRead kept = ReadKeptDevmode(devmodeFile_, helper_.get(), devmode_, damage);
@@ -625,7 +631,8 @@ int HostPrinterContext::Open(Context& ctx, const std::string& printer, bool ps,
         fs::path aside;
         *ctx.err << "kelhost " << ctx.command << ": warning: the kept DEVMODE "
                  << devmodeFile_.string() << " is damaged (" << damage << ")";
-        if (SetAsideDamaged(devmodeFile_, aside)) *ctx.err << "; set aside as " << aside.string();
+        if (!PfMachineIsReadOnly() && SetAsideDamaged(devmodeFile_, aside))
+            *ctx.err << "; set aside as " << aside.string();
         *ctx.err << "; the core driver's default is used\n";
     }
     if (kept != KeptDevmodeRead::Read) {
@@ -638,7 +645,9 @@ int HostPrinterContext::Open(Context& ctx, const std::string& printer, bool ps,
             return Error(ctx, "cannot make a DEVMODE for printer \"" + printer + "\"");
         }
         std::string error;
-        if (keepNewDevmode && !WriteKeptDevmode(devmodeFile_, devmode_, error)) {
+        // A machine that cannot be written is read as it is.
+        if (keepNewDevmode && !PfMachineIsReadOnly() &&
+            !WriteKeptDevmode(devmodeFile_, devmode_, error)) {
             *ctx.err << "kelhost " << ctx.command << ": cannot keep the DEVMODE: " << error << "\n";
         }
     }

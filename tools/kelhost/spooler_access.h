@@ -89,6 +89,9 @@ inline std::string ErrorText(DWORD error) {
         case ERROR_CANTWRITE:
             text = "cannot write the machine's database";
             break;
+        case ERROR_WRITE_PROTECT:
+            text = "the machine root is read-only";
+            break;
         default:
             break;
     }
