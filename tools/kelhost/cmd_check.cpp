@@ -40,7 +40,8 @@ const char kUsage[] =
     "  - the result, and the final list of the changes that would be made,\n"
     "    the change itself included;\n"
     "  - the state the rules give the feature in the user interface, where\n"
-    "    they give one (DIMOUT: dimmed out, HIDE: hidden).\n"
+    "    they give one (DIMOUT: dimmed out, HIDE: hidden); a feature dimmed out\n"
+    "    or hidden refuses every change but to its present option.\n"
     "A refusal is an answer: the exit code is 0 whatever the rules say.  A\n"
     "value the feature cannot hold (outside its \"*MinValue:\", \"*MaxValue:\",\n"
     "\"*MinLength:\" or \"*MaxLength:\", longer than its store keeps, not a\n"
@@ -123,6 +124,16 @@ Check CheckOne(Zqpf::CDeviceModelMgr& manager, Zqpf::ICstHandler& handler,
                                 ActionName(cause.action)});
     }
 
+    // A feature dimmed out or hidden cannot be changed, whatever the rules
+    // would do with the change itself; choosing its present option changes
+    // nothing.
+    if (check.state == Zqpf::kCstActionDimout || check.state == Zqpf::kCstActionHide) {
+        std::string present;
+        if (manager.GetOptionString(change.feature, present) != S_OK || present != change.option) {
+            check.result = "refused";
+            return check;
+        }
+    }
     // No rule objects: the change is set as it stands, with no solve.
     if (check.level == Zqpf::kCstActionNormal) {
         check.result = "made";

@@ -53,7 +53,8 @@ const char kUsage[] =
     "(the refusal's message is shown and its causes are written to stderr),\n"
     "when the user does not accept the changes it needs, or when the feature\n"
     "refuses the option (a feature the maker has pinned to a fixed option\n"
-    "refuses any other).  The exit code is then 1.\n"
+    "refuses any other), or when the rules dim the feature out or hide it (as\n"
+    "its control could not be used).  The exit code is then 1.\n"
     "Features kept inside the plug-in's private DEVMODE block are refused: the\n"
     "host keeps no such block yet.\n"
     "\n"
@@ -132,6 +133,21 @@ int Run(Context& ctx, std::vector<std::string>& args) {
     };
     for (const FeatureChange& change : changes) {
         const std::string shown = change.secret ? kSecretMask : change.option;
+        // A feature the rules dim out or hide is not one the user can change,
+        // as its control in the user interface cannot be used.
+        // The states follow the changes made before this one.
+        handler.RefreshFeatureStates();
+        if (const LONG state = handler.GetFeatureState(change.feature);
+            state == Zqpf::kCstActionDimout || state == Zqpf::kCstActionHide) {
+            std::string present;
+            if (manager.GetOptionString(change.feature, present) != S_OK ||
+                present != change.option) {
+                return Error(ctx, change.feature + "=" + shown + " refused: the printer's rules " +
+                                      (state == Zqpf::kCstActionHide ? "hide" : "dim out") +
+                                      " the feature (" + ActionName(state) +
+                                      "); nothing was saved");
+            }
+        }
         // The level and causes the action will be chosen by, and the final
         // list its solve will apply (the solve writes nothing).
         Zqpf::CWhyCstInfo why;

@@ -174,23 +174,52 @@ TEST_F(DevmodeCommandTest, MergeTakesTheInputsOwnSettings) {
 }
 
 TEST_F(DevmodeCommandTest, MergeRefusesPublicFieldsOutOfTheirRange) {
-    // As the core driver does: an invalid field is the default's.
+    // As the core driver does: an invalid field is that of the core
+    // driver's own default (one copy, portrait, one-sided, A4); the valid
+    // fields beside them are taken.
     const std::string path = WriteDefault();
-    const std::vector<char> original = Bytes(path);
-    std::vector<char> bytes = original;
+    std::vector<char> bytes = Bytes(path);
     const struct {
         std::size_t at;
         SHORT value;
-    } fields[] = {{offsetof(DEVMODEW, dmCopies), -5},
-                  {offsetof(DEVMODEW, dmOrientation), 77},
-                  {offsetof(DEVMODEW, dmDuplex), 99},
-                  {offsetof(DEVMODEW, dmPaperSize), -1}};
+        SHORT taken;
+    } fields[] = {{offsetof(DEVMODEW, dmCopies), -5, 1},
+                  {offsetof(DEVMODEW, dmOrientation), 77, 1},
+                  {offsetof(DEVMODEW, dmDuplex), 99, 1},
+                  {offsetof(DEVMODEW, dmPaperSize), -1, 9},
+                  {offsetof(DEVMODEW, dmCollate), 1, 1}};
     for (const auto& f : fields) std::memcpy(bytes.data() + f.at, &f.value, 2);
     Write(path, bytes);
     const std::string merged = File("merged.dm");
     ProcessResult r = Kelhost({"devmode", kPrinter, "merge", path, "-o", merged});
     ASSERT_EQ(r.exitCode, 0) << Said(r);
-    EXPECT_EQ(Bytes(merged), original);
+    const std::vector<char> out = Bytes(merged);
+    ASSERT_EQ(out.size(), bytes.size());
+    for (const auto& f : fields) {
+        SHORT got = 0;
+        std::memcpy(&got, out.data() + f.at, 2);
+        EXPECT_EQ(got, f.taken) << f.at;
+    }
+}
+
+// The printer's default follows its description and the site's
+// pre-configuration (two-sided on the long edge), and its description's
+// collation, not the core driver's model file alone.
+TEST_F(DevmodeCommandTest, TheDefaultFollowsThePreConfiguration) {
+    for (const char* core : {"", "--ps"}) {
+        std::vector<std::string> args = {"devmode", kPrinter, "default", "-o", File("d.dm")};
+        std::vector<std::string> dump = {"devmode", kPrinter, "dump", File("d.dm")};
+        if (*core) {
+            args.push_back(core);
+            dump.push_back(core);
+        }
+        ProcessResult r = Kelhost(args);
+        ASSERT_EQ(r.exitCode, 0) << Said(r);
+        r = Kelhost(dump);
+        ASSERT_EQ(r.exitCode, 0) << Said(r);
+        EXPECT_NE(r.out.find("dmDuplex                 =  2\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("dmCollate                =  1\n"), std::string::npos) << r.out;
+    }
 }
 
 TEST_F(DevmodeCommandTest, TheHostsKeptDevmodeCarriesTheBlock) {
