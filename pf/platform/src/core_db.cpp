@@ -397,6 +397,7 @@ Tx::Tx(Mode mode) : mode_(mode) {
         ok_ = Exec(db_, "BEGIN IMMEDIATE");
         if (ok_) {
             EnsureUserLayout(*this);
+            SeedDriverKeys(*this);
             if (!ok_ || !Exec(db_, "COMMIT")) Exec(db_, "ROLLBACK");
         }
     }
@@ -668,6 +669,18 @@ KeyId SettingsKey(Tx& tx) {
 }
 
 }  // namespace
+
+// The driver's scrambler key is a setting of the machine, made with the
+// machine (as an installation would make it) and kept when it is there;
+// the value is the one the driver's stored data was scrambled with.
+void SeedDriverKeys(Tx& tx) {
+    const KeyId key = CreatePath(tx, HiveKey(tx, Hive::LocalMachine),
+                                 {u"Software", u"KelPlatform", u"Driver"}, nullptr);
+    RegValue existing;
+    if (key == 0 || ReadValue(tx, key, u"ScramblerKey", &existing)) return;
+    const BYTE initial[4] = {0x5C, 0xA7, 0x3E, 0x91};
+    WriteValue(tx, key, u"ScramblerKey", REG_BINARY, initial, sizeof initial);
+}
 
 void EnsureUserLayout(Tx& tx) {
     const std::u16string user = MachineSetting(tx, u"UserName");

@@ -102,6 +102,9 @@ class Stmt {
 // Makes the registry tree (HKEY_USERS\<user>, the classes key) and the
 // profile folders of the machine's current user.
 void EnsureUserLayout(Tx& tx);
+// Makes the driver's machine settings that a machine is made with (the
+// scrambler key) where they are missing.
+void SeedDriverKeys(Tx& tx);
 
 // ---- Registry store -------------------------------------------------------
 using KeyId = std::int64_t;
