@@ -165,6 +165,28 @@ TEST_F(SettingsCommandTest, ReadsTheKeptDevmode) {
     }
 }
 
+// A link put where the kept DEVMODE goes is never followed: it is reported
+// and set aside, and the file it points to stays as it was.
+TEST_F(SettingsCommandTest, AKeptDevmodeLinkIsNotFollowed) {
+    ASSERT_EQ(Kelhost({"settings", kPrinter}).exitCode, 0);
+    const fs::path kept = KeptDevmode("unidrv");
+    const fs::path outside = fs::path(machine_.root() + "-outside");
+    {
+        std::ofstream out(outside, std::ios::binary);
+        out << "outside the machine";
+    }
+    fs::remove(kept);
+    fs::create_symlink(outside, kept);
+    ProcessResult r = Kelhost({"set", kPrinter, "Copies=4"});
+    EXPECT_EQ(r.exitCode, 0) << Said(r);
+    EXPECT_NE(r.err.find("is damaged (it is a symbolic link)"), std::string::npos) << Said(r);
+    EXPECT_FALSE(fs::is_symlink(kept));
+    EXPECT_TRUE(fs::is_symlink(kept.string() + ".damaged"));
+    std::ifstream in(outside, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "outside the machine");
+    fs::remove(outside);
+}
+
 // A DEVMODE an older host kept in the machine root is taken over once.
 TEST_F(SettingsCommandTest, TakesOverTheDevmodeOfTheOldPlace) {
     ASSERT_EQ(Kelhost({"set", kPrinter, "Copies=9"}).exitCode, 0);
