@@ -83,7 +83,7 @@ fs::path DevmodeFile(const std::string& root, const std::string& printer, bool p
     // plug-ins exchange, so it lives in the user's profile, which only that
     // user may read.
     fs::path folder = UserDataFolder();
-    if (folder.empty()) folder = fs::path(root) / "kelhost";
+    if (folder.empty()) folder = fs::path(root);  // the old place
     return folder / "kelhost" / "devmodes" / (PrinterFileStem(printer) + CoreSuffix(ps));
 }
 
