@@ -136,15 +136,20 @@ std::string CheckValueAgainstLimits(const CValueLimits& limits, const std::strin
             return "feature " + feature + " takes a whole number (\"*InputType: Integer\"), not " +
                    shown;
         }
-        // A number the user interface would hold to the range is refused
-        // here rather than held: the caller asked for this number.
+        // A number the user interface's entry would hold to the range is
+        // refused here rather than held: the caller asked for this number.
+        const std::string range = limits.hasMinValue && limits.hasMaxValue
+                                      ? " (the feature takes " + std::to_string(limits.minValue) +
+                                            " to " + std::to_string(limits.maxValue) +
+                                            "; its entry holds a number to that range)"
+                                      : std::string();
         if (limits.hasMinValue && number < limits.minValue) {
             return "feature " + feature + ": " + shown +
-                   " is below its \"*MinValue: " + std::to_string(limits.minValue) + "\"";
+                   " is below its \"*MinValue: " + std::to_string(limits.minValue) + "\"" + range;
         }
         if (limits.hasMaxValue && number > limits.maxValue) {
             return "feature " + feature + ": " + shown +
-                   " is above its \"*MaxValue: " + std::to_string(limits.maxValue) + "\"";
+                   " is above its \"*MaxValue: " + std::to_string(limits.maxValue) + "\"" + range;
         }
         if (limits.hasTypeRange && (number < limits.typeMin || number > limits.typeMax)) {
             return "feature " + feature + ": " + shown + " is outside " +
