@@ -45,10 +45,11 @@ DWORD DevmodeBytes(const DEVMODEW* dm) { return DWORD{dm->dmSize} + dm->dmDriver
 struct Call {
     DWORD mode = 0;
     DWORD cbBufSize = 0;
-    std::vector<BYTE> inPart;  // pOEMDMIn, as much as its size field says
-    DWORD inDevmodeExtra = 0;  // pPublicDMIn's dmDriverExtra
-    bool inInside = true;      // pOEMDMIn whole inside pPublicDMIn
-    bool outAtEnd = true;      // pOEMDMOut behind the core part, to the end
+    std::vector<BYTE> inPart;    // pOEMDMIn, as much as its size field says
+    DWORD inDevmodeExtra = 0;    // pPublicDMIn's dmDriverExtra
+    bool inInside = true;        // pOEMDMIn whole inside pPublicDMIn
+    bool outAtEnd = true;        // pOEMDMOut behind the core part, to the end
+    std::vector<BYTE> inPublic;  // pPublicDMIn's public part, as the plug-in saw it
 };
 
 // A plug-in with a block of `size` bytes: header, then data bytes.  The
@@ -59,6 +60,7 @@ struct FakePlugIn {
     DWORD defaultSizeField = 0;  // when set, DEFAULT writes this size field
     DWORD failMode = 0;          // this request fails (after scribbling)
     bool throwInstead = false;
+    bool clearNup = false;                 // MERGE clears DM_NUP in the public output
     IPrintCoreHelper* callBack = nullptr;  // asked for an option in MERGE
     std::string calledBack;
     std::vector<Call> calls;
@@ -76,7 +78,11 @@ struct FakePlugIn {
             const BYTE* b = reinterpret_cast<const BYTE*>(dm);
             for (DWORD i = 0; i < DevmodeBytes(dm); ++i) sum += b[i];
         }
-        if (p->pPublicDMIn) call.inDevmodeExtra = p->pPublicDMIn->dmDriverExtra;
+        if (p->pPublicDMIn) {
+            call.inDevmodeExtra = p->pPublicDMIn->dmDriverExtra;
+            const BYTE* b = reinterpret_cast<const BYTE*>(p->pPublicDMIn);
+            call.inPublic.assign(b, b + p->pPublicDMIn->dmSize);
+        }
         if (p->pOEMDMIn != nullptr) {
             const BYTE* in = static_cast<const BYTE*>(p->pOEMDMIn);
             const BYTE* begin = reinterpret_cast<const BYTE*>(p->pPublicDMIn);
@@ -115,6 +121,7 @@ struct FakePlugIn {
                 for (DWORD i = 12; i < p->cbBufSize && i < inSize; ++i) out[i] = in[i];
                 WriteHeader(out, size);
                 if (mode == OEMDM_CONVERT) out[12] = 'C';
+                if (mode == OEMDM_MERGE && clearNup) p->pPublicDMOut->dmFields &= ~DM_NUP;
                 if (mode == OEMDM_MERGE && callBack != nullptr) {
                     LPCSTR option = nullptr;
                     if (SUCCEEDED(callBack->GetOption(nullptr, 0, "Duplex", &option)))
@@ -279,6 +286,78 @@ TEST_F(CoreDriverDevModeTest, MergeOfAnInputOfTheCurrentBlock) {
     EXPECT_EQ(core->GetOption(Dm(out), static_cast<DWORD>(out.size()), "Duplex", &option), S_OK);
     EXPECT_STREQ(option, "VERTICAL");
     core->Release();
+}
+
+// A public field out of its range is not taken: the result holds the
+// default's value and dmFields bit, and the plug-in's merge sees the field
+// as the default's with its bit cleared.  Valid fields beside it are taken.
+TEST_F(CoreDriverDevModeTest, InvalidPublicFieldsTakeTheDefaultsValue) {
+    struct Case {
+        const char* name;
+        std::size_t at;
+        std::size_t width;
+        long value;
+        DWORD bit;
+    } cases[] = {
+        {"copies -5", offsetof(DEVMODEW, dmCopies), 2, -5, DM_COPIES},
+        {"copies 0", offsetof(DEVMODEW, dmCopies), 2, 0, DM_COPIES},
+        {"copies above the model's", offsetof(DEVMODEW, dmCopies), 2, 10000, DM_COPIES},
+        {"orientation 77", offsetof(DEVMODEW, dmOrientation), 2, 77, DM_ORIENTATION},
+        {"duplex 99", offsetof(DEVMODEW, dmDuplex), 2, 99, DM_DUPLEX},
+        {"duplex 0", offsetof(DEVMODEW, dmDuplex), 2, 0, DM_DUPLEX},
+        {"paper size -1", offsetof(DEVMODEW, dmPaperSize), 2, -1, DM_PAPERSIZE},
+        {"scale 0", offsetof(DEVMODEW, dmScale), 2, 0, DM_SCALE},
+        {"colour 5", offsetof(DEVMODEW, dmColor), 2, 5, DM_COLOR},
+        {"collate 2", offsetof(DEVMODEW, dmCollate), 2, 2, DM_COLLATE},
+        {"quality -9", offsetof(DEVMODEW, dmPrintQuality), 2, -9, DM_PRINTQUALITY},
+        {"n-up 7", offsetof(DEVMODEW, dmNup), 4, 7, DM_NUP},
+    };
+    Register(uni_);
+    auto read = [](const std::vector<BYTE>& dm, const Case& c) -> long {
+        return c.width == 2 ? Field<SHORT>(dm.data(), c.at) : Field<LONG>(dm.data(), c.at);
+    };
+    const DWORD defaultFields = Dm(plainUni_)->dmFields;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        plugIn_.calls.clear();
+        std::vector<BYTE> in = WithBlock(40, kSignature, kVersion, 0x11);
+        DEVMODEW* dm = reinterpret_cast<DEVMODEW*>(in.data());
+        dm->dmFields |= c.bit;
+        if (c.width == 2)
+            SetField<SHORT>(in.data(), c.at, static_cast<SHORT>(c.value));
+        else
+            SetField<LONG>(in.data(), c.at, static_cast<LONG>(c.value));
+        // A valid field beside it is taken as given.
+        if (c.at != offsetof(DEVMODEW, dmCopies)) dm->dmCopies = 3;
+
+        std::vector<BYTE> out;
+        ASSERT_EQ(Merge(in, out), S_OK);
+        EXPECT_EQ(read(out, c), read(plainUni_, c));
+        EXPECT_EQ(Dm(out)->dmFields & c.bit, defaultFields & c.bit);
+        if (c.at != offsetof(DEVMODEW, dmCopies)) {
+            EXPECT_EQ(Dm(out)->dmCopies, 3);
+        }
+        ASSERT_EQ(plugIn_.Modes().back(), static_cast<DWORD>(OEMDM_MERGE));
+        const std::vector<BYTE>& seen = plugIn_.calls.back().inPublic;
+        ASSERT_GE(seen.size(), c.at + c.width);
+        EXPECT_EQ(read(seen, c), read(plainUni_, c));
+        EXPECT_EQ(Field<DWORD>(seen.data(), offsetof(DEVMODEW, dmFields)) & c.bit, 0u);
+    }
+}
+
+// N-up is the core driver's: a plug-in's merge that clears DM_NUP does not
+// take it from the merged DEVMODE.
+TEST_F(CoreDriverDevModeTest, TheMergeKeepsTheDefaultsNupBit) {
+    ASSERT_NE(Dm(plainUni_)->dmFields & DM_NUP, 0u);
+    plugIn_.clearNup = true;
+    Register(uni_);
+    std::vector<BYTE> def;
+    ASSERT_EQ(PfCoreDriverDefaultDevmode(uni_, def), S_OK);
+    std::vector<BYTE> out;
+    ASSERT_EQ(Merge(def, out), S_OK);
+    EXPECT_NE(Dm(out)->dmFields & DM_NUP, 0u);
+    EXPECT_EQ(Dm(out)->dmNup, Dm(def)->dmNup);
+    EXPECT_EQ(out, def);
 }
 
 TEST_F(CoreDriverDevModeTest, AnOlderOrForeignBlockIsConvertedBeforeTheMerge) {

@@ -18,6 +18,7 @@
 #include "framework/devicemodel/device_model_mgr.h"
 #include "host_layout_handler.h"
 #include "host_printer_context.h"
+#include "value_check.h"
 
 namespace kelhost {
 namespace {
@@ -39,8 +40,13 @@ const char kUsage[] =
     "  - the result, and the final list of the changes that would be made,\n"
     "    the change itself included;\n"
     "  - the state the rules give the feature in the user interface, where\n"
-    "    they give one (DIMOUT: dimmed out, HIDE: hidden).\n"
-    "A refusal is an answer: the exit code is 0 whatever the rules say.\n"
+    "    they give one (DIMOUT: dimmed out, HIDE: hidden); a feature dimmed out\n"
+    "    or hidden refuses every change but to its present option.\n"
+    "A refusal is an answer: the exit code is 0 whatever the rules say.  A\n"
+    "value the feature cannot hold (outside its \"*MinValue:\", \"*MaxValue:\",\n"
+    "\"*MinLength:\" or \"*MaxLength:\", longer than its store keeps, not a\n"
+    "whole number for a number) is not asked about: it is refused with the\n"
+    "limit named and the exit code 2, as `kelhost set` refuses it.\n"
     "\n"
     "  --ps    plays the PostScript core driver over the printer's PPD file\n"
     "          instead of the Unidrv core driver over its GPD file\n"
@@ -118,6 +124,16 @@ Check CheckOne(Zqpf::CDeviceModelMgr& manager, Zqpf::ICstHandler& handler,
                                 ActionName(cause.action)});
     }
 
+    // A feature dimmed out or hidden cannot be changed, whatever the rules
+    // would do with the change itself; choosing its present option changes
+    // nothing.
+    if (check.state == Zqpf::kCstActionDimout || check.state == Zqpf::kCstActionHide) {
+        std::string present;
+        if (manager.GetOptionString(change.feature, present) != S_OK || present != change.option) {
+            check.result = "refused";
+            return check;
+        }
+    }
     // No rule objects: the change is set as it stands, with no solve.
     if (check.level == Zqpf::kCstActionNormal) {
         check.result = "made";
@@ -226,6 +242,7 @@ int Run(Context& ctx, std::vector<std::string>& args) {
         if (const int failed = CheckChangeNames(ctx, printer, ps, manager, change); failed != 0) {
             return failed;
         }
+        if (const int failed = CheckChangeValue(ctx, manager, change); failed != 0) return failed;
     }
     if (!manager.EnsureCstHandler() || manager.GetCstHandler() == nullptr) {
         return Error(ctx, "cannot read the constraint rules of printer \"" + printer + "\"");

@@ -18,11 +18,14 @@
 #include <vector>
 
 #include "command.h"
+#include "framework/base/driver_info.h"
 #include "framework/base/log.h"
+#include "framework/devicemodel/device_model_mgr.h"
 #include "framework/persistence/core_driver_kind.h"
 #include "framework/persistence/printer_driver_settings.h"
 #include "framework/persistence/private_devmode.h"
 #include "host_printer_context.h"
+#include "initial_devmode.h"
 #include "platform/printcore.h"
 
 namespace kelhost {
@@ -35,7 +38,9 @@ const char kUsage[] =
     "       kelhost devmode PRINTER convert FILE [-o OUT] [--ps]\n"
     "\n"
     "default  writes the printer's default DEVMODE (the core driver's default\n"
-    "         with the plug-ins' default private block) to FILE.\n"
+    "         with the plug-ins' default private block, the settings the core\n"
+    "         driver keeps at the description's defaults, the site's\n"
+    "         pre-configuration included) to FILE.\n"
     "dump     shows a DEVMODE file as the driver's log dumps a DEVMODE (the\n"
     "         public fields, the dmFields bits and the private settings the\n"
     "         printer's settings give), then the private block's header and the\n"
@@ -199,6 +204,23 @@ int RunDevmode(Context& ctx, std::vector<std::string>& args) {
         if (FAILED(PfCoreDriverDefaultDevmode(helper, result, deviceName.c_str())))
             return Error(ctx,
                          "cannot make the core driver's DEVMODE for printer \"" + printer + "\"");
+        // The printer's default: the core driver's, with the settings it
+        // keeps at the description's defaults (the pre-configuration's).
+        Zqpf::CDeviceModelMgr& manager = host.Manager();
+        const HANDLE handle = manager.GetPrinterHandle();
+        std::u16string modelFile;
+        if (ps) {
+            modelFile = Zqpf::GetDependentFilePath(handle, u".ppd");
+        } else {
+            Zqpf::CDriverInfo3 info(handle);
+            if (const DRIVER_INFO_3W* record = info.GetBuffer(); record && record->pDataFile)
+                modelFile = record->pDataFile;
+        }
+        std::string error;
+        if (!ApplyInitialDefaultsToDevmode(handle, manager.GetDescription(), modelFile, ps, result,
+                                           error))
+            return Error(ctx, "cannot give the default DEVMODE of printer \"" + printer +
+                                  "\" its initial defaults: " + error);
     } else {
         auto* in = reinterpret_cast<DEVMODEW*>(input.data());
         const DWORD inSize = static_cast<DWORD>(input.size());

@@ -30,7 +30,11 @@ const char kUsage[] =
     "           backslash as \\r \\n \\t \\\\, other control bytes as \\xNN)\n"
     "  compile  writes the compiled image (\"BDXD\", source hash 0) to OUT\n"
     "\n"
-    "A parse error is printed on stderr and ends with exit code 1.\n";
+    "A parse error is printed on stderr and ends with exit code 1, and so is a\n"
+    "file that is no description: an empty file, a text without a statement or\n"
+    "comment, UTF-16 or binary data (a zero byte), a compiled file that fails\n"
+    "its checks, a file above 64 MiB (refused before it is read), blocks nested\n"
+    "deeper than 256 levels, includes chained through more than 32 files.\n";
 
 void WriteEscaped(std::ostream& out, const std::string& text) {
     static const char kHex[] = "0123456789ABCDEF";

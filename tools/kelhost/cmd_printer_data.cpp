@@ -2,12 +2,14 @@
 // the values that the driver keeps below the printer's "PrinterDriverData".
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "command.h"
+#include "host_printer_context.h"
 #include "platform/registry.h"
 #include "platform/spooler.h"
 #include "spooler_access.h"
@@ -82,11 +84,28 @@ std::string StringOf(const std::vector<BYTE>& data) {
     return Narrow(chars);
 }
 
+// Whether a name (of a value, or of a NAME=VALUE item) names a secret:
+// a password, a passcode or a community name.
+bool NamesASecret(const std::string& name) {
+    std::string folded;
+    for (char c : name) folded += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* word : {"password", "passcode", "community"})
+        if (folded.find(word) != std::string::npos) return true;
+    return false;
+}
+
+// The items of a multi-string; the value of a NAME=VALUE item that names a
+// secret is shown as the mask, whatever form it is stored in.
 std::vector<std::string> MultiOf(const std::vector<BYTE>& data) {
     std::u16string chars = CharsOf(data);
     std::vector<std::string> items;
-    for (const std::u16string& s : SplitMultiString(chars.data(), chars.size()))
-        items.push_back(Narrow(s));
+    for (const std::u16string& s : SplitMultiString(chars.data(), chars.size())) {
+        std::string item = Narrow(s);
+        const size_t equals = item.find('=');
+        if (equals != std::string::npos && NamesASecret(item.substr(0, equals)))
+            item = item.substr(0, equals + 1) + kSecretMask;
+        items.push_back(std::move(item));
+    }
     return items;
 }
 
@@ -120,6 +139,7 @@ const char* TypeName(DWORD type) {
 
 // One line of text for `list`.
 std::string ShowInline(const Value& v) {
+    if (NamesASecret(v.name)) return kSecretMask;
     ULONGLONG n = 0;
     switch (v.type) {
         case REG_SZ:
@@ -148,6 +168,7 @@ std::string ShowInline(const Value& v) {
 }
 
 std::string ShowJson(const Value& v) {
+    if (NamesASecret(v.name)) return JsonString(kSecretMask);
     ULONGLONG n = 0;
     switch (v.type) {
         case REG_SZ:
@@ -377,6 +398,7 @@ int List(Context& ctx, HANDLE printer, const std::u16string& key, const Request&
 
 int Get(Context& ctx, HANDLE printer, const std::u16string& key, const Request& r) {
     Value v;
+    v.name = r.name;
     DWORD rc = GetValue(printer, key, Wide(r.name), &v);
     if (rc == ERROR_FILE_NOT_FOUND)
         return Fail(ctx, r.name + ": no such value" + (r.hasKey ? " below --key " + r.keyArg : ""));

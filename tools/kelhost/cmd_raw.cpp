@@ -14,6 +14,7 @@
 #include "framework/persistence/preservation_stores.h"
 #include "framework/persistence/printer_driver_settings.h"
 #include "framework/persistence/private_devmode.h"
+#include "host_printer_context.h"
 #include "spooler_access.h"
 
 namespace kelhost {
@@ -44,6 +45,23 @@ const char kGetUsage[] =
 
 const char kMask[] = "********";
 const char16_t kDefaultBlock[] = u"Default OEM Devmode";
+// Where the user's own store keeps the secrets of the stored default block.
+const char16_t kDefaultBlockPlace[] = u"printer|Default OEM DevMode";
+
+// The stored default block as every user of the printer may read it: the
+// secrets of the block's store go to the user's own store instead.
+std::vector<BYTE> SharedBlock(const std::vector<BYTE>& block, Zqpf::CPreservation& store) {
+    const DWORD dataSize = store.GetDataSize();
+    if (block.size() < Zqpf::kPrivateDevmodeHeaderSize + dataSize) return block;
+    std::vector<BYTE> shared(block.begin(), block.begin() + Zqpf::kPrivateDevmodeHeaderSize);
+    const std::vector<BYTE> area = store.SharedCopy(block.data() + Zqpf::kPrivateDevmodeHeaderSize,
+                                                    dataSize, kDefaultBlockPlace);
+    if (area.empty()) return {};  // the user's store cannot keep its secrets
+    shared.insert(shared.end(), area.begin(), area.end());
+    shared.insert(shared.end(), block.begin() + Zqpf::kPrivateDevmodeHeaderSize + dataSize,
+                  block.end());
+    return shared;
+}
 
 struct KindRow {
     LONG sourceType;  // the situation whose save and load reach the store's place
@@ -80,8 +98,12 @@ std::vector<BYTE> LoadDefaultBlock(HANDLE printer, Zqpf::CPreservation& store,
         std::memcpy(&header, stored.data(), sizeof header);
         if ((header.version >> 16) == (Zqpf::kDriverVersion >> 16) &&
             header.signature == Zqpf::kPrivateDevmodeSignature && header.size == stored.size() &&
-            header.size >= Zqpf::kPrivateDevmodeHeaderSize + dataSize)
+            header.size >= Zqpf::kPrivateDevmodeHeaderSize + dataSize) {
+            // The user's own secrets, which the shared block never holds.
+            store.RestoreSecrets(stored.data() + Zqpf::kPrivateDevmodeHeaderSize, dataSize,
+                                 kDefaultBlockPlace);
             return stored;
+        }
     }
     std::vector<BYTE> block(blockSize, 0);
     Zqpf::PrivateDevmodeHeader header{};
@@ -104,6 +126,9 @@ std::vector<BYTE> LoadDefaultBlock(HANDLE printer, Zqpf::CPreservation& store,
 }
 
 struct Session {
+    // Held from the read of the settings to their write, as `kelhost set`
+    // holds it.
+    SettingsLock lock;
     PrinterHandle handle;
     Zqpf::CDeviceDescription_PlugIn* description = nullptr;
     std::unique_ptr<Zqpf::CPrinterDriverSettings> settings;
@@ -136,6 +161,7 @@ int Open(Context& ctx, std::vector<std::string>& args, size_t expected, Session&
     }
     const std::string& printer = args[0];
     const std::string& feature = args[1];
+    if (std::string error; !s.lock.Acquire(ctx.root, printer, error)) return Error(ctx, error);
 
     // Printer-wide stores need the right to change the printer; a user's
     // handle still reaches the per-user ones.
@@ -202,10 +228,15 @@ int RunSet(Context& ctx, std::vector<std::string>& args) {
                              " for feature \"" + feature + "\": longer than the " +
                              std::to_string(slot->GetCount() - 1) + " characters it keeps");
     s.settings->Save(s.handle.get(), s.sourceType);
-    if (s.kind == 0 &&
-        !Zqpf::SetPrinterDataBinaryVector(s.handle.get(), u"", kDefaultBlock, s.block))
-        return Error(ctx, "cannot write the printer's stored default block of \"" + args[0] +
-                              "\" (no right to change the printer?)");
+    if (s.kind == 0) {
+        const std::vector<BYTE> shared = SharedBlock(s.block, *s.settings->GetStore(0));
+        if (shared.empty())
+            return Error(ctx, "cannot keep the secrets of the stored default block of \"" +
+                                  args[0] + "\" in the user's own store; nothing was written");
+        if (!Zqpf::SetPrinterDataBinaryVector(s.handle.get(), u"", kDefaultBlock, shared))
+            return Error(ctx, "cannot write the printer's stored default block of \"" + args[0] +
+                                  "\" (no right to change the printer?)");
+    }
     *ctx.out << feature << "=" << (s.secret ? kMask : option) << "\n";
     if (s.kind == 6) *ctx.err << "kelhost set-raw: temporary values are not kept\n";
     return 0;

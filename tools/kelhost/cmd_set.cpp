@@ -25,6 +25,7 @@
 #include "framework/devicemodel/device_model_mgr.h"
 #include "host_layout_handler.h"
 #include "host_printer_context.h"
+#include "value_check.h"
 
 namespace kelhost {
 namespace {
@@ -42,11 +43,18 @@ const char kUsage[] =
     "`kelhost settings` reads is kept.  Prints one line FEATURE = OPTION per\n"
     "change given and one per further setting the rules changed.\n"
     "\n"
+    "A value the feature cannot hold is refused before anything is changed:\n"
+    "a number that is not whole or lies outside the feature's \"*MinValue:\"\n"
+    "and \"*MaxValue:\", a text outside its \"*MinLength:\" and \"*MaxLength:\" or\n"
+    "longer than its store keeps (which the driver would cut), an option the\n"
+    "feature does not list.  The exit code is then 2.\n"
+    "\n"
     "Nothing is saved when a change is not made: when the rules refuse it\n"
     "(the refusal's message is shown and its causes are written to stderr),\n"
     "when the user does not accept the changes it needs, or when the feature\n"
     "refuses the option (a feature the maker has pinned to a fixed option\n"
-    "refuses any other).  The exit code is then 1.\n"
+    "refuses any other), or when the rules dim the feature out or hide it (as\n"
+    "its control could not be used).  The exit code is then 1.\n"
     "Features kept inside the plug-in's private DEVMODE block are refused: the\n"
     "host keeps no such block yet.\n"
     "\n"
@@ -103,6 +111,7 @@ int Run(Context& ctx, std::vector<std::string>& args) {
         if (const int failed = CheckChangeNames(ctx, printer, ps, manager, change); failed != 0) {
             return failed;
         }
+        if (const int failed = CheckChangeValue(ctx, manager, change); failed != 0) return failed;
     }
     HostFacade facade(context);
     if (!facade.HasHandler()) {
@@ -124,6 +133,21 @@ int Run(Context& ctx, std::vector<std::string>& args) {
     };
     for (const FeatureChange& change : changes) {
         const std::string shown = change.secret ? kSecretMask : change.option;
+        // A feature the rules dim out or hide is not one the user can change,
+        // as its control in the user interface cannot be used.
+        // The states follow the changes made before this one.
+        handler.RefreshFeatureStates();
+        if (const LONG state = handler.GetFeatureState(change.feature);
+            state == Zqpf::kCstActionDimout || state == Zqpf::kCstActionHide) {
+            std::string present;
+            if (manager.GetOptionString(change.feature, present) != S_OK ||
+                present != change.option) {
+                return Error(ctx, change.feature + "=" + shown + " refused: the printer's rules " +
+                                      (state == Zqpf::kCstActionHide ? "hide" : "dim out") +
+                                      " the feature (" + ActionName(state) +
+                                      "); nothing was saved");
+            }
+        }
         // The level and causes the action will be chosen by, and the final
         // list its solve will apply (the solve writes nothing).
         Zqpf::CWhyCstInfo why;

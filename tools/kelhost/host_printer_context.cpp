@@ -10,47 +10,241 @@
 #include <ostream>
 #include <sstream>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+
 #include "framework/base/driver_info.h"
 #include "framework/base/dxd_singleton.h"
 #include "framework/devicemodel/devmode_defaults_source.h"
 #include "framework/persistence/core_driver_kind.h"
+#include "platform/files.h"
+#include "platform/machine.h"
 #include "platform/printcore.h"
+#include "platform/system.h"
 
 namespace kelhost {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// A printer's part of the kept files' names: its name in hexadecimal (names
+// may hold any character), or for a name too long for one file name a hash
+// of it, so that every installed printer keeps its settings.
+std::string PrinterFileStem(const std::string& printer) {
+    constexpr size_t kLongestHex = 160;  // bytes; the suffixes stay far below 255
+    static const char digits[] = "0123456789abcdef";
+    std::string name;
+    if (printer.size() * 2 <= kLongestHex) {
+        for (unsigned char c : printer) {
+            name += digits[c >> 4];
+            name += digits[c & 15];
+        }
+        return name;
+    }
+    // Two independent 64-bit FNV-1a sums over the name: 128 bits.
+    std::uint64_t a = 14695981039346656037ull, b = 0x9e3779b97f4a7c15ull;
+    for (unsigned char c : printer) {
+        a = (a ^ c) * 1099511628211ull;
+        b = (b ^ c) * 0x100000001b3ull;
+        b ^= b >> 29;
+    }
+    name = "h";
+    for (std::uint64_t v : {a, b})
+        for (int shift = 60; shift >= 0; shift -= 4) name += digits[(v >> shift) & 15];
+    return name;
+}
+
+std::string CoreSuffix(bool ps) { return ps ? ".ps.devmode" : ".unidrv.devmode"; }
+
+// The machine user's local application-data folder as a host path; empty
+// when it cannot be named.
+fs::path UserDataFolder() {
+    WCHAR expanded[MAX_PATH] = {};
+    if (!ExpandEnvironmentStringsForUserW(nullptr, u"%LOCALAPPDATA%", expanded, MAX_PATH))
+        return {};
+    const std::u16string platform(expanded);
+    if (platform.empty() || platform.find(u'%') != std::u16string::npos) return {};
+    return fs::path(PfHostPath(platform));
+}
+
+std::string ErrnoText(int error) { return std::strerror(error); }
+
+}  // namespace
+
 fs::path DevmodeFile(const std::string& root, const std::string& printer, bool ps) {
+    // The DEVMODE is the user's own, as the platform keeps a per-user
+    // default DEVMODE: it may carry the user's secrets in the form the
+    // plug-ins exchange, so it lives in the user's profile, which only that
+    // user may read.
+    fs::path folder = UserDataFolder();
+    if (folder.empty()) folder = fs::path(root);  // the old place
+    return folder / "kelhost" / "devmodes" / (PrinterFileStem(printer) + CoreSuffix(ps));
+}
+
+fs::path LegacyDevmodeFile(const std::string& root, const std::string& printer, bool ps) {
     std::ostringstream name;
     for (unsigned char c : printer) name << std::hex << std::setw(2) << std::setfill('0') << int(c);
-    name << (ps ? ".ps" : ".unidrv") << ".devmode";
+    name << CoreSuffix(ps);
     return fs::path(root) / "kelhost" / "devmodes" / name.str();
 }
 
-bool ReadKeptDevmode(const fs::path& file, IUnknown* helper, std::vector<BYTE>& bytes) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
-    if (bytes.size() < sizeof(DEVMODEW)) return false;
+// ---- SettingsLock -----------------------------------------------------------
+
+SettingsLock::~SettingsLock() { Release(); }
+
+void SettingsLock::Release() {
+    if (fd_ >= 0) {
+        ::flock(fd_, LOCK_UN);
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+bool SettingsLock::Acquire(const std::string& root, const std::string& printer,
+                           std::string& error) {
+    Release();
+    const fs::path folder = fs::path(root) / "kelhost" / "locks";
+    const fs::path file = folder / (PrinterFileStem(printer) + ".lock");
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && (errno == EROFS || errno == EACCES || errno == EPERM)) {
+        // A machine root that cannot be written: nobody changes the settings
+        // there, and a lock file that exists still serialises the readers
+        // with a writer of another mount.
+        fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) return true;
+    }
+    if (fd < 0) {
+        error = "cannot lock the settings of printer \"" + printer + "\" (" + file.string() +
+                "): " + ErrnoText(errno);
+        return false;
+    }
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno == EINTR) continue;
+        error = "cannot lock the settings of printer \"" + printer + "\": " + ErrnoText(errno);
+        ::close(fd);
+        return false;
+    }
+    fd_ = fd;
+    return true;
+}
+
+// ---- Kept DEVMODE -------------------------------------------------------------
+
+KeptDevmodeRead ReadKeptDevmode(const fs::path& file, IUnknown* helper, std::vector<BYTE>& bytes,
+                                std::string& damage) {
+    bytes.clear();
+    // Never through a link: the DEVMODE is read from where the host put it.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return KeptDevmodeRead::Missing;
+        damage =
+            errno == ELOOP ? "it is a symbolic link" : "it cannot be read: " + ErrnoText(errno);
+        return KeptDevmodeRead::Damaged;
+    }
+    struct stat info {};
+    // The public part and the largest private part a DEVMODE can have.
+    constexpr off_t kLargest = sizeof(DEVMODEW) + 0xFFFF;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kLargest) {
+        ::close(fd);
+        damage = "it is no DEVMODE file";
+        return KeptDevmodeRead::Damaged;
+    }
+    bytes.resize(static_cast<size_t>(info.st_size));
+    size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    bytes.resize(got);
+    if (bytes.empty()) {
+        damage = "it is empty";
+        return KeptDevmodeRead::Damaged;
+    }
+    if (bytes.size() < sizeof(DEVMODEW)) {
+        damage = "it is cut short (" + std::to_string(bytes.size()) + " bytes)";
+        return KeptDevmodeRead::Damaged;
+    }
     DEVMODEW head;
     std::memcpy(&head, bytes.data(), sizeof(head));
     if (head.dmSize != sizeof(DEVMODEW) ||
         static_cast<size_t>(head.dmSize) + head.dmDriverExtra != bytes.size()) {
-        return false;
+        damage = "its sizes do not match the file";
+        return KeptDevmodeRead::Damaged;
     }
-    return SUCCEEDED(PfCoreDriverSetCurrentDevmode(helper,
-                                                   reinterpret_cast<const DEVMODEW*>(bytes.data()),
-                                                   static_cast<DWORD>(bytes.size()))) &&
-           SUCCEEDED(PfCoreDriverGetCurrentDevmode(helper, bytes));
+    if (FAILED(PfCoreDriverSetCurrentDevmode(helper,
+                                             reinterpret_cast<const DEVMODEW*>(bytes.data()),
+                                             static_cast<DWORD>(bytes.size()))) ||
+        FAILED(PfCoreDriverGetCurrentDevmode(helper, bytes))) {
+        damage = "the core driver refuses it";
+        return KeptDevmodeRead::Damaged;
+    }
+    return KeptDevmodeRead::Read;
 }
 
-bool WriteKeptDevmode(const fs::path& file, const std::vector<BYTE>& bytes) {
+bool SetAsideDamaged(const fs::path& file, fs::path& asideAs) {
+    for (int n = 0; n < 1000; ++n) {
+        fs::path aside = file;
+        aside += n == 0 ? std::string(".damaged") : ".damaged." + std::to_string(n);
+        std::error_code ec;
+        if (fs::symlink_status(aside, ec).type() != fs::file_type::not_found) continue;
+        if (::rename(file.c_str(), aside.c_str()) != 0) return false;
+        asideAs = aside;
+        return true;
+    }
+    return false;
+}
+
+bool WriteKeptDevmode(const fs::path& file, const std::vector<BYTE>& bytes, std::string& error) {
+    if (PfMachineIsReadOnly()) {
+        error = "the machine root is read-only";
+        return false;
+    }
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
+    // Written beside and renamed over, so that a reader or a process killed
+    // half way sees the old DEVMODE or the new one, never a mix; the rename
+    // replaces a link put in its place instead of following it.  The one
+    // writer at a time is the holder of the printer's settings lock.
+    fs::path next = file;
+    next += ".new";
+    const int fd =
+        ::open(next.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = errno == EROFS ? std::string("the machine root is read-only")
+                               : "cannot write " + next.string() + ": " + ErrnoText(errno);
+        return false;
+    }
+    size_t put = 0;
+    bool ok = true;
+    while (put < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + put, bytes.size() - put);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        put += static_cast<size_t>(n);
+    }
+    if (ok) ok = ::fsync(fd) == 0;
+    const int writeError = errno;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || ::rename(next.c_str(), file.c_str()) != 0) {
+        error = "cannot write " + file.string() + ": " + ErrnoText(ok ? errno : writeError);
+        ::unlink(next.c_str());
+        return false;
+    }
+    return true;
 }
 
 bool IsSecretFeature(Zqpf::IDeviceModelMgr& manager, const std::string& feature) {
@@ -343,6 +537,14 @@ int HostPrinterContext::Open(Context& ctx, const std::string& printer, bool ps,
                              bool keepNewDevmode) {
     printer_ = printer;
     ps_ = ps;
+    // Held until the context goes: a command reads the printer's settings
+    // (DEVMODE, printer data, the user's registry) and writes them back as
+    // one change, so that two processes changing different settings never
+    // lose each other's change and a reader never sees half of one.
+    {
+        std::string error;
+        if (!lock_.Acquire(ctx.root, printer, error)) return Error(ctx, error);
+    }
     // The settings stores write their layout caches into the printer data,
     // as an administrator's process may; a user who may not administer the
     // printer still uses it, as an application of that user would, and the
@@ -408,9 +610,32 @@ int HostPrinterContext::Open(Context& ctx, const std::string& printer, bool ps,
     }
 
     // The host's DEVMODE of this printer: kept, or the core driver's default,
-    // each as the core driver takes it.
+    // each as the core driver takes it.  A DEVMODE kept where an older host
+    // kept it is taken over once.
     devmodeFile_ = DevmodeFile(ctx.root, printer, ps);
-    if (!ReadKeptDevmode(devmodeFile_, helper_.get(), devmode_)) {
+    std::error_code ec;
+    const fs::path legacy = LegacyDevmodeFile(ctx.root, printer, ps);
+    if (legacy != devmodeFile_ &&
+        fs::symlink_status(devmodeFile_, ec).type() == fs::file_type::not_found &&
+        fs::symlink_status(legacy, ec).type() == fs::file_type::regular) {
+        fs::create_directories(devmodeFile_.parent_path(), ec);
+        if (!PfMachineIsReadOnly()) fs::rename(legacy, devmodeFile_, ec);
+        if (PfMachineIsReadOnly() || ec)
+            devmodeFile_ = legacy;  // a root that cannot be written: read it where it is
+    }
+    std::string damage;
+    const KeptDevmodeRead kept = ReadKeptDevmode(devmodeFile_, helper_.get(), devmode_, damage);
+    if (kept == KeptDevmodeRead::Damaged) {
+        // Reported and set aside, never silently replaced: the user may want
+        // what it held.
+        fs::path aside;
+        *ctx.err << "kelhost " << ctx.command << ": warning: the kept DEVMODE "
+                 << devmodeFile_.string() << " is damaged (" << damage << ")";
+        if (!PfMachineIsReadOnly() && SetAsideDamaged(devmodeFile_, aside))
+            *ctx.err << "; set aside as " << aside.string();
+        *ctx.err << "; the core driver's default is used\n";
+    }
+    if (kept != KeptDevmodeRead::Read) {
         std::vector<BYTE> fresh;
         if (FAILED(PfCoreDriverDefaultDevmode(helper_.get(), fresh, Wide(printer).c_str())) ||
             FAILED(PfCoreDriverSetCurrentDevmode(helper_.get(),
@@ -419,9 +644,11 @@ int HostPrinterContext::Open(Context& ctx, const std::string& printer, bool ps,
             FAILED(PfCoreDriverGetCurrentDevmode(helper_.get(), devmode_))) {
             return Error(ctx, "cannot make a DEVMODE for printer \"" + printer + "\"");
         }
-        if (keepNewDevmode && !WriteKeptDevmode(devmodeFile_, devmode_)) {
-            *ctx.err << "kelhost " << ctx.command << ": cannot keep the DEVMODE in "
-                     << devmodeFile_.string() << "\n";
+        std::string error;
+        // A machine that cannot be written is read as it is.
+        if (keepNewDevmode && !PfMachineIsReadOnly() &&
+            !WriteKeptDevmode(devmodeFile_, devmode_, error)) {
+            *ctx.err << "kelhost " << ctx.command << ": cannot keep the DEVMODE: " << error << "\n";
         }
     }
 
@@ -461,8 +688,9 @@ bool HostPrinterContext::KeepDevmode(std::string& error) {
             i >= offsetof(DEVMODEW, dmSize) && i < offsetof(DEVMODEW, dmDriverExtra) + sizeof(WORD);
         if (!layout) current[i] = devmode_[i];
     }
-    if (!WriteKeptDevmode(devmodeFile_, current)) {
-        error = "cannot keep the DEVMODE in " + devmodeFile_.string();
+    std::string why;
+    if (!WriteKeptDevmode(devmodeFile_, current, why)) {
+        error = "cannot keep the DEVMODE of printer \"" + printer_ + "\": " + why;
         return false;
     }
     return true;

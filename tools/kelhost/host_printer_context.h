@@ -26,15 +26,41 @@
 namespace kelhost {
 
 // The host's DEVMODE of a printer and core driver: a file of the machine
-// root named by the printer's name in hexadecimal (printer names may hold
-// any character).
+// user's profile (local application data), named by the printer's name in
+// hexadecimal, or by a hash of a name too long for a file name.
 std::filesystem::path DevmodeFile(const std::string& root, const std::string& printer, bool ps);
+// Where an older host kept it (the machine root's "kelhost/devmodes").
+std::filesystem::path LegacyDevmodeFile(const std::string& root, const std::string& printer,
+                                        bool ps);
 
-// Reads the kept DEVMODE and makes it the core driver's current one, which
-// `bytes` then holds as the core driver took it; false when there is none or
-// it is not sound for this core driver.
-bool ReadKeptDevmode(const std::filesystem::path& file, IUnknown* helper, std::vector<BYTE>& bytes);
-bool WriteKeptDevmode(const std::filesystem::path& file, const std::vector<BYTE>& bytes);
+// The lock of one printer's settings: exclusive, taken before the settings
+// are read and held until they are written back (or the process ends, as a
+// process killed half way does).  On a machine root that cannot be written
+// no lock can be made; nobody changes settings there.
+class SettingsLock {
+  public:
+    SettingsLock() = default;
+    ~SettingsLock();
+    SettingsLock(const SettingsLock&) = delete;
+    SettingsLock& operator=(const SettingsLock&) = delete;
+    bool Acquire(const std::string& root, const std::string& printer, std::string& error);
+    void Release();
+
+  private:
+    int fd_ = -1;
+};
+
+enum class KeptDevmodeRead { Read, Missing, Damaged };
+// Reads the kept DEVMODE (never through a symbolic link) and makes it the
+// core driver's current one, which `bytes` then holds as the core driver
+// took it.  Damaged: what is wrong with it is in `damage`.
+KeptDevmodeRead ReadKeptDevmode(const std::filesystem::path& file, IUnknown* helper,
+                                std::vector<BYTE>& bytes, std::string& damage);
+// Renames a damaged kept DEVMODE to FILE.damaged (or .damaged.N).
+bool SetAsideDamaged(const std::filesystem::path& file, std::filesystem::path& asideAs);
+// Replaces the kept DEVMODE at once (a new file renamed over the old one).
+bool WriteKeptDevmode(const std::filesystem::path& file, const std::vector<BYTE>& bytes,
+                      std::string& error);
 
 // Values the description marks "*Security: Encrypt" (passwords, community
 // names) are secrets: never shown in the clear, always as this mask.
@@ -113,7 +139,8 @@ class HostPrinterContext {
 
   private:
     // Declared in the order they are needed, so the manager goes first and
-    // the printer handle last.
+    // the printer handle and the lock last.
+    SettingsLock lock_;
     PrinterHandle handle_;
     std::unique_ptr<HostDevModeEntry> entry_;
     std::unique_ptr<IUnknown, ReleaseUnknown> helper_;

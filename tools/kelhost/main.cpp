@@ -2,9 +2,12 @@
 // that every road of the driver runs from a command line.
 
 #include <cstdlib>
+#include <initializer_list>
 #include <iostream>
 #include <map>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "command.h"
 #include "msgbox_answer.h"
@@ -81,11 +84,21 @@ std::string JsonString(const std::string& utf8) {
     o << '"';
     for (unsigned char c : utf8) {
         switch (c) {
-            case '"': o << "\\\""; break;
-            case '\\': o << "\\\\"; break;
-            case '\n': o << "\\n"; break;
-            case '\r': o << "\\r"; break;
-            case '\t': o << "\\t"; break;
+            case '"':
+                o << "\\\"";
+                break;
+            case '\\':
+                o << "\\\\";
+                break;
+            case '\n':
+                o << "\\n";
+                break;
+            case '\r':
+                o << "\\r";
+                break;
+            case '\t':
+                o << "\\t";
+                break;
             default:
                 if (c < 0x20) {
                     static const char* hex = "0123456789abcdef";
@@ -100,6 +113,26 @@ std::string JsonString(const std::string& utf8) {
 }
 
 }  // namespace kelhost
+
+namespace {
+
+// Whether a command (with its arguments) changes the machine: its printers,
+// settings, printer data, forms or driver files.
+bool ChangesTheMachine(const std::string& command, const std::vector<std::string>& args) {
+    if (command == "install" || command == "set" || command == "set-raw") return true;
+    auto actionIs = [&args](std::initializer_list<const char*> actions) {
+        if (args.size() < 2) return false;
+        for (const char* action : actions)
+            if (args[1] == action) return true;
+        return false;
+    };
+    if (command == "log") return actionIs({"on", "off"});
+    if (command == "printer-data") return actionIs({"set", "delete"});
+    if (command == "forms") return actionIs({"add", "delete"});
+    return false;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     using namespace kelhost;
@@ -164,6 +197,13 @@ int main(int argc, char** argv) {
         PfSetMachineRoot(ctx.root);
     }
     ctx.root = PfGetMachineRoot();
+    // A machine that cannot be written serves every command that only
+    // reads; one that would change it is refused before it starts, naming
+    // the cause.
+    if (ChangesTheMachine(name, rest) && PfMachineIsReadOnly()) {
+        return Error(
+            ctx, "the machine root " + ctx.root + " is read-only: nothing can be changed there");
+    }
     // The driver's message boxes are shown on the terminal, or answered from
     // --answer when there is none to ask on.
     InstallMessageBoxAnswerer(ctx.answer);

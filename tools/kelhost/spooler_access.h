@@ -89,6 +89,12 @@ inline std::string ErrorText(DWORD error) {
         case ERROR_CANTWRITE:
             text = "cannot write the machine's database";
             break;
+        case ERROR_WRITE_PROTECT:
+            text = "the machine root is read-only";
+            break;
+        case ERROR_CANT_RESOLVE_FILENAME:
+            text = "the path leads out of the machine root through a symbolic link";
+            break;
         default:
             break;
     }

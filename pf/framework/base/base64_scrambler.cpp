@@ -1,7 +1,9 @@
 #include "framework/base/base64_scrambler.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <iterator>
 
 #include "platform/registry.h"
 
@@ -11,24 +13,33 @@ namespace {
 // The scrambler's key.  It is one setting of the whole machine, so that both
 // plug-ins (and the devices that receive scrambled job-control values) agree:
 // HKEY_LOCAL_MACHINE\Software\KelPlatform\Driver "ScramblerKey", four bytes
-// of REG_BINARY, read once per process.  Without a valid value the built-in
-// key serves.  The key is a secret: it never goes into a log or a message.
+// of REG_BINARY, read once per process; the machine is made with it.  No key
+// is built in: without a valid value nothing is scrambled.  The key is a
+// secret: it never goes into a log or a message.
 using Key = std::array<BYTE, 4>;
 
-Key ReadKey() {
-    Key key = {0x5C, 0xA7, 0x3E, 0x91};
+struct MachineKey {
+    Key key{};
+    bool valid = false;
+};
+
+MachineKey ReadKey() {
+    MachineKey found;
     BYTE stored[4] = {};
     DWORD size = sizeof(stored);
     DWORD type = REG_NONE;
     const LONG rc = RegGetValueW(HKEY_LOCAL_MACHINE, u"Software\\KelPlatform\\Driver",
                                  u"ScramblerKey", RRF_RT_REG_BINARY, &type, stored, &size);
-    if (rc == ERROR_SUCCESS && type == REG_BINARY && size == sizeof(stored))
-        for (int i = 0; i < 4; ++i) key[static_cast<size_t>(i)] = stored[i];
-    return key;
+    if (rc == ERROR_SUCCESS && type == REG_BINARY && size == sizeof(stored)) {
+        for (int i = 0; i < 4; ++i) found.key[static_cast<size_t>(i)] = stored[i];
+        found.valid = true;
+    }
+    std::fill(std::begin(stored), std::end(stored), BYTE{0});
+    return found;
 }
 
-const Key& ScramblerKey() {
-    static const Key key = ReadKey();
+const MachineKey& ScramblerKey() {
+    static const MachineKey key = ReadKey();
     return key;
 }
 
@@ -56,7 +67,9 @@ bool IsWhite(unsigned char c) { return (c >= 9 && c <= 13) || c == 32; }
 int ScrambleBytes(const BYTE* input, int length, BYTE* output, int* count, int capacity) {
     if (!input || !output || !count) return -1;
     if (length < 1 || capacity < 1) return -2;
-    const Key& key = ScramblerKey();
+    const MachineKey& machine = ScramblerKey();
+    if (!machine.valid) return -4;
+    const Key& key = machine.key;
     *count = 0;
     int i = 0;
     for (; i + 4 <= length; i += 4) {

@@ -9,6 +9,7 @@
 //   -1  the input, the output or the count pointer is null
 //   -2  input length or capacity below 1
 //   -3  the capacity is too small (see each routine)
+//   -4  (the scrambler) the machine has no scrambler key
 // They keep no state and allocate nothing; any thread may call them.
 #pragma once
 

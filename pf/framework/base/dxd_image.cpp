@@ -174,7 +174,11 @@ SHORT CDxdImage::HashText(const char* text, size_t length) {
 std::unique_ptr<CDxdImage> CDxdImage::LoadFile(const std::u16string& path) {
     try {
         auto image = std::make_unique<CDxdImage>();
-        const DWORD size = GetFileSizeFromFind(path);
+        WIN32_FIND_DATAW data{};
+        if (!FindFileData(path, data) || data.nFileSizeHigh != 0 ||
+            data.nFileSizeLow > kMaxFileSize)
+            return image;
+        const DWORD size = data.nFileSizeLow;
         if (size <= kHeaderSize) return image;
         CZqFile file;
         if (!file.Open(path, CZqFile::kRead)) return image;
@@ -240,9 +244,17 @@ bool CDxdImage::Validate() const {
     // so that every walk ends inside the table.
     if (!IsZero(GetRecord(h.recordCount - 1))) return false;
     std::vector<bool> owned(h.recordCount, false);
+    // The depth of each level by its first record, so that no image nests
+    // deeper than a parsed description may: a block's level follows its
+    // entry, so its owner's depth is known when it is reached.
+    std::vector<WORD> depth(h.recordCount, 0);
+    DWORD levelStart = 1;
     for (DWORD n = 1; n < h.recordCount; ++n) {
         const DxdRecord r = GetRecord(n);
-        if (IsZero(r)) continue;
+        if (IsZero(r)) {
+            levelStart = n + 1;
+            continue;
+        }
         if (r.keywordId == 0 || r.keywordId >= h.indexEntries || r.valueId == 0 ||
             r.valueId >= h.indexEntries)
             return false;
@@ -250,6 +262,8 @@ bool CDxdImage::Validate() const {
             const DWORD c = r.childLevel;
             if (c <= n || c >= h.recordCount || !IsZero(GetRecord(c - 1)) || owned[c]) return false;
             owned[c] = true;
+            if (depth[levelStart] >= kMaxNestingDepth) return false;
+            depth[c] = static_cast<WORD>(depth[levelStart] + 1);
         }
     }
     return true;

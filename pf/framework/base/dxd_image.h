@@ -64,6 +64,11 @@ class CDxdImage {
     static constexpr DWORD kNoImageHash = 0xFFFFFFFF;
     // Text ids and the index count are 16-bit.
     static constexpr size_t kMaxTexts = 65534;
+    // The largest image file that is read at all: the image of the largest
+    // description text a parser reads takes at most a few times its size.
+    static constexpr ULONGLONG kMaxFileSize = 256ull * 1024 * 1024;
+    // Blocks inside blocks that an image may hold, as the parser allows.
+    static constexpr DWORD kMaxNestingDepth = 256;
 
     // An empty image: no records, source hash kNoImageHash.
     CDxdImage();
@@ -75,7 +80,7 @@ class CDxdImage {
     // 0); none when the tree holds more distinct texts than an image can.
     static std::unique_ptr<CDxdImage> Build(const CParseNode* root);
     // The image of a file, or an empty image when the file is missing,
-    // unreadable or no valid image.
+    // unreadable, larger than kMaxFileSize (not read then) or no valid image.
     static std::unique_ptr<CDxdImage> LoadFile(const std::u16string& path);
     // The image held in `bytes` (a whole file), or an empty image when the
     // bytes are no valid image.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "framework/base/dxd_image.h"
@@ -44,6 +45,25 @@ std::u16string UpperPath(const std::u16string& path) {
 
 [[noreturn]] void ThrowNotFound(const std::u16string& path) {
     throw std::invalid_argument(WideToUtf8(path) + " is not found");
+}
+
+// The size a file's directory entry gives, all 64 bits; false when there is
+// no such entry.
+bool FileSize(const std::u16string& path, ULONGLONG* size) {
+    WIN32_FIND_DATAW data{};
+    if (!FindFileData(path, data)) return false;
+    *size = (ULONGLONG{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+    return true;
+}
+
+// Refuses a file too large to be a description before a byte of it is read.
+void CheckFileSize(const std::u16string& path) {
+    ULONGLONG size = 0;
+    if (FileSize(path, &size) && size > CDxdTree::kMaxFileSize) {
+        throw std::invalid_argument(
+            WideToUtf8(path) + " is " + std::to_string(size) + " bytes, more than the " +
+            std::to_string(CDxdTree::kMaxFileSize >> 20) + " MiB a description file may have");
+    }
 }
 
 }  // namespace
@@ -98,15 +118,33 @@ CParseNode* CDxdTree::GetRootNode() const { return m_root; }
 
 void CDxdTree::LoadFile(const std::u16string& path) {
     m_current = m_root;
+    m_depth = 0;
     m_macros.clear();
     m_includeStack.clear();
+    m_pathStack.clear();
+    m_statementCount = 0;
+    CheckFileSize(path);
+    ULONGLONG size = 0;
+    if (FileSize(path, &size) && size == 0)
+        throw std::invalid_argument(WideToUtf8(path) + " is empty: it holds no description");
     if (IsBinaryFile(path)) {
         std::unique_ptr<CDxdImage> image = CDxdImage::LoadFile(path);
-        // An image that fails the checks adds nothing.
-        if (image && image->IsValid()) MergeImage(*image, 1);
+        // A damaged compiled file is refused whole: a part of a description
+        // would load as a printer with features missing.
+        if (!image || !image->IsValid()) {
+            throw std::invalid_argument(WideToUtf8(path) +
+                                        " is no valid compiled description (truncated or "
+                                        "damaged)");
+        }
+        MergeImage(*image, 1);
         return;
     }
     ParseFile(path);
+    if (m_statementCount == 0) {
+        throw std::invalid_argument(WideToUtf8(path) +
+                                    " holds no description statement or comment: it is no "
+                                    "description text");
+    }
 }
 
 bool CDxdTree::IsBinaryFile(const std::u16string& path) {
@@ -122,15 +160,24 @@ bool CDxdTree::IsBinaryFile(const std::u16string& path) {
 
 void CDxdTree::ParseFile(const std::u16string& path) {
     const std::u16string key = UpperPath(path);
-    if (m_includeStack.size() >= kMaxIncludeDepth ||
-        std::find(m_includeStack.begin(), m_includeStack.end(), key) != m_includeStack.end()) {
+    if (std::find(m_includeStack.begin(), m_includeStack.end(), key) != m_includeStack.end()) {
         throw std::invalid_argument(WideToUtf8(path) + " is included recursively");
     }
+    if (m_includeStack.size() >= kMaxIncludeDepth) {
+        throw std::invalid_argument(WideToUtf8(path) +
+                                    " is included through a chain of more than " +
+                                    std::to_string(kMaxIncludeDepth) + " files");
+    }
+    CheckFileSize(path);
     if (!OpenFile(path)) ThrowNotFound(path);
     m_includeStack.push_back(key);
+    m_pathStack.push_back(path);
 
     while (NextStatement()) {
         const std::string& first = m_tokens[0];
+        if (IsIncludeKeyword(first) || IsDefineKeyword(first) || IsKeywordToken(first) ||
+            IsOpenBrace(first) || IsCloseBrace(first))
+            ++m_statementCount;
         if (IsIncludeKeyword(first)) {
             const std::u16string included = GetFolderOf(path) + Utf8ToWide(m_tokens[1]);
             std::unique_ptr<CZqFile> outer = std::move(m_reader);
@@ -150,6 +197,7 @@ void CDxdTree::ParseFile(const std::u16string& path) {
 
     if (m_depth > 0) throw std::invalid_argument("lack of close brace");
     m_includeStack.pop_back();
+    m_pathStack.pop_back();
     CloseFile();
 }
 
@@ -204,6 +252,9 @@ int CDxdTree::SkipComment(int ch, int state) {
         if (second >= 0) PushBack(second);
         return ch;
     }
+    // A comment shows the file is description text, even one that declares
+    // nothing.
+    ++m_statementCount;
     // The character right after the marker is skipped whatever it is, then
     // everything through the next line end.
     if (ReadChar() < 0) return -1;
@@ -391,7 +442,17 @@ int CDxdTree::ReadChar() {
         m_pushedBack = -1;
         return ch;
     }
-    return m_reader ? m_reader->ReadByte() : -1;
+    const int ch = m_reader ? m_reader->ReadByte() : -1;
+    // Description text is 8-bit; a zero byte is UTF-16 or binary data, which
+    // would otherwise read as statements of stray characters.
+    if (ch == 0) {
+        const std::string name =
+            m_pathStack.empty() ? "the description" : WideToUtf8(m_pathStack.back());
+        throw std::invalid_argument(name +
+                                    " holds a zero byte: it is no description text (UTF-16 or "
+                                    "binary data)");
+    }
+    return ch;
 }
 
 void CDxdTree::PushBack(int ch) {
@@ -410,6 +471,11 @@ std::u16string CDxdTree::GetFolderOf(const std::u16string& path) const {
 LONG CDxdTree::GetDepth() const { return m_depth; }
 
 void CDxdTree::PushLevel() {
+    if (m_depth >= kMaxNestingDepth) {
+        throw std::invalid_argument("blocks nest deeper than the " +
+                                    std::to_string(kMaxNestingDepth) +
+                                    " levels a description may have");
+    }
     if (m_current->m_firstChild) {
         // New entries follow the block's old ones.
         CParseNode* last = m_current->m_firstChild;

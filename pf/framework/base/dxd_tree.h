@@ -50,7 +50,12 @@ class CParseNode {
 
 // Parser of description files.  Parse errors are thrown as
 // std::invalid_argument carrying the message text ("too many close braces",
-// "lack of close brace", a path followed by " is not found").
+// "lack of close brace", a path followed by " is not found").  What is not a
+// description is refused the same way, before or while it is read: a file
+// above kMaxFileSize, an empty file, a text holding a zero byte (UTF-16 or
+// binary data), a loaded text without a single statement or comment, a compiled file
+// that fails its image checks, blocks nested deeper than kMaxNestingDepth
+// and include chains longer than kMaxIncludeDepth.
 class CDxdTree {
   public:
     // Creates the root node and loads the first file.
@@ -122,6 +127,14 @@ class CDxdTree {
     // this, or a file that includes itself through any chain, is a parse
     // error instead of a recursion without end.
     static constexpr size_t kMaxIncludeDepth = 32;
+    // Blocks inside blocks: a description needs a handful of levels; 256 is
+    // far beyond any real one (the layout code itself follows 64 levels of
+    // conditional blocks, two block levels each) and keeps every walk and
+    // dump of the tree within a small multiple of the file's size.
+    static constexpr LONG kMaxNestingDepth = 256;
+    // The largest description file (text or compiled) that is read at all;
+    // real descriptions are a few megabytes.
+    static constexpr ULONGLONG kMaxFileSize = 64ull * 1024 * 1024;
 
   protected:
     // A tree with its root node and no file loaded, for readers that supply
@@ -141,6 +154,10 @@ class CDxdTree {
     // The files being parsed, outermost first (upper-cased), to stop include
     // cycles.
     std::vector<std::u16string> m_includeStack;
+    // The same files as named, for messages.
+    std::vector<std::u16string> m_pathStack;
+    // Statements and comments read since LoadFile began, includes counted.
+    DWORD m_statementCount = 0;
 };
 
 }  // namespace Zqpf

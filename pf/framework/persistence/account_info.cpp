@@ -6,6 +6,7 @@
 #include "framework/base/text_helpers.h"
 #include "framework/base/value_encoders.h"
 #include "framework/persistence/preservation_stores.h"
+#include "framework/persistence/user_secrets.h"
 #include "platform/spooler.h"
 
 namespace Zqpf {
@@ -103,7 +104,27 @@ bool CDevicePortal::FormatAccountInfo(HANDLE printer) {
     auto mode = m_values.find(u"AccountMode");
     const DWORD user = mode != m_values.end() && mode->second == u"User" ? 1 : 0;
     if (!SetPrinterDataDword(printer, u"", kAccountMode, user)) return false;
-    return SetPrinterDataMultiString(printer, u"", kAccountInfo, BuildAccountInfo());
+    // The passwords go to the user's own store: the printer's data is read
+    // by every user of the printer, and their stored form is only scrambled.
+    CUserSecrets secrets(printer);
+    std::vector<std::u16string> shared;
+    for (const std::u16string& item : BuildAccountInfo()) {
+        const size_t equals = item.find(u'=');
+        const std::u16string name = item.substr(0, equals);
+        if (equals != std::u16string::npos && IsSecretAccountField(name)) {
+            if (!secrets.KeepText(kAccountInfo, name, item.substr(equals + 1))) return false;
+            continue;
+        }
+        shared.push_back(item);
+    }
+    for (const AccountFieldRow& row : AccountFieldTable)
+        if (IsSecretAccountField(row.name) && m_values.find(row.key) == m_values.end())
+            secrets.KeepText(kAccountInfo, row.name, u"");
+    return SetPrinterDataMultiString(printer, u"", kAccountInfo, shared);
+}
+
+bool CDevicePortal::IsSecretAccountField(const std::u16string& name) {
+    return name == u"Password" || name == u"ChargePassword";
 }
 
 bool CDevicePortal::ParseAccountInfo(HANDLE printer) {
@@ -111,7 +132,7 @@ bool CDevicePortal::ParseAccountInfo(HANDLE printer) {
     if (GetPrinterDataDword(printer, u"", kAccountMode, mode))
         m_values[u"AccountMode"] = mode == 1 ? u"User" : u"Administrator";
     std::vector<std::u16string> list;
-    if (!GetPrinterDataMultiString(printer, u"", kAccountInfo, list)) return true;
+    GetPrinterDataMultiString(printer, u"", kAccountInfo, list);
     bool sawFlags = false;
     DWORD flags = 0;
     for (const std::u16string& item : list) {
@@ -132,6 +153,14 @@ bool CDevicePortal::ParseAccountInfo(HANDLE printer) {
     if (sawFlags)
         for (const AccountFlagRow& row : AccountFlagTable)
             m_values[row.key] = (flags & row.bit) ? row.setText : row.clearText;
+    // The user's own passwords; a list written before they moved there still
+    // reads.
+    CUserSecrets secrets(printer);
+    for (const AccountFieldRow& row : AccountFieldTable) {
+        std::u16string value;
+        if (IsSecretAccountField(row.name) && secrets.ReadText(kAccountInfo, row.name, value))
+            m_values[row.key] = value;
+    }
     return true;
 }
 

@@ -53,6 +53,9 @@ class CDevicePortal {
     virtual bool ParseAccountInfo(HANDLE printer);
 
     static bool IsAccountKey(const std::u16string& key);
+    // "Password" and "ChargePassword": kept in the user's own store, not in
+    // the printer's "OEMJobAccountInfo".
+    static bool IsSecretAccountField(const std::u16string& name);
     // The strings of "OEMJobAccountInfo" for the current map.
     std::vector<std::u16string> BuildAccountInfo() const;
 

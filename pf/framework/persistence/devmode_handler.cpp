@@ -6,6 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string_view>
+#include <vector>
 
 #include "framework/base/driver_info.h"
 #include "framework/base/dxd_singleton.h"
@@ -21,6 +22,7 @@
 #include "framework/devicemodel/modify_devmode.h"
 #include "framework/base/pre_config_info.h"
 #include "framework/persistence/core_driver_kind.h"
+#include "framework/persistence/user_secrets.h"
 #include "platform/files.h"
 #include "platform/forms.h"
 #include "platform/machine.h"
@@ -36,6 +38,8 @@ constexpr char16_t kDefaultValueName[] = u"Default OEM DevMode";
 // The writer's spelling; value names compare without case, so both name one
 // value.
 constexpr char16_t kDefaultValueNameWrite[] = u"Default OEM Devmode";
+// Where the user's own store keeps the secrets of the stored default.
+constexpr char16_t kSharedDefaultSecretsPlace[] = u"printer|Default OEM DevMode";
 constexpr DWORD kAttributeText = 5;
 constexpr SHORT kPaperUser = 256;
 constexpr LONG kPaperTolerance = 10;
@@ -195,7 +199,15 @@ const BYTE* CDevmodeHandler::ReadDefaultFromPrinterData() {
     DWORD size = kStoredDefaultMaxSize;
     if (!GetPrinterDataBinaryBuffer(m_printer, u"", kDefaultValueName, size, m_cache.data()))
         return nullptr;
-    return AcceptStoredDefault(size);
+    const BYTE* block = AcceptStoredDefault(size);
+    // The stored default is shared by every user of the printer and holds
+    // no secret; this user's own (a passcode set in the stored default) are
+    // put back into the default this user's DEVMODEs start from.
+    if (block != nullptr && EnsureDevmodeLayout() &&
+        ReadDword(block) >= kPrivateDevmodeHeaderSize + m_store.GetDataSize())
+        m_store.RestoreSecrets(m_cache.data() + kPrivateDevmodeHeaderSize, m_store.GetDataSize(),
+                               kSharedDefaultSecretsPlace);
+    return block;
 }
 
 const BYTE* CDevmodeHandler::ReadDefaultFromFile() {
@@ -211,10 +223,21 @@ const BYTE* CDevmodeHandler::ReadDefaultFromFile() {
 
 bool CDevmodeHandler::WriteDefaultToPrinterData(const BYTE* block) {
     if (block == nullptr) return false;
+    // Every user of the printer reads the stored default: a secret the
+    // block holds (one this user's store put back) is left out.
+    std::vector<BYTE> shared(block, block + ReadDword(block));
+    if (EnsureDevmodeLayout() &&
+        shared.size() >= kPrivateDevmodeHeaderSize + m_store.GetDataSize()) {
+        std::vector<SecretField> dropped =
+            TakeSecretFields(shared.data() + kPrivateDevmodeHeaderSize, m_store.GetDataSize(),
+                             m_store.SecretFields());
+        for (SecretField& field : dropped)
+            std::fill(field.bytes.begin(), field.bytes.end(), BYTE{0});
+    }
     HANDLE handle = OpenWithFullAccess(PrinterName(m_printer));
     if (handle == nullptr) return false;
-    const bool ok =
-        SetPrinterDataBinary(handle, u"", kDefaultValueNameWrite, block, ReadDword(block));
+    const bool ok = SetPrinterDataBinary(handle, u"", kDefaultValueNameWrite, shared.data(),
+                                         static_cast<DWORD>(shared.size()));
     ClosePrinter(handle);
     return ok;
 }

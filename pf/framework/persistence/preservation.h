@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "framework/base/device_description.h"
@@ -146,6 +147,18 @@ class CPreservation {
                                            DWORD size);
     virtual bool ReadScrambledPrinterBlob(const std::u16string& section, const std::u16string& name,
                                           DWORD& size, BYTE* buffer);
+    // Secrets (slots of "*Security:" "Encrypt" features) never go into a
+    // place another user can read.  SharedCopy answers the area with those
+    // slots blanked, after keeping them in the user's own store under
+    // `place` (only for an area of this layout's size: another is copied as
+    // it is), or nothing when the user's store cannot keep them (the caller
+    // then writes nothing); RestoreSecrets puts what the user's store keeps for `place`
+    // back into an area read from there.  A value a place still holds from
+    // before is left as it is when the user's store keeps nothing.
+    std::vector<BYTE> SharedCopy(const BYTE* area, DWORD size, const std::u16string& place);
+    void RestoreSecrets(BYTE* area, DWORD size, const std::u16string& place) const;
+    // The fields (offset, byte size) of the secret slots of the layout.
+    std::vector<std::pair<DWORD, DWORD>> SecretFields() const;
     virtual bool ReadDocPropValue(const std::u16string& section, const std::u16string& keyword,
                                   std::u16string& text);
     // The document-property file named by the property "DocPropFileName":

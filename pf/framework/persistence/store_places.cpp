@@ -13,6 +13,7 @@
 #include "framework/persistence/docprop_file.h"
 #include "framework/persistence/preservation.h"
 #include "framework/persistence/printer_user_registry.h"
+#include "framework/persistence/user_secrets.h"
 #include "platform/files.h"
 #include "platform/profile.h"
 
@@ -73,11 +74,44 @@ bool CPreservation::WritePrinterValue(const std::u16string& section, const std::
     return SetPrinterDataString(m_printer, section, keyword, text);
 }
 
+std::vector<std::pair<DWORD, DWORD>> CPreservation::SecretFields() const {
+    std::vector<std::pair<DWORD, DWORD>> fields;
+    for (const auto& [keyword, slot] : m_slots)
+        if (slot && slot->IsEncrypted())
+            fields.emplace_back(slot->GetOffset(), slot->GetByteSize());
+    return fields;
+}
+
+std::vector<BYTE> CPreservation::SharedCopy(const BYTE* area, DWORD size,
+                                            const std::u16string& place) {
+    std::vector<BYTE> copy(area, area + size);
+    if (size != m_dataSize) return copy;
+    const std::vector<std::pair<DWORD, DWORD>> fields = SecretFields();
+    if (fields.empty()) return copy;
+    std::vector<SecretField> taken = TakeSecretFields(copy.data(), size, fields);
+    const bool kept = CUserSecrets(m_printer).Keep(place, size, taken);
+    for (SecretField& field : taken) std::fill(field.bytes.begin(), field.bytes.end(), BYTE{0});
+    // A secret the user's store cannot keep would be lost with the blanked
+    // copy: nothing is written then.
+    if (!kept) copy.clear();
+    return copy;
+}
+
+void CPreservation::RestoreSecrets(BYTE* area, DWORD size, const std::u16string& place) const {
+    // Not by the current slots: an area of an older layout (being carried
+    // into this one) is put back as it was kept.
+    std::vector<SecretField> kept = CUserSecrets(m_printer).Read(place, size);
+    PutSecretFields(area, size, kept);
+    for (SecretField& field : kept) std::fill(field.bytes.begin(), field.bytes.end(), BYTE{0});
+}
+
 bool CPreservation::WriteScrambledPrinterBlob(const std::u16string& section,
                                               const std::u16string& name, const BYTE* bytes,
                                               DWORD size) {
     if (size == 0 || bytes == nullptr) return false;
-    std::vector<BYTE> scrambled(bytes, bytes + size);
+    // Printer data is read by every user of the printer.
+    std::vector<BYTE> scrambled = SharedCopy(bytes, size, u"printer|" + section + u"\\" + name);
+    if (scrambled.empty()) return false;
     for (BYTE& b : scrambled) b ^= kPackageScrambleKey;
     return SetPrinterDataBinary(m_printer, section, name, scrambled.data(), size);
 }
@@ -90,6 +124,7 @@ bool CPreservation::ReadScrambledPrinterBlob(const std::u16string& section,
     if (!GetPrinterDataBinary(m_printer, section, name, stored) || stored.size() != size)
         return false;
     for (DWORD i = 0; i < size; ++i) buffer[i] = stored[i] ^ kPackageScrambleKey;
+    RestoreSecrets(buffer, size, u"printer|" + section + u"\\" + name);
     return true;
 }
 

@@ -196,6 +196,7 @@ bool CPreservation_UserDriverSettings::ReadPackageData(HANDLE printer, const std
     if (!ReadPrinterUserBlob(printer, m_storePath, name, stored) || stored.size() != size)
         return false;
     for (DWORD i = 0; i < size; ++i) buffer[i] = stored[i] ^ kPackageScrambleKey;
+    RestoreSecrets(buffer, size, u"user|" + m_storePath + u"\\" + name);
     return true;
 }
 
@@ -265,7 +266,10 @@ bool CPreservation_UserDriverSettings::WriteUserPackage(const std::u16string& pa
                                                         const std::u16string& name,
                                                         const BYTE* area, DWORD size) {
     if (size == 0 || area == nullptr) return false;
-    std::vector<BYTE> scrambled(area, area + size);
+    // The per-user copies live in the machine's database, which every
+    // account of the host can read.
+    std::vector<BYTE> scrambled = SharedCopy(area, size, u"user|" + path + u"\\" + name);
+    if (scrambled.empty()) return false;
     for (BYTE& b : scrambled) b ^= kPackageScrambleKey;
     const bool ok = WritePrinterUserBinary(m_printer, path, name, scrambled.data(), size);
     if (m_description && IsUserLayoutStaleOrMissing(path)) CopyLayoutToUser(path);

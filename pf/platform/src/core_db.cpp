@@ -3,6 +3,7 @@
 
 #include <pwd.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include <atomic>
 #include <chrono>
@@ -109,6 +110,7 @@ namespace {
 
 struct Connection {
     sqlite3* db = nullptr;
+    bool readOnly = false;  // the root or its database cannot be written
     std::map<std::string, sqlite3_stmt*> statements;
     KeyId hklm = 0;
     KeyId hku = 0;
@@ -232,26 +234,88 @@ std::string UserFolderName(const std::u16string& user) {
     return name;
 }
 
-Connection* Open(const std::string& root) {
-    MakeFolders(root, {"c/Windows/System32/spool/drivers/x64/3",
-                       "c/Windows/System32/spool/PRINTERS", "c/Windows/Temp", "c/ProgramData"});
-    auto* conn = new Connection;
+bool Writable(const std::string& path) {
+    return ::access(path.c_str(), W_OK) == 0 || errno == ENOENT;
+}
+
+// Whether the machine can be written: its folder, its database and the
+// database's journal files.  access(2) also answers for a read-only mount.
+bool RootWritable(const std::string& root) {
+    const std::string db = root + "/machine.db";
+    return ::access(root.c_str(), W_OK) == 0 && Writable(db) && Writable(db + "-wal") &&
+           Writable(db + "-shm");
+}
+
+bool Readable(sqlite3* db) {
+    return sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) ==
+           SQLITE_OK;
+}
+
+// Opens a machine that cannot be written for reading: through its journal
+// files where they can be read, else (with no journal left to read) as an
+// immutable file.
+Connection* OpenReadOnly(const std::string& root) {
     const std::string path = root + "/machine.db";
-    if (sqlite3_open_v2(path.c_str(), &conn->db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return nullptr;
+    auto* conn = new Connection;
+    conn->readOnly = true;
+    if (sqlite3_open_v2(path.c_str(), &conn->db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                        nullptr) == SQLITE_OK &&
+        Readable(conn->db)) {
+        sqlite3_busy_timeout(conn->db, 30000);
+        return conn;
+    }
+    sqlite3_close(conn->db);
+    conn->db = nullptr;
+    const auto walSize = std::filesystem::file_size(path + "-wal", ec);
+    if (!ec && walSize > 0) {
+        CloseConnection(conn);
+        return nullptr;  // what the journal holds would be missed
+    }
+    const std::string uri = "file:" + path + "?immutable=1";
+    if (sqlite3_open_v2(uri.c_str(), &conn->db,
+                        SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK ||
+        !Readable(conn->db)) {
         CloseConnection(conn);
         return nullptr;
     }
-    // Concurrent processes wait for each other rather than fail.
-    sqlite3_busy_timeout(conn->db, 30000);
-    bool ok = Exec(conn->db, "PRAGMA journal_mode=WAL") &&
-              Exec(conn->db, "PRAGMA synchronous=NORMAL") && Exec(conn->db, "BEGIN IMMEDIATE") &&
-              Exec(conn->db, kSchema) && Exec(conn->db, "COMMIT");
-    if (!ok) {
-        CloseConnection(conn);
-        return nullptr;
+    return conn;
+}
+
+Connection* Open(const std::string& root) {
+    Connection* conn = nullptr;
+    std::error_code made;
+    std::filesystem::create_directories(root, made);  // a new machine starts here
+    if (!RootWritable(root)) {
+        conn = OpenReadOnly(root);
+    } else {
+        MakeFolders(root, {"c/Windows/System32/spool/drivers/x64/3",
+                           "c/Windows/System32/spool/PRINTERS", "c/Windows/Temp", "c/ProgramData"});
+        conn = new Connection;
+        const std::string path = root + "/machine.db";
+        bool ok = sqlite3_open_v2(path.c_str(), &conn->db,
+                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                  nullptr) == SQLITE_OK;
+        if (ok) {
+            // Concurrent processes wait for each other rather than fail.
+            sqlite3_busy_timeout(conn->db, 30000);
+            ok = Exec(conn->db, "PRAGMA journal_mode=WAL") &&
+                 Exec(conn->db, "PRAGMA synchronous=NORMAL") && Exec(conn->db, "BEGIN IMMEDIATE") &&
+                 Exec(conn->db, kSchema) && Exec(conn->db, "COMMIT");
+        }
+        if (!ok) {
+            const int code = conn->db ? sqlite3_errcode(conn->db) : SQLITE_CANTOPEN;
+            CloseConnection(conn);
+            conn = nullptr;
+            // Writable by its modes and still refused: a database that only
+            // a read may reach.
+            if (code == SQLITE_READONLY || code == SQLITE_CANTOPEN || code == SQLITE_PERM)
+                conn = OpenReadOnly(root);
+        }
     }
+    if (!conn) return nullptr;
     conn->hklm = LookupRoot(conn->db, "HKEY_LOCAL_MACHINE");
     conn->hku = LookupRoot(conn->db, "HKEY_USERS");
     return conn;
@@ -266,6 +330,21 @@ std::string MachineRoot() {
 }
 
 std::uint64_t RootGeneration() { return S().generation.load(); }
+
+bool MachineReadOnly() {
+    State& s = S();
+    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    if (!(s.conn && s.pid == ::getpid())) {
+        Tx open(Tx::Read);  // opens the machine
+    }
+    return s.conn && s.pid == ::getpid() ? s.conn->readOnly : !RootWritable(ResolveRoot());
+}
+
+DWORD Tx::Error() const {
+    if (mode_ == Read) return ERROR_CANTREAD;
+    Connection* conn = S().conn;
+    return conn && conn->readOnly ? ERROR_WRITE_PROTECT : ERROR_CANTWRITE;
+}
 
 void SwitchRoot(const std::string& hostPath) {
     State& s = S();
@@ -306,12 +385,19 @@ Tx::Tx(Mode mode) : mode_(mode) {
     }
     db_ = s.conn ? s.conn->db : nullptr;
     if (!db_) return;
+    if (s.conn->readOnly) {
+        // Nothing is made on a machine that cannot be written, and a write
+        // fails before it starts.
+        ok_ = mode == Read && Exec(db_, "BEGIN");
+        return;
+    }
     if (fresh) {
         // The machine user's registry tree and profile folders are made on
         // first use of a root, whatever the first call is.
         ok_ = Exec(db_, "BEGIN IMMEDIATE");
         if (ok_) {
             EnsureUserLayout(*this);
+            SeedDriverKeys(*this);
             if (!ok_ || !Exec(db_, "COMMIT")) Exec(db_, "ROLLBACK");
         }
     }
@@ -583,6 +669,18 @@ KeyId SettingsKey(Tx& tx) {
 }
 
 }  // namespace
+
+// The driver's scrambler key is a setting of the machine, made with the
+// machine (as an installation would make it) and kept when it is there;
+// the value is the one the driver's stored data was scrambled with.
+void SeedDriverKeys(Tx& tx) {
+    const KeyId key = CreatePath(tx, HiveKey(tx, Hive::LocalMachine),
+                                 {u"Software", u"KelPlatform", u"Driver"}, nullptr);
+    RegValue existing;
+    if (key == 0 || ReadValue(tx, key, u"ScramblerKey", &existing)) return;
+    const BYTE initial[4] = {0x5C, 0xA7, 0x3E, 0x91};
+    WriteValue(tx, key, u"ScramblerKey", REG_BINARY, initial, sizeof initial);
+}
 
 void EnsureUserLayout(Tx& tx) {
     const std::u16string user = MachineSetting(tx, u"UserName");

@@ -35,6 +35,8 @@ std::string MachineRoot();
 // Switches the process to another machine root (empty: back to the
 // environment's) and makes its layout at once.
 void SwitchRoot(const std::string& hostPath);
+// True when the open machine cannot be written (see PfMachineIsReadOnly).
+bool MachineReadOnly();
 // Makes the profile folders of a user of the machine.
 void EnsureProfile(const std::u16string& user);
 // Changes each time the process switches to another machine root, so that
@@ -61,8 +63,9 @@ class Tx {
     void Fail() { ok_ = false; }
     bool Commit();
     sqlite3* db() const { return db_; }
-    // The error a failed transaction answers.
-    DWORD Error() const { return mode_ == Write ? ERROR_CANTWRITE : ERROR_CANTREAD; }
+    // The error a failed transaction answers: a write on a machine that is
+    // open for reading only says so.
+    DWORD Error() const;
 
   private:
     Mode mode_;
@@ -99,6 +102,9 @@ class Stmt {
 // Makes the registry tree (HKEY_USERS\<user>, the classes key) and the
 // profile folders of the machine's current user.
 void EnsureUserLayout(Tx& tx);
+// Makes the driver's machine settings that a machine is made with (the
+// scrambler key) where they are missing.
+void SeedDriverKeys(Tx& tx);
 
 // ---- Registry store -------------------------------------------------------
 using KeyId = std::int64_t;

@@ -350,6 +350,91 @@ void SyncPublicFields(BYTE* dm, const Model& model, int feature, int option) {
     }
 }
 
+namespace {
+
+// One public field the core driver checks, with the values it takes.
+struct PublicRule {
+    DWORD bit;
+    std::size_t at;
+    std::size_t width;  // 2: a signed 16-bit field, 4: a 32-bit one
+    long low;
+    long high;  // 0: the model's copies limit
+};
+
+constexpr long kAnyPositive = 0x7FFFFFFF;
+constexpr long kModelCopies = 0;
+
+constexpr PublicRule kPublicRules[] = {
+    {DM_ORIENTATION, offsetof(DEVMODEW, dmOrientation), 2, 1, 2},
+    {DM_PAPERSIZE, offsetof(DEVMODEW, dmPaperSize), 2, 1, kAnyPositive},
+    {DM_PAPERLENGTH, offsetof(DEVMODEW, dmPaperLength), 2, 1, kAnyPositive},
+    {DM_PAPERWIDTH, offsetof(DEVMODEW, dmPaperWidth), 2, 1, kAnyPositive},
+    {DM_SCALE, offsetof(DEVMODEW, dmScale), 2, 1, 1000},
+    {DM_COPIES, offsetof(DEVMODEW, dmCopies), 2, 1, kModelCopies},
+    {DM_DEFAULTSOURCE, offsetof(DEVMODEW, dmDefaultSource), 2, 1, kAnyPositive},
+    // Negative qualities are the draft-to-high levels (-4 to -1).
+    {DM_PRINTQUALITY, offsetof(DEVMODEW, dmPrintQuality), 2, -4, kAnyPositive},
+    {DM_COLOR, offsetof(DEVMODEW, dmColor), 2, 1, 2},
+    {DM_DUPLEX, offsetof(DEVMODEW, dmDuplex), 2, 1, 3},
+    {DM_YRESOLUTION, offsetof(DEVMODEW, dmYResolution), 2, 1, kAnyPositive},
+    {DM_TTOPTION, offsetof(DEVMODEW, dmTTOption), 2, 1, 4},
+    {DM_COLLATE, offsetof(DEVMODEW, dmCollate), 2, 0, 1},
+    {DM_NUP, offsetof(DEVMODEW, dmNup), 4, 1, 2},
+    {DM_MEDIATYPE, offsetof(DEVMODEW, dmMediaType), 4, 1, kAnyPositive},
+};
+
+long ReadField(const BYTE* dm, const PublicRule& rule) {
+    if (rule.width == 2) return static_cast<SHORT>(Get16(dm + rule.at));
+    return static_cast<LONG>(Get32(dm + rule.at));
+}
+
+void WriteField(BYTE* dm, const PublicRule& rule, long value) {
+    if (rule.width == 2)
+        Put16(dm + rule.at, static_cast<WORD>(value));
+    else
+        Put32(dm + rule.at, static_cast<DWORD>(value));
+}
+
+// Copies the model allows: its "*MaxCopies:" where it names one, else the
+// four digits a copies entry takes.
+long ModelCopies(const Model& model) {
+    if (const std::string* text = model.Global("MaxCopies")) {
+        std::vector<long> n = Numbers(*text);
+        if (!n.empty() && n[0] >= 1 && n[0] <= 32767) return n[0];
+    }
+    return 9999;
+}
+
+}  // namespace
+
+int TakeValidPublicFields(BYTE* input, BYTE* result, const BYTE* defaults, const Model& model) {
+    const std::size_t inSize = Get16(input + kSizeAt), outSize = Get16(result + kSizeAt),
+                      defaultSize = Get16(defaults + kSizeAt);
+    if (inSize < kFieldsAt + 4) return 0;
+    DWORD inFields = Get32(input + kFieldsAt);
+    DWORD outFields = outSize >= kFieldsAt + 4 ? Get32(result + kFieldsAt) : 0;
+    const DWORD defaultFields = defaultSize >= kFieldsAt + 4 ? Get32(defaults + kFieldsAt) : 0;
+    int refused = 0;
+    for (const PublicRule& rule : kPublicRules) {
+        if (rule.at + rule.width > inSize) continue;
+        const long value = ReadField(input, rule);
+        const long high = rule.high == kModelCopies ? ModelCopies(model) : rule.high;
+        if (value >= rule.low && value <= high) continue;
+        ++refused;
+        const long fallback =
+            rule.at + rule.width <= defaultSize ? ReadField(defaults, rule) : rule.low;
+        WriteField(input, rule, fallback);
+        inFields &= ~rule.bit;
+        if (rule.at + rule.width <= outSize) {
+            WriteField(result, rule, fallback);
+            outFields = (outFields & ~rule.bit) | (defaultFields & rule.bit);
+        }
+    }
+    Put32(input + kFieldsAt, inFields);
+    if (outSize >= kFieldsAt + 4) Put32(result + kFieldsAt, outFields);
+    return refused;
+}
+
 std::vector<BYTE> MakeDefaultDevmode(const Model& model, const SlotMap& slots,
                                      const std::u16string& deviceName) {
     std::vector<BYTE> out(sizeof(DEVMODEW) + PF_CORE_PRIVATE_SIZE, 0);

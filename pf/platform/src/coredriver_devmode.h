@@ -63,6 +63,16 @@ void WriteDefaultCorePart(BYTE* core, const Model& model, const SlotMap& slots);
 // only fields inside dmSize are written.
 void SyncPublicFields(BYTE* devmode, const Model& model, int feature, int option);
 
+// The public fields a core driver checks in a DEVMODE it takes.  A field of
+// `input` whose value lies outside its range (dmCopies below 1 or above the
+// model's copies, dmOrientation other than 1 or 2, dmDuplex other than 1 to
+// 3, a paper number below 1, ...) is not taken: in `result` it gets the
+// value and dmFields bit of `defaults`, and in `input` (the view a plug-in's
+// merge is given) it gets the default's value and its dmFields bit is
+// cleared.  Only fields inside each DEVMODE's dmSize are read or written.
+// The number of fields refused.
+int TakeValidPublicFields(BYTE* input, BYTE* result, const BYTE* defaults, const Model& model);
+
 // A whole default DEVMODE: public part and core part.
 std::vector<BYTE> MakeDefaultDevmode(const Model& model, const SlotMap& slots,
                                      const std::u16string& deviceName);

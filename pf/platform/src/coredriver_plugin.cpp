@@ -50,6 +50,19 @@ BYTE* PlugInPartOf(std::vector<BYTE>& dm, PfCoreDriverKind kind, DWORD* partSize
     return part;
 }
 
+// N-up printing is the core driver's own: a plug-in's merge that clears
+// DM_NUP (as one that lays out pages itself does for its view) does not take
+// it from the DEVMODE the core driver gives out.
+void KeepNupField(const std::vector<BYTE>& before, std::vector<BYTE>& after) {
+    constexpr std::size_t kFieldsAt = offsetof(DEVMODEW, dmFields);
+    constexpr std::size_t kNupAt = offsetof(DEVMODEW, dmNup);
+    const DWORD size = Get16(after.data() + kSizeAt);
+    if (size < kNupAt + 4 || Get16(before.data() + kSizeAt) != size) return;
+    if ((Get32(before.data() + kFieldsAt) & DM_NUP) == 0) return;
+    Put32(after.data() + kFieldsAt, Get32(after.data() + kFieldsAt) | DM_NUP);
+    std::copy(before.begin() + kNupAt, before.begin() + kNupAt + 4, after.begin() + kNupAt);
+}
+
 }  // namespace
 
 std::vector<BYTE> AddPlugInDefault(const std::vector<BYTE>& base, const PlugInEntry& entry) {
@@ -101,6 +114,10 @@ HRESULT TakeDevmode(const Model& model, const SlotMap& slots, const std::vector<
                   result.begin() + outSize);
     }
 
+    // Fields out of their range are the default's, in the result and in the
+    // input a plug-in's merge reads.
+    TakeValidPublicFields(input.data(), result.data(), base.data(), model);
+
     DWORD inPartSize = 0;
     BYTE* inPart = n > 0 ? PlugInPartOf(input, model.kind, &inPartSize) : nullptr;
     if (inPart == nullptr) {
@@ -145,7 +162,11 @@ HRESULT TakeDevmode(const Model& model, const SlotMap& slots, const std::vector<
 
     const std::vector<BYTE> before(result);
     OEMDMPARAM p{entry.printer, AsDevmode(*mergeInput), AsDevmode(result), mergePart, outPart, n};
-    if (FAILED(Ask(entry, OEMDM_MERGE, &p)) || Get32(outPart) != n) restore(before);
+    if (FAILED(Ask(entry, OEMDM_MERGE, &p)) || Get32(outPart) != n) {
+        restore(before);
+    } else {
+        KeepNupField(before, result);
+    }
     out = std::move(result);
     return S_OK;
 }

@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -419,6 +420,42 @@ std::string ResolveHost(const PlatformPath& path, size_t count) {
     return current;
 }
 
+// A symbolic link inside a drive's folder may lead anywhere on the host; the
+// platform's files stay inside their drive (the machine root, or the folder a
+// drive is mapped to).  Resolves every link of `host` that exists: when the
+// path then lies inside the drive's folder, `host` becomes the resolved path
+// (so the file is opened without following a link again); false when it
+// leads out, or ends in a link to nothing, through which a create would
+// write outside.
+bool ConfineToDrive(const std::string& driveFolder, std::string* host) {
+    char* base = ::realpath(driveFolder.c_str(), nullptr);
+    if (base == nullptr) return true;  // no drive folder yet: nothing to follow
+    std::string inside(base);
+    std::free(base);
+    if (inside.size() > 1 && inside.back() == '/') inside.pop_back();
+    // The deepest part of the path that exists, resolved, and the rest.
+    std::string existing = *host;
+    std::string rest;
+    struct stat st {};
+    while (::lstat(existing.c_str(), &st) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR) return true;  // the open will say why
+        const size_t cut = existing.rfind('/');
+        if (cut == std::string::npos || cut == 0) return true;
+        rest = existing.substr(cut) + rest;
+        existing.resize(cut);
+    }
+    char* resolved = ::realpath(existing.c_str(), nullptr);
+    if (resolved == nullptr) return false;  // a link to nothing
+    std::string real(resolved);
+    std::free(resolved);
+    const bool within = inside == "/" || real == inside ||
+                        (real.size() > inside.size() &&
+                         real.compare(0, inside.size(), inside) == 0 && real[inside.size()] == '/');
+    if (!within) return false;
+    *host = real + rest;
+    return true;
+}
+
 // Resolves a platform path for a file operation; on failure the error says
 // why (no drive: the path cannot be found).
 struct Mapped {
@@ -445,8 +482,15 @@ Mapped MapPath(LPCWSTR fileName) {
         }
     }
     m.host = ResolveHost(path, path.parts.size());
-    if (m.host.empty()) m.error = ERROR_PATH_NOT_FOUND;
+    if (m.host.empty()) {
+        m.error = ERROR_PATH_NOT_FOUND;
+        return m;
+    }
     m.driveRoot = path.parts.empty();
+    if (!m.driveRoot && !ConfineToDrive(DriveFolder(path.drive), &m.host)) {
+        m.host.clear();
+        m.error = ERROR_CANT_RESOLVE_FILENAME;
+    }
     return m;
 }
 
@@ -643,7 +687,9 @@ int OpenHost(const std::string& host, bool wantRead, bool wantWrite, bool append
     // Creating anew truncates, which needs a writable descriptor even when
     // the caller only asked to read.
     if (disposition == CREATE_ALWAYS && !wantWrite) access = O_RDWR;
-    int base = access | O_CLOEXEC;
+    // The path comes resolved and confined (MapPath): a link that appears
+    // in its place afterwards is not followed.
+    int base = access | O_CLOEXEC | O_NOFOLLOW;
     if (flags & FILE_FLAG_WRITE_THROUGH) base |= O_DSYNC;
     const mode_t mode = (flags & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
 

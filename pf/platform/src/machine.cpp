@@ -15,6 +15,8 @@ void PfSetMachineRoot(const std::string& hostPath) { SwitchRoot(hostPath); }
 
 std::string PfGetMachineRoot() { return MachineRoot(); }
 
+bool PfMachineIsReadOnly() { return MachineReadOnly(); }
+
 // Machine settings are the machine's configuration: they are read on hot
 // paths (every ANSI conversion asks for the code page) and change only when
 // the host reconfigures the machine.  So each process reads a setting once per

@@ -1,12 +1,11 @@
 #include "ui/entry/dsp_info.h"
 
-#include <cstdint>
-
 #include "framework/devicemodel/feature_set_switches.h"
 #include "framework/constraint/cst_handler.h"
 #include "framework/constraint/cst_info.h"
 #include "framework/devicemodel/data_mgr.h"
 #include "framework/devicemodel/feature.h"
+#include "framework/devicemodel/value_limits.h"
 
 namespace Zqpf {
 
@@ -60,46 +59,17 @@ bool OptionStateOf(LONG action, bool warnings, LONG* state) {
     }
 }
 
-// The first value of a feature's description attribute; false when the
-// feature does not have it or its first value is empty.
+// The description's limits are read by the framework's one reader, which
+// also serves the callers that refuse values outside them.
 bool ReadFirstValue(IDataMgr* data, const std::string& feature, const char* name,
                     std::string* text) {
-    if (data == nullptr) return false;
-    std::vector<std::string> values;
-    if (data->GetFeatureDDAttribute(feature, name, values) != S_OK || values.empty() ||
-        values.front().empty())
-        return false;
-    *text = values.front();
-    return true;
+    return ReadFirstFeatureValue(data, feature, name, text);
 }
 
-// A description number: leading blanks, an optional sign, then digits up to
-// the first other character; no digits give 0.  The description is outside
-// input, so a number beyond 32 bits is held at the nearest limit rather
-// than wrapped.
-LONG DecimalOf(const std::string& text) {
-    size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-    std::int64_t value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > 2147483648ll) break;
-    }
-    if (negative) value = -value;
-    if (value > 2147483647ll) value = 2147483647ll;
-    if (value < -2147483648ll) value = -2147483648ll;
-    return static_cast<LONG>(value);
-}
+LONG DecimalOf(const std::string& text) { return DescriptionDecimal(text); }
 
-// A length limit of the description; absent gives 0, and so does a negative
-// number, which would otherwise read as a limit of about four billion.
 DWORD LengthLimit(IDataMgr* data, const std::string& feature, const char* name) {
-    std::string text;
-    if (!ReadFirstValue(data, feature, name, &text)) return 0;
-    const LONG value = DecimalOf(text);
-    return value < 0 ? 0 : static_cast<DWORD>(value);
+    return ReadLengthLimit(data, feature, name);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,21 @@ std::unique_ptr<CDxdImage> BuildFromText(const TestMachine& machine, const std::
 
 void PutWord(Bytes& b, size_t at, WORD v) { std::memcpy(&b[at], &v, 2); }
 void PutDword(Bytes& b, size_t at, DWORD v) { std::memcpy(&b[at], &v, 4); }
+
+// The header of a built image with the sizes given.
+void DxdImageHeaderFields(Bytes& b, DWORD records, WORD indexEntries, DWORD poolSize,
+                          DWORD indexOffset, DWORD poolOffset) {
+    std::memcpy(&b[4], "BDXD", 4);
+    PutWord(b, 12, 1);
+    PutWord(b, 14, 44);
+    PutDword(b, 16, poolOffset + poolSize);
+    PutDword(b, 20, records);
+    PutWord(b, 24, indexEntries);
+    PutDword(b, 28, poolSize);
+    PutDword(b, 32, 44);
+    PutDword(b, 36, indexOffset);
+    PutDword(b, 40, poolOffset);
+}
 
 TEST(DxdImage, BuildsTheExactBytesOfASmallTree) {
     TestMachine machine;
@@ -268,6 +284,77 @@ TEST(DxdImage, MergingALevelWithADoubledEntryGivesAnotherTree) {
     ASSERT_TRUE(image->WriteFile(compiled));
     CDxdTree merged(compiled);
     EXPECT_EQ(Dump(merged), "*X:=A\n");
+}
+
+// A compiled description cut at every tenth of its length, or with a byte
+// of its tables garbled, is refused with a message naming it; no part of it
+// is merged.
+TEST(DxdImage, ATruncatedOrGarbledCompiledFileIsRefused) {
+    TestMachine machine;
+    auto image = CDxdImage::Build(
+        CDxdTree(WriteDxd(machine, "good.dxd", dxdbench::GenerateDescription(40, 6)))
+            .GetRootNode());
+    ASSERT_NE(image, nullptr);
+    const Bytes& good = image->GetBytes();
+    const std::string goodText(good.begin(), good.end());
+    std::vector<std::string> damaged;
+    for (int tenth = 0; tenth < 10; ++tenth)
+        damaged.push_back(goodText.substr(0, good.size() * tenth / 10));
+    damaged.push_back(goodText.substr(0, good.size() - 1));
+    for (size_t at : {size_t{16}, size_t{20}, size_t{44 + 12 + 8}, good.size() - 1}) {
+        std::string garbled = goodText;
+        garbled[at] = static_cast<char>(garbled[at] ^ 0x5A);
+        damaged.push_back(garbled);
+    }
+    for (const std::string& bytes : damaged) {
+        const auto path = WriteDxd(machine, "damaged.dxdb", bytes);
+        std::string error = "(no error)";
+        try {
+            CDxdTree tree(path);
+        } catch (const std::invalid_argument& e) {
+            error = e.what();
+        }
+        // Below 45 bytes a file is read as text, and its zero bytes refuse it.
+        if (bytes.empty()) {
+            EXPECT_EQ(error, "C:\\dxd\\damaged.dxdb is empty: it holds no description");
+        } else if (bytes.size() < 45) {
+            EXPECT_NE(error.find("holds a zero byte"), std::string::npos) << error;
+        } else {
+            EXPECT_EQ(error,
+                      "C:\\dxd\\damaged.dxdb is no valid compiled description (truncated or "
+                      "damaged)")
+                << bytes.size();
+        }
+    }
+}
+
+// An image whose blocks form one chain `depth` levels deep below the top
+// level: each level holds one "*L: x" entry and its terminator.
+Bytes ChainImage(DWORD depth) {
+    const DWORD records = 1 + 2 * (depth + 1);
+    const DWORD indexOffset = 44 + 12 * records, poolOffset = indexOffset + 12;
+    Bytes b(poolOffset + 6, 0);
+    DxdImageHeaderFields(b, records, 3, 6, indexOffset, poolOffset);
+    PutDword(b, 44 + 8, records);  // record 0
+    for (DWORD level = 0; level <= depth; ++level) {
+        const size_t at = 44 + 12 * size_t{1 + 2 * level};
+        PutWord(b, at, 1);
+        PutWord(b, at + 2, 2);
+        if (level < depth) PutDword(b, at + 8, 1 + 2 * (level + 1));
+    }
+    PutDword(b, indexOffset, 3);
+    PutDword(b, indexOffset + 4, 0);
+    PutDword(b, indexOffset + 8, 4);
+    std::memcpy(&b[poolOffset], "*L:\0x\0", 6);
+    return b;
+}
+
+// An image may nest as deep as a parsed description, and no deeper.
+TEST(DxdImage, RefusesAnImageNestedDeeperThanADescriptionMay) {
+    EXPECT_TRUE(CDxdImage::LoadFromBytes(ChainImage(1))->IsValid());
+    EXPECT_TRUE(CDxdImage::LoadFromBytes(ChainImage(256))->IsValid());
+    EXPECT_FALSE(CDxdImage::LoadFromBytes(ChainImage(257))->IsValid());
+    EXPECT_FALSE(CDxdImage::LoadFromBytes(ChainImage(100000))->IsValid());
 }
 
 TEST(DxdImage, CompiledFileMergesWithText) {

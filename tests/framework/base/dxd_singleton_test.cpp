@@ -307,6 +307,41 @@ TEST_F(DescriptionCacheTest, DamagedOrForeignCacheIsIgnoredAndRebuilt) {
         EXPECT_EQ(Value(d, "Duplex", "*DefaultOption:"), "None") << damage.what;
         EXPECT_EQ(ReadFile(CacheFile()), good) << damage.what << ": the cache is rebuilt";
     }
+    // Cut at every tenth of its length, the cache is rebuilt from the text.
+    for (int tenth = 1; tenth < 10; ++tenth) {
+        WriteFile(CacheFile(), good.substr(0, good.size() * tenth / 10));
+        CDXDSingleton process;
+        CDeviceDescription_PlugIn* d = process.GetDescription(printer());
+        EXPECT_EQ(process.GetParseCount(), 1u) << tenth;
+        EXPECT_EQ(Value(d, "Duplex", "*DefaultOption:"), "None") << tenth;
+        EXPECT_EQ(ReadFile(CacheFile()), good) << tenth;
+    }
+}
+
+// A description file that is no description is an error the caller sees,
+// with the file named, never a printer without features.
+TEST_F(DescriptionCacheTest, ADescriptionFileThatIsNoDescriptionIsAnError) {
+    Install(kMain);
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* message;
+    } cases[] = {
+        {"empty", "", "lc.dxd is empty"},
+        {"one byte", "x", "lc.dxd holds no description statement or comment"},
+        {"UTF-16", std::string("\xFF\xFE*\0F\0:\0", 8), "lc.dxd holds a zero byte"},
+    };
+    for (const auto& c : cases) {
+        WriteFile(DriverFile("lc.dxd"), c.bytes);
+        CDXDSingleton process;
+        std::string error = "(no error)";
+        try {
+            process.GetDescription(printer());
+        } catch (const std::invalid_argument& e) {
+            error = e.what();
+        }
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
+    }
 }
 
 TEST_F(DescriptionCacheTest, CacheGoesToTheTemporaryFolderWhenTheDriverFolderRefuses) {

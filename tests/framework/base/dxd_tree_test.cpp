@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -208,8 +209,10 @@ TEST(DxdTree, IncludeChainDeeperThanTheLimitFails) {
         WriteDxd(machine, "f" + std::to_string(i) + ".dxd",
                  Crlf(i + 1 < files ? "*INCLUDE: " + next + "\n" : "*Last: 1\n"));
     }
+    // A long chain is no cycle, and is not called one.
     EXPECT_EQ(ParseError(u"C:\\dxd\\f0.dxd"),
-              "C:\\dxd\\f" + std::to_string(files - 1) + ".dxd is included recursively");
+              "C:\\dxd\\f" + std::to_string(files - 1) +
+                  ".dxd is included through a chain of more than 32 files");
     // One file fewer is fine.
     WriteDxd(machine, "f" + std::to_string(files - 2) + ".dxd", Crlf("*Last: 1\n"));
     CDxdTree tree(u"C:\\dxd\\f0.dxd");
@@ -219,12 +222,90 @@ TEST(DxdTree, IncludeChainDeeperThanTheLimitFails) {
 TEST(DxdTree, FilesStartingWithTwoZeroBytesAreImagesFrom45Bytes) {
     TestMachine machine;
     const std::string text = std::string("\0\0*Name: A\r\n", 12);
-    // 44 bytes: still text, and the zero bytes belong to the keyword.
-    CDxdTree small(WriteDxd(machine, "small.dxd", text + std::string(32, ' ')));
-    EXPECT_EQ(Dump(small), "\\x00\\x00*Name:=A\n");
-    // 45 bytes: taken as an image, which fails its checks and adds nothing.
-    CDxdTree image(WriteDxd(machine, "image.dxd", text + std::string(33, ' ')));
-    EXPECT_EQ(Dump(image), "");
+    // 44 bytes: read as text, whose zero bytes make it no description.
+    EXPECT_EQ(ParseError(WriteDxd(machine, "small.dxd", text + std::string(32, ' '))),
+              "C:\\dxd\\small.dxd holds a zero byte: it is no description text (UTF-16 or "
+              "binary data)");
+    // 45 bytes: taken as an image, which fails its checks and is refused.
+    EXPECT_EQ(ParseError(WriteDxd(machine, "image.dxd", text + std::string(33, ' '))),
+              "C:\\dxd\\image.dxd is no valid compiled description (truncated or damaged)");
+}
+
+// What is not a description is refused with a message naming the file,
+// quickly and without reading it whole.
+TEST(DxdTree, WhatIsNoDescriptionIsRefused) {
+    TestMachine machine;
+    auto utf16 = [](const std::string& text, bool bigEndian, bool mark) {
+        std::string out;
+        if (mark) out += bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        for (char c : text) {
+            out += bigEndian ? std::string(1, '\0') + c : std::string(1, c) + '\0';
+        }
+        return out;
+    };
+    const std::string feature = Crlf("*Feature: Duplex\n{\n*Option: None\n}\n");
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string message;
+    } cases[] = {
+        {"empty.dxd", "", "C:\\dxd\\empty.dxd is empty: it holds no description"},
+        {"one.dxd", "x",
+         "C:\\dxd\\one.dxd holds no description statement or comment: it is no description "
+         "text"},
+        {"blank.dxd", "\r\n \t\r\n",
+         "C:\\dxd\\blank.dxd holds no description statement or comment"},
+        {"le.dxd", utf16(feature, false, true), "C:\\dxd\\le.dxd holds a zero byte"},
+        {"be.dxd", utf16(feature, true, true), "C:\\dxd\\be.dxd holds a zero byte"},
+        {"nomark.dxd", utf16(feature, false, false), "C:\\dxd\\nomark.dxd holds a zero byte"},
+        {"binary.dxd", std::string("*A: 1\r\n\x01\x02\0\x03", 11),
+         "C:\\dxd\\binary.dxd holds a zero byte"},
+        {"levels257.dxd", std::string(257, '{') + std::string(257, '}'),
+         "blocks nest deeper than the 256 levels a description may have"},
+    };
+    for (const auto& c : cases) {
+        const std::string error = ParseError(WriteDxd(machine, c.name, c.bytes));
+        EXPECT_EQ(error.rfind(c.message, 0), 0u) << c.name << ": " << error;
+    }
+    // 256 levels are a description; a block in an include is checked as well.
+    CDxdTree deep(WriteDxd(machine, "levels256.dxd",
+                           "*A: 1\r\n" + std::string(256, '{') + std::string(256, '}')));
+    EXPECT_EQ(Dump(deep), "*A:=1\n");
+    WriteDxd(machine, "deep.dxdi", std::string(257, '{') + std::string(257, '}'));
+    EXPECT_EQ(ParseError(WriteDxd(machine, "outer.dxd", Crlf("*INCLUDE: deep.dxdi\n"))),
+              "blocks nest deeper than the 256 levels a description may have");
+    // A comment alone is description text that declares nothing.
+    CDxdTree comment(WriteDxd(machine, "comment.dxd", Crlf("*% nothing yet\n")));
+    EXPECT_EQ(Dump(comment), "");
+}
+
+// 100,000 levels are refused as soon as the limit is passed: the parse stops
+// there, and no tree that deep is ever built or dumped.
+TEST(DxdTree, NestingIsCheckedAsItIsRead) {
+    TestMachine machine;
+    const std::u16string path = WriteDxd(
+        machine, "levels.dxd", "*A: 1\r\n" + std::string(100000, '{') + std::string(100000, '}'));
+    EXPECT_EQ(ParseError(path), "blocks nest deeper than the 256 levels a description may have");
+}
+
+// A file above the limit is refused from its directory entry, before a byte
+// is read (the file here is sparse: 1 GB that takes no room).
+TEST(DxdTree, AFileAboveTheSizeLimitIsRefusedBeforeItIsRead) {
+    TestMachine machine;
+    for (const char* name : {"huge.dxd", "included.dxdi"}) {
+        WriteDxd(machine, name, "*A: 1\r\n");
+        std::filesystem::resize_file(dxdtest::HostPath(machine, name), 1ull << 30);
+    }
+    EXPECT_EQ(ParseError(u"C:\\dxd\\huge.dxd"),
+              "C:\\dxd\\huge.dxd is 1073741824 bytes, more than the 64 MiB a description file "
+              "may have");
+    EXPECT_EQ(ParseError(WriteDxd(machine, "outer.dxd", Crlf("*INCLUDE: included.dxdi\n"))),
+              "C:\\dxd\\included.dxdi is 1073741824 bytes, more than the 64 MiB a description "
+              "file may have");
+    // The limit itself is still read.
+    WriteDxd(machine, "limit.dxd", "*A: 1\r\n");
+    std::filesystem::resize_file(dxdtest::HostPath(machine, "limit.dxd"), CDxdTree::kMaxFileSize);
+    EXPECT_NE(ParseError(u"C:\\dxd\\limit.dxd").find("holds a zero byte"), std::string::npos);
 }
 
 TEST(DxdTree, LoadFileStartsAtTheTopLevel) {

@@ -125,11 +125,12 @@ TEST_F(AccountTest, SavingThePrinterPropertiesWritesTheAccountInformation) {
     settings->Save(model_.printer(), kSourcePrinterProperties);
     EXPECT_EQ(AccountMode(), 0u);
     const std::vector<std::u16string> info = AccountInfo();
-    ASSERT_EQ(info.size(), 3u);
+    ASSERT_EQ(info.size(), 2u);
     EXPECT_EQ(info[0], u"Flags=18");
     EXPECT_EQ(info[1], u"UserId=a=b");
-    // The password is there in its stored form only.
-    EXPECT_EQ(info[2], u"Password=" + Utf8ToWide(EncodeSecuredValue("pw")));
+    // The password is the user's own: not in the printer's data, which every
+    // user of the printer reads, not even in its stored form.
+    for (const std::u16string& item : info) EXPECT_EQ(item.find(u"Password"), std::u16string::npos);
 
     // The package carries every value into the next process's settings.
     auto reader = Fresh();

@@ -85,7 +85,7 @@ TEST_F(CheckCommandTest, ASilentChangeListsWhatFollows) {
 // Each kind of answer the sample's rules give, each change checked on its
 // own against the same settings.
 TEST_F(CheckCommandTest, JsonTellsEachActionAndItsFinalList) {
-    Set({"InputSlot=Tray1", "Duplex=DuplexLongEdge"});
+    Set({"InputSlot=Tray1", "DuplexOption=True", "Duplex=DuplexLongEdge"});
     ProcessResult r = Kelhost({"check", kPrinter, "Copies=2", "PaperSize=EnvelopeDL",
                                "MediaType=Labels", "JobType=SecurePrint", "--json"});
     ASSERT_EQ(r.exitCode, 0) << Said(r);
@@ -129,6 +129,10 @@ TEST_F(CheckCommandTest, TheDuplexUnitDecidesTheDuplexState) {
         ASSERT_EQ(r.exitCode, 0) << Said(r);
         EXPECT_EQ(r.out.find("  state: DIMOUT\n") != std::string::npos,
                   std::string(unit) == "False")
+            << unit << "\n"
+            << r.out;
+        // A dimmed feature cannot be changed: the check says so.
+        EXPECT_EQ(r.out.find(", refused\n") != std::string::npos, std::string(unit) == "False")
             << unit << "\n"
             << r.out;
     }

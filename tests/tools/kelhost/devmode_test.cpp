@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/devmode.h"
+#include "support/kept_devmode.h"
 #include "support/run_process.h"
 #include "support/test_machine.h"
 
@@ -126,14 +127,9 @@ TEST_F(DevmodeCommandTest, MergeOfTheDefaultIntoItselfRoundTrips) {
     ASSERT_EQ(r.exitCode, 0) << Said(r);
     std::vector<char> once = Bytes(merged);
     ASSERT_EQ(once.size(), original.size());
-    // Merging drops the N-up field bit the core driver sets; all else,
-    // the private block included, comes back as it was.
-    DWORD fields = 0;
-    std::memcpy(&fields, original.data() + offsetof(DEVMODEW, dmFields), 4);
-    fields &= ~DWORD{DM_NUP};
-    std::vector<char> expected = original;
-    std::memcpy(expected.data() + offsetof(DEVMODEW, dmFields), &fields, 4);
-    EXPECT_EQ(once, expected);
+    // Everything comes back as it was, the private block and the N-up field
+    // bit the core driver sets included.
+    EXPECT_EQ(once, original);
 
     // Merged again, it is unchanged; merging back into the file itself too.
     r = Kelhost({"devmode", kPrinter, "merge", merged});
@@ -177,19 +173,61 @@ TEST_F(DevmodeCommandTest, MergeTakesTheInputsOwnSettings) {
     EXPECT_EQ(got, 3);
 }
 
+TEST_F(DevmodeCommandTest, MergeRefusesPublicFieldsOutOfTheirRange) {
+    // As the core driver does: an invalid field is that of the core
+    // driver's own default (one copy, portrait, one-sided, A4); the valid
+    // fields beside them are taken.
+    const std::string path = WriteDefault();
+    std::vector<char> bytes = Bytes(path);
+    const struct {
+        std::size_t at;
+        SHORT value;
+        SHORT taken;
+    } fields[] = {{offsetof(DEVMODEW, dmCopies), -5, 1},
+                  {offsetof(DEVMODEW, dmOrientation), 77, 1},
+                  {offsetof(DEVMODEW, dmDuplex), 99, 1},
+                  {offsetof(DEVMODEW, dmPaperSize), -1, 9},
+                  {offsetof(DEVMODEW, dmCollate), 1, 1}};
+    for (const auto& f : fields) std::memcpy(bytes.data() + f.at, &f.value, 2);
+    Write(path, bytes);
+    const std::string merged = File("merged.dm");
+    ProcessResult r = Kelhost({"devmode", kPrinter, "merge", path, "-o", merged});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    const std::vector<char> out = Bytes(merged);
+    ASSERT_EQ(out.size(), bytes.size());
+    for (const auto& f : fields) {
+        SHORT got = 0;
+        std::memcpy(&got, out.data() + f.at, 2);
+        EXPECT_EQ(got, f.taken) << f.at;
+    }
+}
+
+// The printer's default follows its description and the site's
+// pre-configuration (two-sided on the long edge), and its description's
+// collation, not the core driver's model file alone.
+TEST_F(DevmodeCommandTest, TheDefaultFollowsThePreConfiguration) {
+    for (const char* core : {"", "--ps"}) {
+        std::vector<std::string> args = {"devmode", kPrinter, "default", "-o", File("d.dm")};
+        std::vector<std::string> dump = {"devmode", kPrinter, "dump", File("d.dm")};
+        if (*core) {
+            args.push_back(core);
+            dump.push_back(core);
+        }
+        ProcessResult r = Kelhost(args);
+        ASSERT_EQ(r.exitCode, 0) << Said(r);
+        r = Kelhost(dump);
+        ASSERT_EQ(r.exitCode, 0) << Said(r);
+        EXPECT_NE(r.out.find("dmDuplex                 =  2\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("dmCollate                =  1\n"), std::string::npos) << r.out;
+    }
+}
+
 TEST_F(DevmodeCommandTest, TheHostsKeptDevmodeCarriesTheBlock) {
     // The host's printer context takes its DEVMODE from the core driver,
     // which asks the plug-ins for their block.
     ProcessResult r = Kelhost({"settings", kPrinter});
     ASSERT_EQ(r.exitCode, 0) << Said(r);
-    std::string hex;
-    static const char digits[] = "0123456789abcdef";
-    for (unsigned char c : kPrinter) {
-        hex += digits[c >> 4];
-        hex += digits[c & 15];
-    }
-    const std::string kept =
-        (fs::path(machine_.root()) / "kelhost" / "devmodes" / (hex + ".unidrv.devmode")).string();
+    const std::string kept = KeptDevmodePath(machine_.root(), kPrinter).string();
     ASSERT_GT(Bytes(kept).size(), sizeof(DEVMODEW) + 1024u);
     r = Kelhost({"devmode", kPrinter, "dump", kept});
     ASSERT_EQ(r.exitCode, 0) << Said(r);

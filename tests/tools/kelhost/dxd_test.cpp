@@ -153,3 +153,30 @@ TEST_F(KelhostDxd, ErrorsAndExitCodes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Files that are no description fail the dump with the file named and exit
+// code 1, and print nothing: a deep file stops at the nesting limit instead
+// of a dump that grows with the square of its depth.
+TEST_F(KelhostDxd, WhatIsNoDescriptionFailsTheDump) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* message;
+    } cases[] = {
+        {"empty.dxd", "", "empty.dxd is empty"},
+        {"one.dxd", "x", "one.dxd holds no description statement or comment"},
+        {"utf16.dxd", std::string("\xFF\xFE*\0A\0:\0 \0x\0", 12), "utf16.dxd holds a zero byte"},
+        {"deep.dxd", "*A: 1\r\n" + std::string(100000, '{') + std::string(100000, '}'),
+         "blocks nest deeper than the 256 levels a description may have"},
+    };
+    for (const auto& c : cases) {
+        ProcessResult r = Dxd({"dump", Write(c.name, c.bytes)});
+        EXPECT_EQ(r.exitCode, 1) << c.name << "\n" << Said(r);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << Said(r);
+        EXPECT_EQ(r.out, "") << c.name;
+    }
+}
+
+}  // namespace

@@ -102,8 +102,9 @@ TEST_F(LogSecretsTest, ASecretOfThePrivateBlockIsMaskedInDumpsAndLogs) {
     EXPECT_EQ(set.exitCode, 1);
     EXPECT_FALSE(holdsPasscode(set.out) || holdsPasscode(set.err)) << "passcode in kelhost set";
     EXPECT_NE(set.err.find("SecurePrintPasscode refused option " + mask), std::string::npos);
-    // Written into the printer's stored default block, which every new
-    // DEVMODE of the printer carries.
+    // Set in the printer's stored default block: the shared block leaves it
+    // out, and this user's store puts it back into every new DEVMODE of
+    // this user.
     ProcessResult raw = Run({"set-raw", kPrinter, "SecurePrintPasscode", passcode});
     EXPECT_EQ(raw.out, "SecurePrintPasscode=" + mask + "\n");
     EXPECT_EQ(Run({"get-raw", kPrinter, "SecurePrintPasscode", "--expect", passcode}).out,

@@ -78,7 +78,8 @@ TEST_F(SetConstraintsTest, ANoticeIsShownAndItsSolutionApplied) {
 }
 
 TEST_F(SetConstraintsTest, ARefusalChangesNothing) {
-    ASSERT_EQ(Set({"MediaType=Labels"}).exitCode, 0);
+    // The duplex unit fitted, so that two-sided printing is not dimmed out.
+    ASSERT_EQ(Set({"DuplexOption=True", "MediaType=Labels"}).exitCode, 0);
     const std::string before = Settings();
     // The change before the refused one is not saved either.
     ProcessResult r = Set({"Copies=3", "Duplex=DuplexLongEdge"});
@@ -90,6 +91,26 @@ TEST_F(SetConstraintsTest, ARefusalChangesNothing) {
               std::string::npos)
         << Said(r);
     EXPECT_EQ(Settings(), before);
+}
+
+// What the rules dim out cannot be set, as its control could not be used:
+// without the duplex unit two-sided printing is refused; its present option
+// can still be given, and a change that lifts the rule first lets it
+// through.
+TEST_F(SetConstraintsTest, AFeatureTheRulesDimOutIsNotSet) {
+    ASSERT_EQ(Set({"DuplexOption=False"}).exitCode, 0);
+    const std::string before = Settings();
+    ProcessResult r = Set({"Copies=3", "Duplex=DuplexShortEdge"});
+    EXPECT_EQ(r.exitCode, 1) << Said(r);
+    EXPECT_NE(r.err.find("Duplex=DuplexShortEdge refused: the printer's rules dim out the feature "
+                         "(DIMOUT); nothing was saved"),
+              std::string::npos)
+        << Said(r);
+    EXPECT_EQ(Settings(), before);
+    ASSERT_EQ(Set({"Duplex=None"}).exitCode, 0);
+    r = Set({"DuplexOption=True", "Duplex=DuplexShortEdge"});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    ExpectSettings({{"DuplexOption", "True"}, {"Duplex", "DuplexShortEdge"}});
 }
 
 TEST_F(SetConstraintsTest, AForcedRuleAddsItsSolutionAndRefuses) {
@@ -105,7 +126,7 @@ TEST_F(SetConstraintsTest, AForcedRuleAddsItsSolutionAndRefuses) {
 }
 
 TEST_F(SetConstraintsTest, AConfirmationAppliesWhatTheUserAnswers) {
-    ASSERT_EQ(Set({"Duplex=DuplexLongEdge"}).exitCode, 0);
+    ASSERT_EQ(Set({"DuplexOption=True", "Duplex=DuplexLongEdge"}).exitCode, 0);
     const std::string before = Settings();
 
     ProcessResult no = Set({"MediaType=Labels"}, "no");

@@ -92,6 +92,61 @@ TEST_F(SetCommandTest, BadInput) {
         << Said(r);
 }
 
+// Values the feature cannot hold are refused by set and check alike, with
+// the limit named, and nothing is stored: no number clamped or read as 0,
+// no text cut.
+TEST_F(SetCommandTest, ValuesOutsideTheFeaturesLimitsAreRefused) {
+    struct Case {
+        std::string change;
+        std::string message;
+    } cases[] = {
+        {"Copies=0", "feature Copies: \"0\" is below its \"*MinValue: 1\""},
+        {"Copies=-1", "feature Copies: \"-1\" is below its \"*MinValue: 1\""},
+        {"Copies=1000", "feature Copies: \"1000\" is above its \"*MaxValue: 999\""},
+        {"Copies=abc",
+         "feature Copies takes a whole number (\"*InputType: Integer\"), not \"abc\""},
+        {"Copies=2.5",
+         "feature Copies takes a whole number (\"*InputType: Integer\"), not \"2.5\""},
+        {"Copies=99999999999", "feature Copies takes a whole number"},
+        {"Copies=+", "feature Copies takes a whole number"},
+        {"SpecifyZoomValue=1", "\"1\" is below its \"*MinValue: 25\""},
+        {"SpecifyZoomValue=-5", "\"-5\" is below its \"*MinValue: 25\""},
+        {"SpecifyZoomValue=100000", "\"100000\" is above its \"*MaxValue: 400\""},
+        {"DocumentOwner=" + std::string(32, 'x'),
+         "feature DocumentOwner: a text of 32 characters is longer than the 31 characters its "
+         "store keeps (\"*DataType:\"); the driver would cut it to 31"},
+        {"SecurePrintPasscode=123456789",
+         "feature SecurePrintPasscode: a text of 9 characters is longer than its \"*MaxLength: "
+         "8\""},
+    };
+    ProcessResult before = Kelhost({"settings", kPrinter, "--json"});
+    ASSERT_EQ(before.exitCode, 0) << Said(before);
+    for (const Case& c : cases) {
+        for (const char* command : {"set", "check"}) {
+            ProcessResult r = Kelhost({command, kPrinter, c.change});
+            EXPECT_NE(r.exitCode, 0) << command << " " << c.change << "\n" << Said(r);
+            EXPECT_NE(r.err.find(c.message), std::string::npos) << command << "\n" << Said(r);
+            EXPECT_NE(r.err.find("nothing was changed"), std::string::npos) << Said(r);
+            EXPECT_EQ(r.out.find(" = "), std::string::npos) << Said(r);
+            // A secret is never quoted, not even in a refusal.
+            EXPECT_EQ(r.err.find("123456789"), std::string::npos) << Said(r);
+        }
+    }
+    ProcessResult after = Kelhost({"settings", kPrinter, "--json"});
+    EXPECT_EQ(after.out, before.out);
+
+    // The limits themselves and texts within them are taken.
+    ProcessResult r = Kelhost({"set", kPrinter, "Copies=999", "SpecifyZoomValue=25",
+                               "DocumentOwner=" + std::string(31, 'x')});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    r = Kelhost({"settings", kPrinter, "--json"});
+    for (const std::string& entry :
+         {Entry("Copies", "plugin", "999"), Entry("SpecifyZoomValue", "plugin", "25"),
+          Entry("DocumentOwner", "plugin", std::string(31, 'x'))}) {
+        EXPECT_NE(r.out.find(entry), std::string::npos) << entry << "\n" << Said(r);
+    }
+}
+
 TEST_F(SetCommandTest, HelpSaysChangesGoThroughTheConstraintRules) {
     ProcessResult r = Kelhost({"set", "--help"});
     EXPECT_EQ(r.exitCode, 0) << Said(r);

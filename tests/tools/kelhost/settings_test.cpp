@@ -6,12 +6,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "framework/devicemodel/device_model_test_support.h"
+#include "support/kept_devmode.h"
 #include "support/run_process.h"
 #include "support/test_machine.h"
 
@@ -39,13 +41,7 @@ class SettingsCommandTest : public ::testing::Test {
     }
     // The host's kept DEVMODE of the sample printer.
     fs::path KeptDevmode(const std::string& core) const {
-        std::string hex;
-        static const char digits[] = "0123456789abcdef";
-        for (unsigned char c : kPrinter) {
-            hex += digits[c >> 4];
-            hex += digits[c & 15];
-        }
-        return fs::path(machine_.root()) / "kelhost" / "devmodes" / (hex + "." + core + ".devmode");
+        return KeptDevmodePath(machine_.root(), kPrinter, core);
     }
 
     TestMachine machine_;
@@ -116,7 +112,8 @@ TEST_F(SettingsCommandTest, EachModelUnderEitherCoreDriver) {
 }
 
 // The options come from the kept DEVMODE: a change there shows, and a
-// damaged one is replaced by the core driver's default.
+// damaged one is reported, set aside (never silently replaced) and the core
+// driver's default used.
 TEST_F(SettingsCommandTest, ReadsTheKeptDevmode) {
     ASSERT_EQ(Kelhost({"settings", kPrinter}).exitCode, 0);
     const fs::path kept = KeptDevmode("unidrv");
@@ -131,11 +128,99 @@ TEST_F(SettingsCommandTest, ReadsTheKeptDevmode) {
     ASSERT_EQ(r.exitCode, 0) << Said(r);
     EXPECT_NE(r.out.find(Entry("AppZoomValue", "public", "\"50\"")), std::string::npos) << r.out;
 
-    fs::resize_file(kept, 100);
-    r = Kelhost({"settings", kPrinter, "--json"});
+    struct Damage {
+        const char* what;
+        std::string bytes;  // the whole file
+        const char* named;
+    } damages[] = {
+        {"truncated", "", "cut short"},
+        {"empty", "", "it is empty"},
+        {"random", std::string(300, '\x5a'), "sizes do not match"},
+    };
+    {
+        std::ifstream in(kept, std::ios::binary);
+        damages[0].bytes.assign(std::istreambuf_iterator<char>(in), {});
+        damages[0].bytes.resize(100);
+    }
+    for (const Damage& d : damages) {
+        {
+            std::ofstream out(kept, std::ios::binary | std::ios::trunc);
+            out << d.bytes;
+        }
+        fs::remove(kept.string() + ".damaged");
+        r = Kelhost({"settings", kPrinter, "--json"});
+        ASSERT_EQ(r.exitCode, 0) << d.what << Said(r);
+        EXPECT_NE(r.err.find("warning: the kept DEVMODE " + kept.string() + " is damaged"),
+                  std::string::npos)
+            << d.what << Said(r);
+        EXPECT_NE(r.err.find(d.named), std::string::npos) << d.what << Said(r);
+        EXPECT_NE(r.out.find(Entry("AppZoomValue", "public", "\"100\"")), std::string::npos)
+            << r.out;
+        // What the damaged file held is kept aside, and a sound one replaces it.
+        std::ifstream aside(kept.string() + ".damaged", std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), d.bytes) << d.what;
+        EXPECT_GT(fs::file_size(kept), 220u);
+        r = Kelhost({"settings", kPrinter});
+        EXPECT_EQ(r.err, "") << d.what;
+    }
+}
+
+// A link put where the kept DEVMODE goes is never followed: it is reported
+// and set aside, and the file it points to stays as it was.
+TEST_F(SettingsCommandTest, AKeptDevmodeLinkIsNotFollowed) {
+    ASSERT_EQ(Kelhost({"settings", kPrinter}).exitCode, 0);
+    const fs::path kept = KeptDevmode("unidrv");
+    const fs::path outside = fs::path(machine_.root() + "-outside");
+    {
+        std::ofstream out(outside, std::ios::binary);
+        out << "outside the machine";
+    }
+    fs::remove(kept);
+    fs::create_symlink(outside, kept);
+    ProcessResult r = Kelhost({"set", kPrinter, "Copies=4"});
+    EXPECT_EQ(r.exitCode, 0) << Said(r);
+    EXPECT_NE(r.err.find("is damaged (it is a symbolic link)"), std::string::npos) << Said(r);
+    EXPECT_FALSE(fs::is_symlink(kept));
+    EXPECT_TRUE(fs::is_symlink(kept.string() + ".damaged"));
+    std::ifstream in(outside, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "outside the machine");
+    fs::remove(outside);
+}
+
+// A DEVMODE an older host kept in the machine root is taken over once.
+TEST_F(SettingsCommandTest, TakesOverTheDevmodeOfTheOldPlace) {
+    ASSERT_EQ(Kelhost({"set", kPrinter, "Copies=9"}).exitCode, 0);
+    const fs::path kept = KeptDevmode("unidrv");
+    std::string hex;
+    static const char digits[] = "0123456789abcdef";
+    for (unsigned char c : kPrinter) {
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    const fs::path old =
+        fs::path(machine_.root()) / "kelhost" / "devmodes" / (hex + ".unidrv.devmode");
+    fs::create_directories(old.parent_path());
+    fs::rename(kept, old);
+    ProcessResult r = Kelhost({"settings", kPrinter, "--json"});
     ASSERT_EQ(r.exitCode, 0) << Said(r);
-    EXPECT_NE(r.out.find(Entry("AppZoomValue", "public", "\"100\"")), std::string::npos) << r.out;
-    EXPECT_GT(fs::file_size(kept), 220u);
+    EXPECT_NE(r.out.find(Entry("Copies", "plugin", "\"9\"")), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::is_regular_file(kept));
+    EXPECT_FALSE(fs::exists(old));
+}
+
+// A name of up to 220 characters keeps its settings like any other.
+TEST_F(SettingsCommandTest, ALongPrinterNameKeepsItsSettings) {
+    const std::string name(220, 'L');
+    ProcessResult r =
+        Kelhost({"install", "--model",
+                 dmtest::SampleModelWithPpd(fs::path(machine_.root()) / "model2"), "--name", name});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    r = Kelhost({"set", name, "Copies=12"});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    r = Kelhost({"settings", name, "--json"});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find(Entry("Copies", "plugin", "\"12\"")), std::string::npos) << r.out;
 }
 
 // The paper size comes with its form, its dimensions and its imageable area

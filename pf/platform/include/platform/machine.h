@@ -20,6 +20,12 @@ void PfSetMachineRoot(const std::string& hostPath);
 // The machine root in use (host path, no trailing slash).
 std::string PfGetMachineRoot();
 
+// True when the machine root cannot be written (a read-only folder or
+// database, or a read-only mount): the machine is then opened for reading
+// only, every call that only reads works, and every call that writes fails
+// with ERROR_WRITE_PROTECT.
+bool PfMachineIsReadOnly();
+
 // Machine settings, kept in the machine's registry database under
 // HKEY_LOCAL_MACHINE\Software\KelPlatform\Machine.  Known names:
 //   "UserName"      user of this machine (default: the login name, else "user")

@@ -1,0 +1,188 @@
+#include "framework/devicemodel/value_limits.h"
+
+#include <cstdint>
+
+#include "framework/base/data_type_size.h"
+#include "framework/base/text_helpers.h"
+#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/device_model_mgr.h"
+
+namespace Zqpf {
+
+namespace {
+
+template <typename Source>
+bool FirstValue(Source* source, const std::string& feature, const char* name, std::string* text) {
+    if (source == nullptr || name == nullptr) return false;
+    std::vector<std::string> values;
+    if (source->GetFeatureDDAttribute(feature, name, values) != S_OK || values.empty() ||
+        values.front().empty())
+        return false;
+    *text = values.front();
+    return true;
+}
+
+template <typename Source>
+DWORD LengthLimit(Source* source, const std::string& feature, const char* name) {
+    std::string text;
+    if (!FirstValue(source, feature, name, &text)) return 0;
+    const LONG value = DescriptionDecimal(text);
+    return value < 0 ? 0 : static_cast<DWORD>(value);
+}
+
+bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+std::string Quoted(const std::string& value, bool secret) {
+    return secret ? std::string("the secret value") : "\"" + value + "\"";
+}
+
+}  // namespace
+
+LONG DescriptionDecimal(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    std::int64_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > 2147483648ll) break;
+    }
+    if (negative) value = -value;
+    if (value > 2147483647ll) value = 2147483647ll;
+    if (value < -2147483648ll) value = -2147483648ll;
+    return static_cast<LONG>(value);
+}
+
+bool ReadFirstFeatureValue(IDataMgr* data, const std::string& feature, const char* name,
+                           std::string* text) {
+    return FirstValue(data, feature, name, text);
+}
+
+bool ReadFirstFeatureValue(IDeviceModelMgr* manager, const std::string& feature, const char* name,
+                           std::string* text) {
+    return FirstValue(manager, feature, name, text);
+}
+
+DWORD ReadLengthLimit(IDataMgr* data, const std::string& feature, const char* name) {
+    return LengthLimit(data, feature, name);
+}
+
+DWORD ReadLengthLimit(IDeviceModelMgr* manager, const std::string& feature, const char* name) {
+    return LengthLimit(manager, feature, name);
+}
+
+bool ReadValueLimits(IDeviceModelMgr* manager, const std::string& feature, CValueLimits& limits) {
+    limits = CValueLimits{};
+    if (manager == nullptr) return false;
+    limits.inputType = manager->GetInputTypeStr(feature);
+    std::string text;
+    if (FirstValue(manager, feature, "*MinValue:", &text)) {
+        limits.hasMinValue = true;
+        limits.minValue = DescriptionDecimal(text);
+    }
+    if (FirstValue(manager, feature, "*MaxValue:", &text)) {
+        limits.hasMaxValue = true;
+        limits.maxValue = DescriptionDecimal(text);
+    }
+    limits.minLength = LengthLimit(manager, feature, "*MinLength:");
+    limits.maxLength = LengthLimit(manager, feature, "*MaxLength:");
+    if (FirstValue(manager, feature, "*DataType:", &text)) {
+        if (StartsWith(text, "STR")) {
+            // Two bytes a character, one of them the terminator.
+            const DWORD characters = GetDataTypeSize(text) / 2;
+            if (characters > 1) limits.keptCharacters = characters - 1;
+        } else if (StartsWith(text, "SHORT")) {
+            limits.hasTypeRange = true;
+            limits.typeMin = -32768;
+            limits.typeMax = 32767;
+        } else if (StartsWith(text, "WORD")) {
+            limits.hasTypeRange = true;
+            limits.typeMin = 0;
+            limits.typeMax = 65535;
+        } else if (StartsWith(text, "BYTE")) {
+            limits.hasTypeRange = true;
+            limits.typeMin = 0;
+            limits.typeMax = 255;
+        }
+    }
+    if (manager->GetOptionNameList(feature, limits.options, 0) != S_OK) limits.options.clear();
+    return true;
+}
+
+bool ParseWholeNumber(const std::string& text, LONG* value) {
+    size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    if (i == text.size()) return false;
+    std::int64_t number = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        number = number * 10 + (text[i] - '0');
+        if (number > 2147483648ll) return false;
+    }
+    if (negative) number = -number;
+    if (number > 2147483647ll) return false;
+    *value = static_cast<LONG>(number);
+    return true;
+}
+
+std::string CheckValueAgainstLimits(const CValueLimits& limits, const std::string& feature,
+                                    const std::string& value, bool secret) {
+    const std::string shown = Quoted(value, secret);
+    if (limits.inputType == 2) {
+        LONG number = 0;
+        if (!ParseWholeNumber(value, &number)) {
+            return "feature " + feature + " takes a whole number (\"*InputType: Integer\"), not " +
+                   shown;
+        }
+        // A number the user interface's entry would hold to the range is
+        // refused here rather than held: the caller asked for this number.
+        const std::string range = limits.hasMinValue && limits.hasMaxValue
+                                      ? " (the feature takes " + std::to_string(limits.minValue) +
+                                            " to " + std::to_string(limits.maxValue) +
+                                            "; its entry holds a number to that range)"
+                                      : std::string();
+        if (limits.hasMinValue && number < limits.minValue) {
+            return "feature " + feature + ": " + shown +
+                   " is below its \"*MinValue: " + std::to_string(limits.minValue) + "\"" + range;
+        }
+        if (limits.hasMaxValue && number > limits.maxValue) {
+            return "feature " + feature + ": " + shown +
+                   " is above its \"*MaxValue: " + std::to_string(limits.maxValue) + "\"" + range;
+        }
+        if (limits.hasTypeRange && (number < limits.typeMin || number > limits.typeMax)) {
+            return "feature " + feature + ": " + shown + " is outside " +
+                   std::to_string(limits.typeMin) + " to " + std::to_string(limits.typeMax) +
+                   ", what its \"*DataType:\" holds";
+        }
+        return {};
+    }
+    const bool listed = !limits.options.empty();
+    if (listed && limits.maxLength == 0) {
+        for (const std::string& option : limits.options) {
+            if (option == value) return {};
+        }
+        return "feature " + feature + " has no option " +
+               (secret ? std::string("********") : value);
+    }
+    const DWORD length = static_cast<DWORD>(Utf8ToWide(value).size());
+    const std::string count = std::to_string(length) + " character" + (length == 1 ? "" : "s");
+    if (limits.maxLength != 0 && length > limits.maxLength) {
+        return "feature " + feature + ": a text of " + count +
+               " is longer than its \"*MaxLength: " + std::to_string(limits.maxLength) + "\"";
+    }
+    if (limits.minLength != 0 && length < limits.minLength) {
+        return "feature " + feature + ": a text of " + count +
+               " is shorter than its \"*MinLength: " + std::to_string(limits.minLength) + "\"";
+    }
+    if (limits.keptCharacters != 0 && length > limits.keptCharacters) {
+        return "feature " + feature + ": a text of " + count + " is longer than the " +
+               std::to_string(limits.keptCharacters) +
+               " characters its store keeps (\"*DataType:\"); the driver would cut it to " +
+               std::to_string(limits.keptCharacters);
+    }
+    return {};
+}
+
+}  // namespace Zqpf
