@@ -1,6 +1,8 @@
-// A reader of binary, low-byte-first PCL XL streams for the tests: it turns
-// the bytes into a list of operators with their attributes and embedded
-// data, and refuses anything malformed with a message naming the offset.
+// A reader of binary, low-byte-first PCL XL streams, shared by the tests and
+// the host program's dump: it turns the bytes into a list of operators with
+// their attributes and embedded data, and refuses anything malformed with a
+// message naming the byte offset.  It reads outside bytes, so every length
+// is checked against what is left before anything is taken.
 #pragma once
 
 #include <cstddef>
@@ -9,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace pclxl_test {
+namespace kelpxl {
 
 // One datum: its tag and its numbers (one for a scalar, two for an xy pair,
 // four for a box, the elements for an array).
@@ -25,6 +27,7 @@ struct Value {
 struct Attribute {
     unsigned id = 0;
     Value value;
+    std::size_t offset = 0;  // of the attribute's datum
 };
 
 struct Operator {
@@ -54,8 +57,24 @@ struct Stream {
 // the reason in `error` on malformed input.
 bool Decode(const std::string& bytes, Stream* out, std::string* error, bool withHeader = false);
 
+// Options of DecodeAt.
+struct DecodeOptions {
+    // The stream must begin with the header line.
+    bool withHeader = false;
+    // An escape byte (0x1B) where an operator or datum may begin ends the
+    // stream: the universal exit of the job-control language follows it.
+    bool stopAtEscape = false;
+    // Attributes whose id has no published name are refused.
+    bool knownAttributesOnly = false;
+};
+
+// Decodes bytes[start, end of stream).  `stoppedAt` receives the offset
+// where decoding ended (the escape byte, or the end of the bytes).
+bool DecodeAt(const std::string& bytes, std::size_t start, const DecodeOptions& options,
+              Stream* out, std::size_t* stoppedAt, std::string* error);
+
 // Published names of operators and attributes; "?" for unknown ones.
 std::string OperatorName(std::uint8_t code);
 std::string AttributeName(unsigned id);
 
-}  // namespace pclxl_test
+}  // namespace kelpxl
