@@ -22,6 +22,7 @@
 #include "render/frontend/paper_geometry.h"
 #include "render/frontend/settings_doors.h"
 #include "render/frontend/special_settings.h"
+#include "render/pagecontrol/job_info_record.h"
 #include "render/pagecontrol/job_settings.h"
 #include "render/pclxl/color_context.h"
 #include "render/pclxl/distinct_color_set.h"
@@ -87,6 +88,15 @@ struct RenderPageState {
     DWORD colorSetWord = 0;
     DWORD colorSetKind = 0;
     DWORD colorSetFlag = 0;
+    // GetTickCount when the job output opened: the trace comments' clock.
+    DWORD jobTimerStart = 0;
+    // 2 while a side of the document is begun, 0 for an engine-made blank
+    // side.
+    DWORD pageBeginKind = 0;
+    // While set, a page end counts neither the logical page nor its cell.
+    DWORD callStartPageMode = 0;
+    // Set while the frames around the N-up cells are drawn.
+    DWORD boxPrint = 0;
 };
 
 struct RenderPDEV {
@@ -179,6 +189,14 @@ struct RenderPDEV {
     JobSettings jobSettings;
     PageLayout pageLayout;
     JobRunState jobRun;
+
+    // ---- Job start and end ----
+    // What the job's end tells the printer; made when the job output opens.
+    std::unique_ptr<JobInfoRecord> jobInfo;
+    // The booklet's sheet-side count that the job-control header writes.
+    LONG bookletSheetSideCount = 0;
+    // The document monitor's handle of the print job, 0 when none.
+    ULONG_PTR documentMonitorJob = 0;
 
     // ---- Private escapes ----
     // The job-information file that a data-carrier document writes its data
