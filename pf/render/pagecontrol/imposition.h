@@ -203,8 +203,8 @@ int SplitBookletSections(DWORD pages, int backwards, DWORD perSection, BookletSe
 int CountBookletSides(WORD first, WORD last, int cover);
 // The logical page of a slot (0 or 1) on side `sideIndex` of the section,
 // or kBookletBlankSlot.
-int BookletPageAt(WORD first, WORD last, int sideIndex, DWORD bindingKind, int slot,
-                  int outsideIn, int cover);
+int BookletPageAt(WORD first, WORD last, int sideIndex, DWORD bindingKind, int slot, int outsideIn,
+                  int cover);
 int ComputeBookletHalfTransform(PageTransform* out, const BookletHalfGeometry* geometry);
 
 }  // namespace Zqpf
