@@ -12,6 +12,7 @@
 #include "render/frontend/render_support.h"
 #include "render/frontend/settings_doors.h"
 #include "render/frontend/special_settings.h"
+#include "render/pagecontrol/job_control.h"
 #include "render/pclxl/color_context.h"
 
 namespace Zqpf {
@@ -979,7 +980,10 @@ int BeginSheetColorMode(RenderPDEV* pdev) {
         pdev->jobRun.pageColorMode = pdev->jobSettings.colorMode;
     }
     pdev->jobRun.colorDecided = pdev->jobRun.pageColorMode != 0 ? 2 : 0;
-    if (g_services.resetGraphicsStateForPage != nullptr) g_services.resetGraphicsStateForPage(pdev);
+    if (g_services.resetGraphicsStateForPage != nullptr)
+        g_services.resetGraphicsStateForPage(pdev);
+    else
+        ResetGraphicsStateForPage(pdev, 0);
     ComputeDirectionCode(&pdev->jobSettings, &pdev->pageLayout, &pdev->page.directionCode, 0);
     return result;
 }

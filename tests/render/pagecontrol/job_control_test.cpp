@@ -1,0 +1,612 @@
+// Jobs from start to end through the page and sheet state machine, written
+// into a spooler job and read back with the PCL XL job decoder: the
+// job-control header, the stream header line, the session, the pages with
+// their comments, the session end, the universal exit, the job-information
+// lines and the end of the job.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "../frontend/fake_settings.h"
+#include "framework/jobcontrol/job_info_block.h"
+#include "pclxl/pclxl_job.h"
+#include "render/frontend/device_item_seam.h"
+#include "render/frontend/device_items.h"
+#include "render/pagecontrol/job_control.h"
+#include "render/pagecontrol/job_info_record.h"
+#include "render/pagecontrol/job_settings.h"
+#include "render/pagecontrol/page_state.h"
+#include "render/pclxl/pclxl_encoder.h"
+#include "stream_fixture.h"
+
+using namespace Zqpf;
+
+namespace {
+
+std::map<WORD, LONG> g_items;
+JobPaperGeometry g_paper;
+bool g_headerFails = false;
+std::vector<std::string> g_storeCalls;
+
+DWORD FakeQuery(WORD id, RenderPDEV*, WORD* type, DWORD* length, void* slot) {
+    const auto it = g_items.find(id);
+    if (it == g_items.end()) return kDeviceItemNotAvailable;
+    const DWORD value = static_cast<DWORD>(it->second);
+    std::memcpy(slot, &value, 4);
+    if (*length == 0) *length = 4;
+    (void)type;
+    return kDeviceItemOk;
+}
+
+int Paper(RenderPDEV*, JobPaperGeometry* paper) {
+    *paper = g_paper;
+    return 0;
+}
+int NoColorContext(RenderPDEV*) { return 0; }
+
+// A4 has its own media code; every tray is a tray record whose media
+// source is its number.
+bool PaperRecord(RenderPDEV*, WORD, JobPaperRecordInfo* info) {
+    info->media = 2;
+    return true;
+}
+bool MediaRecord(RenderPDEV*, WORD resource, WORD id, JobMediaRecordInfo* info) {
+    if (resource != 32770) return false;
+    info->kind = 5;
+    info->mediaSource = static_cast<BYTE>(id);
+    return true;
+}
+
+// Stand-ins of the session output, writing what the printer needs to see.
+int FakeBeginSession(RenderPDEV* pdev) {
+    int r = PxlWriteUInt16Xy(pdev, 600, 600);
+    r |= PxlWriteAttribute(pdev, 0x89);  // UnitsPerMeasure
+    r |= PxlWriteUByte(pdev, 0);
+    r |= PxlWriteAttribute(pdev, 0x86);  // Measure
+    r |= PxlWriteByte(pdev, 0x41);       // BeginSession
+    r |= PxlWriteUByte(pdev, 0);
+    r |= PxlWriteAttribute(pdev, 0x88);  // SourceType
+    r |= PxlWriteUByte(pdev, 1);
+    r |= PxlWriteAttribute(pdev, 0x82);  // DataOrg
+    r |= PxlWriteByte(pdev, 0x48);       // OpenDataSource
+    return r;
+}
+int FakePageBegin(RenderPDEV* pdev, BYTE mode, BYTE source, BYTE size, float w, float h) {
+    char text[16];
+    int r = 0;
+    if ((mode & 0x0F) == 1 || (mode & 0x0F) == 2) {
+        std::snprintf(text, sizeof text, "ZQPC=%02d", (mode & 0x0F) == 1 ? 1 : 3);
+        r |= PxlWriteComment(pdev, text);
+    }
+    std::snprintf(text, sizeof text, "ZQDD=%02u", pdev->page.directionCode);
+    r |= PxlWriteComment(pdev, text);
+    r |= PxlBeginPage(pdev, 0, source, size == 81 ? 0x8000 : size, w, h);
+    r |= AddJobInfoPage(pdev, size == 81);
+    return r;
+}
+
+bool FakeHeader(RenderPDEV*, int header, LONG*, std::vector<BYTE>* bytes) {
+    if (g_headerFails) return false;
+    const std::string text = header != 0 ? std::string(
+                                               "\x1B%-12345X@PJL JOB\n@PJL SET COPIES=1\n"
+                                               "@PJL ENTER LANGUAGE=PCLXL\n")
+                                         : std::string();
+    bytes->assign(text.begin(), text.end());
+    return !text.empty();
+}
+
+int StartStore(RenderPDEV* pdev, WORD first, WORD capacity) {
+    pdev->page.storeControl = 0x8000;
+    g_storeCalls.push_back("start " + std::to_string(first) + " " + std::to_string(capacity));
+    return 0;
+}
+int BeginStored(RenderPDEV* pdev, WORD page, DWORD, DWORD bits) {
+    pdev->page.storeControl = 0x8001 | bits;
+    g_storeCalls.push_back("begin " + std::to_string(page) + " " + std::to_string(bits));
+    return 0;
+}
+int EndStored(RenderPDEV* pdev, WORD page) {
+    pdev->page.storeControl = 0x8000;
+    g_storeCalls.push_back("end " + std::to_string(page));
+    return 0;
+}
+
+LONG Units(LONG tenths) { return tenths * 18432 / 254; }
+
+class JobControlTest : public StreamTest {
+  protected:
+    void SetUp() override {
+        StreamTest::SetUp();
+        g_items = {{16, 1}, {295, 1},  {7, 1},        {270, 2},
+                   {12, 1}, {20, 600}, {296, 0x0202}, {8205, 0x2010000}};
+        g_paper = {9, Units(2100), Units(2970), Units(2000), Units(2870), false};
+        g_headerFails = false;
+        g_storeCalls.clear();
+        SetQueryDeviceItemFunction(&FakeQuery);
+        JobControlServices job;
+        job.getPaperGeometry = &Paper;
+        job.getOutputPaperGeometry = &Paper;
+        job.createColorContext = &NoColorContext;
+        SetJobControlServices(job);
+        JobRecordReaders readers;
+        readers.paper = &PaperRecord;
+        readers.media = &MediaRecord;
+        SetJobRecordReaders(readers);
+        SetPageJobServices(Services());
+
+        owner_.manager = &settings_;
+        owner_.jobInfo = &jobInfo_;
+        pdev.owner = &owner_;
+        job_ = StartJob(&printer_);
+    }
+    void TearDown() override {
+        ResetPageJobServices();
+        ResetJobControlServices();
+        SetJobRecordReaders(JobRecordReaders{});
+        SetQueryDeviceItemFunction(&QueryDeviceItem);
+        if (printer_ != nullptr) ClosePrinter(printer_);
+        StreamTest::TearDown();
+    }
+
+    virtual PageJobServices Services() {
+        PageJobServices services;
+        services.writeBeginSession = &FakeBeginSession;
+        services.writePhysicalPageBegin = &FakePageBegin;
+        services.buildJobHeader = &FakeHeader;
+        return services;
+    }
+
+    // The document and page doors as the graphics hooks drive them.
+    int StartDoc() {
+        pdev.jobSettings = JobSettings{};
+        pdev.pageLayout = PageLayout{};
+        pdev.page.pageState = kPageStateStarted;
+        pdev.page.storeControl = 0;
+        WriteTraceComment(&pdev, nullptr, kTraceStartTimer);
+        if (InitJobInfoRecord(&pdev) != 0) return -1;
+        return OpenDocumentOutput(&pdev, printer_);
+    }
+    void Abort() {
+        pdev.page.pageState |= kPageStateAborted;
+        OutputClose(pdev.output.get());
+        ReleaseJobResources(&pdev);
+        pdev.page.pageState &= ~(kPageStateStarted | kPageStateInitialised);
+    }
+    int FirstPage() {
+        pdev.page.pageState |= kPageStateInitialised;
+        int r = InitJobState(&pdev);
+        if (r == 0) r = ResetGraphicsStateForPage(&pdev, 1);
+        if (r == 0) r = StartJobPages(&pdev);
+        if (r != 0) Abort();
+        return r;
+    }
+    // One page: begun at its first drawing call, which draws a rectangle.
+    int Page(bool draw = true) {
+        if ((pdev.page.pageState & kPageStateAborted) != 0) return -1;
+        if ((pdev.page.pageState & kPageStateInitialised) == 0 && FirstPage() != 0) return -1;
+        if (draw) {
+            if (StartLogicalPage(&pdev) != 0) {
+                Abort();
+                return -1;
+            }
+            pdev.page.pageState |= kPageStateDrawingStarted;
+            PxlWriteBox(&pdev, 10, 10, 100, 100);
+            PxlWriteAttribute(&pdev, 0x42);  // BoundingBox
+            PxlWriteByte(&pdev, 0xA0);       // Rectangle
+        }
+        return EndLogicalPage(&pdev);
+    }
+    int EndDoc() {
+        if ((pdev.page.pageState & (kPageStateStarted | kPageStateInitialised)) !=
+                (kPageStateStarted | kPageStateInitialised) ||
+            (pdev.page.pageState & kPageStateAborted) != 0)
+            return -1;
+        int r = EndDocumentPages(&pdev);
+        if (pdev.jobRun.logicalPageCount > 0) r |= EndJobPages(&pdev);
+        r |= OutputClose(pdev.output.get());
+        r |= ReleaseJobResources(&pdev);
+        pdev.page.pageState &= ~(kPageStateStarted | kPageStateInitialised);
+        return r;
+    }
+
+    // The spooled job, decoded.
+    kelpxl::Job Spooled() {
+        EndPagePrinter(printer_);
+        EndDocPrinter(printer_);
+        kelpxl::Job decoded;
+        std::string error;
+        bytes_ = SpoolFile(job_);
+        EXPECT_TRUE(kelpxl::DecodeJob(bytes_, &decoded, &error)) << error;
+        return decoded;
+    }
+
+    static std::vector<std::string> Comments(const kelpxl::Stream& stream) {
+        std::vector<std::string> comments;
+        for (const auto& op : stream.operators)
+            if (op.Name() == "Comment")
+                if (const auto* data = op.Find(0x81)) comments.push_back(data->value.Text());
+        return comments;
+    }
+    static size_t Count(const std::vector<std::string>& list, const std::string& text) {
+        return static_cast<size_t>(std::count_if(list.begin(), list.end(), [&](const auto& s) {
+            return s.find(text) != std::string::npos;
+        }));
+    }
+    // The operator names with the comments' texts folded in.
+    static std::vector<std::string> Outline(const kelpxl::Stream& stream) {
+        std::vector<std::string> names;
+        for (const auto& op : stream.operators) {
+            if (op.Name() != "Comment") {
+                names.push_back(op.Name());
+                continue;
+            }
+            const auto* data = op.Find(0x81);
+            const std::string text = data != nullptr ? data->value.Text() : "";
+            if (text.rfind("ZQ", 0) == 0) names.push_back(text);
+        }
+        return names;
+    }
+
+    rendertest::FakeSettings settings_;
+    rendertest::FakeOwner owner_;
+    CJobInfoBlock jobInfo_;
+    HANDLE printer_ = nullptr;
+    DWORD job_ = 0;
+    std::string bytes_;
+};
+
+TEST_F(JobControlTest, ThreePageJobIsFramedInOrder) {
+    ASSERT_EQ(StartDoc(), 0);
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(Page(), 0);
+    ASSERT_EQ(EndDoc(), 0);
+    const kelpxl::Job job = Spooled();
+
+    // The job-control header, then the stream header line.
+    const auto leading = job.LeadingLines();
+    ASSERT_FALSE(leading.empty());
+    EXPECT_EQ(bytes_.rfind("\x1B%-12345X@PJL JOB\n", 0), 0u);
+    EXPECT_EQ(leading.back(), "@PJL ENTER LANGUAGE=PCLXL");
+    EXPECT_EQ(job.stream.header,
+              ") HP-PCL XL;2;1;ZQRVN2-1.0.0,WINNT-" +
+                  job.stream.header.substr(job.stream.header.find("WINNT-") + 6));
+    EXPECT_NE(job.stream.header.find(",RVN2DRV-6.6.7.1"), std::string::npos);
+
+    const std::vector<std::string> outline = Outline(job.stream);
+    std::vector<std::string> expected = {"BeginSession", "OpenDataSource"};
+    for (int i = 0; i < 3; ++i)
+        for (const char* name :
+             {"ZQPC=03", "ZQDD=01", "BeginPage", "ZQSR=00", "Rectangle", "EndPage"})
+            expected.push_back(name);
+    expected.push_back("CloseDataSource");
+    expected.push_back("EndSession");
+    EXPECT_EQ(outline, expected);
+
+    const auto comments = Comments(job.stream);
+    EXPECT_EQ(Count(comments, "ms]StartPage\""), 3u);
+    EXPECT_EQ(Count(comments, "ms]EndPage of Logical\""), 3u);
+    EXPECT_EQ(Count(comments, "ms]EndPage of Physical\""), 3u);
+    EXPECT_EQ(Count(comments, "ms][PF06060701][DRV-x64]\""), 1u);
+    EXPECT_EQ(Count(comments, "ms]EndJob\""), 1u);
+    EXPECT_EQ(Count(comments, "ZQPT=01"), 0u);
+
+    // After the universal exit: the job-information lines, then the end.
+    EXPECT_EQ(job.trailingText.rfind("\x1B%-12345X@PJL COMMENT ZQJOBINFO VERSION=1.3.0\n", 0), 0u);
+    const auto trailing = job.TrailingLines();
+    ASSERT_FALSE(trailing.empty());
+    EXPECT_EQ(trailing.back(), "@PJL EOJ");
+    EXPECT_EQ(bytes_.substr(bytes_.size() - 9), "@PJL EOJ\n");
+    const std::string info = job.trailingText;
+    for (const char* line :
+         {"ZQJOBINFO BEGIN\n", "PDLTYPE=PDL[PCLXL]:VERSION[1.0.0]\n", "JOBTYPE=PRINT\n",
+          "JOBCOPIES=1\n", "PAGECOPIES=1\n", "DUPLEXTYPE=SIMPLEX\n", "COLORMODE=COLOR\n", "NUP=1\n",
+          "PHYSICALPAGES=3\n", "LOGICALPAGES=3\n", "ESTIMATEDSHEETS=3\n", "PASSTHROUGH=OFF\n",
+          "PAGEINFOBEGIN\n", "PAGEINFOEND\n", "ZQJOBINFO END\n"})
+        EXPECT_NE(info.find(line), std::string::npos) << line;
+    EXPECT_EQ(Count(trailing,
+                    "PAGEINFO=SIZE[210.0X297.0]:MODE[COLOR]:COLORS[0]:INTRAY[32768]:"
+                    "DUPLEX[SIMPLEX]"),
+              3u);
+}
+
+TEST_F(JobControlTest, DocumentWithoutPagesWritesNoJob) {
+    ASSERT_EQ(StartDoc(), 0);
+    // A page start and end with nothing drawn still makes its page, a
+    // document without any page makes no job at all.
+    ASSERT_EQ(EndDoc(), -1);
+    EXPECT_EQ(Spooled().streamOffset, std::string::npos);
+    EXPECT_TRUE(bytes_.empty());
+}
+
+TEST_F(JobControlTest, PageEndWithoutDrawingStillMakesItsPage) {
+    ASSERT_EQ(StartDoc(), 0);
+    ASSERT_EQ(Page(false), 0);
+    ASSERT_EQ(EndDoc(), 0);
+    const auto outline = Outline(Spooled().stream);
+    EXPECT_EQ(std::count(outline.begin(), outline.end(), "BeginPage"), 1);
+    EXPECT_EQ(std::count(outline.begin(), outline.end(), "EndPage"), 1);
+}
+
+TEST_F(JobControlTest, SkipBlankPagesDropsEmptyPages) {
+    g_items[1334] = 1;
+    ASSERT_EQ(StartDoc(), 0);
+    ASSERT_EQ(Page(), 0);
+    ASSERT_EQ(Page(false), 0);
+    ASSERT_EQ(EndDoc(), 0);
+    EXPECT_EQ(pdev.jobRun.logicalPageCount, 1u);
+    const auto outline = Outline(Spooled().stream);
+    EXPECT_EQ(std::count(outline.begin(), outline.end(), "BeginPage"), 1);
+}
+
+TEST_F(JobControlTest, AbortedDocumentWritesNoJobEnd) {
+    ASSERT_EQ(StartDoc(), 0);
+    ASSERT_EQ(Page(), 0);
+    Abort();
+    EXPECT_EQ(Page(), -1);
+    EXPECT_EQ(EndDoc(), -1);
+    const kelpxl::Job job = Spooled();
+    const auto outline = Outline(job.stream);
+    EXPECT_EQ(std::count(outline.begin(), outline.end(), "EndSession"), 0);
+    EXPECT_TRUE(job.trailingText.empty());
+    EXPECT_EQ(bytes_.find("@PJL EOJ"), std::string::npos);
+}
+
+TEST_F(JobControlTest, FailedJobStartOpensNoSessionAndFailsLaterPages) {
+    g_headerFails = true;
+    ASSERT_EQ(StartDoc(), 0);
+    EXPECT_EQ(Page(), -1);
+    EXPECT_NE(pdev.page.pageState & kPageStateAborted, 0u);
+    EXPECT_EQ(Page(), -1);
+    EXPECT_EQ(StartLogicalPage(&pdev), -1);
+    Spooled();
+    EXPECT_EQ(bytes_.find("HP-PCL XL"), std::string::npos);
+}
+
+TEST_F(JobControlTest, SpoolerWriteErrorEndsTheJobWithoutCrash) {
+    ASSERT_EQ(StartDoc(), 0);
+    ASSERT_EQ(Page(), 0);
+    OutputFlush(pdev.output.get());
+    const size_t written = SpoolFile(job_).size();
+    // Every write to the spooler fails from now on: the pages still run
+    // (their bytes wait in the buffer), the job's end reports the failure.
+    PfInjectFault("WritePrinter", ERROR_PRINT_CANCELLED, 1000);
+    for (int i = 0; i < 40; ++i) Page();
+    EXPECT_EQ(EndDoc(), -1);
+    PfClearFaults();
+    // A printer sink fails silently; the message is for file outputs.
+    EXPECT_TRUE(PfTakeShownMessageBoxes().empty());
+    EndPagePrinter(printer_);
+    EndDocPrinter(printer_);
+    EXPECT_LT(SpoolFile(job_).size(), written + 2048 * 40);
+    EXPECT_EQ(pdev.jobInfo, nullptr);
+}
+
+TEST_F(JobControlTest, DuplexReverseOrderOddPageCountGetsBlankBack) {
+    g_items[16] = 2;    // two-sided, long edge
+    g_items[1312] = 1;  // reverse order
+    ASSERT_EQ(StartDoc(), 0);
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(Page(), 0);
+    ASSERT_EQ(EndDoc(), 0);
+    const kelpxl::Job job = Spooled();
+    const auto outline = Outline(job.stream);
+    EXPECT_EQ(std::count(outline.begin(), outline.end(), "BeginPage"), 4);
+    EXPECT_EQ(std::count(outline.begin(), outline.end(), "EndPage"), 4);
+    // The engine's blank side is the fourth, right before the session end.
+    const auto blank = std::find(outline.begin(), outline.end(), "ZQCC=00");
+    ASSERT_NE(blank, outline.end());
+    EXPECT_EQ(*(blank + 1), "EndPage");
+    EXPECT_EQ(*(blank + 2), "CloseDataSource");
+    EXPECT_EQ(Count(Comments(job.stream), "skip backface of duplex"), 1u);
+    // The blank side's page begin tells colour kind 3 for a colour job, and
+    // it is counted as an empty page.
+    EXPECT_NE(job.trailingText.find("PHYSICALPAGES=3\n"), std::string::npos);
+    EXPECT_NE(job.trailingText.find("MODE[EMPTY]"), std::string::npos);
+    EXPECT_NE(job.trailingText.find("DUPLEXTYPE=DUPLEX\n"), std::string::npos);
+    EXPECT_NE(job.trailingText.find("PAGEORDER=NTO1\n"), std::string::npos);
+    EXPECT_EQ(pdev.jobRun.sheetNumber, 2u);
+}
+
+TEST_F(JobControlTest, DuplexInOrderOddPageCountLeavesBackAlone) {
+    g_items[16] = 2;
+    ASSERT_EQ(StartDoc(), 0);
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(Page(), 0);
+    ASSERT_EQ(EndDoc(), 0);
+    const auto outline = Outline(Spooled().stream);
+    EXPECT_EQ(std::count(outline.begin(), outline.end(), "BeginPage"), 3);
+    EXPECT_EQ(std::find(outline.begin(), outline.end(), "ZQCC=00"), outline.end());
+}
+
+TEST_F(JobControlTest, CollatedCopiesStoreEverySide) {
+    g_items[12] = 2;  // copies
+    g_items[18] = 1;  // collate
+    SetPageJobServices([] {
+        PageJobServices services;
+        services.writeBeginSession = &FakeBeginSession;
+        services.writePhysicalPageBegin = &FakePageBegin;
+        services.buildJobHeader = &FakeHeader;
+        services.startPageStore = &StartStore;
+        services.beginStoredPage = &BeginStored;
+        services.endStoredPage = &EndStored;
+        return services;
+    }());
+    ASSERT_EQ(StartDoc(), 0);
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(Page(), 0);
+    EXPECT_EQ(g_storeCalls,
+              (std::vector<std::string>{"start 0 80", "begin 0 6", "end 0", "begin 1 6", "end 1"}));
+    // The engine makes the copies itself: the printer is told one of each.
+    pdev.jobRun.sheetNumber = 2;
+    FillJobInfoRecord(&pdev);
+    EXPECT_EQ(pdev.jobInfo->jobCopies, 1u);
+    EXPECT_EQ(pdev.jobInfo->pageCopies, 1u);
+    EXPECT_EQ(pdev.jobInfo->estimatedSheets, 4u);
+    Abort();
+}
+
+TEST_F(JobControlTest, PageSettingsOfTheJobReachTheComments) {
+    g_items[1293] = 1;  // PCL XL 2.0 feature A
+    g_items[1294] = 1;  // and B
+    g_items[1358] = 1;  // pass-through
+    g_items[270] = 1;   // black and white
+    ASSERT_EQ(StartDoc(), 0);
+    ASSERT_EQ(Page(), 0);
+    ASSERT_EQ(EndDoc(), 0);
+    const kelpxl::Job job = Spooled();
+    const auto outline = Outline(job.stream);
+    EXPECT_EQ(std::count(outline.begin(), outline.end(), "ZQSR=05"), 1);
+    EXPECT_EQ(std::count(outline.begin(), outline.end(), "ZQPC=01"), 1);
+    // "ZQPT=01" comes last in the job start, before the first page.
+    const auto pt = std::find(outline.begin(), outline.end(), "ZQPT=01");
+    ASSERT_NE(pt, outline.end());
+    EXPECT_EQ(pt - outline.begin(), 2);
+    EXPECT_NE(job.trailingText.find("PASSTHROUGH=ON\n"), std::string::npos);
+    EXPECT_NE(job.trailingText.find("COLORMODE=GRAYSCALE\n"), std::string::npos);
+}
+
+TEST_F(JobControlTest, TrayChangeOnBackSideStartsAFrontSide) {
+    g_items[16] = 2;
+    g_items[13] = 1;  // tray 1
+    ASSERT_EQ(StartDoc(), 0);
+    ASSERT_EQ(Page(), 0);
+    // The second page comes from another tray: its sheet's back is passed
+    // over (no blank side in page order) and it prints on a new front.
+    g_items[13] = 3;
+    ASSERT_EQ(Page(), 0);
+    EXPECT_EQ(pdev.jobRun.sheetNumber, 1u);
+    EXPECT_EQ(pdev.jobRun.side, 1u);
+    ASSERT_EQ(EndDoc(), 0);
+    const kelpxl::Job job = Spooled();
+    EXPECT_EQ(Count(Comments(job.stream), "skip backface of duplex"), 1u);
+    const auto outline = Outline(job.stream);
+    EXPECT_EQ(std::count(outline.begin(), outline.end(), "BeginPage"), 2);
+    EXPECT_NE(job.trailingText.find("INTRAY[1]"), std::string::npos);
+    EXPECT_NE(job.trailingText.find("INTRAY[2]"), std::string::npos);
+}
+
+TEST_F(JobControlTest, OverlayRegistrationWritesOnlyTheStreamHeader) {
+    g_items[336] = 1;
+    ASSERT_EQ(StartDoc(), 0);
+    // The first page start writes nothing: the page goes into the store.
+    ASSERT_EQ(FirstPage(), 0);
+    EXPECT_EQ(pdev.jobSettings.storeForCopies, 1u);
+    EXPECT_EQ(pdev.output->bufferedCount, 0u);
+    ASSERT_EQ(WriteJobStart(&pdev, 0), 0);
+    ASSERT_EQ(WriteJobEnd(&pdev), 0);
+    OutputFlush(pdev.output.get());
+    const kelpxl::Job job = Spooled();
+    EXPECT_TRUE(job.leadingText.empty());
+    EXPECT_NE(job.streamOffset, std::string::npos);
+    const auto outline = Outline(job.stream);
+    EXPECT_EQ(std::count(outline.begin(), outline.end(), "BeginSession"), 0);
+    EXPECT_EQ(std::count(outline.begin(), outline.end(), "EndSession"), 0);
+    EXPECT_EQ(bytes_.find("@PJL"), std::string::npos);
+}
+
+TEST_F(JobControlTest, TraceCommentTextAndClock) {
+    ASSERT_EQ(StartDoc(), 0);
+    pdev.page.jobTimerStart = GetTickCount() - 12;
+    pdev.jobRun = JobRunState{};
+    pdev.page.pageState |= kPageStateInitialised;
+    ASSERT_EQ(WriteTraceComment(&pdev, "StartPage", kTraceElapsed), 0);
+    ASSERT_EQ(WriteTraceComment(&pdev, nullptr, kTraceElapsed), 0);
+    const std::string long_(400, 'a');
+    ASSERT_EQ(WriteTraceComment(&pdev, long_.c_str(), kTraceStampAndNames), 0);
+    OutputFlush(pdev.output.get());
+    kelpxl::Stream stream;
+    std::string error;
+    Spooled();
+    ASSERT_TRUE(kelpxl::Decode(bytes_, &stream, &error)) << error;
+    const auto comments = Comments(stream);
+    ASSERT_EQ(comments.size(), 2u);
+    // The clock may have ticked once more between the two calls.
+    EXPECT_TRUE(comments[0] == "\"[12ms]StartPage\"" || comments[0] == "\"[13ms]StartPage\"")
+        << comments[0];
+    EXPECT_EQ(comments[1].size(), kTraceCommentBytes - 1);
+    EXPECT_EQ(comments[1].front(), '"');
+    EXPECT_EQ(comments[1].back(), '"');
+    EXPECT_EQ(comments[1].find("[doc]"), std::string::npos);  // no document name was set
+    EXPECT_EQ(comments[1][1], '[');
+}
+
+TEST_F(JobControlTest, StreamHeaderClampsTheVersion) {
+    for (const auto& [item, digits] :
+         std::vector<std::pair<LONG, std::string>>{{0x2000000, "0.0.0"}, {0x3000000, "1.0.0"}}) {
+        g_items[8205] = item;
+        pdev.output = std::make_unique<OutputStream>();
+        OutputStreamInit(pdev.output.get(), nullptr);
+        ASSERT_EQ(OpenDocumentOutput(&pdev, printer_), 0);
+        ASSERT_EQ(WriteStreamHeader(&pdev), 0);
+        EXPECT_NE(std::string(reinterpret_cast<const char*>(pdev.output->buffer),
+                              pdev.output->bufferedCount)
+                      .find("ZQRVN2-" + digits + ",WINNT-"),
+                  std::string::npos);
+        EXPECT_EQ(pdev.output->buffer[pdev.output->bufferedCount - 1], '\n');
+    }
+}
+
+TEST_F(JobControlTest, CountersStopAtTheirLimit) {
+    ASSERT_EQ(StartDoc(), 0);
+    ASSERT_EQ(Page(), 0);
+    pdev.jobRun.physicalPage = 0xFFFF;
+    pdev.jobRun.logicalPageCount = 0xFFFF;
+    ASSERT_EQ(Page(), 0);
+    EXPECT_EQ(pdev.jobRun.physicalPage, 0xFFFFu);
+    EXPECT_EQ(pdev.jobRun.logicalPageCount, 0xFFFFu);
+    EXPECT_EQ(pdev.jobRun.logicalPageCountValid, 0u);
+    ASSERT_EQ(EndDoc(), 0);
+    Spooled();
+    EXPECT_EQ(bytes_.find("LOGICALPAGES="), std::string::npos);
+}
+
+TEST_F(JobControlTest, PageEndWhileNotCountingSharesTheCell) {
+    g_items[295] = 2;  // 2-up
+    ASSERT_EQ(StartDoc(), 0);
+    pdev.escapes.doNotCount = 1;
+    ASSERT_EQ(Page(), 0);
+    EXPECT_EQ(pdev.jobRun.cellIndex, 0u);
+    EXPECT_EQ(pdev.jobRun.logicalPageCount, 0u);
+    pdev.escapes.doNotCount = 0;
+    ASSERT_EQ(Page(), 0);
+    EXPECT_EQ(pdev.jobRun.cellIndex, 1u);
+    ASSERT_EQ(Page(), 0);
+    EXPECT_EQ(pdev.jobRun.cellIndex, 0u);  // the side was full
+    EXPECT_EQ(pdev.jobRun.physicalPage, 1u);
+    Abort();
+}
+
+TEST_F(JobControlTest, UnfilledNupSideIsEndedAtTheDocumentEnd) {
+    g_items[295] = 4;
+    ASSERT_EQ(StartDoc(), 0);
+    for (int i = 0; i < 6; ++i) ASSERT_EQ(Page(), 0);
+    ASSERT_EQ(EndDoc(), 0);
+    const kelpxl::Job job = Spooled();
+    const auto outline = Outline(job.stream);
+    EXPECT_EQ(std::count(outline.begin(), outline.end(), "BeginPage"), 2);
+    EXPECT_EQ(std::count(outline.begin(), outline.end(), "Rectangle"), 6);
+    EXPECT_EQ(Count(Comments(job.stream), "EndJob with left Nup"), 1u);
+    EXPECT_NE(job.trailingText.find("NUP=4\n"), std::string::npos);
+    EXPECT_NE(job.trailingText.find("LOGICALPAGES=6\n"), std::string::npos);
+    EXPECT_NE(job.trailingText.find("PHYSICALPAGES=2\n"), std::string::npos);
+}
+
+TEST_F(JobControlTest, InsertFromTheInterposerComesOnceBeforeItsSheet) {
+    g_items[406] = 1;   // inserts from the interposer
+    g_items[409] = 7;   // from tray 7
+    g_items[1836] = 3;  // before the third sheet
+    settings_.globals["*CapSupport_INTERPOSER_BY_PDL:"] = "True";
+    ASSERT_EQ(StartDoc(), 0);
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(Page(), 0);
+    ASSERT_EQ(EndDoc(), 0);
+    const auto outline = Outline(Spooled().stream);
+    const auto blank = std::find(outline.begin(), outline.end(), "ZQCC=00");
+    ASSERT_NE(blank, outline.end());
+    EXPECT_EQ(std::count(outline.begin(), outline.end(), "ZQCC=00"), 1);
+    // Two document pages went before it.
+    EXPECT_EQ(std::count(outline.begin(), blank, "Rectangle"), 2);
+    EXPECT_EQ(std::count(outline.begin(), outline.end(), "BeginPage"), 5);
+}
+
+}  // namespace
