@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/library.h"
 #include "render/pagecontrol/imposition.h"
 #include "render/pagecontrol/job_info_record.h"
 #include "render/pagecontrol/page_placement.h"
@@ -10,6 +13,7 @@
 #include "render/pclxl/pclxl_graphics_state.h"
 #include "render/pclxl/pclxl_path.h"
 #include "render/pclxl/placement_cache.h"
+#include "resfile.h"
 
 using namespace Zqpf;
 using pclxl_test::Stream;
@@ -213,11 +217,33 @@ TEST_F(PagePlacementTest, MarksOfTheWrongLengthOrAnUnknownKindEndTheReplay) {
     Decoded();
 }
 
-TEST_F(PagePlacementTest, FormNamesStayInsideTheFormFolder) {
+TEST_F(PagePlacementTest, FormFilePathsGetTheirExtensionWithinTheLimit) {
+    pfres::ResourceContent content;
+    content.strings.push_back(pfres::StringItem{26103, 0, u"frm"});
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(pfres::WriteResourceFile(content, bytes));
+    std::ofstream(PfHostPath(u"C:\\strings.dll"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    HMODULE strings = LoadLibraryExW(u"C:\\strings.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(strings, nullptr);
+    pdev.output->resourceLibrary = strings;
+
     std::u16string path;
+    ASSERT_TRUE(BuildFormFilePath(u"C:\\forms\\a", &pdev, &path));
+    EXPECT_EQ(path, u"C:\\forms\\a.frm");
+    ASSERT_TRUE(BuildFormFilePath(u"\\\\host\\share\\b", &pdev, &path));
+    EXPECT_EQ(path, u"\\\\host\\share\\b.frm");
+    // A bare name needs the form folder, which this record cannot name.
+    EXPECT_FALSE(BuildFormFilePath(u"a", &pdev, &path));
+    // 257 characters and ".frm" pass 260; 256 and ".frm" just fit.
+    const std::u16string longName = u"C:\\" + std::u16string(254, u'x');
+    EXPECT_FALSE(BuildFormFilePath(longName.c_str(), &pdev, &path));
+    EXPECT_TRUE(BuildFormFilePath(longName.substr(0, 256).c_str(), &pdev, &path));
+    EXPECT_EQ(path.size(), 260u);
     EXPECT_FALSE(BuildFormFilePath(nullptr, &pdev, &path));
-    // Without the extension's resource the path cannot be completed.
-    EXPECT_FALSE(BuildFormFilePath(u"C:\\forms\\a", &pdev, &path));
+    pdev.output->resourceLibrary = nullptr;
+    FreeLibrary(strings);
 }
 
 }  // namespace
