@@ -328,6 +328,30 @@ TEST(ImpositionTest, FitTransformRefusesAPaperWithoutArea) {
     EXPECT_NEAR(area.x1 - area.x0, 1435.0f / std::fmin(2000.0f / 2870.0f, 1435.0f / 2000.0f), 0.5);
 }
 
+// N-up inside a booklet: the cells lie in half of the output sheet and the
+// placement is the geometric part alone (the replay frames it).
+TEST(ImpositionTest, NupInsideABookletFillsHalfTheSheet) {
+    PageLayout l = NupLayout(2, 0);
+    l.impositionNeeded = 1;
+    ImpositionPageState state;
+    LayoutDescription d;
+    ASSERT_EQ(DescribePageLayout(&state, &d, &l), 0);
+    // The area has the shape of half the sheet (turned), in the scale of
+    // the page.
+    EXPECT_NEAR((d.sheet.x1 - d.sheet.x0) / (d.sheet.y1 - d.sheet.y0),
+                (kPrintableH / 2) / kPrintableW, 1e-4);
+    PageTransform first, second;
+    ASSERT_EQ(ComputeImposition(&state, &first, &l, 0, 0), 0);
+    ASSERT_EQ(ComputeImposition(&state, &second, &l, 1, 0), 0);
+    EXPECT_TRUE(IsFiniteTransform(first));
+    EXPECT_FALSE(first.tx == second.tx && first.ty == second.ty);
+    // The alignment of a booklet side follows the pages already ended.
+    l.alignment = 1;
+    state.logicalPagesEnded = 2;  // one side of two pages done: an odd side
+    ASSERT_EQ(DescribePageLayout(&state, &d, &l), 0);
+    EXPECT_EQ(d.alignment, AlignmentForSheetSide(1, l.sheetLandscape, 1));
+}
+
 // ---- Booklet order ----------------------------------------------------------
 
 TEST(BookletOrderTest, SectionsSplitTheSheetsEvenly) {
