@@ -22,6 +22,7 @@
 #include "render/pagecontrol/job_info_comment.h"
 #include "render/pagecontrol/job_info_record.h"
 #include "render/pagecontrol/output_stream.h"
+#include "render/pagecontrol/page_placement.h"
 #include "render/pclxl/pclxl_encoder.h"
 #include "render/pclxl/pclxl_graphics_state.h"
 #include "render/pclxl/placement_cache.h"
@@ -233,9 +234,9 @@ int WriteJobStart(RenderPDEV* pdev, int /*index*/) {
     if (!overlay && (result = WriteJobControl(pdev, 1)) != 0) return result;
     if ((result = WriteStreamHeader(pdev)) != 0) return result;
     if (!overlay) {
-        if (g_services.writeBeginSession != nullptr &&
-            (result = g_services.writeBeginSession(pdev)) != 0)
-            return result;
+        const auto session = g_services.writeBeginSession != nullptr ? g_services.writeBeginSession
+                                                                     : &WriteBeginSession;
+        if ((result = session(pdev)) != 0) return result;
         if ((result = WriteDriverTraceComments(pdev)) != 0) return result;
     }
     if (ItemSet(pdev, 1358)) result = PxlWriteComment(pdev, "ZQPT=01");

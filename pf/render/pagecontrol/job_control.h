@@ -39,24 +39,24 @@ constexpr UINT kFolderErrorTextId = 4118;
 
 // The areas the job and page control hands work to: the page placement and
 // session output, the imposition, the stored-page replay, the drawing
-// areas' job objects and the job-control header builder.  An entry left null does
-// nothing and answers 0, except where said otherwise; the header builder's
-// default is the framework's maker through the record's owner.
+// areas' job objects and the job-control header builder.  Tests put their
+// own in place.  A null entry calls the area's own function where it is
+// built (placement, session output, imposition) and the framework's maker
+// for the header; the stored-page replay's null entries store nothing and
+// the others do nothing.
 struct PageJobServices {
     // ---- Page placement and session output ----
     int (*writeBeginSession)(RenderPDEV* pdev) = nullptr;
     int (*writePhysicalPageBegin)(RenderPDEV* pdev, BYTE colorMode, BYTE mediaSource,
                                   BYTE mediaSize, float customWidth, float customHeight) = nullptr;
     int (*writeLogicalPagePlacement)(RenderPDEV* pdev, const PageTransform& transform) = nullptr;
-    // Null: the EndPage operator.
     int (*writeEndPage)(RenderPDEV* pdev) = nullptr;
     int (*writeEndSheetSideMark)(RenderPDEV* pdev) = nullptr;
     int (*renderStoredPages)(RenderPDEV* pdev) = nullptr;
     // ---- Imposition ----
-    // Null: the identity.
     int (*computeImposition)(RenderPDEV* pdev, WORD cell, SHORT side,
                              PageTransform* transform) = nullptr;
-    // Left, top, right, bottom of the cell in sheet pixels; null: no frame.
+    // Left, top, right, bottom of the cell in sheet pixels.
     int (*computeCellRectangle)(RenderPDEV* pdev, WORD cell, SHORT side, LONG rect[4]) = nullptr;
     // ---- Stored-page replay (null: nothing is stored) ----
     int (*startPageStore)(RenderPDEV* pdev, WORD firstPage, WORD capacity) = nullptr;

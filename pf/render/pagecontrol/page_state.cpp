@@ -6,6 +6,7 @@
 #include "render/frontend/device_item_catalogue.h"
 #include "render/frontend/render_pdev.h"
 #include "render/frontend/special_settings.h"
+#include "render/pagecontrol/imposition.h"
 #include "render/pagecontrol/job_control.h"
 #include "render/pagecontrol/job_settings.h"
 #include "render/pagecontrol/output_stream.h"
@@ -38,7 +39,7 @@ int WritePlacement(RenderPDEV* pdev, const PageTransform& transform) {
     const PageJobServices& services = GetPageJobServices();
     return services.writeLogicalPagePlacement != nullptr
                ? services.writeLogicalPagePlacement(pdev, transform)
-               : 0;
+               : WriteLogicalPagePlacement(pdev, transform);
 }
 
 int WriteSideBegin(RenderPDEV* pdev, BYTE colorKind, WORD tray) {
@@ -48,16 +49,17 @@ int WriteSideBegin(RenderPDEV* pdev, BYTE colorKind, WORD tray) {
     JobCustomSize custom;
     result |= GetMediaForPage(pdev, &pdev->pageLayout.output, &code, &custom);
     const PageJobServices& services = GetPageJobServices();
-    if (services.writePhysicalPageBegin != nullptr)
-        result |= services.writePhysicalPageBegin(pdev, colorKind, source, code,
-                                                  static_cast<float>(custom.width),
-                                                  static_cast<float>(custom.height));
+    const auto begin = services.writePhysicalPageBegin != nullptr ? services.writePhysicalPageBegin
+                                                                  : &WritePhysicalPageBegin;
+    result |= begin(pdev, colorKind, source, code, static_cast<float>(custom.width),
+                    static_cast<float>(custom.height));
     return result;
 }
 
 int WriteSideEndMark(RenderPDEV* pdev) {
     const PageJobServices& services = GetPageJobServices();
-    return services.writeEndSheetSideMark != nullptr ? services.writeEndSheetSideMark(pdev) : 0;
+    return services.writeEndSheetSideMark != nullptr ? services.writeEndSheetSideMark(pdev)
+                                                     : WriteEndSheetSideMark(pdev);
 }
 
 bool StoreActive(RenderPDEV* pdev) { return (pdev->page.storeControl & kStoreActive) != 0; }
@@ -112,7 +114,8 @@ int EndStoredSide(RenderPDEV* pdev) {
         return services.bookletEndOfSide != nullptr ? services.bookletEndOfSide(pdev) : -1;
     if (job.storeForCopies != 0) return call(services.endStoredPage);
     if (job.colorMode == 0)
-        return services.renderStoredPages != nullptr ? services.renderStoredPages(pdev) : -1;
+        return services.renderStoredPages != nullptr ? services.renderStoredPages(pdev)
+                                                     : RenderStoredPages(pdev);
     return -1;
 }
 
@@ -286,9 +289,16 @@ int BeginLogicalPage(RenderPDEV* pdev) {
     int result = 0;
     // While placements are recorded as marks the real placement is made at
     // the replay.
-    if (!marksOnly && services.computeImposition != nullptr)
-        result |= services.computeImposition(pdev, static_cast<WORD>(pdev->jobRun.cellIndex),
-                                             static_cast<SHORT>(pdev->jobRun.side), &transform);
+    if (!marksOnly) {
+        const WORD cell = static_cast<WORD>(pdev->jobRun.cellIndex);
+        const SHORT side = static_cast<SHORT>(pdev->jobRun.side);
+        if (services.computeImposition != nullptr) {
+            result |= services.computeImposition(pdev, cell, side, &transform);
+        } else {
+            const ImpositionPageState state = GetImpositionPageState(pdev);
+            result |= ComputeImposition(&state, &transform, &pdev->pageLayout, cell, side);
+        }
+    }
     result |= WritePlacement(pdev, transform);
     return result != 0 ? -1 : 0;
 }
@@ -302,8 +312,8 @@ int EndPhysicalPage(RenderPDEV* pdev) {
     int result = 0;
     if (ItemSet(pdev, kItemBoxPrint)) result |= DrawBoxPrint(pdev);
     if (pdev->jobSettings.overlayRegistration == 0) {
-        result |= services.writeEndPage != nullptr ? services.writeEndPage(pdev)
-                                                   : PxlWriteByte(pdev, kPxlOpEndPage);
+        result |=
+            services.writeEndPage != nullptr ? services.writeEndPage(pdev) : WriteEndPage(pdev);
         result |= WriteSideEndMark(pdev);
     }
     result |= WriteTraceComment(pdev, "EndPage of Physical", kTraceElapsed);
@@ -351,7 +361,6 @@ int EndLogicalPage(RenderPDEV* pdev) {
 int DrawCellFrames(RenderPDEV* pdev, WORD count) {
     if (pdev == nullptr) return -1;
     const PageJobServices& services = GetPageJobServices();
-    if (services.computeCellRectangle == nullptr) return 0;
     const DWORD savedFlag = pdev->placement.pageFlag;
     pdev->placement.pageFlag = 0;
     int result = 0;
@@ -370,8 +379,12 @@ int DrawCellFrames(RenderPDEV* pdev, WORD count) {
     result |= PxlSetPenGray(pdev, 0);
     for (WORD cell = 0; cell < count; ++cell) {
         LONG rect[4] = {};
-        if (services.computeCellRectangle(pdev, cell, static_cast<SHORT>(pdev->jobRun.side),
-                                          rect) != 0) {
+        const SHORT side = static_cast<SHORT>(pdev->jobRun.side);
+        const ImpositionPageState state = GetImpositionPageState(pdev);
+        const int found = services.computeCellRectangle != nullptr
+                              ? services.computeCellRectangle(pdev, cell, side, rect)
+                              : ComputeCellRectangle(rect, &state, &pdev->pageLayout, cell, side);
+        if (found != 0) {
             result = -1;
             continue;
         }

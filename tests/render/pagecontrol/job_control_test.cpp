@@ -62,34 +62,6 @@ bool MediaRecord(RenderPDEV*, WORD resource, WORD id, JobMediaRecordInfo* info) 
     return true;
 }
 
-// Stand-ins of the session output, writing what the printer needs to see.
-int FakeBeginSession(RenderPDEV* pdev) {
-    int r = PxlWriteUInt16Xy(pdev, 600, 600);
-    r |= PxlWriteAttribute(pdev, 0x89);  // UnitsPerMeasure
-    r |= PxlWriteUByte(pdev, 0);
-    r |= PxlWriteAttribute(pdev, 0x86);  // Measure
-    r |= PxlWriteByte(pdev, 0x41);       // BeginSession
-    r |= PxlWriteUByte(pdev, 0);
-    r |= PxlWriteAttribute(pdev, 0x88);  // SourceType
-    r |= PxlWriteUByte(pdev, 1);
-    r |= PxlWriteAttribute(pdev, 0x82);  // DataOrg
-    r |= PxlWriteByte(pdev, 0x48);       // OpenDataSource
-    return r;
-}
-int FakePageBegin(RenderPDEV* pdev, BYTE mode, BYTE source, BYTE size, float w, float h) {
-    char text[16];
-    int r = 0;
-    if ((mode & 0x0F) == 1 || (mode & 0x0F) == 2) {
-        std::snprintf(text, sizeof text, "ZQPC=%02d", (mode & 0x0F) == 1 ? 1 : 3);
-        r |= PxlWriteComment(pdev, text);
-    }
-    std::snprintf(text, sizeof text, "ZQDD=%02u", pdev->page.directionCode);
-    r |= PxlWriteComment(pdev, text);
-    r |= PxlBeginPage(pdev, 0, source, size == 81 ? 0x8000 : size, w, h);
-    r |= AddJobInfoPage(pdev, size == 81);
-    return r;
-}
-
 bool FakeHeader(RenderPDEV*, int header, LONG*, std::vector<BYTE>* bytes) {
     if (g_headerFails) return false;
     const std::string text = header != 0 ? std::string(
@@ -100,19 +72,24 @@ bool FakeHeader(RenderPDEV*, int header, LONG*, std::vector<BYTE>* bytes) {
     return !text.empty();
 }
 
+// A store that records the sides into the page store, as the replay's
+// own store does.
 int StartStore(RenderPDEV* pdev, WORD first, WORD capacity) {
+    if (PageStoreCreate(pdev->output.get(), first, kPageRecordSize, capacity) != 0) return -1;
     pdev->page.storeControl = 0x8000;
     g_storeCalls.push_back("start " + std::to_string(first) + " " + std::to_string(capacity));
     return 0;
 }
 int BeginStored(RenderPDEV* pdev, WORD page, DWORD, DWORD bits) {
     pdev->page.storeControl = 0x8001 | bits;
+    if (PageStoreBeginPage(pdev->output.get(), page) != 0) return -1;
     g_storeCalls.push_back("begin " + std::to_string(page) + " " + std::to_string(bits));
     return 0;
 }
 int EndStored(RenderPDEV* pdev, WORD page) {
     pdev->page.storeControl = 0x8000;
     g_storeCalls.push_back("end " + std::to_string(page));
+    if (PageStoreEndPage(pdev->output.get()) != 0) return -1;
     return 0;
 }
 
@@ -155,8 +132,6 @@ class JobControlTest : public StreamTest {
 
     virtual PageJobServices Services() {
         PageJobServices services;
-        services.writeBeginSession = &FakeBeginSession;
-        services.writePhysicalPageBegin = &FakePageBegin;
         services.buildJobHeader = &FakeHeader;
         return services;
     }
@@ -278,9 +253,12 @@ TEST_F(JobControlTest, ThreePageJobIsFramedInOrder) {
 
     const std::vector<std::string> outline = Outline(job.stream);
     std::vector<std::string> expected = {"BeginSession", "OpenDataSource"};
+    // Each page is placed anew: the printer starts every page with its
+    // default state.
     for (int i = 0; i < 3; ++i)
-        for (const char* name :
-             {"ZQPC=03", "ZQDD=01", "BeginPage", "ZQSR=00", "Rectangle", "EndPage"})
+        for (const char* name : {"ZQPC=03", "ZQDD=01", "BeginPage", "SetPageRotation",
+                                 "SetPageDefaultCTM", "SetPageOrigin", "SetPageScale",
+                                 "SetPageRotation", "ZQSR=00", "Rectangle", "EndPage"})
             expected.push_back(name);
     expected.push_back("CloseDataSource");
     expected.push_back("EndSession");
@@ -425,8 +403,6 @@ TEST_F(JobControlTest, CollatedCopiesStoreEverySide) {
     g_items[18] = 1;  // collate
     SetPageJobServices([] {
         PageJobServices services;
-        services.writeBeginSession = &FakeBeginSession;
-        services.writePhysicalPageBegin = &FakePageBegin;
         services.buildJobHeader = &FakeHeader;
         services.startPageStore = &StartStore;
         services.beginStoredPage = &BeginStored;
@@ -437,6 +413,12 @@ TEST_F(JobControlTest, CollatedCopiesStoreEverySide) {
     for (int i = 0; i < 2; ++i) ASSERT_EQ(Page(), 0);
     EXPECT_EQ(g_storeCalls,
               (std::vector<std::string>{"start 0 80", "begin 0 6", "end 0", "begin 1 6", "end 1"}));
+    EXPECT_EQ(pdev.output->pageCount, 2);
+    // Both sides went into the store, not to the printer.
+    OutputFlush(pdev.output.get());
+    const auto outline = Outline(Spooled().stream);
+    EXPECT_EQ(std::count(outline.begin(), outline.end(), "OpenDataSource"), 1);
+    EXPECT_EQ(std::count(outline.begin(), outline.end(), "BeginPage"), 0);
     // The engine makes the copies itself: the printer is told one of each.
     pdev.jobRun.sheetNumber = 2;
     FillJobInfoRecord(&pdev);
