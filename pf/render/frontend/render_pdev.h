@@ -93,8 +93,6 @@ struct RenderPageState {
     // 2 while a side of the document is begun, 0 for an engine-made blank
     // side.
     DWORD pageBeginKind = 0;
-    // While set, a page end counts neither the logical page nor its cell.
-    DWORD callStartPageMode = 0;
     // Set while the frames around the N-up cells are drawn.
     DWORD boxPrint = 0;
 };
