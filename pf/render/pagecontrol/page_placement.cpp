@@ -10,6 +10,7 @@
 #include "render/frontend/render_support.h"
 #include "render/frontend/special_settings.h"
 #include "render/pagecontrol/imposition.h"
+#include "render/pagecontrol/job_control.h"
 #include "render/pagecontrol/job_info_record.h"
 #include "render/pagecontrol/output_stream.h"
 #include "render/pclxl/pclxl_encoder.h"
@@ -21,7 +22,6 @@ namespace Zqpf {
 namespace {
 
 constexpr BYTE kPxlOpBeginSession = 0x41;
-constexpr BYTE kPxlOpEndPage = 0x44;
 constexpr BYTE kPxlOpOpenDataSource = 0x48;
 constexpr WORD kPxlAttrDataOrg = 0x82;
 constexpr WORD kPxlAttrMeasure = 0x86;
@@ -623,6 +623,23 @@ bool BuildFormFilePath(const char16_t* formName, RenderPDEV* pdev, std::u16strin
     if (full.size() >= kMaxPathChars + 1) return false;
     *path = full;
     return true;
+}
+
+int OpenFormCreationOutput(RenderPDEV* pdev) {
+    if (pdev == nullptr || pdev->output == nullptr) return -1;
+    std::u16string path;
+    if (!OverlayPath(pdev, kItemFormToCreate, true, &path)) return -1;
+    const size_t slash = path.find_last_of(u'\\');
+    if (slash == std::u16string::npos) return -1;
+    const std::u16string folder = path.substr(0, slash + 1);
+    OutputStream* stream = Stream(pdev);
+    if (CreateFolderPath(stream->resourceLibrary, folder.c_str()) != 0) return -1;
+    stream->messageTextId = kWriteErrorOverlayTextId;
+    if (stream->mode == kOutputPrinter) {
+        if (OutputOpenFile(stream, path.c_str()) != 0) return -1;
+        stream->mode = kOutputFile;
+    }
+    return 0;
 }
 
 }  // namespace Zqpf

@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/library.h"
+#include "render/frontend/device_item_seam.h"
+#include "render/frontend/device_items.h"
 #include "render/pagecontrol/imposition.h"
 #include "render/pagecontrol/job_info_record.h"
 #include "render/pagecontrol/page_placement.h"
 #include "render/pclxl/encoder_fixture.h"
+#include "render/pclxl/pclxl_encoder.h"
 #include "render/pclxl/pclxl_graphics_state.h"
 #include "render/pclxl/pclxl_path.h"
 #include "render/pclxl/placement_cache.h"
@@ -244,6 +249,110 @@ TEST_F(PagePlacementTest, FormFilePathsGetTheirExtensionWithinTheLimit) {
     EXPECT_FALSE(BuildFormFilePath(nullptr, &pdev, &path));
     pdev.output->resourceLibrary = nullptr;
     FreeLibrary(strings);
+}
+
+// ---- Overlay forms: items from a query of the test's own ----------------
+
+const char16_t* g_formFolder = u"C:\\forms";
+const char16_t* g_overlayName = u"logo";
+const char16_t* g_formToCreate = u"new";
+
+DWORD FormQuery(WORD id, RenderPDEV*, WORD* type, DWORD* length, void* slot) {
+    const char16_t* text = nullptr;
+    switch (id) {
+        case 1829:
+            text = g_formFolder;
+            break;
+        case 340:
+            text = g_overlayName;
+            break;
+        case 338:
+            text = g_formToCreate;
+            break;
+        default:
+            return kDeviceItemNotAvailable;
+    }
+    *type = 6;
+    *length = 0;
+    std::memcpy(slot, &text, sizeof text);
+    return kDeviceItemOk;
+}
+
+class OverlayFormTest : public PagePlacementTest {
+  protected:
+    void SetUp() override {
+        PagePlacementTest::SetUp();
+        SetQueryDeviceItemFunction(&FormQuery);
+        pfres::ResourceContent content;
+        content.strings.push_back(pfres::StringItem{26103, 0, u"frm"});
+        std::vector<std::uint8_t> bytes;
+        ASSERT_TRUE(pfres::WriteResourceFile(content, bytes));
+        std::ofstream(PfHostPath(u"C:\\strings.dll"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        strings_ = LoadLibraryExW(u"C:\\strings.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        ASSERT_NE(strings_, nullptr);
+        pdev.output->resourceLibrary = strings_;
+        ASSERT_TRUE(CreateDirectoryW(u"C:\\forms", nullptr));
+        pdev.jobSettings.overlayStream = 1;
+    }
+    void TearDown() override {
+        SetQueryDeviceItemFunction(&QueryDeviceItem);
+        pdev.output->resourceLibrary = nullptr;
+        FreeLibrary(strings_);
+        PagePlacementTest::TearDown();
+    }
+    static void WriteForm(const std::string& bytes) {
+        std::ofstream(PfHostPath(u"C:\\forms\\logo.frm"), std::ios::binary) << bytes;
+    }
+    HMODULE strings_ = nullptr;
+};
+
+TEST_F(OverlayFormTest, TheFormIsDefinedOnceAndExecutedOnEveryPage) {
+    WriteForm("FORMDATA");
+    ASSERT_EQ(WritePhysicalPageBegin(&pdev, 1, 1, 9, 0, 0), 0);
+    ASSERT_EQ(WriteEndPage(&pdev), 0);
+    pdev.jobRun.physicalPage = 1;
+    ASSERT_EQ(WritePhysicalPageBegin(&pdev, 1, 1, 9, 0, 0), 0);
+    const Stream s = Decoded();
+    EXPECT_EQ(s.Names(), (std::vector<std::string>{
+                             "BeginStream", "ReadStream", "EndStream", "Comment", "Comment",
+                             "BeginPage", "PushGS", "ExecStream", "PopGS", "EndPage", "Comment",
+                             "Comment", "BeginPage", "PushGS", "ExecStream", "PopGS"}));
+    EXPECT_EQ(s.operators[1].Find(0x8C)->value.numbers, (std::vector<double>{8}));
+    ASSERT_TRUE(s.operators[1].data.has_value());
+    EXPECT_EQ(*s.operators[1].data, "FORMDATA");
+    EXPECT_EQ(s.operators[0].Find(0x8B)->value.Text(), "MACRO");
+}
+
+TEST_F(OverlayFormTest, AnEmptyFormSendsNothingAndIsDeleted) {
+    WriteForm("");
+    ASSERT_EQ(WritePhysicalPageBegin(&pdev, 1, 1, 9, 0, 0), 0);
+    EXPECT_EQ(Decoded().Names(), (std::vector<std::string>{"Comment", "Comment", "BeginPage"}));
+    EXPECT_EQ(GetFileAttributesW(u"C:\\forms\\logo.frm"), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(OverlayFormTest, AFormNameThatLeavesTheFolderIsRefused) {
+    WriteForm("FORMDATA");
+    for (const char16_t* name : {u"..\\logo", u"sub/logo", u"..", u"D:logo"}) {
+        g_overlayName = name;
+        EXPECT_EQ(WritePhysicalPageBegin(&pdev, 1, 1, 9, 0, 0), -1);
+    }
+    g_overlayName = u"logo";
+    EXPECT_EQ(Bytes(), "");
+}
+
+TEST_F(OverlayFormTest, FormCreationSendsTheOutputIntoTheFormFile) {
+    pdev.output->mode = kOutputPrinter;
+    ASSERT_EQ(OpenFormCreationOutput(&pdev), 0);
+    EXPECT_EQ(pdev.output->mode, kOutputFile);
+    EXPECT_EQ(pdev.output->messageTextId, kWriteErrorOverlayTextId);
+    ASSERT_EQ(PxlWriteByte(&pdev, 0x44), 0);
+    ASSERT_EQ(OutputFlush(pdev.output.get()), 0);
+    EXPECT_NE(GetFileAttributesW(u"C:\\forms\\new.frm"), INVALID_FILE_ATTRIBUTES);
+    g_formToCreate = u"..\\..\\evil";
+    EXPECT_EQ(OpenFormCreationOutput(&pdev), -1);
+    g_formToCreate = u"new";
 }
 
 }  // namespace
