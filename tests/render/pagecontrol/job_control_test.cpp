@@ -592,3 +592,66 @@ TEST_F(JobControlTest, InsertFromTheInterposerComesOnceBeforeItsSheet) {
 }
 
 }  // namespace
+
+namespace {
+
+class RealHeaderTest : public JobControlTest {
+  protected:
+    PageJobServices Services() override { return PageJobServices{}; }
+};
+
+TEST_F(RealHeaderTest, HeaderComesFromTheFrameworksMaker) {
+    settings_.options["PDLKind"] = "PCL";
+    ASSERT_EQ(StartDoc(), 0);
+    ASSERT_EQ(Page(), 0);
+    ASSERT_EQ(EndDoc(), 0);
+    const kelpxl::Job job = Spooled();
+    EXPECT_EQ(bytes_.rfind("\x1B%-12345X", 0), 0u);
+    const auto leading = job.LeadingLines();
+    ASSERT_FALSE(leading.empty());
+    for (const auto& line : leading) EXPECT_NE(line.find("@PJL "), std::string::npos) << line;
+    EXPECT_NE(job.leadingText.find("@PJL COMMENT DATE="), std::string::npos);
+    EXPECT_EQ(leading.back(), "@PJL ENTER LANGUAGE=PCLXL");
+}
+
+TEST_F(RealHeaderTest, NoHeaderWithoutALanguageFailsTheJobStart) {
+    ASSERT_EQ(StartDoc(), 0);
+    EXPECT_EQ(Page(), -1);
+    Spooled();
+    EXPECT_TRUE(bytes_.empty());
+}
+
+TEST_F(JobControlTest, CoversFromTheInterposer) {
+    g_items[332] = 2;  // blank covers added from the interposer
+    g_items[333] = 2;  // its tray
+    g_items[405] = 1;  // a back cover too
+    g_items[408] = 2;
+    settings_.globals["*CapSupport_INTERPOSER_BY_PDL:"] = "True";
+    ASSERT_EQ(StartDoc(), 0);
+    ASSERT_EQ(Page(), 0);
+    ASSERT_EQ(EndDoc(), 0);
+    const auto outline = Outline(Spooled().stream);
+    std::vector<std::string> sides;
+    for (const auto& name : outline)
+        if (name == "ZQCC=00" || name == "Rectangle") sides.push_back(name);
+    EXPECT_EQ(sides, (std::vector<std::string>{"ZQCC=00", "Rectangle", "ZQCC=00"}));
+    EXPECT_EQ(std::count(outline.begin(), outline.end(), "BeginPage"), 3);
+    EXPECT_EQ(std::count(outline.begin(), outline.end(), "EndPage"), 3);
+}
+
+TEST_F(JobControlTest, BoxPrintFramesTheCellsOfTheSide) {
+    g_items[295] = 4;
+    g_items[1337] = 1;
+    ASSERT_EQ(StartDoc(), 0);
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(Page(), 0);
+    ASSERT_EQ(EndDoc(), 0);
+    const auto outline = Outline(Spooled().stream);
+    // Four lines a cell, on the one side, before its EndPage.
+    EXPECT_EQ(std::count(outline.begin(), outline.end(), "LinePath"), 12);
+    EXPECT_EQ(std::count(outline.begin(), outline.end(), "PaintPath"), 12);
+    const auto last = std::find(outline.rbegin(), outline.rend(), "PaintPath");
+    ASSERT_NE(last, outline.rend());
+    EXPECT_EQ(*(last - 1), "EndPage");
+}
+
+}  // namespace
