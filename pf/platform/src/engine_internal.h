@@ -90,6 +90,7 @@ Rects Subtract(const Rects& a, const Rects& b);
 Rects Xor(const Rects& a, const Rects& b);
 RECTL Bounds(const Rects& rects);
 Rects Normalise(Rects rects);
+bool SameRects(const Rects& a, const Rects& b);
 
 // ---- Paths ----------------------------------------------------------------------------------
 

@@ -145,6 +145,14 @@ Rects Xor(const Rects& a, const Rects& b) {
 }
 Rects Normalise(Rects rects) { return Unite(rects, Rects{}); }
 
+bool SameRects(const Rects& a, const Rects& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](const RECTL& x, const RECTL& y) {
+               return x.left == y.left && x.top == y.top && x.right == y.right &&
+                      x.bottom == y.bottom;
+           });
+}
+
 RECTL Bounds(const Rects& rects) {
     if (rects.empty()) return RECTL{0, 0, 0, 0};
     RECTL b = rects.front();

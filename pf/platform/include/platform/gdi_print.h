@@ -26,6 +26,11 @@ using HRGN = HGDIOBJ;
 // DOCINFOW, SP_ERROR, StartPage, EndPage and ExtEscape are declared with the
 // document events (docevent.h).
 
+// The job id (> 0), or SP_ERROR with the last error (a document already
+// open: ERROR_INVALID_PARAMETER; a context without a driver:
+// ERROR_NOT_SUPPORTED; the spooler's or driver's failure otherwise).  After
+// a failed StartDocW, StartPage, EndPage and EndDoc fail.
+int StartDocW(HDC dc, const DOCINFOW* info);
 // Positive on success, SP_ERROR on failure.  On a printer with a driver,
 // StartPage and EndPage (docevent.h) first deliver the page events of a
 // registered page receiver, then call the driver.
