@@ -119,6 +119,36 @@ int EndStoredSide(RenderPDEV* pdev) {
     return -1;
 }
 
+// One straight line as its own path: NewPath, SetCursor, LinePath, PaintPath.
+int DrawLine(RenderPDEV* pdev, SHORT x0, SHORT y0, SHORT x1, SHORT y1) {
+    int result = PxlWriteByte(pdev, 0x85);  // NewPath
+    result |= PxlWriteSInt16Xy(pdev, x0, y0);
+    result |= PxlWriteAttribute(pdev, 0x4C);  // Point
+    result |= PxlWriteByte(pdev, 0x6B);       // SetCursor
+    result |= PxlWriteSInt16Xy(pdev, x1, y1);
+    result |= PxlWriteAttribute(pdev, 0x4E);  // EndPoint
+    result |= PxlWriteByte(pdev, 0x9B);       // LinePath
+    result |= PxlWriteByte(pdev, 0x86);       // PaintPath
+    return result;
+}
+
+WORD Resolution(const RenderPDEV* pdev) {
+    return pdev->pageLayout.resolutionX != 0 ? pdev->pageLayout.resolutionX : 600;
+}
+
+// Half of a quarter point in pixels, rounded up.
+LONG QuarterPointHalfWidth(const RenderPDEV* pdev) {
+    const double width = Resolution(pdev) * 0.25 / 72.0;
+    return static_cast<LONG>((width + 1.999) * 0.5);
+}
+
+// A length in tenths of a millimetre as sheet pixels, held to what a line's
+// coordinates can carry.
+SHORT Pixels(const RenderPDEV* pdev, LONG tenths) {
+    const LONG value = static_cast<LONG>(static_cast<long long>(tenths) * Resolution(pdev) / 254);
+    return static_cast<SHORT>(std::clamp<LONG>(value, -32768, 32767));
+}
+
 }  // namespace
 
 int RefreshPaperLayout(RenderPDEV* pdev) {
@@ -310,6 +340,8 @@ int EndPhysicalPage(RenderPDEV* pdev) {
     if (!Has(pdev, kPageStateSideOpen)) return -1;
     const PageJobServices& services = GetPageJobServices();
     int result = 0;
+    if (pdev->jobSettings.poster != 0 && pdev->jobSettings.posterMarks != 0)
+        result |= WritePosterMarks(pdev);
     if (ItemSet(pdev, kItemBoxPrint)) result |= DrawBoxPrint(pdev);
     if (pdev->jobSettings.overlayRegistration == 0) {
         result |=
@@ -365,10 +397,7 @@ int DrawCellFrames(RenderPDEV* pdev, WORD count) {
     pdev->placement.pageFlag = 0;
     int result = 0;
     if (pdev->stateCache.clipKind != kClipKindPage) result |= PxlSetClipToPage(pdev);
-    const double resolution =
-        pdev->pageLayout.resolutionX != 0 ? pdev->pageLayout.resolutionX : 600;
-    const double width = resolution * 0.25 / 72.0;
-    const LONG half = static_cast<LONG>((width + 1.999) * 0.5);
+    const LONG half = QuarterPointHalfWidth(pdev);
     result |= PxlSetPenWidth(pdev, static_cast<DWORD>((half + half + 1) / 2));
     result |= PxlSetLineJoin(pdev, 1);
     result |= PxlSetLineCap(pdev, 1);
@@ -392,20 +421,10 @@ int DrawCellFrames(RenderPDEV* pdev, WORD count) {
         const SHORT top = static_cast<SHORT>(rect[1] + half);
         const SHORT right = static_cast<SHORT>(rect[2] - half);
         const SHORT bottom = static_cast<SHORT>(rect[3] - half);
-        const SHORT lines[4][4] = {{left, top, left, bottom},
-                                   {left, bottom, right, bottom},
-                                   {right, bottom, right, top},
-                                   {right, top, left, top}};
-        for (const auto& line : lines) {
-            result |= PxlWriteByte(pdev, 0x85);  // NewPath
-            result |= PxlWriteSInt16Xy(pdev, line[0], line[1]);
-            result |= PxlWriteAttribute(pdev, 0x4C);  // Point
-            result |= PxlWriteByte(pdev, 0x6B);       // SetCursor
-            result |= PxlWriteSInt16Xy(pdev, line[2], line[3]);
-            result |= PxlWriteAttribute(pdev, 0x4E);  // EndPoint
-            result |= PxlWriteByte(pdev, 0x9B);       // LinePath
-            result |= PxlWriteByte(pdev, 0x86);       // PaintPath
-        }
+        result |= DrawLine(pdev, left, top, left, bottom);
+        result |= DrawLine(pdev, left, bottom, right, bottom);
+        result |= DrawLine(pdev, right, bottom, right, top);
+        result |= DrawLine(pdev, right, top, left, top);
     }
     result |= WritePlacement(pdev, PageTransform{});
     pdev->placement.pageFlag = savedFlag;
@@ -419,6 +438,59 @@ int DrawBoxPrint(RenderPDEV* pdev) {
     result |= DrawCellFrames(pdev, static_cast<WORD>(pdev->jobRun.cellIndex));
     pdev->page.boxPrint = 0;
     return result;
+}
+
+int DrawPosterMarks(RenderPDEV* pdev) {
+    if (pdev == nullptr) return -1;
+    const WORD resolution = Resolution(pdev);
+    const LONG half = QuarterPointHalfWidth(pdev);
+    int result = PxlSetPenWidth(pdev, static_cast<DWORD>((half + half + 1) / 2));
+    const WORD dash[2] = {std::min<WORD>(static_cast<WORD>(resolution / 15), 255),
+                          std::min<WORD>(static_cast<WORD>(resolution / 60), 255)};
+    result |= PxlSetLineDash(pdev, 2, dash, 0);
+    result |= PxlSetColorSpace(pdev, 1);
+    result |= PxlSetBrushNull(pdev);
+    result |= PxlSetRop(pdev, 240);
+    result |= PxlSetPenGray(pdev, 0);
+
+    const PaperHead& output = pdev->pageLayout.output;
+    const SHORT w = Pixels(pdev, output.printableWidth);
+    const SHORT h = Pixels(pdev, output.printableHeight);
+    const SHORT l = Pixels(pdev, 100);  // 10 mm
+    const SHORT cx = static_cast<SHORT>(w / 2);
+    const SHORT cy = static_cast<SHORT>(h / 2);
+    const SHORT lh = static_cast<SHORT>(l / 2);
+    // The four corners, two lines each.
+    result |= DrawLine(pdev, 0, 0, l, 0);
+    result |= DrawLine(pdev, 0, 0, 0, l);
+    result |= DrawLine(pdev, static_cast<SHORT>(w - l), 0, w, 0);
+    result |= DrawLine(pdev, w, 0, w, l);
+    result |= DrawLine(pdev, 0, h, l, h);
+    result |= DrawLine(pdev, 0, static_cast<SHORT>(h - l), 0, h);
+    result |= DrawLine(pdev, static_cast<SHORT>(w - l), h, w, h);
+    result |= DrawLine(pdev, w, static_cast<SHORT>(h - l), w, h);
+    // The middles of the four edges.
+    result |= DrawLine(pdev, static_cast<SHORT>(cx - lh), 0, static_cast<SHORT>(cx + lh), 0);
+    result |= DrawLine(pdev, static_cast<SHORT>(cx - lh), h, static_cast<SHORT>(cx + lh), h);
+    result |= DrawLine(pdev, 0, static_cast<SHORT>(cy - lh), 0, static_cast<SHORT>(cy + lh));
+    result |= DrawLine(pdev, w, static_cast<SHORT>(cy - lh), w, static_cast<SHORT>(cy + lh));
+    return result != 0 ? -1 : 0;
+}
+
+int WritePosterMarks(RenderPDEV* pdev) {
+    if (pdev == nullptr) return -1;
+    const DWORD savedFlag = pdev->placement.pageFlag;
+    pdev->placement.pageFlag = 0;
+    // While the tile is stored its placement is recorded with the marks'
+    // variant, so that the replay puts the marks on every tile.
+    pdev->page.storeControl |= kPlacementVariant1;
+    int result = WritePlacement(pdev, PageTransform{});
+    pdev->page.storeControl &= ~kPlacementVariant1;
+    if (pdev->stateCache.clipKind != kClipKindPage) result |= PxlSetClipToPage(pdev);
+    result |= DrawPosterMarks(pdev);
+    result |= WritePlacement(pdev, PageTransform{});
+    pdev->placement.pageFlag = savedFlag;
+    return result != 0 ? -1 : 0;
 }
 
 // ---- Page actions -------------------------------------------------------------------

@@ -56,6 +56,10 @@ int EmitBlankBackSide(RenderPDEV* pdev, WORD tray, int kind);
 int EmitBlankPage(RenderPDEV* pdev, WORD tray);
 int DrawBoxPrint(RenderPDEV* pdev);
 int DrawCellFrames(RenderPDEV* pdev, WORD count);
+// Dashed marks at the corners and edge middles of the output paper's
+// printable area, so that the tiles of a poster can be cut and joined.
+int WritePosterMarks(RenderPDEV* pdev);
+int DrawPosterMarks(RenderPDEV* pdev);
 
 // ---- The page actions of the page and document hooks ------------------------
 

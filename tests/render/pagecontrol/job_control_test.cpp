@@ -655,3 +655,27 @@ TEST_F(JobControlTest, BoxPrintFramesTheCellsOfTheSide) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(JobControlTest, PosterTilesCarryTheirCuttingMarks) {
+    g_items[321] = 1;  // poster
+    g_items[296] = 0x0202;
+    g_items[1285] = 1;  // with marks
+    ASSERT_EQ(StartDoc(), 0);
+    ASSERT_EQ(Page(), 0);
+    ASSERT_EQ(EndDoc(), 0);
+    const kelpxl::Job job = Spooled();
+    const auto outline = Outline(job.stream);
+    // Eight corner lines and four edge middles, with a dashed pen.
+    EXPECT_EQ(std::count(outline.begin(), outline.end(), "LinePath"), 12);
+    EXPECT_EQ(std::count(outline.begin(), outline.end(), "SetLineDash"), 1);
+    for (const auto& op : job.stream.operators)
+        if (op.Name() == "SetLineDash") {
+            const auto* dash = op.Find(0x4A);  // LineDashStyle
+            ASSERT_NE(dash, nullptr);
+            EXPECT_EQ(dash->value.numbers, (std::vector<double>{40, 10}));
+        }
+}
+
+}  // namespace
