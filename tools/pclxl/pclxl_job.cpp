@@ -21,26 +21,42 @@ std::size_t FindStreamHeader(const std::string& bytes) {
     }
 }
 
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::string line;
-    for (char c : text) {
+std::vector<Job::TextLine> SplitLines(const std::string& text) {
+    std::vector<Job::TextLine> lines;
+    Job::TextLine line;
+    bool atStart = true;
+    const std::string uel = kUniversalExit;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (atStart && text.compare(i, uel.size(), uel) == 0) {
+            line.universalExit = true;
+            i += uel.size() - 1;
+            continue;
+        }
+        atStart = false;
         if (c == '\n') {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (!line.text.empty() && line.text.back() == '\r') line.text.pop_back();
             lines.push_back(line);
-            line.clear();
+            line = Job::TextLine{};
+            atStart = true;
         } else if (c == '\x1B') {
-            line += "<ESC>";
+            line.text += "<ESC>";
         } else if (static_cast<unsigned char>(c) < 0x20 && c != '\t') {
             char hex[8];
             std::snprintf(hex, sizeof hex, "<%02X>", static_cast<unsigned char>(c));
-            line += hex;
+            line.text += hex;
         } else {
-            line += c;
+            line.text += c;
         }
     }
-    if (!line.empty()) lines.push_back(line);
+    if (!line.text.empty() || line.universalExit) lines.push_back(line);
     return lines;
+}
+
+std::vector<std::string> Texts(const std::vector<Job::TextLine>& lines) {
+    std::vector<std::string> texts;
+    for (const Job::TextLine& line : lines) texts.push_back(line.text);
+    return texts;
 }
 
 std::string Number(double n) {
@@ -65,8 +81,10 @@ bool IsPrintableText(const Value& value) {
 
 }  // namespace
 
-std::vector<std::string> Job::LeadingLines() const { return SplitLines(leadingText); }
-std::vector<std::string> Job::TrailingLines() const { return SplitLines(trailingText); }
+std::vector<std::string> Job::LeadingLines() const { return Texts(SplitLines(leadingText)); }
+std::vector<std::string> Job::TrailingLines() const { return Texts(SplitLines(trailingText)); }
+std::vector<Job::TextLine> Job::LeadingTextLines() const { return SplitLines(leadingText); }
+std::vector<Job::TextLine> Job::TrailingTextLines() const { return SplitLines(trailingText); }
 
 bool DecodeJob(const std::string& bytes, Job* out, std::string* error) {
     std::string ignored;

@@ -29,9 +29,17 @@ struct Job {
     std::string trailingText;
 
     // The text lines of the job-control parts, without their line ends
-    // (a leading universal exit is left out of the line it starts).
+    // (a leading universal exit is left out of the line it starts; other
+    // control bytes show as <ESC> or <XX>).
     std::vector<std::string> LeadingLines() const;
     std::vector<std::string> TrailingLines() const;
+    // The same lines, each with whether a universal exit began it.
+    struct TextLine {
+        bool universalExit = false;
+        std::string text;
+    };
+    std::vector<TextLine> LeadingTextLines() const;
+    std::vector<TextLine> TrailingTextLines() const;
 };
 
 // Splits and decodes a job.  A job without a stream header line is only

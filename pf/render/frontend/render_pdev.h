@@ -26,6 +26,7 @@
 #include "render/pagecontrol/job_settings.h"
 #include "render/pclxl/color_context.h"
 #include "render/pclxl/distinct_color_set.h"
+#include "render/pclxl/path_render.h"
 #include "render/pclxl/pclxl_state_cache.h"
 #include "render/pclxl/placement_cache.h"
 
@@ -141,6 +142,8 @@ struct RenderPDEV {
 
     // The graphics state last sent to the printer.
     PclXlStateCache stateCache;
+    // What the printer's clip is: reset at every page start.
+    RenderClipState clip;
 
     // ---- Page placement and session output ----
     // The last logical-page placement sent.
