@@ -212,6 +212,22 @@ bool ReadStoredPageColour(RenderPDEV* pdev, WORD page, StoredPageColour* out) {
     return true;
 }
 
+// The record of a stored page: its paper head and orientation, the colour
+// collection of the page and its colour mode.
+int WriteStoredPageRecord(RenderPDEV* pdev, WORD page) {
+    BYTE record[kPageRecordSize] = {};
+    std::memcpy(record, &pdev->pageLayout.paper, sizeof(PaperHead));
+    PutDword(record + 32, pdev->pageLayout.orientation);
+    const DistinctColorSet& set = pdev->page.colorCollection;
+    PutDword(record + kRecordColorSet, set.active);
+    std::memcpy(record + kRecordColorSet + 4, &set.count, 2);
+    std::memcpy(record + kRecordColorSet + 6, &set.capacity, 2);
+    PutDword(record + kRecordColorSet + 8, set.mode);
+    std::memcpy(record + kRecordColorSet + 12, set.colors, sizeof set.colors);
+    PutDword(record + kRecordColorMode, pdev->jobRun.pageColorMode);
+    return PageStoreSetPageRecord(Stream(pdev), page, record);
+}
+
 // The colour byte of a replayed page begin.
 int ReplayPageColour(RenderPDEV* pdev, WORD p, WORD q, DWORD forced, BYTE* colour) {
     const bool pReal = (p & kNoStoredPage) == 0;
@@ -584,6 +600,9 @@ int RenderStoredPages(RenderPDEV* pdev) {
     // The page being stored is the one after those already ended.
     const WORD page = static_cast<WORD>(s->firstPage + s->pageCount);
     if ((pdev->page.storeControl & kStoreCurrentPage) != 0) {
+        // The page's record carries what its replayed page begin announces:
+        // the colour found while it was stored.
+        if (WriteStoredPageRecord(pdev, page) != 0) result = -1;
         if (PageStoreEndPage(s) != 0) result = -1;
         pdev->page.storeControl &= ~DWORD{0x003F};
     }

@@ -188,9 +188,14 @@ TEST_F(PagePlacementTest, RenderStoredPagesEndsReplaysAndDiscards) {
     pdev.page.storeControl = kStoreActive | kStoreCurrentPage | kStorePageBeginMarks;
     ASSERT_EQ(WritePhysicalPageBegin(&pdev, 1, 2, 9, 0, 0), 0);
     ASSERT_EQ(PxlRectangle(&pdev, POINTL{1, 2}, POINTL{30, 40}), 0);
+    // Colour was found while the page was held: its page begin says so.
+    pdev.jobRun.pageColorMode = 2;
     ASSERT_EQ(RenderStoredPages(&pdev), 0);
     s->mode = kOutputFile;
     EXPECT_EQ(pdev.page.storeControl, 0u);
+    const Stream decoded = Decoded();
+    ASSERT_FALSE(decoded.operators.empty());
+    EXPECT_EQ(decoded.operators[0].Find(0x81)->value.Text(), "ZQPC=03");
     EXPECT_EQ(Decoded().Names(),
               (std::vector<std::string>{"Comment", "Comment", "BeginPage", "PushGS", "Rectangle"}));
 }
