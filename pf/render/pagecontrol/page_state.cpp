@@ -498,14 +498,20 @@ int WritePosterMarks(RenderPDEV* pdev) {
 int StartJobPages(RenderPDEV* pdev) {
     if (pdev == nullptr) return -1;
     JobSettings& job = pdev->jobSettings;
-    if (job.overlayRegistration != 0) {
+    // Only a job whose pages are kept in the page store can have its start
+    // written at the end: without the store the pages go straight out, and
+    // they must follow the job's start.
+    const PageJobServices& services = GetPageJobServices();
+    const bool canStore = services.startPageStore != nullptr && services.beginStoredPage != nullptr;
+    if (job.overlayRegistration != 0 && canStore) {
         // The page goes into the overlay file: it is stored and written at
         // the end of the document.
         job.storeForCopies = 1;
         return 0;
     }
     int result = 0;
-    if (job.deferJobStart == 0 && (result = WriteJobStart(pdev, 0)) != 0) return result;
+    if ((job.deferJobStart == 0 || !canStore) && (result = WriteJobStart(pdev, 0)) != 0)
+        return result;
     if (job.interposerMode == 2 && job.storeForCopies == 0) {
         result |= EmitBlankPage(pdev, job.interposerTray);
         result |= EmitBlankBackSide(pdev, job.interposerTray, kBlankBackInterposer);

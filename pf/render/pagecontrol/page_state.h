@@ -66,7 +66,8 @@ int DrawPosterMarks(RenderPDEV* pdev);
 // The first page start, once the job is set up (page state 0x0003): writes
 // the job start unless the job settings defer it, and the front cover of
 // interposer mode 2.  An overlay-registration job only switches the store
-// for copies on.
+// for copies on.  Without a page store (its table entries null) nothing is
+// deferred: the pages go out at once and need the job start before them.
 int StartJobPages(RenderPDEV* pdev);
 // A page start: the paper layout refreshed, a side begun when none is
 // open, the logical page opened and placed.  The caller aborts the job on

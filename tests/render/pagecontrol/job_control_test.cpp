@@ -468,8 +468,37 @@ TEST_F(JobControlTest, TrayChangeOnBackSideStartsAFrontSide) {
     EXPECT_NE(job.trailingText.find("INTRAY[2]"), std::string::npos);
 }
 
+TEST_F(JobControlTest, JobStartIsDeferredOnlyWhenPagesAreStored) {
+    for (const bool store : {false, true}) {
+        PageJobServices services = Services();
+        if (store) {
+            services.startPageStore = &StartStore;
+            services.beginStoredPage = &BeginStored;
+            services.endStoredPage = &EndStored;
+        }
+        SetPageJobServices(services);
+        ASSERT_EQ(StartDoc(), 0);
+        pdev.page.pageState |= kPageStateInitialised;
+        ASSERT_EQ(InitJobState(&pdev), 0);
+        pdev.jobSettings.deferJobStart = 1;
+        ASSERT_EQ(StartJobPages(&pdev), 0);
+        const std::string buffered(reinterpret_cast<const char*>(pdev.output->buffer),
+                                   pdev.output->bufferedCount);
+        EXPECT_EQ(buffered.find("HP-PCL XL") != std::string::npos, !store) << store;
+        Abort();
+    }
+}
+
 TEST_F(JobControlTest, OverlayRegistrationWritesOnlyTheStreamHeader) {
     g_items[336] = 1;
+    SetPageJobServices([] {
+        PageJobServices services;
+        services.buildJobHeader = &FakeHeader;
+        services.startPageStore = &StartStore;
+        services.beginStoredPage = &BeginStored;
+        services.endStoredPage = &EndStored;
+        return services;
+    }());
     ASSERT_EQ(StartDoc(), 0);
     // The first page start writes nothing: the page goes into the store.
     ASSERT_EQ(FirstPage(), 0);
