@@ -231,7 +231,7 @@ int PxlSetColorSpacePalette(RenderPDEV* pdev, BYTE space, BYTE depth, DWORD leng
                             const BYTE* palette) {
     PclXlStateCache* c = CacheOf(pdev);
     if (c == nullptr || (length > 0 && palette == nullptr)) return -1;
-    if (c->colorSpace == space && length <= 0x7FFF &&
+    if (c->colorSpace == space && length > 0 && length <= 0x7FFF &&
         c->paletteLength == static_cast<SHORT>(length) && c->paletteDepth == depth &&
         SamePaletteBytes(c->palette, palette, length))
         return 0;
@@ -248,7 +248,10 @@ int PxlSetColorSpacePalette(RenderPDEV* pdev, BYTE space, BYTE depth, DWORD leng
         return -1;
     c->colorSpace = space;
     c->paletteDepth = depth;
-    c->paletteLength = static_cast<SHORT>(length);
+    // An empty palette still went out as a padded one of zeros; it is not
+    // kept, so that neither a plain colour space nor another palette is
+    // taken for what the printer holds.
+    c->paletteLength = length == 0 ? -1 : static_cast<SHORT>(length);
     if (length > 0) std::memcpy(c->palette, palette, length);
     return 0;
 }

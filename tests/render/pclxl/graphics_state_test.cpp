@@ -79,9 +79,14 @@ TEST_F(GraphicsStateTest, PalettesArePaddedToTheirTableAndCached) {
     ASSERT_EQ(PxlSetColorSpacePalette(&pdev, kPxlColorSpaceRgb, 1, 6, rgb.data()), 0);
     // A plain colour space after a palette is sent: the palette must go.
     ASSERT_EQ(PxlSetColorSpace(&pdev, kPxlColorSpaceRgb), 0);
+    // An empty palette goes out padded and is never taken as cached.
+    ASSERT_EQ(PxlSetColorSpacePalette(&pdev, kPxlColorSpaceRgb, 1, 0, nullptr), 0);
+    ASSERT_EQ(PxlSetColorSpacePalette(&pdev, kPxlColorSpaceRgb, 1, 0, nullptr), 0);
+    ASSERT_EQ(PxlSetColorSpace(&pdev, kPxlColorSpaceRgb), 0);
     const Stream s = Decoded();
-    ASSERT_EQ(s.Names(),
-              (std::vector<std::string>{"SetColorSpace", "SetColorSpace", "SetColorSpace"}));
+    ASSERT_EQ(s.Names(), std::vector<std::string>(6, "SetColorSpace"));
+    EXPECT_EQ(s.operators[3].Find(0x06)->value.numbers.size(), 6u);
+    EXPECT_EQ(s.operators[5].Find(0x06), nullptr);
     const auto& grayData = s.operators[0].Find(0x06)->value.numbers;
     ASSERT_EQ(grayData.size(), 16u);
     EXPECT_EQ(grayData[1], 128);
