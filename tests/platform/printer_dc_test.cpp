@@ -445,6 +445,53 @@ TEST_F(PrinterDc, AnUnhookedBlitGoesThroughTheEnginesRoundTrip) {
     DeleteObject(brush);
 }
 
+TEST_F(PrinterDc, TransformsSavedStatesAndPatternBrushesReachTheDriver) {
+    HDC dc = Open();
+    DOCINFOW doc{sizeof(DOCINFOW), u"Doc", nullptr, nullptr, 0};
+    ASSERT_GT(StartDocW(dc, &doc), 0);
+    ASSERT_EQ(StartPage(dc), 1);
+    Take();
+    // Tenths of a millimetre at 100 dpi, y upwards from the viewport origin.
+    SetMapMode(dc, MM_LOMETRIC);
+    SetViewportOrgEx(dc, 0, 100, nullptr);
+    EXPECT_EQ(SaveDC(dc), 1);
+    IntersectClipRect(dc, 0, 0, 254, -254);
+    // A 2 x 2 pattern brush from a colour bitmap.
+    const BYTE rows[2][8] = {{0, 0, 0xFF, 0xFF, 0xFF, 0xFF}, {0xFF, 0, 0, 0, 0xFF, 0}};
+    HBITMAP bitmap = CreateBitmap(2, 2, 1, 24, rows);
+    HBRUSH pattern = CreatePatternBrush(bitmap);
+    ASSERT_NE(pattern, nullptr);
+    SelectObject(dc, pattern);
+    SelectObject(dc, GetStockObject(NULL_PEN));
+    EXPECT_TRUE(Rectangle(dc, 0, 0, 255, -255));
+    EXPECT_TRUE(RestoreDC(dc, 1));
+    // A geometric pen under a world scale keeps its width in world units.
+    SetMapMode(dc, MM_TEXT);
+    SetViewportOrgEx(dc, 0, 0, nullptr);
+    XFORM twice{2, 0, 0, 2, 0, 0};
+    SetWorldTransform(dc, &twice);
+    HPEN wide = CreatePen(PS_SOLID, 4, RGB(255, 0, 0));
+    SelectObject(dc, wide);
+    const POINT line[3] = {{1, 1}, {5, 1}, {5, 5}};
+    EXPECT_TRUE(Polyline(dc, line, 3));
+    EXPECT_GT(EndPage(dc), 0);
+    EXPECT_EQ(Take(), (std::vector<std::string>{
+                          "RealizeBrush hatch=4294967295 pattern=2x2 format=5 xlate=0/1",
+                          // The clip saved inside the state cuts the fill...
+                          "FillPath rect(0,100,100,200) [c0,1600 1606,1600 1606,3206 0,3206] "
+                          "brush=ffffffff mix=3341 options=1 realised=hatch",
+                          // ... and is gone after the restore: only the page's edge,
+                          // which the 8-unit wide stroke crosses, clips.
+                          "StrokePath rect(0,0,400,600) [32,32 160,32 160,160] pen=ff0000 "
+                          "width=4 geometric xform=2 mix=3341",
+                          "SendPage wrote=5"}));
+    EndDoc(dc);
+    DeleteDC(dc);
+    DeleteObject(pattern);
+    DeleteObject(bitmap);
+    DeleteObject(wide);
+}
+
 TEST_F(PrinterDc, FailedOrAbortedDocumentsLeaveNoJob) {
     HDC dc = Open();
     DOCINFOW doc{sizeof(DOCINFOW), u"Doc", nullptr, nullptr, 0};

@@ -61,26 +61,39 @@ namespace {
 
 using Spans = std::vector<std::pair<LONG, LONG>>;
 
-Spans SpansAt(const Rects& rects, LONG y0, LONG y1) {
-    Spans spans;
-    for (const RECTL& r : rects)
-        if (r.top <= y0 && r.bottom >= y1 && r.left < r.right) spans.emplace_back(r.left, r.right);
-    std::sort(spans.begin(), spans.end());
-    Spans merged;
-    for (const auto& s : spans) {
-        if (!merged.empty() && s.first <= merged.back().second)
-            merged.back().second = std::max(merged.back().second, s.second);
-        else
-            merged.push_back(s);
+// Rectangles of one operand by top edge, with the ones covering the
+// current band kept active as the sweep goes down.
+struct Sweep {
+    std::vector<RECTL> byTop;
+    size_t next = 0;
+    std::vector<RECTL> active;
+    explicit Sweep(const Rects& rects) {
+        for (const RECTL& r : rects)
+            if (r.left < r.right && r.top < r.bottom) byTop.push_back(r);
+        std::sort(byTop.begin(), byTop.end(),
+                  [](const RECTL& x, const RECTL& y) { return x.top < y.top; });
     }
-    return merged;
-}
-
-bool Inside(const Spans& spans, LONG x) {
-    for (const auto& s : spans)
-        if (x >= s.first && x < s.second) return true;
-    return false;
-}
+    Spans At(LONG y0) {
+        active.erase(std::remove_if(active.begin(), active.end(),
+                                    [y0](const RECTL& r) { return r.bottom <= y0; }),
+                     active.end());
+        while (next < byTop.size() && byTop[next].top <= y0) {
+            if (byTop[next].bottom > y0) active.push_back(byTop[next]);
+            ++next;
+        }
+        Spans spans;
+        for (const RECTL& r : active) spans.emplace_back(r.left, r.right);
+        std::sort(spans.begin(), spans.end());
+        Spans merged;
+        for (const auto& sp : spans) {
+            if (!merged.empty() && sp.first <= merged.back().second)
+                merged.back().second = std::max(merged.back().second, sp.second);
+            else
+                merged.push_back(sp);
+        }
+        return merged;
+    }
+};
 
 template <typename Op>
 Rects Combine(const Rects& a, const Rects& b, Op op) {
@@ -93,37 +106,45 @@ Rects Combine(const Rects& a, const Rects& b, Op op) {
             }
     std::sort(ys.begin(), ys.end());
     ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+    Sweep sweepA(a), sweepB(b);
     Rects out;
     Spans previous;
     size_t previousStart = 0;
     LONG previousBottom = 0;
     for (size_t i = 0; i + 1 < ys.size(); ++i) {
         const LONG y0 = ys[i], y1 = ys[i + 1];
-        const Spans sa = SpansAt(a, y0, y1);
-        const Spans sb = SpansAt(b, y0, y1);
+        const Spans sa = sweepA.At(y0);
+        const Spans sb = sweepB.At(y0);
+        // Walk both sorted span lists together.
         std::vector<LONG> xs;
-        for (const Spans* s : {&sa, &sb})
-            for (const auto& p : *s) {
+        for (const Spans* sp : {&sa, &sb})
+            for (const auto& p : *sp) {
                 xs.push_back(p.first);
                 xs.push_back(p.second);
             }
         std::sort(xs.begin(), xs.end());
         xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
         Spans result;
+        size_t ia = 0, ib = 0;
         for (size_t j = 0; j + 1 < xs.size(); ++j) {
-            if (!op(Inside(sa, xs[j]), Inside(sb, xs[j]))) continue;
-            if (!result.empty() && result.back().second == xs[j])
+            const LONG x = xs[j];
+            while (ia < sa.size() && sa[ia].second <= x) ++ia;
+            while (ib < sb.size() && sb[ib].second <= x) ++ib;
+            const bool inA = ia < sa.size() && sa[ia].first <= x;
+            const bool inB = ib < sb.size() && sb[ib].first <= x;
+            if (!op(inA, inB)) continue;
+            if (!result.empty() && result.back().second == x)
                 result.back().second = xs[j + 1];
             else
-                result.emplace_back(xs[j], xs[j + 1]);
+                result.emplace_back(x, xs[j + 1]);
         }
         if (!result.empty() && result == previous && previousBottom == y0) {
             for (size_t k = previousStart; k < out.size(); ++k) out[k].bottom = y1;
         } else {
             previousStart = out.size();
-            for (const auto& s : result) out.push_back(RECTL{s.first, y0, s.second, y1});
+            for (const auto& r : result) out.push_back(RECTL{r.first, y0, r.second, y1});
         }
-        previous = result;
+        previous = std::move(result);
         previousBottom = y1;
     }
     return out;

@@ -219,6 +219,10 @@ POINTFIX MapFix(const XFORM& x, POINT p) {
     return POINTFIX{fix(fx), fix(fy)};
 }
 
+// Device units are logical units: the right and bottom edges of shapes
+// drawn at once are left out there.
+bool UnitScale(const XFORM& x) { return x.eM11 == 1 && x.eM22 == 1 && x.eM12 == 0 && x.eM21 == 0; }
+
 ULONG ToRgb(BYTE b, BYTE g, BYTE r) {
     return (static_cast<ULONG>(r) << 16) | (static_cast<ULONG>(g) << 8) | b;
 }
@@ -703,7 +707,7 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
     return Figure(dc, 3, false, [&](DcState& st) {
         // Drawn at once (outside a path) the right and bottom edges are
         // excluded, as the platform's compatible mode draws rectangles.
-        if (!st.inPath && st.driver) {
+        if (!st.inPath && st.driver && UnitScale(ToDevice(st))) {
             AddBox(st, std::min(left, right), std::min(top, bottom), std::max(left, right) - 1,
                    std::max(top, bottom) - 1);
         } else {
@@ -715,7 +719,7 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
 
 BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
     return Figure(dc, 3, true, [&](DcState& st) {
-        if (!st.inPath && st.driver)
+        if (!st.inPath && st.driver && UnitScale(ToDevice(st)))
             AddEllipse(st, std::min(left, right), std::min(top, bottom), std::max(left, right) - 1,
                        std::max(top, bottom) - 1);
         else

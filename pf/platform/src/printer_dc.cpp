@@ -202,8 +202,11 @@ CLIPOBJ* MakeClip(const PrinterDc& p, const PfDrawSnapshot& state, const RECTL& 
     Rects visible = state.clipped
                         ? Intersect(Rects(state.clip.begin(), state.clip.end()), Rects{surface})
                         : Rects{surface};
-    const Rects touched = Intersect(visible, Rects{bounds});
-    if (touched.empty()) {
+    bool touched = false;
+    for (const RECTL& r : visible)
+        touched = touched || (r.left < bounds.right && bounds.left < r.right &&
+                              r.top < bounds.bottom && bounds.top < r.bottom);
+    if (!touched) {
         empty = true;
         return nullptr;
     }
@@ -216,7 +219,9 @@ CLIPOBJ* MakeClip(const PrinterDc& p, const PfDrawSnapshot& state, const RECTL& 
         }
     std::vector<const RECTL*> hit;
     for (const RECTL& r : visible)
-        if (!Intersect(Rects{r}, Rects{bounds}).empty()) hit.push_back(&r);
+        if (r.left < bounds.right && bounds.left < r.right && r.top < bounds.bottom &&
+            bounds.top < r.bottom)
+            hit.push_back(&r);
     if (hit.size() == 1) {
         SetClip(*clip, false, surface, Rects{*hit[0]}, nullptr);
         return &clip->co;
