@@ -418,6 +418,20 @@ TEST_F(PrinterDc, BlitsChooseTheHookByTheirShapeAndRop) {
                           "BitBlt trivial 0,0,4,4 src=no rop=5a5a brush=ffffff",
                           "Escape 4100",
                       }));
+    // Under a rotation the image becomes a parallelogram: without a
+    // parallelogram hook the engine draws it and hands the device only the
+    // pixels inside it, through a complex clip.
+    info.h.biBitCount = 8;
+    const float c = 0.70710678F;
+    XFORM turn{c, c, -c, c, 100, 100};
+    SetWorldTransform(dc, &turn);
+    EXPECT_EQ(StretchDIBits(dc, 0, 0, 20, 20, 0, 0, 2, 2, bits, bmi, DIB_RGB_COLORS, SRCCOPY), 2);
+    const std::vector<std::string> turned = Take();
+    ASSERT_EQ(turned.size(), 2u);
+    EXPECT_EQ(turned[0], "CopyBits read");
+    EXPECT_EQ(turned[1].rfind("CopyBits write complex(", 0), 0u) << turned[1];
+    XFORM identity{1, 0, 0, 1, 0, 0};
+    SetWorldTransform(dc, &identity);
     // Text is the next road's: a clear refusal.
     SetLastError(0);
     EXPECT_FALSE(ExtTextOutW(dc, 0, 0, 0, nullptr, u"x", 1, nullptr));

@@ -146,7 +146,12 @@ bool BltPixels(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, const Rects& area, XLA
 
 using Draw = std::function<bool(SURFOBJ* temp, const Rects& area, const POINTL& offset)>;
 
-BOOL RoundTrip(SURFOBJ* dst, CLIPOBJ* clip, const RECTL& rect, bool readDest, const Draw& draw) {
+// `only`, when given, narrows what goes back to the device to the pixels
+// the operation really paints (device units), so that what the device
+// cannot give back (it reads as white) is not written over what it holds;
+// `exact` is the outline of those pixels when it has one.
+BOOL RoundTrip(SURFOBJ* dst, CLIPOBJ* clip, const RECTL& rect, bool readDest, const Draw& draw,
+               const Rects* only = nullptr, std::shared_ptr<PathRec> exact = nullptr) {
     DepthGuard guard;
     if (!guard.ok) return Invalid();
     auto copyBits =
@@ -156,8 +161,22 @@ BOOL RoundTrip(SURFOBJ* dst, CLIPOBJ* clip, const RECTL& rect, bool readDest, co
         return FALSE;
     }
     RECTL target = Ordered(rect);
-    const Rects visible = ClipRects(clip, target);
+    Rects visible = ClipRects(clip, target);
+    if (only != nullptr) visible = Intersect(visible, *only);
     if (visible.empty()) return TRUE;
+    // The write goes through a clip of exactly the painted pixels.
+    struct ClipGuard {
+        CLIPOBJ* c = nullptr;
+        ~ClipGuard() {
+            if (c != nullptr) EngDeleteClip(c);
+        }
+    } narrowed;
+    if (only != nullptr) {
+        narrowed.c = EngCreateClip();
+        const bool exactHolds = clip == nullptr || clip->iDComplexity == DC_TRIVIAL;
+        SetClip(*ClipOf(narrowed.c), false, RECTL{}, visible, exactHolds ? exact : nullptr);
+        clip = narrowed.c;
+    }
     target = Bounds(visible);
     const LONG w = target.right - target.left, h = target.bottom - target.top;
     HBITMAP handle = EngCreateBitmap(SIZEL{w, h}, 0, BMF_24BPP, BMF_TOPDOWN, nullptr);
@@ -204,12 +223,40 @@ BOOL Blt(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlo
     if (dst->iType != STYPE_BITMAP) {
         const ULONG fg = rop4 & 0xFF, bg = (rop4 >> 8) & 0xFF;
         const bool readDest = RopNeedsDest(fg) || RopNeedsDest(bg) || (mask != nullptr && fg != bg);
-        return RoundTrip(dst, clip, map.dst, readDest,
-                         [&](SURFOBJ* temp, const Rects& area, const POINTL& offset) {
-                             const POINTL org = ShiftOrigin(brushOrg, offset);
-                             return BltPixels(temp, src, mask, area, xlo, Shift(map, offset),
-                                              maskPt, brush, &org, rop4);
-                         });
+        // A mask whose one side leaves the destination: only the other side
+        // goes back to the device.
+        std::optional<Rects> painted;
+        if (mask != nullptr && fg != bg && (fg == 0xAA || bg == 0xAA) && DrawableBitmap(mask)) {
+            painted.emplace();
+            const RECTL d = map.dst;
+            for (LONG y = d.top; y < d.bottom; ++y) {
+                LONG runStart = 0;
+                bool inRun = false;
+                for (LONG x = d.left; x <= d.right; ++x) {
+                    bool paints = false;
+                    LONG sx = 0, sy = 0;
+                    if (x < d.right && map.SourceAt(x, y, sx, sy)) {
+                        const LONG mx = (maskPt ? maskPt->x : 0) +
+                                        (sx - (map.stretch ? map.src.left : map.srcOrigin.x));
+                        const LONG my = (maskPt ? maskPt->y : 0) +
+                                        (sy - (map.stretch ? map.src.top : map.srcOrigin.y));
+                        if (InBounds(mask, mx, my))
+                            paints = (ReadPixel(mask, mx, my) ? fg : bg) != 0xAA;
+                    }
+                    if (paints && !inRun) runStart = x;
+                    if (!paints && inRun) painted->push_back(RECTL{runStart, y, x, y + 1});
+                    inRun = paints;
+                }
+            }
+        }
+        return RoundTrip(
+            dst, clip, map.dst, readDest,
+            [&](SURFOBJ* temp, const Rects& area, const POINTL& offset) {
+                const POINTL org = ShiftOrigin(brushOrg, offset);
+                return BltPixels(temp, src, mask, area, xlo, Shift(map, offset), maskPt, brush,
+                                 &org, rop4);
+            },
+            painted ? &*painted : nullptr);
     }
     if (!DrawableBitmap(dst)) return Invalid();
     const Rects area = Intersect(ClipRects(clip, map.dst), Rects{SurfaceRect(dst)});
@@ -381,11 +428,28 @@ BOOL EngTransparentBlt(SURFOBJ* psoDst, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ*
                 }
         return true;
     };
-    if (psoDst->iType != STYPE_BITMAP)
-        return RoundTrip(psoDst, pco, map.dst, true,
-                         [&](SURFOBJ* temp, const Rects& area, const POINTL& offset) {
-                             return copy(temp, area, Shift(map, offset));
-                         });
+    if (psoDst->iType != STYPE_BITMAP) {
+        // Only the pixels that are not the key colour go back to the device.
+        Rects painted;
+        for (LONG y = map.dst.top; y < map.dst.bottom; ++y) {
+            LONG runStart = 0;
+            bool inRun = false;
+            for (LONG x = map.dst.left; x <= map.dst.right; ++x) {
+                LONG sx = 0, sy = 0;
+                const bool paints = x < map.dst.right && map.SourceAt(x, y, sx, sy) &&
+                                    InBounds(src, sx, sy) && ReadPixel(src, sx, sy) != iTransColor;
+                if (paints && !inRun) runStart = x;
+                if (!paints && inRun) painted.push_back(RECTL{runStart, y, x, y + 1});
+                inRun = paints;
+            }
+        }
+        return RoundTrip(
+            psoDst, pco, map.dst, true,
+            [&](SURFOBJ* temp, const Rects& area, const POINTL& offset) {
+                return copy(temp, area, Shift(map, offset));
+            },
+            &painted);
+    }
     if (!DrawableBitmap(psoDst)) return Invalid();
     return copy(psoDst, Intersect(ClipRects(pco, map.dst), Rects{SurfaceRect(psoDst)}), map)
                ? TRUE
@@ -436,7 +500,21 @@ BOOL EngPlgBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMsk, CLIPOBJ* pco, 
     };
     if (psoTrg->iType != STYPE_BITMAP) {
         // Only the parallelogram goes back to the device: it is the clip of the write.
-        return RoundTrip(psoTrg, pco, bounds, true, draw);
+        const std::vector<POINTFIX> outline{
+            pptfx[0], pptfx[1],
+            POINTFIX{pptfx[1].x + pptfx[2].x - pptfx[0].x, pptfx[1].y + pptfx[2].y - pptfx[0].y},
+            pptfx[2]};
+        Rects painted;
+        if (!ScanPolygons({outline}, false, bounds, painted)) return Invalid();
+        auto exact = std::shared_ptr<PathRec>(new PathRec(), [](PathRec* r) { delete r; });
+        Subpath sub;
+        Run run;
+        run.points = outline;
+        sub.runs.push_back(std::move(run));
+        sub.closed = true;
+        exact->subpaths.push_back(std::move(sub));
+        exact->Recount();
+        return RoundTrip(psoTrg, pco, bounds, true, draw, &painted, exact);
     }
     if (!DrawableBitmap(psoTrg)) return Invalid();
     return draw(psoTrg, Intersect(ClipRects(pco, bounds), Rects{SurfaceRect(psoTrg)}), POINTL{0, 0})
