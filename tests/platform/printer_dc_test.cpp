@@ -24,6 +24,7 @@ struct Fake {
     FLONG hooks = HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_STROKEPATH | HOOK_FILLPATH |
                   HOOK_STROKEANDFILLPATH | HOOK_LINETO | HOOK_COPYBITS | HOOK_STRETCHBLTROP;
     bool failStartDoc = false;
+    ULONG caps = GCAPS_BEZIERS | GCAPS_GEOMETRICWIDE | GCAPS_ALTERNATEFILL | GCAPS_WINDINGFILL;
     HDEV hdev = nullptr;
     HSURF surface = nullptr;
     HPALETTE palettes[8]{};
@@ -84,8 +85,7 @@ DHPDEV EnablePDEV(DEVMODEW* dm, LPWSTR, ULONG patterns, HSURF*, ULONG capsSize, 
     gi->ulLogPixelsX = gi->ulLogPixelsY = 100;
     gi->szlPhysSize = SIZEL{420, 620};
     gi->ptlPhysOffset = POINTL{10, 10};
-    info->flGraphicsCaps =
-        GCAPS_BEZIERS | GCAPS_GEOMETRICWIDE | GCAPS_ALTERNATEFILL | GCAPS_WINDINGFILL;
+    info->flGraphicsCaps = fake->caps;
     ++fake->pdevs;
     fake->palettes[fake->pdevs % 8] = EngCreatePalette(PAL_BGR, 0, nullptr, 0, 0, 0);
     info->hpalDefault = fake->palettes[fake->pdevs % 8];
@@ -503,6 +503,32 @@ TEST_F(PrinterDc, TransformsSavedStatesAndPatternBrushesReachTheDriver) {
     DeleteDC(dc);
     DeleteObject(pattern);
     DeleteObject(bitmap);
+    DeleteObject(wide);
+}
+
+TEST_F(PrinterDc, WhatTheDriverCannotDrawTheEngineSimplifies) {
+    // No curves and no wide lines: curves arrive as lines, a wide stroke as
+    // the fill of its outline.
+    state_.caps = GCAPS_ALTERNATEFILL | GCAPS_WINDINGFILL;
+    HDC dc = Open();
+    DOCINFOW doc{sizeof(DOCINFOW), u"Doc", nullptr, nullptr, 0};
+    ASSERT_GT(StartDocW(dc, &doc), 0);
+    ASSERT_EQ(StartPage(dc), 1);
+    Take();
+    const POINT curve[4] = {{10, 10}, {20, 0}, {30, 20}, {40, 10}};
+    EXPECT_TRUE(PolyBezier(dc, curve, 4));
+    HPEN wide = CreatePen(PS_SOLID, 4, RGB(0, 0, 0));
+    SelectObject(dc, wide);
+    MoveToEx(dc, 10, 50, nullptr);
+    EXPECT_TRUE(LineTo(dc, 60, 50));
+    const std::vector<std::string> calls = Take();
+    ASSERT_EQ(calls.size(), 2u) << ::testing::PrintToString(calls);
+    EXPECT_EQ(calls[0].rfind("StrokePath trivial [160,160 ", 0), 0u) << calls[0];
+    EXPECT_EQ(calls[0].find("[b"), std::string::npos) << "no curve left";
+    EXPECT_EQ(calls[1].rfind("FillPath trivial [c", 0), 0u) << calls[1];
+    EXPECT_NE(calls[1].find("options=2"), std::string::npos) << "the outline fills by winding";
+    EndDoc(dc);
+    DeleteDC(dc);
     DeleteObject(wide);
 }
 
