@@ -291,6 +291,12 @@ int ReleaseJobResources(RenderPDEV* pdev) {
         pdev->documentMonitorJob = 0;
     }
     pdev->escapes.headerFooter.reset();
+    pdev->placement = PlacementCache{};
+    // The next job defines its overlay stream again and gets no bytes left
+    // over from this job's header.
+    pdev->pendingSessionBytes.clear();
+    pdev->overlayHasData = 0;
+    pdev->overlayDefined = 0;
     pdev->jobInfo.reset();
     // The marking blocks may carry the user's marking secrets.
     for (std::vector<BYTE>* block : {&pdev->jobRun.markingSettings, &pdev->jobRun.markingData}) {

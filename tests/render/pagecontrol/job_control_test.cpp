@@ -708,3 +708,23 @@ TEST_F(JobControlTest, PosterTilesCarryTheirCuttingMarks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(JobControlTest, ReleaseLeavesNothingOfTheJobForTheNext) {
+    ASSERT_EQ(StartDoc(), 0);
+    ASSERT_EQ(Page(), 0);
+    pdev.overlayDefined = 1;
+    pdev.overlayHasData = 1;
+    pdev.pendingSessionBytes = {1, 2, 3};
+    pdev.jobRun.markingData = {9, 9};
+    ASSERT_EQ(EndDoc(), 0);
+    EXPECT_EQ(pdev.jobInfo, nullptr);
+    EXPECT_EQ(pdev.overlayDefined, 0u);
+    EXPECT_EQ(pdev.overlayHasData, 0u);
+    EXPECT_TRUE(pdev.pendingSessionBytes.empty());
+    EXPECT_TRUE(pdev.jobRun.markingData.empty());
+    EXPECT_EQ(pdev.placement.haveLast, 0u);
+}
+
+}  // namespace
