@@ -11,6 +11,7 @@
 #include "platform/gdi.h"
 #include "platform/gdi_draw.h"
 #include "platform/gdi_print.h"
+#include "platform/machine.h"
 #include "platform/spooler.h"
 #include "platform/winddi.h"
 #include "support/test_machine.h"
@@ -556,6 +557,23 @@ TEST_F(PrinterDc, FailedOrAbortedDocumentsLeaveNoJob) {
     EXPECT_EQ(Jobs(), 0u) << "an aborted job is removed";
     // Drawing outside a page fails instead of reaching the driver.
     EXPECT_FALSE(LineTo(dc, 5, 5));
+    DeleteDC(dc);
+}
+
+TEST_F(PrinterDc, AFailedWriteEndsTheDocumentWithoutAJob) {
+    HDC dc = Open();
+    DOCINFOW doc{sizeof(DOCINFOW), u"Doc", nullptr, nullptr, 0};
+    ASSERT_GT(StartDocW(dc, &doc), 0);
+    ASSERT_EQ(StartPage(dc), 1);
+    PfInjectFault("WritePrinter", ERROR_DISK_FULL);
+    EXPECT_GT(EndPage(dc), 0);
+    EXPECT_EQ(EndDoc(dc), SP_ERROR);
+    EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+    EXPECT_EQ(Jobs(), 0u) << "no half-written job is left";
+    // The next document starts clean.
+    ASSERT_GT(StartDocW(dc, &doc), 0);
+    EXPECT_GT(EndDoc(dc), 0);
+    EXPECT_EQ(Jobs(), 1u);
     DeleteDC(dc);
 }
 

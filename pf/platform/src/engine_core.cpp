@@ -386,13 +386,17 @@ BOOL EngWritePrinter(HANDLE printer, LPVOID buffer, DWORD size, DWORD* written) 
     Device* device = DeviceOfPrinter(printer);
     if (device != nullptr && device->sink) {
         if (!device->sink(static_cast<const BYTE*>(buffer), size)) {
+            if (device->writeError == 0) device->writeError = ERROR_WRITE_FAULT;
             SetLastError(ERROR_WRITE_FAULT);
             return FALSE;
         }
         *written = size;
         return TRUE;
     }
-    return WritePrinter(printer, buffer, size, written);
+    const BOOL ok = WritePrinter(printer, buffer, size, written);
+    if (device != nullptr && (!ok || *written != size) && device->writeError == 0)
+        device->writeError = ok ? ERROR_WRITE_FAULT : GetLastError();
+    return ok;
 }
 
 BOOL EngCheckAbort(SURFOBJ* pso) {

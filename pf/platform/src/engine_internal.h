@@ -27,6 +27,7 @@ struct Device {
     HANDLE printer = nullptr;    // the spooler handle given as hDriver
     PfPrinterOutputSink sink;
     bool aborted = false;
+    DWORD writeError = 0;  // the first failed write of the document, 0 without
 };
 
 HDEV NewDevice();

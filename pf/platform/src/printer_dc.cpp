@@ -833,7 +833,10 @@ int PfPrinterDcStartDoc(HDC dc, const DOCINFOW* info) {
     p->docOpen = true;
     p->docFailed = false;
     p->jobId = job;
-    if (Device* device = DeviceOf(p->hdev)) device->aborted = false;
+    if (Device* device = DeviceOf(p->hdev)) {
+        device->aborted = false;
+        device->writeError = 0;
+    }
     return static_cast<int>(job);
 }
 
@@ -892,7 +895,12 @@ int PfPrinterDcEndDoc(HDC dc, bool abort) {
     if (abort)
         if (Device* device = DeviceOf(p->hdev)) device->aborted = true;
     auto endDoc = Fn<PFN_DrvEndDoc>(*p, INDEX_DrvEndDoc);
-    const BOOL ended = endDoc != nullptr ? endDoc(p->surface, abort ? ED_ABORTDOC : 0) : TRUE;
+    BOOL ended = endDoc != nullptr ? endDoc(p->surface, abort ? ED_ABORTDOC : 0) : TRUE;
+    // A document some of whose bytes did not reach the job is not completed:
+    // a job with a hole in it would print garbage.
+    DWORD writeError = 0;
+    if (Device* device = DeviceOf(p->hdev)) writeError = device->writeError;
+    if (writeError != 0) ended = FALSE;
     if (p->spooling) {
         // A job the driver could not finish is not left behind half written.
         if (abort || !ended)
@@ -903,6 +911,10 @@ int PfPrinterDcEndDoc(HDC dc, bool abort) {
     p->spooling = false;
     p->docOpen = false;
     p->jobId = 0;
+    if (writeError != 0 && !abort) {
+        SetLastError(writeError);
+        return SP_ERROR;
+    }
     if (!ended || !ok) {
         if (GetLastError() == 0) SetLastError(ERROR_GEN_FAILURE);
         return SP_ERROR;
