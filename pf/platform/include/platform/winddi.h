@@ -703,8 +703,12 @@ void EngFreeMem(PVOID memory);
 //                the device context's clip, realised brushes; unhooked calls
 //                go to the Eng* fallbacks above.
 //   EndPage:     DrvSendPage, EndPagePrinter.
-//   EndDoc:      DrvEndDoc(0), EndDocPrinter; AbortDoc: DrvEndDoc(ED_ABORTDOC),
-//                AbortPrinter.
+//   EndDoc:      (an open page is sent first) DrvEndDoc(0), EndDocPrinter;
+//                when the driver fails or one of the document's writes
+//                failed, AbortPrinter instead and SP_ERROR with the error:
+//                no half-written job stays in the spooler.
+//   AbortDoc:    DrvEndDoc(ED_ABORTDOC), AbortPrinter.  A failed DrvStartDoc
+//                gets DrvEndDoc(ED_ABORTDOC) and the job is aborted.
 //   ResetDCW:    a new PDEV for the new DEVMODE (DrvEnablePDEV,
 //                DrvCompletePDEV), DrvResetPDEV(old, new), the old surface
 //                and PDEV disabled, DrvEnableSurface for the new one.
@@ -743,6 +747,8 @@ BOOL PfGetPrinterDcState(HDC dc, PfPrinterDcState* state);
 
 // An output sink for the bytes the driver writes (EngWritePrinter) instead
 // of the spooler job: `sink` takes each buffer and answers FALSE to fail the
-// write.  An empty sink restores the spooler.  FALSE for an unknown context.
+// write.  Documents started while a sink is set make no spooler job
+// (DrvStartDoc gets job id 1).  An empty sink restores the spooler.  FALSE
+// for an unknown context.
 using PfPrinterOutputSink = std::function<BOOL(const BYTE* bytes, DWORD size)>;
 BOOL PfSetPrinterDcOutput(HDC dc, PfPrinterOutputSink sink);
