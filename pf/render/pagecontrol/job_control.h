@@ -66,8 +66,8 @@ struct PageJobServices {
     int (*outputPosterTiles)(RenderPDEV* pdev, WORD page) = nullptr;
     int (*discardPageStore)(RenderPDEV* pdev) = nullptr;
     // ---- Page hooks ----
-    // Begins the page at a page end without drawing; null: the page start of
-    // the state machine when the job is set up.
+    // Begins the page at a page end without drawing; null: the page door's
+    // EnsurePageStarted.
     int (*ensurePageStarted)(RenderPDEV* pdev) = nullptr;
     // ---- Drawing areas ----
     // Frees the job's objects of the drawing areas (image queue, band file,

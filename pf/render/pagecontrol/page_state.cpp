@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "render/frontend/device_item_catalogue.h"
+#include "render/frontend/render_hooks.h"
 #include "render/frontend/render_pdev.h"
 #include "render/frontend/special_settings.h"
 #include "render/pagecontrol/imposition.h"
@@ -370,9 +371,8 @@ int EndLogicalPage(RenderPDEV* pdev) {
         const PageJobServices& services = GetPageJobServices();
         if (services.ensurePageStarted != nullptr)
             services.ensurePageStarted(pdev);
-        else if (Has(pdev, kPageStateStarted | kPageStateInitialised) &&
-                 !Has(pdev, kPageStateAborted))
-            StartLogicalPage(pdev);
+        else
+            EnsurePageStarted(pdev);
         if (!drawn) State(pdev) &= ~kPageStateDrawingStarted;
         if (!Has(pdev, kPageStateLogicalPageOpen)) return 0;
     }
