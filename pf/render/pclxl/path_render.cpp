@@ -7,6 +7,7 @@
 #include "render/frontend/device_items.h"
 #include "render/frontend/render_hooks.h"
 #include "render/frontend/render_pdev.h"
+#include "render/pagecontrol/output_stream.h"
 #include "render/pclxl/pclxl_encoder.h"
 #include "render/pclxl/pclxl_graphics_state.h"
 #include "render/pclxl/pclxl_path.h"
@@ -324,6 +325,18 @@ int ApplyPathClip(RenderPDEV* pdev, PATHOBJ* path, CLIPOBJ* clip, int kind, int 
 
 }  // namespace
 
+void AbortIfOutputBroken(RenderPDEV* pdev) {
+    // A drawing call that failed for its own arguments leaves the job as it
+    // is.  One whose bytes the printer did not take has lost part of the
+    // page: what follows could only be a damaged stream, so the job ends
+    // here and the record refuses everything after.
+    if (pdev == nullptr || !pdev->output) return;
+    OutputFlush(pdev->output.get());
+    if (pdev->output->printerWriteFailed == 0) return;
+    RenderAbortDoc(pdev);
+    pdev->flags |= kPdevFailed;
+}
+
 void ResetClipState(RenderPDEV* pdev) {
     if (pdev == nullptr) return;
     pdev->clip.state = kClipStateUnknown;
@@ -406,7 +419,10 @@ BOOL RenderStrokeFillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMO
     if (path == nullptr || (kind != kPathFill && lineAttributes == nullptr)) return FALSE;
     if (EnsurePageStarted(pdev) != 0) return FALSE;
     const int shape = ClassifyPath(path, lineAttributes, transform, kind);
-    if (ApplyPathClip(pdev, path, clip, kind, shape) == 0) return FALSE;
+    if (ApplyPathClip(pdev, path, clip, kind, shape) == 0) {
+        AbortIfOutputBroken(pdev);
+        return FALSE;
+    }
     LINEATTRS dot{};
     LINEATTRS* la = lineAttributes;
     if (shape == kShapeRectangle && kind != kPathFill) {
@@ -420,8 +436,11 @@ BOOL RenderStrokeFillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMO
             la = &dot;
         }
     }
-    if (SetPenAndBrush(pdev, strokeBrush, la, fillBrush, brushOrigin, mix, fillOptions, kind) == 0)
+    if (SetPenAndBrush(pdev, strokeBrush, la, fillBrush, brushOrigin, mix, fillOptions, kind) ==
+        0) {
+        AbortIfOutputBroken(pdev);
         return FALSE;
+    }
     int drawn = 0;
     if (shape == kShapeEllipse) {
         drawn = DrawEllipsePath(pdev, path, kind);
@@ -430,6 +449,7 @@ BOOL RenderStrokeFillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMO
     } else {
         drawn = DrawGeneralPath(pdev, path, kind);
     }
+    if (drawn == 0) AbortIfOutputBroken(pdev);
     return drawn != 0 ? TRUE : FALSE;
 }
 

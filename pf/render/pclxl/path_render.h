@@ -44,6 +44,10 @@ struct RenderClipState {
     DWORD subpaths = 0;
 };
 
+// After a drawing call failed: when the printer no longer takes the job's
+// bytes, the job is aborted and the record fails every later call.
+void AbortIfOutputBroken(RenderPDEV* pdev);
+
 // The page start's reset: state unknown, no cached rectangle or path.
 void ResetClipState(RenderPDEV* pdev);
 
