@@ -166,6 +166,30 @@ TEST(EngineBitmaps, FillPathAndLinesDrawThePixelsTheyCover) {
     EXPECT_EQ(dst.At(4, 7), 0u) << "the last point is not drawn";
 }
 
+TEST(EngineBitmaps, ParallelogramsAndGradientsLandOnTheirPixels) {
+    // A 2 x 1 source turned a quarter: its left pixel on top.
+    Bitmap src(2, 1, BMF_24BPP, BMF_TOPDOWN);
+    src.Set(0, 0, 0xAA);
+    src.Set(1, 0, 0xBB);
+    Bitmap dst(4, 4, BMF_24BPP, BMF_TOPDOWN);
+    POINTFIX corners[3] = {{2 * 16, 0}, {2 * 16, 2 * 16}, {1 * 16, 0}};
+    RECTL from{0, 0, 2, 1};
+    ASSERT_TRUE(EngPlgBlt(dst.so, src.so, nullptr, nullptr, nullptr, nullptr, nullptr, corners,
+                          &from, nullptr, COLORONCOLOR));
+    EXPECT_EQ(dst.At(1, 0), 0xAAu);
+    EXPECT_EQ(dst.At(1, 1), 0xBBu);
+    EXPECT_EQ(dst.At(2, 0), 0u) << "outside the parallelogram";
+
+    Bitmap ramp(4, 1, BMF_24BPP, BMF_TOPDOWN);
+    TRIVERTEX v[2] = {{0, 0, 0, 0, 0, 0}, {4, 1, 0xFF00, 0, 0, 0}};
+    GRADIENT_RECT mesh{0, 1};
+    ASSERT_TRUE(EngGradientFill(ramp.so, nullptr, nullptr, v, 2, &mesh, 1, nullptr, nullptr,
+                                GRADIENT_FILL_RECT_H));
+    EXPECT_LT(ramp.At(0, 0), ramp.At(3, 0));
+    EXPECT_EQ(ramp.At(0, 0) & 0xFFFF, 0u) << "only red grows";
+    EXPECT_GT(ramp.At(3, 0) >> 16, 0xC0u);
+}
+
 TEST(EnginePaths, EnumerateSubpathsWithTheirFlagsAndBounds) {
     PATHOBJ* path = EngCreatePath();
     ASSERT_TRUE(PATHOBJ_bMoveTo(path, POINTFIX{0, 0}));
