@@ -2,6 +2,7 @@
 // transforms, brushes and colour translations, with the services that
 // drivers call on them.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -213,7 +214,7 @@ void SetClip(ClipRec& c, bool trivial, const RECTL& bounds, Rects rects,
         c.co.iDComplexity = DC_COMPLEX;
         c.co.iFComplexity = c.rects.size() <= 4 ? FC_RECT4 : FC_COMPLEX;
     }
-    static ULONG uniq = 1;
+    static std::atomic<ULONG> uniq{1};
     c.co.iUniq = uniq++;
 }
 

@@ -1515,7 +1515,23 @@ int GetClipBox(HDC dc, RECT* box) {
         return SIMPLEREGION;
     }
     const RECTL b = pfeng::Bounds(s->clip);
-    *box = RECT{b.left, b.top, b.right, b.bottom};
+    // Back to logical units through the inverse of the context's transforms.
+    const XFORM x = ToDevice(*s);
+    const double det = static_cast<double>(x.eM11) * x.eM22 - static_cast<double>(x.eM12) * x.eM21;
+    if (det == 0) return RGN_ERROR;
+    LONG l = 0, t = 0, r = 0, bt = 0;
+    const POINT corners[4] = {
+        {b.left, b.top}, {b.right, b.top}, {b.right, b.bottom}, {b.left, b.bottom}};
+    for (int i = 0; i < 4; ++i) {
+        const double px = corners[i].x - x.eDx, py = corners[i].y - x.eDy;
+        const LONG lx = static_cast<LONG>(std::lround((px * x.eM22 - py * x.eM21) / det));
+        const LONG ly = static_cast<LONG>(std::lround((py * x.eM11 - px * x.eM12) / det));
+        if (i == 0 || lx < l) l = lx;
+        if (i == 0 || ly < t) t = ly;
+        if (i == 0 || lx > r) r = lx;
+        if (i == 0 || ly > bt) bt = ly;
+    }
+    *box = RECT{l, t, r, bt};
     return KindOf(s->clip);
 }
 
