@@ -140,6 +140,19 @@ TEST_F(PrintCommandTest, SampleDocumentMakesAWholeJobInOrder) {
     EXPECT_EQ(JobCount(), 1u);
 }
 
+TEST_F(PrintCommandTest, EverySampleDocumentPrintsAndDecodes) {
+    for (const auto& entry : fs::directory_iterator(std::string(KEL_SOURCE_DIR) +
+                                                    "/samples/documents")) {
+        if (entry.path().extension() != ".kds") continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        pclxl_test::Job job;
+        ASSERT_NO_FATAL_FAILURE(PrintAndDecode({entry.path().string()}, &job));
+        const auto pages = pclxl_test::Pages(job.stream);
+        EXPECT_FALSE(pages.empty());
+        for (const auto& page : pages) EXPECT_NE(page.end, std::string::npos);
+    }
+}
+
 TEST_F(PrintCommandTest, SamePenAndBrushGoOutOnce) {
     std::string text = "pen 5 #102030\nbrush solid #C0C0C0\n";
     for (int i = 0; i < 40; ++i) {
@@ -244,6 +257,25 @@ TEST_F(PrintCommandTest, CallThePrinterRefusesAbortsTheJob) {
     EXPECT_NE(r.err.find("line 3: bitmap failed"), std::string::npos) << Said(r);
     EXPECT_NE(r.err.find("the job was removed"), std::string::npos) << Said(r);
     EXPECT_EQ(JobCount(), 0u);
+}
+
+TEST_F(PrintCommandTest, SettingsForOneJobOnly) {
+    const std::string file = Script("set.kds", "page\nline 0 0 50 50\n");
+    pclxl_test::Job job;
+    ASSERT_NO_FATAL_FAILURE(PrintAndDecode({file}, &job, {"--set", "Duplex=DuplexLongEdge"}));
+    // The job's header carries the setting ...
+    EXPECT_NE(job.leadingText.find("@PJL SET DUPLEX=ON"), std::string::npos) << job.leadingText;
+    // ... and the printer's kept settings do not.
+    ProcessResult settings = Kelhost({"settings", kPrinter, "--json"});
+    ASSERT_EQ(settings.exitCode, 0) << Said(settings);
+    EXPECT_NE(settings.out.find("\"keyword\": \"Duplex\", \"model\": \"plugin\", \"option\": "
+                                "\"None\""),
+              std::string::npos);
+    // A setting the printer does not have, or a bad copy count, prints
+    // nothing.
+    EXPECT_EQ(Kelhost({"print", kPrinter, file, "--set", "NoSuch=Thing"}).exitCode, 2);
+    EXPECT_EQ(Kelhost({"print", kPrinter, file, "--copies", "0"}).exitCode, 2);
+    EXPECT_EQ(JobCount(), 1u);
 }
 
 TEST_F(PrintCommandTest, JobsListsThePrintedJobs) {
