@@ -123,6 +123,25 @@ int JobDevmode(Context& ctx, const std::string& printer, std::vector<std::string
     return 0;
 }
 
+// Reads the scripts again and plays each call as it is read.
+bool PlayFiles(HDC dc, const std::vector<std::string>& args, std::string* failure) {
+    script::ScriptPlayer player(dc, failure);
+    const script::CallSink play = [&player](const script::Call& call, std::string*) {
+        return player.One(call);
+    };
+    for (size_t i = 1; i < args.size(); ++i) {
+        script::Document part;
+        std::string error;
+        if (!script::ParseFile(args[i], &part, &error, play)) {
+            // The player's own message names the call; a file that changed
+            // since it was checked names its line.
+            if (failure->empty()) *failure = args[i] + ": " + error;
+            return false;
+        }
+    }
+    return player.Finish();
+}
+
 void RemoveJob(const std::string& printer, DWORD jobId) {
     if (jobId == 0) return;
     PrinterHandle handle;
@@ -155,17 +174,20 @@ int Run(Context& ctx, std::vector<std::string>& args) {
     if (args.size() < 2) return Fail(ctx, "expected PRINTER and at least one FILE (see --help)");
     const std::string printer = args[0];
 
-    // Every document is read and checked before anything is printed.
+    // Every document is read and checked before anything is printed; the
+    // calls are not kept: they are read again as they are played, so a long
+    // document is never held whole.
     script::Document document;
+    const script::CallSink discard = [](const script::Call&, std::string*) { return true; };
     for (size_t i = 1; i < args.size(); ++i) {
         script::Document part;
         std::string error;
-        if (!script::ParseFile(args[i], &part, &error)) return Fail(ctx, args[i] + ": " + error);
+        if (!script::ParseFile(args[i], &part, &error, discard))
+            return Fail(ctx, args[i] + ": " + error);
         if (document.name.empty()) document.name = part.name;
         document.pageCount += part.pageCount;
         if (document.pageCount > script::kMaxPages)
             return Fail(ctx, args[i] + ": the document has more than 10000 pages");
-        for (script::Call& call : part.calls) document.calls.push_back(std::move(call));
     }
     if (document.name.empty()) document.name = std::filesystem::path(args[1]).filename().string();
 
@@ -200,7 +222,7 @@ int Run(Context& ctx, std::vector<std::string>& args) {
     std::string failure;
     if (started <= 0) {
         failure = "the document could not be started: " + ErrorText(GetLastError());
-    } else if (!script::Play(dc, document, &failure)) {
+    } else if (!PlayFiles(dc, args, &failure)) {
         AbortDoc(dc);
     } else if (EndDoc(dc) <= 0) {
         failure = "the document could not be ended: " + ErrorText(GetLastError());
@@ -230,7 +252,7 @@ int Run(Context& ctx, std::vector<std::string>& args) {
     kelpxl::Job decoded;
     std::string decodeError;
     size_t pages = 0;
-    if (kelpxl::DecodeJob(bytes, &decoded, &decodeError)) {
+    if (kelpxl::DecodeJob(bytes, &decoded, &decodeError, true)) {
         pages = kelpxl::Pages(decoded.stream).size();
     } else {
         *ctx.err << "kelhost print: warning: the job's stream does not decode: " << decodeError

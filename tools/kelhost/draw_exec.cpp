@@ -81,9 +81,17 @@ class Player {
 
     bool Run(const Document& doc) {
         for (const Call& call : doc.calls) {
-            SetLastError(0);
-            if (!One(call)) return false;
+            if (!Next(call)) return false;
         }
+        return Finish();
+    }
+
+    bool Next(const Call& call) {
+        SetLastError(0);
+        return One(call);
+    }
+
+    bool Finish() {
         if (m_pageOpen && EndPage(m_dc) <= 0) {
             *m_error = "the last page could not be ended";
             return false;
@@ -265,5 +273,16 @@ bool Play(HDC dc, const Document& doc, std::string* error) {
     Player player(dc, error);
     return player.Run(doc);
 }
+
+class ScriptPlayer::Impl : public Player {
+  public:
+    using Player::Player;
+};
+
+ScriptPlayer::ScriptPlayer(HDC dc, std::string* error)
+    : m_impl(std::make_unique<Impl>(dc, error)) {}
+ScriptPlayer::~ScriptPlayer() = default;
+bool ScriptPlayer::One(const Call& call) { return m_impl->Next(call); }
+bool ScriptPlayer::Finish() { return m_impl->Finish(); }
 
 }  // namespace kelhost::script

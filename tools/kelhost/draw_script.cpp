@@ -129,6 +129,14 @@ struct Parser {
     bool inPath = false;
     int saveDepth = 0;
     std::map<std::string, std::shared_ptr<const Bitmap>> bitmaps;
+    const CallSink* sink = nullptr;
+
+    // A call read: to the sink, or kept in the document.
+    bool Emit(Call&& call) {
+        if (sink != nullptr && *sink) return (*sink)(call, error);
+        doc->calls.push_back(std::move(call));
+        return true;
+    }
 
     bool Bad(const std::string& what) {
         *error = LineError(line, what);
@@ -178,9 +186,9 @@ struct Parser {
             Call page;
             page.op = Op::Page;
             page.line = line;
-            doc->calls.push_back(page);
             doc->pageCount += 1;
             inPage = true;
+            return Emit(std::move(page));
         }
         return true;
     }
@@ -291,10 +299,9 @@ struct Parser {
             if (inPath) return Bad("page inside a path (endpath first)");
             if (doc->pageCount >= kMaxPages) return Bad("more than 10000 pages");
             call.op = Op::Page;
-            doc->calls.push_back(call);
             doc->pageCount += 1;
             inPage = true;
-            return true;
+            return Emit(std::move(call));
         }
         struct Simple {
             Op op;
@@ -354,8 +361,7 @@ struct Parser {
                 saveDepth -= 1;
             }
             if (!Drawing()) return false;
-            doc->calls.push_back(std::move(call));
-            return true;
+            return Emit(std::move(call));
         }
         if (name == "pen") {
             call.op = Op::Pen;
@@ -396,8 +402,7 @@ struct Parser {
             return Bad("unknown drawing call \"" + name + "\"");
         }
         if (!Drawing()) return false;
-        doc->calls.push_back(std::move(call));
-        return true;
+        return Emit(std::move(call));
     }
 };
 
@@ -486,7 +491,8 @@ bool ReadBitmapFile(const std::string& path, Bitmap* out, std::string* error) {
     return true;
 }
 
-bool Parse(const std::string& text, const std::string& baseDir, Document* out, std::string* error) {
+bool Parse(const std::string& text, const std::string& baseDir, Document* out, std::string* error,
+           const CallSink& sink) {
     std::string ignored;
     if (error == nullptr) error = &ignored;
     *out = Document{};
@@ -498,6 +504,7 @@ bool Parse(const std::string& text, const std::string& baseDir, Document* out, s
     parser.baseDir = baseDir;
     parser.doc = out;
     parser.error = error;
+    parser.sink = &sink;
     std::size_t at = 0;
     while (at < text.size()) {
         std::size_t end = text.find('\n', at);
@@ -517,7 +524,7 @@ bool Parse(const std::string& text, const std::string& baseDir, Document* out, s
     return true;
 }
 
-bool ParseFile(const std::string& path, Document* out, std::string* error) {
+bool ParseFile(const std::string& path, Document* out, std::string* error, const CallSink& sink) {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) {
         *error = "cannot open the script";
@@ -544,7 +551,7 @@ bool ParseFile(const std::string& path, Document* out, std::string* error) {
     std::string dir;
     const std::size_t slash = path.rfind('/');
     if (slash != std::string::npos) dir = path.substr(0, slash);
-    return Parse(content, dir.empty() && slash == 0 ? "/" : dir, out, error);
+    return Parse(content, dir.empty() && slash == 0 ? "/" : dir, out, error, sink);
 }
 
 }  // namespace kelhost::script

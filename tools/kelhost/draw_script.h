@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -101,13 +102,21 @@ struct Document {
     int pageCount = 0;
 };
 
+// Takes each call as it is read, instead of the document keeping it, so a
+// long document is never held whole; false (with the reason in `error`)
+// stops the parse.
+using CallSink = std::function<bool(const Call& call, std::string* error)>;
+
 // Parses script text.  Bitmap file names are taken relative to `baseDir`
 // (the script's folder) unless absolute.  False with "line N: reason" (or
-// a reason about the whole file) in `error`.
-bool Parse(const std::string& text, const std::string& baseDir, Document* out, std::string* error);
+// a reason about the whole file) in `error`.  With a sink the calls go to
+// it and `out->calls` stays empty.
+bool Parse(const std::string& text, const std::string& baseDir, Document* out, std::string* error,
+           const CallSink& sink = {});
 // Reads and parses a script file; a file larger than kMaxScriptBytes is
 // refused before it is read.
-bool ParseFile(const std::string& path, Document* out, std::string* error);
+bool ParseFile(const std::string& path, Document* out, std::string* error,
+               const CallSink& sink = {});
 
 // Reads a ".bmp" file: uncompressed 1, 4, 8, 24 or 32 bits a pixel, every
 // size and offset of its header checked against the file.  False with the

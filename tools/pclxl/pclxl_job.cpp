@@ -86,7 +86,7 @@ std::vector<std::string> Job::TrailingLines() const { return Texts(SplitLines(tr
 std::vector<Job::TextLine> Job::LeadingTextLines() const { return SplitLines(leadingText); }
 std::vector<Job::TextLine> Job::TrailingTextLines() const { return SplitLines(trailingText); }
 
-bool DecodeJob(const std::string& bytes, Job* out, std::string* error) {
+bool DecodeJob(const std::string& bytes, Job* out, std::string* error, bool pagesOnly) {
     std::string ignored;
     if (error == nullptr) error = &ignored;
     *out = Job{};
@@ -101,6 +101,7 @@ bool DecodeJob(const std::string& bytes, Job* out, std::string* error) {
     options.withHeader = true;
     options.stopAtEscape = true;
     options.knownAttributesOnly = true;
+    options.pagesOnly = pagesOnly;
     std::size_t stopped = 0;
     if (!DecodeAt(bytes, header, options, &out->stream, &stopped, error)) return false;
     out->trailerOffset = stopped;

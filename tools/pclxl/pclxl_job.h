@@ -45,7 +45,9 @@ struct Job {
 // Splits and decodes a job.  A job without a stream header line is only
 // text (no stream).  Every attribute must be a published one.  False with a
 // message naming the byte offset on malformed bytes.
-bool DecodeJob(const std::string& bytes, Job* out, std::string* error);
+// With `pagesOnly` the stream keeps only its BeginPage and EndPage
+// operators (every byte is still checked).
+bool DecodeJob(const std::string& bytes, Job* out, std::string* error, bool pagesOnly = false);
 
 // One operator as a line: offset, name, then each attribute as name=value
 // (arrays of up to 16 elements in full, longer ones by their length; ubyte

@@ -367,6 +367,8 @@ bool DecodeAt(const std::string& bytes, std::size_t start, const DecodeOptions& 
     std::optional<Value> value;
     std::size_t valueOffset = 0;
     bool dataAllowed = false;
+    // The last operator was kept in `out` (its embedded data goes there).
+    bool lastKept = false;
     while (!in.AtEnd()) {
         const std::size_t at = in.pos();
         const std::uint8_t b = in.Peek();
@@ -399,27 +401,33 @@ bool DecodeAt(const std::string& bytes, std::size_t start, const DecodeOptions& 
             value.reset();
             dataAllowed = false;
         } else if (b == 0xFA || b == 0xFB) {
-            if (!dataAllowed || out->operators.empty())
-                return *error = At(at, "embedded data not after an operator"), false;
+            if (!dataAllowed) return *error = At(at, "embedded data not after an operator"), false;
             in.Skip(1);
             const int size = b == 0xFA ? 4 : 1;
             if (!in.Has(static_cast<std::size_t>(size)))
                 return *error = At(at, "embedded data length cut short"), false;
             const auto length = static_cast<std::size_t>(in.Unsigned(size));
             if (!in.Has(length)) return *error = At(at, "embedded data cut short"), false;
-            out->operators.back().data = in.Take(length);
-            out->operators.back().dataTag = b;
+            if (lastKept && !options.pagesOnly) {
+                out->operators.back().data = in.Take(length);
+                out->operators.back().dataTag = b;
+            } else {
+                in.Skip(length);
+            }
             dataAllowed = false;
         } else if (b >= 0x41 && b <= 0xBF) {
             if (value) return *error = At(at, "datum without an attribute id"), false;
             if (OperatorName(b) == "?") return *error = At(at, "unknown operator"), false;
             in.Skip(1);
-            Operator op;
-            op.code = b;
-            op.offset = at;
-            op.attributes = std::move(pending);
+            lastKept = !options.pagesOnly || b == 0x43 || b == 0x44;
+            if (lastKept) {
+                Operator op;
+                op.code = b;
+                op.offset = at;
+                if (!options.pagesOnly) op.attributes = std::move(pending);
+                out->operators.push_back(std::move(op));
+            }
             pending.clear();
-            out->operators.push_back(std::move(op));
             dataAllowed = true;
         } else {
             return *error = At(at, "unknown byte"), false;

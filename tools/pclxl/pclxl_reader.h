@@ -66,6 +66,9 @@ struct DecodeOptions {
     bool stopAtEscape = false;
     // Attributes whose id has no published name are refused.
     bool knownAttributesOnly = false;
+    // Only BeginPage and EndPage are kept (without their attributes and
+    // data), for counting the pages of a long job without holding it all.
+    bool pagesOnly = false;
 };
 
 // Decodes bytes[start, end of stream).  `stoppedAt` receives the offset
