@@ -232,15 +232,8 @@ int RenderEndDoc(RenderPDEV* pdev) {
     int result = 0;
     if ((state & kPageStateInitialised) != 0) {
         result |= EndDocumentPages(pdev);
-        if (result == 0 && pdev->jobRun.logicalPageCount > 0) {
-            if ((pdev->page.storeControl & kStoreActive) != 0) {
-                // Pages were kept for a replay whose code is not part of this
-                // engine yet: they are dropped rather than half written.
-                result = -1;
-            } else {
-                result |= EndJobPages(pdev);
-            }
-        }
+        // Pages kept in the page store are replayed there in their order.
+        if (result == 0 && pdev->jobRun.logicalPageCount > 0) result |= EndJobPages(pdev);
     }
     if (pdev->output && pdev->output->printerSink != nullptr) {
         if (ClosePrinterOutput(pdev) != 0) result = -1;
@@ -328,9 +321,27 @@ BOOL EngineEndDoc(RenderPDEV* pdev, FLONG flags) {
 
 // ---- Document and page hooks ------------------------------------------------------------
 
+namespace {
+
+// The framework log's DEVMODE and settings dump around a document or page
+// start, when its area is switched on.
+void LogDocumentEvent(DWORD area, const char* heading, PDEVOBJ devobj, COemPDEVUni* plugin) {
+    if (!CLog::IsOn(area) || devobj == nullptr) return;
+    try {
+        const DEVMODEW* dm = devobj->pPublicDM;
+        CLog::LogDevmode(area, heading, dm, dm == nullptr ? 0 : dm->dmSize + dm->dmDriverExtra,
+                         plugin == nullptr ? nullptr : plugin->GetDeviceModelMgr());
+    } catch (...) {
+        // The log never stops a document.
+    }
+}
+
+}  // namespace
+
 BOOL DrvStartDoc(SURFOBJ* surface, LPWSTR documentName, DWORD jobId) {
     PDEVOBJ devobj = DevobjFromSurface(surface);
     COemPDEVUni* plugin = GetPluginPdev(devobj);
+    LogDocumentEvent(CLog::kRenderStartDoc, "<UNI::OEMStartDoc> in", devobj, plugin);
     if (plugin != nullptr) {
         if (CDeviceModelMgrDdm* manager = plugin->GetDeviceModelMgr()) {
             try {
@@ -379,11 +390,15 @@ BOOL DrvStartDoc(SURFOBJ* surface, LPWSTR documentName, DWORD jobId) {
             answer = FALSE;
         }
     }
-    return trace.Answer(answer);
+    trace.Answer(answer);
+    LogDocumentEvent(CLog::kRenderStartDoc, "<UNI::OEMStartDoc> out", devobj, plugin);
+    return answer;
 }
 
 BOOL DrvStartPage(SURFOBJ* surface) {
     COemPDEVUni* plugin = GetPluginPdev(DevobjFromSurface(surface));
+    LogDocumentEvent(CLog::kRenderStartPage, "<UNI::OEMStartPage>\tin", DevobjFromSurface(surface),
+                     plugin);
     if (plugin != nullptr && plugin->dataCarrier != 0) return TRUE;
     if (plugin != nullptr) {
         if (auto* info = dynamic_cast<DocumentInfoBase*>(plugin->GetDocumentInfo()))
