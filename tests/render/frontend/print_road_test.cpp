@@ -173,4 +173,24 @@ TEST_F(PrintRoad, AResetBetweenPagesKeepsTheJob) {
     EXPECT_EQ(sessions, 1u);
 }
 
+TEST_F(PrintRoad, TheApplicationsAccountTextsReachTheJob) {
+    HDC dc = Open();
+    ASSERT_GT(Start(dc), 0);
+    const DWORD jobId = JobOf(dc);
+    const char gate[8] = {8, 0, 0, 0, 1, 0, 0, 0};
+    ASSERT_EQ(ExtEscape(dc, 4209, sizeof gate, gate, 0, nullptr), 1);
+    // The login name the application gives for this job.
+    const char login[] = "mkestrel";
+    ASSERT_GT(ExtEscape(dc, 4229, sizeof login, login, 0, nullptr), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    ASSERT_TRUE(Draw(dc, 0));
+    ASSERT_GT(EndPage(dc), 0);
+    EXPECT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    // The job set-up took the owner's fields into the job information,
+    // which the job-control header writes.
+    const std::string bytes = JobBytes(jobId);
+    EXPECT_NE(bytes.find("@LUNA=mkestrel"), std::string::npos) << bytes.substr(0, 800);
+}
+
 }  // namespace
