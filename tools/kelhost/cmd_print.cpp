@@ -258,6 +258,16 @@ int Run(Context& ctx, std::vector<std::string>& args) {
         *ctx.err << "kelhost print: warning: the job's stream does not decode: " << decodeError
                  << "\n";
     }
+    if (copiesGiven) {
+        // Whether the driver took the copies is told by the job itself.
+        const std::string key = "@PJL COMMENT ZQJOBINFO JOBCOPIES=";
+        for (const std::string& line : decoded.TrailingLines()) {
+            if (line.rfind(key, 0) != 0) continue;
+            if (line.substr(key.size()) != std::to_string(copies))
+                *ctx.err << "kelhost print: note: " << copies << " copies were asked for; the job "
+                         << "says " << line.substr(key.size()) << "\n";
+        }
+    }
     if (toFile) {
         std::ofstream out(output, std::ios::binary | std::ios::trunc);
         if (!out || !out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())))
