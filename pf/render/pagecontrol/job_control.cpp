@@ -23,6 +23,7 @@
 #include "render/pagecontrol/job_info_record.h"
 #include "render/pagecontrol/output_stream.h"
 #include "render/pagecontrol/page_placement.h"
+#include "render/pagecontrol/page_replay.h"
 #include "render/pclxl/pclxl_encoder.h"
 #include "render/pclxl/pclxl_graphics_state.h"
 #include "render/pclxl/placement_cache.h"
@@ -31,7 +32,20 @@ namespace Zqpf {
 
 namespace {
 
-PageJobServices g_services;
+// The store's entries are never empty: a table without them uses the
+// page store and its replay.
+PageJobServices WithStore(PageJobServices services) {
+    if (services.startPageStore == nullptr) services.startPageStore = &StartPageStore;
+    if (services.beginStoredPage == nullptr) services.beginStoredPage = &BeginStoredPage;
+    if (services.endStoredPage == nullptr) services.endStoredPage = &EndStoredPage;
+    if (services.bookletEndOfSide == nullptr) services.bookletEndOfSide = &BookletEndOfSide;
+    if (services.outputPosterTiles == nullptr) services.outputPosterTiles = &OutputPosterTiles;
+    if (services.discardPageStore == nullptr) services.discardPageStore = &DiscardPageStore;
+    if (services.endStoredDocument == nullptr) services.endStoredDocument = &EndStoredDocument;
+    return services;
+}
+
+PageJobServices g_services = WithStore(PageJobServices{});
 
 bool DefaultBuildJobHeader(RenderPDEV* pdev, int header, LONG* bookletCount,
                            std::vector<BYTE>* bytes) {
@@ -91,7 +105,7 @@ void AppendPart(std::string& text, const std::string& part) {
 
 }  // namespace
 
-void SetPageJobServices(const PageJobServices& services) { g_services = services; }
+void SetPageJobServices(const PageJobServices& services) { g_services = WithStore(services); }
 
 void ResetPageJobServices() { SetPageJobServices(PageJobServices{}); }
 
@@ -289,6 +303,12 @@ int ReleaseJobResources(RenderPDEV* pdev) {
     if (pdev->documentMonitorJob != 0) {
         DocMonUninitialize(pdev->documentMonitorJob);
         pdev->documentMonitorJob = 0;
+    }
+    // Pages still in the store (an aborted job) go with their file.
+    if (pdev->output != nullptr && (pdev->page.storeControl & kStoreActive) != 0) {
+        pdev->page.storeControl &= ~DWORD{0x003F};
+        pdev->output->cursor.state = kCursorIdle;
+        g_services.discardPageStore(pdev);
     }
     pdev->escapes.headerFooter.reset();
     pdev->placement = PlacementCache{};

@@ -40,10 +40,10 @@ constexpr UINT kFolderErrorTextId = 4118;
 // The areas the job and page control hands work to: the page placement and
 // session output, the imposition, the stored-page replay, the drawing
 // areas' job objects and the job-control header builder.  Tests put their
-// own in place.  A null entry calls the area's own function where it is
-// built (placement, session output, imposition) and the framework's maker
-// for the header; the stored-page replay's null entries store nothing and
-// the others do nothing.
+// own in place.  A null entry calls the area's own function (placement,
+// session output, imposition, the page store and its replay) and the
+// framework's maker for the header; the drawing areas' null entry does
+// nothing.
 struct PageJobServices {
     // ---- Page placement and session output ----
     int (*writeBeginSession)(RenderPDEV* pdev) = nullptr;
@@ -58,13 +58,16 @@ struct PageJobServices {
                              PageTransform* transform) = nullptr;
     // Left, top, right, bottom of the cell in sheet pixels.
     int (*computeCellRectangle)(RenderPDEV* pdev, WORD cell, SHORT side, LONG rect[4]) = nullptr;
-    // ---- Stored-page replay (null: nothing is stored) ----
+    // ---- Stored-page replay ----
     int (*startPageStore)(RenderPDEV* pdev, WORD firstPage, WORD capacity) = nullptr;
     int (*beginStoredPage)(RenderPDEV* pdev, WORD page, DWORD colorMode, DWORD modeBits) = nullptr;
     int (*endStoredPage)(RenderPDEV* pdev, WORD page) = nullptr;
     int (*bookletEndOfSide)(RenderPDEV* pdev) = nullptr;
     int (*outputPosterTiles)(RenderPDEV* pdev, WORD page) = nullptr;
     int (*discardPageStore)(RenderPDEV* pdev) = nullptr;
+    // The document end of a job whose pages are stored: every side in its
+    // final order, the job end, the marking, the store discarded.
+    int (*endStoredDocument)(RenderPDEV* pdev) = nullptr;
     // ---- Page hooks ----
     // Begins the page at a page end without drawing; null: the page door's
     // EnsurePageStarted.

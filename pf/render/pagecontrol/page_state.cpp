@@ -7,6 +7,7 @@
 #include "render/frontend/render_hooks.h"
 #include "render/frontend/render_pdev.h"
 #include "render/frontend/special_settings.h"
+#include "render/pagecontrol/color_detect.h"
 #include "render/pagecontrol/imposition.h"
 #include "render/pagecontrol/job_control.h"
 #include "render/pagecontrol/job_settings.h"
@@ -105,6 +106,9 @@ int EndStoredSide(RenderPDEV* pdev) {
     auto call = [&](int (*function)(RenderPDEV*, WORD)) {
         return function != nullptr ? function(pdev, page) : -1;
     };
+    // A store kept for copies holds every side to the document end, poster
+    // pages and booklet sides too.
+    if (job.storeForCopies != 0) return call(services.endStoredPage);
     if (job.poster != 0) {
         int result = call(services.endStoredPage);
         result |= call(services.outputPosterTiles);
@@ -113,7 +117,6 @@ int EndStoredSide(RenderPDEV* pdev) {
     }
     if (job.booklet != 0)
         return services.bookletEndOfSide != nullptr ? services.bookletEndOfSide(pdev) : -1;
-    if (job.storeForCopies != 0) return call(services.endStoredPage);
     if (job.colorMode == 0)
         return services.renderStoredPages != nullptr ? services.renderStoredPages(pdev)
                                                      : RenderStoredPages(pdev);
@@ -497,6 +500,7 @@ int WritePosterMarks(RenderPDEV* pdev) {
 
 int StartJobPages(RenderPDEV* pdev) {
     if (pdev == nullptr) return -1;
+    InstallColorDetectionPeers(pdev);
     JobSettings& job = pdev->jobSettings;
     // Only a job whose pages are kept in the page store can have its start
     // written at the end: without the store the pages go straight out, and
@@ -555,6 +559,10 @@ int EndDocumentPages(RenderPDEV* pdev) {
 
 int EndJobPages(RenderPDEV* pdev) {
     if (pdev == nullptr) return -1;
+    if ((pdev->page.storeControl & kStoreActive) != 0) {
+        const PageJobServices& services = GetPageJobServices();
+        return services.endStoredDocument != nullptr ? services.endStoredDocument(pdev) : -1;
+    }
     const JobSettings& job = pdev->jobSettings;
     int result = 0;
     if (job.backCoverFromInterposer != 0) {

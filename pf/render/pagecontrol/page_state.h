@@ -66,8 +66,8 @@ int DrawPosterMarks(RenderPDEV* pdev);
 // The first page start, once the job is set up (page state 0x0003): writes
 // the job start unless the job settings defer it, and the front cover of
 // interposer mode 2.  An overlay-registration job only switches the store
-// for copies on.  Without a page store (its table entries null) nothing is
-// deferred: the pages go out at once and need the job start before them.
+// for copies on.  Also puts the colour detection in the colour context's
+// peers where none is set.
 int StartJobPages(RenderPDEV* pdev);
 // A page start: the paper layout refreshed, a side begun when none is
 // open, the logical page opened and placed.  The caller aborts the job on
@@ -78,8 +78,9 @@ int StartLogicalPage(RenderPDEV* pdev);
 // goes up.  -1 when a page or side could not be ended.  The caller then
 // ends the job (EndJobPages) only when a logical page was counted.
 int EndDocumentPages(RenderPDEV* pdev);
-// The job's end when no page was stored: the interposer back cover, then
-// the job end.
+// The job's end: with pages in the store, their replay in the final order
+// and the job end (EndStoredDocument); otherwise the interposer back cover,
+// then the job end.
 int EndJobPages(RenderPDEV* pdev);
 
 }  // namespace Zqpf
