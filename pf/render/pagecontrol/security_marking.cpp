@@ -94,15 +94,23 @@ int ApplySecurityMarking(RenderPDEV* pdev, const std::u16string& markedJobFile) 
                 result = -1;
                 break;
             }
-            // The first marked copy is the document's own job; the others
-            // are jobs of their own.
-            if (n > 1 &&
-                SwitchOutputToRawJob(pdev, pdev->printer, pdev->jobSettings.documentName) != 0) {
-                result = -1;
-                break;
+            // The first marked copy is the document's own job, which the
+            // document end closes; the others are jobs of their own.
+            if (n == 1) {
+                result |= CopyFileToOutput(pdev, temporary);
+                continue;
             }
-            result |= CopyFileToOutput(pdev, temporary);
-            result |= ClosePrinterOutput(pdev);
+            OutputStream* stream = pdev->output.get();
+            if (OutputFlush(stream) != 0) result = -1;
+            const HANDLE documentJob = stream->printerSink;
+            if (SwitchOutputToRawJob(pdev, pdev->printer, pdev->jobSettings.documentName) != 0) {
+                result = -1;
+            } else {
+                result |= CopyFileToOutput(pdev, temporary);
+                result |= ClosePrinterOutput(pdev);
+            }
+            stream->printerSink = documentJob;
+            stream->mode = kOutputPrinter;
         }
         if (temporary[0] != 0) DeleteFileW(temporary);
     }
