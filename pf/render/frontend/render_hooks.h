@@ -44,18 +44,18 @@ struct RenderDrawingServices {
     // (target, source, mask, clip, translation, destination, source rectangle,
     // source point, mask point, brush, brush origin, colour adjustment,
     // stretch mode, ROP4, blit mode 0 copy, 1 stretch, 2 blit, 3 stretch ROP)
-    BOOL (*bitBlt)
+    BOOL(*bitBlt)
     (SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* translation,
      RECTL* destination, RECTL* sourceRect, POINTL* sourcePoint, POINTL* maskPoint, BRUSHOBJ* brush,
      POINTL* brushOrigin, COLORADJUSTMENT* adjustment, ULONG stretchMode, ROP4 rop4,
      int blitMode) = nullptr;
-    BOOL (*textOut)
+    BOOL(*textOut)
     (SURFOBJ* surface, STROBJ* text, FONTOBJ* font, CLIPOBJ* clip, RECTL* extra, RECTL* opaque,
      BRUSHOBJ* fore, BRUSHOBJ* opaqueBrush, POINTL* origin, MIX mix) = nullptr;
-    BOOL (*alphaBlend)
+    BOOL(*alphaBlend)
     (SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* translation, RECTL* destination,
      RECTL* sourceRect, BLENDOBJ* blend) = nullptr;
-    BOOL (*transparentBlt)
+    BOOL(*transparentBlt)
     (SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* translation, RECTL* destination,
      RECTL* sourceRect, ULONG transparentColor, ULONG reserved) = nullptr;
     // Queued images of the blit code, sent before any other drawing; 0 or -1.

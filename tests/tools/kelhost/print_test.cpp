@@ -141,8 +141,8 @@ TEST_F(PrintCommandTest, SampleDocumentMakesAWholeJobInOrder) {
 }
 
 TEST_F(PrintCommandTest, EverySampleDocumentPrintsAndDecodes) {
-    for (const auto& entry : fs::directory_iterator(std::string(KEL_SOURCE_DIR) +
-                                                    "/samples/documents")) {
+    for (const auto& entry :
+         fs::directory_iterator(std::string(KEL_SOURCE_DIR) + "/samples/documents")) {
         if (entry.path().extension() != ".kds") continue;
         SCOPED_TRACE(entry.path().filename().string());
         pclxl_test::Job job;
