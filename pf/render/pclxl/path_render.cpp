@@ -7,7 +7,9 @@
 #include "render/frontend/device_items.h"
 #include "render/frontend/render_hooks.h"
 #include "render/frontend/render_pdev.h"
+#include "render/pagecontrol/color_detect.h"
 #include "render/pagecontrol/output_stream.h"
+#include "render/pagecontrol/page_placement.h"
 #include "render/pclxl/pclxl_encoder.h"
 #include "render/pclxl/pclxl_graphics_state.h"
 #include "render/pclxl/pclxl_path.h"
@@ -229,11 +231,19 @@ int SetupBrush(RenderPDEV* pdev, BRUSHOBJ* brush, bool pen, const POINTL* origin
     if (brush->iSolidColor != 0xFFFFFFFF) {
         BYTE rgb[3];
         DeviceColorToRgb(brush->iSolidColor, rgb);
+        // An automatic-colour side learns its colour from what is drawn on it.
+        DetectSolidColor(pdev, brush->iSolidColor);
         return (pen ? PxlSetPenRgb(pdev, rgb[0], rgb[1], rgb[2])
                     : PxlSetBrushRgb(pdev, rgb[0], rgb[1], rgb[2])) == 0;
     }
     auto* raster = static_cast<RealizedBrushRaster*>(BRUSHOBJ_pvGetRbrush(brush));
     if (raster == nullptr || raster->magic != kRealizedBrushMagic) return 0;
+    for (LONG y = 0; y < raster->height && pdev->jobRun.pageColorMode == 0; ++y) {
+        BYTE found = 0;
+        DetectImageColor(&found, nullptr, pdev,
+                         raster->rgb + static_cast<size_t>(y) * raster->stride, raster->stride,
+                         static_cast<DWORD>(raster->width), 1, nullptr, 0, kImageKindDirect, 24);
+    }
     PxlRasterPattern pattern;
     pattern.colorSpace = kPxlColorSpaceRgb;
     pattern.colorMapping = kDirectPixel;
@@ -307,10 +317,32 @@ int DrawRectanglePath(RenderPDEV* pdev, PATHOBJ* path, CLIPOBJ* clip, int kind) 
     return PxlRectangle(pdev, POINTL{left >> 4, top >> 4}, POINTL{right >> 4, bottom >> 4}) == 0;
 }
 
-int DrawGeneralPath(RenderPDEV* pdev, PATHOBJ* path, int kind) {
+int DrawGeneralPath(RenderPDEV* pdev, PATHOBJ* path, int kind, const LINEATTRS* la,
+                    XFORMOBJ* transform) {
     if (WritePathPoints(pdev, path) == 0) return 0;
     if (DropUnused(pdev, kind) == 0) return 0;
-    return PxlWriteByte(pdev, kPxlOpPaintPath) == 0;
+    // A geometric pen's width and shape are in world units: the world
+    // transform goes in front of the page's placement while the path (sent
+    // in device units already) is painted, and the placement comes back.
+    const bool worldPen = kind != kPathFill && la != nullptr && (la->fl & LA_GEOMETRIC) != 0 &&
+                          !IsIdentity(transform) && pdev->placement.haveLast != 0;
+    if (!worldPen) return PxlWriteByte(pdev, kPxlOpPaintPath) == 0;
+    XFORML x{};
+    const ULONG kind2 = XFORMOBJ_iGetXform(transform, &x);
+    PageTransform world;
+    world.a = x.eM11;
+    world.d = x.eM22;
+    if (kind2 != GX_SCALE) {
+        world.b = x.eM12;
+        world.c = x.eM21;
+    }
+    const PageTransform saved = pdev->placement.last;
+    const PageTransform composed = ComposeTransform(world, saved);
+    int ok = WriteLogicalPagePlacement(pdev, composed) == 0;
+    ok = ok && PxlWriteByte(pdev, kPxlOpPaintPath) == 0;
+    // The placement is put back even after a failed paint.
+    const bool restored = WriteLogicalPagePlacement(pdev, saved) == 0;
+    return ok && restored ? 1 : 0;
 }
 
 int ApplyPathClip(RenderPDEV* pdev, PATHOBJ* path, CLIPOBJ* clip, int kind, int shape) {
@@ -344,6 +376,17 @@ void ResetClipState(RenderPDEV* pdev) {
     pdev->clip.path.clear();
     pdev->clip.path.shrink_to_fit();
     pdev->clip.subpaths = 0;
+}
+
+PageTransform ComposeTransform(const PageTransform& a, const PageTransform& b) {
+    PageTransform r;
+    r.a = a.a * b.a + a.b * b.c;
+    r.b = a.a * b.b + a.b * b.d;
+    r.c = a.c * b.a + a.d * b.c;
+    r.d = a.c * b.b + a.d * b.d;
+    r.tx = a.tx * b.a + a.ty * b.c + b.tx;
+    r.ty = a.tx * b.b + a.ty * b.d + b.ty;
+    return r;
 }
 
 void DeviceColorToRgb(ULONG color, BYTE rgb[3]) {
@@ -447,7 +490,7 @@ BOOL RenderStrokeFillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMO
     } else if (shape == kShapeRectangle) {
         drawn = DrawRectanglePath(pdev, path, clip, kind);
     } else {
-        drawn = DrawGeneralPath(pdev, path, kind);
+        drawn = DrawGeneralPath(pdev, path, kind, la, transform);
     }
     if (drawn == 0) AbortIfOutputBroken(pdev);
     return drawn != 0 ? TRUE : FALSE;
