@@ -115,6 +115,22 @@ step "custom paper forms of the user"
 run "$kelhost" --root "$root" forms "$printer" add "Index Card" 127 76.2
 run "$kelhost" --root "$root" forms "$printer" list
 
+step "printing: a sample document through the whole road into the spooler"
+# The drawing script goes through the printer's device context, the graphics
+# engine and the rendering core driver into the render plug-in, which writes
+# the job (job-control header, PCL XL pages, job information) to the spooler.
+documents="$PWD/samples/documents"
+job_file="$root/shapes.prn"
+run "$kelhost" --root "$root" print "$printer" "$documents/shapes.kds" -o "$job_file"
+run "$kelhost" --root "$root" jobs "$printer"
+echo "\$ kelhost pxl dump $job_file --page 1"
+"$kelhost" --root "$root" pxl dump "$job_file" --page 1
+pages=$("$kelhost" --root "$root" pxl dump "$job_file" | grep -c " BeginPage " || true)
+if [ "$pages" -ne 3 ]; then
+  echo "demo: the sample document did not print its 3 pages ($pages)" >&2
+  exit 1
+fi
+
 step "done"
 if [ -n "${KEL_DEMO_KEEP_ROOT:-}" ]; then
   echo "the machine root is kept in $root"

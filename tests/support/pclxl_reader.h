@@ -1,61 +1,7 @@
-// A reader of binary, low-byte-first PCL XL streams for the tests: it turns
-// the bytes into a list of operators with their attributes and embedded
-// data, and refuses anything malformed with a message naming the offset.
+// The tests reach the shared PCL XL reader under their own namespace name.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-#include <optional>
-#include <string>
-#include <vector>
+#include "pclxl/pclxl_job.h"
+#include "pclxl/pclxl_reader.h"
 
-namespace pclxl_test {
-
-// One datum: its tag and its numbers (one for a scalar, two for an xy pair,
-// four for a box, the elements for an array).
-struct Value {
-    std::uint8_t tag = 0;
-    std::vector<double> numbers;
-
-    bool IsArray() const { return tag >= 0xC8 && tag <= 0xCD; }
-    // The elements of a ubyte array as text.
-    std::string Text() const;
-};
-
-struct Attribute {
-    unsigned id = 0;
-    Value value;
-};
-
-struct Operator {
-    std::uint8_t code = 0;
-    std::size_t offset = 0;  // of the operator byte
-    std::vector<Attribute> attributes;
-    // Embedded data that follows the operator, if any.
-    std::optional<std::string> data;
-    // The tag of the embedded data's length (0xFA or 0xFB).
-    std::uint8_t dataTag = 0;
-
-    const Attribute* Find(unsigned id) const;
-    std::string Name() const;
-};
-
-struct Stream {
-    // The stream header line without its line feed (empty when not asked for).
-    std::string header;
-    std::vector<Operator> operators;
-
-    // The operator names in order, for compact comparisons.
-    std::vector<std::string> Names() const;
-};
-
-// Decodes the bytes.  With `withHeader` the stream must begin with the
-// binding's header line (")" then a space, up to a line feed).  False with
-// the reason in `error` on malformed input.
-bool Decode(const std::string& bytes, Stream* out, std::string* error, bool withHeader = false);
-
-// Published names of operators and attributes; "?" for unknown ones.
-std::string OperatorName(std::uint8_t code);
-std::string AttributeName(unsigned id);
-
-}  // namespace pclxl_test
+namespace pclxl_test = kelpxl;

@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 
+#include "gdi_internal.h"
 #include "platform/machine.h"
 
 namespace {
@@ -47,6 +48,10 @@ int ExtEscape(HDC dc, int escape, int inputSize, LPCSTR input, int outputSize, L
         if (it != table.receivers.end()) receiver = it->second;
     }
     // The receiver runs outside the table's lock: it may send escapes itself.
+    // Without one, a printer's context with a driver hands it the escape.
+    int answer = 0;
+    if (!receiver && PfPrinterDcEscape(dc, escape, inputSize, input, outputSize, output, &answer))
+        return answer;
     if (!receiver) {
         SetLastError(ERROR_NOT_SUPPORTED);
         return 0;
@@ -75,6 +80,12 @@ int CallPage(HDC dc, bool start) {
         if (it != table.receivers.end()) receiver = it->second;
     }
     // Outside the lock: the page events it delivers may open pages again.
+    // A printer's context with a driver delivers the events first, then
+    // starts or ends the driver's page.
+    if (PfPrinterDcHas(dc)) {
+        if (receiver && receiver(dc, start) <= 0) return SP_ERROR;
+        return PfPrinterDcPage(dc, start);
+    }
     if (!receiver) {
         SetLastError(ERROR_INVALID_HANDLE);
         return SP_ERROR;

@@ -39,6 +39,8 @@ HDC GetDC(HWND) { return &theScreen; }
 int ReleaseDC(HWND, HDC dc) { return dc == &theScreen ? 1 : 0; }
 
 int GetDeviceCaps(HDC dc, int index) {
+    int value = 0;
+    if (PfPrinterDcCaps(dc, index, &value)) return value;
     if (dc != &theScreen) return 0;
     switch (index) {
         case LOGPIXELSX:
@@ -128,9 +130,17 @@ HDC CreateICW(LPCWSTR, LPCWSTR device, LPCWSTR, const DEVMODEW*) {
 }
 
 HDC CreateDCW(LPCWSTR driver, LPCWSTR device, LPCWSTR output, const DEVMODEW* devmode) {
-    // Nothing is drawn on a printer's context here beyond what its memory
-    // contexts record, so it is an information context by another name.
-    return CreateICW(driver, device, output, devmode);
+    // A printer whose graphics driver the registered provider answers draws
+    // through it; any other printer's context records what is drawn on it.
+    HDC dc = CreateICW(driver, device, output, devmode);
+    if (dc == nullptr) return nullptr;
+    if (PfPrinterDcAttach(dc, device, devmode) < 0) {
+        const DWORD error = GetLastError();
+        DeleteDC(dc);
+        SetLastError(error);
+        return nullptr;
+    }
+    return dc;
 }
 
 HDC CreateCompatibleDC(HDC dc) {
@@ -144,6 +154,12 @@ HDC CreateCompatibleDC(HDC dc) {
 bool PfGdiIsContext(HDC dc) { return dc == &theScreen || IsContext(dc); }
 
 BOOL DeleteDC(HDC dc) {
+    {
+        std::lock_guard<std::mutex> guard(ContextLock());
+        if (Contexts().count(dc) == 0) return FALSE;
+    }
+    // The driver is let go while the context still exists.
+    PfPrinterDcDetach(dc);
     {
         std::lock_guard<std::mutex> guard(ContextLock());
         if (Contexts().erase(dc) == 0) return FALSE;

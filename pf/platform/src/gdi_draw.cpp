@@ -10,12 +10,14 @@
 #include <mutex>
 #include <string>
 
+#include "engine_internal.h"
 #include "gdi_internal.h"
 #include "platform/files.h"
+#include "platform/gdi_print.h"
 
 namespace {
 
-enum class ObjKind { Pen, Brush, Font, Palette, Bitmap };
+enum class ObjKind { Pen, Brush, Font, Palette, Bitmap, Region };
 
 }  // namespace
 
@@ -25,10 +27,28 @@ struct HGDIOBJ__ {
     COLORREF colour = 0;
     int width = 0;
     LOGFONTW font{};
-    // Bitmaps: 24-bit rows, bottom-up, padded to 4 bytes.
+    // Bitmaps: 24-bit rows, bottom-up, padded to 4 bytes (a one-bit bitmap
+    // keeps black and white there, with `mono` set).
     int bmWidth = 0;
     int bmHeight = 0;
     std::vector<BYTE> rows;
+    bool mono = false;
+    // The stock DC brush and DC pen take the context's colour.
+    bool dcColour = false;
+    // Pens: style bits, geometric kind, user style; width as given.
+    DWORD penStyle = 0;
+    bool geometric = false;
+    bool nullPen = false;
+    std::vector<DWORD> userStyle;
+    // Brushes: BS_* kind, hatch style, pattern (from a bitmap).
+    UINT brushStyle = BS_SOLID;
+    int hatch = 0;
+    LONG patWidth = 0;
+    LONG patHeight = 0;
+    std::vector<ULONG> patPixels;  // 0x00RRGGBB, or 0/1 for one-bit patterns, top row first
+    bool patMono = false;
+    // Regions: device rectangles.
+    pfeng::Rects region;
 };
 
 namespace {
@@ -48,7 +68,29 @@ struct DcState {
     HGDIOBJ palette = nullptr;
     HGDIOBJ bitmap = nullptr;
     COLORREF dcBrush = RGB(255, 255, 255);
+    COLORREF dcPen = RGB(0, 0, 0);
     int bkMode = OPAQUE;
+    COLORREF bkColour = RGB(255, 255, 255);
+    COLORREF textColour = RGB(0, 0, 0);
+    int rop2 = R2_COPYPEN;
+    int fillMode = ALTERNATE;
+    POINT brushOrg{0, 0};
+    float miterLimit = 10;
+    // The page transform.
+    int mapMode = MM_TEXT;
+    POINT windowOrg{0, 0};
+    POINT viewportOrg{0, 0};
+    SIZE windowExt{1, 1};
+    SIZE viewportExt{1, 1};
+    // The clip, device units; with the path polygons it came from when known.
+    bool clipped = false;
+    pfeng::Rects clip;
+    std::shared_ptr<PfClipShape> clipShape;
+    // A printer context with a driver draws through it.
+    bool driver = false;
+    int dpiX = 96;
+    int dpiY = 96;
+    std::vector<DcState> saved;
     std::vector<PfDrawnItem> items;
 };
 
@@ -89,6 +131,7 @@ HGDIOBJ StockDcBrush() {
         auto object = std::make_unique<HGDIOBJ__>();
         object->kind = ObjKind::Brush;
         object->stock = true;
+        object->dcColour = true;
         return NewObject(std::move(object));
     }();
     return brush;
@@ -114,29 +157,232 @@ void AddBox(DcState& s, LONG l, LONG t, LONG r, LONG b) {
     AddPoint(s, l, b, PT_LINETO | PT_CLOSEFIGURE);
 }
 
-BOOL DrawPath(HDC dc, PfDrawKind kind) {
-    std::lock_guard<std::mutex> guard(Lock());
-    DcState* s = StateOf(dc);
-    if (s == nullptr || s->inPath || !s->pathDone) return FALSE;
-    PfDrawnItem item;
-    item.kind = kind;
-    for (const POINT& p : s->path) item.points.push_back(Map(s->world, p));
-    item.types = s->types;
-    if (HGDIOBJ__* pen = ObjectOf(s->pen)) {
-        item.penColour = pen->colour;
-        item.penWidth = pen->width;
-    } else {
-        item.penWidth = 1;
+// The page transform of the mapping mode (window to viewport).
+XFORM PageTransform(const DcState& s) {
+    double sx = 1, sy = 1;
+    switch (s.mapMode) {
+        case MM_LOMETRIC:
+            sx = s.dpiX / 254.0, sy = -s.dpiY / 254.0;
+            break;
+        case MM_HIMETRIC:
+            sx = s.dpiX / 2540.0, sy = -s.dpiY / 2540.0;
+            break;
+        case MM_LOENGLISH:
+            sx = s.dpiX / 100.0, sy = -s.dpiY / 100.0;
+            break;
+        case MM_HIENGLISH:
+            sx = s.dpiX / 1000.0, sy = -s.dpiY / 1000.0;
+            break;
+        case MM_TWIPS:
+            sx = s.dpiX / 1440.0, sy = -s.dpiY / 1440.0;
+            break;
+        case MM_ISOTROPIC:
+        case MM_ANISOTROPIC:
+            sx = static_cast<double>(s.viewportExt.cx) / s.windowExt.cx;
+            sy = static_cast<double>(s.viewportExt.cy) / s.windowExt.cy;
+            if (s.mapMode == MM_ISOTROPIC) {
+                const double m = std::min(std::fabs(sx), std::fabs(sy));
+                sx = sx < 0 ? -m : m;
+                sy = sy < 0 ? -m : m;
+            }
+            break;
+        default:
+            break;
     }
-    if (HGDIOBJ__* brush = ObjectOf(s->brush))
-        item.brushColour = brush->stock ? s->dcBrush : brush->colour;
-    else
-        item.brushColour = RGB(255, 255, 255);
-    s->items.push_back(std::move(item));
-    s->path.clear();
-    s->types.clear();
-    s->pathDone = false;
-    return TRUE;
+    return XFORM{static_cast<float>(sx),
+                 0,
+                 0,
+                 static_cast<float>(sy),
+                 static_cast<float>(s.viewportOrg.x - s.windowOrg.x * sx),
+                 static_cast<float>(s.viewportOrg.y - s.windowOrg.y * sy)};
+}
+
+// Logical to device: the world transform, then the page transform.
+XFORM ToDevice(const DcState& s) {
+    if (s.mapMode == MM_TEXT && s.windowOrg.x == 0 && s.windowOrg.y == 0 && s.viewportOrg.x == 0 &&
+        s.viewportOrg.y == 0)
+        return s.world;
+    XFORM r;
+    const XFORM page = PageTransform(s);
+    CombineTransform(&r, &s.world, &page);
+    return r;
+}
+
+POINTFIX MapFix(const XFORM& x, POINT p) {
+    const double fx = p.x * static_cast<double>(x.eM11) + p.y * static_cast<double>(x.eM21) +
+                      static_cast<double>(x.eDx);
+    const double fy = p.x * static_cast<double>(x.eM12) + p.y * static_cast<double>(x.eM22) +
+                      static_cast<double>(x.eDy);
+    auto fix = [](double v) {
+        return static_cast<FIX>(std::clamp(std::llround(v * 16.0), -0x7FFFFFFFLL, 0x7FFFFFFFLL));
+    };
+    return POINTFIX{fix(fx), fix(fy)};
+}
+
+// Device units are logical units: the right and bottom edges of shapes
+// drawn at once are left out there.
+bool UnitScale(const XFORM& x) { return x.eM11 == 1 && x.eM22 == 1 && x.eM12 == 0 && x.eM21 == 0; }
+
+ULONG ToRgb(BYTE b, BYTE g, BYTE r) {
+    return (static_cast<ULONG>(r) << 16) | (static_cast<ULONG>(g) << 8) | b;
+}
+
+// What the driver needs of the context for one drawing call.
+PfDrawSnapshot Snapshot(const DcState& s) {
+    PfDrawSnapshot d;
+    if (HGDIOBJ__* pen = ObjectOf(s.pen)) {
+        d.pen.null = pen->nullPen;
+        d.pen.geometric = pen->geometric;
+        d.pen.style = pen->penStyle;
+        d.pen.width = static_cast<float>(pen->width);
+        d.pen.colour = pen->dcColour ? s.dcPen : pen->colour;
+        d.pen.user = pen->userStyle;
+    } else {
+        d.pen.colour = RGB(0, 0, 0);
+    }
+    if (HGDIOBJ__* brush = ObjectOf(s.brush)) {
+        d.brush.style = brush->brushStyle;
+        d.brush.colour = brush->dcColour ? s.dcBrush : brush->colour;
+        d.brush.hatch = brush->hatch;
+        d.brush.width = brush->patWidth;
+        d.brush.height = brush->patHeight;
+        d.brush.pixels = brush->patPixels;
+        d.brush.mono = brush->patMono;
+    } else {
+        d.brush.colour = RGB(255, 255, 255);
+    }
+    d.rop2 = s.rop2;
+    d.fillMode = s.fillMode;
+    d.bkMode = s.bkMode;
+    d.bkColour = s.bkColour;
+    d.textColour = s.textColour;
+    d.brushOrg = s.brushOrg;
+    d.miterLimit = s.miterLimit;
+    d.toDevice = ToDevice(s);
+    d.clipped = s.clipped;
+    d.clip = s.clip;
+    d.clipShape = s.clipShape;
+    return d;
+}
+
+PfFigure FigureOf(const DcState& s, const std::vector<POINT>& points,
+                  const std::vector<BYTE>& types) {
+    PfFigure f;
+    const XFORM x = ToDevice(s);
+    for (const POINT& p : points) f.points.push_back(MapFix(x, p));
+    f.types = types;
+    return f;
+}
+
+enum class Shape { Line, Polyline, Polygon, Bezier, Box, Ellipse };
+
+// Adds an ellipse as four quarter curves, starting at the right end of the
+// middle line.
+void AddEllipse(DcState& s, int left, int top, int right, int bottom) {
+    const double cx = (left + right) / 2.0;
+    const double cy = (top + bottom) / 2.0;
+    const double rx = (right - left) / 2.0;
+    const double ry = (bottom - top) / 2.0;
+    const double k = 0.5522847498;
+    auto pt = [&](double x, double y, BYTE type) {
+        AddPoint(s, static_cast<LONG>(std::lround(x)), static_cast<LONG>(std::lround(y)), type);
+    };
+    pt(cx + rx, cy, PT_MOVETO);
+    pt(cx + rx, cy - k * ry, PT_BEZIERTO);
+    pt(cx + k * rx, cy - ry, PT_BEZIERTO);
+    pt(cx, cy - ry, PT_BEZIERTO);
+    pt(cx - k * rx, cy - ry, PT_BEZIERTO);
+    pt(cx - rx, cy - k * ry, PT_BEZIERTO);
+    pt(cx - rx, cy, PT_BEZIERTO);
+    pt(cx - rx, cy + k * ry, PT_BEZIERTO);
+    pt(cx - k * rx, cy + ry, PT_BEZIERTO);
+    pt(cx, cy + ry, PT_BEZIERTO);
+    pt(cx + k * rx, cy + ry, PT_BEZIERTO);
+    pt(cx + rx, cy + k * ry, PT_BEZIERTO);
+    pt(cx + rx, cy, PT_BEZIERTO | PT_CLOSEFIGURE);
+}
+
+// A figure call: inside a path it adds to the path; on a printer context
+// with a driver it draws at once; elsewhere nothing is drawn (only the
+// current position moves).  `add` appends the figure's points.
+template <typename Add>
+BOOL Figure(HDC dc, int kind, bool ellipse, Add add) {
+    PfDrawSnapshot state;
+    PfFigure figure;
+    {
+        std::lock_guard<std::mutex> guard(Lock());
+        DcState* s = StateOf(dc);
+        if (s == nullptr) return FALSE;
+        if (s->inPath || !s->driver) {
+            std::vector<POINT> scratchPoints;
+            std::vector<BYTE> scratchTypes;
+            if (!s->inPath) {
+                scratchPoints.swap(s->path);
+                scratchTypes.swap(s->types);
+            }
+            const bool ok = add(*s);
+            if (!s->inPath) {
+                scratchPoints.swap(s->path);
+                scratchTypes.swap(s->types);
+            }
+            return ok ? TRUE : FALSE;
+        }
+        std::vector<POINT> keepPoints;
+        std::vector<BYTE> keepTypes;
+        keepPoints.swap(s->path);
+        keepTypes.swap(s->types);
+        const bool ok = add(*s);
+        figure = FigureOf(*s, s->path, s->types);
+        keepPoints.swap(s->path);
+        keepTypes.swap(s->types);
+        if (!ok) return FALSE;
+        figure.ellipse = ellipse;
+        state = Snapshot(*s);
+    }
+    if (figure.points.empty()) return TRUE;
+    return PfPrinterDcPath(dc, state, figure, kind);
+}
+
+bool BadPoints(const POINT* points, long long count, long long minimum) {
+    return points == nullptr || count < minimum || count > PF_GDI_MAX_POINTS;
+}
+
+BOOL DrawPath(HDC dc, PfDrawKind kind) {
+    PfDrawSnapshot state;
+    PfFigure figure;
+    {
+        std::lock_guard<std::mutex> guard(Lock());
+        DcState* s = StateOf(dc);
+        if (s == nullptr || s->inPath || !s->pathDone) return FALSE;
+        if (s->driver) {
+            figure = FigureOf(*s, s->path, s->types);
+            state = Snapshot(*s);
+        } else {
+            PfDrawnItem item;
+            item.kind = kind;
+            const XFORM x = ToDevice(*s);
+            for (const POINT& p : s->path) item.points.push_back(Map(x, p));
+            item.types = s->types;
+            if (HGDIOBJ__* pen = ObjectOf(s->pen)) {
+                item.penColour = pen->colour;
+                item.penWidth = pen->width;
+            } else {
+                item.penWidth = 1;
+            }
+            if (HGDIOBJ__* brush = ObjectOf(s->brush))
+                item.brushColour = brush->dcColour ? s->dcBrush : brush->colour;
+            else
+                item.brushColour = RGB(255, 255, 255);
+            s->items.push_back(std::move(item));
+        }
+        s->path.clear();
+        s->types.clear();
+        s->pathDone = false;
+        if (!s->driver) return TRUE;
+    }
+    if (figure.points.empty()) return TRUE;
+    const int k = kind == PfDrawKind::Stroke ? 1 : kind == PfDrawKind::Fill ? 2 : 3;
+    return PfPrinterDcPath(dc, state, figure, k);
 }
 
 struct FileCloser {
@@ -234,11 +480,18 @@ void PfGdiForgetContext(HDC dc) {
 
 // ---- Objects -------------------------------------------------------------
 
-HPEN CreatePen(int, int width, COLORREF colour) {
+HPEN CreatePen(int style, int width, COLORREF colour) {
     auto object = std::make_unique<HGDIOBJ__>();
     object->kind = ObjKind::Pen;
     object->width = width < 1 ? 1 : width;
     object->colour = colour;
+    object->penStyle = static_cast<DWORD>(style) & PS_STYLE_MASK;
+    object->nullPen = object->penStyle == PS_NULL;
+    // Wider than one unit the platform makes a geometric pen with round ends.
+    object->geometric = width > 1;
+    if (object->geometric && object->penStyle != PS_SOLID && object->penStyle != PS_NULL &&
+        object->penStyle != PS_INSIDEFRAME)
+        object->penStyle = PS_SOLID;
     std::lock_guard<std::mutex> guard(Lock());
     return NewObject(std::move(object));
 }
@@ -262,10 +515,56 @@ HPALETTE CreatePalette(const LOGPALETTE* palette) {
 
 HGDIOBJ GetStockObject(int index) {
     std::lock_guard<std::mutex> guard(Lock());
-    return index == DC_BRUSH ? StockDcBrush() : nullptr;
+    if (index == DC_BRUSH) return StockDcBrush();
+    static std::map<int, HGDIOBJ> stock;
+    auto it = stock.find(index);
+    if (it != stock.end()) return it->second;
+    auto object = std::make_unique<HGDIOBJ__>();
+    object->stock = true;
+    switch (index) {
+        case WHITE_BRUSH:
+        case LTGRAY_BRUSH:
+        case GRAY_BRUSH:
+        case DKGRAY_BRUSH:
+        case BLACK_BRUSH: {
+            static const BYTE level[] = {255, 192, 128, 64, 0};
+            object->kind = ObjKind::Brush;
+            object->colour = RGB(level[index], level[index], level[index]);
+            break;
+        }
+        case NULL_BRUSH:
+            object->kind = ObjKind::Brush;
+            object->brushStyle = BS_NULL;
+            break;
+        case WHITE_PEN:
+        case BLACK_PEN:
+        case NULL_PEN:
+        case DC_PEN:
+            object->kind = ObjKind::Pen;
+            object->width = 1;
+            object->colour = index == WHITE_PEN ? RGB(255, 255, 255) : RGB(0, 0, 0);
+            object->nullPen = index == NULL_PEN;
+            object->penStyle = index == NULL_PEN ? PS_NULL : PS_SOLID;
+            object->dcColour = index == DC_PEN;
+            break;
+        default:
+            return nullptr;
+    }
+    HGDIOBJ handle = NewObject(std::move(object));
+    stock[index] = handle;
+    return handle;
 }
 
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
+    bool region = false;
+    {
+        std::lock_guard<std::mutex> guard(Lock());
+        HGDIOBJ__* o = ObjectOf(object);
+        if (o == nullptr) return nullptr;
+        region = o->kind == ObjKind::Region;
+    }
+    // Selecting a region sets the clip; the answer is the region's kind.
+    if (region) return reinterpret_cast<HGDIOBJ>(static_cast<intptr_t>(SelectClipRgn(dc, object)));
     std::lock_guard<std::mutex> guard(Lock());
     DcState* s = StateOf(dc);
     HGDIOBJ__* o = ObjectOf(object);
@@ -285,6 +584,7 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
             slot = &s->bitmap;
             break;
         case ObjKind::Palette:
+        case ObjKind::Region:
             return nullptr;
     }
     HGDIOBJ previous = *slot;
@@ -381,66 +681,51 @@ BOOL MoveToEx(HDC dc, int x, int y, POINT* previous) {
 }
 
 BOOL LineTo(HDC dc, int x, int y) {
-    std::lock_guard<std::mutex> guard(Lock());
-    DcState* s = StateOf(dc);
-    if (s == nullptr) return FALSE;
-    if (s->inPath) {
-        if (s->path.empty()) AddPoint(*s, s->current.x, s->current.y, PT_MOVETO);
-        AddPoint(*s, x, y, PT_LINETO);
-    }
-    s->current = POINT{x, y};
-    return TRUE;
+    return Figure(dc, 1, false, [&](DcState& st) {
+        if (st.path.empty()) AddPoint(st, st.current.x, st.current.y, PT_MOVETO);
+        AddPoint(st, x, y, PT_LINETO);
+        st.current = POINT{x, y};
+        return true;
+    });
 }
 
 BOOL PolyBezierTo(HDC dc, const POINT* points, DWORD count) {
-    std::lock_guard<std::mutex> guard(Lock());
-    DcState* s = StateOf(dc);
-    if (s == nullptr || points == nullptr || count % 3 != 0) return FALSE;
-    if (count == 0) return TRUE;
-    if (s->inPath) {
-        if (s->path.empty()) AddPoint(*s, s->current.x, s->current.y, PT_MOVETO);
-        for (DWORD i = 0; i < count; ++i) AddPoint(*s, points[i].x, points[i].y, PT_BEZIERTO);
+    if (count % 3 != 0 || (count > 0 && BadPoints(points, count, 3))) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
     }
-    s->current = points[count - 1];
-    return TRUE;
+    if (count == 0) return PfGdiIsContext(dc) ? TRUE : FALSE;
+    return Figure(dc, 1, false, [&](DcState& st) {
+        if (st.path.empty()) AddPoint(st, st.current.x, st.current.y, PT_MOVETO);
+        for (DWORD i = 0; i < count; ++i) AddPoint(st, points[i].x, points[i].y, PT_BEZIERTO);
+        st.current = points[count - 1];
+        return true;
+    });
 }
 
 BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
-    std::lock_guard<std::mutex> guard(Lock());
-    DcState* s = StateOf(dc);
-    if (s == nullptr) return FALSE;
-    if (s->inPath) AddBox(*s, left, top, right, bottom);
-    return TRUE;
+    return Figure(dc, 3, false, [&](DcState& st) {
+        // Drawn at once (outside a path) the right and bottom edges are
+        // excluded, as the platform's compatible mode draws rectangles.
+        if (!st.inPath && st.driver && UnitScale(ToDevice(st))) {
+            AddBox(st, std::min(left, right), std::min(top, bottom), std::max(left, right) - 1,
+                   std::max(top, bottom) - 1);
+        } else {
+            AddBox(st, left, top, right, bottom);
+        }
+        return true;
+    });
 }
 
 BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
-    std::lock_guard<std::mutex> guard(Lock());
-    DcState* s = StateOf(dc);
-    if (s == nullptr) return FALSE;
-    if (!s->inPath) return TRUE;
-    // Four quarter curves, starting at the right end of the middle line.
-    const double cx = (left + right) / 2.0;
-    const double cy = (top + bottom) / 2.0;
-    const double rx = (right - left) / 2.0;
-    const double ry = (bottom - top) / 2.0;
-    const double k = 0.5522847498;
-    auto pt = [&](double x, double y, BYTE type) {
-        AddPoint(*s, static_cast<LONG>(std::lround(x)), static_cast<LONG>(std::lround(y)), type);
-    };
-    pt(cx + rx, cy, PT_MOVETO);
-    pt(cx + rx, cy - k * ry, PT_BEZIERTO);
-    pt(cx + k * rx, cy - ry, PT_BEZIERTO);
-    pt(cx, cy - ry, PT_BEZIERTO);
-    pt(cx - k * rx, cy - ry, PT_BEZIERTO);
-    pt(cx - rx, cy - k * ry, PT_BEZIERTO);
-    pt(cx - rx, cy, PT_BEZIERTO);
-    pt(cx - rx, cy + k * ry, PT_BEZIERTO);
-    pt(cx - k * rx, cy + ry, PT_BEZIERTO);
-    pt(cx, cy + ry, PT_BEZIERTO);
-    pt(cx + k * rx, cy + ry, PT_BEZIERTO);
-    pt(cx + rx, cy + k * ry, PT_BEZIERTO);
-    pt(cx + rx, cy, PT_BEZIERTO | PT_CLOSEFIGURE);
-    return TRUE;
+    return Figure(dc, 3, true, [&](DcState& st) {
+        if (!st.inPath && st.driver && UnitScale(ToDevice(st)))
+            AddEllipse(st, std::min(left, right), std::min(top, bottom), std::max(left, right) - 1,
+                       std::max(top, bottom) - 1);
+        else
+            AddEllipse(st, left, top, right, bottom);
+        return true;
+    });
 }
 
 namespace {
@@ -471,6 +756,11 @@ BOOL TextOutW(HDC dc, int x, int y, LPCWSTR text, int count) {
     std::lock_guard<std::mutex> guard(Lock());
     DcState* s = StateOf(dc);
     if (s == nullptr || (text == nullptr && count > 0) || count < 0) return FALSE;
+    if (s->driver) {
+        // Glyph output on printers is the seam of the text road, not built yet.
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return FALSE;
+    }
     if (s->inPath) AddTextBoxes(*s, x, y, text, count);
     return TRUE;
 }
@@ -490,6 +780,10 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format) {
         rect->right = rect->left + advance * count;
         rect->bottom = rect->top + height;
         return static_cast<int>(height);
+    }
+    if (s->driver) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return 0;
     }
     if (s->inPath) AddTextBoxes(*s, rect->left, rect->top, text, count);
     return static_cast<int>(height);
@@ -558,7 +852,8 @@ BOOL LPtoDP(HDC dc, POINT* points, int count) {
     std::lock_guard<std::mutex> guard(Lock());
     DcState* s = StateOf(dc);
     if (s == nullptr || count < 0 || (points == nullptr && count > 0)) return FALSE;
-    for (int i = 0; i < count; ++i) points[i] = Map(s->world, points[i]);
+    const XFORM x = ToDevice(*s);
+    for (int i = 0; i < count; ++i) points[i] = Map(x, points[i]);
     return TRUE;
 }
 
@@ -595,20 +890,920 @@ int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAP
     return static_cast<int>(count);
 }
 
-int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int, int,
-                  int srcWidth, int srcHeight, const void* bits, const BITMAPINFO* info, UINT,
+namespace {
+
+// Reads a device-independent bitmap the caller describes into a blit
+// source, rows top first; `firstRow` and `rows` pick a band of scan lines
+// counted from the image's first stored row.  False for a header that is
+// not an uncompressed 1, 4, 8, 24 or 32 bit image of sane size.
+bool ReadDib(const BITMAPINFO* info, const void* bits, UINT usage, UINT bandStart, UINT bandLines,
+             PfBltSource& out, bool& bottomUp, LONG& imageHeight) {
+    if (info == nullptr || bits == nullptr || usage != DIB_RGB_COLORS) return false;
+    const BITMAPINFOHEADER& h = info->bmiHeader;
+    if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biSize > 1024 || h.biCompression != BI_RGB ||
+        h.biPlanes != 1 || h.biWidth <= 0 || h.biHeight == 0 || h.biWidth > PF_ENG_MAX_SIDE ||
+        h.biHeight > PF_ENG_MAX_SIDE || h.biHeight < -PF_ENG_MAX_SIDE)
+        return false;
+    const WORD bpp = h.biBitCount;
+    ULONG format = 0;
+    switch (bpp) {
+        case 1:
+            format = BMF_1BPP;
+            break;
+        case 4:
+            format = BMF_4BPP;
+            break;
+        case 8:
+            format = BMF_8BPP;
+            break;
+        case 24:
+            format = BMF_24BPP;
+            break;
+        case 32:
+            format = BMF_32BPP;
+            break;
+        default:
+            return false;
+    }
+    const LONG height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+    bottomUp = h.biHeight > 0;
+    imageHeight = height;
+    const ULONGLONG stride = ((static_cast<ULONGLONG>(h.biWidth) * bpp + 31) / 32) * 4;
+    if (bandStart >= static_cast<UINT>(height)) return false;
+    const UINT lines = std::min<UINT>(bandLines, static_cast<UINT>(height) - bandStart);
+    if (lines == 0 || stride * lines > PF_ENG_MAX_BITS) return false;
+    if (bpp <= 8) {
+        const ULONG entries = h.biClrUsed != 0 ? h.biClrUsed : (1u << bpp);
+        if (entries > (1u << bpp)) return false;
+        const auto* table =
+            reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const BYTE*>(info) + h.biSize);
+        out.palette.resize(1u << bpp, 0);
+        for (ULONG i = 0; i < entries; ++i)
+            out.palette[i] = ToRgb(table[i].rgbBlue, table[i].rgbGreen, table[i].rgbRed);
+    }
+    out.width = h.biWidth;
+    out.height = static_cast<LONG>(lines);
+    out.format = format;
+    out.stride = static_cast<LONG>(stride);
+    out.bits.resize(static_cast<size_t>(stride * lines));
+    const BYTE* src = static_cast<const BYTE*>(bits);
+    for (UINT r = 0; r < lines; ++r) {
+        // Stored row r of the band; top first in the copy.
+        const UINT target = bottomUp ? lines - 1 - r : r;
+        std::memcpy(out.bits.data() + static_cast<size_t>(target) * stride,
+                    src + static_cast<size_t>(r) * stride, static_cast<size_t>(stride));
+    }
+    return true;
+}
+
+PfBltCall DeviceCall(const DcState& s, int x, int y, int w, int h, const RECTL& src, DWORD rop) {
+    PfBltCall call;
+    const XFORM t = ToDevice(s);
+    call.corners[0] = MapFix(t, POINT{x, y});
+    call.corners[1] = MapFix(t, POINT{x + w, y});
+    call.corners[2] = MapFix(t, POINT{x, y + h});
+    call.srcRect = src;
+    call.rop = rop;
+    return call;
+}
+
+bool RopUsesSource(DWORD rop) { return pfeng::RopNeedsSource((rop >> 16) & 0xFF); }
+
+PfBltSource FromBitmap(const HGDIOBJ__& b) {
+    PfBltSource src;
+    src.width = b.bmWidth;
+    src.height = b.bmHeight;
+    src.format = BMF_24BPP;
+    src.stride = static_cast<LONG>(Stride24(b.bmWidth));
+    src.bits.resize(b.rows.size());
+    for (int r = 0; r < b.bmHeight; ++r)
+        std::memcpy(src.bits.data() + static_cast<size_t>(r) * src.stride,
+                    b.rows.data() + static_cast<size_t>(b.bmHeight - 1 - r) * src.stride,
+                    static_cast<size_t>(src.stride));
+    return src;
+}
+
+}  // namespace
+
+int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc,
+                  int srcWidth, int srcHeight, const void* bits, const BITMAPINFO* info, UINT usage,
                   DWORD rop) {
+    PfDrawSnapshot state;
+    PfBltSource source;
+    PfBltCall call;
+    {
+        std::lock_guard<std::mutex> guard(Lock());
+        DcState* s = StateOf(dc);
+        if (s == nullptr || bits == nullptr || info == nullptr) return GDI_ERROR;
+        if (!s->driver) {
+            PfDrawnItem item;
+            item.kind = PfDrawKind::Image;
+            item.dest = RECT{xDest, yDest, xDest + destWidth, yDest + destHeight};
+            item.srcWidth = srcWidth;
+            item.srcHeight = srcHeight;
+            item.rop = rop;
+            s->items.push_back(std::move(item));
+            return srcHeight < 0 ? -srcHeight : srcHeight;
+        }
+        bool bottomUp = true;
+        LONG height = 0;
+        if (srcWidth == 0 || srcHeight == 0 ||
+            std::abs(static_cast<long long>(destWidth)) > PF_ENG_MAX_SIDE ||
+            std::abs(static_cast<long long>(destHeight)) > PF_ENG_MAX_SIDE ||
+            !ReadDib(info, bits, usage, 0, 0x7FFFFFFF, source, bottomUp, height)) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
+        }
+        // The source rectangle's y counts from the image's lower-left corner
+        // for bottom-up images.
+        RECTL src{xSrc, ySrc, xSrc + srcWidth, ySrc + srcHeight};
+        if (bottomUp)
+            src = RECTL{xSrc, height - (ySrc + srcHeight), xSrc + srcWidth, height - ySrc};
+        call = DeviceCall(*s, xDest, yDest, destWidth, destHeight, src, rop);
+        call.hasSource = RopUsesSource(rop);
+        state = Snapshot(*s);
+    }
+    if (!PfPrinterDcBlt(dc, state, call.hasSource ? &source : nullptr, call)) return 0;
+    return srcHeight < 0 ? -srcHeight : srcHeight;
+}
+
+int SetDIBitsToDevice(HDC dc, int xDest, int yDest, DWORD width, DWORD height, int xSrc, int ySrc,
+                      UINT startScan, UINT lines, const void* bits, const BITMAPINFO* info,
+                      UINT usage) {
+    PfDrawSnapshot state;
+    PfBltSource source;
+    PfBltCall call;
+    {
+        std::lock_guard<std::mutex> guard(Lock());
+        DcState* s = StateOf(dc);
+        if (s == nullptr || bits == nullptr || info == nullptr || width > PF_ENG_MAX_SIDE ||
+            height > PF_ENG_MAX_SIDE || lines == 0) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
+        }
+        bool bottomUp = true;
+        LONG imageHeight = 0;
+        if (!ReadDib(info, bits, usage, 0, lines, source, bottomUp, imageHeight)) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
+        }
+        if (!s->driver) return static_cast<int>(source.height);
+        // The band holds the scan lines startScan .. startScan + lines - 1,
+        // counted from the bottom for bottom-up images.
+        const LONG band = source.height;
+        LONG top = 0;
+        if (bottomUp)
+            top = static_cast<LONG>(startScan) + band - 1 - (ySrc + static_cast<LONG>(height) - 1);
+        else
+            top = ySrc - static_cast<LONG>(startScan);
+        LONG destY = yDest;
+        LONG rows = static_cast<LONG>(height);
+        if (top < 0) {
+            rows += top;
+            destY -= top;
+            top = 0;
+        }
+        rows = std::min(rows, band - top);
+        if (rows <= 0) return static_cast<int>(band);
+        const RECTL src{xSrc, top, xSrc + static_cast<LONG>(width), top + rows};
+        call = DeviceCall(*s, xDest, destY, static_cast<int>(width), rows, src, SRCCOPY);
+        call.hasSource = true;
+        state = Snapshot(*s);
+    }
+    if (!PfPrinterDcBlt(dc, state, &source, call)) return 0;
+    return static_cast<int>(source.height);
+}
+
+namespace {
+
+BOOL Blit(HDC dc, int x, int y, int w, int h, HDC source, int xSrc, int ySrc, int sw, int sh,
+          DWORD rop, HBRUSH brushOverride) {
+    if (std::abs(static_cast<long long>(w)) > PF_ENG_MAX_SIDE ||
+        std::abs(static_cast<long long>(h)) > PF_ENG_MAX_SIDE || sw < 0 || sh < 0 ||
+        sw > PF_ENG_MAX_SIDE || sh > PF_ENG_MAX_SIDE) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    PfDrawSnapshot state;
+    PfBltSource src;
+    PfBltCall call;
+    {
+        std::lock_guard<std::mutex> guard(Lock());
+        DcState* s = StateOf(dc);
+        if (s == nullptr) return FALSE;
+        const bool needSource = RopUsesSource(rop);
+        const HGDIOBJ__* bitmap = nullptr;
+        if (needSource) {
+            DcState* from = source != nullptr ? StateOf(source) : nullptr;
+            bitmap = from != nullptr ? ObjectOf(from->bitmap) : nullptr;
+            if (bitmap == nullptr || bitmap->kind != ObjKind::Bitmap) {
+                SetLastError(ERROR_INVALID_PARAMETER);
+                return FALSE;
+            }
+        }
+        if (!s->driver) return TRUE;
+        if (bitmap != nullptr) src = FromBitmap(*bitmap);
+        call = DeviceCall(*s, x, y, w, h, RECTL{xSrc, ySrc, xSrc + sw, ySrc + sh}, rop);
+        call.hasSource = needSource;
+        state = Snapshot(*s);
+        if (brushOverride != nullptr) {
+            DcState copy = *s;
+            copy.saved.clear();
+            copy.brush = brushOverride;
+            state.brush = Snapshot(copy).brush;
+        }
+    }
+    return PfPrinterDcBlt(dc, state, call.hasSource ? &src : nullptr, call);
+}
+
+}  // namespace
+
+BOOL BitBlt(HDC dc, int x, int y, int width, int height, HDC source, int xSrc, int ySrc,
+            DWORD rop) {
+    return Blit(dc, x, y, width, height, source, xSrc, ySrc, std::abs(width), std::abs(height), rop,
+                nullptr);
+}
+
+BOOL StretchBlt(HDC dc, int xDest, int yDest, int destWidth, int destHeight, HDC source, int xSrc,
+                int ySrc, int srcWidth, int srcHeight, DWORD rop) {
+    return Blit(dc, xDest, yDest, destWidth, destHeight, source, xSrc, ySrc, srcWidth, srcHeight,
+                rop, nullptr);
+}
+
+BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
+    if (RopUsesSource(rop)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return Blit(dc, x, y, width, height, nullptr, 0, 0, 0, 0, rop, nullptr);
+}
+
+int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
+    if (rect == nullptr || brush == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    return Blit(dc, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top,
+                nullptr, 0, 0, 0, 0, PATCOPY, brush);
+}
+
+// ---- Pens, brushes, bitmaps and regions ---------------------------------------------------------
+
+HPEN ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush, DWORD styleCount,
+                  const DWORD* styles) {
+    const DWORD kind = style & PS_STYLE_MASK;
+    const bool geometric = (style & PS_TYPE_MASK) == PS_GEOMETRIC;
+    const bool badType = (style & PS_TYPE_MASK) != PS_GEOMETRIC && (style & PS_TYPE_MASK) != 0;
+    const bool badUser = kind == PS_USERSTYLE
+                             ? (styleCount == 0 || styleCount > 16 || styles == nullptr)
+                             : styleCount != 0;
+    if (brush == nullptr || badType || badUser || kind > PS_ALTERNATE || width > 0x7FFFFF ||
+        (!geometric && (width > 1 || brush->lbStyle != BS_SOLID)) ||
+        (geometric && kind == PS_ALTERNATE) ||
+        (brush->lbStyle != BS_SOLID && brush->lbStyle != BS_NULL) ||
+        (style & ~(PS_STYLE_MASK | PS_ENDCAP_MASK | PS_JOIN_MASK | PS_TYPE_MASK)) != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto object = std::make_unique<HGDIOBJ__>();
+    object->kind = ObjKind::Pen;
+    object->width = static_cast<int>(width < 1 ? 1 : width);
+    object->colour = brush->lbColor;
+    object->penStyle = style & (PS_STYLE_MASK | PS_ENDCAP_MASK | PS_JOIN_MASK);
+    object->geometric = geometric;
+    object->nullPen = kind == PS_NULL || brush->lbStyle == BS_NULL;
+    if (kind == PS_USERSTYLE) object->userStyle.assign(styles, styles + styleCount);
+    std::lock_guard<std::mutex> guard(Lock());
+    return NewObject(std::move(object));
+}
+
+namespace {
+
+HBRUSH NewBrushObject(std::unique_ptr<HGDIOBJ__> object) {
+    object->kind = ObjKind::Brush;
+    std::lock_guard<std::mutex> guard(Lock());
+    return NewObject(std::move(object));
+}
+
+}  // namespace
+
+HBRUSH CreateSolidBrush(COLORREF colour) {
+    auto object = std::make_unique<HGDIOBJ__>();
+    object->colour = colour & 0x00FFFFFF;
+    return NewBrushObject(std::move(object));
+}
+
+HBRUSH CreateHatchBrush(int style, COLORREF colour) {
+    if (style < 0 || style >= static_cast<int>(HS_DDI_MAX)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto object = std::make_unique<HGDIOBJ__>();
+    object->brushStyle = BS_HATCHED;
+    object->hatch = style;
+    object->colour = colour & 0x00FFFFFF;
+    return NewBrushObject(std::move(object));
+}
+
+HBRUSH CreatePatternBrush(HBITMAP bitmap) {
+    auto object = std::make_unique<HGDIOBJ__>();
+    {
+        std::lock_guard<std::mutex> guard(Lock());
+        HGDIOBJ__* b = ObjectOf(bitmap);
+        if (b == nullptr || b->kind != ObjKind::Bitmap || b->bmWidth <= 0 || b->bmHeight <= 0 ||
+            b->bmWidth > 256 || b->bmHeight > 256) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return nullptr;
+        }
+        object->brushStyle = BS_PATTERN;
+        object->patWidth = b->bmWidth;
+        object->patHeight = b->bmHeight;
+        object->patMono = b->mono;
+        const size_t stride = Stride24(b->bmWidth);
+        for (int y = 0; y < b->bmHeight; ++y) {
+            const BYTE* row = b->rows.data() + stride * static_cast<size_t>(b->bmHeight - 1 - y);
+            for (int x = 0; x < b->bmWidth; ++x) {
+                const ULONG rgb = ToRgb(row[3 * x], row[3 * x + 1], row[3 * x + 2]);
+                object->patPixels.push_back(b->mono ? (rgb != 0 ? 1 : 0) : rgb);
+            }
+        }
+    }
+    return NewBrushObject(std::move(object));
+}
+
+HBRUSH CreateBrushIndirect(const LOGBRUSH* brush) {
+    if (brush == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    switch (brush->lbStyle) {
+        case BS_SOLID:
+            return CreateSolidBrush(brush->lbColor);
+        case BS_HATCHED:
+            return CreateHatchBrush(static_cast<int>(brush->lbHatch), brush->lbColor);
+        case BS_PATTERN:
+            return CreatePatternBrush(reinterpret_cast<HBITMAP>(brush->lbHatch));
+        case BS_NULL: {
+            auto object = std::make_unique<HGDIOBJ__>();
+            object->brushStyle = BS_NULL;
+            return NewBrushObject(std::move(object));
+        }
+        default:
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return nullptr;
+    }
+}
+
+HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits) {
+    if (width <= 0 || height <= 0 || width > 16384 || height > 16384 || planes != 1 ||
+        (bitsPerPixel != 1 && bitsPerPixel != 24)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto object = std::make_unique<HGDIOBJ__>();
+    object->kind = ObjKind::Bitmap;
+    object->bmWidth = width;
+    object->bmHeight = height;
+    object->mono = bitsPerPixel == 1;
+    const size_t stride = Stride24(width);
+    object->rows.assign(stride * static_cast<size_t>(height), 0);
+    if (bits != nullptr) {
+        // Rows top first, padded to 2 bytes.
+        const size_t in = ((static_cast<size_t>(width) * bitsPerPixel + 15) / 16) * 2;
+        const BYTE* src = static_cast<const BYTE*>(bits);
+        for (int y = 0; y < height; ++y) {
+            const BYTE* row = src + in * static_cast<size_t>(y);
+            BYTE* dst = object->rows.data() + stride * static_cast<size_t>(height - 1 - y);
+            for (int x = 0; x < width; ++x) {
+                if (bitsPerPixel == 1) {
+                    const BYTE v = (row[x / 8] >> (7 - x % 8)) & 1 ? 255 : 0;
+                    dst[3 * x] = dst[3 * x + 1] = dst[3 * x + 2] = v;
+                } else {
+                    std::memcpy(dst + 3 * x, row + 3 * x, 3);
+                }
+            }
+        }
+    }
+    std::lock_guard<std::mutex> guard(Lock());
+    return NewObject(std::move(object));
+}
+
+namespace {
+
+int KindOf(const pfeng::Rects& rects) {
+    return rects.empty() ? NULLREGION : rects.size() == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
+RECTL OrderedRect(LONG l, LONG t, LONG r, LONG b) {
+    return RECTL{std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)};
+}
+
+}  // namespace
+
+HRGN CreateRectRgn(int left, int top, int right, int bottom) {
+    auto object = std::make_unique<HGDIOBJ__>();
+    object->kind = ObjKind::Region;
+    const RECTL r = OrderedRect(left, top, right, bottom);
+    if (r.left < r.right && r.top < r.bottom) object->region.push_back(r);
+    std::lock_guard<std::mutex> guard(Lock());
+    return NewObject(std::move(object));
+}
+
+HRGN CreateRectRgnIndirect(const RECT* rect) {
+    if (rect == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return CreateRectRgn(rect->left, rect->top, rect->right, rect->bottom);
+}
+
+int CombineRgn(HRGN destination, HRGN first, HRGN second, int mode) {
+    std::lock_guard<std::mutex> guard(Lock());
+    HGDIOBJ__* d = ObjectOf(destination);
+    HGDIOBJ__* a = ObjectOf(first);
+    HGDIOBJ__* b = mode == RGN_COPY ? a : ObjectOf(second);
+    if (d == nullptr || a == nullptr || b == nullptr || d->kind != ObjKind::Region ||
+        a->kind != ObjKind::Region || b->kind != ObjKind::Region) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return RGN_ERROR;
+    }
+    switch (mode) {
+        case RGN_AND:
+            d->region = pfeng::Intersect(a->region, b->region);
+            break;
+        case RGN_OR:
+            d->region = pfeng::Unite(a->region, b->region);
+            break;
+        case RGN_XOR:
+            d->region = pfeng::Xor(a->region, b->region);
+            break;
+        case RGN_DIFF:
+            d->region = pfeng::Subtract(a->region, b->region);
+            break;
+        case RGN_COPY:
+            d->region = a->region;
+            break;
+        default:
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return RGN_ERROR;
+    }
+    return KindOf(d->region);
+}
+
+int GetRgnBox(HRGN region, RECT* box) {
+    std::lock_guard<std::mutex> guard(Lock());
+    HGDIOBJ__* r = ObjectOf(region);
+    if (r == nullptr || r->kind != ObjKind::Region || box == nullptr) return RGN_ERROR;
+    const RECTL b = pfeng::Bounds(r->region);
+    *box = RECT{b.left, b.top, b.right, b.bottom};
+    return KindOf(r->region);
+}
+
+// ---- Clipping
+// -------------------------------------------------------------------------------------
+
+namespace {
+
+// Combines the context's clip with `rects` (device units).  An unclipped
+// context counts as the whole plane.
+int CombineClip(DcState& s, const pfeng::Rects& rects, int mode,
+                std::shared_ptr<PfClipShape> shape) {
+    const pfeng::Rects plane{
+        RECTL{-PF_ENG_MAX_SIDE, -PF_ENG_MAX_SIDE, 2 * PF_ENG_MAX_SIDE, 2 * PF_ENG_MAX_SIDE}};
+    const pfeng::Rects current = s.clipped ? s.clip : plane;
+    pfeng::Rects result;
+    switch (mode) {
+        case RGN_AND:
+            result = pfeng::Intersect(current, rects);
+            break;
+        case RGN_OR:
+            result = pfeng::Unite(s.clipped ? s.clip : pfeng::Rects{}, rects);
+            break;
+        case RGN_XOR:
+            result = pfeng::Xor(current, rects);
+            break;
+        case RGN_DIFF:
+            result = pfeng::Subtract(current, rects);
+            break;
+        case RGN_COPY:
+            result = rects;
+            break;
+        default:
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return RGN_ERROR;
+    }
+    // The shape survives only where it alone makes the clip (or is cut by a
+    // rectangle that holds it whole).
+    const bool keepShape =
+        shape != nullptr &&
+        (mode == RGN_COPY || (mode == RGN_AND && (!s.clipped || pfeng::SameRects(result, rects))));
+    s.clipShape = keepShape ? std::move(shape) : nullptr;
+    s.clip = std::move(result);
+    s.clipped = true;
+    return KindOf(s.clip);
+}
+
+pfeng::Rects LogicalRect(const DcState& s, int left, int top, int right, int bottom) {
+    const XFORM x = ToDevice(s);
+    const POINT corners[4] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
+    LONG l = 0, t = 0, r = 0, b = 0;
+    for (int i = 0; i < 4; ++i) {
+        const POINT p = Map(x, corners[i]);
+        if (i == 0 || p.x < l) l = p.x;
+        if (i == 0 || p.y < t) t = p.y;
+        if (i == 0 || p.x > r) r = p.x;
+        if (i == 0 || p.y > b) b = p.y;
+    }
+    if (l >= r || t >= b) return {};
+    return pfeng::Rects{RECTL{l, t, r, b}};
+}
+
+}  // namespace
+
+int ExtSelectClipRgn(HDC dc, HRGN region, int mode) {
     std::lock_guard<std::mutex> guard(Lock());
     DcState* s = StateOf(dc);
-    if (s == nullptr || bits == nullptr || info == nullptr) return GDI_ERROR;
-    PfDrawnItem item;
-    item.kind = PfDrawKind::Image;
-    item.dest = RECT{xDest, yDest, xDest + destWidth, yDest + destHeight};
-    item.srcWidth = srcWidth;
-    item.srcHeight = srcHeight;
-    item.rop = rop;
-    s->items.push_back(std::move(item));
-    return srcHeight < 0 ? -srcHeight : srcHeight;
+    if (s == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return RGN_ERROR;
+    }
+    if (region == nullptr) {
+        if (mode != RGN_COPY) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return RGN_ERROR;
+        }
+        s->clipped = false;
+        s->clip.clear();
+        s->clipShape.reset();
+        return SIMPLEREGION;
+    }
+    HGDIOBJ__* r = ObjectOf(region);
+    if (r == nullptr || r->kind != ObjKind::Region) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return RGN_ERROR;
+    }
+    return CombineClip(*s, r->region, mode, nullptr);
+}
+
+int SelectClipRgn(HDC dc, HRGN region) { return ExtSelectClipRgn(dc, region, RGN_COPY); }
+
+int IntersectClipRect(HDC dc, int left, int top, int right, int bottom) {
+    std::lock_guard<std::mutex> guard(Lock());
+    DcState* s = StateOf(dc);
+    if (s == nullptr) return RGN_ERROR;
+    return CombineClip(*s, LogicalRect(*s, left, top, right, bottom), RGN_AND, nullptr);
+}
+
+int ExcludeClipRect(HDC dc, int left, int top, int right, int bottom) {
+    std::lock_guard<std::mutex> guard(Lock());
+    DcState* s = StateOf(dc);
+    if (s == nullptr) return RGN_ERROR;
+    return CombineClip(*s, LogicalRect(*s, left, top, right, bottom), RGN_DIFF, nullptr);
+}
+
+BOOL SelectClipPath(HDC dc, int mode) {
+    std::lock_guard<std::mutex> guard(Lock());
+    DcState* s = StateOf(dc);
+    if (s == nullptr || s->inPath || !s->pathDone || mode < RGN_AND || mode > RGN_COPY) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    // The path's figures become polygons (curves flattened) and the
+    // polygons the pixels they cover under the context's fill mode.
+    pfeng::PathRec* path = pfeng::NewPath();
+    const PfFigure figure = FigureOf(*s, s->path, s->types);
+    size_t i = 0;
+    while (i < figure.points.size()) {
+        PATHOBJ_bMoveTo(&path->po, figure.points[i]);
+        ++i;
+        while (i < figure.points.size() && (figure.types[i] & ~PT_CLOSEFIGURE) != PT_MOVETO) {
+            const BYTE type = figure.types[i] & ~PT_CLOSEFIGURE;
+            POINTFIX p[3] = {figure.points[i], {}, {}};
+            if (type == PT_BEZIERTO && i + 2 < figure.points.size()) {
+                p[1] = figure.points[i + 1];
+                p[2] = figure.points[i + 2];
+                PATHOBJ_bPolyBezierTo(&path->po, p, 3);
+                i += 3;
+            } else {
+                PATHOBJ_bPolyLineTo(&path->po, p, 1);
+                i += 1;
+            }
+            if (figure.types[i - 1] & PT_CLOSEFIGURE) PATHOBJ_bCloseFigure(&path->po);
+        }
+    }
+    auto shape = std::make_shared<PfClipShape>();
+    shape->polygons = pfeng::Flatten(*path);
+    EngDeletePath(&path->po);
+    pfeng::Rects rects;
+    const RECTL limit{-PF_ENG_MAX_SIDE, -PF_ENG_MAX_SIDE, 2 * PF_ENG_MAX_SIDE, 2 * PF_ENG_MAX_SIDE};
+    if (!pfeng::ScanPolygons(shape->polygons, s->fillMode == WINDING, limit, rects)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    s->path.clear();
+    s->types.clear();
+    s->pathDone = false;
+    return CombineClip(*s, rects, mode, shape) != RGN_ERROR ? TRUE : FALSE;
+}
+
+int GetClipBox(HDC dc, RECT* box) {
+    std::lock_guard<std::mutex> guard(Lock());
+    DcState* s = StateOf(dc);
+    if (s == nullptr || box == nullptr) return RGN_ERROR;
+    if (!s->clipped) {
+        *box = RECT{0, 0, 0x7FFFFFF, 0x7FFFFFF};
+        return SIMPLEREGION;
+    }
+    const RECTL b = pfeng::Bounds(s->clip);
+    // Back to logical units through the inverse of the context's transforms.
+    const XFORM x = ToDevice(*s);
+    const double det = static_cast<double>(x.eM11) * x.eM22 - static_cast<double>(x.eM12) * x.eM21;
+    if (det == 0) return RGN_ERROR;
+    LONG l = 0, t = 0, r = 0, bt = 0;
+    const POINT corners[4] = {
+        {b.left, b.top}, {b.right, b.top}, {b.right, b.bottom}, {b.left, b.bottom}};
+    for (int i = 0; i < 4; ++i) {
+        const double px = corners[i].x - x.eDx, py = corners[i].y - x.eDy;
+        const LONG lx = static_cast<LONG>(std::lround((px * x.eM22 - py * x.eM21) / det));
+        const LONG ly = static_cast<LONG>(std::lround((py * x.eM11 - px * x.eM12) / det));
+        if (i == 0 || lx < l) l = lx;
+        if (i == 0 || ly < t) t = ly;
+        if (i == 0 || lx > r) r = lx;
+        if (i == 0 || ly > bt) bt = ly;
+    }
+    *box = RECT{l, t, r, bt};
+    return KindOf(s->clip);
+}
+
+// ---- Attributes, saved states, transforms
+// ------------------------------------------------------------
+
+namespace {
+
+template <typename T, typename Check>
+T Swap(HDC dc, T DcState::*field, T value, T failure, Check check) {
+    std::lock_guard<std::mutex> guard(Lock());
+    DcState* s = StateOf(dc);
+    if (s == nullptr || !check(value)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return failure;
+    }
+    T previous = s->*field;
+    s->*field = value;
+    return previous;
+}
+
+bool AnyColour(COLORREF) { return true; }
+
+}  // namespace
+
+int SetROP2(HDC dc, int mix) {
+    return Swap(dc, &DcState::rop2, mix, 0, [](int m) { return m >= R2_BLACK && m <= R2_WHITE; });
+}
+
+int GetROP2(HDC dc) {
+    std::lock_guard<std::mutex> guard(Lock());
+    DcState* s = StateOf(dc);
+    return s != nullptr ? s->rop2 : 0;
+}
+
+int SetPolyFillMode(HDC dc, int mode) {
+    return Swap(dc, &DcState::fillMode, mode, 0,
+                [](int m) { return m == ALTERNATE || m == WINDING; });
+}
+
+COLORREF SetBkColor(HDC dc, COLORREF colour) {
+    return Swap(dc, &DcState::bkColour, colour & 0x00FFFFFF, 0xFFFFFFFF, AnyColour);
+}
+
+COLORREF SetTextColor(HDC dc, COLORREF colour) {
+    return Swap(dc, &DcState::textColour, colour & 0x00FFFFFF, 0xFFFFFFFF, AnyColour);
+}
+
+COLORREF SetDCPenColor(HDC dc, COLORREF colour) {
+    return Swap(dc, &DcState::dcPen, colour & 0x00FFFFFF, 0xFFFFFFFF, AnyColour);
+}
+
+BOOL SetBrushOrgEx(HDC dc, int x, int y, POINT* previous) {
+    std::lock_guard<std::mutex> guard(Lock());
+    DcState* s = StateOf(dc);
+    if (s == nullptr) return FALSE;
+    if (previous != nullptr) *previous = s->brushOrg;
+    s->brushOrg = POINT{x, y};
+    return TRUE;
+}
+
+BOOL SetMiterLimit(HDC dc, float limit, float* previous) {
+    std::lock_guard<std::mutex> guard(Lock());
+    DcState* s = StateOf(dc);
+    if (s == nullptr || !(limit >= 1.0F) || limit > 1e6F) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (previous != nullptr) *previous = s->miterLimit;
+    s->miterLimit = limit;
+    return TRUE;
+}
+
+BOOL Polyline(HDC dc, const POINT* points, int count) {
+    if (BadPoints(points, count, 2)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return Figure(dc, 1, false, [&](DcState& st) {
+        AddPoint(st, points[0].x, points[0].y, PT_MOVETO);
+        for (int i = 1; i < count; ++i) AddPoint(st, points[i].x, points[i].y, PT_LINETO);
+        return true;
+    });
+}
+
+BOOL PolylineTo(HDC dc, const POINT* points, DWORD count) {
+    if (BadPoints(points, count, 1)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return Figure(dc, 1, false, [&](DcState& st) {
+        if (st.path.empty()) AddPoint(st, st.current.x, st.current.y, PT_MOVETO);
+        for (DWORD i = 0; i < count; ++i) AddPoint(st, points[i].x, points[i].y, PT_LINETO);
+        st.current = points[count - 1];
+        return true;
+    });
+}
+
+BOOL Polygon(HDC dc, const POINT* points, int count) {
+    if (BadPoints(points, count, 2)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return Figure(dc, 3, false, [&](DcState& st) {
+        AddPoint(st, points[0].x, points[0].y, PT_MOVETO);
+        for (int i = 1; i < count; ++i) AddPoint(st, points[i].x, points[i].y, PT_LINETO);
+        st.types.back() |= PT_CLOSEFIGURE;
+        return true;
+    });
+}
+
+BOOL PolyBezier(HDC dc, const POINT* points, DWORD count) {
+    if (BadPoints(points, count, 4) || (count - 1) % 3 != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return Figure(dc, 1, false, [&](DcState& st) {
+        AddPoint(st, points[0].x, points[0].y, PT_MOVETO);
+        for (DWORD i = 1; i < count; ++i) AddPoint(st, points[i].x, points[i].y, PT_BEZIERTO);
+        return true;
+    });
+}
+
+BOOL GetCurrentPositionEx(HDC dc, POINT* point) {
+    std::lock_guard<std::mutex> guard(Lock());
+    DcState* s = StateOf(dc);
+    if (s == nullptr || point == nullptr) return FALSE;
+    *point = s->current;
+    return TRUE;
+}
+
+int SaveDC(HDC dc) {
+    std::lock_guard<std::mutex> guard(Lock());
+    DcState* s = StateOf(dc);
+    if (s == nullptr || s->saved.size() >= 1024) return 0;
+    DcState copy = *s;
+    copy.saved.clear();
+    copy.items.clear();
+    copy.path.clear();
+    copy.types.clear();
+    s->saved.push_back(std::move(copy));
+    return static_cast<int>(s->saved.size());
+}
+
+BOOL RestoreDC(HDC dc, int level) {
+    std::lock_guard<std::mutex> guard(Lock());
+    DcState* s = StateOf(dc);
+    if (s == nullptr) return FALSE;
+    const int depth = static_cast<int>(s->saved.size());
+    const int target = level < 0 ? depth + level + 1 : level;
+    if (level == 0 || target < 1 || target > depth) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    DcState restored = s->saved[static_cast<size_t>(target - 1)];
+    s->saved.resize(static_cast<size_t>(target - 1));
+    restored.saved = std::move(s->saved);
+    restored.items = std::move(s->items);
+    restored.path = std::move(s->path);
+    restored.types = std::move(s->types);
+    restored.inPath = s->inPath;
+    restored.pathDone = s->pathDone;
+    *s = std::move(restored);
+    return TRUE;
+}
+
+int SetMapMode(HDC dc, int mode) {
+    std::lock_guard<std::mutex> guard(Lock());
+    DcState* s = StateOf(dc);
+    if (s == nullptr || mode < MM_TEXT || mode > MM_ANISOTROPIC) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    const int previous = s->mapMode;
+    s->mapMode = mode;
+    if (mode != MM_ISOTROPIC && mode != MM_ANISOTROPIC) {
+        s->windowExt = SIZE{1, 1};
+        s->viewportExt = SIZE{1, 1};
+    }
+    return previous;
+}
+
+int GetMapMode(HDC dc) {
+    std::lock_guard<std::mutex> guard(Lock());
+    DcState* s = StateOf(dc);
+    return s != nullptr ? s->mapMode : 0;
+}
+
+namespace {
+
+template <typename T>
+BOOL SetPair(HDC dc, T DcState::*field, T value, T* previous, bool extent) {
+    std::lock_guard<std::mutex> guard(Lock());
+    DcState* s = StateOf(dc);
+    if (s == nullptr) return FALSE;
+    if (previous != nullptr) *previous = s->*field;
+    if (extent) {
+        // Extents only count in the scalable modes; zero is refused.
+        if (s->mapMode != MM_ISOTROPIC && s->mapMode != MM_ANISOTROPIC) return TRUE;
+        const SIZE& e = reinterpret_cast<const SIZE&>(value);
+        if (e.cx == 0 || e.cy == 0) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+    }
+    s->*field = value;
+    return TRUE;
+}
+
+}  // namespace
+
+BOOL SetWindowOrgEx(HDC dc, int x, int y, POINT* previous) {
+    return SetPair(dc, &DcState::windowOrg, POINT{x, y}, previous, false);
+}
+BOOL SetViewportOrgEx(HDC dc, int x, int y, POINT* previous) {
+    return SetPair(dc, &DcState::viewportOrg, POINT{x, y}, previous, false);
+}
+BOOL SetWindowExtEx(HDC dc, int x, int y, SIZE* previous) {
+    return SetPair(dc, &DcState::windowExt, SIZE{x, y}, previous, true);
+}
+BOOL SetViewportExtEx(HDC dc, int x, int y, SIZE* previous) {
+    return SetPair(dc, &DcState::viewportExt, SIZE{x, y}, previous, true);
+}
+
+BOOL ModifyWorldTransform(HDC dc, const XFORM* transform, DWORD mode) {
+    std::lock_guard<std::mutex> guard(Lock());
+    DcState* s = StateOf(dc);
+    if (s == nullptr || (mode != MWT_IDENTITY && transform == nullptr)) return FALSE;
+    switch (mode) {
+        case MWT_IDENTITY:
+            s->world = kIdentity;
+            return TRUE;
+        case MWT_LEFTMULTIPLY:
+            return CombineTransform(&s->world, transform, &s->world);
+        case MWT_RIGHTMULTIPLY:
+            return CombineTransform(&s->world, &s->world, transform);
+        default:
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+    }
+}
+
+BOOL DPtoLP(HDC dc, POINT* points, int count) {
+    std::lock_guard<std::mutex> guard(Lock());
+    DcState* s = StateOf(dc);
+    if (s == nullptr || count < 0 || (points == nullptr && count > 0)) return FALSE;
+    const XFORM x = ToDevice(*s);
+    const double det = static_cast<double>(x.eM11) * x.eM22 - static_cast<double>(x.eM12) * x.eM21;
+    if (det == 0) return FALSE;
+    for (int i = 0; i < count; ++i) {
+        const double px = points[i].x - x.eDx, py = points[i].y - x.eDy;
+        points[i] = POINT{static_cast<LONG>(std::lround((px * x.eM22 - py * x.eM21) / det)),
+                          static_cast<LONG>(std::lround((py * x.eM11 - px * x.eM12) / det))};
+    }
+    return TRUE;
+}
+
+BOOL ExtTextOutW(HDC dc, int x, int y, UINT, const RECT*, LPCWSTR text, UINT count, const INT*) {
+    if (count > 0x7FFFFFFF) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return TextOutW(dc, x, y, text, static_cast<int>(count));
+}
+
+void PfGdiMarkDriverContext(HDC dc, int dpiX, int dpiY) {
+    std::lock_guard<std::mutex> guard(Lock());
+    DcState* s = StateOf(dc);
+    if (s == nullptr) return;
+    s->driver = true;
+    s->dpiX = dpiX > 0 ? dpiX : 96;
+    s->dpiY = dpiY > 0 ? dpiY : 96;
 }
 
 // ---- What was drawn --------------------------------------------------------

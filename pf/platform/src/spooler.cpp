@@ -1113,6 +1113,77 @@ BOOL GetJobW(HANDLE printer, DWORD jobId, DWORD level, LPBYTE job, DWORD cbBuf, 
     });
 }
 
+BOOL EnumJobsW(HANDLE printer, DWORD firstJob, DWORD noJobs, DWORD level, LPBYTE job, DWORD cbBuf,
+               LPDWORD needed, LPDWORD returned) {
+    PF_SPL_FAULT_BOOL("EnumJobsW");
+    if (returned != nullptr) *returned = 0;
+    Tx tx(Tx::Read);
+    PrinterHandle* h = nullptr;
+    if (DWORD rc = Resolve(tx, printer, &h); rc != ERROR_SUCCESS) return Fail(rc);
+    if (level != 1 && level != 2) return Fail(ERROR_INVALID_LEVEL);
+    const auto p = LoadPrinter(tx, h->name);
+    if (!p || !tx.ok()) return Fail(tx.ok() ? ERROR_PRINTER_DELETED : tx.Error());
+    // The printer's jobs in their queue order; `firstJob` is a position
+    // (from 0), `noJobs` how many at most.
+    std::vector<JobRow> rows;
+    {
+        Stmt st(tx, "SELECT id FROM jobs WHERE printer=? ORDER BY id");
+        st.Bind(1, FoldKey(h->name));
+        std::vector<DWORD> ids;
+        while (st.Row()) ids.push_back(static_cast<DWORD>(st.Int(0)));
+        for (size_t i = firstJob; i < ids.size() && rows.size() < noJobs; ++i) {
+            if (auto j = LoadJob(tx, ids[i])) rows.push_back(*j);
+        }
+    }
+    if (!tx.ok()) return Fail(tx.Error());
+    const size_t size = level == 1 ? sizeof(JOB_INFO_1W) : sizeof(JOB_INFO_2W);
+    const BOOL ok = PackOrFail(size * rows.size(), job, cbBuf, needed, [&](Packer& pk) {
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const JobRow& j = rows[i];
+            const DWORD position = static_cast<DWORD>(firstJob + i + 1);
+            const DWORD printed = (j.status & JOB_STATUS_PRINTED) ? j.pages : 0;
+            if (level == 1) {
+                JOB_INFO_1W info{};
+                info.JobId = j.id;
+                info.pPrinterName = pk.Str(p->name);
+                info.pMachineName = pk.Str(j.machine);
+                info.pUserName = pk.Str(j.user);
+                info.pDocument = pk.Str(j.document);
+                info.pDatatype = pk.Str(j.datatype);
+                info.Status = j.status;
+                info.Priority = kJobPriority;
+                info.Position = position;
+                info.TotalPages = j.pages;
+                info.PagesPrinted = printed;
+                info.Submitted = ToSystemTime(j.submittedMs);
+                pk.Put(i, info);
+            } else {
+                JOB_INFO_2W info{};
+                info.JobId = j.id;
+                info.pPrinterName = pk.Str(p->name);
+                info.pMachineName = pk.Str(j.machine);
+                info.pUserName = pk.Str(j.user);
+                info.pDocument = pk.Str(j.document);
+                info.pNotifyName = pk.Str(j.user);
+                info.pDatatype = pk.Str(j.datatype);
+                info.pPrintProcessor = pk.Str(kPrintProcessor);
+                info.pParameters = pk.Str(u"");
+                info.pDriverName = pk.Str(p->driver);
+                info.Status = j.status;
+                info.Priority = kJobPriority;
+                info.Position = position;
+                info.TotalPages = j.pages;
+                info.Size = j.size;
+                info.Submitted = ToSystemTime(j.submittedMs);
+                info.PagesPrinted = printed;
+                pk.Put(i, info);
+            }
+        }
+    });
+    if (ok && returned != nullptr) *returned = static_cast<DWORD>(rows.size());
+    return ok;
+}
+
 BOOL SetJobW(HANDLE printer, DWORD jobId, DWORD level, LPBYTE, DWORD command) {
     PF_SPL_FAULT_BOOL("SetJobW");
     Tx tx(Tx::Write);

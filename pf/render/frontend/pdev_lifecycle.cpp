@@ -519,6 +519,29 @@ int RenderResetPDEV(RenderPDEV* oldPdev, RenderPDEV* newPdev) {
         newPdev->stateCache = std::move(oldPdev->stateCache);
         if (Services().moveJobObjects != nullptr) Services().moveJobObjects(oldPdev, newPdev);
         newPdev->jobId = oldPdev->jobId;
+        // The job's settings, layout and run state (page counters, marking
+        // data) stay as the job started with them.
+        newPdev->jobSettings = oldPdev->jobSettings;
+        newPdev->pageLayout = oldPdev->pageLayout;
+        newPdev->jobRun = std::move(oldPdev->jobRun);
+        // What applications and the user-interface plug-in set by escape.
+        newPdev->escapes.pesc = oldPdev->escapes.pesc;
+        newPdev->escapes.jobOwnerInfo = std::move(oldPdev->escapes.jobOwnerInfo);
+        newPdev->escapes.qsbData = std::move(oldPdev->escapes.qsbData);
+        newPdev->escapes.headerFooter = std::move(oldPdev->escapes.headerFooter);
+        newPdev->escapes.stampMode = oldPdev->escapes.stampMode;
+        newPdev->escapes.headerMode = oldPdev->escapes.headerMode;
+        newPdev->escapes.doNotCount = oldPdev->escapes.doNotCount;
+        newPdev->escapes.formFileOff = oldPdev->escapes.formFileOff;
+        newPdev->jobInfo = std::move(oldPdev->jobInfo);
+        newPdev->bookletSheetSideCount = oldPdev->bookletSheetSideCount;
+        newPdev->documentMonitorJob = oldPdev->documentMonitorJob;
+        oldPdev->documentMonitorJob = 0;
+        newPdev->placement = oldPdev->placement;
+        newPdev->pendingSessionBytes = std::move(oldPdev->pendingSessionBytes);
+        newPdev->overlayHasData = oldPdev->overlayHasData;
+        newPdev->overlayDefined = oldPdev->overlayDefined;
+        newPdev->clip = std::move(oldPdev->clip);
         newPdev->page = std::move(oldPdev->page);
         newPdev->output = std::move(oldPdev->output);
         newPdev->markingIdentity = oldPdev->markingIdentity;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "framework/base/zqfile.h"
 #include "platform/gdi_draw.h"
@@ -21,10 +22,13 @@
 #include "render/frontend/paper_geometry.h"
 #include "render/frontend/settings_doors.h"
 #include "render/frontend/special_settings.h"
+#include "render/pagecontrol/job_info_record.h"
 #include "render/pagecontrol/job_settings.h"
 #include "render/pclxl/color_context.h"
 #include "render/pclxl/distinct_color_set.h"
+#include "render/pclxl/path_render.h"
 #include "render/pclxl/pclxl_state_cache.h"
+#include "render/pclxl/placement_cache.h"
 
 namespace Zqpf {
 
@@ -73,6 +77,25 @@ struct RenderPageState {
     DistinctColorSet colorCollection;
     // Sheet direction code 0 to 4: which way the sheet is turned.
     DWORD directionCode = 0;
+    // Raised while a page covering the whole sheet is placed.
+    DWORD wholeSheet = 0;
+    // Raised only while the paper-offset escape places its page.
+    DWORD paperOffsetPlacing = 0;
+    // The colours of a replayed page: the distinct-colour count (0 when the
+    // page's set was not kept) for its page begin.
+    WORD colorSetCount = 0;
+    // The colour-set selection of the job (word, kind 0 to 6 and flag),
+    // which the page begin tells the printer.
+    DWORD colorSetWord = 0;
+    DWORD colorSetKind = 0;
+    DWORD colorSetFlag = 0;
+    // GetTickCount when the job output opened: the trace comments' clock.
+    DWORD jobTimerStart = 0;
+    // 2 while a side of the document is begun, 0 for an engine-made blank
+    // side.
+    DWORD pageBeginKind = 0;
+    // Set while the frames around the N-up cells are drawn.
+    DWORD boxPrint = 0;
 };
 
 struct RenderPDEV {
@@ -119,6 +142,20 @@ struct RenderPDEV {
 
     // The graphics state last sent to the printer.
     PclXlStateCache stateCache;
+    // What the printer's clip is: reset at every page start.
+    RenderClipState clip;
+
+    // ---- Page placement and session output ----
+    // The last logical-page placement sent.
+    PlacementCache placement;
+    // PCL XL bytes the job-control header left to follow the session's
+    // opening; written and cleared by WriteBeginSession.
+    std::vector<BYTE> pendingSessionBytes;
+    // The overlay form file of the job held data: every page begin
+    // executes its stream.
+    DWORD overlayHasData = 0;
+    // The overlay stream was defined in the job.
+    DWORD overlayDefined = 0;
 
     // ---- Settings doors, special settings and security-marking identity ----
     // The plug-in PDEV that owns the record: the engine's way to the job's
@@ -153,6 +190,14 @@ struct RenderPDEV {
     JobSettings jobSettings;
     PageLayout pageLayout;
     JobRunState jobRun;
+
+    // ---- Job start and end ----
+    // What the job's end tells the printer; made when the job output opens.
+    std::unique_ptr<JobInfoRecord> jobInfo;
+    // The booklet's sheet-side count that the job-control header writes.
+    LONG bookletSheetSideCount = 0;
+    // The document monitor's handle of the print job, 0 when none.
+    ULONG_PTR documentMonitorJob = 0;
 
     // ---- Private escapes ----
     // The job-information file that a data-carrier document writes its data

@@ -12,6 +12,7 @@
 #include "framework/persistence/core_driver_kind.h"
 #include "framework/persistence/devmode_handler.h"
 #include "framework/persistence/private_devmode.h"
+#include "render/frontend/render_hooks.h"
 #include "render/frontend/render_support.h"
 #include "render/frontend/render_trace.h"
 
@@ -46,6 +47,8 @@ std::mutex& PdevLock() {
 
 void RenderModuleAttach(HMODULE module) {
     SetRenderModule(module);
+    // The hook tables get their functions and the job control its partners.
+    InstallRenderEngine();
     // Character classification of the run-time library follows the user.
     std::setlocale(LC_CTYPE, "");
 }

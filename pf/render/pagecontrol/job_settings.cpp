@@ -1,5 +1,8 @@
 #include "render/pagecontrol/job_settings.h"
 
+#include "render/frontend/doc_info.h"
+#include "render/frontend/private_escapes.h"
+
 #include <cstring>
 
 #include "platform/system.h"
@@ -12,6 +15,7 @@
 #include "render/frontend/render_support.h"
 #include "render/frontend/settings_doors.h"
 #include "render/frontend/special_settings.h"
+#include "render/pagecontrol/job_control.h"
 #include "render/pclxl/color_context.h"
 
 namespace Zqpf {
@@ -979,7 +983,10 @@ int BeginSheetColorMode(RenderPDEV* pdev) {
         pdev->jobRun.pageColorMode = pdev->jobSettings.colorMode;
     }
     pdev->jobRun.colorDecided = pdev->jobRun.pageColorMode != 0 ? 2 : 0;
-    if (g_services.resetGraphicsStateForPage != nullptr) g_services.resetGraphicsStateForPage(pdev);
+    if (g_services.resetGraphicsStateForPage != nullptr)
+        g_services.resetGraphicsStateForPage(pdev);
+    else
+        ResetGraphicsStateForPage(pdev, 0);
     ComputeDirectionCode(&pdev->jobSettings, &pdev->pageLayout, &pdev->page.directionCode, 0);
     return result;
 }
@@ -1085,11 +1092,19 @@ int CheckCapability(RenderPDEV* pdev, DWORD capability, DWORD* answer) {
 int InitJobState(RenderPDEV* pdev) {
     if (pdev == nullptr) return -1;
     int result = 0;
-    if (g_services.applyLayoutOverrides != nullptr) result |= g_services.applyLayoutOverrides(pdev);
-    if (g_services.setJobInfoDocumentFields != nullptr)
+    // The overrides the application's private escapes left, and the
+    // document fields of the job owner, enter the job before its settings
+    // are built.
+    if (g_services.applyLayoutOverrides != nullptr)
+        result |= g_services.applyLayoutOverrides(pdev);
+    else
+        result |= ApplyLayoutOverrides(pdev, pdev, &pdev->escapes.pesc);
+    if (g_services.setJobInfoDocumentFields != nullptr) {
         result |= g_services.setJobInfoDocumentFields(pdev);
-    else if (pdev->owner == nullptr || pdev->owner->GetJobInfo() == nullptr)
-        result |= -1;
+    } else {
+        CJobInfoBlock* jobInfo = pdev->owner == nullptr ? nullptr : pdev->owner->GetJobInfo();
+        if (!SetJobInfoDocumentFields(jobInfo, &pdev->escapes.jobOwnerInfo)) result |= -1;
+    }
 
     const DWORD version = GetPclXlVersion(pdev);
 

@@ -252,8 +252,10 @@ struct JobMarkingData {
 // What the job set-up asks of the areas around it.  Entries left null
 // answer: no layout overrides; the document fields copy when the job
 // information is there; no marking data; the paper and output paper of the
-// record (RenderPDEV::paper, outputPaper); no per-page colour override; nothing to reset; the
-// colour context made with the model's string library; records read from the record's device data.
+// record (RenderPDEV::paper, outputPaper); no per-page colour override;
+// the page's graphics state reset (ResetGraphicsStateForPage without
+// force); the colour context made with the model's string library; records
+// read from the record's device data.
 struct JobControlServices {
     int (*applyLayoutOverrides)(RenderPDEV* pdev) = nullptr;
     int (*setJobInfoDocumentFields)(RenderPDEV* pdev) = nullptr;

@@ -139,7 +139,10 @@ LONG OutputWrite(OutputStream* stream, DWORD count, const void* bytes) {
     // straight to the sink.
     int result = OutputFlush(stream);
     if (stream->mode == kOutputPageStore && PageStoreAppend(stream, count, bytes) < 0) result = -1;
-    if (ToPrinter(stream->mode) && WriteToPrinter(stream, count, bytes) != 0) result = -1;
+    if (ToPrinter(stream->mode) && WriteToPrinter(stream, count, bytes) != 0) {
+        stream->printerWriteFailed = 1;
+        result = -1;
+    }
     if (ToFile(stream->mode) && !WriteToFile(stream, count, bytes)) {
         ShowWriteErrorMessage(stream, kDirectWriteCaptionChars);
         return -1;
@@ -157,7 +160,10 @@ int OutputFlush(OutputStream* stream) {
     int result = 0;
     if (stream->mode == kOutputPageStore && PageStoreAppend(stream, count, stream->buffer) < 0)
         result = -1;
-    if (ToPrinter(stream->mode) && WriteToPrinter(stream, count, stream->buffer) != 0) result = -1;
+    if (ToPrinter(stream->mode) && WriteToPrinter(stream, count, stream->buffer) != 0) {
+        stream->printerWriteFailed = 1;
+        result = -1;
+    }
     // A file mode without a file loses the bytes as surely as a failed write,
     // so it is reported the same way.
     if (ToFile(stream->mode) && !WriteToFile(stream, count, stream->buffer)) {

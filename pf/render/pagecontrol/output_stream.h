@@ -118,6 +118,9 @@ struct OutputStream {
     UINT messageTextId = 0;
     DynamicArray chunkEntries;
     PageStoreCursor cursor;
+    // Set once the printer refused bytes of the job: the bytes are lost, so
+    // the job cannot go on as if they had been printed.
+    DWORD printerWriteFailed = 0;
 };
 
 // The stream as the document start makes it: closed, no sinks, message text

@@ -271,3 +271,9 @@ BOOL EndPagePrinter(HANDLE printer);
 BOOL EndDocPrinter(HANDLE printer);
 BOOL AbortPrinter(HANDLE printer);
 BOOL SetJobW(HANDLE printer, DWORD jobId, DWORD level, LPBYTE job, DWORD command);
+// The printer's jobs from queue position `firstJob` (0 the first), at most
+// `noJobs`, packed as JOB_INFO_1W or JOB_INFO_2W records with their
+// strings behind them; `returned` receives how many.  A buffer too small
+// answers FALSE, ERROR_INSUFFICIENT_BUFFER and the needed size.
+BOOL EnumJobsW(HANDLE printer, DWORD firstJob, DWORD noJobs, DWORD level, LPBYTE job, DWORD cbBuf,
+               LPDWORD needed, LPDWORD returned);

@@ -1,10 +1,10 @@
-#include "support/pclxl_reader.h"
+#include "pclxl/pclxl_reader.h"
 
 #include <cstring>
 #include <map>
 #include <sstream>
 
-namespace pclxl_test {
+namespace kelpxl {
 
 namespace {
 
@@ -337,69 +337,106 @@ std::string AttributeName(unsigned id) {
 }
 
 bool Decode(const std::string& bytes, Stream* out, std::string* error, bool withHeader) {
+    DecodeOptions options;
+    options.withHeader = withHeader;
+    std::size_t stopped = 0;
+    return DecodeAt(bytes, 0, options, out, &stopped, error);
+}
+
+bool DecodeAt(const std::string& bytes, std::size_t start, const DecodeOptions& options,
+              Stream* out, std::size_t* stoppedAt, std::string* error) {
     std::string ignored;
     if (error == nullptr) error = &ignored;
+    std::size_t stoppedIgnored = 0;
+    if (stoppedAt == nullptr) stoppedAt = &stoppedIgnored;
     *out = Stream{};
+    *stoppedAt = start;
+    if (start > bytes.size()) return *error = At(bytes.size(), "start beyond the end"), false;
     Cursor in(bytes);
-    if (withHeader) {
-        if (bytes.size() < 2 || bytes[0] != ')' || bytes[1] != ' ')
-            return *error = At(0, "no low-byte-first binding header"), false;
-        const std::size_t lf = bytes.find('\n');
-        if (lf == std::string::npos) return *error = At(0, "header line without line feed"), false;
-        out->header = bytes.substr(0, lf);
-        in.Skip(lf + 1);
+    in.Skip(start);
+    if (options.withHeader) {
+        if (bytes.size() - start < 2 || bytes[start] != ')' || bytes[start + 1] != ' ')
+            return *error = At(start, "no low-byte-first binding header"), false;
+        const std::size_t lf = bytes.find('\n', start);
+        if (lf == std::string::npos)
+            return *error = At(start, "header line without line feed"), false;
+        out->header = bytes.substr(start, lf - start);
+        in.Skip(lf + 1 - start);
     }
     std::vector<Attribute> pending;
     std::optional<Value> value;
+    std::size_t valueOffset = 0;
     bool dataAllowed = false;
+    // The last operator was kept in `out` (its embedded data goes there).
+    bool lastKept = false;
     while (!in.AtEnd()) {
-        const std::size_t start = in.pos();
+        const std::size_t at = in.pos();
         const std::uint8_t b = in.Peek();
+        if (b == 0x1B && options.stopAtEscape) {
+            if (value) return *error = At(at, "stream ends with a datum"), false;
+            if (!pending.empty()) return *error = At(at, "stream ends with attributes"), false;
+            *stoppedAt = at;
+            return true;
+        }
         if (b >= 0xC0 && b <= 0xEF) {
-            if (value) return *error = At(start, "datum without an attribute id"), false;
+            if (value) return *error = At(at, "datum without an attribute id"), false;
             Value v;
             if (!ReadValue(in, &v, error)) return false;
             value = v;
+            valueOffset = at;
             dataAllowed = false;
         } else if (b == 0xF8 || b == 0xF9) {
-            if (!value) return *error = At(start, "attribute id without a value"), false;
+            if (!value) return *error = At(at, "attribute id without a value"), false;
             const int size = b == 0xF8 ? 1 : 2;
             in.Skip(1);
             if (!in.Has(static_cast<std::size_t>(size)))
-                return *error = At(start, "attribute id cut short"), false;
-            pending.push_back(Attribute{static_cast<unsigned>(in.Unsigned(size)), *value});
+                return *error = At(at, "attribute id cut short"), false;
+            const auto id = static_cast<unsigned>(in.Unsigned(size));
+            if (options.knownAttributesOnly && AttributeName(id) == "?") {
+                std::ostringstream what;
+                what << "unknown attribute 0x" << std::hex << id;
+                return *error = At(at, what.str()), false;
+            }
+            pending.push_back(Attribute{id, *value, valueOffset});
             value.reset();
             dataAllowed = false;
         } else if (b == 0xFA || b == 0xFB) {
-            if (!dataAllowed || out->operators.empty())
-                return *error = At(start, "embedded data not after an operator"), false;
+            if (!dataAllowed) return *error = At(at, "embedded data not after an operator"), false;
             in.Skip(1);
             const int size = b == 0xFA ? 4 : 1;
             if (!in.Has(static_cast<std::size_t>(size)))
-                return *error = At(start, "embedded data length cut short"), false;
+                return *error = At(at, "embedded data length cut short"), false;
             const auto length = static_cast<std::size_t>(in.Unsigned(size));
-            if (!in.Has(length)) return *error = At(start, "embedded data cut short"), false;
-            out->operators.back().data = in.Take(length);
-            out->operators.back().dataTag = b;
+            if (!in.Has(length)) return *error = At(at, "embedded data cut short"), false;
+            if (lastKept && !options.pagesOnly) {
+                out->operators.back().data = in.Take(length);
+                out->operators.back().dataTag = b;
+            } else {
+                in.Skip(length);
+            }
             dataAllowed = false;
         } else if (b >= 0x41 && b <= 0xBF) {
-            if (value) return *error = At(start, "datum without an attribute id"), false;
-            if (OperatorName(b) == "?") return *error = At(start, "unknown operator"), false;
+            if (value) return *error = At(at, "datum without an attribute id"), false;
+            if (OperatorName(b) == "?") return *error = At(at, "unknown operator"), false;
             in.Skip(1);
-            Operator op;
-            op.code = b;
-            op.offset = start;
-            op.attributes = std::move(pending);
+            lastKept = !options.pagesOnly || b == 0x43 || b == 0x44;
+            if (lastKept) {
+                Operator op;
+                op.code = b;
+                op.offset = at;
+                if (!options.pagesOnly) op.attributes = std::move(pending);
+                out->operators.push_back(std::move(op));
+            }
             pending.clear();
-            out->operators.push_back(std::move(op));
             dataAllowed = true;
         } else {
-            return *error = At(start, "unknown byte"), false;
+            return *error = At(at, "unknown byte"), false;
         }
     }
     if (value) return *error = At(bytes.size(), "stream ends with a datum"), false;
     if (!pending.empty()) return *error = At(bytes.size(), "stream ends with attributes"), false;
+    *stoppedAt = bytes.size();
     return true;
 }
 
-}  // namespace pclxl_test
+}  // namespace kelpxl

@@ -1,0 +1,196 @@
+// The print road inside one process: the built render plug-in loaded by the
+// rendering core driver, an application's device context on the sample
+// printer, and what reaches the job when the document is aborted, when the
+// spooler refuses a write, and when the settings are reset between pages.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/coredriver_render.h"
+#include "platform/gdi.h"
+#include "platform/gdi_print.h"
+#include "platform/machine.h"
+#include "platform/msgbox.h"
+#include "platform/spooler.h"
+#include "platform/winddi.h"
+#include "support/pclxl_reader.h"
+#include "support/run_process.h"
+#include "support/test_machine.h"
+
+namespace {
+
+const std::u16string kPrinter = u"Larkfield LC-450";
+
+struct PrinterHandleForTest {
+    explicit PrinterHandleForTest(const std::u16string& name) {
+        std::u16string copy = name;
+        OpenPrinterW(copy.data(), &handle, nullptr);
+    }
+    ~PrinterHandleForTest() {
+        if (handle != nullptr) ClosePrinter(handle);
+    }
+    HANDLE get() const { return handle; }
+    HANDLE handle = nullptr;
+};
+
+class PrintRoad : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ProcessResult r = RunKelhost(machine_.root(), {"install", "--model", BuiltSampleModel()});
+        ASSERT_EQ(r.exitCode, 0) << Said(r);
+        std::string error;
+        ASSERT_TRUE(PfRegisterRenderingCoreDriver(KEL_RENDER_LIBRARY_PATH, &error)) << error;
+        PfResetMessageBoxes();
+    }
+    void TearDown() override {
+        PfUnregisterRenderingCoreDriver();
+        PfClearFaults();
+        EXPECT_EQ(PfRenderingCoreDriverPdevCount(), 0u);
+    }
+    HDC Open() {
+        HDC dc = CreateDCW(nullptr, kPrinter.c_str(), nullptr, nullptr);
+        EXPECT_NE(dc, nullptr);
+        return dc;
+    }
+    // The bytes of the device context's job, read from its spool file.
+    std::string JobBytes(DWORD job) {
+        char name[32];
+        std::snprintf(name, sizeof name, "%05u.SPL", static_cast<unsigned>(job));
+        std::ifstream in(machine_.root() + "/c/Windows/System32/spool/PRINTERS/" + name,
+                         std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    static DWORD JobOf(HDC dc) {
+        PfPrinterDcState state{};
+        return PfGetPrinterDcState(dc, &state) ? state.jobId : 0;
+    }
+    static bool Draw(HDC dc, int page) {
+        return Rectangle(dc, 100 + page, 100, 900, 700) && MoveToEx(dc, 0, 0, nullptr) &&
+               LineTo(dc, 1000, 1000 + page);
+    }
+    static int Start(HDC dc) {
+        DOCINFOW info{sizeof(DOCINFOW), u"road", nullptr, nullptr, 0};
+        return StartDocW(dc, &info);
+    }
+
+    TestMachine machine_;
+};
+
+TEST_F(PrintRoad, AWholeDocumentInProcess) {
+    HDC dc = Open();
+    ASSERT_GT(Start(dc), 0);
+    const DWORD jobId = JobOf(dc);
+    for (int page = 0; page < 2; ++page) {
+        ASSERT_GT(StartPage(dc), 0);
+        ASSERT_TRUE(Draw(dc, page));
+        ASSERT_GT(EndPage(dc), 0);
+    }
+    EXPECT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    pclxl_test::Job job;
+    std::string error;
+    ASSERT_TRUE(pclxl_test::DecodeJob(JobBytes(jobId), &job, &error)) << error;
+    const auto pages = pclxl_test::Pages(job.stream);
+    ASSERT_EQ(pages.size(), 2u);
+    for (const auto& p : pages) EXPECT_NE(p.end, std::string::npos);
+    EXPECT_EQ(job.stream.operators.back().Name(), "EndSession");
+    EXPECT_NE(job.trailingText.find("@PJL EOJ"), std::string::npos);
+}
+
+TEST_F(PrintRoad, AnAbortedDocumentWritesNoJobEnd) {
+    HDC dc = Open();
+    ASSERT_GT(Start(dc), 0);
+    const DWORD jobId = JobOf(dc);
+    ASSERT_GT(StartPage(dc), 0);
+    EXPECT_TRUE(Draw(dc, 0));
+    // The job start was written at the first drawing; the abort ends
+    // nothing: the bytes written so far carry no session end and no
+    // trailer, and the spooler drops the job.
+    const std::string before = JobBytes(jobId);
+    EXPECT_EQ(before.find("@PJL EOJ"), std::string::npos);
+    EXPECT_GT(AbortDoc(dc), 0);
+    DeleteDC(dc);
+    EXPECT_TRUE(JobBytes(jobId).empty());
+    PrinterHandleForTest printer(kPrinter);
+    BYTE buffer[4096];
+    DWORD needed = 0;
+    EXPECT_FALSE(GetJobW(printer.get(), jobId, 1, buffer, sizeof buffer, &needed));
+}
+
+TEST_F(PrintRoad, AWriteErrorEndsTheJobWithoutACrash) {
+    HDC dc = Open();
+    ASSERT_GT(Start(dc), 0);
+    const DWORD jobId = JobOf(dc);
+    ASSERT_GT(StartPage(dc), 0);
+    // The spooler refuses every write from now on: the job start at the
+    // first drawing cannot be written.
+    PfInjectFault("WritePrinter", ERROR_DISK_FULL, 1000);
+    // The output is buffered: some drawing goes into the buffer before the
+    // first write reaches the spooler and fails.
+    bool drawn = true;
+    for (int i = 0; i < 200 && drawn; ++i) drawn = Draw(dc, i) != FALSE;
+    EXPECT_FALSE(drawn);
+    // Once the job failed, later drawing and pages fail too.
+    EXPECT_FALSE(Draw(dc, 1));
+    EndPage(dc);
+    EXPECT_LE(StartPage(dc), 0);
+    EndDoc(dc);
+    DeleteDC(dc);
+    PfClearFaults();
+    // The job that lost bytes is not left in the spooler as if printed.
+    PrinterHandleForTest printer(kPrinter);
+    BYTE buffer[4096];
+    DWORD needed = 0;
+    EXPECT_FALSE(GetJobW(printer.get(), jobId, 1, buffer, sizeof buffer, &needed));
+}
+
+TEST_F(PrintRoad, AResetBetweenPagesKeepsTheJob) {
+    HDC dc = Open();
+    ASSERT_GT(Start(dc), 0);
+    const DWORD jobId = JobOf(dc);
+    ASSERT_GT(StartPage(dc), 0);
+    ASSERT_TRUE(Draw(dc, 0));
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_EQ(ResetDCW(dc, nullptr), dc);
+    ASSERT_GT(StartPage(dc), 0);
+    ASSERT_TRUE(Draw(dc, 1));
+    ASSERT_GT(EndPage(dc), 0);
+    EXPECT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    pclxl_test::Job job;
+    std::string error;
+    ASSERT_TRUE(pclxl_test::DecodeJob(JobBytes(jobId), &job, &error)) << error;
+    // One job: one header, one session, both pages in it.
+    EXPECT_EQ(job.leadingText.find("@PJL ENTER LANGUAGE"),
+              job.leadingText.rfind("@PJL ENTER LANGUAGE"));
+    EXPECT_EQ(pclxl_test::Pages(job.stream).size(), 2u);
+    size_t sessions = 0;
+    for (const auto& op : job.stream.operators) sessions += op.Name() == "BeginSession";
+    EXPECT_EQ(sessions, 1u);
+}
+
+TEST_F(PrintRoad, TheApplicationsAccountTextsReachTheJob) {
+    HDC dc = Open();
+    ASSERT_GT(Start(dc), 0);
+    const DWORD jobId = JobOf(dc);
+    const char gate[8] = {8, 0, 0, 0, 1, 0, 0, 0};
+    ASSERT_EQ(ExtEscape(dc, 4209, sizeof gate, gate, 0, nullptr), 1);
+    // The login name the application gives for this job.
+    const char login[] = "mkestrel";
+    ASSERT_GT(ExtEscape(dc, 4229, sizeof login, login, 0, nullptr), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    ASSERT_TRUE(Draw(dc, 0));
+    ASSERT_GT(EndPage(dc), 0);
+    EXPECT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    // The job set-up took the owner's fields into the job information,
+    // which the job-control header writes.
+    const std::string bytes = JobBytes(jobId);
+    EXPECT_NE(bytes.find("@LUNA=mkestrel"), std::string::npos) << bytes.substr(0, 800);
+}
+
+}  // namespace
