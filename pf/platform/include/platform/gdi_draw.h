@@ -190,6 +190,39 @@ int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, i
                   int srcWidth, int srcHeight, const void* bits, const BITMAPINFO* info, UINT usage,
                   DWORD rop);
 
+// ---- Objects and text metrics ---------------------------------------------
+// The stock font of dialogs and controls: the synthetic face "MS Shell Dlg"
+// at 8 points of the screen (height -MulDiv(8, LOGPIXELSY, 72)).
+constexpr int DEFAULT_GUI_FONT = 17;
+constexpr UINT IMAGE_ICON = 1;
+constexpr UINT IMAGE_CURSOR = 2;
+constexpr UINT LR_DEFAULTSIZE = 0x0040;
+constexpr UINT LR_SHARED = 0x8000;
+
+struct BITMAP {
+    LONG bmType;
+    LONG bmWidth;
+    LONG bmHeight;
+    LONG bmWidthBytes;
+    WORD bmPlanes;
+    WORD bmBitsPixel;
+    LPVOID bmBits;
+};
+static_assert(sizeof(BITMAP) == 32);
+
+// A font's LOGFONTW (92 bytes) or a bitmap's BITMAP (32 bytes): copies at
+// most `size` bytes and answers the number copied; with no buffer answers
+// the record's size; 0 for an unknown object.
+int GetObjectW(HGDIOBJ object, int size, LPVOID buffer);
+// The metrics of the selected font over the synthetic model: every
+// character is 6/10 of the em wide (rounded), the ascent is 8/10 of the
+// em (rounded half up) and the descent the rest; a positive height is the
+// cell height.  FALSE for an unknown context.
+BOOL GetTextMetricsW(HDC dc, TEXTMETRICW* metrics);
+// The width and height of the text in the selected font, as TextOutW would
+// cover them.
+BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, SIZE* size);
+
 // ---- What was drawn (the layer's own) ------------------------------------
 enum class PfDrawKind { Stroke, Fill, StrokeAndFill, Image };
 struct PfDrawnItem {
