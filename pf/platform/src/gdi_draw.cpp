@@ -260,9 +260,60 @@ HPALETTE CreatePalette(const LOGPALETTE* palette) {
     return NewObject(std::move(object));
 }
 
+namespace {
+
+HGDIOBJ StockGuiFont() {
+    // Callers hold the lock; the screen's resolution is read before.
+    static HGDIOBJ font = nullptr;
+    if (font == nullptr) {
+        auto object = std::make_unique<HGDIOBJ__>();
+        object->kind = ObjKind::Font;
+        object->stock = true;
+        HDC screen = GetDC(nullptr);
+        const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+        ReleaseDC(nullptr, screen);
+        object->font.lfHeight = -MulDiv(8, dpi > 0 ? dpi : 96, 72);
+        object->font.lfWeight = FW_NORMAL;
+        const char16_t face[] = u"MS Shell Dlg";
+        std::copy(face, face + sizeof(face) / sizeof(face[0]), object->font.lfFaceName);
+        font = NewObject(std::move(object));
+    }
+    return font;
+}
+
+}  // namespace
+
 HGDIOBJ GetStockObject(int index) {
     std::lock_guard<std::mutex> guard(Lock());
+    if (index == DEFAULT_GUI_FONT) return StockGuiFont();
     return index == DC_BRUSH ? StockDcBrush() : nullptr;
+}
+
+int GetObjectW(HGDIOBJ object, int size, LPVOID buffer) {
+    std::lock_guard<std::mutex> guard(Lock());
+    HGDIOBJ__* o = ObjectOf(object);
+    if (o == nullptr) return 0;
+    if (o->kind == ObjKind::Font) {
+        if (buffer == nullptr) return static_cast<int>(sizeof(LOGFONTW));
+        const int n = std::min<int>(size, static_cast<int>(sizeof(LOGFONTW)));
+        if (n <= 0) return 0;
+        std::memcpy(buffer, &o->font, static_cast<size_t>(n));
+        return n;
+    }
+    if (o->kind == ObjKind::Bitmap) {
+        if (buffer == nullptr) return static_cast<int>(sizeof(BITMAP));
+        BITMAP bm{};
+        bm.bmWidth = o->bmWidth;
+        bm.bmHeight = o->bmHeight;
+        bm.bmWidthBytes = ((o->bmWidth * 24 + 31) / 32) * 4;
+        bm.bmPlanes = 1;
+        bm.bmBitsPixel = 24;
+        const int n = std::min<int>(size, static_cast<int>(sizeof(BITMAP)));
+        if (n <= 0) return 0;
+        std::memcpy(buffer, &bm, static_cast<size_t>(n));
+        return n;
+    }
+    return 0;
 }
 
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
@@ -466,6 +517,51 @@ void AddTextBoxes(DcState& s, int x, int y, LPCWSTR text, int count) {
 }
 
 }  // namespace
+
+BOOL GetTextMetricsW(HDC dc, TEXTMETRICW* metrics) {
+    std::lock_guard<std::mutex> guard(Lock());
+    DcState* s = StateOf(dc);
+    if (s == nullptr || metrics == nullptr) return FALSE;
+    LONG height = 0;
+    LONG advance = 0;
+    TextMetricsOf(*s, height, advance);
+    TEXTMETRICW tm{};
+    tm.tmHeight = height;
+    tm.tmAscent = (height * 8 + 5) / 10;
+    tm.tmDescent = height - tm.tmAscent;
+    tm.tmAveCharWidth = advance;
+    tm.tmMaxCharWidth = advance;
+    tm.tmWeight = FW_NORMAL;
+    tm.tmDigitizedAspectX = 96;
+    tm.tmDigitizedAspectY = 96;
+    tm.tmFirstChar = 0x20;
+    tm.tmLastChar = 0xFFFC;
+    tm.tmDefaultChar = u'?';
+    tm.tmBreakChar = u' ';
+    tm.tmPitchAndFamily = 0x06;  // variable pitch, TrueType
+    if (HGDIOBJ__* font = ObjectOf(s->font)) {
+        if (font->font.lfWeight != 0) tm.tmWeight = font->font.lfWeight;
+        tm.tmItalic = font->font.lfItalic;
+        tm.tmUnderlined = font->font.lfUnderline;
+        tm.tmStruckOut = font->font.lfStrikeOut;
+        tm.tmCharSet = font->font.lfCharSet;
+    }
+    *metrics = tm;
+    return TRUE;
+}
+
+BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, SIZE* size) {
+    std::lock_guard<std::mutex> guard(Lock());
+    DcState* s = StateOf(dc);
+    if (s == nullptr || size == nullptr || count < 0 || (text == nullptr && count > 0))
+        return FALSE;
+    LONG height = 0;
+    LONG advance = 0;
+    TextMetricsOf(*s, height, advance);
+    size->cx = advance * count;
+    size->cy = height;
+    return TRUE;
+}
 
 BOOL TextOutW(HDC dc, int x, int y, LPCWSTR text, int count) {
     std::lock_guard<std::mutex> guard(Lock());

@@ -125,7 +125,8 @@ class PfComPropSheetHost {
     HANDLE Handle() const;
     static LONG_PTR ComPropSheet(HANDLE sheet, UINT function, LPARAM lParam1, LPARAM lParam2);
 
-  private:
     struct State;
+
+  private:
     State* state_;
 };

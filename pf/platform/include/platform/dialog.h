@@ -12,6 +12,7 @@
 #pragma once
 
 #include "platform/library.h"
+#include "platform/msgbox.h"
 #include "platform/window.h"
 
 using DLGPROC = INT_PTR (*)(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
@@ -24,7 +25,7 @@ using DLGPROC = INT_PTR (*)(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
 constexpr int DWLP_MSGRESULT = 0;
 constexpr int DWLP_DLGPROC = 8;
 constexpr int DWLP_USER = 16;
-constexpr int DLGWINDOWEXTRA = 30;
+constexpr int DLGWINDOWEXTRA = 48;
 
 // Dialog styles (template STYLE words).
 constexpr DWORD DS_ABSALIGN = 0x0001;

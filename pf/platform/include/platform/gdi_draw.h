@@ -214,10 +214,10 @@ static_assert(sizeof(BITMAP) == 32);
 // most `size` bytes and answers the number copied; with no buffer answers
 // the record's size; 0 for an unknown object.
 int GetObjectW(HGDIOBJ object, int size, LPVOID buffer);
-// The metrics of the selected font over the synthetic model: every
-// character is 6/10 of the em wide (rounded), the ascent is 8/10 of the
-// em (rounded half up) and the descent the rest; a positive height is the
-// cell height.  FALSE for an unknown context.
+// The metrics of the selected font over the synthetic model: the height is
+// the font's height (16 without a font), every character is 6/10 of it
+// wide (rounded down), the ascent is 8/10 of it (rounded half up) and the
+// descent the rest.  FALSE for an unknown context.
 BOOL GetTextMetricsW(HDC dc, TEXTMETRICW* metrics);
 // The width and height of the text in the selected font, as TextOutW would
 // cover them.

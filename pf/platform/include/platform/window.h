@@ -307,6 +307,7 @@ ULONG_PTR SetClassLongPtrW(HWND window, int index, LONG_PTR value);
 // -1 answer destroys the window and answers null), with a CREATESTRUCTW.
 // Null with ERROR_CANNOT_FIND_WND_CLASS for an unknown class and
 // ERROR_INVALID_WINDOW_HANDLE for a parent that is not a window.
+constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000);
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x,
                      int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
                      LPVOID param);
