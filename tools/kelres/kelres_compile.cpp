@@ -26,85 +26,122 @@ struct StyleWord {
 // The words of STYLE, by class (compared without case), then the window and
 // dialog words every class takes.
 const StyleWord kWindowWords[] = {
-    {"POPUP", 0x80000000}, {"CHILD", 0x40000000},     {"VISIBLE", 0x10000000},
-    {"DISABLED", 0x08000000}, {"CLIPSIBLINGS", 0x04000000}, {"CLIPCHILDREN", 0x02000000},
-    {"CAPTION", 0x00C00000}, {"BORDER", 0x00800000},  {"DLGFRAME", 0x00400000},
-    {"VSCROLL", 0x00200000}, {"HSCROLL", 0x00100000}, {"SYSMENU", 0x00080000},
-    {"THICKFRAME", 0x00040000}, {"GROUP", 0x00020000}, {"TABSTOP", 0x00010000},
+    {"POPUP", 0x80000000},      {"CHILD", 0x40000000},        {"VISIBLE", 0x10000000},
+    {"DISABLED", 0x08000000},   {"CLIPSIBLINGS", 0x04000000}, {"CLIPCHILDREN", 0x02000000},
+    {"CAPTION", 0x00C00000},    {"BORDER", 0x00800000},       {"DLGFRAME", 0x00400000},
+    {"VSCROLL", 0x00200000},    {"HSCROLL", 0x00100000},      {"SYSMENU", 0x00080000},
+    {"THICKFRAME", 0x00040000}, {"GROUP", 0x00020000},        {"TABSTOP", 0x00010000},
 };
 const StyleWord kDialogWords[] = {
-    {"ABSALIGN", 0x1},   {"SYSMODAL", 0x2},      {"LOOK3D", 0x4},        {"FIXEDSYS", 0x8},
-    {"NOFAILCREATE", 0x10}, {"LOCALEDIT", 0x20}, {"SETFONT", 0x40},      {"MODALFRAME", 0x80},
-    {"NOIDLEMSG", 0x100}, {"SETFOREGROUND", 0x200}, {"CONTROL", 0x400}, {"CENTER", 0x800},
-    {"CENTERMOUSE", 0x1000}, {"CONTEXTHELP", 0x2000}, {"SHELLFONT", 0x48},
+    {"ABSALIGN", 0x1},           {"SYSMODAL", 0x2},           {"LOOK3D", 0x4},
+    {"FIXEDSYS", 0x8},           {"NOFAILCREATE", 0x10},      {"LOCALEDIT", 0x20},
+    {"SETFONT", 0x40},           {"MODALFRAME", 0x80},        {"NOIDLEMSG", 0x100},
+    {"SETFOREGROUND", 0x200},    {"CONTROL", 0x400},          {"CENTER", 0x800},
+    {"CENTERMOUSE", 0x1000},     {"CONTEXTHELP", 0x2000},     {"SHELLFONT", 0x48},
     {"MINIMIZEBOX", 0x00020000}, {"MAXIMIZEBOX", 0x00010000},
 };
 const StyleWord kExWords[] = {
-    {"DLGMODALFRAME", 0x1}, {"NOPARENTNOTIFY", 0x4}, {"TOPMOST", 0x8}, {"TRANSPARENT", 0x20},
-    {"TOOLWINDOW", 0x80},  {"WINDOWEDGE", 0x100},  {"CLIENTEDGE", 0x200}, {"CONTEXTHELP", 0x400},
-    {"CONTROLPARENT", 0x10000}, {"STATICEDGE", 0x20000},
+    {"DLGMODALFRAME", 0x1},  {"NOPARENTNOTIFY", 0x4}, {"TOPMOST", 0x8},
+    {"TRANSPARENT", 0x20},   {"TOOLWINDOW", 0x80},    {"WINDOWEDGE", 0x100},
+    {"CLIENTEDGE", 0x200},   {"CONTEXTHELP", 0x400},  {"CONTROLPARENT", 0x10000},
+    {"STATICEDGE", 0x20000},
 };
 const StyleWord kButtonWords[] = {
-    {"PUSHBUTTON", 0x0}, {"DEFPUSHBUTTON", 0x1}, {"CHECKBOX", 0x2}, {"AUTOCHECKBOX", 0x3},
-    {"RADIOBUTTON", 0x4}, {"THREESTATE", 0x5},   {"AUTOTHREESTATE", 0x6}, {"GROUPBOX", 0x7},
-    {"AUTORADIOBUTTON", 0x9}, {"OWNERDRAW", 0xB}, {"LEFTTEXT", 0x20}, {"ICON", 0x40},
-    {"BITMAP", 0x80},    {"LEFT", 0x100},        {"RIGHT", 0x200}, {"CENTER", 0x300},
-    {"MULTILINE", 0x2000}, {"NOTIFY", 0x4000},   {"FLAT", 0x8000},
+    {"PUSHBUTTON", 0x0},     {"DEFPUSHBUTTON", 0x1}, {"CHECKBOX", 0x2},
+    {"AUTOCHECKBOX", 0x3},   {"RADIOBUTTON", 0x4},   {"THREESTATE", 0x5},
+    {"AUTOTHREESTATE", 0x6}, {"GROUPBOX", 0x7},      {"AUTORADIOBUTTON", 0x9},
+    {"OWNERDRAW", 0xB},      {"LEFTTEXT", 0x20},     {"ICON", 0x40},
+    {"BITMAP", 0x80},        {"LEFT", 0x100},        {"RIGHT", 0x200},
+    {"CENTER", 0x300},       {"MULTILINE", 0x2000},  {"NOTIFY", 0x4000},
+    {"FLAT", 0x8000},
 };
 const StyleWord kStaticWords[] = {
-    {"LEFT", 0x0},       {"CENTER", 0x1},        {"RIGHT", 0x2},       {"ICON", 0x3},
-    {"BLACKRECT", 0x4},  {"GRAYRECT", 0x5},      {"WHITERECT", 0x6},   {"BLACKFRAME", 0x7},
-    {"GRAYFRAME", 0x8},  {"WHITEFRAME", 0x9},    {"SIMPLE", 0xB},      {"LEFTNOWORDWRAP", 0xC},
-    {"OWNERDRAW", 0xD},  {"BITMAP", 0xE},        {"ETCHEDHORZ", 0x10}, {"ETCHEDVERT", 0x11},
-    {"ETCHEDFRAME", 0x12}, {"NOPREFIX", 0x80},   {"NOTIFY", 0x100},    {"CENTERIMAGE", 0x200},
-    {"RIGHTJUST", 0x400}, {"SUNKEN", 0x1000},    {"ENDELLIPSIS", 0x4000},
+    {"LEFT", 0x0},         {"CENTER", 0x1},     {"RIGHT", 0x2},          {"ICON", 0x3},
+    {"BLACKRECT", 0x4},    {"GRAYRECT", 0x5},   {"WHITERECT", 0x6},      {"BLACKFRAME", 0x7},
+    {"GRAYFRAME", 0x8},    {"WHITEFRAME", 0x9}, {"SIMPLE", 0xB},         {"LEFTNOWORDWRAP", 0xC},
+    {"OWNERDRAW", 0xD},    {"BITMAP", 0xE},     {"ETCHEDHORZ", 0x10},    {"ETCHEDVERT", 0x11},
+    {"ETCHEDFRAME", 0x12}, {"NOPREFIX", 0x80},  {"NOTIFY", 0x100},       {"CENTERIMAGE", 0x200},
+    {"RIGHTJUST", 0x400},  {"SUNKEN", 0x1000},  {"ENDELLIPSIS", 0x4000},
 };
 const StyleWord kEditWords[] = {
-    {"LEFT", 0x0},       {"CENTER", 0x1},       {"RIGHT", 0x2},        {"MULTILINE", 0x4},
-    {"UPPERCASE", 0x8},  {"LOWERCASE", 0x10},   {"PASSWORD", 0x20},    {"AUTOVSCROLL", 0x40},
-    {"AUTOHSCROLL", 0x80}, {"NOHIDESEL", 0x100}, {"READONLY", 0x800},  {"WANTRETURN", 0x1000},
+    {"LEFT", 0x0},         {"CENTER", 0x1},      {"RIGHT", 0x2},      {"MULTILINE", 0x4},
+    {"UPPERCASE", 0x8},    {"LOWERCASE", 0x10},  {"PASSWORD", 0x20},  {"AUTOVSCROLL", 0x40},
+    {"AUTOHSCROLL", 0x80}, {"NOHIDESEL", 0x100}, {"READONLY", 0x800}, {"WANTRETURN", 0x1000},
     {"NUMBER", 0x2000},
 };
 const StyleWord kComboWords[] = {
-    {"SIMPLE", 0x1},     {"DROPDOWN", 0x2},      {"DROPDOWNLIST", 0x3}, {"OWNERDRAWFIXED", 0x10},
-    {"OWNERDRAWVARIABLE", 0x20}, {"AUTOHSCROLL", 0x40}, {"OEMCONVERT", 0x80}, {"SORT", 0x100},
-    {"HASSTRINGS", 0x200}, {"NOINTEGRALHEIGHT", 0x400}, {"DISABLENOSCROLL", 0x800},
-    {"UPPERCASE", 0x2000}, {"LOWERCASE", 0x4000},
+    {"SIMPLE", 0x1},
+    {"DROPDOWN", 0x2},
+    {"DROPDOWNLIST", 0x3},
+    {"OWNERDRAWFIXED", 0x10},
+    {"OWNERDRAWVARIABLE", 0x20},
+    {"AUTOHSCROLL", 0x40},
+    {"OEMCONVERT", 0x80},
+    {"SORT", 0x100},
+    {"HASSTRINGS", 0x200},
+    {"NOINTEGRALHEIGHT", 0x400},
+    {"DISABLENOSCROLL", 0x800},
+    {"UPPERCASE", 0x2000},
+    {"LOWERCASE", 0x4000},
 };
 const StyleWord kListWords[] = {
-    {"NOTIFY", 0x1},     {"SORT", 0x2},          {"NOREDRAW", 0x4},     {"MULTIPLESEL", 0x8},
-    {"OWNERDRAWFIXED", 0x10}, {"OWNERDRAWVARIABLE", 0x20}, {"HASSTRINGS", 0x40},
-    {"USETABSTOPS", 0x80}, {"NOINTEGRALHEIGHT", 0x100}, {"MULTICOLUMN", 0x200},
-    {"WANTKEYBOARDINPUT", 0x400}, {"EXTENDEDSEL", 0x800}, {"DISABLENOSCROLL", 0x1000},
-    {"NODATA", 0x2000},  {"NOSEL", 0x4000},
+    {"NOTIFY", 0x1},
+    {"SORT", 0x2},
+    {"NOREDRAW", 0x4},
+    {"MULTIPLESEL", 0x8},
+    {"OWNERDRAWFIXED", 0x10},
+    {"OWNERDRAWVARIABLE", 0x20},
+    {"HASSTRINGS", 0x40},
+    {"USETABSTOPS", 0x80},
+    {"NOINTEGRALHEIGHT", 0x100},
+    {"MULTICOLUMN", 0x200},
+    {"WANTKEYBOARDINPUT", 0x400},
+    {"EXTENDEDSEL", 0x800},
+    {"DISABLENOSCROLL", 0x1000},
+    {"NODATA", 0x2000},
+    {"NOSEL", 0x4000},
 };
 const StyleWord kUpDownWords[] = {
-    {"WRAP", 0x1},       {"SETBUDDYINT", 0x2},   {"ALIGNRIGHT", 0x4},   {"ALIGNLEFT", 0x8},
-    {"AUTOBUDDY", 0x10}, {"ARROWKEYS", 0x20},    {"HORZ", 0x40},        {"NOTHOUSANDS", 0x80},
-    {"HOTTRACK", 0x100},
+    {"WRAP", 0x1},      {"SETBUDDYINT", 0x2},  {"ALIGNRIGHT", 0x4},
+    {"ALIGNLEFT", 0x8}, {"AUTOBUDDY", 0x10},   {"ARROWKEYS", 0x20},
+    {"HORZ", 0x40},     {"NOTHOUSANDS", 0x80}, {"HOTTRACK", 0x100},
 };
 const StyleWord kTrackWords[] = {
-    {"AUTOTICKS", 0x1},  {"VERT", 0x2},          {"HORZ", 0x0},         {"TOP", 0x4},
-    {"BOTTOM", 0x0},     {"LEFT", 0x4},          {"RIGHT", 0x0},        {"BOTH", 0x8},
-    {"NOTICKS", 0x10},   {"ENABLESELRANGE", 0x20}, {"FIXEDLENGTH", 0x40}, {"NOTHUMB", 0x80},
+    {"AUTOTICKS", 0x1},    {"VERT", 0x2},
+    {"HORZ", 0x0},         {"TOP", 0x4},
+    {"BOTTOM", 0x0},       {"LEFT", 0x4},
+    {"RIGHT", 0x0},        {"BOTH", 0x8},
+    {"NOTICKS", 0x10},     {"ENABLESELRANGE", 0x20},
+    {"FIXEDLENGTH", 0x40}, {"NOTHUMB", 0x80},
     {"TOOLTIPS", 0x100},
 };
 const StyleWord kListViewWords[] = {
-    {"ICON", 0x0},       {"REPORT", 0x1},        {"SMALLICON", 0x2},    {"LIST", 0x3},
-    {"SINGLESEL", 0x4},  {"SHOWSELALWAYS", 0x8}, {"SORTASCENDING", 0x10}, {"SORTDESCENDING", 0x20},
-    {"SHAREIMAGELISTS", 0x40}, {"NOLABELWRAP", 0x80}, {"AUTOARRANGE", 0x100},
-    {"EDITLABELS", 0x200}, {"NOSCROLL", 0x2000}, {"NOCOLUMNHEADER", 0x4000},
+    {"ICON", 0x0},
+    {"REPORT", 0x1},
+    {"SMALLICON", 0x2},
+    {"LIST", 0x3},
+    {"SINGLESEL", 0x4},
+    {"SHOWSELALWAYS", 0x8},
+    {"SORTASCENDING", 0x10},
+    {"SORTDESCENDING", 0x20},
+    {"SHAREIMAGELISTS", 0x40},
+    {"NOLABELWRAP", 0x80},
+    {"AUTOARRANGE", 0x100},
+    {"EDITLABELS", 0x200},
+    {"NOSCROLL", 0x2000},
+    {"NOCOLUMNHEADER", 0x4000},
     {"NOSORTHEADER", 0x8000},
 };
 const StyleWord kTreeWords[] = {
-    {"HASBUTTONS", 0x1}, {"HASLINES", 0x2},      {"LINESATROOT", 0x4},  {"EDITLABELS", 0x8},
-    {"DISABLEDRAGDROP", 0x10}, {"SHOWSELALWAYS", 0x20}, {"NOTOOLTIPS", 0x80},
-    {"CHECKBOXES", 0x100}, {"TRACKSELECT", 0x200}, {"SINGLEEXPAND", 0x400}, {"INFOTIP", 0x800},
-    {"FULLROWSELECT", 0x1000}, {"NOSCROLL", 0x2000}, {"NOHSCROLL", 0x8000},
+    {"HASBUTTONS", 0x1},     {"HASLINES", 0x2},         {"LINESATROOT", 0x4},
+    {"EDITLABELS", 0x8},     {"DISABLEDRAGDROP", 0x10}, {"SHOWSELALWAYS", 0x20},
+    {"NOTOOLTIPS", 0x80},    {"CHECKBOXES", 0x100},     {"TRACKSELECT", 0x200},
+    {"SINGLEEXPAND", 0x400}, {"INFOTIP", 0x800},        {"FULLROWSELECT", 0x1000},
+    {"NOSCROLL", 0x2000},    {"NOHSCROLL", 0x8000},
 };
 const StyleWord kDateWords[] = {
-    {"UPDOWN", 0x1},     {"SHOWNONE", 0x2},      {"SHORTDATEFORMAT", 0x0}, {"LONGDATEFORMAT", 0x4},
-    {"TIMEFORMAT", 0x9}, {"APPCANPARSE", 0x10},  {"RIGHTALIGN", 0x20},
+    {"UPDOWN", 0x1},     {"SHOWNONE", 0x2},     {"SHORTDATEFORMAT", 0x0}, {"LONGDATEFORMAT", 0x4},
+    {"TIMEFORMAT", 0x9}, {"APPCANPARSE", 0x10}, {"RIGHTALIGN", 0x20},
 };
 
 std::string Upper(const std::string& s) {
@@ -509,23 +546,26 @@ class Compiler {
         for (;;) {
             if (token_.kind == Token::Open) break;
             if (token_.kind != Token::Word)
-                throw CompileError{token_.line, where + ": expected STYLE, EXSTYLE, CAPTION, FONT or "
-                                                        "'{', found " + Shown(token_)};
+                throw CompileError{token_.line, where +
+                                                    ": expected STYLE, EXSTYLE, CAPTION, FONT or "
+                                                    "'{', found " +
+                                                    Shown(token_)};
             const std::string word = token_.text;
             Advance();
             if (word == "STYLE") {
-                t.style |= Styles(where, "#32770", false);
+                t.style |= Styles(where, "#32770", false, &t.caption);
             } else if (word == "EXSTYLE") {
                 t.exStyle |= Styles(where, "#32770", true);
             } else if (word == "CAPTION") {
                 t.caption = TextField(where, "a caption", false);
             } else if (word == "FONT") {
                 if (token_.kind != Token::String)
-                    throw CompileError{token_.line, where + ": expected a font face, found " +
-                                                        Shown(token_)};
+                    throw CompileError{token_.line,
+                                       where + ": expected a font face, found " + Shown(token_)};
                 t.face = token_.wide;
                 Advance();
-                t.points = static_cast<std::uint16_t>(ExpectNumber(where + ": a font size", 1, 144));
+                t.points =
+                    static_cast<std::uint16_t>(ExpectNumber(where + ": a font size", 1, 144));
                 t.style |= 0x40;  // DS_SETFONT
             } else {
                 throw CompileError{line, where + ": unknown word '" + word + "'"};
@@ -540,24 +580,25 @@ class Compiler {
                 break;
             }
             if (token_.kind == Token::End)
-                throw CompileError{token_.line, "missing '}' of " + where + " of line " +
-                                                    std::to_string(line)};
+                throw CompileError{token_.line,
+                                   "missing '}' of " + where + " of line " + std::to_string(line)};
             if (token_.kind != Token::Word || token_.text != "CONTROL")
-                throw CompileError{token_.line, where + ": expected CONTROL or '}', found " +
-                                                    Shown(token_)};
+                throw CompileError{token_.line,
+                                   where + ": expected CONTROL or '}', found " + Shown(token_)};
             const int itemLine = token_.line;
             Advance();
             pfdlg::Item item;
             if (token_.kind != Token::String || token_.wide.empty())
-                throw CompileError{token_.line, where + ": expected a class name, found " +
-                                                    Shown(token_)};
+                throw CompileError{token_.line,
+                                   where + ": expected a class name, found " + Shown(token_)};
             item.className = token_.wide;
             const std::string className = token_.text;
             Advance();
             item.id = ExpectNumber(where + ": a control id", 0, 0xFFFF);
             const std::string at = where + " CONTROL " + std::to_string(item.id);
-            if (token_.kind == Token::String || (token_.kind == Token::Word &&
-                                                 (token_.text == "STRING" || token_.text == "PICTURE")))
+            if (token_.kind == Token::String ||
+                (token_.kind == Token::Word &&
+                 (token_.text == "STRING" || token_.text == "PICTURE")))
                 item.text = TextField(at, "a text", true);
             Rectangle(at, item.x, item.y, item.cx, item.cy);
             item.style = 0x40000000 | 0x10000000;  // WS_CHILD | WS_VISIBLE
@@ -571,8 +612,8 @@ class Compiler {
                     item.exStyle |= Styles(at, className, true);
                 } else {
                     if (token_.kind != Token::String)
-                        throw CompileError{token_.line, at + ": expected a name, found " +
-                                                            Shown(token_)};
+                        throw CompileError{token_.line,
+                                           at + ": expected a name, found " + Shown(token_)};
                     item.name = token_.wide;
                     Advance();
                 }
@@ -611,13 +652,18 @@ class Compiler {
             (token_.text == "STRING" || (picture && token_.text == "PICTURE"))) {
             Advance();
             field.isNumber = true;
-            field.number = static_cast<std::uint16_t>(ExpectNumber(where + ": a number", 0, 0xFFFE));
+            field.number =
+                static_cast<std::uint16_t>(ExpectNumber(where + ": a number", 0, 0xFFFE));
             return field;
         }
         throw CompileError{token_.line, where + ": expected " + what + ", found " + Shown(token_)};
     }
 
-    std::uint32_t Styles(const std::string& where, const std::string& className, bool extended) {
+    // A dialog's STYLE list may be followed by its CAPTION option: CAPTION
+    // with a text after it is the option (into `caption`), a bare CAPTION is
+    // the window word.
+    std::uint32_t Styles(const std::string& where, const std::string& className, bool extended,
+                         pfdlg::TextField* caption = nullptr) {
         std::uint32_t bits = 0;
         bool any = false;
         for (;;) {
@@ -627,20 +673,32 @@ class Compiler {
                 any = true;
                 continue;
             }
+            if (token_.kind == Token::Word && token_.text == "CAPTION" && caption != nullptr) {
+                Advance();
+                if (token_.kind == Token::String ||
+                    (token_.kind == Token::Word && token_.text == "STRING")) {
+                    *caption = TextField(where, "a caption", false);
+                    break;
+                }
+                bits |= 0x00C00000;
+                any = true;
+                continue;
+            }
             if (token_.kind != Token::Word || token_.text == "STYLE" || token_.text == "EXSTYLE" ||
-                token_.text == "NAME" || token_.text == "CAPTION" || token_.text == "FONT" ||
-                token_.text == "CONTROL")
+                token_.text == "NAME" || token_.text == "FONT" ||
+                (token_.text == "CONTROL" && className != "#32770") ||
+                (token_.text == "CAPTION" && caption != nullptr))
                 break;
             const std::string word = Upper(token_.text);
             std::uint32_t value = 0;
-            const bool known = extended ? Lookup(kExWords, word, value)
-                                        : (ClassWord(className, word, value) ||
-                                           Lookup(kWindowWords, word, value));
+            const bool known =
+                extended ? Lookup(kExWords, word, value)
+                         : (ClassWord(className, word, value) || Lookup(kWindowWords, word, value));
             if (!known)
-                throw CompileError{token_.line, where + ": unknown " +
-                                                    std::string(extended ? "extended style" : "style") +
-                                                    " word '" + token_.text + "' for class \"" +
-                                                    className + "\""};
+                throw CompileError{
+                    token_.line, where + ": unknown " +
+                                     std::string(extended ? "extended style" : "style") +
+                                     " word '" + token_.text + "' for class \"" + className + "\""};
             bits |= value;
             any = true;
             Advance();

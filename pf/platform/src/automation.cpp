@@ -45,94 +45,177 @@ std::string Hex(std::uintptr_t v) {
 
 const char* MessageName(UINT m) {
     switch (m) {
-        case WM_CREATE: return "WM_CREATE";
-        case WM_DESTROY: return "WM_DESTROY";
-        case WM_NCDESTROY: return "WM_NCDESTROY";
-        case WM_NCCREATE: return "WM_NCCREATE";
-        case WM_MOVE: return "WM_MOVE";
-        case WM_SIZE: return "WM_SIZE";
-        case WM_ACTIVATE: return "WM_ACTIVATE";
-        case WM_SETFOCUS: return "WM_SETFOCUS";
-        case WM_KILLFOCUS: return "WM_KILLFOCUS";
-        case WM_ENABLE: return "WM_ENABLE";
-        case WM_SETTEXT: return "WM_SETTEXT";
-        case WM_GETTEXT: return "WM_GETTEXT";
-        case WM_GETTEXTLENGTH: return "WM_GETTEXTLENGTH";
-        case WM_PAINT: return "WM_PAINT";
-        case WM_CLOSE: return "WM_CLOSE";
-        case WM_SHOWWINDOW: return "WM_SHOWWINDOW";
-        case WM_SETCURSOR: return "WM_SETCURSOR";
-        case WM_NEXTDLGCTL: return "WM_NEXTDLGCTL";
-        case WM_DRAWITEM: return "WM_DRAWITEM";
-        case WM_SETFONT: return "WM_SETFONT";
-        case WM_GETFONT: return "WM_GETFONT";
-        case WM_WINDOWPOSCHANGING: return "WM_WINDOWPOSCHANGING";
-        case WM_WINDOWPOSCHANGED: return "WM_WINDOWPOSCHANGED";
-        case WM_NOTIFY: return "WM_NOTIFY";
-        case WM_HELP: return "WM_HELP";
-        case WM_CONTEXTMENU: return "WM_CONTEXTMENU";
-        case WM_GETDLGCODE: return "WM_GETDLGCODE";
-        case WM_KEYDOWN: return "WM_KEYDOWN";
-        case WM_KEYUP: return "WM_KEYUP";
-        case WM_CHAR: return "WM_CHAR";
-        case WM_SYSKEYDOWN: return "WM_SYSKEYDOWN";
-        case WM_SYSKEYUP: return "WM_SYSKEYUP";
-        case WM_SYSCHAR: return "WM_SYSCHAR";
-        case WM_INITDIALOG: return "WM_INITDIALOG";
-        case WM_COMMAND: return "WM_COMMAND";
-        case WM_TIMER: return "WM_TIMER";
-        case WM_HSCROLL: return "WM_HSCROLL";
-        case WM_VSCROLL: return "WM_VSCROLL";
-        case WM_CTLCOLORSTATIC: return "WM_CTLCOLORSTATIC";
-        case WM_MOUSEMOVE: return "WM_MOUSEMOVE";
-        case WM_LBUTTONDOWN: return "WM_LBUTTONDOWN";
-        case WM_LBUTTONUP: return "WM_LBUTTONUP";
-        case WM_RBUTTONDOWN: return "WM_RBUTTONDOWN";
-        case WM_RBUTTONUP: return "WM_RBUTTONUP";
-        case BM_GETCHECK: return "BM_GETCHECK";
-        case BM_SETCHECK: return "BM_SETCHECK";
-        case BM_CLICK: return "BM_CLICK";
-        case BM_SETIMAGE: return "BM_SETIMAGE";
-        case BM_SETSTATE: return "BM_SETSTATE";
-        case STM_SETIMAGE: return "STM_SETIMAGE";
-        case STM_SETICON: return "STM_SETICON";
-        case PSM_CHANGED: return "PSM_CHANGED";
-        case PSM_UNCHANGED: return "PSM_UNCHANGED";
-        case PSM_SETCURSEL: return "PSM_SETCURSEL";
-        case PSM_PRESSBUTTON: return "PSM_PRESSBUTTON";
-        case PSM_QUERYSIBLINGS: return "PSM_QUERYSIBLINGS";
-        case TTM_ADDTOOLW: return "TTM_ADDTOOLW";
-        case TTM_UPDATETIPTEXTW: return "TTM_UPDATETIPTEXTW";
-        case TTM_NEWTOOLRECTW: return "TTM_NEWTOOLRECTW";
-        case TTM_SETMAXTIPWIDTH: return "TTM_SETMAXTIPWIDTH";
-        case TTM_ACTIVATE: return "TTM_ACTIVATE";
-        case TTM_DELTOOLW: return "TTM_DELTOOLW";
-        case TCM_INSERTITEMW: return "TCM_INSERTITEMW";
-        case TCM_SETCURSEL: return "TCM_SETCURSEL";
-        case TCM_GETCURSEL: return "TCM_GETCURSEL";
-        default: return nullptr;
+        case WM_CREATE:
+            return "WM_CREATE";
+        case WM_DESTROY:
+            return "WM_DESTROY";
+        case WM_NCDESTROY:
+            return "WM_NCDESTROY";
+        case WM_NCCREATE:
+            return "WM_NCCREATE";
+        case WM_MOVE:
+            return "WM_MOVE";
+        case WM_SIZE:
+            return "WM_SIZE";
+        case WM_ACTIVATE:
+            return "WM_ACTIVATE";
+        case WM_SETFOCUS:
+            return "WM_SETFOCUS";
+        case WM_KILLFOCUS:
+            return "WM_KILLFOCUS";
+        case WM_ENABLE:
+            return "WM_ENABLE";
+        case WM_SETTEXT:
+            return "WM_SETTEXT";
+        case WM_GETTEXT:
+            return "WM_GETTEXT";
+        case WM_GETTEXTLENGTH:
+            return "WM_GETTEXTLENGTH";
+        case WM_PAINT:
+            return "WM_PAINT";
+        case WM_CLOSE:
+            return "WM_CLOSE";
+        case WM_SHOWWINDOW:
+            return "WM_SHOWWINDOW";
+        case WM_SETCURSOR:
+            return "WM_SETCURSOR";
+        case WM_NEXTDLGCTL:
+            return "WM_NEXTDLGCTL";
+        case WM_DRAWITEM:
+            return "WM_DRAWITEM";
+        case WM_SETFONT:
+            return "WM_SETFONT";
+        case WM_GETFONT:
+            return "WM_GETFONT";
+        case WM_WINDOWPOSCHANGING:
+            return "WM_WINDOWPOSCHANGING";
+        case WM_WINDOWPOSCHANGED:
+            return "WM_WINDOWPOSCHANGED";
+        case WM_NOTIFY:
+            return "WM_NOTIFY";
+        case WM_HELP:
+            return "WM_HELP";
+        case WM_CONTEXTMENU:
+            return "WM_CONTEXTMENU";
+        case WM_GETDLGCODE:
+            return "WM_GETDLGCODE";
+        case WM_KEYDOWN:
+            return "WM_KEYDOWN";
+        case WM_KEYUP:
+            return "WM_KEYUP";
+        case WM_CHAR:
+            return "WM_CHAR";
+        case WM_SYSKEYDOWN:
+            return "WM_SYSKEYDOWN";
+        case WM_SYSKEYUP:
+            return "WM_SYSKEYUP";
+        case WM_SYSCHAR:
+            return "WM_SYSCHAR";
+        case WM_INITDIALOG:
+            return "WM_INITDIALOG";
+        case WM_COMMAND:
+            return "WM_COMMAND";
+        case WM_TIMER:
+            return "WM_TIMER";
+        case WM_HSCROLL:
+            return "WM_HSCROLL";
+        case WM_VSCROLL:
+            return "WM_VSCROLL";
+        case WM_CTLCOLORSTATIC:
+            return "WM_CTLCOLORSTATIC";
+        case WM_MOUSEMOVE:
+            return "WM_MOUSEMOVE";
+        case WM_LBUTTONDOWN:
+            return "WM_LBUTTONDOWN";
+        case WM_LBUTTONUP:
+            return "WM_LBUTTONUP";
+        case WM_RBUTTONDOWN:
+            return "WM_RBUTTONDOWN";
+        case WM_RBUTTONUP:
+            return "WM_RBUTTONUP";
+        case BM_GETCHECK:
+            return "BM_GETCHECK";
+        case BM_SETCHECK:
+            return "BM_SETCHECK";
+        case BM_CLICK:
+            return "BM_CLICK";
+        case BM_SETIMAGE:
+            return "BM_SETIMAGE";
+        case BM_SETSTATE:
+            return "BM_SETSTATE";
+        case STM_SETIMAGE:
+            return "STM_SETIMAGE";
+        case STM_SETICON:
+            return "STM_SETICON";
+        case PSM_CHANGED:
+            return "PSM_CHANGED";
+        case PSM_UNCHANGED:
+            return "PSM_UNCHANGED";
+        case PSM_SETCURSEL:
+            return "PSM_SETCURSEL";
+        case PSM_PRESSBUTTON:
+            return "PSM_PRESSBUTTON";
+        case PSM_QUERYSIBLINGS:
+            return "PSM_QUERYSIBLINGS";
+        case TTM_ADDTOOLW:
+            return "TTM_ADDTOOLW";
+        case TTM_UPDATETIPTEXTW:
+            return "TTM_UPDATETIPTEXTW";
+        case TTM_NEWTOOLRECTW:
+            return "TTM_NEWTOOLRECTW";
+        case TTM_SETMAXTIPWIDTH:
+            return "TTM_SETMAXTIPWIDTH";
+        case TTM_ACTIVATE:
+            return "TTM_ACTIVATE";
+        case TTM_DELTOOLW:
+            return "TTM_DELTOOLW";
+        case TCM_INSERTITEMW:
+            return "TCM_INSERTITEMW";
+        case TCM_SETCURSEL:
+            return "TCM_SETCURSEL";
+        case TCM_GETCURSEL:
+            return "TCM_GETCURSEL";
+        default:
+            return nullptr;
     }
 }
 
 std::string NotifyName(UINT code) {
     switch (code) {
-        case PSN_SETACTIVE: return "PSN_SETACTIVE";
-        case PSN_KILLACTIVE: return "PSN_KILLACTIVE";
-        case PSN_APPLY: return "PSN_APPLY";
-        case PSN_RESET: return "PSN_RESET";
-        case PSN_HELP: return "PSN_HELP";
-        case PSN_QUERYCANCEL: return "PSN_QUERYCANCEL";
-        case TTN_GETDISPINFOW: return "TTN_GETDISPINFOW";
-        case TTN_SHOW: return "TTN_SHOW";
-        case TTN_POP: return "TTN_POP";
-        case TCN_SELCHANGE: return "TCN_SELCHANGE";
-        case TCN_SELCHANGING: return "TCN_SELCHANGING";
-        case NM_CLICK: return "NM_CLICK";
-        case NM_DBLCLK: return "NM_DBLCLK";
-        case NM_RCLICK: return "NM_RCLICK";
-        case NM_SETFOCUS: return "NM_SETFOCUS";
-        case NM_KILLFOCUS: return "NM_KILLFOCUS";
-        default: return "code=" + std::to_string(static_cast<int>(code));
+        case PSN_SETACTIVE:
+            return "PSN_SETACTIVE";
+        case PSN_KILLACTIVE:
+            return "PSN_KILLACTIVE";
+        case PSN_APPLY:
+            return "PSN_APPLY";
+        case PSN_RESET:
+            return "PSN_RESET";
+        case PSN_HELP:
+            return "PSN_HELP";
+        case PSN_QUERYCANCEL:
+            return "PSN_QUERYCANCEL";
+        case TTN_GETDISPINFOW:
+            return "TTN_GETDISPINFOW";
+        case TTN_SHOW:
+            return "TTN_SHOW";
+        case TTN_POP:
+            return "TTN_POP";
+        case TCN_SELCHANGE:
+            return "TCN_SELCHANGE";
+        case TCN_SELCHANGING:
+            return "TCN_SELCHANGING";
+        case NM_CLICK:
+            return "NM_CLICK";
+        case NM_DBLCLK:
+            return "NM_DBLCLK";
+        case NM_RCLICK:
+            return "NM_RCLICK";
+        case NM_SETFOCUS:
+            return "NM_SETFOCUS";
+        case NM_KILLFOCUS:
+            return "NM_KILLFOCUS";
+        default:
+            return "code=" + std::to_string(static_cast<int>(code));
     }
 }
 
@@ -140,19 +223,29 @@ std::string CommandName(HWND control, WORD code) {
     const std::u16string cls = pfwin::ToLower(pfwin::ClassNameOf(control));
     if (cls == u"button") {
         switch (code) {
-            case BN_CLICKED: return "BN_CLICKED";
-            case BN_DBLCLK: return "BN_DBLCLK";
-            case BN_SETFOCUS: return "BN_SETFOCUS";
-            case BN_KILLFOCUS: return "BN_KILLFOCUS";
-            default: break;
+            case BN_CLICKED:
+                return "BN_CLICKED";
+            case BN_DBLCLK:
+                return "BN_DBLCLK";
+            case BN_SETFOCUS:
+                return "BN_SETFOCUS";
+            case BN_KILLFOCUS:
+                return "BN_KILLFOCUS";
+            default:
+                break;
         }
     } else if (cls == u"edit") {
         switch (code) {
-            case EN_SETFOCUS: return "EN_SETFOCUS";
-            case EN_KILLFOCUS: return "EN_KILLFOCUS";
-            case EN_CHANGE: return "EN_CHANGE";
-            case EN_UPDATE: return "EN_UPDATE";
-            default: break;
+            case EN_SETFOCUS:
+                return "EN_SETFOCUS";
+            case EN_KILLFOCUS:
+                return "EN_KILLFOCUS";
+            case EN_CHANGE:
+                return "EN_CHANGE";
+            case EN_UPDATE:
+                return "EN_UPDATE";
+            default:
+                break;
         }
     } else if (cls == u"static") {
         if (code == STN_CLICKED) return "STN_CLICKED";
@@ -173,10 +266,12 @@ bool Reachable(HWND control, const char* action) {
         pfui::Fail(what + ": the window is hidden");
         return false;
     }
-    for (HWND w = control; w != nullptr; w = (pfwin::StyleOf(w) & WS_CHILD) ? GetParent(w) : nullptr)
+    for (HWND w = control; w != nullptr;
+         w = (pfwin::StyleOf(w) & WS_CHILD) ? GetParent(w) : nullptr)
         if (!IsWindowEnabled(w)) {
-            pfui::Fail(what + ": " + (w == control ? "the window is disabled"
-                                                   : "unreachable under a modal window or a disabled parent"));
+            pfui::Fail(what + ": " +
+                       (w == control ? "the window is disabled"
+                                     : "unreachable under a modal window or a disabled parent"));
             return false;
         }
     return true;
@@ -226,7 +321,8 @@ std::vector<HWND> Matches(const std::vector<HWND>& candidates, const std::string
     long long number = 0;
     if (ParseNumber(selector, number)) {
         for (HWND w : candidates)
-            if ((pfwin::StyleOf(w) & WS_CHILD) != 0 && GetDlgCtrlID(w) == number) found.push_back(w);
+            if ((pfwin::StyleOf(w) & WS_CHILD) != 0 && GetDlgCtrlID(w) == number)
+                found.push_back(w);
         return found;
     }
     if (StartsWith(selector, "text:")) {
@@ -342,7 +438,8 @@ std::string DescribeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     if (message == WM_NOTIFY && lParam != 0) {
         const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
         std::string s = "WM_NOTIFY id=" + std::to_string(hdr->idFrom) + " " + NotifyName(hdr->code);
-        if (hdr->code == PSN_APPLY) s += reinterpret_cast<const PSHNOTIFY*>(lParam)->lParam ? " ok" : "";
+        if (hdr->code == PSN_APPLY)
+            s += reinterpret_cast<const PSHNOTIFY*>(lParam)->lParam ? " ok" : "";
         return s;
     }
     if (message == WM_SETTEXT) {
@@ -351,8 +448,8 @@ std::string DescribeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         return std::string("WM_SETTEXT ") + pfui::TraceText(window, text);
     }
     if (message >= WM_APP && message < WM_APP + 0x100)
-        return "WM_APP+" + std::to_string(message - WM_APP) + " w=" + Hex(wParam) + " l=" +
-               Hex(static_cast<std::uintptr_t>(lParam));
+        return "WM_APP+" + std::to_string(message - WM_APP) + " w=" + Hex(wParam) +
+               " l=" + Hex(static_cast<std::uintptr_t>(lParam));
     if (message == WM_KEYDOWN || message == WM_KEYUP || message == WM_SYSKEYDOWN ||
         message == WM_SYSKEYUP)
         return std::string(MessageName(message)) + " vk=" + Hex(wParam);
@@ -497,7 +594,8 @@ HWND Find(HWND scope, const std::string& selector) {
     if (found.size() == 1) return found.front();
     HWND where = scope != nullptr ? scope : Modal();
     Fail(std::string(found.empty() ? "no control " : "more than one control ") + "\"" + selector +
-         "\" in " + (where ? Name(where) : std::string("the desktop")) + "\n" + PfWindowTree(where));
+         "\" in " + (where ? Name(where) : std::string("the desktop")) + "\n" +
+         PfWindowTree(where));
     return nullptr;
 }
 
@@ -509,12 +607,14 @@ HWND Top(const std::string& selector) {
     for (HWND top : pfwin::TopLevels()) {
         const pfwin::Naming naming = pfwin::NamingOf(top);
         if ((isNumber && naming.templateId == number) || naming.layoutName == text ||
-            pfwin::RawText(top) == text || pfwin::ToLower(pfwin::ClassNameOf(top)) == pfwin::ToLower(text) ||
+            pfwin::RawText(top) == text ||
+            pfwin::ToLower(pfwin::ClassNameOf(top)) == pfwin::ToLower(text) ||
             Name(top) == selector)
             found.push_back(top);
     }
     if (found.size() == 1) return found.front();
-    Fail(std::string(found.empty() ? "no window " : "more than one window ") + "\"" + selector + "\"");
+    Fail(std::string(found.empty() ? "no window " : "more than one window ") + "\"" + selector +
+         "\"");
     return nullptr;
 }
 
@@ -585,7 +685,8 @@ bool Key(UINT virtualKey) {
         SendMessageW(focus, WM_KEYDOWN, virtualKey, 1);
         TranslateMessage(&msg);
         Idle();
-        if (IsWindow(focus)) SendMessageW(focus, WM_KEYUP, virtualKey, static_cast<LPARAM>(0xC0000001u));
+        if (IsWindow(focus))
+            SendMessageW(focus, WM_KEYUP, virtualKey, static_cast<LPARAM>(0xC0000001u));
     }
     Idle();
     return true;
@@ -620,7 +721,8 @@ bool SheetTab(HWND sheet, int pageIndex) {
     Idle();
     Trace("sheet-tab " + std::to_string(pageIndex));
     NMHDR hdr{tab, static_cast<UINT_PTR>(IDC_PSHEET_TABCONTROL), TCN_SELCHANGING};
-    if (SendMessageW(sheet, WM_NOTIFY, IDC_PSHEET_TABCONTROL, reinterpret_cast<LPARAM>(&hdr)) == 0) {
+    if (SendMessageW(sheet, WM_NOTIFY, IDC_PSHEET_TABCONTROL, reinterpret_cast<LPARAM>(&hdr)) ==
+        0) {
         SendMessageW(tab, TCM_SETCURSEL, static_cast<WPARAM>(pageIndex), 0);
         hdr.code = TCN_SELCHANGE;
         SendMessageW(sheet, WM_NOTIFY, IDC_PSHEET_TABCONTROL, reinterpret_cast<LPARAM>(&hdr));
@@ -770,6 +872,7 @@ std::string TraceText(HWND window, const std::u16string& text) {
 }
 
 bool ParseStep(const std::string& line, Step& step, std::string& error) {
+    error.clear();
     std::vector<std::string> t = Tokens(line, error);
     if (!error.empty()) return false;
     if (t.empty()) {
@@ -853,11 +956,16 @@ bool ParseStep(const std::string& line, Step& step, std::string& error) {
         const std::string value = Plain(t[2]);
         long long number = 0;
         int code = 0;
-        if (value == "ok") code = IDOK;
-        else if (value == "cancel") code = IDCANCEL;
-        else if (value == "yes") code = IDYES;
-        else if (value == "no") code = IDNO;
-        else if (ParseNumber(value, number)) code = static_cast<int>(number);
+        if (value == "ok")
+            code = IDOK;
+        else if (value == "cancel")
+            code = IDCANCEL;
+        else if (value == "yes")
+            code = IDYES;
+        else if (value == "no")
+            code = IDNO;
+        else if (ParseNumber(value, number))
+            code = static_cast<int>(number);
         else {
             error = "unknown answer \"" + value + "\"";
             return false;
@@ -878,8 +986,8 @@ bool ParseStep(const std::string& line, Step& step, std::string& error) {
         const std::string sel = Plain(t[1]);
         step = [sel]() {
             HWND modal = Modal();
-            if (modal == nullptr || (Name(modal) != sel &&
-                                     pfwin::NamingOf(modal).layoutName != pfwin::Utf16(sel)))
+            if (modal == nullptr ||
+                (Name(modal) != sel && pfwin::NamingOf(modal).layoutName != pfwin::Utf16(sel)))
                 Fail("expected modal window \"" + sel + "\", found " +
                      (modal ? Name(modal) : std::string("none")));
         };

@@ -123,7 +123,8 @@ LONG_PTR PfComPropSheetHost::ComPropSheet(HANDLE sheet, UINT function, LPARAM lP
     {
         std::lock_guard<std::mutex> guard(H().lock);
         auto it = H().byHandle.find(sheet);
-        if (it != H().byHandle.end()) s = it->second;
+        if (it != H().byHandle.end())
+            s = it->second;
         else {
             auto p = H().byPage.find(sheet);
             if (p != H().byPage.end()) s = p->second;

@@ -14,8 +14,7 @@ namespace {
 void Notify(HWND control, WORD code) {
     HWND parent = GetParent(control);
     if (parent == nullptr || (pfwin::StyleOf(control) & WS_CHILD) == 0) return;
-    SendMessageW(parent, WM_COMMAND,
-                 MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(control)), code),
+    SendMessageW(parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(control)), code),
                  reinterpret_cast<LPARAM>(control));
 }
 
@@ -78,7 +77,8 @@ void Clicked(HWND button) {
     if (s == nullptr) return;
     switch (ButtonType(button)) {
         case BS_AUTOCHECKBOX:
-            SendMessageW(button, BM_SETCHECK, s->check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED, 0);
+            SendMessageW(button, BM_SETCHECK, s->check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED,
+                         0);
             break;
         case BS_AUTO3STATE:
             SendMessageW(button, BM_SETCHECK, (s->check + 1) % 3, 0);
@@ -340,11 +340,13 @@ Tool* FindTool(ToolTipState& s, HWND window, UINT_PTR id) {
 std::u16string StringOf(HINSTANCE instance, UINT id) {
     LPCWSTR text = nullptr;
     const int n = LoadStringW(instance, id, reinterpret_cast<LPWSTR>(&text), 0);
-    return n > 0 && text != nullptr ? std::u16string(text, static_cast<size_t>(n)) : std::u16string();
+    return n > 0 && text != nullptr ? std::u16string(text, static_cast<size_t>(n))
+                                    : std::u16string();
 }
 
 std::u16string ResolveText(HWND tip, const Tool& tool) {
-    if (!tool.callback) return tool.stringId != 0 ? StringOf(tool.instance, tool.stringId) : tool.text;
+    if (!tool.callback)
+        return tool.stringId != 0 ? StringOf(tool.instance, tool.stringId) : tool.text;
     NMTTDISPINFOW info{};
     info.hdr.hwndFrom = tip;
     info.hdr.idFrom = tool.id;
@@ -392,11 +394,11 @@ LRESULT ToolTipProc(HWND tip, UINT message, WPARAM wParam, LPARAM lParam) {
         }
         case TTM_DELTOOLW:
             if (s != nullptr && info != nullptr && info->cbSize >= kToolInfoMinimum)
-                s->tools.erase(std::remove_if(s->tools.begin(), s->tools.end(),
-                                              [&](const Tool& t) {
-                                                  return t.window == info->hwnd && t.id == info->uId;
-                                              }),
-                               s->tools.end());
+                s->tools.erase(
+                    std::remove_if(
+                        s->tools.begin(), s->tools.end(),
+                        [&](const Tool& t) { return t.window == info->hwnd && t.id == info->uId; }),
+                    s->tools.end());
             return 0;
         case TTM_NEWTOOLRECTW:
             if (s != nullptr && info != nullptr && info->cbSize >= kToolInfoMinimum)
@@ -475,8 +477,10 @@ LRESULT TabProc(HWND tab, UINT message, WPARAM wParam, LPARAM lParam) {
             if ((item->mask & TCIF_TEXT) != 0 && item->pszText != nullptr) text = item->pszText;
             s->items.insert(s->items.begin() + static_cast<std::ptrdiff_t>(at),
                             {text, (item->mask & TCIF_PARAM) != 0 ? item->lParam : 0});
-            if (s->current < 0) s->current = 0;
-            else if (static_cast<size_t>(s->current) >= at && s->items.size() > 1) ++s->current;
+            if (s->current < 0)
+                s->current = 0;
+            else if (static_cast<size_t>(s->current) >= at && s->items.size() > 1)
+                ++s->current;
             return static_cast<LRESULT>(at);
         }
         case TCM_GETITEMCOUNT:
@@ -499,7 +503,8 @@ LRESULT TabProc(HWND tab, UINT message, WPARAM wParam, LPARAM lParam) {
             if (s == nullptr || out == nullptr || wParam >= s->items.size()) return FALSE;
             const auto& [text, param] = s->items[wParam];
             if ((out->mask & TCIF_TEXT) != 0 && out->pszText != nullptr && out->cchTextMax > 0) {
-                const size_t n = std::min<size_t>(text.size(), static_cast<size_t>(out->cchTextMax) - 1);
+                const size_t n =
+                    std::min<size_t>(text.size(), static_cast<size_t>(out->cchTextMax) - 1);
                 std::copy_n(text.data(), n, out->pszText);
                 out->pszText[n] = 0;
             }
@@ -537,9 +542,9 @@ void RegisterBuiltinControls() {
     Register(u"Edit", EditProc, CS_GLOBALCLASS | CS_DBLCLKS);
     Register(TOOLTIPS_CLASSW, ToolTipProc);
     Register(WC_TABCONTROLW, TabProc);
-    for (const char16_t* name : {u"ComboBox", u"ListBox", u"ComboLBox", u"msctls_updown32",
-                                 u"msctls_trackbar32", u"SysListView32", u"SysTreeView32",
-                                 u"SysDateTimePick32", u"SysHeader32", u"ScrollBar"})
+    for (const char16_t* name :
+         {u"ComboBox", u"ListBox", u"ComboLBox", u"msctls_updown32", u"msctls_trackbar32",
+          u"SysListView32", u"SysTreeView32", u"SysDateTimePick32", u"SysHeader32", u"ScrollBar"})
         Register(name, PlainControlProc, CS_GLOBALCLASS | CS_DBLCLKS);
 }
 

@@ -92,7 +92,8 @@ std::u16string FieldText(HINSTANCE instance, const pfdlg::TextField& field) {
     if (!field.isNumber) return field.text;
     LPCWSTR text = nullptr;
     const int n = LoadStringW(instance, field.number, reinterpret_cast<LPWSTR>(&text), 0);
-    return n > 0 && text != nullptr ? std::u16string(text, static_cast<size_t>(n)) : std::u16string();
+    return n > 0 && text != nullptr ? std::u16string(text, static_cast<size_t>(n))
+                                    : std::u16string();
 }
 
 bool IsPictureItem(const pfdlg::Item& item) {
@@ -206,8 +207,9 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, LPCWSTR templateName, HWND par
     pfwin::Naming naming;
     naming.isDialog = true;
     naming.layoutName = t.name;
-    naming.templateId =
-        IS_INTRESOURCE(templateName) ? static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(templateName)) : 0;
+    naming.templateId = IS_INTRESOURCE(templateName)
+                            ? static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(templateName))
+                            : 0;
     pfwin::SetNaming(dialog, naming);
     SetWindowLongPtrW(dialog, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(proc));
     if ((t.style & DS_SETFONT) != 0)
@@ -218,8 +220,8 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, LPCWSTR templateName, HWND par
         HWND control = CreateWindowExW(
             item.exStyle, item.className.c_str(), text.c_str(), item.style | WS_CHILD,
             MulDiv(item.x, bx, 4), MulDiv(item.y, by, 8), MulDiv(item.cx, bx, 4),
-            MulDiv(item.cy, by, 8), dialog,
-            reinterpret_cast<HMENU>(static_cast<UINT_PTR>(item.id)), instance, nullptr);
+            MulDiv(item.cy, by, 8), dialog, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(item.id)),
+            instance, nullptr);
         if (control == nullptr) {
             DestroyWindow(dialog);
             return fail("item " + std::to_string(item.id) + " of dialog " +
@@ -377,8 +379,8 @@ BOOL IsDialogMessageW(HWND dialog, MSG* msg) {
     if (msg == nullptr || !IsWindow(dialog)) return FALSE;
     if (msg->hwnd != dialog && !IsChild(dialog, msg->hwnd)) return FALSE;
     if (msg->message != WM_KEYDOWN) return FALSE;
-    const LRESULT code = SendMessageW(msg->hwnd, WM_GETDLGCODE, msg->wParam,
-                                      reinterpret_cast<LPARAM>(msg));
+    const LRESULT code =
+        SendMessageW(msg->hwnd, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg));
     if ((code & (DLGC_WANTALLKEYS | DLGC_WANTMESSAGE)) != 0) return FALSE;
     switch (msg->wParam) {
         case VK_TAB: {
@@ -427,7 +429,8 @@ UINT GetDlgItemTextW(HWND dialog, int id, LPWSTR text, int maxCount) {
 }
 
 BOOL SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned) {
-    const std::string s = isSigned ? std::to_string(static_cast<int>(value)) : std::to_string(value);
+    const std::string s =
+        isSigned ? std::to_string(static_cast<int>(value)) : std::to_string(value);
     const std::u16string text = pfwin::Utf16(s);
     return SetDlgItemTextW(dialog, id, text.c_str());
 }

@@ -155,7 +155,8 @@ bool ReadTemplate(const std::uint8_t* data, std::size_t size, Template& dialog,
     for (std::uint16_t i = 0; i < count; ++i) {
         Item item;
         const std::string where = "item " + std::to_string(i + 1);
-        if (!r.Text(item.className)) return Fail(reason, where + ": the class runs past the record");
+        if (!r.Text(item.className))
+            return Fail(reason, where + ": the class runs past the record");
         if (item.className.empty()) return Fail(reason, where + ": no class");
         if (!r.U32(item.id)) return Fail(reason, where + ": the id runs past the record");
         if (!r.Field(item.text)) return Fail(reason, where + ": the text runs past the record");

@@ -92,6 +92,5 @@ std::vector<PfHelpRequest> PfTakeHelpRequests() {
 }
 
 void PfRegisterHtmlHelpModule() {
-    PfRegisterBuiltinModule(u"hhctrl.ocx",
-                            {{"HtmlHelpW", reinterpret_cast<FARPROC>(&HtmlHelpW)}});
+    PfRegisterBuiltinModule(u"hhctrl.ocx", {{"HtmlHelpW", reinterpret_cast<FARPROC>(&HtmlHelpW)}});
 }

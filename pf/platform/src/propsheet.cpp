@@ -167,7 +167,8 @@ bool Cancel(Sheet& sheet) {
     if (sheet.current >= 0 && NotifyPage(sheet, sheet.current, PSN_QUERYCANCEL, 0) != 0)
         return false;
     for (int i = 0; i < static_cast<int>(sheet.pages.size()); ++i)
-        if (sheet.pages[static_cast<size_t>(i)].window != nullptr) NotifyPage(sheet, i, PSN_RESET, 0);
+        if (sheet.pages[static_cast<size_t>(i)].window != nullptr)
+            NotifyPage(sheet, i, PSN_RESET, 0);
     sheet.ended = true;
     return true;
 }
@@ -182,10 +183,14 @@ INT_PTR FrameProc(HWND frame, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_COMMAND: {
             const WORD id = LOWORD(wParam);
-            if (id == IDOK) Apply(*sheet, true);
-            else if (id == IDC_PSHEET_APPLYNOW) Apply(*sheet, false);
-            else if (id == IDCANCEL) Cancel(*sheet);
-            else if (id == IDHELP && sheet->current >= 0) NotifyPage(*sheet, sheet->current, PSN_HELP, 0);
+            if (id == IDOK)
+                Apply(*sheet, true);
+            else if (id == IDC_PSHEET_APPLYNOW)
+                Apply(*sheet, false);
+            else if (id == IDCANCEL)
+                Cancel(*sheet);
+            else if (id == IDHELP && sheet->current >= 0)
+                NotifyPage(*sheet, sheet->current, PSN_HELP, 0);
             return TRUE;
         }
         case WM_NOTIFY: {
@@ -280,7 +285,8 @@ HWND SheetOf(HWND window) {
 
 HWND SheetPageWindow(HWND frame, int index) {
     Sheet* sheet = SheetOfFrame(frame);
-    if (sheet == nullptr || index < 0 || index >= static_cast<int>(sheet->pages.size())) return nullptr;
+    if (sheet == nullptr || index < 0 || index >= static_cast<int>(sheet->pages.size()))
+        return nullptr;
     return sheet->pages[static_cast<size_t>(index)].window;
 }
 
@@ -361,8 +367,8 @@ INT_PTR PropertySheetW(LPCPROPSHEETHEADERW header) {
             page.record.reset(h);
         }
         const PROPSHEETPAGEW& r = page.record->page;
-        page.title = (r.dwFlags & PSP_USETITLE) != 0 ? StringOf(r.hInstance, r.pszTitle)
-                                                      : std::u16string();
+        page.title =
+            (r.dwFlags & PSP_USETITLE) != 0 ? StringOf(r.hInstance, r.pszTitle) : std::u16string();
         sheet->pages.push_back(std::move(page));
     }
     auto releasePages = [](Sheet& s) {
@@ -392,9 +398,10 @@ INT_PTR PropertySheetW(LPCPROPSHEETHEADERW header) {
     if ((header->dwFlags & PSH_PROPTITLE) != 0) caption += u" Properties";
     const int width = largest.cx + 22;
     const int height = largest.cy + 33 + 50 + 20;
-    HWND frame = CreateWindowExW(WS_EX_CONTROLPARENT | WS_EX_DLGMODALFRAME, u"#32770", caption.c_str(),
-                                 WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, 0, width,
-                                 height, owner, nullptr, header->hInstance, nullptr);
+    HWND frame =
+        CreateWindowExW(WS_EX_CONTROLPARENT | WS_EX_DLGMODALFRAME, u"#32770", caption.c_str(),
+                        WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, 0, width, height,
+                        owner, nullptr, header->hInstance, nullptr);
     if (frame == nullptr) {
         releasePages(*sheet);
         return -1;
@@ -411,10 +418,10 @@ INT_PTR PropertySheetW(LPCPROPSHEETHEADERW header) {
         S().byFrame[frame] = live;
     }
     SetWindowLongPtrW(frame, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(&FrameProc));
-    sheet->tab = CreateWindowExW(0, WC_TABCONTROLW, nullptr, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 7, 7,
-                                 largest.cx + 8, largest.cy + 30, frame,
-                                 reinterpret_cast<HMENU>(static_cast<UINT_PTR>(IDC_PSHEET_TABCONTROL)),
-                                 nullptr, nullptr);
+    sheet->tab = CreateWindowExW(
+        0, WC_TABCONTROLW, nullptr, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 7, 7, largest.cx + 8,
+        largest.cy + 30, frame,
+        reinterpret_cast<HMENU>(static_cast<UINT_PTR>(IDC_PSHEET_TABCONTROL)), nullptr, nullptr);
     for (size_t i = 0; i < sheet->pages.size(); ++i) {
         TCITEMW item{};
         item.mask = TCIF_TEXT;
@@ -500,8 +507,8 @@ HANDLE CreateActCtxW(PCACTCTXW context) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
-    const bool byModule = (context->dwFlags & ACTCTX_FLAG_HMODULE_VALID) != 0 &&
-                          context->cbSize >= sizeof(ACTCTXW);
+    const bool byModule =
+        (context->dwFlags & ACTCTX_FLAG_HMODULE_VALID) != 0 && context->cbSize >= sizeof(ACTCTXW);
     LPCWSTR name = (context->dwFlags & ACTCTX_FLAG_RESOURCE_NAME_VALID) != 0 &&
                            context->lpResourceName != nullptr
                        ? context->lpResourceName

@@ -29,18 +29,18 @@ T* StateAs(HWND window) {
 
 // Naming for the trace and the selectors.
 struct Naming {
-    std::u16string layoutName;   // a dialog's or an item's NAME
-    unsigned templateId = 0;     // a dialog's template id
-    std::string fixedName;       // "sheet", "sheet/page2", "msgbox#1"
+    std::u16string layoutName;  // a dialog's or an item's NAME
+    unsigned templateId = 0;    // a dialog's template id
+    std::string fixedName;      // "sheet", "sheet/page2", "msgbox#1"
     bool isDialog = false;
 };
 void SetNaming(HWND window, const Naming& naming);
 Naming NamingOf(HWND window);
 
 // Plain reads without messages.
-std::u16string ClassNameOf(HWND window);   // as registered
+std::u16string ClassNameOf(HWND window);  // as registered
 bool ClassExists(const std::u16string& name);
-std::u16string RawText(HWND window);       // the stored text, no WM_GETTEXT
+std::u16string RawText(HWND window);  // the stored text, no WM_GETTEXT
 DWORD StyleOf(HWND window);
 std::vector<HWND> ChildrenOf(HWND window);  // sibling order
 std::vector<HWND> TopLevels();              // creation order

@@ -1142,8 +1142,8 @@ BOOL SetWindowTextW(HWND window, LPCWSTR text) {
 int GetWindowTextW(HWND window, LPWSTR text, int maxCount) {
     if (text != nullptr && maxCount > 0) text[0] = 0;
     if (!FindOrFail(window) || text == nullptr || maxCount <= 0) return 0;
-    return static_cast<int>(
-        SendMessageW(window, WM_GETTEXT, static_cast<WPARAM>(maxCount), reinterpret_cast<LPARAM>(text)));
+    return static_cast<int>(SendMessageW(window, WM_GETTEXT, static_cast<WPARAM>(maxCount),
+                                         reinterpret_cast<LPARAM>(text)));
 }
 
 int GetWindowTextLengthW(HWND window) {
