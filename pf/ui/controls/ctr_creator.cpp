@@ -34,7 +34,8 @@ CCtrlBase* CCtrCreator::CreateByKind(const std::string& name, HWND dialog,
         case kKindStaticText:
             return new (std::nothrow) CStaticText(m_info, m_data, dialog, name, display, 0);
         case kKindStaticTextWithGroup:
-            return new (std::nothrow) CStaticTextWithGroup(m_info, m_data, dialog, name, display, 0);
+            return new (std::nothrow)
+                CStaticTextWithGroup(m_info, m_data, dialog, name, display, 0);
         case kKindStaticTextTitle:
             return new (std::nothrow)
                 CStaticTextTitle(m_info, m_data, dialog, name, display, kTitleSuffixColon);

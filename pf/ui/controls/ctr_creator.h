@@ -48,8 +48,8 @@ class CCtrCreator {
     virtual CCtrlBase* CreateByKind(const std::string& name, HWND dialog,
                                     const std::string& display);
     // The chain of named builders; none when no builder knows the name.
-    CCtrlBase* CreateNamedControl(const std::string& name, HWND dialog,
-                                  const std::string& display, void* context);
+    CCtrlBase* CreateNamedControl(const std::string& name, HWND dialog, const std::string& display,
+                                  void* context);
 
   private:
     CSystemUIInfo* m_info;

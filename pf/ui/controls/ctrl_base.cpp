@@ -187,8 +187,7 @@ void CCtrlBase::SetTitleFont() {
     if (g_boldTitleFont == nullptr) {
         auto font = reinterpret_cast<HFONT>(SendMessageW(m_titleWindow, WM_GETFONT, 0, 0));
         LOGFONTW logFont{};
-        if (font == nullptr || GetObjectW(font, sizeof logFont, &logFont) != sizeof logFont)
-            return;
+        if (font == nullptr || GetObjectW(font, sizeof logFont, &logFont) != sizeof logFont) return;
         logFont.lfWeight = 700;
         g_boldTitleFont = CreateFontIndirectW(&logFont);
         if (g_boldTitleFont == nullptr) return;
@@ -255,16 +254,16 @@ int CCtrlBase::OnToolTipText(CMsgInfo& message) {
     }
     std::u16string chosen;
     if (kind == kKindStaticText) {
-        if (IsOneOf(feature, {"BiFoldSingleTitle", "BiFoldMultipleTitle", "CTriFoldSingleTitle",
-                              "ZTriFoldSingleTitle", "2StapleTitle", "4StapleTitle",
-                              "PrintPositionTitle"}))
+        if (IsOneOf(feature,
+                    {"BiFoldSingleTitle", "BiFoldMultipleTitle", "CTriFoldSingleTitle",
+                     "ZTriFoldSingleTitle", "2StapleTitle", "4StapleTitle", "PrintPositionTitle"}))
             chosen = GetTitleText();
-    } else if ((kind >= 9 && kind <= 13) || kind == 15 || kind == 18 || kind == 19 ||
-               kind == 24 || kind == 25) {
-        chosen = IsOneOf(feature, {"BookletFinishing", "BookletLayout", "BindEdge", "Divide",
-                                   "Units"})
-                     ? GetFeatureText()
-                     : GetTitleText();
+    } else if ((kind >= 9 && kind <= 13) || kind == 15 || kind == 18 || kind == 19 || kind == 24 ||
+               kind == 25) {
+        chosen =
+            IsOneOf(feature, {"BookletFinishing", "BookletLayout", "BindEdge", "Divide", "Units"})
+                ? GetFeatureText()
+                : GetTitleText();
     } else if (kind == kKindPushButton || kind == kKindMenuItem) {
         chosen = IsOneOf(feature, {"OK", "Cancel", "Defaults", "DefaultAll", "Help"})
                      ? GetFeatureText()
@@ -372,9 +371,8 @@ LONG CCtrlBase::OpenDialog(const std::string& name) {
     CDspCreator creator;
     std::unique_ptr<CDspDlg> dialog;
     try {
-        dialog.reset(creator.CreateDialog(m_info, m_data,
-                                          m_info != nullptr ? m_info->HasPermission() : true,
-                                          name));
+        dialog.reset(creator.CreateDialog(
+            m_info, m_data, m_info != nullptr ? m_info->HasPermission() : true, name));
     } catch (const std::invalid_argument&) {
         // A dialog the layout does not hold opens nothing.
         return 0;
@@ -441,8 +439,7 @@ LRESULT CSubClassBase::WindowProc(HWND window, UINT message, WPARAM wParam, LPAR
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-LRESULT CSubClassBase::SubClassWindowProc(HWND window, UINT message, WPARAM wParam,
-                                          LPARAM lParam) {
+LRESULT CSubClassBase::SubClassWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* object = reinterpret_cast<CSubClassBase*>(GetPropW(window, kSubClassProperty));
     if (object == nullptr) return DefWindowProcW(window, message, wParam, lParam);
     const LRESULT result = object->WindowProc(window, message, wParam, lParam);

@@ -104,8 +104,7 @@ void CDspBase::AddOwnedObject(std::unique_ptr<CDspOwnedObject> object) {
 
 // ---- CDspBasic -------------------------------------------------------------------------
 
-CDspBasic::CDspBasic(CSystemUIInfo* info, IDataMgr* data, const std::string& name,
-                     bool permission)
+CDspBasic::CDspBasic(CSystemUIInfo* info, IDataMgr* data, const std::string& name, bool permission)
     : CDspBase(info, data, name, permission) {
     std::u16string library;
     UINT id = 0;
@@ -229,9 +228,9 @@ INT_PTR CDspBasic::OnDrawItem(CMsgInfo& message) {
     return control != nullptr ? control->OnDrawItem(message.GetLParam()) : 0;
 }
 
-#define KEL_FORWARD(Display, Control)                     \
-    INT_PTR CDspBasic::Display(CMsgInfo& message) {       \
-        CCtrlBase* control = FindControl(message);        \
+#define KEL_FORWARD(Display, Control)                              \
+    INT_PTR CDspBasic::Display(CMsgInfo& message) {                \
+        CCtrlBase* control = FindControl(message);                 \
         return control != nullptr ? control->Control(message) : 0; \
     }
 KEL_FORWARD(OnCommand, OnCommand)

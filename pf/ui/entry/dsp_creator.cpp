@@ -27,8 +27,7 @@ bool IsOneOf(const std::string& name, std::initializer_list<const char*> names) 
 CDspTab* CDspCreator::CreateTab(CSystemUIInfo* info, IDataMgr* data, bool permission,
                                 const std::string& name) {
     if (name == "TAB_T012_Fax") return Make<CTabFax>(info, data, name, permission);
-    if (name == "TAB_T010_SpecialPages")
-        return Make<CTabSepcialPage>(info, data, name, permission);
+    if (name == "TAB_T010_SpecialPages") return Make<CTabSepcialPage>(info, data, name, permission);
     if (name == "TAB_T001_Configuration")
         return Make<CTabConfiguration>(info, data, name, permission);
     if (data != nullptr && data->GetLayoutTypeID(name) == kLayoutTab)
@@ -107,8 +106,8 @@ CDspFlaggedDlg::~CDspFlaggedDlg() {
     if (m_data != nullptr) m_data->SetOptionString(m_flag, "False");
 }
 
-CDlgEditWatermark::CDlgEditWatermark(CSystemUIInfo* info, IDataMgr* data,
-                                     const std::string& name, bool permission)
+CDlgEditWatermark::CDlgEditWatermark(CSystemUIInfo* info, IDataMgr* data, const std::string& name,
+                                     bool permission)
     : CDspDlg(info, data, name, permission), m_list(CWaterMarkList::GetInstance(data)) {
     if (data == nullptr) return;
     std::u16string current;

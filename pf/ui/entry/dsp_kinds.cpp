@@ -251,7 +251,8 @@ void CDspPropSheet::CreatePages() {
     CDspCreator creator;
     const bool permission = m_info != nullptr ? m_info->HasPermission() : m_permission;
     for (const std::string& name : names) {
-        std::unique_ptr<CDspPropPage> page(creator.CreatePropPage(m_info, m_data, permission, name));
+        std::unique_ptr<CDspPropPage> page(
+            creator.CreatePropPage(m_info, m_data, permission, name));
         if (page) m_pages.push_back(std::move(page));
     }
 }
@@ -297,9 +298,7 @@ bool CDspPropPage::FillPage(PROPSHEETPAGEW& page) {
     return true;
 }
 
-INT_PTR CDspPropPage::OnRefreshRequest(CMsgInfo& message) {
-    return CDspBasic::OnMessage(message);
-}
+INT_PTR CDspPropPage::OnRefreshRequest(CMsgInfo& message) { return CDspBasic::OnMessage(message); }
 
 INT_PTR CDspPropPage::OnApply(CMsgInfo& message) {
     if (!Validate(message)) {

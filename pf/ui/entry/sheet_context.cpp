@@ -133,7 +133,7 @@ LONG GetPropSheetOpenContext(HWND window, const std::u16string& driverName, LONG
             return kLaunchPrinterProperties;
         case 1:
             return MatchOwnerWindowCaption(window, driverName, sub) ? kLaunchPrintingDefaults
-                                                                     : kLaunchPrintingPreferences;
+                                                                    : kLaunchPrintingPreferences;
         case 2:
             return kLaunchApplication;
         case 3:

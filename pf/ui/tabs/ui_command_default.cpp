@@ -290,6 +290,7 @@ void CUICmd_Default::CollectDisplayFeatures(const std::string& display,
 LONG CUICmd_Default::CollectChangedFeatures(const std::vector<std::string>& features,
                                             std::vector<std::string>& changed) {
     LONG count = 0;
+    if (m_data == nullptr) return 0;
     for (const std::string& feature : features) {
         std::string fallback;
         if (!FirstAttribute(feature, "DefaultOption", fallback)) continue;
@@ -312,7 +313,6 @@ void CUICmd_Default::CollectFeatures(std::vector<std::string>& features) {
 }
 
 LONG CUICmd_Default::Execute() {
-    if (m_data == nullptr) return 1;
     std::vector<std::string> features;
     CollectFeatures(features);
     for (int pass = 0; pass < 2; ++pass) {
@@ -330,7 +330,7 @@ void CUICmd_DefaultAll::CollectAllFeatures(std::vector<std::string>& features) {
     RemoveFeaturesWithoutData(features);
     FilterPrinterProperties(features);
     DropExternalFeatures(features);
-    static const char* const kKept[] = {"DecimalComma",        "IsEnableChangeHF",
+    static const char* const kKept[] = {"DecimalComma",         "IsEnableChangeHF",
                                         "IsIEProtectedProcess", "CapsPapersChanged",
                                         "CapsInputBinsChanged", "CapsExtentChanged",
                                         "CapsOtherChanged",     "CapsbilitiesNotDefault"};
@@ -344,7 +344,8 @@ void CUICmd_DefaultAll::AfterReset() {
     CFinalSolutionsInfo solutions;
     m_data->CstCheckAndConfirm(nullptr, 0, "DocProp", "OPEN", &solutions);
     const std::vector<CFeatureOptionEntry> pairs = solutions.GetList();
-    for (const CFeatureOptionEntry& pair : pairs) m_data->SetOptionString(pair.feature, pair.option);
+    for (const CFeatureOptionEntry& pair : pairs)
+        m_data->SetOptionString(pair.feature, pair.option);
 }
 
 LONG CUICmd_DefaultAll::Execute() {
