@@ -452,9 +452,7 @@ LRESULT CSubClassBase::SubClassWindowProc(HWND window, UINT message, WPARAM wPar
     return result;
 }
 
-// The platform layer has no desktop window to name yet; help requests then
-// name no caller, which the help viewer accepts.
-HWND HelpCaller() { return nullptr; }
+HWND HelpCaller() { return GetDesktopWindow(); }
 
 bool GetCustomOptionName(IDataMgr* data, const std::string& option, std::u16string& name) {
     if (data == nullptr) return false;

@@ -1,5 +1,7 @@
 #include "ui/entry/dsp_kinds.h"
 
+#include <stdexcept>
+
 #include "framework/devicemodel/data_mgr.h"
 #include "framework/items/qsb_handler.h"
 #include "platform/library.h"
@@ -14,6 +16,18 @@ namespace {
 // The object a dialog window serves, kept in its user slot by AttachWindow.
 CDspBasic* WindowObject(HWND window) {
     return reinterpret_cast<CDspBasic*>(GetWindowLongPtrW(window, DWLP_USER));
+}
+
+// A layout question about an element the description lacks throws; such an
+// error must not unwind through the window manager, so the message is
+// answered as not handled.
+INT_PTR Deliver(CDspBasic& object, UINT message, WPARAM wParam, LPARAM lParam, HWND window) {
+    CMsgInfo info(message, wParam, lParam, window);
+    try {
+        return object.OnMessage(info);
+    } catch (const std::exception&) {
+        return 0;
+    }
 }
 
 HANDLE InvalidHandle() { return reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1)); }
@@ -32,8 +46,7 @@ INT_PTR TabDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         object = WindowObject(window);
         if (object == nullptr) return 0;
     }
-    CMsgInfo info(message, wParam, lParam, window);
-    return object->OnMessage(info);
+    return Deliver(*object, message, wParam, lParam, window);
 }
 
 INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -46,8 +59,7 @@ INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         object = WindowObject(window);
         if (object == nullptr) return 0;
     }
-    CMsgInfo info(message, wParam, lParam, window);
-    return object->OnMessage(info);
+    return Deliver(*object, message, wParam, lParam, window);
 }
 
 // ---- CDspTab ------------------------------------------------------------------------
