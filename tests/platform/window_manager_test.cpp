@@ -788,6 +788,51 @@ TEST_F(WindowManager, ToolTipTextFontsActivationContextsAndHelp) {
     EXPECT_FALSE(IsWindow(tip)) << "an owned window goes with its owner";
 }
 
+TEST_F(WindowManager, TraceNamesWindowsAndMasksSecrets) {
+    DialogLibrary library(machine_);
+    DialogRecord record;
+    gDialog = &record;
+    HWND dialog =
+        CreateDialogParamW(library.module(), MAKEINTRESOURCEW(100), nullptr, TestDialogProc, 0);
+    ASSERT_NE(dialog, nullptr);
+    ShowWindow(dialog, SW_SHOW);
+    HWND password =
+        CreateWindowExW(0, u"Edit", u"", WS_CHILD | WS_VISIBLE | ES_PASSWORD, 0, 0, 50, 12, dialog,
+                        reinterpret_cast<HMENU>(static_cast<UINT_PTR>(3100)), nullptr, nullptr);
+    const pfui::Mark mark = pfui::TraceMark();
+    SetWindowTextW(password, u"s3cret");
+    SetDlgItemTextW(dialog, 3002, u"plain");
+    pfui::Click(GetDlgItem(dialog, 3001));
+    const std::vector<std::string> trace = pfui::TraceSince(mark);
+    std::string all;
+    for (const std::string& line : trace) all += line + "\n";
+    EXPECT_EQ(all.find("s3cret"), std::string::npos) << all;
+    EXPECT_NE(all.find("send[0] DLG_T100/3100 WM_SETTEXT \"***\""), std::string::npos) << all;
+    EXPECT_NE(all.find("DLG_T100/3002[EDT_T100_Name] WM_SETTEXT \"plain\""), std::string::npos)
+        << all;
+    EXPECT_NE(all.find("send[1] DLG_T100 WM_COMMAND id=3002 EN_CHANGE"), std::string::npos)
+        << "an edit's WM_SETTEXT sends EN_UPDATE and EN_CHANGE\n"
+        << all;
+    EXPECT_NE(all.find("DLG_T100 WM_COMMAND id=3001 BN_CLICKED"), std::string::npos) << all;
+    EXPECT_EQ(pfui::TraceSince(mark, "BN_CLICKED").size(), 1u);
+
+    // Icons, the desktop and the help library by name.
+    EXPECT_NE(LoadImageW(nullptr, MAKEINTRESOURCEW(32516), IMAGE_ICON, 16, 16, LR_SHARED), nullptr);
+    EXPECT_EQ(LoadImageW(library.module(), MAKEINTRESOURCEW(5), IMAGE_ICON, 16, 16, LR_SHARED),
+              nullptr);
+    RECT desktop{};
+    EXPECT_TRUE(GetWindowRect(GetDesktopWindow(), &desktop));
+    EXPECT_GT(desktop.right, 0);
+    PfRegisterHtmlHelpModule();
+    HMODULE hh = LoadLibraryW(u"hhctrl.ocx");
+    ASSERT_NE(hh, nullptr);
+    EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(hh, "HtmlHelpW")),
+              reinterpret_cast<void*>(&HtmlHelpW));
+    FreeLibrary(hh);
+    DestroyWindow(dialog);
+    gDialog = nullptr;
+}
+
 TEST_F(WindowManager, OwnerChainAndScriptLines) {
     HWND sheetParent =
         pfui::BuildOwnerChain({{u"Notepad", nullptr}, {u"Printing Defaults", nullptr}});

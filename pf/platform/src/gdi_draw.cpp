@@ -9,9 +9,11 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <tuple>
 
 #include "gdi_internal.h"
 #include "platform/files.h"
+#include "platform/library.h"
 
 namespace {
 
@@ -660,7 +662,52 @@ BOOL LPtoDP(HDC dc, POINT* points, int count) {
 
 // ---- Bitmaps -------------------------------------------------------------
 
-HANDLE LoadImageW(HINSTANCE__*, LPCWSTR name, UINT type, int, int, UINT flags) {
+namespace {
+
+// Icons have no pixels here: an icon is a bitmap object of its size, made
+// from a module's icon group (or one of the system's icons, 32512 to 32518,
+// with no module).  Shared icons are kept per module and name.
+HANDLE LoadIcon(HINSTANCE__* instance, LPCWSTR name, int cx, int cy, UINT flags) {
+    const bool system = instance == nullptr && IS_INTRESOURCE(name) &&
+                        reinterpret_cast<ULONG_PTR>(name) >= 32512 &&
+                        reinterpret_cast<ULONG_PTR>(name) <= 32518;
+    if (!system && (instance == nullptr || FindResourceW(instance, name, RT_GROUP_ICON) == nullptr))
+        return nullptr;
+    const int width = cx > 0 ? cx : 32;
+    const int height = cy > 0 ? cy : 32;
+    static std::map<std::tuple<HINSTANCE__*, std::u16string, int, int>, HGDIOBJ> shared;
+    const std::u16string key =
+        IS_INTRESOURCE(name)
+            ? u"#" + std::u16string(1, static_cast<char16_t>(reinterpret_cast<ULONG_PTR>(name)))
+            : std::u16string(name);
+    std::lock_guard<std::mutex> guard(Lock());
+    const auto k = std::make_tuple(instance, key, width, height);
+    if ((flags & LR_SHARED) != 0 || system) {
+        auto it = shared.find(k);
+        if (it != shared.end() && ObjectOf(it->second) != nullptr) return it->second;
+    }
+    auto object = std::make_unique<HGDIOBJ__>();
+    object->kind = ObjKind::Bitmap;
+    object->bmWidth = width;
+    object->bmHeight = height;
+    object->stock = (flags & LR_SHARED) != 0 || system;
+    HGDIOBJ handle = NewObject(std::move(object));
+    if ((flags & LR_SHARED) != 0 || system) shared[k] = handle;
+    return handle;
+}
+
+}  // namespace
+
+BOOL DestroyIcon(HICON icon) { return DeleteObject(reinterpret_cast<HGDIOBJ>(icon)); }
+
+HICON LoadIconW(HINSTANCE__* instance, LPCWSTR name) {
+    return reinterpret_cast<HICON>(LoadIcon(instance, name, 32, 32, LR_SHARED));
+}
+
+HANDLE LoadImageW(HINSTANCE__* instance, LPCWSTR name, UINT type, int cx, int cy, UINT flags) {
+    if (type == IMAGE_ICON && name != nullptr && (flags & LR_LOADFROMFILE) == 0)
+        return LoadIcon(instance, name, (flags & LR_DEFAULTSIZE) != 0 && cx == 0 ? 32 : cx,
+                        (flags & LR_DEFAULTSIZE) != 0 && cy == 0 ? 32 : cy, flags);
     if (name == nullptr || type != IMAGE_BITMAP || (flags & LR_LOADFROMFILE) == 0) return nullptr;
     std::vector<BYTE> bytes;
     if (!ReadAll(name, bytes)) return nullptr;

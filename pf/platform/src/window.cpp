@@ -655,6 +655,25 @@ BOOL IsWindow(HWND window) { return Find(window) ? TRUE : FALSE; }
 
 // ---- Relations --------------------------------------------------------------
 
+HWND GetDesktopWindow() {
+    static HWND desktop = [] {
+        EnsureBuiltins();
+        WNDCLASSEXW cls{};
+        cls.cbSize = sizeof(cls);
+        cls.lpfnWndProc = DefWindowProcW;
+        cls.lpszClassName = u"#32769";
+        RegisterClassExW(&cls);
+        HDC screen = GetDC(nullptr);
+        const int width = GetDeviceCaps(screen, HORZRES);
+        const int height = GetDeviceCaps(screen, VERTRES);
+        ReleaseDC(nullptr, screen);
+        return CreateWindowExW(0, u"#32769", nullptr, WS_POPUP | WS_VISIBLE, 0, 0,
+                               width > 0 ? width : 1920, height > 0 ? height : 1080, nullptr,
+                               nullptr, nullptr, nullptr);
+    }();
+    return desktop;
+}
+
 HWND GetParent(HWND window) {
     auto w = FindOrFail(window);
     if (!w) return nullptr;

@@ -176,7 +176,16 @@ constexpr UINT LR_LOADFROMFILE = 0x0010;
 constexpr UINT LR_CREATEDIBSECTION = 0x2000;
 // Loads an uncompressed bitmap file of 1, 4, 8, 24 or 32 bits per pixel
 // with a 40-, 108- or 124-byte info header; null for anything else.
+// IMAGE_ICON (not from a file) answers an icon of the module's icon group of
+// that name, or of the system's icons 32512 to 32518 without a module, at
+// the size asked (32 with LR_DEFAULTSIZE); LR_SHARED icons are kept per
+// module and name and never freed.  Null when the module has no such icon.
 HANDLE LoadImageW(HINSTANCE__* instance, LPCWSTR name, UINT type, int cx, int cy, UINT flags);
+struct HICON__;
+using HICON = HICON__*;
+HICON LoadIconW(HINSTANCE__* instance, LPCWSTR name);
+// Frees an icon that is not shared; TRUE for a shared one.
+BOOL DestroyIcon(HICON icon);
 // Bitmaps are given as 24-bit only, with the bitmap's own width and height
 // (a header of other sizes is refused, so that the rows always fit the
 // caller's buffer).  With no bits: fills the header's image size and answers

@@ -331,6 +331,10 @@ constexpr UINT GW_HWNDPREV = 3;
 constexpr UINT GW_OWNER = 4;
 constexpr UINT GW_CHILD = 5;
 
+// The desktop: a window of the class "#32769" covering the screen, made on
+// first use.  It is nobody's parent here: top-level windows answer their
+// owner (or null) to GetParent.
+HWND GetDesktopWindow();
 // The parent of a child, the owner of a top-level window (null for one
 // without an owner).
 HWND GetParent(HWND window);
