@@ -845,6 +845,15 @@ TEST_F(WindowManager, OwnerChainAndScriptLines) {
               reinterpret_cast<LONG_PTR>(GetModuleHandleW(nullptr)));
     pfui::DestroyOwnerChain(sheetParent);
     EXPECT_FALSE(IsWindow(app));
+    HWND shellChild =
+        pfui::BuildOwnerChain({{u"", pfui::ModuleInstance(u"SHELL32")}, {u"Printers", nullptr}});
+    WCHAR file[260] = {};
+    const auto shell =
+        reinterpret_cast<HMODULE>(GetWindowLongPtrW(GetParent(shellChild), GWLP_HINSTANCE));
+    ASSERT_GT(GetModuleFileNameW(shell, file, 260), 0u);
+    const std::u16string path(file);
+    EXPECT_EQ(path.substr(path.find_last_of(u'\\') + 1), u"SHELL32.dll");
+    pfui::DestroyOwnerChain(shellChild);
     EXPECT_FALSE(IsWindow(sheetParent));
 
     pfui::Step step;

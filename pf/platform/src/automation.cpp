@@ -1007,6 +1007,14 @@ bool ParseStep(const std::string& line, Step& step, std::string& error) {
     return false;
 }
 
+HINSTANCE ModuleInstance(const std::u16string& name) {
+    HINSTANCE instance = GetModuleHandleW(name.c_str());
+    if (instance != nullptr) return instance;
+    PfRegisterBuiltinModule(name, {});
+    instance = GetModuleHandleW(name.c_str());
+    return instance != nullptr ? instance : LoadLibraryW(name.c_str());
+}
+
 HWND BuildOwnerChain(const std::vector<OwnerLevel>& levels) {
     HWND previous = nullptr;
     for (const OwnerLevel& level : levels) {

@@ -174,6 +174,10 @@ struct OwnerLevel {
     std::u16string caption;
     HINSTANCE instance = nullptr;
 };
+// A module instance by base name (e.g. u"SHELL32"), for an OwnerLevel: the
+// loaded module of that name, else a built-in module of that name without
+// exports, so GetModuleFileNameW answers "...\\System32\\SHELL32.dll".
+HINSTANCE ModuleInstance(const std::u16string& name);
 HWND BuildOwnerChain(const std::vector<OwnerLevel>& levels);
 // Destroys the chain that `window` belongs to, from its top.
 void DestroyOwnerChain(HWND window);
