@@ -8,6 +8,8 @@
 #include "framework/devicemodel/data_mgr.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
+#include "platform/gdi_draw.h"
+#include "platform/library.h"
 #include "ui/docevent/system_ui_info.h"
 #include "ui/entry/dsp_base.h"
 #include "ui/entry/dsp_creator.h"
@@ -205,6 +207,24 @@ LRESULT CButton::WindowProc(CMsgInfo& message) {
     if (previous == nullptr)
         return DefWindowProcW(m_window, msg, message.GetWParam(), message.GetLParam());
     return CallWindowProcW(previous, m_window, msg, message.GetWParam(), message.GetLParam());
+}
+
+// ---- CButtonSummary ---------------------------------------------------------------------
+
+int CButtonSummary::OnActivate(CMsgInfo& message) {
+    constexpr UINT kSummaryIcon = 3045;
+    const LPCWSTR kIconType = MAKEINTRESOURCEW(14);
+    std::u16string libraries;
+    if (m_data != nullptr && m_data->GetLayoutText("Layout", libraries)) {
+        HMODULE module = m_data->FindResourceModule(libraries, kSummaryIcon, kIconType);
+        if (module != nullptr) {
+            HANDLE icon = LoadImageW(reinterpret_cast<HINSTANCE>(module),
+                                     MAKEINTRESOURCEW(kSummaryIcon), IMAGE_ICON, 0, 0, LR_SHARED);
+            if (icon != nullptr && m_window != nullptr)
+                SendMessageW(m_window, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
+        }
+    }
+    return Refresh(message);
 }
 
 // ---- CCheckBox -----------------------------------------------------------------------------

@@ -55,6 +55,9 @@ class CButtonSummary : public CButton {
                    const std::string& page, const std::string& summary)
         : CButton(info, data, dialog, name, page), m_summary(summary) {}
 
+    // The summary button's icon (3045 of the layout library), then Refresh.
+    int OnActivate(CMsgInfo& message) override;
+
   protected:
     std::string m_summary;
 };

@@ -98,6 +98,7 @@ class CDspBase {
     void RunOpenChecks(HWND window);
     void QueueJobTypeNotice();
     void CheckSecurePasscode();
+    void CheckOutputPaperSize();
     void CheckTraySelection();
     void CheckHeaderFooterLimit();
     void SetDecimalSeparator();

@@ -4,6 +4,7 @@
 // decimal separator of the user's locale.  It runs once per sheet: its own
 // load marks the settings loaded and every later tab returns at once.
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "framework/devicemodel/data_mgr.h"
 #include "framework/devicemodel/device_model_mgr.h"
 #include "framework/devicemodel/feature.h"
+#include "framework/devicemodel/modify_devmode.h"
 #include "framework/devicemodel/pre_config_info.h"
 #include "framework/devicemodel/qsb_info.h"
 #include "platform/nls.h"
@@ -73,6 +75,11 @@ void CDspBase::InitSettings(bool onlyOnce, HWND window) {
     IDeviceModelMgr* manager = m_data->GetDeviceModelMgr();
     if (manager != nullptr && manager->GetQsbInfo() != nullptr)
         manager->GetQsbInfo()->Load(printer, static_cast<int>(context));
+    // An application's DEVMODE brings its fonts, tray and paper size.
+    if (context == kLaunchApplication && manager != nullptr) {
+        CModifyDevmode modify(manager);
+        modify.SyncPublicDevmodePartial();
+    }
     RunOpenChecks(window);
     CheckHeaderFooterLimit();
     SetDecimalSeparator();
@@ -85,6 +92,7 @@ void CDspBase::RunOpenChecks(HWND window) {
     if (m_info->GetSheetKind() != 1) return;
     QueueJobTypeNotice();
     PostMessageW(window, kMsgPostInit, 0, 0);
+    CheckOutputPaperSize();
     CheckTraySelection();
     const bool accepted = m_data->CstCheckAndConfirm(nullptr, 0, "DocProp", "OPEN", &solutions);
     if (accepted || !solutions.IsWarning()) {
@@ -138,6 +146,37 @@ void CDspBase::CheckSecurePasscode() {
     std::string enforced;
     if (preConfig.GetEnforcedValue("JobType", enforced)) return;
     m_data->SetOptionString("JobType", "NormalPrint");
+}
+
+void CDspBase::CheckOutputPaperSize() {
+    if (Option(m_data, "PDLKind") != "GWL" || Option(m_data, "ThinkGreenPrint") != "On") return;
+    bool read = false;
+    const std::string output = Option(m_data, "OutputPaperSize", &read);
+    if (!read) return;
+    std::vector<std::string> sizes;
+    if (!m_data->CstEvaluateMacro("@CM_OutputPaperSize_CanSelectPaperSize", "OutputPaperSize",
+                                  sizes))
+        return;
+    const bool listed = std::find(sizes.begin(), sizes.end(), output) != sizes.end();
+    if (!listed) {
+        std::vector<std::string> fallback;
+        if (m_data->GetFeatureDDAttribute("OutputPaperSize", "DefaultOption", fallback) == S_OK &&
+            !fallback.empty())
+            m_data->SetOptionString("OutputPaperSize", fallback.front());
+        m_data->SetOptionString("ThinkGreenPrint", "Off");
+        return;
+    }
+    if (output != "SameAsPaperSize") return;
+    sizes.clear();
+    if (!m_data->CstEvaluateMacro("@CM_PaperSize_ForcePaperType_CannotSelectBy_BypassPaperType",
+                                  "PaperSize", sizes))
+        return;
+    const std::string paper = Option(m_data, "PaperSize", &read);
+    if (!read || std::find(sizes.begin(), sizes.end(), paper) == sizes.end()) return;
+    std::vector<std::string> fallback;
+    if (m_data->GetFeatureDDAttribute("PaperSize", "DefaultOption", fallback) == S_OK &&
+        !fallback.empty())
+        m_data->SetOptionString("PaperSize", fallback.front());
 }
 
 void CDspBase::CheckTraySelection() {
