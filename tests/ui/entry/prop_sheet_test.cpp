@@ -237,6 +237,23 @@ TEST_F(SheetFixture, DefaultsResetsTheTabAndAnAbortedClickDoesNothing) {
     RunSheet();
 }
 
+TEST_F(SheetFixture, ToolTipsAskTheControlForTheTitleWithoutMarks) {
+    std::u16string tip;
+    bool found = false;
+    pfui::Queue("read a tip", [&] {
+        HWND page = pfui::SheetPage(pfui::CurrentSheet(), 0);
+        auto* display = reinterpret_cast<CDspBasic*>(GetWindowLongPtrW(page, DWLP_USER));
+        ASSERT_NE(display, nullptr);
+        HWND box = Control("CHK_T013_Collate");
+        tip = PfToolTipText(display->GetToolTip().GetWindow(), page,
+                            reinterpret_cast<UINT_PTR>(box), &found);
+        pfui::SheetCancel();
+    });
+    RunSheet();
+    EXPECT_TRUE(found);
+    EXPECT_EQ(tip, u"Collate");
+}
+
 TEST_F(SheetFixture, EveryLayoutResourceAndTitleIsInItsTemplate) {
     std::vector<std::string> problems{"not run"};
     pfui::Queue("check", [&] {
