@@ -302,6 +302,8 @@ struct DialogRecord {
     HWND owner = nullptr;
     std::vector<std::string> commands;
     bool tickedAtOk = false;
+    HANDLE helpItem = nullptr;
+    int helpId = 0;
 };
 DialogRecord* gDialog = nullptr;
 
@@ -328,6 +330,12 @@ INT_PTR TestDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) 
             r.tickedAtOk = IsDlgButtonChecked(dialog, 3001) == BST_CHECKED;
             EndDialog(dialog, LOWORD(wParam));
         }
+        return TRUE;
+    }
+    if (message == WM_HELP) {
+        const auto* info = reinterpret_cast<const HELPINFO*>(lParam);
+        r.helpItem = info->hItemHandle;
+        r.helpId = info->iCtrlId;
         return TRUE;
     }
     if (message == WM_NOTIFY) {
@@ -451,6 +459,12 @@ TEST_F(WindowManager, ButtonPressReleasedOutsideDoesNotClick) {
     EXPECT_EQ(record.commands.size(), 1u) << "a disabled button gets no input";
     EXPECT_EQ(pfui::TakeFailures().size(), 1u);
 
+    // F1 on the focused control becomes WM_HELP, which goes up to the dialog.
+    pfui::Focus(GetDlgItem(dialog, 3002));
+    pfui::Key(VK_F1);
+    EXPECT_EQ(record.helpItem, GetDlgItem(dialog, 3002));
+    EXPECT_EQ(record.helpId, 3002);
+
     // DWLP_MSGRESULT: a nonzero answer makes it the result, and it is not reset.
     NMHDR hdr{dialog, 0, 1};
     EXPECT_EQ(SendMessageW(dialog, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&hdr)), 5);
@@ -492,7 +506,10 @@ INT_PTR PageProc(HWND page, UINT message, WPARAM, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
         const auto* record = reinterpret_cast<const PROPSHEETPAGEW*>(lParam);
         SetWindowLongPtrW(page, DWLP_USER, record->lParam);
-        gSheet->log.push_back("page" + std::to_string(record->lParam) + " INIT");
+        std::string extra;
+        if (record->dwSize > sizeof(PROPSHEETPAGEW))
+            extra = " extra=" + std::to_string(*reinterpret_cast<const int*>(record + 1));
+        gSheet->log.push_back("page" + std::to_string(record->lParam) + " INIT" + extra);
         return TRUE;
     }
     if (message == WM_COMMAND) {
@@ -590,6 +607,38 @@ TEST_F(WindowManager, SheetApplyNeedsAChangeAndCancelResetsWithoutApplying) {
               (std::vector<std::string>{"page0 INIT", "page0 SETACTIVE", "page0 KILLACTIVE",
                                         "page2 INIT", "page2 SETACTIVE", "page2 QUERYCANCEL",
                                         "page0 RESET", "page2 RESET"}));
+    EXPECT_TRUE(pfui::TakeFailures().empty());
+    gSheet = nullptr;
+}
+
+TEST_F(WindowManager, SheetOfPageHandlesKeepsExtendedRecords) {
+    DialogLibrary library(machine_);
+    SheetRecord record;
+    gSheet = &record;
+    struct Extended {
+        PROPSHEETPAGEW page;
+        int extra;
+    };
+    std::vector<PROPSHEETPAGEW> pages = Pages(library.module());
+    Extended extended{pages[1], 31};
+    extended.page.dwSize = sizeof(Extended);
+    HPROPSHEETPAGE handles[2] = {CreatePropertySheetPageW(&pages[0]),
+                                 CreatePropertySheetPageW(&extended.page)};
+    ASSERT_NE(handles[1], nullptr);
+    PROPSHEETPAGEW tooSmall = pages[0];
+    tooSmall.dwSize = 40;
+    EXPECT_EQ(CreatePropertySheetPageW(&tooSmall), nullptr);
+    PROPSHEETHEADERW header{};
+    header.dwSize = sizeof(header);
+    header.pszCaption = u"Handles";
+    header.nPages = 2;
+    header.nStartPage = 1;
+    header.phpage = handles;
+    pfui::Queue("cancel", [] { pfui::SheetCancel(); });
+    EXPECT_EQ(PropertySheetW(&header), 0);
+    EXPECT_EQ(record.log.front(), "page1 INIT extra=31")
+        << "the page gets the whole record, its own data after it included";
+    EXPECT_FALSE(DestroyPropertySheetPage(handles[0])) << "the sheet took the handles";
     EXPECT_TRUE(pfui::TakeFailures().empty());
     gSheet = nullptr;
 }

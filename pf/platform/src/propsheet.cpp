@@ -1,6 +1,7 @@
 #include "platform/propsheet.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -13,8 +14,11 @@
 #include "ui_internal.h"
 
 // A page handle is the sheet's own copy of the caller's record.
+// Callers may extend the record with data of their own after it (dwSize
+// says how far), so the whole record is copied.
 struct HPROPSHEETPAGE__ {
-    PROPSHEETPAGEW page{};
+    std::vector<std::max_align_t> storage;
+    PROPSHEETPAGEW& page() { return *reinterpret_cast<PROPSHEETPAGEW*>(storage.data()); }
 };
 
 namespace {
@@ -80,7 +84,7 @@ bool CreatePage(Sheet& sheet, int index) {
     Page& page = sheet.pages[static_cast<size_t>(index)];
     if (page.window != nullptr) return true;
     if (page.failed) return false;
-    PROPSHEETPAGEW& record = page.record->page;
+    PROPSHEETPAGEW& record = page.record->page();
     if ((record.dwFlags & PSP_USECALLBACK) != 0 && record.pfnCallback != nullptr &&
         record.pfnCallback(nullptr, PSPCB_CREATE, &record) == 0) {
         page.failed = true;
@@ -314,10 +318,16 @@ HPROPSHEETPAGE CreatePropertySheetPageW(LPCPROPSHEETPAGEW page) {
         return nullptr;
     }
     auto record = std::make_unique<HPROPSHEETPAGE__>();
-    std::memcpy(&record->page, page, std::min<size_t>(page->dwSize, sizeof(PROPSHEETPAGEW)));
-    record->page.dwSize = std::min<DWORD>(page->dwSize, sizeof(PROPSHEETPAGEW));
-    if ((record->page.dwFlags & PSP_USECALLBACK) != 0 && record->page.pfnCallback != nullptr)
-        record->page.pfnCallback(nullptr, PSPCB_ADDREF, &record->page);
+    if (page->dwSize > 0x10000) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    const size_t size = std::max<size_t>(page->dwSize, sizeof(PROPSHEETPAGEW));
+    record->storage.assign((size + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t),
+                           std::max_align_t{});
+    std::memcpy(record->storage.data(), page, page->dwSize);
+    if ((record->page().dwFlags & PSP_USECALLBACK) != 0 && record->page().pfnCallback != nullptr)
+        record->page().pfnCallback(nullptr, PSPCB_ADDREF, &record->page());
     HPROPSHEETPAGE handle = record.release();
     std::lock_guard<std::mutex> guard(S().lock);
     S().livePages.insert(handle);
@@ -329,8 +339,8 @@ BOOL DestroyPropertySheetPage(HPROPSHEETPAGE page) {
         std::lock_guard<std::mutex> guard(S().lock);
         if (S().livePages.erase(page) == 0) return FALSE;
     }
-    if ((page->page.dwFlags & PSP_USECALLBACK) != 0 && page->page.pfnCallback != nullptr)
-        page->page.pfnCallback(nullptr, PSPCB_RELEASE, &page->page);
+    if ((page->page().dwFlags & PSP_USECALLBACK) != 0 && page->page().pfnCallback != nullptr)
+        page->page().pfnCallback(nullptr, PSPCB_RELEASE, &page->page());
     delete page;
     return TRUE;
 }
@@ -366,14 +376,14 @@ INT_PTR PropertySheetW(LPCPROPSHEETHEADERW header) {
             if (h == nullptr || S().livePages.erase(h) == 0) continue;
             page.record.reset(h);
         }
-        const PROPSHEETPAGEW& r = page.record->page;
+        const PROPSHEETPAGEW& r = page.record->page();
         page.title =
             (r.dwFlags & PSP_USETITLE) != 0 ? StringOf(r.hInstance, r.pszTitle) : std::u16string();
         sheet->pages.push_back(std::move(page));
     }
     auto releasePages = [](Sheet& s) {
         for (Page& p : s.pages) {
-            PROPSHEETPAGEW& r = p.record->page;
+            PROPSHEETPAGEW& r = p.record->page();
             if ((r.dwFlags & PSP_USECALLBACK) != 0 && r.pfnCallback != nullptr)
                 r.pfnCallback(nullptr, PSPCB_RELEASE, &r);
         }
@@ -387,7 +397,8 @@ INT_PTR PropertySheetW(LPCPROPSHEETHEADERW header) {
     SIZE largest{200, 150};
     for (Page& p : sheet->pages) {
         SIZE size{};
-        if (pfwin::TemplatePixelSize(p.record->page.hInstance, p.record->page.pszTemplate, size)) {
+        if (pfwin::TemplatePixelSize(p.record->page().hInstance, p.record->page().pszTemplate,
+                                     size)) {
             largest.cx = std::max(largest.cx, size.cx);
             largest.cy = std::max(largest.cy, size.cy);
         }
