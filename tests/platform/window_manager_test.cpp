@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -576,6 +578,28 @@ TEST_F(WindowManager, SheetOkAppliesEveryCreatedPage) {
                                         "page1 INIT", "page1 SETACTIVE", "page1 KILLACTIVE",
                                         "page0 APPLY ok", "page1 APPLY ok"}));
     EXPECT_TRUE(pfui::TakeFailures().empty());
+    gSheet = nullptr;
+}
+
+// The reviewed golden trace of a sheet's OK: the notifications, their
+// answers and the modal loop, in order (tests/fixtures/ui/sheet_ok.trace).
+TEST_F(WindowManager, SheetOkTraceMatchesTheReviewedGolden) {
+    DialogLibrary library(machine_);
+    SheetRecord record;
+    gSheet = &record;
+    pfui::Queue("second tab", [] { pfui::SheetTab(nullptr, 1); });
+    pfui::Queue("ok", [] { pfui::SheetOk(); });
+    const pfui::Mark mark = pfui::TraceMark();
+    EXPECT_EQ(RunSheet(library.module()), 1);
+    std::string actual;
+    for (const std::string& line : pfui::TraceSince(mark))
+        if (line.find("PSN_") != std::string::npos || line.find("TCN_") != std::string::npos ||
+            line.find("modal ") != std::string::npos || line.find("step ") != std::string::npos)
+            actual += line + "\n";
+    std::ifstream in(std::string(KEL_FIXTURES_DIR) + "/ui/sheet_ok.trace");
+    std::stringstream golden;
+    golden << in.rdbuf();
+    EXPECT_EQ(actual, golden.str());
     gSheet = nullptr;
 }
 
