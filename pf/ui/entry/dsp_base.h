@@ -96,6 +96,9 @@ class CDspBase {
   protected:
     // The steps of the first-display set-up.
     void RunOpenChecks(HWND window);
+    void CheckApplicationDevmode();
+    // The option the administrator's side prescribes for the feature.
+    bool GetAdministratorOption(const std::string& feature, std::string& option);
     void QueueJobTypeNotice();
     void CheckSecurePasscode();
     void CheckOutputPaperSize();

@@ -5,9 +5,11 @@
 // load marks the settings loaded and every later tab returns at once.
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <vector>
 
+#include "framework/base/driver_info.h"
 #include "framework/base/text_helpers.h"
 #include "framework/constraint/cst_info.h"
 #include "framework/constraint/cst_message.h"
@@ -79,10 +81,76 @@ void CDspBase::InitSettings(bool onlyOnce, HWND window) {
     if (context == kLaunchApplication && manager != nullptr) {
         CModifyDevmode modify(manager);
         modify.SyncPublicDevmodePartial();
+        CheckApplicationDevmode();
     }
     RunOpenChecks(window);
     CheckHeaderFooterLimit();
     SetDecimalSeparator();
+}
+
+bool CDspBase::GetAdministratorOption(const std::string& feature, std::string& option) {
+    IDeviceModelMgr* manager = m_data->GetDeviceModelMgr();
+    CCustomizeInfo customize(manager);
+    if (manager != nullptr && customize.IsDefaultOptionFlag(feature))
+        return customize.GetDefaultOption(feature, option);
+    PrinterInfoBuffer info(m_data->GetPrinterHandle(), 2);
+    if (info.Load()) {
+        const auto* printer = info.As<PRINTER_INFO_2W>();
+        if (printer != nullptr && printer->pDevMode != nullptr) {
+            // The DEVMODE lies in the spooler's answer: it is read only when
+            // its whole size does.
+            const BYTE* begin = info.Data();
+            const BYTE* end = begin + info.Size();
+            const auto* devmode = reinterpret_cast<const BYTE*>(printer->pDevMode);
+            if (devmode < begin || end - devmode < static_cast<std::ptrdiff_t>(sizeof(DEVMODEW)))
+                return false;
+            const DWORD size =
+                static_cast<DWORD>(printer->pDevMode->dmSize) + printer->pDevMode->dmDriverExtra;
+            if (static_cast<std::ptrdiff_t>(size) > end - devmode) return false;
+            const char* read = nullptr;
+            if (m_data->GetOptionFromDevmode(printer->pDevMode, size, feature.c_str(), &read) !=
+                    S_OK ||
+                read == nullptr)
+                return false;
+            option = read;
+            return true;
+        }
+    }
+    std::vector<std::string> values;
+    if (m_data->GetFeatureDDAttribute(feature, "DefaultOption", values) != S_OK || values.empty())
+        return false;
+    option = values.front();
+    return true;
+}
+
+void CDspBase::CheckApplicationDevmode() {
+    static const char* const kApplicationFeatures[] = {
+        "PaperSize", "PaperType", "Resolution",   "Duplex",   "Collate",   "Orientation",
+        "ColorMode", "InputBin",  "AppZoomValue", "TTOption", "ICMMethod", "ICMIntent"};
+    IDeviceModelMgr* manager = m_data->GetDeviceModelMgr();
+    bool messageDue = false;
+    for (const char* feature : kApplicationFeatures) {
+        bool read = false;
+        const std::string current = Option(m_data, feature, &read);
+        if (!read) continue;
+        std::string administrator;
+        if (!GetAdministratorOption(feature, administrator) || administrator == current) continue;
+        CWhyCstInfo why;
+        m_data->CstResolveQuiet(nullptr, 0, feature, current, &why);
+        // The application's choice stands unless it is in conflict.
+        if (why.GetCauses().empty()) continue;
+        m_data->SetOptionString(feature, administrator);
+        CFinalSolutionsInfo solutions;
+        if (m_data->CstCheckAndConfirm(nullptr, 0, feature, current, &solutions)) {
+            WritePairs(m_data, solutions);
+        } else if (manager != nullptr && manager->IsCustomizedDriver() && solutions.IsWarning()) {
+            messageDue = true;
+        }
+    }
+    if (messageDue) {
+        CCstMessage_113 message(m_data, StringLibraries(m_data), m_parent);
+        message.Show();
+    }
 }
 
 void CDspBase::RunOpenChecks(HWND window) {

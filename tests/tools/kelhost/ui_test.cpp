@@ -69,6 +69,13 @@ TEST_F(UiCommandTest, ShowListsTheTabsWithTheirControls) {
          {"page 1 \"General\"", "page 2 \"Paper\"", "page 3 \"Finishing\"", "page 4 \"Job\"",
           "[CHK_T013_Collate]", "[BTN_T013_Defaults]", "[BTN_T004_SecurePrint]", "nothing saved"})
         EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out;
+    // Opened by an application and as the printing defaults, the sheet is
+    // the same.
+    for (const char* from : {"application", "defaults"}) {
+        ProcessResult other = Kelhost({"ui", kPrinter, "document", "--show", "--from", from});
+        ASSERT_EQ(other.exitCode, 0) << Said(other);
+        EXPECT_NE(other.out.find("[CHK_T013_Collate]"), std::string::npos) << other.out;
+    }
     ProcessResult device = Kelhost({"ui", kPrinter, "device", "--show"});
     ASSERT_EQ(device.exitCode, 0) << Said(device);
     EXPECT_NE(device.out.find("page 1 \"Device Options\""), std::string::npos) << device.out;
