@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "ui/controls/ctrl_base.h"
 #include "ui/docevent/system_ui_info.h"
 #include "ui/entry/dsp_base.h"
+#include "ui/entry/dsp_creator.h"
 #include "ui/entry/layout_check.h"
 #include "ui/entry/prop_sheet.h"
 
@@ -252,6 +255,45 @@ TEST_F(SheetFixture, ToolTipsAskTheControlForTheTitleWithoutMarks) {
     RunSheet();
     EXPECT_TRUE(found);
     EXPECT_EQ(tip, u"Collate");
+}
+
+TEST_F(SheetFixture, FactoriesChooseByExactNameThenByLayoutType) {
+    pfui::Queue("ask the factories", [&] {
+        IDataMgr* data = &Object()->GetDataMgr();
+        CSystemUIInfo info(nullptr, &param_, nullptr, 1);
+        CDspCreator creator;
+        std::unique_ptr<CDspTab> tab(creator.CreateTab(&info, data, true, "TAB_T013_Basic"));
+        ASSERT_NE(tab, nullptr);
+        EXPECT_EQ(tab->GetResourceID(), 1013u);
+        EXPECT_EQ(tab->GetTitle(), u"General");
+        EXPECT_EQ(dynamic_cast<CTabConfiguration*>(tab.get()), nullptr);
+        // The printer sheet's tab has a class of its own.
+        std::unique_ptr<CDspTab> configuration(
+            creator.CreateTab(&info, data, true, "TAB_T001_Configuration"));
+        EXPECT_NE(dynamic_cast<CTabConfiguration*>(configuration.get()), nullptr);
+        // A dialog is no tab, and a tab no dialog or page.
+        EXPECT_EQ(std::unique_ptr<CDspTab>(
+                      creator.CreateTab(&info, data, true, "DLG_D034_SpecifyPaperSize")),
+                  nullptr);
+        EXPECT_EQ(
+            std::unique_ptr<CDspDlg>(creator.CreateDialog(&info, data, true, "TAB_T013_Basic")),
+            nullptr);
+        EXPECT_EQ(std::unique_ptr<CDspPropPage>(
+                      creator.CreatePropPage(&info, data, true, "TAB_T013_Basic")),
+                  nullptr);
+        std::unique_ptr<CDspDlg> secure(
+            creator.CreateDialog(&info, data, true, "DLG_D002_SecurePrint"));
+        EXPECT_NE(dynamic_cast<CDlgSecurePrint*>(secure.get()), nullptr);
+        std::unique_ptr<CDspDlg> size(
+            creator.CreateDialog(&info, data, true, "DLG_D034_SpecifyPaperSize"));
+        ASSERT_NE(size, nullptr);
+        EXPECT_EQ(dynamic_cast<CDspPropSheet*>(size.get()), nullptr);
+        // Names compare exactly: another case is not in the layout, and the
+        // layout handler's error passes through.
+        EXPECT_THROW(creator.CreateTab(&info, data, true, "tab_t013_basic"), std::invalid_argument);
+        pfui::SheetCancel();
+    });
+    RunSheet();
 }
 
 TEST_F(SheetFixture, EveryLayoutResourceAndTitleIsInItsTemplate) {
