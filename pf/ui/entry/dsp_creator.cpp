@@ -3,6 +3,9 @@
 #include <new>
 
 #include "framework/devicemodel/data_mgr.h"
+#include "framework/persistence/custom_form.h"
+#include "ui/controls/ctrl_base.h"
+#include "ui/favorites/favorite_data_cache.h"
 #include "ui/specialpages/sp_constraint_mgr.h"
 #include "ui/specialpages/sp_rule_evaluator.h"
 #include "ui/watermark/watermark_list.h"
@@ -54,6 +57,10 @@ CDspDlg* CDspCreator::CreateDialog(CSystemUIInfo* info, IDataMgr* data, bool per
     if (IsOneOf(name, {"DLG_D061_PosterBooklet", "DLG_D061_PosterBookletWithTrimmer",
                        "DLG_D061_PosterBooklet_Creep", "DLG_D061_PosterBookletWithTrimmer_Creep"}))
         return Make<CDlgPosterBooklet>(info, data, name, permission);
+    if (name == "DLG_D052_CustomForm") return Make<CDlgCustomForm>(info, data, name, permission);
+    if (name == "DLG_D048_EditSetting") return Make<CDlgEditSetting>(info, data, name, permission);
+    if (name == "DLG_D058_SaveSetting")
+        return Make<CDlgFavoriteSaveSetting>(info, data, name, permission);
     if (name == "DLG_D002_SecurePrint") return Make<CDlgSecurePrint>(info, data, name, permission);
     if (name == "DLG_D003_SamplePrint") return Make<CDlgSamplePrint>(info, data, name, permission);
     if (data == nullptr) return nullptr;
@@ -114,6 +121,23 @@ CDlgEditWatermark::CDlgEditWatermark(CSystemUIInfo* info, IDataMgr* data, const 
     if (data->GetOptionW("wmName", current) != S_OK) current.clear();
     data->SetOptionW("wmOldName", current);
     data->SetOptionString("IsOpenWatermarkDialog", "True");
+}
+
+CDlgCustomForm::CDlgCustomForm(CSystemUIInfo* info, IDataMgr* data, const std::string& name,
+                               bool permission)
+    : CDspDlg(info, data, name, permission),
+      m_forms(data != nullptr ? CForm::GetInstance(data->GetDeviceModelMgr()) : nullptr) {}
+
+CDlgEditSetting::CDlgEditSetting(CSystemUIInfo* info, IDataMgr* data, const std::string& name,
+                                 bool permission)
+    : CDspDlg(info, data, name, permission), m_cache(std::make_unique<CFavoriteDataCache>(data)) {
+    SetDisplayContext(m_cache.get());
+}
+
+CDlgEditSetting::~CDlgEditSetting() {
+    // The controls hold the context; they go first.
+    m_controls.clear();
+    SetDisplayContext(nullptr);
 }
 
 }  // namespace Zqpf

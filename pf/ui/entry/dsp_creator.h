@@ -18,6 +18,8 @@
 
 namespace Zqpf {
 
+class CFavoriteDataCache;
+class CForm;
 class CWaterMarkList;
 
 // Layout types of the display elements.
@@ -121,6 +123,37 @@ class CDlgEditWatermark : public CDspDlg {
 
   private:
     CWaterMarkList* m_list;
+};
+
+// The custom-form dialog keeps the process-wide custom-form manager of the
+// data manager's device model.
+class CDlgCustomForm : public CDspDlg {
+  public:
+    CDlgCustomForm(CSystemUIInfo* info, IDataMgr* data, const std::string& name, bool permission);
+    CForm* GetFormManager() const { return m_forms; }
+
+  private:
+    CForm* m_forms;
+};
+
+// The favourites editor works on a copy of the favourites: its display
+// context, which every control of the dialog receives.
+class CDlgEditSetting : public CDspDlg {
+  public:
+    CDlgEditSetting(CSystemUIInfo* info, IDataMgr* data, const std::string& name, bool permission);
+    ~CDlgEditSetting() override;
+
+  private:
+    bool m_flag = false;
+    std::unique_ptr<CFavoriteDataCache> m_cache;
+};
+
+class CDlgFavoriteSaveSetting : public CDspDlg {
+  public:
+    using CDspDlg::CDspDlg;
+
+  private:
+    bool m_flag = false;
 };
 
 }  // namespace Zqpf
