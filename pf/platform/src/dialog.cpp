@@ -129,7 +129,11 @@ std::string TemplateLabel(LPCWSTR templateName) {
     if (templateName == nullptr) return "(none)";
     if (IS_INTRESOURCE(templateName))
         return std::to_string(reinterpret_cast<ULONG_PTR>(templateName));
-    return "\"" + Utf8(templateName) + "\"";
+    // Built in steps: GCC 12 at -O3 warns falsely on a literal + string.
+    std::string label = "\"";
+    label += Utf8(templateName);
+    label += '"';
+    return label;
 }
 
 void RegisterDialogClass() {

@@ -585,9 +585,14 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR procName) {
             SetLastError(ERROR_PROC_NOT_FOUND);
             return nullptr;
         }
-        std::string wanted = IS_INTRESOURCE(procName)
-                                 ? "#" + std::to_string(reinterpret_cast<ULONG_PTR>(procName))
-                                 : std::string(procName);
+        // Built in steps: GCC 12 at -O3 warns falsely on a literal + string.
+        std::string wanted;
+        if (IS_INTRESOURCE(procName)) {
+            wanted = "#";
+            wanted += std::to_string(reinterpret_cast<ULONG_PTR>(procName));
+        } else {
+            wanted = procName;
+        }
         if (module->kind == HINSTANCE__::Kind::Builtin ||
             module->kind == HINSTANCE__::Kind::StandIn) {
             for (const auto& [exportName, proc] : module->exports)
