@@ -296,6 +296,26 @@ TEST_F(SheetFixture, FactoriesChooseByExactNameThenByLayoutType) {
     RunSheet();
 }
 
+TEST_F(SheetFixture, PostponedCheckRunsWhenTheCancelKindClickIsAbandoned) {
+    std::vector<std::string> lines;
+    pfui::Queue("postpone and abandon", [&] {
+        HWND defaults = Control("BTN_T013_Defaults");
+        // An edit box (id 1101) postponed its check for this button.
+        EXPECT_EQ(SendMessageW(defaults, kMsgPostponed, 0, 1101), 1);
+        const pfui::Mark mark = pfui::TraceMark();
+        pfui::PressRelease(defaults, false);
+        lines = pfui::TraceSince(mark);
+        // Once only: a second abandoned click has nothing to hand back.
+        const pfui::Mark again = pfui::TraceMark();
+        pfui::PressRelease(defaults, false);
+        EXPECT_EQ(Count(pfui::TraceSince(again), "post "), 0u);
+        pfui::SheetCancel();
+    });
+    RunSheet();
+    // The edit box gets its EN_KILLFOCUS once more, posted to its page.
+    EXPECT_EQ(Count(lines, "post sheet/page0 WM_COMMAND id=1101"), 1u);
+}
+
 TEST_F(SheetFixture, EveryLayoutResourceAndTitleIsInItsTemplate) {
     std::vector<std::string> problems{"not run"};
     pfui::Queue("check", [&] {
