@@ -412,6 +412,8 @@ TEST_F(WindowManager, BrokenOrMissingTemplatesAnswerMinusOne) {
             DialogBoxParamW(library.module(), MAKEINTRESOURCEW(id), nullptr, TestDialogProc, 0),
             -1);
         EXPECT_EQ(PfLiveWindowCount(), before) << "no half-made dialog is left";
+        EXPECT_NE(PfLastDialogError().find(std::to_string(id)), std::string::npos)
+            << "the reason names the template: " << PfLastDialogError();
     }
     EXPECT_EQ(DialogBoxParamW(nullptr, MAKEINTRESOURCEW(100), nullptr, TestDialogProc, 0), -1);
     EXPECT_TRUE(record.childIds.empty()) << "the dialog procedure never ran";

@@ -11,6 +11,8 @@
 
 namespace {
 
+thread_local std::string tLastError;
+
 struct DialogState : pfwin::ControlState {
     bool ended = false;
     INT_PTR result = 0;
@@ -165,8 +167,10 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, LPCWSTR templateName, HWND par
                               LPARAM initParam, bool asPage, std::string* reasonOut) {
     pfdlg::Template t;
     std::string reason;
+    tLastError.clear();
     auto fail = [&](const std::string& why) -> HWND {
         if (reasonOut) *reasonOut = why;
+        tLastError = why;
         pfui::Trace("dialog " + TemplateLabel(templateName) + " not made: " + why);
         return nullptr;
     };
@@ -539,6 +543,8 @@ LONG GetDialogBaseUnits() {
 std::u16string PfDialogName(HWND dialog) { return pfwin::NamingOf(dialog).layoutName; }
 
 std::u16string PfControlName(HWND control) { return pfwin::NamingOf(control).layoutName; }
+
+std::string PfLastDialogError() { return tLastError; }
 
 bool PfIsModalOpen(HWND dialog) {
     DialogState* state = DialogOf(dialog);

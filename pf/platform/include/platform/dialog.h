@@ -119,5 +119,10 @@ LONG GetDialogBaseUnits();
 // the automation use them.
 std::u16string PfDialogName(HWND dialog);
 std::u16string PfControlName(HWND control);
-// The window a dialog was made from and whether it is modal and still open.
+// Whether a dialog is modal and still open.
 bool PfIsModalOpen(HWND dialog);
+// Why the calling thread's last dialog or sheet page was not made ("dialog
+// template 1052 is broken: item 3: the text runs past the record", "no dialog
+// template 1052", ...); empty after one was made.  Hosts print it with the
+// failure.
+std::string PfLastDialogError();
