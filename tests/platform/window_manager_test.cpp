@@ -216,6 +216,29 @@ TEST_F(WindowManager, SendNestsAndPostsComeAfterInOrder) {
     gLog = nullptr;
 }
 
+TEST_F(WindowManager, InputGoesToTheDeepestEnabledWindowThatTakesIt) {
+    HWND top = CreateWindowExW(0, u"PfWindow", u"", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr,
+                               nullptr, nullptr, nullptr);
+    auto child = [&](const char16_t* cls, DWORD style, int x, int y, int w, int h) {
+        return CreateWindowExW(0, cls, u"", WS_CHILD | WS_VISIBLE | style, x, y, w, h, top, nullptr,
+                               nullptr, nullptr);
+    };
+    HWND group = child(u"Button", BS_GROUPBOX, 0, 0, 200, 100);
+    HWND check = child(u"Button", BS_AUTOCHECKBOX, 10, 10, 80, 20);
+    HWND label = child(u"Static", SS_LEFT, 10, 40, 80, 20);
+    HWND link = child(u"Static", SS_NOTIFY, 10, 70, 80, 20);
+    HWND off = child(u"Button", BS_PUSHBUTTON | WS_DISABLED, 210, 10, 80, 20);
+    (void)group;
+    EXPECT_EQ(PfWindowForInput(top, POINT{20, 15}), check) << "a group box is transparent";
+    EXPECT_EQ(PfWindowForInput(top, POINT{20, 45}), top) << "a static without SS_NOTIFY too";
+    EXPECT_EQ(PfWindowForInput(top, POINT{20, 75}), link);
+    EXPECT_EQ(PfWindowForInput(top, POINT{220, 15}), top) << "a disabled window passes it up";
+    EXPECT_EQ(ChildWindowFromPointEx(top, POINT{220, 15}, CWP_SKIPINVISIBLE), off)
+        << "and is still found for context help";
+    (void)label;
+    DestroyWindow(top);
+}
+
 TEST_F(WindowManager, FocusIsRecordedBeforeKillFocusIsSent) {
     std::vector<std::string> log;
     gLog = &log;
@@ -950,6 +973,9 @@ TEST_F(WindowManager, OwnerChainAndScriptLines) {
         EXPECT_FALSE(pfui::ParseStep(bad.line, step, error)) << bad.line;
         EXPECT_EQ(error, bad.error);
     }
+    EXPECT_EQ(pfui::ScriptEcho("set EDT_D052_Password \"s3cret\""),
+              "set EDT_D052_Password \"***\"");
+    EXPECT_EQ(pfui::ScriptEcho("click 1"), "click 1");
     ASSERT_TRUE(pfui::ParseStep("click NO_SUCH_CONTROL", step, error));
     step();
     const auto failures = pfui::TakeFailures();

@@ -1007,6 +1007,16 @@ bool ParseStep(const std::string& line, Step& step, std::string& error) {
     return false;
 }
 
+std::string ScriptEcho(const std::string& line) {
+    std::string error;
+    const std::vector<std::string> t = Tokens(line, error);
+    if (t.empty() || Plain(t[0]) != "set") return line;
+    std::string echo = "set";
+    if (t.size() > 1) echo += " " + Plain(t[1]);
+    if (t.size() > 2) echo += " \"***\"";
+    return echo;
+}
+
 HINSTANCE ModuleInstance(const std::u16string& name) {
     HINSTANCE instance = GetModuleHandleW(name.c_str());
     if (instance != nullptr) return instance;

@@ -163,6 +163,9 @@ std::string TraceText(HWND window, const std::u16string& text);
 // unknown verb or a malformed line; a control that is missing when the
 // step runs is a failure then.
 bool ParseStep(const std::string& line, Step& step, std::string& error);
+// The line as it may be shown (a step's name in the trace, an echo, an
+// error): the text of "set" is "***", since a script may carry a password.
+std::string ScriptEcho(const std::string& line);
 
 // ---- The owner chain of the launch contexts -----------------------------------
 // Builds top-level windows, each owned by the one before (GetParent answers
