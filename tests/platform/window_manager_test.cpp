@@ -692,6 +692,28 @@ TEST_F(WindowManager, SheetOfPageHandlesKeepsExtendedRecords) {
     gSheet = nullptr;
 }
 
+TEST_F(WindowManager, ApplyRefusalMakesTheRefusingPageCurrent) {
+    DialogLibrary library(machine_);
+    SheetRecord record;
+    record.applyAnswer[0] = PSNRET_INVALID;
+    gSheet = &record;
+    pfui::Queue("ok refused by the first page", [] {
+        pfui::SheetTab(nullptr, 1);
+        pfui::SheetOk();
+        EXPECT_EQ(pfui::SheetCurrentPage(), 0) << "the refusing page becomes current";
+        gSheet->applyAnswer[0] = PSNRET_NOERROR;
+    });
+    pfui::Queue("ok", [] { pfui::SheetOk(); });
+    EXPECT_EQ(RunSheet(library.module()), 1);
+    const std::vector<std::string> tail(record.log.end() - 5, record.log.end());
+    EXPECT_EQ(tail,
+              (std::vector<std::string>{"page0 APPLY ok", "page0 SETACTIVE", "page0 KILLACTIVE",
+                                        "page0 APPLY ok", "page1 APPLY ok"}))
+        << "the second OK applies both pages; the refused one stopped at page0";
+    EXPECT_TRUE(pfui::TakeFailures().empty());
+    gSheet = nullptr;
+}
+
 TEST_F(WindowManager, KillActiveRefusalKeepsThePage) {
     DialogLibrary library(machine_);
     SheetRecord record;
