@@ -439,6 +439,7 @@ std::u16string ToLower(const std::u16string& text) { return Fold(text); }
 // ---- Classes ----------------------------------------------------------------
 
 ATOM RegisterClassExW(const WNDCLASSEXW* windowClass) {
+    EnsureBuiltins();  // the built-in classes keep their names
     if (windowClass == nullptr || windowClass->cbSize != sizeof(WNDCLASSEXW) ||
         windowClass->lpfnWndProc == nullptr || windowClass->lpszClassName == nullptr ||
         IS_INTRESOURCE(windowClass->lpszClassName) || windowClass->lpszClassName[0] == 0 ||
