@@ -141,6 +141,7 @@ TEST_F(SheetFixture, CheckBoxChangePostsOneRefreshAndMarksTheSheetChanged) {
         lines = pfui::TraceSince(mark);
         EXPECT_EQ(pfui::Checked(box), !was);
         EXPECT_EQ(Option("Collate"), was ? "Off" : "On");
+        EXPECT_EQ(Option("CurrentDisplay"), "TAB_T013_Basic");
         pfui::SheetCancel();
     });
     RunSheet();
@@ -305,6 +306,7 @@ TEST_F(SheetFixture, PostponedCheckRunsWhenTheCancelKindClickIsAbandoned) {
         const pfui::Mark mark = pfui::TraceMark();
         pfui::PressRelease(defaults, false);
         lines = pfui::TraceSince(mark);
+        EXPECT_EQ(Option("IsDefultCancelBtnDown"), "False");
         // Once only: a second abandoned click has nothing to hand back.
         const pfui::Mark again = pfui::TraceMark();
         pfui::PressRelease(defaults, false);
