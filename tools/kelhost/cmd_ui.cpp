@@ -134,6 +134,15 @@ void PrintSheet(std::ostream& out, HWND sheet) {
     if (pages > 0 && start >= 0 && start < pages) pfui::SheetTab(sheet, start);
 }
 
+// A script line as failures and the trace name it: the text of a `set`
+// line is left out, since it may be a password.
+std::string Shown(const std::string& line) {
+    const size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos || line.compare(first, 4, "set ") != 0) return line;
+    const size_t quote = line.find('"', first);
+    return quote == std::string::npos ? line : line.substr(0, quote) + "\"***\"";
+}
+
 struct ScriptLine {
     int number;
     std::string text;
@@ -302,7 +311,7 @@ int Run(Context& ctx, std::vector<std::string>& args) {
         pfui::Step step;
         std::string error;
         pfui::ParseStep(line.text, step, error);
-        pfui::Queue(script + ":" + std::to_string(line.number) + ": " + line.text, step);
+        pfui::Queue(script + ":" + std::to_string(line.number) + ": " + Shown(line.text), step);
     }
 
     const PfComPropSheetRun run = host.Run(ownerCall, reinterpret_cast<LPARAM>(&param));

@@ -107,6 +107,13 @@ TEST_F(UiCommandTest, BadScriptsNameTheLine) {
     EXPECT_EQ(control.exitCode, 1) << Said(control);
     EXPECT_NE(control.err.find("CHK_T013_NoSuchBox"), std::string::npos) << control.err;
 
+    // A failed line that sets a text names the line, never the text.
+    ProcessResult secret = Kelhost({"ui", kPrinter, "document", "--script",
+                                    Script("set EDT_T004_NoSuchBox \"s3cret-77\"\ncancel\n")});
+    EXPECT_EQ(secret.exitCode, 1) << Said(secret);
+    EXPECT_NE(secret.err.find("EDT_T004_NoSuchBox"), std::string::npos) << secret.err;
+    EXPECT_EQ((secret.out + secret.err).find("s3cret-77"), std::string::npos) << Said(secret);
+
     ProcessResult file = Kelhost({"ui", kPrinter, "document", "--script", "/nonexistent/x"});
     EXPECT_EQ(file.exitCode, 2) << Said(file);
 }
