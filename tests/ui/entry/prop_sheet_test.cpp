@@ -258,6 +258,50 @@ TEST_F(SheetFixture, ToolTipsAskTheControlForTheTitleWithoutMarks) {
     EXPECT_EQ(tip, u"Collate");
 }
 
+TEST_F(SheetFixture, TheFirstPageWorksOutWhereTheSheetWasOpenedFrom) {
+    struct Case {
+        bool document;
+        DWORD flags;
+        const char16_t* caption;
+        LONG context;
+    } cases[] = {
+        {true, DM_USER_DEFAULT, u"Larkfield LC-450 Printing Defaults", kLaunchPrintingDefaults},
+        {true, DM_USER_DEFAULT, u"Larkfield LC-450 Printing Preferences",
+         kLaunchPrintingPreferences},
+        {true, 0, u"Report.doc - Editor", kLaunchApplication},
+        {false, 0, u"Larkfield LC-450 Properties", kLaunchPrinterProperties},
+    };
+    for (const Case& c : cases) {
+        param_.dwFlags = c.flags;
+        LONG context = -1;
+        pfui::Queue("read the context", [&] {
+            HWND page = pfui::SheetPage(pfui::CurrentSheet(), 0);
+            auto* display = reinterpret_cast<CDspBasic*>(GetWindowLongPtrW(page, DWLP_USER));
+            ASSERT_NE(display, nullptr);
+            context = display->GetSystemUIInfo()->GetKnownLaunchContext();
+            pfui::SheetCancel();
+        });
+        RunSheet(c.document, c.caption);
+        EXPECT_EQ(context, c.context) << c.context;
+        // A new plug-in object for the next sheet: one sheet per object.
+        PfCoreDriverSetPlugInDevMode(helper_, printer_, {});
+        plugin_->Release();
+        void* object = nullptr;
+        ASSERT_EQ(UiGetClassObject(CLSID_OEMUI, IID_IClassFactory, &object), S_OK);
+        auto* factory = static_cast<IClassFactory*>(object);
+        void* instance = nullptr;
+        ASSERT_EQ(factory->CreateInstance(nullptr, IID_IPrintOemUI, &instance), S_OK);
+        factory->Release();
+        plugin_ = static_cast<IPrintOemUI2*>(instance);
+        ASSERT_EQ(plugin_->PublishDriverInterface(helper_), S_OK);
+        ASSERT_EQ(plugin_->PublishDriverInterface(helper_), S_OK);
+        IPrintOemUI2* plugin = plugin_;
+        PfCoreDriverSetPlugInDevMode(helper_, printer_, [plugin](DWORD mode, POEMDMPARAM param) {
+            return plugin->DevMode(mode, param);
+        });
+    }
+}
+
 TEST_F(SheetFixture, FactoriesChooseByExactNameThenByLayoutType) {
     pfui::Queue("ask the factories", [&] {
         IDataMgr* data = &Object()->GetDataMgr();
