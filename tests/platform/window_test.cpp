@@ -15,7 +15,7 @@ TEST(Window, ParentInstanceAndDestruction) {
     EXPECT_EQ(GetParent(child), top);
     EXPECT_EQ(GetParent(top), nullptr);
     EXPECT_EQ(GetWindowLongPtrW(child, GWLP_HINSTANCE), 0x500);
-    EXPECT_EQ(GetWindowLongPtrW(child, -21), 0);
+    EXPECT_EQ(GetWindowLongPtrW(child, -99), 0);
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 
     EXPECT_TRUE(DestroyWindow(top));

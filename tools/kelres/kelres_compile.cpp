@@ -10,11 +10,173 @@
 #include <sstream>
 #include <tuple>
 
+#include "dlgtemplate.h"
+
 namespace kelres {
 namespace {
 
-constexpr std::uint16_t kTypeBitmap = 2, kTypeIcon = 3, kTypeString = 6, kTypeRcdata = 10,
-                        kTypeGroupIcon = 14;
+constexpr std::uint16_t kTypeBitmap = 2, kTypeIcon = 3, kTypeDialog = 5, kTypeString = 6,
+                        kTypeRcdata = 10, kTypeGroupIcon = 14;
+
+struct StyleWord {
+    const char* word;
+    std::uint32_t bits;
+};
+
+// The words of STYLE, by class (compared without case), then the window and
+// dialog words every class takes.
+const StyleWord kWindowWords[] = {
+    {"POPUP", 0x80000000},      {"CHILD", 0x40000000},        {"VISIBLE", 0x10000000},
+    {"DISABLED", 0x08000000},   {"CLIPSIBLINGS", 0x04000000}, {"CLIPCHILDREN", 0x02000000},
+    {"CAPTION", 0x00C00000},    {"BORDER", 0x00800000},       {"DLGFRAME", 0x00400000},
+    {"VSCROLL", 0x00200000},    {"HSCROLL", 0x00100000},      {"SYSMENU", 0x00080000},
+    {"THICKFRAME", 0x00040000}, {"GROUP", 0x00020000},        {"TABSTOP", 0x00010000},
+};
+const StyleWord kDialogWords[] = {
+    {"ABSALIGN", 0x1},           {"SYSMODAL", 0x2},           {"LOOK3D", 0x4},
+    {"FIXEDSYS", 0x8},           {"NOFAILCREATE", 0x10},      {"LOCALEDIT", 0x20},
+    {"SETFONT", 0x40},           {"MODALFRAME", 0x80},        {"NOIDLEMSG", 0x100},
+    {"SETFOREGROUND", 0x200},    {"CONTROL", 0x400},          {"CENTER", 0x800},
+    {"CENTERMOUSE", 0x1000},     {"CONTEXTHELP", 0x2000},     {"SHELLFONT", 0x48},
+    {"MINIMIZEBOX", 0x00020000}, {"MAXIMIZEBOX", 0x00010000},
+};
+const StyleWord kExWords[] = {
+    {"DLGMODALFRAME", 0x1},  {"NOPARENTNOTIFY", 0x4}, {"TOPMOST", 0x8},
+    {"TRANSPARENT", 0x20},   {"TOOLWINDOW", 0x80},    {"WINDOWEDGE", 0x100},
+    {"CLIENTEDGE", 0x200},   {"CONTEXTHELP", 0x400},  {"CONTROLPARENT", 0x10000},
+    {"STATICEDGE", 0x20000},
+};
+const StyleWord kButtonWords[] = {
+    {"PUSHBUTTON", 0x0},     {"DEFPUSHBUTTON", 0x1}, {"CHECKBOX", 0x2},
+    {"AUTOCHECKBOX", 0x3},   {"RADIOBUTTON", 0x4},   {"THREESTATE", 0x5},
+    {"AUTOTHREESTATE", 0x6}, {"GROUPBOX", 0x7},      {"AUTORADIOBUTTON", 0x9},
+    {"OWNERDRAW", 0xB},      {"LEFTTEXT", 0x20},     {"ICON", 0x40},
+    {"BITMAP", 0x80},        {"LEFT", 0x100},        {"RIGHT", 0x200},
+    {"CENTER", 0x300},       {"MULTILINE", 0x2000},  {"NOTIFY", 0x4000},
+    {"FLAT", 0x8000},
+};
+const StyleWord kStaticWords[] = {
+    {"LEFT", 0x0},         {"CENTER", 0x1},     {"RIGHT", 0x2},          {"ICON", 0x3},
+    {"BLACKRECT", 0x4},    {"GRAYRECT", 0x5},   {"WHITERECT", 0x6},      {"BLACKFRAME", 0x7},
+    {"GRAYFRAME", 0x8},    {"WHITEFRAME", 0x9}, {"SIMPLE", 0xB},         {"LEFTNOWORDWRAP", 0xC},
+    {"OWNERDRAW", 0xD},    {"BITMAP", 0xE},     {"ETCHEDHORZ", 0x10},    {"ETCHEDVERT", 0x11},
+    {"ETCHEDFRAME", 0x12}, {"NOPREFIX", 0x80},  {"NOTIFY", 0x100},       {"CENTERIMAGE", 0x200},
+    {"RIGHTJUST", 0x400},  {"SUNKEN", 0x1000},  {"ENDELLIPSIS", 0x4000},
+};
+const StyleWord kEditWords[] = {
+    {"LEFT", 0x0},         {"CENTER", 0x1},      {"RIGHT", 0x2},      {"MULTILINE", 0x4},
+    {"UPPERCASE", 0x8},    {"LOWERCASE", 0x10},  {"PASSWORD", 0x20},  {"AUTOVSCROLL", 0x40},
+    {"AUTOHSCROLL", 0x80}, {"NOHIDESEL", 0x100}, {"READONLY", 0x800}, {"WANTRETURN", 0x1000},
+    {"NUMBER", 0x2000},
+};
+const StyleWord kComboWords[] = {
+    {"SIMPLE", 0x1},
+    {"DROPDOWN", 0x2},
+    {"DROPDOWNLIST", 0x3},
+    {"OWNERDRAWFIXED", 0x10},
+    {"OWNERDRAWVARIABLE", 0x20},
+    {"AUTOHSCROLL", 0x40},
+    {"OEMCONVERT", 0x80},
+    {"SORT", 0x100},
+    {"HASSTRINGS", 0x200},
+    {"NOINTEGRALHEIGHT", 0x400},
+    {"DISABLENOSCROLL", 0x800},
+    {"UPPERCASE", 0x2000},
+    {"LOWERCASE", 0x4000},
+};
+const StyleWord kListWords[] = {
+    {"NOTIFY", 0x1},
+    {"SORT", 0x2},
+    {"NOREDRAW", 0x4},
+    {"MULTIPLESEL", 0x8},
+    {"OWNERDRAWFIXED", 0x10},
+    {"OWNERDRAWVARIABLE", 0x20},
+    {"HASSTRINGS", 0x40},
+    {"USETABSTOPS", 0x80},
+    {"NOINTEGRALHEIGHT", 0x100},
+    {"MULTICOLUMN", 0x200},
+    {"WANTKEYBOARDINPUT", 0x400},
+    {"EXTENDEDSEL", 0x800},
+    {"DISABLENOSCROLL", 0x1000},
+    {"NODATA", 0x2000},
+    {"NOSEL", 0x4000},
+};
+const StyleWord kUpDownWords[] = {
+    {"WRAP", 0x1},      {"SETBUDDYINT", 0x2},  {"ALIGNRIGHT", 0x4},
+    {"ALIGNLEFT", 0x8}, {"AUTOBUDDY", 0x10},   {"ARROWKEYS", 0x20},
+    {"HORZ", 0x40},     {"NOTHOUSANDS", 0x80}, {"HOTTRACK", 0x100},
+};
+const StyleWord kTrackWords[] = {
+    {"AUTOTICKS", 0x1},    {"VERT", 0x2},
+    {"HORZ", 0x0},         {"TOP", 0x4},
+    {"BOTTOM", 0x0},       {"LEFT", 0x4},
+    {"RIGHT", 0x0},        {"BOTH", 0x8},
+    {"NOTICKS", 0x10},     {"ENABLESELRANGE", 0x20},
+    {"FIXEDLENGTH", 0x40}, {"NOTHUMB", 0x80},
+    {"TOOLTIPS", 0x100},
+};
+const StyleWord kListViewWords[] = {
+    {"ICON", 0x0},
+    {"REPORT", 0x1},
+    {"SMALLICON", 0x2},
+    {"LIST", 0x3},
+    {"SINGLESEL", 0x4},
+    {"SHOWSELALWAYS", 0x8},
+    {"SORTASCENDING", 0x10},
+    {"SORTDESCENDING", 0x20},
+    {"SHAREIMAGELISTS", 0x40},
+    {"NOLABELWRAP", 0x80},
+    {"AUTOARRANGE", 0x100},
+    {"EDITLABELS", 0x200},
+    {"NOSCROLL", 0x2000},
+    {"NOCOLUMNHEADER", 0x4000},
+    {"NOSORTHEADER", 0x8000},
+};
+const StyleWord kTreeWords[] = {
+    {"HASBUTTONS", 0x1},     {"HASLINES", 0x2},         {"LINESATROOT", 0x4},
+    {"EDITLABELS", 0x8},     {"DISABLEDRAGDROP", 0x10}, {"SHOWSELALWAYS", 0x20},
+    {"NOTOOLTIPS", 0x80},    {"CHECKBOXES", 0x100},     {"TRACKSELECT", 0x200},
+    {"SINGLEEXPAND", 0x400}, {"INFOTIP", 0x800},        {"FULLROWSELECT", 0x1000},
+    {"NOSCROLL", 0x2000},    {"NOHSCROLL", 0x8000},
+};
+const StyleWord kDateWords[] = {
+    {"UPDOWN", 0x1},     {"SHOWNONE", 0x2},     {"SHORTDATEFORMAT", 0x0}, {"LONGDATEFORMAT", 0x4},
+    {"TIMEFORMAT", 0x9}, {"APPCANPARSE", 0x10}, {"RIGHTALIGN", 0x20},
+};
+
+std::string Upper(const std::string& s) {
+    std::string out = s;
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+template <std::size_t N>
+bool Lookup(const StyleWord (&table)[N], const std::string& word, std::uint32_t& bits) {
+    for (const StyleWord& w : table)
+        if (word == w.word) {
+            bits = w.bits;
+            return true;
+        }
+    return false;
+}
+
+// The class's own words; false for a word the class does not know.
+bool ClassWord(const std::string& className, const std::string& word, std::uint32_t& bits) {
+    const std::string c = Upper(className);
+    if (c == "BUTTON") return Lookup(kButtonWords, word, bits);
+    if (c == "STATIC") return Lookup(kStaticWords, word, bits);
+    if (c == "EDIT") return Lookup(kEditWords, word, bits);
+    if (c == "COMBOBOX") return Lookup(kComboWords, word, bits);
+    if (c == "LISTBOX") return Lookup(kListWords, word, bits);
+    if (c == "MSCTLS_UPDOWN32") return Lookup(kUpDownWords, word, bits);
+    if (c == "MSCTLS_TRACKBAR32") return Lookup(kTrackWords, word, bits);
+    if (c == "SYSLISTVIEW32") return Lookup(kListViewWords, word, bits);
+    if (c == "SYSTREEVIEW32") return Lookup(kTreeWords, word, bits);
+    if (c == "SYSDATETIMEPICK32") return Lookup(kDateWords, word, bits);
+    if (c == "#32770") return Lookup(kDialogWords, word, bits);
+    return false;
+}
 
 struct Token {
     enum Kind { End, Word, Number, String, Open, Close } kind = End;
@@ -227,12 +389,17 @@ class Compiler {
             } else if (word == "RCDATA") {
                 pfres::ResourceId name = ExpectId("a resource number or name");
                 Add({kTypeRcdata, {}}, name, ReadNamedFile(line), line);
+            } else if (word == "DIALOG") {
+                pfres::ResourceId name = ExpectId("a dialog number or name");
+                Dialog(name, line);
             } else if (word == "RESOURCE") {
                 pfres::ResourceId type = ExpectId("a resource type");
                 if (!type.IsName() && (type.number == kTypeString || type.number == kTypeIcon ||
                                        type.number == kTypeGroupIcon))
                     throw CompileError{line, "type " + std::to_string(type.number) +
                                                  " is made by STRINGTABLE or ICON"};
+                if (!type.IsName() && type.number == kTypeDialog)
+                    throw CompileError{line, "type 5 is made by DIALOG"};
                 pfres::ResourceId name = ExpectId("a resource number or name");
                 Add(type, name, ReadNamedFile(line), line);
             } else {
@@ -358,6 +525,186 @@ class Compiler {
         item.data = std::move(data);
         resources_.push_back(std::move(item));
         resourceLines_.push_back(line);
+    }
+
+    // DIALOG id ["name"] x y width height, then in any order STYLE words,
+    // EXSTYLE words, CAPTION "text" or CAPTION STRING n, FONT "face" size;
+    // then { CONTROL lines }.  A CONTROL line:
+    //   CONTROL "class" id ["text" | STRING n | PICTURE n] x y width height
+    //           [STYLE words] [EXSTYLE words] [NAME "layout name"]
+    // Style words are the class's own (e.g. AUTOCHECKBOX for "Button") or a
+    // window word (TABSTOP, GROUP ...) or a number; DS_CONTROL gives the
+    // dialog WS_EX_CONTROLPARENT.
+    void Dialog(const pfres::ResourceId& name, int line) {
+        const std::string where = "DIALOG " + Describe(name);
+        pfdlg::Template t;
+        if (token_.kind == Token::String) {
+            t.name = token_.wide;
+            Advance();
+        }
+        Rectangle(where, t.x, t.y, t.cx, t.cy);
+        for (;;) {
+            if (token_.kind == Token::Open) break;
+            if (token_.kind != Token::Word)
+                throw CompileError{token_.line, where +
+                                                    ": expected STYLE, EXSTYLE, CAPTION, FONT or "
+                                                    "'{', found " +
+                                                    Shown(token_)};
+            const std::string word = token_.text;
+            Advance();
+            if (word == "STYLE") {
+                t.style |= Styles(where, "#32770", false, &t.caption);
+            } else if (word == "EXSTYLE") {
+                t.exStyle |= Styles(where, "#32770", true);
+            } else if (word == "CAPTION") {
+                t.caption = TextField(where, "a caption", false);
+            } else if (word == "FONT") {
+                if (token_.kind != Token::String)
+                    throw CompileError{token_.line,
+                                       where + ": expected a font face, found " + Shown(token_)};
+                t.face = token_.wide;
+                Advance();
+                t.points =
+                    static_cast<std::uint16_t>(ExpectNumber(where + ": a font size", 1, 144));
+                t.style |= 0x40;  // DS_SETFONT
+            } else {
+                throw CompileError{line, where + ": unknown word '" + word + "'"};
+            }
+        }
+        if ((t.style & 0x400) != 0) t.exStyle |= 0x10000;  // DS_CONTROL: WS_EX_CONTROLPARENT
+        Advance();
+        std::map<std::uint32_t, int> idLines;
+        for (;;) {
+            if (token_.kind == Token::Close) {
+                Advance();
+                break;
+            }
+            if (token_.kind == Token::End)
+                throw CompileError{token_.line,
+                                   "missing '}' of " + where + " of line " + std::to_string(line)};
+            if (token_.kind != Token::Word || token_.text != "CONTROL")
+                throw CompileError{token_.line,
+                                   where + ": expected CONTROL or '}', found " + Shown(token_)};
+            const int itemLine = token_.line;
+            Advance();
+            pfdlg::Item item;
+            if (token_.kind != Token::String || token_.wide.empty())
+                throw CompileError{token_.line,
+                                   where + ": expected a class name, found " + Shown(token_)};
+            item.className = token_.wide;
+            const std::string className = token_.text;
+            Advance();
+            item.id = ExpectNumber(where + ": a control id", 0, 0xFFFF);
+            const std::string at = where + " CONTROL " + std::to_string(item.id);
+            if (token_.kind == Token::String ||
+                (token_.kind == Token::Word &&
+                 (token_.text == "STRING" || token_.text == "PICTURE")))
+                item.text = TextField(at, "a text", true);
+            Rectangle(at, item.x, item.y, item.cx, item.cy);
+            item.style = 0x40000000 | 0x10000000;  // WS_CHILD | WS_VISIBLE
+            while (token_.kind == Token::Word &&
+                   (token_.text == "STYLE" || token_.text == "EXSTYLE" || token_.text == "NAME")) {
+                const std::string word = token_.text;
+                Advance();
+                if (word == "STYLE") {
+                    item.style |= Styles(at, className, false);
+                } else if (word == "EXSTYLE") {
+                    item.exStyle |= Styles(at, className, true);
+                } else {
+                    if (token_.kind != Token::String)
+                        throw CompileError{token_.line,
+                                           at + ": expected a name, found " + Shown(token_)};
+                    item.name = token_.wide;
+                    Advance();
+                }
+            }
+            if (item.id != 0 && item.id != 0xFFFF) {
+                auto [it, fresh] = idLines.try_emplace(item.id, itemLine);
+                if (!fresh)
+                    throw CompileError{itemLine, at + ": id used twice (first on line " +
+                                                     std::to_string(it->second) + ")"};
+            }
+            t.items.push_back(std::move(item));
+        }
+        std::vector<std::uint8_t> bytes;
+        std::string reason;
+        if (!pfdlg::WriteTemplate(t, bytes, &reason))
+            throw CompileError{line, where + ": " + reason};
+        Add({kTypeDialog, {}}, name, std::move(bytes), line);
+    }
+
+    void Rectangle(const std::string& where, std::int16_t& x, std::int16_t& y, std::int16_t& cx,
+                   std::int16_t& cy) {
+        x = static_cast<std::int16_t>(ExpectNumber(where + ": a left edge", 0, 0x7FFF));
+        y = static_cast<std::int16_t>(ExpectNumber(where + ": a top edge", 0, 0x7FFF));
+        cx = static_cast<std::int16_t>(ExpectNumber(where + ": a width", 0, 0x7FFF));
+        cy = static_cast<std::int16_t>(ExpectNumber(where + ": a height", 0, 0x7FFF));
+    }
+
+    pfdlg::TextField TextField(const std::string& where, const std::string& what, bool picture) {
+        pfdlg::TextField field;
+        if (token_.kind == Token::String) {
+            field.text = token_.wide;
+            Advance();
+            return field;
+        }
+        if (token_.kind == Token::Word &&
+            (token_.text == "STRING" || (picture && token_.text == "PICTURE"))) {
+            Advance();
+            field.isNumber = true;
+            field.number =
+                static_cast<std::uint16_t>(ExpectNumber(where + ": a number", 0, 0xFFFE));
+            return field;
+        }
+        throw CompileError{token_.line, where + ": expected " + what + ", found " + Shown(token_)};
+    }
+
+    // A dialog's STYLE list may be followed by its CAPTION option: CAPTION
+    // with a text after it is the option (into `caption`), a bare CAPTION is
+    // the window word.
+    std::uint32_t Styles(const std::string& where, const std::string& className, bool extended,
+                         pfdlg::TextField* caption = nullptr) {
+        std::uint32_t bits = 0;
+        bool any = false;
+        for (;;) {
+            if (token_.kind == Token::Number) {
+                bits |= token_.number;
+                Advance();
+                any = true;
+                continue;
+            }
+            if (token_.kind == Token::Word && token_.text == "CAPTION" && caption != nullptr) {
+                Advance();
+                if (token_.kind == Token::String ||
+                    (token_.kind == Token::Word && token_.text == "STRING")) {
+                    *caption = TextField(where, "a caption", false);
+                    break;
+                }
+                bits |= 0x00C00000;
+                any = true;
+                continue;
+            }
+            if (token_.kind != Token::Word || token_.text == "STYLE" || token_.text == "EXSTYLE" ||
+                token_.text == "NAME" || token_.text == "FONT" ||
+                (token_.text == "CONTROL" && className != "#32770") ||
+                (token_.text == "CAPTION" && caption != nullptr))
+                break;
+            const std::string word = Upper(token_.text);
+            std::uint32_t value = 0;
+            const bool known =
+                extended ? Lookup(kExWords, word, value)
+                         : (ClassWord(className, word, value) || Lookup(kWindowWords, word, value));
+            if (!known)
+                throw CompileError{
+                    token_.line, where + ": unknown " +
+                                     std::string(extended ? "extended style" : "style") +
+                                     " word '" + token_.text + "' for class \"" + className + "\""};
+            bits |= value;
+            any = true;
+            Advance();
+        }
+        if (!any) throw CompileError{token_.line, where + ": STYLE needs at least one word"};
+        return bits;
     }
 
     void Bitmap(const pfres::ResourceId& name, int line) {
@@ -489,8 +836,8 @@ bool CompileFile(const std::string& sourcePath, const std::string& outputPath, s
 int RunKelres(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     const char* usage =
         "usage: kelres SOURCE -o OUTPUT [--depfile FILE]\n"
-        "Compiles a resource source (string tables, bitmaps, icons, binary\n"
-        "resources) into a resource library.\n";
+        "Compiles a resource source (string tables, bitmaps, icons, dialog\n"
+        "templates, binary resources) into a resource library.\n";
     std::string source, output, depfile;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];

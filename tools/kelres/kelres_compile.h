@@ -17,6 +17,16 @@
 //                                   per image and an icon group naming them
 //   RCDATA 200 "table.bin"          the file's bytes as they are
 //   RESOURCE 240 LAYOUT "x.bin"     any other type, by number or name
+//   DIALOG 1052 "DLG_D052_CustomForm" 0 0 330 220   a dialog template:
+//       STYLE POPUP CAPTION SYSMENU MODALFRAME      (number, layout name,
+//       CAPTION STRING 20500                        rectangle in dialog
+//       FONT "MS Shell Dlg" 8                       units; then options)
+//   {
+//       CONTROL "Edit" 20491 "" 60 10 120 12 STYLE TABSTOP BORDER AUTOHSCROLL
+//               NAME "EDT_D052_CustomFormName"
+//       CONTROL "Button" 1 "OK" 200 196 56 14 STYLE DEFPUSHBUTTON TABSTOP
+//   }
+//     See Compiler::Dialog for the words; the record is dlgtemplate.h's.
 //
 // Numbers are decimal or "0x" hexadecimal.  Resource numbers and types run
 // from 1 to 65535 and string numbers from 0 to 65535; a resource may be

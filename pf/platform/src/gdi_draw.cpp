@@ -9,11 +9,13 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <tuple>
 
 #include "engine_internal.h"
 #include "gdi_internal.h"
 #include "platform/files.h"
 #include "platform/gdi_print.h"
+#include "platform/library.h"
 
 namespace {
 
@@ -513,9 +515,33 @@ HPALETTE CreatePalette(const LOGPALETTE* palette) {
     return NewObject(std::move(object));
 }
 
+namespace {
+
+HGDIOBJ StockGuiFont() {
+    // Callers hold the lock; the screen's resolution is read before.
+    static HGDIOBJ font = nullptr;
+    if (font == nullptr) {
+        auto object = std::make_unique<HGDIOBJ__>();
+        object->kind = ObjKind::Font;
+        object->stock = true;
+        HDC screen = GetDC(nullptr);
+        const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+        ReleaseDC(nullptr, screen);
+        object->font.lfHeight = -MulDiv(8, dpi > 0 ? dpi : 96, 72);
+        object->font.lfWeight = FW_NORMAL;
+        const char16_t face[] = u"MS Shell Dlg";
+        std::copy(face, face + sizeof(face) / sizeof(face[0]), object->font.lfFaceName);
+        font = NewObject(std::move(object));
+    }
+    return font;
+}
+
+}  // namespace
+
 HGDIOBJ GetStockObject(int index) {
     std::lock_guard<std::mutex> guard(Lock());
     if (index == DC_BRUSH) return StockDcBrush();
+    if (index == DEFAULT_GUI_FONT) return StockGuiFont();
     static std::map<int, HGDIOBJ> stock;
     auto it = stock.find(index);
     if (it != stock.end()) return it->second;
@@ -553,6 +579,33 @@ HGDIOBJ GetStockObject(int index) {
     HGDIOBJ handle = NewObject(std::move(object));
     stock[index] = handle;
     return handle;
+}
+
+int GetObjectW(HGDIOBJ object, int size, LPVOID buffer) {
+    std::lock_guard<std::mutex> guard(Lock());
+    HGDIOBJ__* o = ObjectOf(object);
+    if (o == nullptr) return 0;
+    if (o->kind == ObjKind::Font) {
+        if (buffer == nullptr) return static_cast<int>(sizeof(LOGFONTW));
+        const int n = std::min<int>(size, static_cast<int>(sizeof(LOGFONTW)));
+        if (n <= 0) return 0;
+        std::memcpy(buffer, &o->font, static_cast<size_t>(n));
+        return n;
+    }
+    if (o->kind == ObjKind::Bitmap) {
+        if (buffer == nullptr) return static_cast<int>(sizeof(BITMAP));
+        BITMAP bm{};
+        bm.bmWidth = o->bmWidth;
+        bm.bmHeight = o->bmHeight;
+        bm.bmWidthBytes = ((o->bmWidth * 24 + 31) / 32) * 4;
+        bm.bmPlanes = 1;
+        bm.bmBitsPixel = 24;
+        const int n = std::min<int>(size, static_cast<int>(sizeof(BITMAP)));
+        if (n <= 0) return 0;
+        std::memcpy(buffer, &bm, static_cast<size_t>(n));
+        return n;
+    }
+    return 0;
 }
 
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
@@ -752,6 +805,51 @@ void AddTextBoxes(DcState& s, int x, int y, LPCWSTR text, int count) {
 
 }  // namespace
 
+BOOL GetTextMetricsW(HDC dc, TEXTMETRICW* metrics) {
+    std::lock_guard<std::mutex> guard(Lock());
+    DcState* s = StateOf(dc);
+    if (s == nullptr || metrics == nullptr) return FALSE;
+    LONG height = 0;
+    LONG advance = 0;
+    TextMetricsOf(*s, height, advance);
+    TEXTMETRICW tm{};
+    tm.tmHeight = height;
+    tm.tmAscent = (height * 8 + 5) / 10;
+    tm.tmDescent = height - tm.tmAscent;
+    tm.tmAveCharWidth = advance;
+    tm.tmMaxCharWidth = advance;
+    tm.tmWeight = FW_NORMAL;
+    tm.tmDigitizedAspectX = 96;
+    tm.tmDigitizedAspectY = 96;
+    tm.tmFirstChar = 0x20;
+    tm.tmLastChar = 0xFFFC;
+    tm.tmDefaultChar = u'?';
+    tm.tmBreakChar = u' ';
+    tm.tmPitchAndFamily = 0x06;  // variable pitch, TrueType
+    if (HGDIOBJ__* font = ObjectOf(s->font)) {
+        if (font->font.lfWeight != 0) tm.tmWeight = font->font.lfWeight;
+        tm.tmItalic = font->font.lfItalic;
+        tm.tmUnderlined = font->font.lfUnderline;
+        tm.tmStruckOut = font->font.lfStrikeOut;
+        tm.tmCharSet = font->font.lfCharSet;
+    }
+    *metrics = tm;
+    return TRUE;
+}
+
+BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, SIZE* size) {
+    std::lock_guard<std::mutex> guard(Lock());
+    DcState* s = StateOf(dc);
+    if (s == nullptr || size == nullptr || count < 0 || (text == nullptr && count > 0))
+        return FALSE;
+    LONG height = 0;
+    LONG advance = 0;
+    TextMetricsOf(*s, height, advance);
+    size->cx = advance * count;
+    size->cy = height;
+    return TRUE;
+}
+
 BOOL TextOutW(HDC dc, int x, int y, LPCWSTR text, int count) {
     std::lock_guard<std::mutex> guard(Lock());
     DcState* s = StateOf(dc);
@@ -859,7 +957,52 @@ BOOL LPtoDP(HDC dc, POINT* points, int count) {
 
 // ---- Bitmaps -------------------------------------------------------------
 
-HANDLE LoadImageW(HINSTANCE__*, LPCWSTR name, UINT type, int, int, UINT flags) {
+namespace {
+
+// Icons have no pixels here: an icon is a bitmap object of its size, made
+// from a module's icon group (or one of the system's icons, 32512 to 32518,
+// with no module).  Shared icons are kept per module and name.
+HANDLE LoadIcon(HINSTANCE__* instance, LPCWSTR name, int cx, int cy, UINT flags) {
+    const bool system = instance == nullptr && IS_INTRESOURCE(name) &&
+                        reinterpret_cast<ULONG_PTR>(name) >= 32512 &&
+                        reinterpret_cast<ULONG_PTR>(name) <= 32518;
+    if (!system && (instance == nullptr || FindResourceW(instance, name, RT_GROUP_ICON) == nullptr))
+        return nullptr;
+    const int width = cx > 0 ? cx : 32;
+    const int height = cy > 0 ? cy : 32;
+    static std::map<std::tuple<HINSTANCE__*, std::u16string, int, int>, HGDIOBJ> shared;
+    const std::u16string key =
+        IS_INTRESOURCE(name)
+            ? u"#" + std::u16string(1, static_cast<char16_t>(reinterpret_cast<ULONG_PTR>(name)))
+            : std::u16string(name);
+    std::lock_guard<std::mutex> guard(Lock());
+    const auto k = std::make_tuple(instance, key, width, height);
+    if ((flags & LR_SHARED) != 0 || system) {
+        auto it = shared.find(k);
+        if (it != shared.end() && ObjectOf(it->second) != nullptr) return it->second;
+    }
+    auto object = std::make_unique<HGDIOBJ__>();
+    object->kind = ObjKind::Bitmap;
+    object->bmWidth = width;
+    object->bmHeight = height;
+    object->stock = (flags & LR_SHARED) != 0 || system;
+    HGDIOBJ handle = NewObject(std::move(object));
+    if ((flags & LR_SHARED) != 0 || system) shared[k] = handle;
+    return handle;
+}
+
+}  // namespace
+
+BOOL DestroyIcon(HICON icon) { return DeleteObject(reinterpret_cast<HGDIOBJ>(icon)); }
+
+HICON LoadIconW(HINSTANCE__* instance, LPCWSTR name) {
+    return reinterpret_cast<HICON>(LoadIcon(instance, name, 32, 32, LR_SHARED));
+}
+
+HANDLE LoadImageW(HINSTANCE__* instance, LPCWSTR name, UINT type, int cx, int cy, UINT flags) {
+    if (type == IMAGE_ICON && name != nullptr && (flags & LR_LOADFROMFILE) == 0)
+        return LoadIcon(instance, name, (flags & LR_DEFAULTSIZE) != 0 && cx == 0 ? 32 : cx,
+                        (flags & LR_DEFAULTSIZE) != 0 && cy == 0 ? 32 : cy, flags);
     if (name == nullptr || type != IMAGE_BITMAP || (flags & LR_LOADFROMFILE) == 0) return nullptr;
     std::vector<BYTE> bytes;
     if (!ReadAll(name, bytes)) return nullptr;

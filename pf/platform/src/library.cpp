@@ -179,7 +179,9 @@ HINSTANCE__* FindBuiltin(ModuleTable& t, const std::u16string& name) {
 bool MayBeBuiltin(const std::u16string& name) {
     std::u16string file = FileNameOf(name);
     std::u16string folded = Folded(file);
-    if (folded.find(u'.') != std::u16string::npos && !EndsWithDll(folded)) return false;
+    // Controls libraries (".ocx", the help viewer's) are libraries too.
+    const bool ocx = folded.size() > 4 && folded.compare(folded.size() - 4, 4, u".ocx") == 0;
+    if (folded.find(u'.') != std::u16string::npos && !EndsWithDll(folded) && !ocx) return false;
     if (!HasFolder(name)) return true;
     std::u16string folder = name.substr(0, name.size() - file.size());
     while (!folder.empty() && (folder.back() == u'\\' || folder.back() == u'/')) folder.pop_back();
@@ -356,7 +358,10 @@ void PfRegisterBuiltinModule(const std::u16string& name, const PfBuiltinExports&
         created->kind = HINSTANCE__::Kind::Builtin;
         created->key = BuiltinKey(name);
         std::u16string file = FileNameOf(name);
-        if (!EndsWithDll(Folded(file))) file += u".dll";
+        const std::u16string foldedFile = Folded(file);
+        const bool ocx =
+            foldedFile.size() > 4 && foldedFile.compare(foldedFile.size() - 4, 4, u".ocx") == 0;
+        if (!EndsWithDll(foldedFile) && !ocx) file += u".dll";
         created->fileName = Folded(file);
         created->platformPath = SystemFolder() + u"\\" + file;
         m = created.get();
@@ -580,9 +585,14 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR procName) {
             SetLastError(ERROR_PROC_NOT_FOUND);
             return nullptr;
         }
-        std::string wanted = IS_INTRESOURCE(procName)
-                                 ? "#" + std::to_string(reinterpret_cast<ULONG_PTR>(procName))
-                                 : std::string(procName);
+        // Built in steps: GCC 12 at -O3 warns falsely on a literal + string.
+        std::string wanted;
+        if (IS_INTRESOURCE(procName)) {
+            wanted = "#";
+            wanted += std::to_string(reinterpret_cast<ULONG_PTR>(procName));
+        } else {
+            wanted = procName;
+        }
         if (module->kind == HINSTANCE__::Kind::Builtin ||
             module->kind == HINSTANCE__::Kind::StandIn) {
             for (const auto& [exportName, proc] : module->exports)

@@ -1,12 +1,15 @@
 #include "platform/msgbox.h"
 
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <utility>
 
+#include "platform/automation.h"
 #include "platform/library.h"
 #include "platform/nls.h"
 #include "platform/registry.h"
+#include "ui_internal.h"
 
 namespace {
 
@@ -105,9 +108,17 @@ FARPROC Export(F* function) {
     return reinterpret_cast<FARPROC>(function);
 }
 
+// Boxes are numbered in the trace in the order shown; the text is left out
+// (it may carry what a user typed), the caption and type are kept.
+void TraceBox(const PfMessageBox& box) {
+    static std::atomic<unsigned> shown{0};
+    pfui::Trace("msgbox#" + std::to_string(++shown) + " \"" + pfwin::Utf8(box.caption) +
+                "\" type=" + std::to_string(box.type) + " -> " + std::to_string(box.answer));
+}
+
 }  // namespace
 
-HWND GetActiveWindow() { return nullptr; }
+HWND GetActiveWindow() { return pfwin::ActiveWindow(); }
 
 int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
     if (PfMessageBoxButtons(type).empty()) {
@@ -119,6 +130,7 @@ int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
     box.text = TextOf(text);
     box.type = type;
     Answer(box);
+    TraceBox(box);
     return box.answer;
 }
 
@@ -144,6 +156,7 @@ int SHMessageBoxCheckW(HWND, LPCWSTR text, LPCWSTR caption, UINT type, int defau
     box.withCheck = true;
     box.valueName = registryValue;
     Answer(box);
+    TraceBox(box);
     if (box.ticked) KeepChoice(registryValue);
     return box.answer;
 }

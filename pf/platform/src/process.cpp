@@ -76,7 +76,8 @@ std::u16string HostCommandLine() {
         const size_t end = all.find('\0', start + 1);
         const std::string argument =
             all.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
-        line += u" " + Quoted(Widen(argument));
+        line += u' ';
+        line += Quoted(Widen(argument));
         start = end;
     }
     return line;

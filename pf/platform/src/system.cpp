@@ -11,6 +11,7 @@
 
 #include "platform/ansi_loader.h"
 #include "platform/files.h"
+#include "platform/htmlhelp.h"
 #include "platform/machine.h"
 #include "platform/msgbox.h"
 
@@ -513,4 +514,5 @@ void PfRegisterSystemModules() {
     for (auto& entry : PfKernel32AnsiLoaderExports()) kernel32.push_back(std::move(entry));
     PfRegisterBuiltinModule(u"Kernel32", kernel32);
     PfRegisterMessageBoxModules();
+    PfRegisterHtmlHelpModule();
 }

@@ -1,5 +1,7 @@
 #include "ui/entry/ui_plugin.h"
 
+#include "ui/entry/prop_sheet.h"
+
 #include <chrono>
 #include <clocale>
 #include <cstring>
@@ -540,10 +542,10 @@ LONG IOemUI::PropertySheets(PPROPSHEETUI_INFO info, LPARAM lParam, int kind) {
         if (SUCCEEDED(InitializeDeviceModel(static_cast<BYTE*>(param->pOEMDM)))) {
             CreateServices();
             const UiPropertySheetMaker& maker = SheetMaker();
-            if (maker) {
-                m_sheet =
-                    maker(info->hComPropSheet, param, info->pfnComPropSheet, kind, &m_dataMgr);
-            }
+            m_sheet = maker ? maker(info->hComPropSheet, param, info->pfnComPropSheet, kind,
+                                    &m_dataMgr)
+                            : MakePropertySheet(info->hComPropSheet, param,
+                                                info->pfnComPropSheet, kind, &m_dataMgr);
         }
     }
     if (!m_sheet) return 0;

@@ -101,8 +101,7 @@ constexpr int kUiDeviceSheet = 2;
 
 // Makes the sheet of a kind from the common UI's handle, the sheet request's
 // parameters, its callback and the object's data manager.  Without a maker
-// no sheet is made and the requests answer 0 (the core driver shows no
-// plug-in pages).
+// set (tests may set one) the object makes the plug-in's own sheet.
 using UiPropertySheetMaker = std::function<std::unique_ptr<IUiPropertySheet>(
     HANDLE sheet, OEMUIPSPARAM* param, PFNCOMPROPSHEET callback, int kind, IDataMgr* dataMgr)>;
 void SetUiPropertySheetMaker(UiPropertySheetMaker maker);

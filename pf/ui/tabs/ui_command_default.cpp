@@ -1,8 +1,13 @@
 #include "ui/tabs/ui_command_default.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <stdexcept>
 
+#include "framework/base/text_helpers.h"
+#include "framework/constraint/cst_info.h"
 #include "framework/devicemodel/data_mgr.h"
+#include "ui/specialpages/sp_list_view_display_info.h"
 
 namespace Zqpf {
 
@@ -132,6 +137,224 @@ void CUICmd_DefaultBase::RemoveHeaderFooterFeatures(std::vector<std::string>& fe
         auto it = std::find(features.begin(), features.end(), name);
         if (it != features.end()) features.erase(it);
     }
+}
+
+}  // namespace Zqpf
+
+// ---- Resets and the two restore-defaults commands ----------------------------------
+
+namespace Zqpf {
+
+namespace {
+
+constexpr LONG kLayoutMenu = 26;
+constexpr LONG kLayoutTree = 29;
+constexpr LONG kLayoutNode = 30;
+// Nesting of menus, trees and nodes that a reset follows; deeper elements
+// are left out rather than walked without end.
+constexpr int kMaxElementDepth = 16;
+
+std::vector<std::string>& TabNameList() {
+    static std::vector<std::string> names;
+    return names;
+}
+
+void AppendOnce(std::vector<std::string>& list, const std::string& name) {
+    if (std::find(list.begin(), list.end(), name) == list.end()) list.push_back(name);
+}
+
+// The extra features of a display that its elements do not name.
+void AppendExtraFeatures(const std::string& display, std::vector<std::string>& features) {
+    if (display == "DLG_D008_SeparatorsCovers") {
+        for (int i = 1; i <= 20; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "SeparatorLocation%02d", i);
+            AppendOnce(features, name);
+        }
+    } else if (display == "DLG_D026_EditWatermark") {
+        AppendOnce(features, "wmLogfont");
+        AppendOnce(features, "wmColor");
+    } else if (display == "TAB_T014_WatermarkForm") {
+        AppendOnce(features, "wmName");
+    }
+}
+
+}  // namespace
+
+const std::vector<std::string>& SheetTabNames(IDataMgr* data) {
+    std::vector<std::string>& names = TabNameList();
+    if (names.empty() && data != nullptr) {
+        std::vector<std::string> tabs;
+        data->EnumTabs("DOCPROP", tabs);
+        names = tabs;
+        tabs.clear();
+        data->EnumTabs("DEVPROP", tabs);
+        names.insert(names.end(), tabs.begin(), tabs.end());
+    }
+    return names;
+}
+
+void ResetSheetTabNames() { TabNameList().clear(); }
+
+void CUICmd_DefaultBase::ResetStringFeature(const std::string& feature) {
+    if (m_data == nullptr) return;
+    std::string value;
+    std::u16string text;
+    if (FirstAttribute(feature, "DefaultOption", value)) text = Utf8ToWide(value);
+    m_data->SetOptionW(feature, text);
+}
+
+void CUICmd_DefaultBase::ResetOptionFeature(const std::string& feature, bool withConstraints) {
+    if (m_data == nullptr) return;
+    std::string fallback;
+    if (!FirstAttribute(feature, "DefaultOption", fallback)) return;
+    std::string current;
+    if (m_data->GetOptionString(feature, current) != S_OK) current.clear();
+    if (current == fallback) return;
+    if (withConstraints) {
+        m_data->CheckOptionChange(feature, fallback, m_data->GetCstHandler());
+    } else {
+        m_data->SetOptionString(feature, fallback);
+    }
+}
+
+void CUICmd_DefaultBase::ResetFeatures(const std::vector<std::string>& features,
+                                       bool withConstraints) {
+    for (const std::string& feature : features) {
+        if (feature == "SpecialPagesSummary") {
+            CSP_ListViewDisplayInfo* list = GetSPListViewDisplayInfo(GetSPListViewInfoMap(), 0);
+            if (list == nullptr || m_data == nullptr) continue;
+            if (!list->HasElements()) list->LoadSummary(m_data);
+            if (!list->HasElements()) continue;
+            list->DeleteAll();
+            list->SetCurrentAction(6);
+            DWORD size = 0;
+            const BYTE* bytes = list->BuildSummary(&size);
+            if (bytes != nullptr) m_data->SetOptionBinary("SpecialPagesSummary", bytes, size);
+        } else if (IsStringFeature(feature)) {
+            ResetStringFeature(feature);
+        } else {
+            ResetOptionFeature(feature, withConstraints);
+        }
+    }
+}
+
+void CUICmd_Default::CollectDisplays(const std::string& display,
+                                     std::vector<std::string>& displays) {
+    displays.push_back(display);
+    if (m_data == nullptr) return;
+    std::string pdl;
+    if (m_data->GetOptionString("PDLKind", pdl) == S_OK && pdl == "GWL") return;
+    const std::vector<std::string>& tabs = SheetTabNames(m_data);
+    if (std::find(tabs.begin(), tabs.end(), display) != tabs.end()) {
+        std::vector<std::string> below;
+        m_data->EnumDescendants(display, below, false);
+        displays.insert(displays.end(), below.begin(), below.end());
+    }
+    if (display == "DLG_D036_AddInserts" || display == "DLG_D037_AddExceptions")
+        displays.push_back("DLG_D039_SPAdvancedPaperSelection");
+}
+
+void CUICmd_Default::CollectElementFeatures(const std::string& element,
+                                            std::vector<std::string>& features, int depth) {
+    std::vector<std::string> children;
+    try {
+        m_data->EnumLayout(element, children, false);
+    } catch (const std::invalid_argument&) {
+        return;
+    }
+    for (const std::string& child : children) {
+        LONG kind = 0;
+        try {
+            kind = m_data->GetLayoutTypeID(child);
+        } catch (const std::invalid_argument&) {
+            continue;
+        }
+        if ((kind == kLayoutMenu || kind == kLayoutTree || kind == kLayoutNode) &&
+            depth < kMaxElementDepth) {
+            CollectElementFeatures(child, features, depth + 1);
+        }
+        std::vector<std::string> named;
+        m_data->GetLayoutFeatureList(child, named);
+        for (const std::string& feature : named) AppendOnce(features, feature);
+    }
+}
+
+void CUICmd_Default::CollectDisplayFeatures(const std::string& display,
+                                            std::vector<std::string>& features) {
+    if (m_data == nullptr) return;
+    CollectElementFeatures(display, features, 0);
+    AppendExtraFeatures(display, features);
+}
+
+LONG CUICmd_Default::CollectChangedFeatures(const std::vector<std::string>& features,
+                                            std::vector<std::string>& changed) {
+    LONG count = 0;
+    if (m_data == nullptr) return 0;
+    for (const std::string& feature : features) {
+        std::string fallback;
+        if (!FirstAttribute(feature, "DefaultOption", fallback)) continue;
+        std::string current;
+        if (m_data->GetOptionString(feature, current) != S_OK) continue;
+        if (current == fallback) continue;
+        changed.push_back(feature);
+        ++count;
+    }
+    return count;
+}
+
+void CUICmd_Default::CollectFeatures(std::vector<std::string>& features) {
+    std::vector<std::string> displays;
+    CollectDisplays(m_display, displays);
+    for (const std::string& display : displays) CollectDisplayFeatures(display, features);
+    FilterPrinterProperties(features);
+    RemoveFeaturesWithoutData(features);
+    RemoveHeaderFooterFeatures(features);
+}
+
+LONG CUICmd_Default::Execute() {
+    std::vector<std::string> features;
+    CollectFeatures(features);
+    for (int pass = 0; pass < 2; ++pass) {
+        std::vector<std::string> changed;
+        if (CollectChangedFeatures(features, changed) == 0) break;
+        ResetFeatures(changed, true);
+    }
+    return 1;
+}
+
+void CUICmd_DefaultAll::CollectAllFeatures(std::vector<std::string>& features) {
+    if (m_data == nullptr) return;
+    m_data->GetFeatureNameList(features);
+    RemoveInvocationFeatures(features);
+    RemoveFeaturesWithoutData(features);
+    FilterPrinterProperties(features);
+    DropExternalFeatures(features);
+    static const char* const kKept[] = {"DecimalComma",         "IsEnableChangeHF",
+                                        "IsIEProtectedProcess", "CapsPapersChanged",
+                                        "CapsInputBinsChanged", "CapsExtentChanged",
+                                        "CapsOtherChanged",     "CapsbilitiesNotDefault"};
+    for (const char* name : kKept)
+        RemoveWhere(features, [name](const std::string& f) { return f == name; });
+    RemoveHeaderFooterFeatures(features);
+}
+
+void CUICmd_DefaultAll::AfterReset() {
+    if (m_sheetKind != 1 || m_data == nullptr) return;
+    CFinalSolutionsInfo solutions;
+    m_data->CstCheckAndConfirm(nullptr, 0, "DocProp", "OPEN", &solutions);
+    const std::vector<CFeatureOptionEntry> pairs = solutions.GetList();
+    for (const CFeatureOptionEntry& pair : pairs)
+        m_data->SetOptionString(pair.feature, pair.option);
+}
+
+LONG CUICmd_DefaultAll::Execute() {
+    ResetFeatures({"PaperTraySelectionMethod", "MetafileSpool", "DisplayOversizedPaper"}, true);
+    std::vector<std::string> features;
+    CollectAllFeatures(features);
+    ResetFeatures(features, false);
+    AfterReset();
+    return 1;
 }
 
 }  // namespace Zqpf

@@ -1,10 +1,13 @@
-// The UI command base and the feature-list rules of the reset commands.
+// The UI command base and the restore-defaults commands.
 //
-// Only what the favourites command reuses lives here for now: the command
-// interface and the predicates and list filters that decide which features
-// count as stored, temporary, printer properties, external, string or byte
-// array.  The reset commands themselves (and the buttons that build them)
-// belong to the display framework and take these classes over.
+// `CUICmd_DefaultBase` holds the predicates and list filters that decide
+// which features count as stored, temporary, printer properties, external,
+// string or byte array, and the resets; the favourites command reuses them.
+// "Defaults" (`CUICmd_Default`) resets the features shown on one display and
+// on the displays reachable from it, in at most two passes so that a feature
+// a constraint moved off its default in the first pass is reset too;
+// "DefaultAll" (`CUICmd_DefaultAll`) resets every stored feature of the
+// sheet.
 #pragma once
 
 #include <string>
@@ -40,6 +43,14 @@ class CUICmd_DefaultBase : public CUICommand {
     // As IsPersistentFeature with "NODATA" for "TEMPORARY".
     virtual bool HasStoredData(const std::string& feature);
     virtual bool IsInvocationFeature(const std::string& feature);
+    // In list order: the special-pages record is emptied, a string feature
+    // gets its default text, any other feature its default option (through
+    // the constraint engine, silently, with `withConstraints`).
+    virtual void ResetFeatures(const std::vector<std::string>& features, bool withConstraints);
+    // The default text ("DefaultOption" as UTF-8), or the empty text.
+    virtual void ResetStringFeature(const std::string& feature);
+    // Nothing without a "DefaultOption" or when the option already is it.
+    virtual void ResetOptionFeature(const std::string& feature, bool withConstraints);
 
     // Sheet kind 1 drops the printer properties, any other kind keeps only
     // them.
@@ -60,6 +71,54 @@ class CUICmd_DefaultBase : public CUICommand {
     IDataMgr* m_data;
     LONG m_sheetKind;
 };
+
+// "Defaults" of one display.
+class CUICmd_Default : public CUICmd_DefaultBase {
+  public:
+    // The display name is referenced, not copied.
+    CUICmd_Default(IDataMgr* data, LONG sheetKind, const std::string& display)
+        : CUICmd_DefaultBase(data, sheetKind), m_display(display) {}
+
+    // 1 always; the effect is the changed settings.
+    LONG Execute() override;
+
+    // The display, then (unless "PDLKind" is "GWL") the displays below a
+    // sheet tab, then the special-pages paper dialog of the insert and
+    // exception dialogs.
+    virtual void CollectDisplays(const std::string& display, std::vector<std::string>& displays);
+    // The features of the display's elements (menus, trees and nodes
+    // recursively) and its extra features, each once.
+    virtual void CollectDisplayFeatures(const std::string& display,
+                                        std::vector<std::string>& features);
+    // The features whose option differs from their "DefaultOption".
+    virtual LONG CollectChangedFeatures(const std::vector<std::string>& features,
+                                        std::vector<std::string>& changed);
+    virtual void CollectFeatures(std::vector<std::string>& features);
+
+  private:
+    void CollectElementFeatures(const std::string& element, std::vector<std::string>& features,
+                                int depth);
+
+    const std::string& m_display;
+};
+
+// "DefaultAll": every stored feature of the sheet.
+class CUICmd_DefaultAll : public CUICmd_DefaultBase {
+  public:
+    using CUICmd_DefaultBase::CUICmd_DefaultBase;
+
+    // 1 always.
+    LONG Execute() override;
+
+    virtual void CollectAllFeatures(std::vector<std::string>& features);
+    // The document sheet's open-time rules, applied whatever the engine says.
+    virtual void AfterReset();
+};
+
+// The tabs of both sheets, listed once per process (again while empty).
+const std::vector<std::string>& SheetTabNames(IDataMgr* data);
+// Forgets the list (a test that changes the model in one process).
+void ResetSheetTabNames();
 
 // The 17 header and footer features, in their fixed order.
 const std::vector<std::string>& HeaderFooterFeatures();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dlgtemplate.h"
 #include "kelres_compile.h"
 #include "resfile.h"
 
@@ -209,6 +210,87 @@ TEST(KelresCommandLine, BadArgumentsExitWithUsage) {
     std::ostringstream out, err;
     EXPECT_EQ(kelres::RunKelres({"--help"}, out, err), 0);
     EXPECT_NE(out.str().find("usage: kelres"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KelresDialog, CompilesTemplatesThatReadBack) {
+    ScratchFolder folder;
+    const std::string source =
+        "DIALOG 1052 \"DLG_D052_CustomForm\" 0 0 330 220\n"
+        "    STYLE POPUP CAPTION SYSMENU MODALFRAME CENTER\n"
+        "    CAPTION STRING 20500\n"
+        "    FONT \"MS Shell Dlg\" 8\n"
+        "{\n"
+        "    CONTROL \"Edit\" 20491 \"\" 60 10 120 12 STYLE TABSTOP BORDER autohscroll\n"
+        "            NAME \"EDT_D052_CustomFormName\"\n"
+        "    CONTROL \"Static\" 3604 PICTURE 101 4 4 16 16 STYLE ICON NOTIFY\n"
+        "    CONTROL \"Button\" 1 \"OK\" 200 196 56 14 STYLE DEFPUSHBUTTON TABSTOP 0x100000\n"
+        "}\n"
+        "DIALOG 201 0 0 100 50 STYLE CHILD CONTROL {\n"
+        "    CONTROL \"Button\" 4001 STRING 7 1 1 50 10 STYLE AUTORADIOBUTTON GROUP\n"
+        "}\n";
+    pfres::ResourceContent content;
+    std::string error;
+    ASSERT_TRUE(kelres::CompileSource(source, "ui.krc", folder.path(), content, error)) << error;
+    ASSERT_EQ(content.resources.size(), 2u);
+    EXPECT_EQ(content.resources[0].type.number, 5);
+    EXPECT_EQ(content.resources[0].name.number, 1052);
+
+    pfdlg::Template t;
+    const auto& bytes = content.resources[0].data;
+    ASSERT_TRUE(pfdlg::ReadTemplate(bytes.data(), bytes.size(), t, &error)) << error;
+    EXPECT_EQ(t.name, u"DLG_D052_CustomForm");
+    EXPECT_EQ(t.style, 0x80000000u | 0x00C00000u | 0x00080000u | 0x80u | 0x800u | 0x40u)
+        << "FONT sets DS_SETFONT";
+    EXPECT_TRUE(t.caption.isNumber);
+    EXPECT_EQ(t.caption.number, 20500);
+    EXPECT_EQ(t.face, u"MS Shell Dlg");
+    EXPECT_EQ(t.points, 8);
+    EXPECT_EQ(t.cx, 330);
+    ASSERT_EQ(t.items.size(), 3u);
+    EXPECT_EQ(t.items[0].className, u"Edit");
+    EXPECT_EQ(t.items[0].id, 20491u);
+    EXPECT_EQ(t.items[0].style, 0x50000000u | 0x10000u | 0x800000u | 0x80u)
+        << "child and visible, and the words in any case";
+    EXPECT_EQ(t.items[0].name, u"EDT_D052_CustomFormName");
+    EXPECT_TRUE(t.items[1].text.isNumber);
+    EXPECT_EQ(t.items[1].text.number, 101);
+    EXPECT_EQ(t.items[1].style & 0xFFFFu, 0x3u | 0x100u) << "the class's own words";
+    EXPECT_EQ(t.items[2].text.text, u"OK");
+    EXPECT_EQ(t.items[2].style & 0x100001u, 0x100001u) << "a number among the words";
+
+    ASSERT_TRUE(pfdlg::ReadTemplate(content.resources[1].data.data(),
+                                    content.resources[1].data.size(), t, &error));
+    EXPECT_EQ(t.exStyle & 0x10000u, 0x10000u) << "DS_CONTROL gives WS_EX_CONTROLPARENT";
+    EXPECT_EQ(t.items[0].style & 0x20000u, 0x20000u);
+}
+
+TEST(KelresDialog, BrokenStatementsAreNamedInTheError) {
+    ScratchFolder folder;
+    struct Case {
+        std::string source;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"DIALOG 7 0 0 10 10 STYLE POPUP {\n CONTROL \"Edit\" 5 \"\" 0 0 1 1 STYLE AUTOCHECKBOX\n}",
+         "test.krc:2: DIALOG 7 CONTROL 5: unknown style word 'AUTOCHECKBOX' for class \"Edit\""},
+        {"DIALOG 7 0 0 10 10 {\n CONTROL \"Button\" 5 \"\" 0 0 1 1\n CONTROL \"Static\" 5 \"\" 0 0 "
+         "1 1\n}",
+         "test.krc:3: DIALOG 7 CONTROL 5: id used twice (first on line 2)"},
+        {"DIALOG 7 0 0 10 {\n}", "test.krc:1: expected DIALOG 7: a height, found '{'"},
+        {"DIALOG 7 0 0 10 10 {\n CONTROL \"Button\" 5 \"\" 0 0 1 1\n",
+         "test.krc:3: missing '}' of DIALOG 7 of line 1"},
+        {"DIALOG 7 0 0 10 10 {\n BUTTON 5\n}",
+         "test.krc:2: DIALOG 7: expected CONTROL or '}', found 'BUTTON'"},
+        {"DIALOG 7 0 0 10 10 FONT \"X\" 0 {\n}",
+         "test.krc:1: DIALOG 7: a font size out of range (1 to 144): 0"},
+        {"DIALOG 7 0 0 10 10 SHAPE ROUND {\n}", "test.krc:1: DIALOG 7: unknown word 'SHAPE'"},
+        {"RESOURCE 5 1 \"x\"", "test.krc:1: type 5 is made by DIALOG"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Error(c.source, folder), c.error) << c.source;
 }
 
 }  // namespace

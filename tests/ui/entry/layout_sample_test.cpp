@@ -57,9 +57,9 @@ TEST_F(SampleLayoutTest, SheetsTabsAndDialogs) {
     Names doc, dev, top;
     handler_.EnumTabs("DOCPROP", doc);
     handler_.EnumTabs("DEVPROP", dev);
-    EXPECT_EQ(doc,
-              (Names{"TAB_T001_General", "TAB_T002_Paper", "TAB_T003_Finishing", "TAB_T004_Job"}));
-    EXPECT_EQ(dev, (Names{"TAB_T005_DeviceOptions"}));
+    EXPECT_EQ(doc, (Names{"TAB_T013_Basic", "TAB_T003_PaperOutput", "TAB_T016_TrayOutput",
+                          "TAB_T004_Job"}));
+    EXPECT_EQ(dev, (Names{"TAB_T001_Configuration"}));
     EXPECT_TRUE(handler_.EnumTopLevels("DOCPROP", top));
     EXPECT_EQ(top.size(), 6u);
     Names below;
@@ -106,7 +106,7 @@ TEST_F(SampleLayoutTest, JobDetailFollowsTheJobType) {
     manager_.options = {{"JobType", "NormalPrint"}, {"Duplex", "DuplexLongEdge"}};
     EXPECT_TRUE(handler_.GetFeature("EDT_T004_JobDetail", feature));
     EXPECT_EQ(feature, "DocumentOwner");
-    EXPECT_EQ(handler_.GetLayoutAttrID("*HelpTopic:", "CMB_T003_Staple"), "3011");
+    EXPECT_EQ(handler_.GetLayoutAttrID("*HelpTopic:", "CMB_T016_Staple"), "3011");
     Names features;
     handler_.GetFeatureList("EDT_T004_JobDetail", features);
     EXPECT_EQ(features, (Names{"DocumentOwner", "SecurePrintPasscode"}));

@@ -176,7 +176,16 @@ constexpr UINT LR_LOADFROMFILE = 0x0010;
 constexpr UINT LR_CREATEDIBSECTION = 0x2000;
 // Loads an uncompressed bitmap file of 1, 4, 8, 24 or 32 bits per pixel
 // with a 40-, 108- or 124-byte info header; null for anything else.
+// IMAGE_ICON (not from a file) answers an icon of the module's icon group of
+// that name, or of the system's icons 32512 to 32518 without a module, at
+// the size asked (32 with LR_DEFAULTSIZE); LR_SHARED icons are kept per
+// module and name and never freed.  Null when the module has no such icon.
 HANDLE LoadImageW(HINSTANCE__* instance, LPCWSTR name, UINT type, int cx, int cy, UINT flags);
+struct HICON__;
+using HICON = HICON__*;
+HICON LoadIconW(HINSTANCE__* instance, LPCWSTR name);
+// Frees an icon that is not shared; TRUE for a shared one.
+BOOL DestroyIcon(HICON icon);
 // Bitmaps are given as 24-bit only, with the bitmap's own width and height
 // (a header of other sizes is refused, so that the rows always fit the
 // caller's buffer).  With no bits: fills the header's image size and answers
@@ -189,6 +198,39 @@ int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAP
 int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc,
                   int srcWidth, int srcHeight, const void* bits, const BITMAPINFO* info, UINT usage,
                   DWORD rop);
+
+// ---- Objects and text metrics ---------------------------------------------
+// The stock font of dialogs and controls: the synthetic face "MS Shell Dlg"
+// at 8 points of the screen (height -MulDiv(8, LOGPIXELSY, 72)).
+constexpr int DEFAULT_GUI_FONT = 17;
+constexpr UINT IMAGE_ICON = 1;
+constexpr UINT IMAGE_CURSOR = 2;
+constexpr UINT LR_DEFAULTSIZE = 0x0040;
+constexpr UINT LR_SHARED = 0x8000;
+
+struct BITMAP {
+    LONG bmType;
+    LONG bmWidth;
+    LONG bmHeight;
+    LONG bmWidthBytes;
+    WORD bmPlanes;
+    WORD bmBitsPixel;
+    LPVOID bmBits;
+};
+static_assert(sizeof(BITMAP) == 32);
+
+// A font's LOGFONTW (92 bytes) or a bitmap's BITMAP (32 bytes): copies at
+// most `size` bytes and answers the number copied; with no buffer answers
+// the record's size; 0 for an unknown object.
+int GetObjectW(HGDIOBJ object, int size, LPVOID buffer);
+// The metrics of the selected font over the synthetic model: the height is
+// the font's height (16 without a font), every character is 6/10 of it
+// wide (rounded down), the ascent is 8/10 of it (rounded half up) and the
+// descent the rest.  FALSE for an unknown context.
+BOOL GetTextMetricsW(HDC dc, TEXTMETRICW* metrics);
+// The width and height of the text in the selected font, as TextOutW would
+// cover them.
+BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, SIZE* size);
 
 // ---- What was drawn (the layer's own) ------------------------------------
 enum class PfDrawKind { Stroke, Fill, StrokeAndFill, Image };

@@ -1,0 +1,1049 @@
+#include "platform/automation.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+#include <sstream>
+
+#include "platform/controls.h"
+#include "platform/dialog.h"
+#include "platform/library.h"
+#include "platform/msgbox.h"
+#include "platform/propsheet.h"
+#include "ui_internal.h"
+
+namespace {
+
+constexpr size_t kTraceCapacity = 20000;
+
+struct Driver {
+    std::mutex lock;
+    pfui::Mode mode = pfui::Mode::Strict;
+    std::function<void(const std::string&)> failureHandler;
+    std::vector<std::string> failures;
+    std::deque<std::pair<std::string, pfui::Step>> steps;
+    std::vector<HWND> modalStack;
+    // The trace ring: `first` is the number of the oldest line kept.
+    std::deque<std::string> trace;
+    pfui::Mark first = 0;
+    DWORD clock = 0;
+    bool shift = false;
+};
+
+Driver& D() {
+    static Driver* driver = new Driver();
+    return *driver;
+}
+
+std::string Hex(std::uintptr_t v) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof(buffer), "0x%llx", static_cast<unsigned long long>(v));
+    return buffer;
+}
+
+const char* MessageName(UINT m) {
+    switch (m) {
+        case WM_CREATE:
+            return "WM_CREATE";
+        case WM_DESTROY:
+            return "WM_DESTROY";
+        case WM_NCDESTROY:
+            return "WM_NCDESTROY";
+        case WM_NCCREATE:
+            return "WM_NCCREATE";
+        case WM_MOVE:
+            return "WM_MOVE";
+        case WM_SIZE:
+            return "WM_SIZE";
+        case WM_ACTIVATE:
+            return "WM_ACTIVATE";
+        case WM_SETFOCUS:
+            return "WM_SETFOCUS";
+        case WM_KILLFOCUS:
+            return "WM_KILLFOCUS";
+        case WM_ENABLE:
+            return "WM_ENABLE";
+        case WM_SETTEXT:
+            return "WM_SETTEXT";
+        case WM_GETTEXT:
+            return "WM_GETTEXT";
+        case WM_GETTEXTLENGTH:
+            return "WM_GETTEXTLENGTH";
+        case WM_PAINT:
+            return "WM_PAINT";
+        case WM_CLOSE:
+            return "WM_CLOSE";
+        case WM_SHOWWINDOW:
+            return "WM_SHOWWINDOW";
+        case WM_SETCURSOR:
+            return "WM_SETCURSOR";
+        case WM_NEXTDLGCTL:
+            return "WM_NEXTDLGCTL";
+        case WM_DRAWITEM:
+            return "WM_DRAWITEM";
+        case WM_SETFONT:
+            return "WM_SETFONT";
+        case WM_GETFONT:
+            return "WM_GETFONT";
+        case WM_WINDOWPOSCHANGING:
+            return "WM_WINDOWPOSCHANGING";
+        case WM_WINDOWPOSCHANGED:
+            return "WM_WINDOWPOSCHANGED";
+        case WM_NOTIFY:
+            return "WM_NOTIFY";
+        case WM_HELP:
+            return "WM_HELP";
+        case WM_CONTEXTMENU:
+            return "WM_CONTEXTMENU";
+        case WM_GETDLGCODE:
+            return "WM_GETDLGCODE";
+        case WM_KEYDOWN:
+            return "WM_KEYDOWN";
+        case WM_KEYUP:
+            return "WM_KEYUP";
+        case WM_CHAR:
+            return "WM_CHAR";
+        case WM_SYSKEYDOWN:
+            return "WM_SYSKEYDOWN";
+        case WM_SYSKEYUP:
+            return "WM_SYSKEYUP";
+        case WM_SYSCHAR:
+            return "WM_SYSCHAR";
+        case WM_INITDIALOG:
+            return "WM_INITDIALOG";
+        case WM_COMMAND:
+            return "WM_COMMAND";
+        case WM_TIMER:
+            return "WM_TIMER";
+        case WM_HSCROLL:
+            return "WM_HSCROLL";
+        case WM_VSCROLL:
+            return "WM_VSCROLL";
+        case WM_CTLCOLORSTATIC:
+            return "WM_CTLCOLORSTATIC";
+        case WM_MOUSEMOVE:
+            return "WM_MOUSEMOVE";
+        case WM_LBUTTONDOWN:
+            return "WM_LBUTTONDOWN";
+        case WM_LBUTTONUP:
+            return "WM_LBUTTONUP";
+        case WM_RBUTTONDOWN:
+            return "WM_RBUTTONDOWN";
+        case WM_RBUTTONUP:
+            return "WM_RBUTTONUP";
+        case BM_GETCHECK:
+            return "BM_GETCHECK";
+        case BM_SETCHECK:
+            return "BM_SETCHECK";
+        case BM_CLICK:
+            return "BM_CLICK";
+        case BM_SETIMAGE:
+            return "BM_SETIMAGE";
+        case BM_SETSTATE:
+            return "BM_SETSTATE";
+        case STM_SETIMAGE:
+            return "STM_SETIMAGE";
+        case STM_SETICON:
+            return "STM_SETICON";
+        case PSM_CHANGED:
+            return "PSM_CHANGED";
+        case PSM_UNCHANGED:
+            return "PSM_UNCHANGED";
+        case PSM_SETCURSEL:
+            return "PSM_SETCURSEL";
+        case PSM_PRESSBUTTON:
+            return "PSM_PRESSBUTTON";
+        case PSM_QUERYSIBLINGS:
+            return "PSM_QUERYSIBLINGS";
+        case TTM_ADDTOOLW:
+            return "TTM_ADDTOOLW";
+        case TTM_UPDATETIPTEXTW:
+            return "TTM_UPDATETIPTEXTW";
+        case TTM_NEWTOOLRECTW:
+            return "TTM_NEWTOOLRECTW";
+        case TTM_SETMAXTIPWIDTH:
+            return "TTM_SETMAXTIPWIDTH";
+        case TTM_ACTIVATE:
+            return "TTM_ACTIVATE";
+        case TTM_DELTOOLW:
+            return "TTM_DELTOOLW";
+        case TCM_INSERTITEMW:
+            return "TCM_INSERTITEMW";
+        case TCM_SETCURSEL:
+            return "TCM_SETCURSEL";
+        case TCM_GETCURSEL:
+            return "TCM_GETCURSEL";
+        default:
+            return nullptr;
+    }
+}
+
+std::string NotifyName(UINT code) {
+    switch (code) {
+        case PSN_SETACTIVE:
+            return "PSN_SETACTIVE";
+        case PSN_KILLACTIVE:
+            return "PSN_KILLACTIVE";
+        case PSN_APPLY:
+            return "PSN_APPLY";
+        case PSN_RESET:
+            return "PSN_RESET";
+        case PSN_HELP:
+            return "PSN_HELP";
+        case PSN_QUERYCANCEL:
+            return "PSN_QUERYCANCEL";
+        case TTN_GETDISPINFOW:
+            return "TTN_GETDISPINFOW";
+        case TTN_SHOW:
+            return "TTN_SHOW";
+        case TTN_POP:
+            return "TTN_POP";
+        case TCN_SELCHANGE:
+            return "TCN_SELCHANGE";
+        case TCN_SELCHANGING:
+            return "TCN_SELCHANGING";
+        case NM_CLICK:
+            return "NM_CLICK";
+        case NM_DBLCLK:
+            return "NM_DBLCLK";
+        case NM_RCLICK:
+            return "NM_RCLICK";
+        case NM_SETFOCUS:
+            return "NM_SETFOCUS";
+        case NM_KILLFOCUS:
+            return "NM_KILLFOCUS";
+        default:
+            return "code=" + std::to_string(static_cast<int>(code));
+    }
+}
+
+std::string CommandName(HWND control, WORD code) {
+    const std::u16string cls = pfwin::ToLower(pfwin::ClassNameOf(control));
+    if (cls == u"button") {
+        switch (code) {
+            case BN_CLICKED:
+                return "BN_CLICKED";
+            case BN_DBLCLK:
+                return "BN_DBLCLK";
+            case BN_SETFOCUS:
+                return "BN_SETFOCUS";
+            case BN_KILLFOCUS:
+                return "BN_KILLFOCUS";
+            default:
+                break;
+        }
+    } else if (cls == u"edit") {
+        switch (code) {
+            case EN_SETFOCUS:
+                return "EN_SETFOCUS";
+            case EN_KILLFOCUS:
+                return "EN_KILLFOCUS";
+            case EN_CHANGE:
+                return "EN_CHANGE";
+            case EN_UPDATE:
+                return "EN_UPDATE";
+            default:
+                break;
+        }
+    } else if (cls == u"static") {
+        if (code == STN_CLICKED) return "STN_CLICKED";
+        if (code == STN_DBLCLK) return "STN_DBLCLK";
+    }
+    return "code=" + std::to_string(code);
+}
+
+void Idle() { PfRunUntilIdle(); }
+
+bool Reachable(HWND control, const char* action) {
+    const std::string what = std::string(action) + " " + pfui::Name(control);
+    if (!IsWindow(control)) {
+        pfui::Fail(std::string(action) + ": not a window");
+        return false;
+    }
+    if (!IsWindowVisible(control)) {
+        pfui::Fail(what + ": the window is hidden");
+        return false;
+    }
+    for (HWND w = control; w != nullptr;
+         w = (pfwin::StyleOf(w) & WS_CHILD) ? GetParent(w) : nullptr)
+        if (!IsWindowEnabled(w)) {
+            pfui::Fail(what + ": " +
+                       (w == control ? "the window is disabled"
+                                     : "unreachable under a modal window or a disabled parent"));
+            return false;
+        }
+    return true;
+}
+
+LPARAM Point(LONG x, LONG y) { return MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)); }
+
+bool StartsWith(const std::string& s, const std::string& prefix) {
+    return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
+}
+
+std::u16string WithoutMnemonics(const std::u16string& text) {
+    std::u16string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&') {
+            if (i + 1 < text.size() && text[i + 1] == u'&') {
+                out += u'&';
+                ++i;
+            }
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+bool ParseNumber(const std::string& s, long long& value) {
+    if (s.empty()) return false;
+    size_t used = 0;
+    try {
+        value = std::stoll(s, &used, 0);
+    } catch (...) {
+        return false;
+    }
+    return used == s.size();
+}
+
+void Descendants(HWND window, std::vector<HWND>& out) {
+    for (HWND child : pfwin::ChildrenOf(window)) {
+        out.push_back(child);
+        Descendants(child, out);
+    }
+}
+
+std::vector<HWND> Matches(const std::vector<HWND>& candidates, const std::string& selector) {
+    std::vector<HWND> found;
+    long long number = 0;
+    if (ParseNumber(selector, number)) {
+        for (HWND w : candidates)
+            if ((pfwin::StyleOf(w) & WS_CHILD) != 0 && GetDlgCtrlID(w) == number)
+                found.push_back(w);
+        return found;
+    }
+    if (StartsWith(selector, "text:")) {
+        const std::u16string text = pfwin::Utf16(selector.substr(5));
+        for (HWND w : candidates)
+            if (WithoutMnemonics(pfwin::RawText(w)) == text) found.push_back(w);
+        return found;
+    }
+    if (StartsWith(selector, "class:")) {
+        std::string rest = selector.substr(6);
+        long long nth = 1;
+        const size_t hash = rest.find('#');
+        if (hash != std::string::npos) {
+            if (!ParseNumber(rest.substr(hash + 1), nth) || nth < 1) return found;
+            rest = rest.substr(0, hash);
+        }
+        const std::u16string cls = pfwin::ToLower(pfwin::Utf16(rest));
+        long long seen = 0;
+        for (HWND w : candidates)
+            if (pfwin::ToLower(pfwin::ClassNameOf(w)) == cls && ++seen == nth) found.push_back(w);
+        return found;
+    }
+    const std::u16string name = pfwin::Utf16(selector);
+    for (HWND w : candidates)
+        if (pfwin::NamingOf(w).layoutName == name) found.push_back(w);
+    return found;
+}
+
+std::vector<HWND> ScopeWindows(HWND scope) {
+    std::vector<HWND> all;
+    if (scope == nullptr) scope = pfui::Modal();
+    if (scope != nullptr) {
+        Descendants(scope, all);
+        return all;
+    }
+    for (HWND top : pfwin::TopLevels()) {
+        all.push_back(top);
+        Descendants(top, all);
+    }
+    return all;
+}
+
+HWND SheetOrFail(HWND sheet, const char* action) {
+    if (sheet == nullptr) sheet = pfui::CurrentSheet();
+    if (sheet == nullptr || !pfwin::IsSheetFrame(sheet)) {
+        pfui::Fail(std::string(action) + ": no property sheet is open");
+        return nullptr;
+    }
+    return sheet;
+}
+
+std::vector<std::string> Tokens(const std::string& line, std::string& error) {
+    std::vector<std::string> out;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        if (i >= line.size() || line[i] == '#') break;
+        std::string token;
+        if (line[i] == '"') {
+            ++i;
+            bool closed = false;
+            while (i < line.size()) {
+                if (line[i] == '\\' && i + 1 < line.size()) {
+                    token += line[i + 1];
+                    i += 2;
+                    continue;
+                }
+                if (line[i] == '"') {
+                    closed = true;
+                    ++i;
+                    break;
+                }
+                token += line[i++];
+            }
+            if (!closed) {
+                error = "unterminated text";
+                return {};
+            }
+            out.push_back("\x01" + token);  // marks a quoted token
+            continue;
+        }
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t') token += line[i++];
+        out.push_back(token);
+    }
+    return out;
+}
+
+std::string Plain(const std::string& token) {
+    return !token.empty() && token[0] == '\x01' ? token.substr(1) : token;
+}
+
+}  // namespace
+
+namespace pfwin {
+
+bool ShiftDown() {
+    std::lock_guard<std::mutex> guard(D().lock);
+    return D().shift;
+}
+
+void SetShiftDown(bool down) {
+    std::lock_guard<std::mutex> guard(D().lock);
+    D().shift = down;
+}
+
+std::string DescribeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND) {
+        const HWND control = reinterpret_cast<HWND>(lParam);
+        std::string s = "WM_COMMAND id=" + std::to_string(LOWORD(wParam));
+        if (control != nullptr) s += " " + CommandName(control, HIWORD(wParam));
+        return s;
+    }
+    if (message == WM_NOTIFY && lParam != 0) {
+        const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
+        std::string s = "WM_NOTIFY id=" + std::to_string(hdr->idFrom) + " " + NotifyName(hdr->code);
+        if (hdr->code == PSN_APPLY)
+            s += reinterpret_cast<const PSHNOTIFY*>(lParam)->lParam ? " ok" : "";
+        return s;
+    }
+    if (message == WM_SETTEXT) {
+        std::u16string text;
+        if (lParam != 0) text = reinterpret_cast<LPCWSTR>(lParam);
+        return std::string("WM_SETTEXT ") + pfui::TraceText(window, text);
+    }
+    if (message >= WM_APP && message < WM_APP + 0x100)
+        return "WM_APP+" + std::to_string(message - WM_APP) + " w=" + Hex(wParam) +
+               " l=" + Hex(static_cast<std::uintptr_t>(lParam));
+    if (message == WM_KEYDOWN || message == WM_KEYUP || message == WM_SYSKEYDOWN ||
+        message == WM_SYSKEYUP)
+        return std::string(MessageName(message)) + " vk=" + Hex(wParam);
+    if (message == WM_SETFOCUS || message == WM_KILLFOCUS) {
+        HWND other = reinterpret_cast<HWND>(wParam);
+        return std::string(MessageName(message)) + " " + (other ? pfui::Name(other) : "none");
+    }
+    if (message == BM_SETCHECK) return "BM_SETCHECK " + std::to_string(wParam);
+    if (const char* name = MessageName(message)) {
+        if (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP || message == WM_RBUTTONUP)
+            return std::string(name) + " " + std::to_string(GET_X_LPARAM(lParam)) + "," +
+                   std::to_string(GET_Y_LPARAM(lParam));
+        return name;
+    }
+    if (message >= WM_USER && message < WM_APP)
+        return "WM_USER+" + std::to_string(message - WM_USER);
+    return "msg " + Hex(message);
+}
+
+}  // namespace pfwin
+
+namespace pfui {
+
+void SetMode(Mode mode) {
+    std::lock_guard<std::mutex> guard(D().lock);
+    D().mode = mode;
+}
+
+Mode GetMode() {
+    std::lock_guard<std::mutex> guard(D().lock);
+    return D().mode;
+}
+
+void SetFailureHandler(std::function<void(const std::string&)> handler) {
+    std::lock_guard<std::mutex> guard(D().lock);
+    D().failureHandler = std::move(handler);
+}
+
+std::vector<std::string> TakeFailures() {
+    std::lock_guard<std::mutex> guard(D().lock);
+    std::vector<std::string> out;
+    out.swap(D().failures);
+    return out;
+}
+
+void Fail(const std::string& message) {
+    std::function<void(const std::string&)> handler;
+    {
+        std::lock_guard<std::mutex> guard(D().lock);
+        if (D().failures.size() < 1000) D().failures.push_back(message);
+        handler = D().failureHandler;
+    }
+    Trace("FAIL " + message);
+    if (handler) handler(message);
+}
+
+void Reset() {
+    std::lock_guard<std::mutex> guard(D().lock);
+    D().steps.clear();
+    D().failures.clear();
+    D().first += D().trace.size();
+    D().trace.clear();
+    D().mode = Mode::Strict;
+    D().shift = false;
+}
+
+void Queue(const std::string& what, Step step) {
+    std::lock_guard<std::mutex> guard(D().lock);
+    D().steps.emplace_back(what, std::move(step));
+}
+
+std::size_t PendingSteps() {
+    std::lock_guard<std::mutex> guard(D().lock);
+    return D().steps.size();
+}
+
+bool RunNextStep() {
+    std::pair<std::string, Step> next;
+    {
+        std::lock_guard<std::mutex> guard(D().lock);
+        if (D().steps.empty()) return false;
+        next = std::move(D().steps.front());
+        D().steps.pop_front();
+    }
+    Trace("step " + next.first);
+    if (next.second) next.second();
+    Idle();
+    return true;
+}
+
+void RunModalLoop(HWND modal, const std::function<bool()>& done,
+                  const std::function<void()>& closeAsCancel,
+                  const std::function<void()>& closeAsDefault) {
+    const std::string name = Name(modal);
+    {
+        std::lock_guard<std::mutex> guard(D().lock);
+        D().modalStack.push_back(modal);
+    }
+    Trace("modal begin " + name);
+    int closings = 0;
+    while (!done()) {
+        Idle();
+        if (done()) break;
+        if (RunNextStep()) continue;
+        // Nothing queued and nothing posted: no one will ever answer.
+        if (GetMode() == Mode::Strict) {
+            Fail("modal window " + name + " left open");
+            if (closeAsCancel) closeAsCancel();
+        } else if (closeAsDefault) {
+            closeAsDefault();
+        }
+        Idle();
+        if (!done() && ++closings >= 2) {
+            Fail("modal window " + name + " refused to close");
+            break;
+        }
+    }
+    {
+        std::lock_guard<std::mutex> guard(D().lock);
+        auto& stack = D().modalStack;
+        auto it = std::find(stack.rbegin(), stack.rend(), modal);
+        if (it != stack.rend()) stack.erase(std::next(it).base());
+    }
+    Trace("modal end " + name);
+}
+
+HWND Modal() {
+    std::lock_guard<std::mutex> guard(D().lock);
+    auto& stack = D().modalStack;
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it)
+        if (IsWindow(*it)) return *it;
+    return nullptr;
+}
+
+HWND TryFind(HWND scope, const std::string& selector) {
+    const std::vector<HWND> found = Matches(ScopeWindows(scope), selector);
+    return found.size() == 1 ? found.front() : nullptr;
+}
+
+HWND Find(HWND scope, const std::string& selector) {
+    const std::vector<HWND> found = Matches(ScopeWindows(scope), selector);
+    if (found.size() == 1) return found.front();
+    HWND where = scope != nullptr ? scope : Modal();
+    Fail(std::string(found.empty() ? "no control " : "more than one control ") + "\"" + selector +
+         "\" in " + (where ? Name(where) : std::string("the desktop")) + "\n" +
+         PfWindowTree(where));
+    return nullptr;
+}
+
+HWND Top(const std::string& selector) {
+    std::vector<HWND> found;
+    long long number = 0;
+    const bool isNumber = ParseNumber(selector[0] == '#' ? selector.substr(1) : selector, number);
+    const std::u16string text = pfwin::Utf16(selector);
+    for (HWND top : pfwin::TopLevels()) {
+        const pfwin::Naming naming = pfwin::NamingOf(top);
+        if ((isNumber && naming.templateId == number) || naming.layoutName == text ||
+            pfwin::RawText(top) == text ||
+            pfwin::ToLower(pfwin::ClassNameOf(top)) == pfwin::ToLower(text) ||
+            Name(top) == selector)
+            found.push_back(top);
+    }
+    if (found.size() == 1) return found.front();
+    Fail(std::string(found.empty() ? "no window " : "more than one window ") + "\"" + selector +
+         "\"");
+    return nullptr;
+}
+
+bool Click(HWND control) { return PressRelease(control, true); }
+
+bool PressRelease(HWND control, bool inside) {
+    if (!Reachable(control, inside ? "click" : "press-outside")) return false;
+    Idle();
+    RECT client{};
+    GetClientRect(control, &client);
+    const LONG x = client.right / 2;
+    const LONG y = client.bottom / 2;
+    Trace(std::string(inside ? "click " : "press and release outside ") + Name(control));
+    SendMessageW(control, WM_SETCURSOR, reinterpret_cast<WPARAM>(control),
+                 MAKELPARAM(static_cast<WORD>(HTCLIENT), static_cast<WORD>(WM_LBUTTONDOWN)));
+    SendMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, Point(x, y));
+    if (IsWindow(control)) {
+        if (inside)
+            SendMessageW(control, WM_LBUTTONUP, 0, Point(x, y));
+        else
+            SendMessageW(control, WM_LBUTTONUP, 0, Point(client.right + 20, client.bottom + 20));
+    }
+    Idle();
+    return true;
+}
+
+bool Check(HWND control, bool checked) {
+    if (!IsWindow(control)) {
+        Fail("check: not a window");
+        return false;
+    }
+    if (Checked(control) == checked) return true;
+    if (!Click(control)) return false;
+    if (IsWindow(control) && Checked(control) != checked) {
+        Fail("check " + Name(control) + ": the state did not change");
+        return false;
+    }
+    return true;
+}
+
+bool Focus(HWND control) {
+    if (!Reachable(control, "focus")) return false;
+    Idle();
+    SetFocus(control);
+    Idle();
+    return GetFocus() == control;
+}
+
+bool SetText(HWND control, const std::u16string& text) {
+    if (!Reachable(control, "set")) return false;
+    Idle();
+    SetWindowTextW(control, text.c_str());
+    Idle();
+    return true;
+}
+
+bool Key(UINT virtualKey) {
+    HWND focus = GetFocus();
+    if (focus == nullptr) {
+        Fail("key: no window has the focus");
+        return false;
+    }
+    Idle();
+    MSG msg{focus, WM_KEYDOWN, virtualKey, 1, Now(), POINT{0, 0}};
+    HWND dialog = pfwin::SheetOf(focus);
+    if (dialog == nullptr) dialog = pfwin::TopLevelOf(focus);
+    if (dialog == nullptr || !IsDialogMessageW(dialog, &msg)) {
+        SendMessageW(focus, WM_KEYDOWN, virtualKey, 1);
+        TranslateMessage(&msg);
+        Idle();
+        if (IsWindow(focus))
+            SendMessageW(focus, WM_KEYUP, virtualKey, static_cast<LPARAM>(0xC0000001u));
+    }
+    Idle();
+    return true;
+}
+
+bool Tab(bool backward) {
+    pfwin::SetShiftDown(backward);
+    const bool ok = Key(VK_TAB);
+    pfwin::SetShiftDown(false);
+    return ok;
+}
+
+HWND CurrentSheet() {
+    HWND modal = Modal();
+    if (modal != nullptr && pfwin::IsSheetFrame(modal)) return modal;
+    std::lock_guard<std::mutex> guard(D().lock);
+    auto& stack = D().modalStack;
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it)
+        if (IsWindow(*it) && pfwin::IsSheetFrame(*it)) return *it;
+    return nullptr;
+}
+
+bool SheetTab(HWND sheet, int pageIndex) {
+    sheet = SheetOrFail(sheet, "sheet-tab");
+    if (sheet == nullptr) return false;
+    if (pageIndex < 0 || pageIndex >= pfwin::SheetPageCount(sheet)) {
+        Fail("sheet-tab: no page " + std::to_string(pageIndex) + " in " + Name(sheet));
+        return false;
+    }
+    HWND tab = GetDlgItem(sheet, IDC_PSHEET_TABCONTROL);
+    if (!Reachable(tab, "sheet-tab")) return false;
+    Idle();
+    Trace("sheet-tab " + std::to_string(pageIndex));
+    NMHDR hdr{tab, static_cast<UINT_PTR>(IDC_PSHEET_TABCONTROL), TCN_SELCHANGING};
+    if (SendMessageW(sheet, WM_NOTIFY, IDC_PSHEET_TABCONTROL, reinterpret_cast<LPARAM>(&hdr)) ==
+        0) {
+        SendMessageW(tab, TCM_SETCURSEL, static_cast<WPARAM>(pageIndex), 0);
+        hdr.code = TCN_SELCHANGE;
+        SendMessageW(sheet, WM_NOTIFY, IDC_PSHEET_TABCONTROL, reinterpret_cast<LPARAM>(&hdr));
+    }
+    Idle();
+    return true;
+}
+
+bool SheetTab(HWND sheet, const std::u16string& title) {
+    sheet = SheetOrFail(sheet, "sheet-tab");
+    if (sheet == nullptr) return false;
+    for (int i = 0; i < pfwin::SheetPageCount(sheet); ++i)
+        if (WithoutMnemonics(pfwin::SheetPageTitle(sheet, i)) == title) return SheetTab(sheet, i);
+    Fail("sheet-tab: no page \"" + pfwin::Utf8(title) + "\" in " + Name(sheet));
+    return false;
+}
+
+namespace {
+bool SheetButton(HWND sheet, int id, const char* action) {
+    sheet = SheetOrFail(sheet, action);
+    if (sheet == nullptr) return false;
+    HWND button = GetDlgItem(sheet, id);
+    if (button == nullptr) {
+        Fail(std::string(action) + ": the sheet has no such button");
+        return false;
+    }
+    return Click(button);
+}
+}  // namespace
+
+bool SheetOk(HWND sheet) { return SheetButton(sheet, IDOK, "ok"); }
+bool SheetApply(HWND sheet) { return SheetButton(sheet, IDC_PSHEET_APPLYNOW, "apply"); }
+bool SheetCancel(HWND sheet) { return SheetButton(sheet, IDCANCEL, "cancel"); }
+
+int SheetCurrentPage(HWND sheet) {
+    if (sheet == nullptr) sheet = CurrentSheet();
+    return sheet ? pfwin::SheetCurrentPage(sheet) : -1;
+}
+
+int SheetPageCount(HWND sheet) {
+    if (sheet == nullptr) sheet = CurrentSheet();
+    return sheet ? pfwin::SheetPageCount(sheet) : 0;
+}
+
+HWND SheetPage(HWND sheet, int pageIndex) {
+    if (sheet == nullptr) sheet = CurrentSheet();
+    return sheet ? pfwin::SheetPageWindow(sheet, pageIndex) : nullptr;
+}
+
+std::u16string SheetPageTitle(HWND sheet, int pageIndex) {
+    if (sheet == nullptr) sheet = CurrentSheet();
+    return sheet ? pfwin::SheetPageTitle(sheet, pageIndex) : std::u16string();
+}
+
+bool AnswerModal(INT_PTR code) {
+    HWND modal = Modal();
+    if (modal == nullptr) {
+        Fail("answer: no modal window is open");
+        return false;
+    }
+    if (pfwin::IsSheetFrame(modal)) return code == IDOK ? SheetOk(modal) : SheetCancel(modal);
+    Trace("answer " + Name(modal) + " " + std::to_string(code));
+    EndDialog(modal, code);
+    Idle();
+    return true;
+}
+
+void AnswerMessageBox(int button, bool tick) { PfQueueMessageBoxAnswer(button, tick); }
+
+void ExpectModal(const std::string& selector, Step then) {
+    Queue("expect " + selector, [selector, then]() {
+        HWND modal = Modal();
+        const std::u16string text = pfwin::Utf16(selector);
+        bool ok = false;
+        if (modal != nullptr) {
+            const pfwin::Naming naming = pfwin::NamingOf(modal);
+            long long number = 0;
+            ok = naming.layoutName == text || Name(modal) == selector ||
+                 pfwin::RawText(modal) == text ||
+                 (ParseNumber(selector, number) && naming.templateId == number);
+        }
+        if (!ok) {
+            Fail("expected modal window \"" + selector + "\", found " +
+                 (modal ? Name(modal) : std::string("none")));
+            return;
+        }
+        if (then) then();
+    });
+}
+
+std::u16string Text(HWND window) {
+    WCHAR buffer[1025] = {};
+    const int n = GetWindowTextW(window, buffer, 1025);
+    return std::u16string(buffer, n > 0 ? static_cast<size_t>(n) : 0);
+}
+
+bool Checked(HWND window) {
+    return IsWindow(window) && SendMessageW(window, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+bool Enabled(HWND window) { return IsWindowEnabled(window) != FALSE; }
+bool Visible(HWND window) { return IsWindowVisible(window) != FALSE; }
+bool Focused(HWND window) { return window != nullptr && GetFocus() == window; }
+
+void Advance(DWORD milliseconds) {
+    {
+        std::lock_guard<std::mutex> guard(D().lock);
+        D().clock += milliseconds;
+    }
+    Trace("advance " + std::to_string(milliseconds));
+}
+
+DWORD Now() {
+    std::lock_guard<std::mutex> guard(D().lock);
+    return D().clock;
+}
+
+Mark TraceMark() {
+    std::lock_guard<std::mutex> guard(D().lock);
+    return D().first + D().trace.size();
+}
+
+std::vector<std::string> TraceSince(Mark mark, const std::string& filter) {
+    std::lock_guard<std::mutex> guard(D().lock);
+    std::vector<std::string> out;
+    const Mark start = std::max(mark, D().first);
+    for (Mark i = start; i < D().first + D().trace.size(); ++i) {
+        const std::string& line = D().trace[static_cast<size_t>(i - D().first)];
+        if (filter.empty() || line.find(filter) != std::string::npos) out.push_back(line);
+    }
+    return out;
+}
+
+void Trace(const std::string& line) {
+    std::lock_guard<std::mutex> guard(D().lock);
+    D().trace.push_back(line);
+    while (D().trace.size() > kTraceCapacity) {
+        D().trace.pop_front();
+        ++D().first;
+    }
+}
+
+std::string TraceText(HWND window, const std::u16string& text) {
+    if (window != nullptr && pfwin::IsSecret(window)) return "\"***\"";
+    std::string s = pfwin::Utf8(text.size() > 80 ? text.substr(0, 80) + u"..." : text);
+    return "\"" + s + "\"";
+}
+
+bool ParseStep(const std::string& line, Step& step, std::string& error) {
+    error.clear();
+    std::vector<std::string> t = Tokens(line, error);
+    if (!error.empty()) return false;
+    if (t.empty()) {
+        step = nullptr;
+        return true;
+    }
+    const std::string verb = Plain(t[0]);
+    auto want = [&](size_t n) {
+        if (t.size() != n) {
+            error = "\"" + verb + "\" takes " + std::to_string(n - 1) + " argument" +
+                    (n == 2 ? "" : "s");
+            return false;
+        }
+        return true;
+    };
+    if (verb == "click" || verb == "press-outside" || verb == "check" || verb == "uncheck" ||
+        verb == "focus") {
+        if (!want(2)) return false;
+        const std::string sel = Plain(t[1]);
+        step = [verb, sel]() {
+            HWND w = Find(nullptr, sel);
+            if (w == nullptr) return;
+            if (verb == "click") Click(w);
+            if (verb == "press-outside") PressRelease(w, false);
+            if (verb == "check") Check(w, true);
+            if (verb == "uncheck") Check(w, false);
+            if (verb == "focus") Focus(w);
+        };
+        return true;
+    }
+    if (verb == "set") {
+        if (!want(3)) return false;
+        const std::string sel = Plain(t[1]);
+        const std::u16string text = pfwin::Utf16(Plain(t[2]));
+        step = [sel, text]() {
+            if (HWND w = Find(nullptr, sel)) SetText(w, text);
+        };
+        return true;
+    }
+    if (verb == "tab" || verb == "shift-tab" || verb == "tab-away") {
+        if (!want(1)) return false;
+        const bool back = verb == "shift-tab";
+        step = [back]() { Tab(back); };
+        return true;
+    }
+    if (verb == "sheet-tab") {
+        if (!want(2)) return false;
+        long long index = 0;
+        const bool quoted = t[1][0] == '\x01';
+        const std::string arg = Plain(t[1]);
+        if (!quoted && ParseNumber(arg, index)) {
+            const int i = static_cast<int>(index);
+            step = [i]() { SheetTab(nullptr, i); };
+        } else {
+            const std::u16string title = pfwin::Utf16(arg);
+            step = [title]() { SheetTab(nullptr, title); };
+        }
+        return true;
+    }
+    if (verb == "ok" || verb == "apply" || verb == "cancel") {
+        if (!want(1)) return false;
+        step = [verb]() {
+            HWND modal = Modal();
+            if (modal != nullptr && !pfwin::IsSheetFrame(modal)) {
+                // A dialog's own buttons.
+                HWND button = GetDlgItem(modal, verb == "cancel" ? IDCANCEL : IDOK);
+                if (verb != "apply" && button != nullptr) {
+                    Click(button);
+                    return;
+                }
+            }
+            if (verb == "ok") SheetOk(nullptr);
+            if (verb == "apply") SheetApply(nullptr);
+            if (verb == "cancel") SheetCancel(nullptr);
+        };
+        return true;
+    }
+    if (verb == "answer") {
+        if (!want(3)) return false;
+        const std::string kind = Plain(t[1]);
+        const std::string value = Plain(t[2]);
+        long long number = 0;
+        int code = 0;
+        if (value == "ok")
+            code = IDOK;
+        else if (value == "cancel")
+            code = IDCANCEL;
+        else if (value == "yes")
+            code = IDYES;
+        else if (value == "no")
+            code = IDNO;
+        else if (ParseNumber(value, number))
+            code = static_cast<int>(number);
+        else {
+            error = "unknown answer \"" + value + "\"";
+            return false;
+        }
+        if (kind == "msgbox") {
+            step = [code]() { AnswerMessageBox(code); };
+            return true;
+        }
+        if (kind == "dialog") {
+            step = [code]() { AnswerModal(code); };
+            return true;
+        }
+        error = "unknown kind \"" + kind + "\" (msgbox or dialog)";
+        return false;
+    }
+    if (verb == "expect") {
+        if (!want(2)) return false;
+        const std::string sel = Plain(t[1]);
+        step = [sel]() {
+            HWND modal = Modal();
+            if (modal == nullptr ||
+                (Name(modal) != sel && pfwin::NamingOf(modal).layoutName != pfwin::Utf16(sel)))
+                Fail("expected modal window \"" + sel + "\", found " +
+                     (modal ? Name(modal) : std::string("none")));
+        };
+        return true;
+    }
+    if (verb == "advance") {
+        long long ms = 0;
+        if (!want(2)) return false;
+        if (!ParseNumber(Plain(t[1]), ms) || ms < 0 || ms > 0x7FFFFFFF) {
+            error = "advance takes milliseconds";
+            return false;
+        }
+        step = [ms]() { Advance(static_cast<DWORD>(ms)); };
+        return true;
+    }
+    error = "unknown action \"" + verb + "\"";
+    return false;
+}
+
+std::string ScriptEcho(const std::string& line) {
+    std::string error;
+    const std::vector<std::string> t = Tokens(line, error);
+    if (t.empty() || Plain(t[0]) != "set") return line;
+    std::string echo = "set";
+    if (t.size() > 1) echo += " " + Plain(t[1]);
+    if (t.size() > 2) echo += " \"***\"";
+    return echo;
+}
+
+HINSTANCE ModuleInstance(const std::u16string& name) {
+    HINSTANCE instance = GetModuleHandleW(name.c_str());
+    if (instance != nullptr) return instance;
+    PfRegisterBuiltinModule(name, {});
+    instance = GetModuleHandleW(name.c_str());
+    return instance != nullptr ? instance : LoadLibraryW(name.c_str());
+}
+
+HWND BuildOwnerChain(const std::vector<OwnerLevel>& levels) {
+    HWND previous = nullptr;
+    for (const OwnerLevel& level : levels) {
+        HINSTANCE instance = level.instance != nullptr ? level.instance : GetModuleHandleW(nullptr);
+        HWND w = CreateWindowExW(0, u"PfWindow", level.caption.c_str(),
+                                 WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU, 0, 0, 800, 600,
+                                 previous, nullptr, instance, nullptr);
+        if (w == nullptr) {
+            if (previous) DestroyOwnerChain(previous);
+            return nullptr;
+        }
+        previous = w;
+    }
+    return previous;
+}
+
+void DestroyOwnerChain(HWND window) {
+    HWND root = pfwin::RootOwnerOf(window);
+    if (root != nullptr) DestroyWindow(root);
+}
+
+}  // namespace pfui

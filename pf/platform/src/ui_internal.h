@@ -1,0 +1,103 @@
+// Shared inside the window manager: the window record's parts that the
+// dialog manager, the controls, the property sheet and the automation read,
+// and the trace naming.  Callers never hold the table's lock while a
+// procedure runs: each function here takes it for its own lookup only.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/dialog.h"
+#include "platform/window.h"
+
+namespace pfwin {
+
+// The state a built-in class keeps beside the window (a control's data, a
+// dialog's data).  Deleted after WM_NCDESTROY.
+struct ControlState {
+    virtual ~ControlState() = default;
+};
+
+// The control state of a live window, null for none (or a dead window).
+ControlState* StateOf(HWND window);
+void SetState(HWND window, std::unique_ptr<ControlState> state);
+template <typename T>
+T* StateAs(HWND window) {
+    return dynamic_cast<T*>(StateOf(window));
+}
+
+// Naming for the trace and the selectors.
+struct Naming {
+    std::u16string layoutName;  // a dialog's or an item's NAME
+    unsigned templateId = 0;    // a dialog's template id
+    std::string fixedName;      // "sheet", "sheet/page2", "msgbox#1"
+    bool isDialog = false;
+};
+void SetNaming(HWND window, const Naming& naming);
+Naming NamingOf(HWND window);
+
+// Plain reads without messages.
+std::u16string ClassNameOf(HWND window);  // as registered
+bool ClassExists(const std::u16string& name);
+std::u16string RawText(HWND window);  // the stored text, no WM_GETTEXT
+DWORD StyleOf(HWND window);
+std::vector<HWND> ChildrenOf(HWND window);  // sibling order
+std::vector<HWND> TopLevels();              // creation order
+HWND TopLevelOf(HWND window);               // climbs parents (not owners)
+HWND RootOwnerOf(HWND window);              // climbs parents and owners
+HWND OwnerOf(HWND window);
+int SendDepth();
+// The window SetActiveWindow set (GetActiveWindow answers it).
+HWND ActiveWindow();
+bool IsSecret(HWND window);
+// The stored font (WM_SETFONT of built-in classes and dialogs).
+HFONT FontOf(HWND window);
+void SetFontOf(HWND window, HFONT font);
+
+// Text conversions for the trace.
+std::string Utf8(const std::u16string& text);
+std::u16string Utf16(const std::string& text);
+std::u16string ToLower(const std::u16string& text);
+// The message's name and decoded arguments, as the trace prints them.
+std::string DescribeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Registers the built-in classes of the controls and the dialog manager
+// (called once, by the window manager's first use).
+void RegisterBuiltinControls();
+void RegisterDialogClass();
+
+}  // namespace pfwin
+
+namespace pfwin {
+
+// The property sheet's frame, as the automation reads it.
+bool IsSheetFrame(HWND window);
+// The frame a window belongs to (the frame itself, a page, a control of a
+// page); null for none.
+HWND SheetOf(HWND window);
+HWND SheetPageWindow(HWND frame, int index);
+std::u16string SheetPageTitle(HWND frame, int index);
+int SheetPageCount(HWND frame);
+int SheetCurrentPage(HWND frame);
+
+// Whether Shift is held for the key the driver injects (Shift+Tab).
+bool ShiftDown();
+void SetShiftDown(bool down);
+
+}  // namespace pfwin
+
+namespace pfwin {
+
+// Makes a dialog from its template.  `asPage` makes a child page of a
+// property sheet (WS_CHILD, DS_CONTROL, no caption, not focused on init).
+// Null, with the reason and last error, when the module, the template or a
+// class is missing or the record is broken.
+HWND CreateDialogFromTemplate(HINSTANCE instance, LPCWSTR templateName, HWND parent, DLGPROC proc,
+                              LPARAM initParam, bool asPage, std::string* reason);
+// The template's size in pixels (for sizing the sheet's pages).
+bool TemplatePixelSize(HINSTANCE instance, LPCWSTR templateName, SIZE& size);
+// The trace's form of a template name: "1052" or the name.
+std::string TemplateLabel(LPCWSTR templateName);
+
+}  // namespace pfwin

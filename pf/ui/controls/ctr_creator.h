@@ -1,0 +1,59 @@
+// The control factory: every dialog item a layout places on a tab, dialog
+// or page becomes one control object.  The identifier (the layout element's
+// name, compared whole and exactly) is offered first to the chain of named
+// builders, which know the identifiers of feature-specific classes; when
+// none claims it, the element's layout kind gives the generic class.  The
+// factory only constructs: binding the object to its feature is the
+// caller's `Initialize`.
+#pragma once
+
+#include <string>
+
+#include "platform/types.h"
+#include "platform/window.h"
+
+namespace Zqpf {
+
+class CCtrlBase;
+class CSystemUIInfo;
+class IDataMgr;
+
+// Layout kinds the factory knows.
+constexpr LONG kKindStaticText = 5;
+constexpr LONG kKindStaticTextWithGroup = 6;
+constexpr LONG kKindStaticTextTitle = 7;
+constexpr LONG kKindStaticTextDescription = 8;
+constexpr LONG kKindComboBox = 9;
+constexpr LONG kKindIconicComboBox = 10;
+constexpr LONG kKindListBox = 11;
+constexpr LONG kKindEditBox = 12;
+constexpr LONG kKindEditComboBox = 13;
+constexpr LONG kKindPushButton = 14;
+constexpr LONG kKindRadioButtons = 15;
+constexpr LONG kKindRadioButtonsWithGroup = 16;
+constexpr LONG kKindRadioButton = 17;
+constexpr LONG kKindCheckBox = 18;
+constexpr LONG kKindSpinEditBox = 19;
+constexpr LONG kKindStaticControl = 32;
+
+class CCtrCreator {
+  public:
+    CCtrCreator(CSystemUIInfo* info, IDataMgr* data) : m_info(info), m_data(data) {}
+    virtual ~CCtrCreator() = default;
+
+    // A new control for the element (owned by the caller), or none.
+    virtual CCtrlBase* Create(const std::string& name, HWND dialog, const std::string& display,
+                              void* context);
+    // The generic control for the element's layout kind, or none.
+    virtual CCtrlBase* CreateByKind(const std::string& name, HWND dialog,
+                                    const std::string& display);
+    // The chain of named builders; none when no builder knows the name.
+    CCtrlBase* CreateNamedControl(const std::string& name, HWND dialog, const std::string& display,
+                                  void* context);
+
+  private:
+    CSystemUIInfo* m_info;
+    IDataMgr* m_data;
+};
+
+}  // namespace Zqpf

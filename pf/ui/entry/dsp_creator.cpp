@@ -1,0 +1,143 @@
+#include "ui/entry/dsp_creator.h"
+
+#include <new>
+
+#include "framework/devicemodel/data_mgr.h"
+#include "framework/persistence/custom_form.h"
+#include "ui/controls/ctrl_base.h"
+#include "ui/favorites/favorite_data_cache.h"
+#include "ui/specialpages/sp_constraint_mgr.h"
+#include "ui/specialpages/sp_rule_evaluator.h"
+#include "ui/watermark/watermark_list.h"
+
+namespace Zqpf {
+
+namespace {
+
+template <typename T>
+T* Make(CSystemUIInfo* info, IDataMgr* data, const std::string& name, bool permission) {
+    return new (std::nothrow) T(info, data, name, permission);
+}
+
+bool IsOneOf(const std::string& name, std::initializer_list<const char*> names) {
+    for (const char* candidate : names)
+        if (name == candidate) return true;
+    return false;
+}
+
+}  // namespace
+
+CDspTab* CDspCreator::CreateTab(CSystemUIInfo* info, IDataMgr* data, bool permission,
+                                const std::string& name) {
+    if (name == "TAB_T012_Fax") return Make<CTabFax>(info, data, name, permission);
+    if (name == "TAB_T010_SpecialPages") return Make<CTabSepcialPage>(info, data, name, permission);
+    if (name == "TAB_T001_Configuration")
+        return Make<CTabConfiguration>(info, data, name, permission);
+    if (data != nullptr && data->GetLayoutTypeID(name) == kLayoutTab)
+        return Make<CDspTab>(info, data, name, permission);
+    return nullptr;
+}
+
+CDspDlg* CDspCreator::CreateDialog(CSystemUIInfo* info, IDataMgr* data, bool permission,
+                                   const std::string& name) {
+    if (name == "DLG_D066_AdvancedTraySelection")
+        return Make<CDlgAdvancedTraySelection>(info, data, name, permission);
+    if (name == "DLG_D008_SeparatorsCovers")
+        return Make<CDlgSeparatorsCovers>(info, data, name, permission);
+    if (IsOneOf(name, {"DLG_D009_TransparencySeparators", "DLG_D060_TransparencySeparators"}))
+        return Make<CDlgTransparencySeparators>(info, data, name, permission);
+    if (name == "DLG_D026_EditWatermark")
+        return Make<CDlgEditWatermark>(info, data, name, permission);
+    if (IsOneOf(name, {"DLG_D016_BookletCreation", "DLG_D025_BookletFinishing"}))
+        return Make<CDlgBookletCreation>(info, data, name, permission);
+    if (name == "DLG_D059_TrimmerSquareFold")
+        return Make<CDlgTrimmerSquareFold>(info, data, name, permission);
+    if (IsOneOf(name, {"DLG_D014_Folding", "DLG_D014_FoldingWithTrimmer"}))
+        return Make<CDlgFolding>(info, data, name, permission);
+    if (IsOneOf(name, {"DLG_D061_PosterBooklet", "DLG_D061_PosterBookletWithTrimmer",
+                       "DLG_D061_PosterBooklet_Creep", "DLG_D061_PosterBookletWithTrimmer_Creep"}))
+        return Make<CDlgPosterBooklet>(info, data, name, permission);
+    if (name == "DLG_D052_CustomForm") return Make<CDlgCustomForm>(info, data, name, permission);
+    if (name == "DLG_D048_EditSetting") return Make<CDlgEditSetting>(info, data, name, permission);
+    if (name == "DLG_D058_SaveSetting")
+        return Make<CDlgFavoriteSaveSetting>(info, data, name, permission);
+    if (name == "DLG_D002_SecurePrint") return Make<CDlgSecurePrint>(info, data, name, permission);
+    if (name == "DLG_D003_SamplePrint") return Make<CDlgSamplePrint>(info, data, name, permission);
+    if (data == nullptr) return nullptr;
+    const LONG type = data->GetLayoutTypeID(name);
+    if (type == kLayoutPropSheet) {
+        CDspPropSheet* sheet = Make<CDspPropSheet>(info, data, name, permission);
+        if (sheet != nullptr) sheet->CreatePages();
+        return sheet;
+    }
+    if (type == kLayoutDialog) return Make<CDspDlg>(info, data, name, permission);
+    return nullptr;
+}
+
+CDspPropPage* CDspCreator::CreatePropPage(CSystemUIInfo* info, IDataMgr* data, bool permission,
+                                          const std::string& name) {
+    if (data == nullptr) return nullptr;
+    if (data->GetLayoutTypeID(name) == kLayoutPropPage)
+        return Make<CDspPropPage>(info, data, name, permission);
+    return nullptr;
+}
+
+// ---- The classes of the factories' own rows --------------------------------------------
+
+INT_PTR CTabFax::OnSetActive(CMsgInfo& message) {
+    if (m_data != nullptr) m_data->SetOptionString("IsOpenFaxTab", "True");
+    return CDspTab::OnSetActive(message);
+}
+
+INT_PTR CTabFax::OnKillActive(CMsgInfo& message) {
+    const INT_PTR refused = CDspTab::OnKillActive(message);
+    if (refused != 0) return refused;
+    if (m_data != nullptr) m_data->SetOptionString("IsOpenFaxTab", "False");
+    return 0;
+}
+
+INT_PTR CTabSepcialPage::OnSetActive(CMsgInfo& message) {
+    if (m_data != nullptr) CSPConstraintMgr::GetInstance()->Update(m_data);
+    return CDspTab::OnSetActive(message);
+}
+
+INT_PTR CTabSepcialPage::OnKillActive(CMsgInfo& message) {
+    if (m_data != nullptr) {
+        CSPRuleEvaluator evaluator(m_data);
+        evaluator.EvaluateAll();
+    }
+    return CDspTab::OnKillActive(message);
+}
+
+CDspFlaggedDlg::~CDspFlaggedDlg() {
+    if (m_data != nullptr) m_data->SetOptionString(m_flag, "False");
+}
+
+CDlgEditWatermark::CDlgEditWatermark(CSystemUIInfo* info, IDataMgr* data, const std::string& name,
+                                     bool permission)
+    : CDspDlg(info, data, name, permission), m_list(CWaterMarkList::GetInstance(data)) {
+    if (data == nullptr) return;
+    std::u16string current;
+    if (data->GetOptionW("wmName", current) != S_OK) current.clear();
+    data->SetOptionW("wmOldName", current);
+    data->SetOptionString("IsOpenWatermarkDialog", "True");
+}
+
+CDlgCustomForm::CDlgCustomForm(CSystemUIInfo* info, IDataMgr* data, const std::string& name,
+                               bool permission)
+    : CDspDlg(info, data, name, permission),
+      m_forms(data != nullptr ? CForm::GetInstance(data->GetDeviceModelMgr()) : nullptr) {}
+
+CDlgEditSetting::CDlgEditSetting(CSystemUIInfo* info, IDataMgr* data, const std::string& name,
+                                 bool permission)
+    : CDspDlg(info, data, name, permission), m_cache(std::make_unique<CFavoriteDataCache>(data)) {
+    SetDisplayContext(m_cache.get());
+}
+
+CDlgEditSetting::~CDlgEditSetting() {
+    // The controls hold the context; they go first.
+    m_controls.clear();
+    SetDisplayContext(nullptr);
+}
+
+}  // namespace Zqpf

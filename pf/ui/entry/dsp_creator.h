@@ -1,0 +1,159 @@
+// The tab, dialog and page factories.  Every window of the user interface
+// is named by a layout element; `CDspCreator` turns the name into an object
+// of the display class that implements it: a class of its own where one is
+// listed, else the generic display for the element's layout type.  Names
+// compare whole and exactly; a name absent from the layout makes the layout
+// type query throw the layout handler's std::invalid_argument, which passes
+// through.  The caller owns what it gets.
+//
+// Also here: the few display classes whose whole behaviour is their
+// activation hooks or their open flag (the flag option is "True" while the
+// dialog object lives, set back to "False" by its destructor).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "ui/entry/dsp_kinds.h"
+
+namespace Zqpf {
+
+class CFavoriteDataCache;
+class CForm;
+class CWaterMarkList;
+
+// Layout types of the display elements.
+constexpr LONG kLayoutTab = 1;
+constexpr LONG kLayoutDialog = 2;
+constexpr LONG kLayoutPropSheet = 3;
+constexpr LONG kLayoutPropPage = 4;
+
+class CDspCreator {
+  public:
+    CDspCreator() = default;
+    virtual ~CDspCreator() = default;
+
+    // A tab display or none.
+    CDspTab* CreateTab(CSystemUIInfo* info, IDataMgr* data, bool permission,
+                       const std::string& name);
+    // A dialog display (a nested property sheet included) or none.
+    CDspDlg* CreateDialog(CSystemUIInfo* info, IDataMgr* data, bool permission,
+                          const std::string& name);
+    // A page display or none.
+    CDspPropPage* CreatePropPage(CSystemUIInfo* info, IDataMgr* data, bool permission,
+                                 const std::string& name);
+};
+
+// The fax tab: "IsOpenFaxTab" is "True" exactly while it is the active page.
+class CTabFax : public CDspTab {
+  public:
+    using CDspTab::CDspTab;
+    INT_PTR OnSetActive(CMsgInfo& message) override;
+    INT_PTR OnKillActive(CMsgInfo& message) override;
+};
+
+// The special-pages tab: the special-pages rules are brought up to date on
+// activation and evaluated when the tab is left.
+class CTabSepcialPage : public CDspTab {
+  public:
+    using CDspTab::CDspTab;
+    INT_PTR OnSetActive(CMsgInfo& message) override;
+    INT_PTR OnKillActive(CMsgInfo& message) override;
+};
+
+class CTabConfiguration : public CDspTab {
+  public:
+    using CDspTab::CDspTab;
+
+  private:
+    std::string m_first;
+    std::string m_second;
+};
+
+// A dialog whose open flag the destructor sets back to "False".
+class CDspFlaggedDlg : public CDspDlg {
+  public:
+    CDspFlaggedDlg(CSystemUIInfo* info, IDataMgr* data, const std::string& name, bool permission,
+                   const char* flag)
+        : CDspDlg(info, data, name, permission), m_flag(flag) {}
+    ~CDspFlaggedDlg() override;
+
+  private:
+    const char* m_flag;
+};
+
+#define KEL_FLAGGED_DIALOG(Class, Flag)                                                   \
+    class Class : public CDspFlaggedDlg {                                                 \
+      public:                                                                             \
+        Class(CSystemUIInfo* info, IDataMgr* data, const std::string& name, bool allowed) \
+            : CDspFlaggedDlg(info, data, name, allowed, Flag) {}                          \
+    };
+KEL_FLAGGED_DIALOG(CDlgBookletCreation, "IsOpenBookletCreationDialog")
+KEL_FLAGGED_DIALOG(CDlgSeparatorsCovers, "IsOpenSeparatorsCoversDialog")
+KEL_FLAGGED_DIALOG(CDlgTransparencySeparators, "IsOpenTransparencySeparatorsDialog")
+KEL_FLAGGED_DIALOG(CDlgFolding, "IsOpenFoldingDialog")
+KEL_FLAGGED_DIALOG(CDlgTrimmerSquareFold, "IsOpenTrimmerSquareFoldDialog")
+KEL_FLAGGED_DIALOG(CDlgPosterBooklet, "IsOpenPosterBookletDialog")
+KEL_FLAGGED_DIALOG(CDlgAdvancedTraySelection, "IsOpenAdvancedTraySelection")
+#undef KEL_FLAGGED_DIALOG
+
+// The held-job dialogs keep the user's text while they are open.
+class CDlgSecurePrint : public CDspDlg {
+  public:
+    using CDspDlg::CDspDlg;
+
+  private:
+    std::u16string m_text;
+};
+class CDlgSamplePrint : public CDspDlg {
+  public:
+    using CDspDlg::CDspDlg;
+
+  private:
+    std::u16string m_text;
+};
+
+// The watermark editor: the current watermark's name is kept as the old
+// name and "IsOpenWatermarkDialog" is "True" before the dialog is shown.
+class CDlgEditWatermark : public CDspDlg {
+  public:
+    CDlgEditWatermark(CSystemUIInfo* info, IDataMgr* data, const std::string& name,
+                      bool permission);
+    CWaterMarkList* GetWaterMarkList() const { return m_list; }
+
+  private:
+    CWaterMarkList* m_list;
+};
+
+// The custom-form dialog keeps the process-wide custom-form manager of the
+// data manager's device model.
+class CDlgCustomForm : public CDspDlg {
+  public:
+    CDlgCustomForm(CSystemUIInfo* info, IDataMgr* data, const std::string& name, bool permission);
+    CForm* GetFormManager() const { return m_forms; }
+
+  private:
+    CForm* m_forms;
+};
+
+// The favourites editor works on a copy of the favourites: its display
+// context, which every control of the dialog receives.
+class CDlgEditSetting : public CDspDlg {
+  public:
+    CDlgEditSetting(CSystemUIInfo* info, IDataMgr* data, const std::string& name, bool permission);
+    ~CDlgEditSetting() override;
+
+  private:
+    bool m_flag = false;
+    std::unique_ptr<CFavoriteDataCache> m_cache;
+};
+
+class CDlgFavoriteSaveSetting : public CDspDlg {
+  public:
+    using CDspDlg::CDspDlg;
+
+  private:
+    bool m_flag = false;
+};
+
+}  // namespace Zqpf

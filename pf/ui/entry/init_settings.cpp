@@ -1,0 +1,298 @@
+// The settings hand-over at the first display of a sheet: the launch
+// context, the load of the settings for it, the open-time rules of the
+// constraint engine, the notices queued for after the first display and the
+// decimal separator of the user's locale.  It runs once per sheet: its own
+// load marks the settings loaded and every later tab returns at once.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <vector>
+
+#include "framework/base/driver_info.h"
+#include "framework/base/text_helpers.h"
+#include "framework/constraint/cst_info.h"
+#include "framework/constraint/cst_message.h"
+#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/feature.h"
+#include "framework/devicemodel/modify_devmode.h"
+#include "framework/devicemodel/pre_config_info.h"
+#include "framework/devicemodel/qsb_info.h"
+#include "platform/nls.h"
+#include "platform/spooler.h"
+#include "ui/docevent/system_ui_info.h"
+#include "ui/docevent/temp_docprop_files.h"
+#include "ui/entry/dsp_base.h"
+
+namespace Zqpf {
+
+namespace {
+
+// The locale's decimal separator (LOCALE_SDECIMAL).
+constexpr LCTYPE kLocaleDecimal = 0x000E;
+
+std::string Option(IDataMgr* data, const std::string& feature, bool* ok = nullptr) {
+    std::string value;
+    const bool read = data->GetOptionString(feature, value) == S_OK;
+    if (ok != nullptr) *ok = read;
+    return read ? value : std::string();
+}
+
+void WritePairs(IDataMgr* data, const CFinalSolutionsInfo& solutions) {
+    const std::vector<CFeatureOptionEntry> pairs = solutions.GetList();
+    for (const CFeatureOptionEntry& pair : pairs) data->SetOptionString(pair.feature, pair.option);
+}
+
+std::u16string StringLibraries(IDataMgr* data) {
+    std::u16string text;
+    if (!data->GetLayoutText("String", text)) text.clear();
+    return text;
+}
+
+// The queued notice that a held job lacks its user ID.
+class CQueuedJobTypeNotice : public CDspOwnedObject {
+  public:
+    CQueuedJobTypeNotice(IDataMgr* data, const std::u16string& strings, HWND parent)
+        : m_message(data, strings, parent, {{"JobType", "NormalPrint"}}) {}
+    void Perform() override { m_message.Show(); }
+
+  private:
+    CCstMessage_16 m_message;
+};
+
+}  // namespace
+
+void CDspBase::InitSettings(bool onlyOnce, HWND window) {
+    if (m_data == nullptr || m_info == nullptr) return;
+    if (onlyOnce && m_data->IsSettingsLoaded()) return;
+    m_info->SetSheetWindow(window);
+    const LONG context = m_info->GetLaunchContext(window);
+    HANDLE printer = m_data->GetPrinterHandle();
+    {
+        CDocPropFile files(printer);
+        files.RemoveStaleFiles();
+    }
+    m_data->LoadSettings(printer, context, true, false);
+    IDeviceModelMgr* manager = m_data->GetDeviceModelMgr();
+    if (manager != nullptr && manager->GetQsbInfo() != nullptr)
+        manager->GetQsbInfo()->Load(printer, static_cast<int>(context));
+    // An application's DEVMODE brings its fonts, tray and paper size.
+    if (context == kLaunchApplication && manager != nullptr) {
+        CModifyDevmode modify(manager);
+        modify.SyncPublicDevmodePartial();
+        CheckApplicationDevmode();
+    }
+    RunOpenChecks(window);
+    CheckHeaderFooterLimit();
+    SetDecimalSeparator();
+}
+
+bool CDspBase::GetAdministratorOption(const std::string& feature, std::string& option) {
+    IDeviceModelMgr* manager = m_data->GetDeviceModelMgr();
+    CCustomizeInfo customize(manager);
+    if (manager != nullptr && customize.IsDefaultOptionFlag(feature))
+        return customize.GetDefaultOption(feature, option);
+    PrinterInfoBuffer info(m_data->GetPrinterHandle(), 2);
+    if (info.Load()) {
+        const auto* printer = info.As<PRINTER_INFO_2W>();
+        if (printer != nullptr && printer->pDevMode != nullptr) {
+            // The DEVMODE lies in the spooler's answer: it is read only when
+            // its whole size does.
+            const BYTE* begin = info.Data();
+            const BYTE* end = begin + info.Size();
+            const auto* devmode = reinterpret_cast<const BYTE*>(printer->pDevMode);
+            if (devmode < begin || end - devmode < static_cast<std::ptrdiff_t>(sizeof(DEVMODEW)))
+                return false;
+            const DWORD size =
+                static_cast<DWORD>(printer->pDevMode->dmSize) + printer->pDevMode->dmDriverExtra;
+            if (static_cast<std::ptrdiff_t>(size) > end - devmode) return false;
+            const char* read = nullptr;
+            if (m_data->GetOptionFromDevmode(printer->pDevMode, size, feature.c_str(), &read) !=
+                    S_OK ||
+                read == nullptr)
+                return false;
+            option = read;
+            return true;
+        }
+    }
+    std::vector<std::string> values;
+    if (m_data->GetFeatureDDAttribute(feature, "DefaultOption", values) != S_OK || values.empty())
+        return false;
+    option = values.front();
+    return true;
+}
+
+void CDspBase::CheckApplicationDevmode() {
+    static const char* const kApplicationFeatures[] = {
+        "PaperSize", "PaperType", "Resolution",   "Duplex",   "Collate",   "Orientation",
+        "ColorMode", "InputBin",  "AppZoomValue", "TTOption", "ICMMethod", "ICMIntent"};
+    IDeviceModelMgr* manager = m_data->GetDeviceModelMgr();
+    bool messageDue = false;
+    for (const char* feature : kApplicationFeatures) {
+        bool read = false;
+        const std::string current = Option(m_data, feature, &read);
+        if (!read) continue;
+        std::string administrator;
+        if (!GetAdministratorOption(feature, administrator) || administrator == current) continue;
+        CWhyCstInfo why;
+        m_data->CstResolveQuiet(nullptr, 0, feature, current, &why);
+        // The application's choice stands unless it is in conflict.
+        if (why.GetCauses().empty()) continue;
+        m_data->SetOptionString(feature, administrator);
+        CFinalSolutionsInfo solutions;
+        if (m_data->CstCheckAndConfirm(nullptr, 0, feature, current, &solutions)) {
+            WritePairs(m_data, solutions);
+        } else if (manager != nullptr && manager->IsCustomizedDriver() && solutions.IsWarning()) {
+            messageDue = true;
+        }
+    }
+    if (messageDue) {
+        CCstMessage_113 message(m_data, StringLibraries(m_data), m_parent);
+        message.Show();
+    }
+}
+
+void CDspBase::RunOpenChecks(HWND window) {
+    CFinalSolutionsInfo solutions;
+    m_data->CstCheckAndConfirm(nullptr, 0, "AllProp", "OPEN", &solutions);
+    WritePairs(m_data, solutions);
+    if (m_info->GetSheetKind() != 1) return;
+    QueueJobTypeNotice();
+    PostMessageW(window, kMsgPostInit, 0, 0);
+    CheckOutputPaperSize();
+    CheckTraySelection();
+    const bool accepted = m_data->CstCheckAndConfirm(nullptr, 0, "DocProp", "OPEN", &solutions);
+    if (accepted || !solutions.IsWarning()) {
+        WritePairs(m_data, solutions);
+    } else {
+        // A rule would change a feature the administrator locked: the
+        // locked features keep their values, nothing of the answer is set.
+        return;
+    }
+    CheckSecurePasscode();
+}
+
+void CDspBase::QueueJobTypeNotice() {
+    IDeviceModelMgr* manager = m_data->GetDeviceModelMgr();
+    if (manager == nullptr) return;
+    CCustomizeInfo customize(manager);
+    if (manager->IsCustomizedDriver() && customize.IsNotChange("JobType")) return;
+    const bool gwl = Option(m_data, "PDLKind") == "GWL";
+    const std::string job = Option(m_data, "JobType");
+    bool due = gwl && job == "SamplePrint" && Option(m_data, "Copies") == "1";
+    if (!due && gwl && (job == "SamplePrint" || job == "SecurePrint")) {
+        CPreConfigInfo preConfig(m_data->GetPrinterHandle());
+        const bool administered =
+            customize.IsFixedTo("JobType", "SamplePrint") ||
+            customize.IsFixedTo("JobType", "SecurePrint") ||
+            customize.IsCurrentAndDefault("JobType", "SamplePrint") ||
+            customize.IsCurrentAndDefault("JobType", "SecurePrint") ||
+            IsPreConfigDefaultAndCurrent(preConfig, "JobType", "SamplePrint", m_data) ||
+            IsPreConfigEnforcedAndCurrent(preConfig, "JobType", "SamplePrint", m_data) ||
+            IsPreConfigDefaultAndCurrent(preConfig, "JobType", "SecurePrint", m_data) ||
+            IsPreConfigEnforcedAndCurrent(preConfig, "JobType", "SecurePrint", m_data);
+        std::u16string user;
+        if (m_data->GetOptionW("SecurePrintUserID", user) != S_OK) user.clear();
+        due = !administered && user.empty();
+    }
+    if (!due) return;
+    AddOwnedObject(
+        std::make_unique<CQueuedJobTypeNotice>(m_data, StringLibraries(m_data), m_parent));
+}
+
+void CDspBase::CheckSecurePasscode() {
+    if (Option(m_data, "JobType") != "SecurePrint") return;
+    // Only the passcode's length is looked at; its value goes nowhere.
+    std::u16string passcode;
+    if (m_data->GetOptionW("SecurePrintPasscode", passcode) != S_OK) passcode.clear();
+    bool read = false;
+    const std::string minimum = Option(m_data, "MinDigitPasscode", &read);
+    const long digits = read ? std::strtol(minimum.c_str(), nullptr, 10) : 0;
+    if (digits <= 0 || static_cast<long>(passcode.size()) >= digits) return;
+    CPreConfigInfo preConfig(m_data->GetPrinterHandle());
+    std::string enforced;
+    if (preConfig.GetEnforcedValue("JobType", enforced)) return;
+    m_data->SetOptionString("JobType", "NormalPrint");
+}
+
+void CDspBase::CheckOutputPaperSize() {
+    if (Option(m_data, "PDLKind") != "GWL" || Option(m_data, "ThinkGreenPrint") != "On") return;
+    bool read = false;
+    const std::string output = Option(m_data, "OutputPaperSize", &read);
+    if (!read) return;
+    std::vector<std::string> sizes;
+    if (!m_data->CstEvaluateMacro("@CM_OutputPaperSize_CanSelectPaperSize", "OutputPaperSize",
+                                  sizes))
+        return;
+    const bool listed = std::find(sizes.begin(), sizes.end(), output) != sizes.end();
+    if (!listed) {
+        std::vector<std::string> fallback;
+        if (m_data->GetFeatureDDAttribute("OutputPaperSize", "DefaultOption", fallback) == S_OK &&
+            !fallback.empty())
+            m_data->SetOptionString("OutputPaperSize", fallback.front());
+        m_data->SetOptionString("ThinkGreenPrint", "Off");
+        return;
+    }
+    if (output != "SameAsPaperSize") return;
+    sizes.clear();
+    if (!m_data->CstEvaluateMacro("@CM_PaperSize_ForcePaperType_CannotSelectBy_BypassPaperType",
+                                  "PaperSize", sizes))
+        return;
+    const std::string paper = Option(m_data, "PaperSize", &read);
+    if (!read || std::find(sizes.begin(), sizes.end(), paper) == sizes.end()) return;
+    std::vector<std::string> fallback;
+    if (m_data->GetFeatureDDAttribute("PaperSize", "DefaultOption", fallback) == S_OK &&
+        !fallback.empty())
+        m_data->SetOptionString("PaperSize", fallback.front());
+}
+
+void CDspBase::CheckTraySelection() {
+    bool read = false;
+    const std::string pdl = Option(m_data, "PDLKind", &read);
+    if (!read || pdl == "PS") return;
+    if (m_info->GetKnownLaunchContext() != kLaunchApplication) return;
+    if (Option(m_data, "PaperTraySelectionMethod") == "Application" &&
+        Option(m_data, "DefaultSource") == "FormSource")
+        m_data->SetOptionString("InputBin", "Auto");
+}
+
+void CDspBase::CheckHeaderFooterLimit() {
+    if (Option(m_data, "PDLKind") == "PS") return;
+    bool administers = false;
+    std::vector<BYTE> buffer;
+    DWORD needed = 0;
+    HANDLE printer = m_data->GetPrinterHandle();
+    GetPrinterW(printer, 1, nullptr, 0, &needed);
+    if (needed >= sizeof(PRINTER_INFO_1W)) {
+        buffer.resize(needed);
+        if (GetPrinterW(printer, 1, buffer.data(), needed, &needed)) {
+            const auto* info = reinterpret_cast<const PRINTER_INFO_1W*>(buffer.data());
+            PRINTER_DEFAULTSW defaults{};
+            defaults.DesiredAccess = PRINTER_ALL_ACCESS;
+            HANDLE admin = nullptr;
+            if (info->pName != nullptr && OpenPrinterW(info->pName, &admin, &defaults)) {
+                administers = true;
+                ClosePrinter(admin);
+            }
+        }
+    }
+    const bool fromApplication = m_info->GetKnownLaunchContext() == kLaunchApplication;
+    if ((fromApplication || !administers) && Option(m_data, "HeaderFooterLimit") == "On")
+        m_data->SetOptionString("IsEnableChangeHF", "True");
+}
+
+void CDspBase::SetDecimalSeparator() {
+    const int length = GetLocaleInfoW(LOCALE_USER_DEFAULT, kLocaleDecimal, nullptr, 0);
+    if (length <= 0 || length > 16) return;
+    std::vector<WCHAR> buffer(static_cast<size_t>(length));
+    const int written = GetLocaleInfoW(LOCALE_USER_DEFAULT, kLocaleDecimal, buffer.data(), length);
+    if (written <= 0) return;
+    const std::u16string separator(buffer.data());
+    if (separator.size() != 1) return;
+    const std::string utf8 = WideToUtf8(separator);
+    if (utf8.empty() || IsDBCSLeadByte(static_cast<BYTE>(utf8[0]))) return;
+    m_data->SetOptionW("DecimalComma", separator);
+}
+
+}  // namespace Zqpf

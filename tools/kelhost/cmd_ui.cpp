@@ -1,0 +1,355 @@
+// kelhost ui: plays the core driver's DocumentPropertySheets or
+// DevicePropertySheets for an installed printer through the common
+// property-sheet host, with the user-interface plug-in reached through its
+// class factory.  The sheet's pages and controls can be printed as a text
+// tree, a script of the automation's actions drives the sheet, and what the
+// sheet saves on OK is kept for the next process (the printer's DEVMODE as
+// the host keeps it, the settings stores as the plug-in writes them).
+//
+// The plug-in is linked into the host rather than loaded from its shared
+// library: windows, modules and the automation driver must be the ones the
+// host's window layer holds, and a loaded library brings a second copy of
+// that layer.  The road is the library's own: the class factory of
+// DllGetClassObject, then the OEM UI interface.
+
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "command.h"
+#include "framework/base/driver_info.h"
+#include "framework/base/text_helpers.h"
+#include "host_printer_context.h"
+#include "platform/automation.h"
+#include "platform/compstui.h"
+#include "platform/controls.h"
+#include "platform/dialog.h"
+#include "platform/printcore.h"
+#include "platform/printoem.h"
+#include "platform/propsheet.h"
+#include "spooler_access.h"
+#include "ui/entry/layout_check.h"
+#include "ui/entry/ui_plugin.h"
+
+namespace kelhost {
+namespace {
+
+const char kUsage[] =
+    "usage: kelhost ui PRINTER document|device [--script FILE] [--show]\n"
+    "                  [--from preferences|defaults|application] [--ps]\n"
+    "\n"
+    "Opens the printer's document-properties or printer-properties sheet as\n"
+    "the core driver does, with the pages of the user-interface plug-in.\n"
+    "\n"
+    "  --show    prints the sheet's pages and their controls as a text tree\n"
+    "            (class, id, layout name, text, and the states checked,\n"
+    "            disabled, hidden), each page as it is first shown\n"
+    "  --script FILE\n"
+    "            applies the automation's actions, one per line (blank lines\n"
+    "            and lines starting with # are skipped):\n"
+    "              click SEL | press-outside SEL | check SEL | uncheck SEL\n"
+    "              set SEL \"text\" | focus SEL | tab | shift-tab\n"
+    "              sheet-tab N|\"title\" | ok | apply | cancel\n"
+    "              answer msgbox ok|cancel|yes|no|N | answer dialog N\n"
+    "              expect SEL | advance MS\n"
+    "            SEL is a control id, text:TEXT, class:NAME#N or a layout name\n"
+    "            (CHK_T013_Collate).  A line that does not parse is reported\n"
+    "            with its number before anything runs; a control that is not\n"
+    "            there when its line runs fails the run.  A script must end\n"
+    "            the sheet (ok or cancel).\n"
+    "  --from    where a document sheet is opened from: the printing\n"
+    "            preferences (the default), the printing defaults, or an\n"
+    "            application (launch contexts 2, 1 and 3)\n"
+    "  --ps      plays the PostScript core driver over the printer's PPD\n"
+    "\n"
+    "Without a script the sheet closes with Cancel after --show, and nothing\n"
+    "is saved.  On OK the plug-in saves its settings and the printer's DEVMODE\n"
+    "is kept, so that `kelhost settings PRINTER` shows the change.  Message\n"
+    "boxes are answered as everywhere in kelhost (--answer, the terminal, the\n"
+    "default button).  Exit codes: 0 done, 1 the sheet failed (a failed step,\n"
+    "a layout that names a template or item its library lacks), 2 bad input.\n";
+
+struct ReleasePlugin {
+    void operator()(IPrintOemUI2* p) const {
+        if (p) p->Release();
+    }
+};
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string ClassName(HWND window) {
+    WCHAR name[64] = {};
+    const int length = GetClassNameW(window, name, 64);
+    return Narrow(std::u16string(name, length > 0 ? static_cast<size_t>(length) : 0));
+}
+
+bool IsCheckable(HWND window) {
+    if (Lower(ClassName(window)) != "button") return false;
+    const DWORD kind = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)) & BS_TYPEMASK;
+    return kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX || kind == BS_3STATE ||
+           kind == BS_AUTO3STATE || kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON;
+}
+
+void PrintControls(std::ostream& out, HWND parent, int depth) {
+    for (HWND child = GetWindow(parent, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        const std::string cls = ClassName(child);
+        if (Lower(cls) == "tooltips_class32") continue;
+        out << std::string(static_cast<size_t>(depth) * 2, ' ') << cls << " "
+            << GetDlgCtrlID(child);
+        const std::string name = Narrow(PfControlName(child));
+        if (!name.empty()) out << " [" << name << "]";
+        out << " " << pfui::TraceText(child, pfui::Text(child));
+        if (IsCheckable(child)) out << (pfui::Checked(child) ? " checked" : " unchecked");
+        if (!pfui::Enabled(child)) out << " disabled";
+        if (!pfui::Visible(child)) out << " hidden";
+        out << "\n";
+    }
+}
+
+// The sheet's pages, each made current once so that it exists, and the
+// first page current again afterwards.
+void PrintSheet(std::ostream& out, HWND sheet) {
+    out << "sheet " << JsonString(Narrow(pfui::Text(sheet))) << "\n";
+    const int pages = pfui::SheetPageCount(sheet);
+    const int start = pfui::SheetCurrentPage(sheet);
+    for (int i = 0; i < pages; ++i) {
+        pfui::SheetTab(sheet, i);
+        HWND page = pfui::SheetPage(sheet, i);
+        out << "  page " << i + 1 << " " << JsonString(Narrow(pfui::SheetPageTitle(sheet, i)));
+        if (page != nullptr) {
+            const std::string name = Narrow(PfDialogName(page));
+            if (!name.empty()) out << " [" << name << "]";
+        }
+        out << "\n";
+        if (page != nullptr) PrintControls(out, page, 2);
+    }
+    if (pages > 0 && start >= 0 && start < pages) pfui::SheetTab(sheet, start);
+}
+
+// A script line as failures and the trace name it: the text of a `set`
+// line is left out, since it may be a password.
+std::string Shown(const std::string& line) {
+    const size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos || line.compare(first, 4, "set ") != 0) return line;
+    const size_t quote = line.find('"', first);
+    return quote == std::string::npos ? line : line.substr(0, quote) + "\"***\"";
+}
+
+struct ScriptLine {
+    int number;
+    std::string text;
+};
+
+bool ReadScript(Context& ctx, const std::string& file, std::vector<ScriptLine>& lines) {
+    std::ifstream in(file);
+    if (!in) {
+        *ctx.err << "kelhost ui: cannot read the script " << file << "\n";
+        return false;
+    }
+    std::string line;
+    int number = 0;
+    bool ok = true;
+    while (std::getline(in, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || line[first] == '#') continue;
+        pfui::Step step;
+        std::string error;
+        if (!pfui::ParseStep(line, step, error)) {
+            *ctx.err << "kelhost ui: " << file << ":" << number << ": " << error << "\n";
+            ok = false;
+            continue;
+        }
+        lines.push_back({number, line});
+    }
+    return ok;
+}
+
+int Run(Context& ctx, std::vector<std::string>& args) {
+    std::string script, from;
+    bool missing = false;
+    const bool hasScript = TakeOption(args, "--script", &script, &missing);
+    if (missing) return Fail(ctx, "--script needs a file");
+    TakeOption(args, "--from", &from, &missing);
+    if (missing) return Fail(ctx, "--from needs a value");
+    const bool show = TakeFlag(args, "--show");
+    const bool ps = TakeFlag(args, "--ps");
+    for (const std::string& a : args)
+        if (a.rfind("--", 0) == 0) return Fail(ctx, "unknown option " + a);
+    if (args.size() != 2) return Fail(ctx, "expected PRINTER and document or device");
+    const std::string printer = args[0];
+    const std::string kind = args[1];
+    if (kind != "document" && kind != "device")
+        return Fail(ctx, "expected document or device, not " + kind);
+    const bool document = kind == "document";
+    if (from.empty()) from = "preferences";
+    if (from != "preferences" && from != "defaults" && from != "application")
+        return Fail(ctx, "--from " + from + ": expected preferences, defaults or application");
+    if (!document && from != "preferences") return Fail(ctx, "--from is for document sheets");
+
+    std::vector<ScriptLine> lines;
+    if (hasScript && !ReadScript(ctx, script, lines)) return 2;
+
+    PrinterHandle handle;
+    DWORD error = handle.Open(Wide(printer), PRINTER_ALL_ACCESS);
+    if (error == ERROR_ACCESS_DENIED) error = handle.Open(Wide(printer), PRINTER_ACCESS_USE);
+    if (error != ERROR_SUCCESS)
+        return Error(ctx, "cannot open printer \"" + printer + "\": " + ErrorText(error));
+
+    // The core driver played, over the printer's model file.
+    std::u16string modelFile;
+    if (ps) {
+        modelFile = Zqpf::GetDependentFilePath(handle.get(), u".ppd");
+    } else {
+        Zqpf::CDriverInfo3 info(handle.get());
+        const DRIVER_INFO_3W* record = info.GetBuffer();
+        if (record != nullptr && record->pDataFile != nullptr) modelFile = record->pDataFile;
+    }
+    if (modelFile.empty())
+        return Error(ctx, "printer \"" + printer + "\" has no model file for this core driver");
+    IUnknown* rawHelper = nullptr;
+    std::string diagnostic;
+    if (FAILED(PfCreateCoreHelper(ps ? PfCoreDriverKind::PostScript : PfCoreDriverKind::Unidrv,
+                                  modelFile.c_str(), &rawHelper, &diagnostic)))
+        return Error(ctx, "cannot read " + Narrow(modelFile) + ": " + diagnostic);
+    std::unique_ptr<IUnknown, ReleaseUnknown> helper(rawHelper);
+
+    // The plug-in, through its class factory.
+    void* object = nullptr;
+    if (FAILED(Zqpf::UiGetClassObject(CLSID_OEMUI, IID_IClassFactory, &object)) ||
+        object == nullptr)
+        return Error(ctx, "the user-interface plug-in offers no class factory");
+    auto* factory = static_cast<IClassFactory*>(object);
+    void* instance = nullptr;
+    const HRESULT made = factory->CreateInstance(nullptr, IID_IPrintOemUI, &instance);
+    factory->Release();
+    if (FAILED(made) || instance == nullptr)
+        return Error(ctx, "the user-interface plug-in made no object");
+    std::unique_ptr<IPrintOemUI2, ReleasePlugin> plugin(static_cast<IPrintOemUI2*>(instance));
+    plugin->PublishDriverInterface(helper.get());
+    plugin->PublishDriverInterface(helper.get());
+    IPrintOemUI2* entry = plugin.get();
+    PfCoreDriverSetPlugInDevMode(
+        helper.get(), handle.get(),
+        [entry](DWORD mode, POEMDMPARAM param) { return entry->DevMode(mode, param); });
+
+    // The printer's DEVMODE as the host keeps it, with the plug-in's block.
+    const auto devmodeFile = DevmodeFile(ctx.root, printer, ps);
+    std::vector<BYTE> devmode;
+    if (!ReadKeptDevmode(devmodeFile, helper.get(), devmode)) {
+        std::vector<BYTE> fresh;
+        if (FAILED(PfCoreDriverDefaultDevmode(helper.get(), fresh, Wide(printer).c_str())) ||
+            FAILED(PfCoreDriverSetCurrentDevmode(helper.get(),
+                                                 reinterpret_cast<DEVMODEW*>(fresh.data()),
+                                                 static_cast<DWORD>(fresh.size()))) ||
+            FAILED(PfCoreDriverGetCurrentDevmode(helper.get(), devmode)))
+            return Error(ctx, "cannot make a DEVMODE for printer \"" + printer + "\"");
+    }
+    auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
+    const size_t blockOffset = static_cast<size_t>(dm->dmSize) + PF_CORE_PRIVATE_SIZE;
+    if (devmode.size() <= blockOffset)
+        return Error(ctx, "the DEVMODE of printer \"" + printer + "\" holds no plug-in block");
+
+    std::u16string printerName = Wide(printer);
+    OEMUIPSPARAM param{};
+    param.cbSize = sizeof param;
+    param.hPrinter = handle.get();
+    param.pPrinterName = printerName.data();
+    param.pPublicDM = dm;
+    param.pOEMDM = devmode.data() + blockOffset;
+    if (document && from != "application") param.dwFlags |= DM_USER_DEFAULT;
+
+    // The owner chain the sheet is opened from.
+    std::vector<pfui::OwnerLevel> levels;
+    if (!document) {
+        levels = {{u"Printers", nullptr}, {printerName + u" Properties", nullptr}};
+    } else if (from == "defaults") {
+        levels = {{u"Printers", nullptr}, {printerName + u" Printing Defaults", nullptr}};
+    } else if (from == "preferences") {
+        levels = {{u"Printers", nullptr}, {printerName + u" Printing Preferences", nullptr}};
+    } else {
+        levels = {{u"Application", nullptr}};
+    }
+    HWND owner = pfui::BuildOwnerChain(levels);
+
+    std::vector<std::string> failures;
+    pfui::Reset();
+    pfui::SetMode(hasScript ? pfui::Mode::Strict : pfui::Mode::Lenient);
+    pfui::SetFailureHandler(
+        [&failures](const std::string& message) { failures.push_back(message); });
+
+    std::vector<std::string> layoutProblems;
+    auto* oem = static_cast<Zqpf::IOemUI*>(plugin.get());
+    PfComPropSheetHost host(owner);
+    auto ownerCall = [&](PPROPSHEETUI_INFO info, LPARAM lParam) -> LONG {
+        const HRESULT result = document ? plugin->DocumentPropertySheets(info, lParam)
+                                        : plugin->DevicePropertySheets(info, lParam);
+        if (info->Reason != PROPSHEETUI_REASON_INIT) return static_cast<LONG>(result);
+        // The core driver's own answer to INIT; a layout whose templates do
+        // not fit it ends the sheet before it is shown.
+        layoutProblems =
+            Zqpf::CheckLayoutTemplates(&oem->GetDataMgr(), document ? "DOCPROP" : "DEVPROP");
+        return layoutProblems.empty() && oem->HasPropertySheet() ? 1 : 0;
+    };
+
+    if (show) {
+        pfui::Queue("show the sheet", [&ctx] {
+            HWND sheet = pfui::CurrentSheet();
+            if (sheet != nullptr) PrintSheet(*ctx.out, sheet);
+        });
+    }
+    for (const ScriptLine& line : lines) {
+        pfui::Step step;
+        std::string error;
+        pfui::ParseStep(line.text, step, error);
+        pfui::Queue(script + ":" + std::to_string(line.number) + ": " + Shown(line.text), step);
+    }
+
+    const PfComPropSheetRun run = host.Run(ownerCall, reinterpret_cast<LPARAM>(&param));
+    pfui::SetFailureHandler(nullptr);
+    pfui::DestroyOwnerChain(owner);
+
+    for (const std::string& problem : layoutProblems) *ctx.err << "kelhost ui: " << problem << "\n";
+    if (!layoutProblems.empty()) return 1;
+    if (run.initResult < 1) return Error(ctx, "the plug-in added no pages to the sheet");
+    for (const std::string& failure : failures) *ctx.err << "kelhost ui: " << failure << "\n";
+
+    if (run.sheetResult == 1) {
+        // The core driver keeps its DEVMODE: its own part as it holds it,
+        // the public fields and the plug-in's block as the sheet left them.
+        std::vector<BYTE> current;
+        if (SUCCEEDED(PfCoreDriverGetCurrentDevmode(helper.get(), current)) &&
+            current.size() == devmode.size()) {
+            for (size_t i = 0; i < current.size(); ++i) {
+                const bool sizes = i >= offsetof(DEVMODEW, dmSize) &&
+                                   i < offsetof(DEVMODEW, dmDriverExtra) + sizeof(WORD);
+                const bool core = i >= dm->dmSize && i < blockOffset;
+                if (!sizes && !core) current[i] = devmode[i];
+            }
+        } else {
+            current = devmode;
+        }
+        if (!WriteKeptDevmode(devmodeFile, current))
+            return Error(ctx, "cannot keep the DEVMODE in " + devmodeFile.string());
+        *ctx.out << "sheet: OK, " << run.setResultCalls << " page(s) applied, settings saved\n";
+    } else if (run.sheetResult == 0) {
+        *ctx.out << "sheet: closed without OK, nothing saved\n";
+    } else {
+        return Error(ctx, "the sheet could not be shown");
+    }
+    return failures.empty() ? 0 : 1;
+}
+
+KelhostCommand registration({"ui", "opens a printer's property sheet and drives it", kUsage, Run});
+
+}  // namespace
+}  // namespace kelhost
