@@ -17,7 +17,7 @@
 #include "framework/devicemodel/device_model_mgr.h"
 #include "framework/devicemodel/feature.h"
 #include "framework/devicemodel/modify_devmode.h"
-#include "framework/devicemodel/pre_config_info.h"
+#include "framework/devicemodel/pre_config_checks.h"
 #include "framework/devicemodel/qsb_info.h"
 #include "platform/nls.h"
 #include "platform/spooler.h"
