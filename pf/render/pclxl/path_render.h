@@ -13,6 +13,7 @@
 
 #include "platform/types.h"
 #include "platform/winddi.h"
+#include "render/pagecontrol/page_transform.h"
 
 namespace Zqpf {
 
@@ -76,6 +77,10 @@ constexpr LONG kMaxRealizedBrushSide = 256;
 
 BOOL RenderRealizeBrush(BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* pattern, SURFOBJ* mask,
                         XLATEOBJ* translation, ULONG hatch);
+
+// A x B for the placement's 2 x 3 transforms (row vectors: a point goes
+// through A first).
+PageTransform ComposeTransform(const PageTransform& a, const PageTransform& b);
 
 // A device colour of the engine's blue-green-red palette as red, green, blue.
 void DeviceColorToRgb(ULONG color, BYTE rgb[3]);

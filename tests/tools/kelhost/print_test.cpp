@@ -153,6 +153,30 @@ TEST_F(PrintCommandTest, EverySampleDocumentPrintsAndDecodes) {
     }
 }
 
+TEST_F(PrintCommandTest, AGeometricPenFollowsTheWorldTransform) {
+    const std::string file = Script("geo.kds",
+                                    "page\ntransform 2 0 0 2 0 0\npen 10 #000000 geometric\n"
+                                    "polyline 100 100 800 400 1500 100\n");
+    pclxl_test::Job job;
+    ASSERT_NO_FATAL_FAILURE(PrintAndDecode({file}, &job));
+    const auto& ops = job.stream.operators;
+    size_t paint = 0;
+    for (size_t i = 0; i < ops.size(); ++i)
+        if (ops[i].Name() == "PaintPath") paint = i;
+    ASSERT_GT(paint, 0u);
+    // The placement is scaled by the world just for the paint, and put back.
+    auto scaleBefore = [&](size_t at) -> double {
+        for (size_t i = at; i-- > 0;)
+            if (ops[i].Name() == "SetPageScale") return ops[i].attributes[0].value.numbers[0];
+        return 0;
+    };
+    EXPECT_EQ(scaleBefore(paint), 2.0);
+    size_t after = paint + 1;
+    while (after < ops.size() && ops[after].Name() != "SetPageScale") ++after;
+    ASSERT_LT(after, ops.size());
+    EXPECT_EQ(ops[after].attributes[0].value.numbers[0], 1.0);
+}
+
 TEST_F(PrintCommandTest, SamePenAndBrushGoOutOnce) {
     std::string text = "pen 5 #102030\nbrush solid #C0C0C0\n";
     for (int i = 0; i < 40; ++i) {
