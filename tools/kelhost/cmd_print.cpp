@@ -95,30 +95,20 @@ int JobDevmode(Context& ctx, const std::string& printer, std::vector<std::string
                                   " refused by the printer's rules; nothing was printed");
         }
     }
-    // The settings go into the DEVMODE as at print time; the DEVMODE file
-    // is kept only for the moment it takes to read it back.
+    // The settings go into the DEVMODE as at print time; the job's DEVMODE
+    // is made from them without being kept, so the settings given for the
+    // job stay the job's.
     if (manager.SaveSettings(manager.GetPrinterHandle(), Zqpf::kSourcePrintTime) != S_OK)
         return Error(ctx, "cannot take the settings of printer \"" + printer + "\"");
-    const std::filesystem::path file = DevmodeFile(ctx.root, printer, false);
-    std::error_code ec;
-    const bool hadFile = std::filesystem::exists(file, ec);
-    std::string before;
-    if (hadFile) {
-        std::ifstream in(file, std::ios::binary);
-        before.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
     std::string error;
-    const bool kept = context.KeepDevmode(error);
     std::vector<BYTE> taken;
-    const bool read = kept && ReadKeptDevmode(file, context.CoreHelper(), taken);
-    if (hadFile) {
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out.write(before.data(), static_cast<std::streamsize>(before.size()));
-    } else {
-        std::filesystem::remove(file, ec);
-    }
-    if (!kept) return Error(ctx, error);
-    if (!read) return Error(ctx, "cannot read the job's DEVMODE back");
+    if (!context.CurrentDevmode(taken, error)) return Error(ctx, error);
+    // The core driver takes it as it takes any DEVMODE it is given.
+    if (FAILED(PfCoreDriverSetCurrentDevmode(context.CoreHelper(),
+                                             reinterpret_cast<const DEVMODEW*>(taken.data()),
+                                             static_cast<DWORD>(taken.size()))) ||
+        FAILED(PfCoreDriverGetCurrentDevmode(context.CoreHelper(), taken)))
+        return Error(ctx, "cannot read the job's DEVMODE back");
     *devmode = std::move(taken);
     return 0;
 }

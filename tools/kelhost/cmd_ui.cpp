@@ -242,18 +242,20 @@ int Run(Context& ctx, std::vector<std::string>& args) {
         helper.get(), handle.get(),
         [entry](DWORD mode, POEMDMPARAM param) { return entry->DevMode(mode, param); });
 
-    // The printer's DEVMODE as the host keeps it, with the plug-in's block.
-    const auto devmodeFile = DevmodeFile(ctx.root, printer, ps);
-    std::vector<BYTE> devmode;
-    if (!ReadKeptDevmode(devmodeFile, helper.get(), devmode)) {
-        std::vector<BYTE> fresh;
-        if (FAILED(PfCoreDriverDefaultDevmode(helper.get(), fresh, Wide(printer).c_str())) ||
-            FAILED(PfCoreDriverSetCurrentDevmode(helper.get(),
-                                                 reinterpret_cast<DEVMODEW*>(fresh.data()),
-                                                 static_cast<DWORD>(fresh.size()))) ||
-            FAILED(PfCoreDriverGetCurrentDevmode(helper.get(), devmode)))
-            return Error(ctx, "cannot make a DEVMODE for printer \"" + printer + "\"");
+    // The printer's DEVMODE as the host keeps it, with the plug-in's block,
+    // read and (on OK) written back under the printer's settings lock, so a
+    // change made meanwhile by another process is not lost.
+    SettingsLock lock;
+    {
+        std::string lockError;
+        if (!lock.Acquire(ctx.root, printer, lockError)) return Error(ctx, lockError);
     }
+    std::filesystem::path devmodeFile;
+    std::vector<BYTE> devmode;
+    if (const int failed =
+            TakeHostDevmode(ctx, printer, ps, helper.get(), false, devmodeFile, devmode);
+        failed != 0)
+        return failed;
     auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
     const size_t blockOffset = static_cast<size_t>(dm->dmSize) + PF_CORE_PRIVATE_SIZE;
     if (devmode.size() <= blockOffset)
@@ -338,8 +340,9 @@ int Run(Context& ctx, std::vector<std::string>& args) {
         } else {
             current = devmode;
         }
-        if (!WriteKeptDevmode(devmodeFile, current))
-            return Error(ctx, "cannot keep the DEVMODE in " + devmodeFile.string());
+        std::string why;
+        if (!WriteKeptDevmode(devmodeFile, current, why))
+            return Error(ctx, "cannot keep the DEVMODE in " + devmodeFile.string() + ": " + why);
         *ctx.out << "sheet: OK, " << run.setResultCalls << " page(s) applied, settings saved\n";
     } else if (run.sheetResult == 0) {
         *ctx.out << "sheet: closed without OK, nothing saved\n";

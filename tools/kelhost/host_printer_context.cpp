@@ -533,6 +533,54 @@ HRESULT HostDevModeEntry::BuildDefault(OEMDMPARAM* param) {
     return handler_.BuildDefault(param, &source);
 }
 
+int TakeHostDevmode(Context& ctx, const std::string& printer, bool ps, IUnknown* helper,
+                    bool keepNewDevmode, std::filesystem::path& file, std::vector<BYTE>& devmode) {
+    // The host's DEVMODE of this printer: kept, or the core driver's default,
+    // each as the core driver takes it.  A DEVMODE kept where an older host
+    // kept it is taken over once.
+    file = DevmodeFile(ctx.root, printer, ps);
+    std::error_code ec;
+    const fs::path legacy = LegacyDevmodeFile(ctx.root, printer, ps);
+    if (legacy != file &&
+        fs::symlink_status(file, ec).type() == fs::file_type::not_found &&
+        fs::symlink_status(legacy, ec).type() == fs::file_type::regular) {
+        fs::create_directories(file.parent_path(), ec);
+        if (!PfMachineIsReadOnly()) fs::rename(legacy, file, ec);
+        if (PfMachineIsReadOnly() || ec)
+            file = legacy;  // a root that cannot be written: read it where it is
+    }
+    std::string damage;
+    const KeptDevmodeRead kept = ReadKeptDevmode(file, helper, devmode, damage);
+    if (kept == KeptDevmodeRead::Damaged) {
+        // Reported and set aside, never silently replaced: the user may want
+        // what it held.
+        fs::path aside;
+        *ctx.err << "kelhost " << ctx.command << ": warning: the kept DEVMODE "
+                 << file.string() << " is damaged (" << damage << ")";
+        if (!PfMachineIsReadOnly() && SetAsideDamaged(file, aside))
+            *ctx.err << "; set aside as " << aside.string();
+        *ctx.err << "; the core driver's default is used\n";
+    }
+    if (kept != KeptDevmodeRead::Read) {
+        std::vector<BYTE> fresh;
+        if (FAILED(PfCoreDriverDefaultDevmode(helper, fresh, Wide(printer).c_str())) ||
+            FAILED(PfCoreDriverSetCurrentDevmode(helper,
+                                                 reinterpret_cast<DEVMODEW*>(fresh.data()),
+                                                 static_cast<DWORD>(fresh.size()))) ||
+            FAILED(PfCoreDriverGetCurrentDevmode(helper, devmode))) {
+            return Error(ctx, "cannot make a DEVMODE for printer \"" + printer + "\"");
+        }
+        std::string error;
+        // A machine that cannot be written is read as it is.
+        if (keepNewDevmode && !PfMachineIsReadOnly() &&
+            !WriteKeptDevmode(file, devmode, error)) {
+            *ctx.err << "kelhost " << ctx.command << ": cannot keep the DEVMODE: " << error << "\n";
+        }
+    }
+
+    return 0;
+}
+
 int HostPrinterContext::Open(Context& ctx, const std::string& printer, bool ps,
                              bool keepNewDevmode) {
     printer_ = printer;
@@ -609,48 +657,10 @@ int HostPrinterContext::Open(Context& ctx, const std::string& printer, bool ps,
         return Error(ctx, "the core driver's stand-in takes no DevMode entry");
     }
 
-    // The host's DEVMODE of this printer: kept, or the core driver's default,
-    // each as the core driver takes it.  A DEVMODE kept where an older host
-    // kept it is taken over once.
-    devmodeFile_ = DevmodeFile(ctx.root, printer, ps);
-    std::error_code ec;
-    const fs::path legacy = LegacyDevmodeFile(ctx.root, printer, ps);
-    if (legacy != devmodeFile_ &&
-        fs::symlink_status(devmodeFile_, ec).type() == fs::file_type::not_found &&
-        fs::symlink_status(legacy, ec).type() == fs::file_type::regular) {
-        fs::create_directories(devmodeFile_.parent_path(), ec);
-        if (!PfMachineIsReadOnly()) fs::rename(legacy, devmodeFile_, ec);
-        if (PfMachineIsReadOnly() || ec)
-            devmodeFile_ = legacy;  // a root that cannot be written: read it where it is
-    }
-    std::string damage;
-    const KeptDevmodeRead kept = ReadKeptDevmode(devmodeFile_, helper_.get(), devmode_, damage);
-    if (kept == KeptDevmodeRead::Damaged) {
-        // Reported and set aside, never silently replaced: the user may want
-        // what it held.
-        fs::path aside;
-        *ctx.err << "kelhost " << ctx.command << ": warning: the kept DEVMODE "
-                 << devmodeFile_.string() << " is damaged (" << damage << ")";
-        if (!PfMachineIsReadOnly() && SetAsideDamaged(devmodeFile_, aside))
-            *ctx.err << "; set aside as " << aside.string();
-        *ctx.err << "; the core driver's default is used\n";
-    }
-    if (kept != KeptDevmodeRead::Read) {
-        std::vector<BYTE> fresh;
-        if (FAILED(PfCoreDriverDefaultDevmode(helper_.get(), fresh, Wide(printer).c_str())) ||
-            FAILED(PfCoreDriverSetCurrentDevmode(helper_.get(),
-                                                 reinterpret_cast<DEVMODEW*>(fresh.data()),
-                                                 static_cast<DWORD>(fresh.size()))) ||
-            FAILED(PfCoreDriverGetCurrentDevmode(helper_.get(), devmode_))) {
-            return Error(ctx, "cannot make a DEVMODE for printer \"" + printer + "\"");
-        }
-        std::string error;
-        // A machine that cannot be written is read as it is.
-        if (keepNewDevmode && !PfMachineIsReadOnly() &&
-            !WriteKeptDevmode(devmodeFile_, devmode_, error)) {
-            *ctx.err << "kelhost " << ctx.command << ": cannot keep the DEVMODE: " << error << "\n";
-        }
-    }
+    if (const int failed = TakeHostDevmode(ctx, printer, ps, helper_.get(), keepNewDevmode,
+                                           devmodeFile_, devmode_);
+        failed != 0)
+        return failed;
 
     // The manager reads the public fields from ours and sets options in the
     // core driver's current DEVMODE: the helper it gets keeps the two in
@@ -669,9 +679,20 @@ int HostPrinterContext::Open(Context& ctx, const std::string& printer, bool ps,
 }
 
 bool HostPrinterContext::KeepDevmode(std::string& error) {
+    std::vector<BYTE> current;
+    if (!CurrentDevmode(current, error)) return false;
+    std::string why;
+    if (!WriteKeptDevmode(devmodeFile_, current, why)) {
+        error = "cannot keep the DEVMODE of printer \"" + printer_ + "\": " + why;
+        return false;
+    }
+    return true;
+}
+
+bool HostPrinterContext::CurrentDevmode(std::vector<BYTE>& current, std::string& error) {
     // The core driver keeps its options in its own current DEVMODE; the
     // public fields were changed in ours.
-    std::vector<BYTE> current;
+    current.clear();
     if (FAILED(PfCoreDriverGetCurrentDevmode(helper_.get(), current)) ||
         current.size() < sizeof(DEVMODEW)) {
         error = "cannot read the DEVMODE of printer \"" + printer_ + "\" back";
@@ -687,11 +708,6 @@ bool HostPrinterContext::KeepDevmode(std::string& error) {
         const bool layout =
             i >= offsetof(DEVMODEW, dmSize) && i < offsetof(DEVMODEW, dmDriverExtra) + sizeof(WORD);
         if (!layout) current[i] = devmode_[i];
-    }
-    std::string why;
-    if (!WriteKeptDevmode(devmodeFile_, current, why)) {
-        error = "cannot keep the DEVMODE of printer \"" + printer_ + "\": " + why;
-        return false;
     }
     return true;
 }

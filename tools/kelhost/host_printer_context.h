@@ -62,6 +62,15 @@ bool SetAsideDamaged(const std::filesystem::path& file, std::filesystem::path& a
 bool WriteKeptDevmode(const std::filesystem::path& file, const std::vector<BYTE>& bytes,
                       std::string& error);
 
+// The host's DEVMODE of a printer and core driver, made the core driver's
+// current one: the kept one, else (a damaged one reported and set aside) the
+// core driver's default, kept at once when `keepNewDevmode`.  A DEVMODE kept
+// where an older host kept it is taken over once.  `file` is where it is
+// kept.  Answers 0, or the exit code after the failure was reported.  The
+// caller holds the printer's SettingsLock when it will write the DEVMODE.
+int TakeHostDevmode(Context& ctx, const std::string& printer, bool ps, IUnknown* helper,
+                    bool keepNewDevmode, std::filesystem::path& file, std::vector<BYTE>& devmode);
+
 // Values the description marks "*Security: Encrypt" (passwords, community
 // names) are secrets: never shown in the clear, always as this mask.
 inline constexpr char kSecretMask[] = "********";
@@ -130,6 +139,9 @@ class HostPrinterContext {
     // which holds the last value of every public field whichever side set
     // it, for the next process.
     bool KeepDevmode(std::string& error);
+    // The DEVMODE KeepDevmode would keep, made without keeping it (a job's
+    // own DEVMODE, whose settings are for that job alone).
+    bool CurrentDevmode(std::vector<BYTE>& devmode, std::string& error);
 
     // The public part of the host's DEVMODE, which the manager reads and
     // writes.
