@@ -21,6 +21,7 @@
 #include "framework/base/driver_info.h"
 #include "framework/base/dxd_singleton.h"
 #include "framework/devicemodel/devmode_defaults_source.h"
+#include "framework/devicemodel/initial_defaults.h"
 #include "framework/persistence/core_driver_kind.h"
 #include "platform/files.h"
 #include "platform/machine.h"
@@ -534,15 +535,16 @@ HRESULT HostDevModeEntry::BuildDefault(OEMDMPARAM* param) {
 }
 
 int TakeHostDevmode(Context& ctx, const std::string& printer, bool ps, IUnknown* helper,
-                    bool keepNewDevmode, std::filesystem::path& file, std::vector<BYTE>& devmode) {
+                    bool keepNewDevmode, std::filesystem::path& file, std::vector<BYTE>& devmode,
+                    bool* madeDefault) {
+    if (madeDefault != nullptr) *madeDefault = false;
     // The host's DEVMODE of this printer: kept, or the core driver's default,
     // each as the core driver takes it.  A DEVMODE kept where an older host
     // kept it is taken over once.
     file = DevmodeFile(ctx.root, printer, ps);
     std::error_code ec;
     const fs::path legacy = LegacyDevmodeFile(ctx.root, printer, ps);
-    if (legacy != file &&
-        fs::symlink_status(file, ec).type() == fs::file_type::not_found &&
+    if (legacy != file && fs::symlink_status(file, ec).type() == fs::file_type::not_found &&
         fs::symlink_status(legacy, ec).type() == fs::file_type::regular) {
         fs::create_directories(file.parent_path(), ec);
         if (!PfMachineIsReadOnly()) fs::rename(legacy, file, ec);
@@ -555,8 +557,8 @@ int TakeHostDevmode(Context& ctx, const std::string& printer, bool ps, IUnknown*
         // Reported and set aside, never silently replaced: the user may want
         // what it held.
         fs::path aside;
-        *ctx.err << "kelhost " << ctx.command << ": warning: the kept DEVMODE "
-                 << file.string() << " is damaged (" << damage << ")";
+        *ctx.err << "kelhost " << ctx.command << ": warning: the kept DEVMODE " << file.string()
+                 << " is damaged (" << damage << ")";
         if (!PfMachineIsReadOnly() && SetAsideDamaged(file, aside))
             *ctx.err << "; set aside as " << aside.string();
         *ctx.err << "; the core driver's default is used\n";
@@ -564,16 +566,15 @@ int TakeHostDevmode(Context& ctx, const std::string& printer, bool ps, IUnknown*
     if (kept != KeptDevmodeRead::Read) {
         std::vector<BYTE> fresh;
         if (FAILED(PfCoreDriverDefaultDevmode(helper, fresh, Wide(printer).c_str())) ||
-            FAILED(PfCoreDriverSetCurrentDevmode(helper,
-                                                 reinterpret_cast<DEVMODEW*>(fresh.data()),
+            FAILED(PfCoreDriverSetCurrentDevmode(helper, reinterpret_cast<DEVMODEW*>(fresh.data()),
                                                  static_cast<DWORD>(fresh.size()))) ||
             FAILED(PfCoreDriverGetCurrentDevmode(helper, devmode))) {
             return Error(ctx, "cannot make a DEVMODE for printer \"" + printer + "\"");
         }
+        if (madeDefault != nullptr) *madeDefault = true;
         std::string error;
         // A machine that cannot be written is read as it is.
-        if (keepNewDevmode && !PfMachineIsReadOnly() &&
-            !WriteKeptDevmode(file, devmode, error)) {
+        if (keepNewDevmode && !PfMachineIsReadOnly() && !WriteKeptDevmode(file, devmode, error)) {
             *ctx.err << "kelhost " << ctx.command << ": cannot keep the DEVMODE: " << error << "\n";
         }
     }
@@ -657,8 +658,9 @@ int HostPrinterContext::Open(Context& ctx, const std::string& printer, bool ps,
         return Error(ctx, "the core driver's stand-in takes no DevMode entry");
     }
 
+    bool fresh = false;
     if (const int failed = TakeHostDevmode(ctx, printer, ps, helper_.get(), keepNewDevmode,
-                                           devmodeFile_, devmode_);
+                                           devmodeFile_, devmode_, &fresh);
         failed != 0)
         return failed;
 
@@ -675,6 +677,14 @@ int HostPrinterContext::Open(Context& ctx, const std::string& printer, bool ps,
         return Error(ctx, "cannot initialise the device models of printer \"" + printer + "\"");
     }
     entry_->SetManager(manager_.get());
+    // A printer's first settings are the defaults its description shows, the
+    // site's pre-configuration included, also for what the core driver keeps.
+    if (fresh && !Zqpf::ApplyInitialDefaults(*manager_).empty() && keepNewDevmode &&
+        !PfMachineIsReadOnly()) {
+        std::string error;
+        if (!KeepDevmode(error))
+            *ctx.err << "kelhost " << ctx.command << ": cannot keep the DEVMODE: " << error << "\n";
+    }
     return 0;
 }
 

@@ -68,8 +68,10 @@ bool WriteKeptDevmode(const std::filesystem::path& file, const std::vector<BYTE>
 // where an older host kept it is taken over once.  `file` is where it is
 // kept.  Answers 0, or the exit code after the failure was reported.  The
 // caller holds the printer's SettingsLock when it will write the DEVMODE.
+// `madeDefault` (when given) tells whether the default was made.
 int TakeHostDevmode(Context& ctx, const std::string& printer, bool ps, IUnknown* helper,
-                    bool keepNewDevmode, std::filesystem::path& file, std::vector<BYTE>& devmode);
+                    bool keepNewDevmode, std::filesystem::path& file, std::vector<BYTE>& devmode,
+                    bool* madeDefault = nullptr);
 
 // Values the description marks "*Security: Encrypt" (passwords, community
 // names) are secrets: never shown in the clear, always as this mask.

@@ -286,14 +286,14 @@ TEST_F(PrintCommandTest, CallThePrinterRefusesAbortsTheJob) {
 TEST_F(PrintCommandTest, SettingsForOneJobOnly) {
     const std::string file = Script("set.kds", "page\nline 0 0 50 50\n");
     pclxl_test::Job job;
-    ASSERT_NO_FATAL_FAILURE(PrintAndDecode({file}, &job, {"--set", "Duplex=DuplexLongEdge"}));
+    ASSERT_NO_FATAL_FAILURE(PrintAndDecode({file}, &job, {"--set", "Duplex=DuplexShortEdge"}));
     // The job's header carries the setting ...
     EXPECT_NE(job.leadingText.find("@PJL SET DUPLEX=ON"), std::string::npos) << job.leadingText;
     // ... and the printer's kept settings do not.
     ProcessResult settings = Kelhost({"settings", kPrinter, "--json"});
     ASSERT_EQ(settings.exitCode, 0) << Said(settings);
     EXPECT_NE(settings.out.find("\"keyword\": \"Duplex\", \"model\": \"plugin\", \"option\": "
-                                "\"None\""),
+                                "\"DuplexLongEdge\""),
               std::string::npos);
     // A setting the printer does not have, or a bad copy count, prints
     // nothing.

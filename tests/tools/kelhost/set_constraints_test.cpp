@@ -107,7 +107,9 @@ TEST_F(SetConstraintsTest, AFeatureTheRulesDimOutIsNotSet) {
               std::string::npos)
         << Said(r);
     EXPECT_EQ(Settings(), before);
-    ASSERT_EQ(Set({"Duplex=None"}).exitCode, 0);
+    // The present option (the pre-configured two-sided default) can still
+    // be given.
+    ASSERT_EQ(Set({"Duplex=DuplexLongEdge"}).exitCode, 0);
     r = Set({"DuplexOption=True", "Duplex=DuplexShortEdge"});
     ASSERT_EQ(r.exitCode, 0) << Said(r);
     ExpectSettings({{"DuplexOption", "True"}, {"Duplex", "DuplexShortEdge"}});

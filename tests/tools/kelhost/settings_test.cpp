@@ -59,12 +59,16 @@ TEST_F(SettingsCommandTest, EachModelUnderEitherCoreDriver) {
         {{},
          "unidrv",
          "gpd",
-         {Entry("Duplex", "plugin", "\"None\""), Entry("Orientation", "plugin", "\"Portrait\""),
+         {Entry("Duplex", "plugin", "\"DuplexLongEdge\""),
+          Entry("Orientation", "plugin", "\"Portrait\""),
+          // A fresh printer's settings are its pre-configured defaults.
+          Entry("Collate", "plugin", "\"On\""), Entry("DuplexOption", "plugin", "\"True\""),
           Entry("ColorMode", "gpd", "\"Color\""), Entry("PrintQuality", "public", "\"600\"")}},
         {{"--ps"},
          "ps",
          "ppd",
-         {Entry("Duplex", "plugin", "\"None\""), Entry("Orientation", "plugin", "\"Portrait\""),
+         {Entry("Duplex", "plugin", "\"DuplexLongEdge\""),
+          Entry("Orientation", "plugin", "\"Portrait\""),
           Entry("InstalledMemory", "ppd", "\"256MB\""),
           Entry("PrintQuality", "public", "\"600\"")}},
     };

@@ -82,18 +82,19 @@ TEST_F(UiCommandTest, ShowListsTheTabsWithTheirControls) {
 }
 
 TEST_F(UiCommandTest, OkSavesTheChangeAndCancelSavesNothing) {
-    ASSERT_EQ(Setting("Collate"), "Off");
+    // A fresh printer collates, as its description (and the site) says.
+    ASSERT_EQ(Setting("Collate"), "On");
     ProcessResult cancelled = Kelhost(
-        {"ui", kPrinter, "document", "--script", Script("check CHK_T013_Collate\ncancel\n")});
+        {"ui", kPrinter, "document", "--script", Script("uncheck CHK_T013_Collate\ncancel\n")});
     ASSERT_EQ(cancelled.exitCode, 0) << Said(cancelled);
     EXPECT_NE(cancelled.out.find("nothing saved"), std::string::npos) << cancelled.out;
-    EXPECT_EQ(Setting("Collate"), "Off");
+    EXPECT_EQ(Setting("Collate"), "On");
 
     ProcessResult ok = Kelhost({"ui", kPrinter, "document", "--script",
-                                Script("# tick and keep\ncheck CHK_T013_Collate\n\nok\n")});
+                                Script("# untick and keep\nuncheck CHK_T013_Collate\n\nok\n")});
     ASSERT_EQ(ok.exitCode, 0) << Said(ok);
     EXPECT_NE(ok.out.find("settings saved"), std::string::npos) << ok.out;
-    EXPECT_EQ(Setting("Collate"), "On");
+    EXPECT_EQ(Setting("Collate"), "Off");
 }
 
 TEST_F(UiCommandTest, BadScriptsNameTheLine) {
