@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/library.h"
 #include "platform/profile.h"
 #include "support/test_machine.h"
 
@@ -66,6 +67,11 @@ TEST_F(FileLinksTest, ALinkOutOfTheRootIsRefusedForReadsAndWrites) {
     }
     EXPECT_FALSE(WritePrivateProfileStringW(u"Log", u"Log", u"1", u"C:\\Windows\\Temp\\log.txt"));
     EXPECT_FALSE(DeleteFileW(u"C:\\Out\\victim"));
+    // The layer's own reads (resource libraries, model files) are held to
+    // the same rule.
+    EXPECT_EQ(PfConfinedHostPath(u"C:\\Windows\\Temp\\log.txt"), "");
+    EXPECT_EQ(PfConfinedHostPath(u"C:\\Out\\victim"), "");
+    EXPECT_EQ(LoadLibraryExW(u"C:\\Out\\victim", nullptr, 0), nullptr);
 
     EXPECT_EQ(Slurp(outside_ / "victim"), "original");
     EXPECT_FALSE(fs::exists(outside_ / "fresh"));

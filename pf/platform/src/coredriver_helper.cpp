@@ -36,7 +36,8 @@ PF_DEFINE_GUID(IID_PfCoreDriverObject, 0x4B454C43, 0x4F52, 0x4544, 0x52, 0x49, 0
 // ---- Reading the model file -------------------------------------------------
 
 HRESULT ReadHostFile(const std::u16string& platformPath, std::string* text) {
-    std::string host = PfHostPath(platformPath);
+    // Never a model file outside the machine through a link.
+    std::string host = PfConfinedHostPath(platformPath);
     if (host.empty()) return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
     std::ifstream in(host, std::ios::binary);
     if (!in) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);

@@ -832,6 +832,18 @@ std::string PfHostPath(const std::u16string& platformPath) {
     return ResolveHost(path, path.parts.size());
 }
 
+std::string PfConfinedHostPath(const std::u16string& platformPath) {
+    PlatformPath path;
+    if (!ParsePlatformPath(platformPath, &path)) return {};
+    std::string host = ResolveHost(path, path.parts.size());
+    if (host.empty() || path.parts.empty()) return host;
+    if (!ConfineToDrive(DriveFolder(path.drive), &host)) {
+        SetLastError(ERROR_CANT_RESOLVE_FILENAME);
+        return {};
+    }
+    return host;
+}
+
 std::u16string PfPlatformPath(const std::string& hostPath) {
     auto answer = [](char16_t letter, const std::string& rest) {
         std::u16string out;

@@ -145,7 +145,8 @@ std::u16string DriverFolder() {
 
 // The host file of a platform path when it is an existing regular file.
 std::string ExistingHostFile(const std::u16string& platformPath) {
-    std::string host = PfHostPath(platformPath);
+    // Never a library outside the machine through a link.
+    std::string host = PfConfinedHostPath(platformPath);
     std::error_code ec;
     if (host.empty() || !std::filesystem::is_regular_file(host, ec)) return {};
     std::filesystem::path canonical = std::filesystem::canonical(host, ec);

@@ -952,7 +952,9 @@ DWORD StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE docInfo) {
     const DWORD jobId = static_cast<DWORD>(sqlite3_last_insert_rowid(tx.db()));
     if (!tx.ok()) return fail(tx.Error());
     const std::string path = SpoolFileHostPath(jobId);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // A link left where the spool file goes is not followed.
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return fail(ERROR_CANTWRITE);
     if (!tx.Commit()) {
         ::close(fd);

@@ -151,6 +151,10 @@ DWORD GetCurrentDirectoryW(DWORD bufferLength, LPWSTR buffer);
 // resolving each existing component without case.  Empty when the path has no
 // drive or the drive is unknown.  Drives A: to Z: map to "<root>/<letter>".
 std::string PfHostPath(const std::u16string& platformPath);
+// The same, with every existing link resolved, for the layer's own reads of
+// files: empty (and ERROR_CANT_RESOLVE_FILENAME as the last error) when the
+// path leads out of its drive through a link, as the file functions refuse.
+std::string PfConfinedHostPath(const std::u16string& platformPath);
 // The platform path of a host path inside the machine root or inside a
 // folder mapped with PfMapDrive; empty otherwise.
 std::u16string PfPlatformPath(const std::string& hostPath);
