@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/files.h"
+
 #include "render/frontend/device_item_catalogue.h"
 #include "render/frontend/render_hooks.h"
 #include "render/frontend/render_pdev.h"
@@ -117,9 +119,18 @@ int EndStoredSide(RenderPDEV* pdev) {
     }
     if (job.booklet != 0)
         return services.bookletEndOfSide != nullptr ? services.bookletEndOfSide(pdev) : -1;
-    if (job.colorMode == 0)
-        return services.renderStoredPages != nullptr ? services.renderStoredPages(pdev)
-                                                     : RenderStoredPages(pdev);
+    if (job.colorMode == 0) {
+        // The one-page store ends with its page: its file goes with it, even
+        // where the replay only forgets it.
+        SpoolTempFile file = pdev->output != nullptr ? pdev->output->storeFile : SpoolTempFile{};
+        const int result = services.renderStoredPages != nullptr ? services.renderStoredPages(pdev)
+                                                                 : RenderStoredPages(pdev);
+        if (!file.name.empty() && pdev->output != nullptr &&
+            pdev->output->storeFile.name != file.name &&
+            GetFileAttributesW(file.name.c_str()) != INVALID_FILE_ATTRIBUTES)
+            TempFileDelete(&file);
+        return result;
+    }
     return -1;
 }
 

@@ -76,12 +76,17 @@ class ColorJobTest : public JobControlTest {
     int ColoredPage(ULONG color, int tag) {
         if ((pdev.page.pageState & kPageStateInitialised) == 0 && FirstPage() != 0) return -1;
         if (StartLogicalPage(&pdev) != 0) return -1;
+        // The side waits in a store of its own until its colour is known.
+        const std::u16string store = pdev.output->storeFile.name;
+        EXPECT_FALSE(store.empty());
         pdev.page.pageState |= kPageStateDrawingStarted;
         if (DetectSolidColor(&pdev, color) != 0) return -1;
         PxlWriteBox(&pdev, static_cast<SHORT>(10 + tag), 10, 100, 100);
         PxlWriteAttribute(&pdev, 0x42);
         PxlWriteByte(&pdev, 0xA0);
-        return EndLogicalPage(&pdev);
+        const int result = EndLogicalPage(&pdev);
+        EXPECT_FALSE(FileExists(store));
+        return result;
     }
     static std::vector<std::string> PageColors(const kelpxl::Stream& stream) {
         std::vector<std::string> colors;

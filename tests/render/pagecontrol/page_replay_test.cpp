@@ -153,6 +153,30 @@ TEST_F(PageReplayTest, BookletSectionsNestTheirPagesOnSheets) {
     EXPECT_EQ(rest, (SideList{{8}, {9}}));
 }
 
+TEST_F(PageReplayTest, CollatedBookletKeepsItsSectionsForEachCopy) {
+    g_items[321] = 2;
+    g_items[322] = 0;
+    g_items[446] = 2;
+    g_items[323] = 2;
+    g_items[12] = 2;
+    g_items[18] = 1;
+    ASSERT_EQ(StartDoc(), 0);
+    for (int i = 0; i < 10; ++i) ASSERT_EQ(Page(true, i), 0);
+    // Stored for the copies: nothing goes out before the document end.
+    EXPECT_EQ(pdev.output->pageCount, 10);
+    ASSERT_EQ(EndDoc(), 0);
+    const auto sides = Sides(Spooled().stream);
+    ASSERT_EQ(sides.size(), 12u);
+    EXPECT_EQ(SideList(sides.begin(), sides.begin() + 6), SideList(sides.begin() + 6, sides.end()));
+    for (size_t s = 0; s < 4; ++s) {
+        ASSERT_EQ(sides[s].size(), 2u) << s;
+        EXPECT_EQ(sides[s][0] + sides[s][1], 7) << s;
+    }
+    SideList rest(sides.begin() + 4, sides.begin() + 6);
+    std::sort(rest.begin(), rest.end());
+    EXPECT_EQ(rest, (SideList{{8}, {9}}));
+}
+
 TEST_F(PageReplayTest, PosterPageIsPrintedOncePerTileShiftedByATile) {
     g_items[321] = 1;  // poster
     g_items[296] = 0x0202;
