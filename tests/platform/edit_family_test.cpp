@@ -13,6 +13,7 @@
 #include "platform/automation.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
+#include "platform/gdi_draw.h"
 #include "platform/library.h"
 #include "platform/msgbox.h"
 #include "platform/shell.h"
@@ -259,13 +260,14 @@ TEST_F(EditFamily, InputBeyondTheLimitIsRefusedOrCutAndReadOnlyTakesNone) {
         EXPECT_EQ(std::u16string(buffer), c.after) << c.why;
     }
 
-    // A megabyte pasted into a default edit is cut to its 30000 units.
-    SendMessageW(edit, EM_LIMITTEXT, 30000, 0);
-    SetWindowTextW(edit, u"");
+    // A megabyte pasted into a fresh edit is cut to the default 32767 units.
+    DestroyWindow(edit);
+    edit = MakeEdit(parent, 8);
+    EXPECT_EQ(SendMessageW(edit, EM_GETLIMITTEXT, 0, 0), 32767);
     const std::u16string big(1 << 20, u'7');
     notes.lines.clear();
     pfui::Paste(edit, big);
-    EXPECT_EQ(GetWindowTextLengthW(edit), 30000);
+    EXPECT_EQ(GetWindowTextLengthW(edit), 32767);
     EXPECT_EQ(std::count(notes.lines.begin(), notes.lines.end(), "8 CHANGE"), 1);
 
     // Read-only takes no typing, and EM_SETREADONLY switches it.
@@ -495,6 +497,12 @@ TEST_F(EditFamily, UpDownReadsThePositionBackAfterDeltaPos) {
         script.staleResult = 0;
         pfui::Spin(updown, -1);
         EXPECT_EQ(pfui::SpinPos(updown), 1199);
+        // UDS_ARROWKEYS: the up and down keys in the buddy step.
+        script.deltaAnswer = -1;
+        pfui::Key(VK_UP);
+        EXPECT_EQ(pfui::SpinPos(updown), 1200);
+        pfui::Key(VK_DOWN);
+        EXPECT_EQ(pfui::SpinPos(updown), 1199);
         // The buddy's text is read before a step, and the range holds.
         SetWindowTextW(buddy, u"1,999");
         script.deltaAnswer = -1;
@@ -517,7 +525,7 @@ TEST_F(EditFamily, UpDownReadsThePositionBackAfterDeltaPos) {
     EXPECT_EQ(script.log,
               (std::vector<std::string>{"delta pos=7 delta=1", "delta pos=1200 delta=-1",
                                         "delta pos=1200 delta=-1"}));
-    EXPECT_EQ(script.scrolls, (std::vector<int>{6, 7, 1200, 1199, 2000, 2000, 2000}))
+    EXPECT_EQ(script.scrolls, (std::vector<int>{6, 7, 1200, 1199, 1200, 1199, 2000, 2000, 2000}))
         << "WM_VSCROLL with SB_THUMBPOSITION after every step not refused";
     EXPECT_TRUE(pfui::TakeFailures().empty());
     gScript = nullptr;
@@ -618,6 +626,22 @@ TEST_F(EditFamily, MessageBoxIsAModalWindowAnsweredInTodaysOrder) {
     EXPECT_FALSE(IsWindow(boxFocus)) << "the box is gone";
     DestroyWindow(parent);
     gNotes = nullptr;
+}
+
+TEST_F(EditFamily, ReadOnlyBoxesPaintWithSystemColours) {
+    // What a read-only summary box answers to WM_CTLCOLORSTATIC.
+    HDC dc = CreateCompatibleDC(nullptr);
+    EXPECT_EQ(SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT)), RGB(0, 0, 0));
+    EXPECT_EQ(SetBkColor(dc, GetSysColor(COLOR_WINDOW)), RGB(255, 255, 255));
+    EXPECT_EQ(GetBkColor(dc), GetSysColor(COLOR_WINDOW));
+    HBRUSH brush = GetSysColorBrush(COLOR_WINDOW);
+    ASSERT_NE(brush, nullptr);
+    EXPECT_EQ(GetSysColorBrush(COLOR_WINDOW), brush) << "one brush per colour";
+    EXPECT_TRUE(DeleteObject(brush));
+    EXPECT_EQ(GetSysColorBrush(COLOR_WINDOW), brush) << "and it is never deleted";
+    EXPECT_EQ(GetSysColorBrush(99), nullptr);
+    EXPECT_EQ(SetTextColor(nullptr, 0), CLR_INVALID);
+    DeleteDC(dc);
 }
 
 // ---- ShellExecuteW -----------------------------------------------------------------

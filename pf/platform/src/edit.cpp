@@ -17,7 +17,7 @@ namespace {
 
 // The platform's default limit of a single-line edit, and the largest one
 // EM_LIMITTEXT 0 gives.
-constexpr size_t kDefaultLimit = 30000;
+constexpr size_t kDefaultLimit = 32767;
 constexpr size_t kLargestLimit = 0x7FFFFFFE;
 
 struct EditState : pfwin::ControlState {
@@ -171,6 +171,10 @@ bool OnKeyDown(HWND edit, UINT vk) {
             if (s->caret < size) ++s->caret;
             s->anchor = s->caret;
             return true;
+        case VK_UP:
+        case VK_DOWN:
+            // The buddy of an up-down with UDS_ARROWKEYS steps it.
+            return pfwin::SpinFromBuddy(edit, vk == VK_UP ? 1 : -1);
         case VK_HOME:
             s->anchor = s->caret = 0;
             return true;

@@ -69,6 +69,9 @@ void RegisterDialogClass();
 // The procedures of the Edit and the Up-down (edit.cpp, updown.cpp).
 WNDPROC EditWindowProc();
 WNDPROC UpDownWindowProc();
+// The up and down keys in the buddy of a UDS_ARROWKEYS up-down step it;
+// false when the window is no such buddy.
+bool SpinFromBuddy(HWND buddy, int direction);
 // An edit's text as shown (password characters for ES_PASSWORD).
 std::u16string EditShownText(HWND edit);
 

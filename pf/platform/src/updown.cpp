@@ -250,4 +250,18 @@ namespace pfwin {
 
 WNDPROC UpDownWindowProc() { return UpDownProc; }
 
+bool SpinFromBuddy(HWND buddy, int direction) {
+    HWND parent = GetParent(buddy);
+    if (parent == nullptr) return false;
+    for (HWND sibling : ChildrenOf(parent)) {
+        if (ToLower(ClassNameOf(sibling)) != u"msctls_updown32") continue;
+        if ((StyleOf(sibling) & UDS_ARROWKEYS) == 0 || !IsWindowEnabled(sibling)) continue;
+        UpDownState* s = UpDownOf(sibling);
+        if (s == nullptr || s->buddy != buddy) continue;
+        Step(sibling, direction);
+        return true;
+    }
+    return false;
+}
+
 }  // namespace pfwin

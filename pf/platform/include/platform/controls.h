@@ -137,7 +137,7 @@ constexpr WORD EN_ERRSPACE = 0x0500;
 constexpr WORD EN_MAXTEXT = 0x0501;
 
 // The single-line edit: the text, a selection whose end is the caret, one
-// undo step, a limit for input (30000 by default; 0 sets the largest), the
+// undo step, a limit for input (32767 by default; 0 sets the largest), the
 // read-only and password styles.  Every change of the text sends EN_UPDATE
 // and then EN_CHANGE, WM_SETTEXT included (which also empties the undo step
 // and puts the caret at 0).  A typed character that would pass the limit is
@@ -182,7 +182,8 @@ std::u16string PfEditShownText(HWND edit);
 // the range (or wrapped with UDS_WRAP), becomes the position, the buddy's
 // text is rewritten (EN_UPDATE, EN_CHANGE), and the parent gets WM_VSCROLL
 // (WM_HSCROLL with UDS_HORZ) with SB_THUMBPOSITION and the position.  A
-// press on an arrow gives the focus to an edit buddy first.
+// press on an arrow gives the focus to an edit buddy first.  With
+// UDS_ARROWKEYS the up and down keys in the buddy step too.
 constexpr const char16_t* UPDOWN_CLASSW = u"msctls_updown32";
 constexpr DWORD UDS_WRAP = 0x0001;
 constexpr DWORD UDS_SETBUDDYINT = 0x0002;
