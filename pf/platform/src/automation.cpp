@@ -12,6 +12,7 @@
 #include "platform/library.h"
 #include "platform/msgbox.h"
 #include "platform/propsheet.h"
+#include "platform/shell.h"
 #include "ui_internal.h"
 
 namespace {
@@ -169,6 +170,22 @@ const char* MessageName(UINT m) {
             return "TTM_ACTIVATE";
         case TTM_DELTOOLW:
             return "TTM_DELTOOLW";
+        case EM_GETSEL:
+            return "EM_GETSEL";
+        case EM_SETSEL:
+            return "EM_SETSEL";
+        case EM_REPLACESEL:
+            return "EM_REPLACESEL";
+        case EM_LIMITTEXT:
+            return "EM_LIMITTEXT";
+        case EM_UNDO:
+            return "EM_UNDO";
+        case EM_EMPTYUNDOBUFFER:
+            return "EM_EMPTYUNDOBUFFER";
+        case EM_SETREADONLY:
+            return "EM_SETREADONLY";
+        case EM_SETPASSWORDCHAR:
+            return "EM_SETPASSWORDCHAR";
         case TCM_INSERTITEMW:
             return "TCM_INSERTITEMW";
         case TCM_SETCURSEL:
@@ -194,6 +211,8 @@ std::string NotifyName(UINT code) {
             return "PSN_HELP";
         case PSN_QUERYCANCEL:
             return "PSN_QUERYCANCEL";
+        case UDN_DELTAPOS:
+            return "UDN_DELTAPOS";
         case TTN_GETDISPINFOW:
             return "TTN_GETDISPINFOW";
         case TTN_SHOW:
@@ -244,6 +263,8 @@ std::string CommandName(HWND control, WORD code) {
                 return "EN_CHANGE";
             case EN_UPDATE:
                 return "EN_UPDATE";
+            case EN_MAXTEXT:
+                return "EN_MAXTEXT";
             default:
                 break;
         }
@@ -423,6 +444,25 @@ bool ShiftDown() {
     return D().shift;
 }
 
+void PushModal(HWND window) {
+    std::lock_guard<std::mutex> guard(D().lock);
+    D().modalStack.push_back(window);
+}
+
+void PopModal(HWND window) {
+    std::lock_guard<std::mutex> guard(D().lock);
+    auto& stack = D().modalStack;
+    auto it = std::find(stack.rbegin(), stack.rend(), window);
+    if (it != stack.rend()) stack.erase(std::next(it).base());
+}
+
+bool DesktopInUse() {
+    HWND desktop = GetDesktopWindow();
+    for (HWND top : TopLevels())
+        if (top != desktop && IsWindow(top)) return true;
+    return false;
+}
+
 void SetShiftDown(bool down) {
     std::lock_guard<std::mutex> guard(D().lock);
     D().shift = down;
@@ -440,6 +480,10 @@ std::string DescribeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         std::string s = "WM_NOTIFY id=" + std::to_string(hdr->idFrom) + " " + NotifyName(hdr->code);
         if (hdr->code == PSN_APPLY)
             s += reinterpret_cast<const PSHNOTIFY*>(lParam)->lParam ? " ok" : "";
+        if (hdr->code == UDN_DELTAPOS) {
+            const auto* nm = reinterpret_cast<const NMUPDOWN*>(lParam);
+            s += " pos=" + std::to_string(nm->iPos) + " delta=" + std::to_string(nm->iDelta);
+        }
         return s;
     }
     if (message == WM_SETTEXT) {
@@ -451,8 +495,14 @@ std::string DescribeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         return "WM_APP+" + std::to_string(message - WM_APP) + " w=" + Hex(wParam) +
                " l=" + Hex(static_cast<std::uintptr_t>(lParam));
     if (message == WM_KEYDOWN || message == WM_KEYUP || message == WM_SYSKEYDOWN ||
-        message == WM_SYSKEYUP)
+        message == WM_SYSKEYUP) {
+        // A key typed into a password edit would tell its character.
+        if (IsSecret(window)) return std::string(MessageName(message)) + " vk=***";
         return std::string(MessageName(message)) + " vk=" + Hex(wParam);
+    }
+    if (message == WM_VSCROLL || message == WM_HSCROLL)
+        return std::string(MessageName(message)) + " code=" + std::to_string(LOWORD(wParam)) +
+               " pos=" + std::to_string(static_cast<short>(HIWORD(wParam)));
     if (message == WM_SETFOCUS || message == WM_KILLFOCUS) {
         HWND other = reinterpret_cast<HWND>(wParam);
         return std::string(MessageName(message)) + " " + (other ? pfui::Name(other) : "none");
@@ -699,6 +749,123 @@ bool Tab(bool backward) {
     return ok;
 }
 
+namespace {
+// The key that types a character on the driver's keyboard (letters and
+// digits, the space; anything else comes as a packet key).
+UINT KeyFor(char16_t c) {
+    if (c >= u'a' && c <= u'z') return static_cast<UINT>(c - u'a' + 'A');
+    if ((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u' ') return c;
+    return 0xE7;  // VK_PACKET
+}
+
+bool FocusFor(HWND control, const char* action) {
+    if (!Reachable(control, action)) return false;
+    Idle();
+    if (GetFocus() != control) SetFocus(control);
+    Idle();
+    if (GetFocus() != control) {
+        Fail(std::string(action) + " " + Name(control) + ": the window did not take the focus");
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
+bool Type(HWND control, const std::u16string& text) {
+    if (!FocusFor(control, "type")) return false;
+    Trace("type " + Name(control) + " " + std::to_string(text.size()) + " characters");
+    for (char16_t c : text) {
+        HWND focus = GetFocus();
+        if (focus == nullptr) break;
+        const UINT vk = KeyFor(c);
+        SendMessageW(focus, WM_KEYDOWN, vk, 1);
+        if (IsWindow(focus)) SendMessageW(focus, WM_CHAR, c, 1);
+        if (IsWindow(focus)) SendMessageW(focus, WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001u));
+        Idle();
+    }
+    Idle();
+    return true;
+}
+
+bool Paste(HWND control, const std::u16string& text) {
+    if (!FocusFor(control, "paste")) return false;
+    Trace("paste " + Name(control) + " " + std::to_string(text.size()) + " characters");
+    SendMessageW(control, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
+    Idle();
+    return true;
+}
+
+bool Spin(HWND updown, int steps) {
+    if (!Reachable(updown, "spin")) return false;
+    Idle();
+    RECT client{};
+    GetClientRect(updown, &client);
+    const bool horizontal = (pfwin::StyleOf(updown) & UDS_HORZ) != 0;
+    const int count = steps < 0 ? -steps : steps;
+    for (int i = 0; i < count && IsWindow(updown); ++i) {
+        const bool up = steps > 0;
+        LONG x = client.right / 2;
+        LONG y = client.bottom / 2;
+        if (horizontal)
+            x = up ? client.right * 3 / 4 : client.right / 4;
+        else
+            y = up ? client.bottom / 4 : client.bottom * 3 / 4;
+        Trace(std::string("spin ") + Name(updown) + (up ? " up" : " down"));
+        SendMessageW(updown, WM_SETCURSOR, reinterpret_cast<WPARAM>(updown),
+                     MAKELPARAM(static_cast<WORD>(HTCLIENT), static_cast<WORD>(WM_LBUTTONDOWN)));
+        SendMessageW(updown, WM_LBUTTONDOWN, MK_LBUTTON, Point(x, y));
+        if (IsWindow(updown)) SendMessageW(updown, WM_LBUTTONUP, 0, Point(x, y));
+        Idle();
+    }
+    return true;
+}
+
+bool Alt(char16_t letter) {
+    HWND focus = GetFocus();
+    HWND dialog = nullptr;
+    if (focus != nullptr) {
+        dialog = pfwin::SheetOf(focus);
+        if (dialog == nullptr) dialog = pfwin::TopLevelOf(focus);
+    } else {
+        dialog = Modal();
+    }
+    if (dialog == nullptr) {
+        Fail("alt: no dialog to take the key");
+        return false;
+    }
+    Idle();
+    HWND target = focus != nullptr ? focus : dialog;
+    const UINT vk = KeyFor(letter);
+    Trace(std::string("alt ") + pfwin::Utf8(std::u16string(1, letter)));
+    // Context code (bit 29): Alt is held.
+    const LPARAM held = static_cast<LPARAM>(0x20000001u);
+    SendMessageW(target, WM_SYSKEYDOWN, vk, held);
+    MSG msg{target, WM_SYSCHAR, letter, held, Now(), POINT{0, 0}};
+    if (IsWindow(target) && !IsDialogMessageW(dialog, &msg) && IsWindow(target))
+        SendMessageW(target, WM_SYSCHAR, letter, held);
+    HWND now = GetFocus() != nullptr ? GetFocus() : target;
+    if (IsWindow(now)) SendMessageW(now, WM_SYSKEYUP, vk, static_cast<LPARAM>(0xE0000001u));
+    Idle();
+    return true;
+}
+
+std::vector<PfShellRequest> ShellRequests() { return PfTakeShellRequests(); }
+
+int SpinPos(HWND updown) {
+    BOOL error = FALSE;
+    return static_cast<int>(SendMessageW(updown, UDM_GETPOS32, 0, reinterpret_cast<LPARAM>(&error)));
+}
+
+std::u16string ShownText(HWND window) {
+    if (pfwin::ToLower(pfwin::ClassNameOf(window)) == u"edit") return PfEditShownText(window);
+    return pfwin::RawText(window);
+}
+
+void Selection(HWND edit, DWORD& start, DWORD& end) {
+    start = end = 0;
+    SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+}
+
 HWND CurrentSheet() {
     HWND modal = Modal();
     if (modal != nullptr && pfwin::IsSheetFrame(modal)) return modal;
@@ -912,6 +1079,59 @@ bool ParseStep(const std::string& line, Step& step, std::string& error) {
         };
         return true;
     }
+    if (verb == "type" || verb == "paste") {
+        if (!want(3)) return false;
+        const std::string sel = Plain(t[1]);
+        const std::u16string text = pfwin::Utf16(Plain(t[2]));
+        const bool paste = verb == "paste";
+        step = [sel, text, paste]() {
+            if (HWND w = Find(nullptr, sel)) paste ? Paste(w, text) : Type(w, text);
+        };
+        return true;
+    }
+    if (verb == "spin") {
+        if (!want(3)) return false;
+        const std::string sel = Plain(t[1]);
+        long long n = 0;
+        if (!ParseNumber(Plain(t[2]), n) || n == 0 || n < -1000 || n > 1000) {
+            error = "spin takes a number of steps (+up, -down, at most 1000)";
+            return false;
+        }
+        const int steps = static_cast<int>(n);
+        step = [sel, steps]() {
+            if (HWND w = Find(nullptr, sel)) Spin(w, steps);
+        };
+        return true;
+    }
+    if (verb == "alt") {
+        if (!want(2)) return false;
+        const std::u16string key = pfwin::Utf16(Plain(t[1]));
+        if (key.size() != 1 || key[0] <= u' ') {
+            error = "alt takes one letter";
+            return false;
+        }
+        const char16_t letter = key[0];
+        step = [letter]() { Alt(letter); };
+        return true;
+    }
+    if (verb == "key") {
+        if (!want(2)) return false;
+        const std::string name = Plain(t[1]);
+        static const std::pair<const char*, UINT> kKeys[] = {
+            {"up", VK_UP},         {"down", VK_DOWN},     {"left", VK_LEFT},
+            {"right", VK_RIGHT},   {"enter", VK_RETURN},  {"escape", VK_ESCAPE},
+            {"space", VK_SPACE},   {"home", VK_HOME},     {"end", VK_END},
+            {"delete", VK_DELETE}, {"backspace", VK_BACK}};
+        UINT vk = 0;
+        for (const auto& k : kKeys)
+            if (name == k.first) vk = k.second;
+        if (vk == 0) {
+            error = "unknown key \"" + name + "\"";
+            return false;
+        }
+        step = [vk]() { Key(vk); };
+        return true;
+    }
     if (verb == "tab" || verb == "shift-tab" || verb == "tab-away") {
         if (!want(1)) return false;
         const bool back = verb == "shift-tab";
@@ -1010,8 +1230,10 @@ bool ParseStep(const std::string& line, Step& step, std::string& error) {
 std::string ScriptEcho(const std::string& line) {
     std::string error;
     const std::vector<std::string> t = Tokens(line, error);
-    if (t.empty() || Plain(t[0]) != "set") return line;
-    std::string echo = "set";
+    if (t.empty()) return line;
+    const std::string verb = Plain(t[0]);
+    if (verb != "set" && verb != "type" && verb != "paste") return line;
+    std::string echo = verb;
     if (t.size() > 1) echo += " " + Plain(t[1]);
     if (t.size() > 2) echo += " \"***\"";
     return echo;

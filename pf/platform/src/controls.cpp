@@ -229,52 +229,6 @@ LRESULT StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-// ---- Edit (the part other code needs until the control is built) -------------
-
-LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    bool handled = false;
-    const LRESULT font = FontMessages(window, message, wParam, handled);
-    if (handled) return font;
-    switch (message) {
-        case WM_SETTEXT: {
-            const LRESULT r = DefWindowProcW(window, message, wParam, lParam);
-            Notify(window, EN_UPDATE);
-            if (IsWindow(window)) Notify(window, EN_CHANGE);
-            return r;
-        }
-        case WM_CHAR: {
-            if ((pfwin::StyleOf(window) & ES_READONLY) != 0) return 0;
-            const char16_t c = static_cast<char16_t>(wParam);
-            std::u16string text = pfwin::RawText(window);
-            if (c == 0x08) {
-                if (text.empty()) return 0;
-                text.pop_back();
-            } else if (c >= 0x20) {
-                text += c;
-            } else {
-                return 0;
-            }
-            DefWindowProcW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-            Notify(window, EN_UPDATE);
-            if (IsWindow(window)) Notify(window, EN_CHANGE);
-            return 0;
-        }
-        case WM_SETFOCUS:
-            Notify(window, EN_SETFOCUS);
-            return 0;
-        case WM_KILLFOCUS:
-            Notify(window, EN_KILLFOCUS);
-            return 0;
-        case WM_GETDLGCODE:
-            return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
-        case WM_LBUTTONDOWN:
-            SetFocus(window);
-            return 0;
-        default:
-            return DefWindowProcW(window, message, wParam, lParam);
-    }
-}
-
 // The classes not built yet: they keep their text and font and answer 0.
 LRESULT PlainControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     bool handled = false;
@@ -539,11 +493,12 @@ namespace pfwin {
 void RegisterBuiltinControls() {
     Register(u"Button", ButtonProc, CS_GLOBALCLASS | CS_DBLCLKS);
     Register(u"Static", StaticProc, CS_GLOBALCLASS | CS_DBLCLKS);
-    Register(u"Edit", EditProc, CS_GLOBALCLASS | CS_DBLCLKS);
+    Register(u"Edit", EditWindowProc(), CS_GLOBALCLASS | CS_DBLCLKS);
+    Register(UPDOWN_CLASSW, UpDownWindowProc());
     Register(TOOLTIPS_CLASSW, ToolTipProc);
     Register(WC_TABCONTROLW, TabProc);
     for (const char16_t* name :
-         {u"ComboBox", u"ListBox", u"ComboLBox", u"msctls_updown32", u"msctls_trackbar32",
+         {u"ComboBox", u"ListBox", u"ComboLBox", u"msctls_trackbar32",
           u"SysListView32", u"SysTreeView32", u"SysDateTimePick32", u"SysHeader32", u"ScrollBar"})
         Register(name, PlainControlProc, CS_GLOBALCLASS | CS_DBLCLKS);
 }

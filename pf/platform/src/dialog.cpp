@@ -123,6 +123,95 @@ void TabStops(HWND parent, std::vector<HWND>& out) {
     }
 }
 
+// Every control of a dialog in tab order: children in sibling order, and
+// the children of WS_EX_CONTROLPARENT windows (pages) in their place.
+void DialogOrder(HWND parent, std::vector<HWND>& out) {
+    for (HWND child : pfwin::ChildrenOf(parent)) {
+        const LONG_PTR ex = GetWindowLongPtrW(child, GWL_EXSTYLE);
+        if ((ex & WS_EX_CONTROLPARENT) != 0) {
+            DialogOrder(child, out);
+            continue;
+        }
+        out.push_back(child);
+    }
+}
+
+bool Usable(HWND window) {
+    const DWORD style = pfwin::StyleOf(window);
+    return (style & WS_VISIBLE) != 0 && (style & WS_DISABLED) == 0;
+}
+
+char16_t Fold(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
+
+// The access key of a text: the character after a single "&" (or 0).
+bool HasMnemonic(const std::u16string& text, char16_t key) {
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != u'&') continue;
+        if (text[i + 1] == u'&') {
+            ++i;
+            continue;
+        }
+        if (Fold(text[i + 1]) == Fold(key)) return true;
+    }
+    return false;
+}
+
+bool IsRadio(HWND window) {
+    if (pfwin::ToLower(pfwin::ClassNameOf(window)) != u"button") return false;
+    const DWORD type = pfwin::StyleOf(window) & BS_TYPEMASK;
+    return type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
+}
+
+// Tabbing into a group of radio buttons lands on its checked button.
+HWND CheckedInGroup(HWND dialog, HWND radio) {
+    if (!IsRadio(radio) || SendMessageW(radio, BM_GETCHECK, 0, 0) == BST_CHECKED) return radio;
+    HWND w = radio;
+    for (int guard = 0; guard < 1000; ++guard) {
+        w = GetNextDlgGroupItem(dialog, w, FALSE);
+        if (w == nullptr || w == radio) break;
+        if (IsRadio(w) && SendMessageW(w, BM_GETCHECK, 0, 0) == BST_CHECKED) return w;
+    }
+    return radio;
+}
+
+// Alt+letter (or the letter alone where the focus takes no characters): the
+// next control after the focus whose text has "&letter".  A label or group
+// box hands the focus to the next tab stop after it; a button is clicked.
+bool Mnemonic(HWND dialog, HWND focus, char16_t key) {
+    std::vector<HWND> order;
+    DialogOrder(dialog, order);
+    if (order.empty()) return false;
+    size_t start = 0;
+    auto at = std::find(order.begin(), order.end(), focus);
+    if (at != order.end()) start = static_cast<size_t>(at - order.begin()) + 1;
+    for (size_t k = 0; k < order.size(); ++k) {
+        HWND w = order[(start + k) % order.size()];
+        if (!Usable(w) || !HasMnemonic(pfwin::RawText(w), key)) continue;
+        const std::u16string cls = pfwin::ToLower(pfwin::ClassNameOf(w));
+        const DWORD type = pfwin::StyleOf(w) & BS_TYPEMASK;
+        const bool label = cls == u"static" || (cls == u"button" && type == BS_GROUPBOX);
+        if (label) {
+            if ((pfwin::StyleOf(w) & SS_NOPREFIX) != 0 && cls == u"static") continue;
+            const size_t i = static_cast<size_t>(std::find(order.begin(), order.end(), w) - order.begin());
+            for (size_t j = i + 1; j < order.size(); ++j) {
+                HWND next = order[j];
+                if (Usable(next) && (pfwin::StyleOf(next) & WS_TABSTOP) != 0) {
+                    SetFocus(CheckedInGroup(dialog, next));
+                    return true;
+                }
+            }
+            return true;
+        }
+        if (cls == u"button") {
+            SendMessageW(w, BM_CLICK, 0, 0);
+            return true;
+        }
+        SetFocus(w);
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 namespace pfwin {
@@ -386,6 +475,15 @@ LRESULT DefDlgProcW(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
 BOOL IsDialogMessageW(HWND dialog, MSG* msg) {
     if (msg == nullptr || !IsWindow(dialog)) return FALSE;
     if (msg->hwnd != dialog && !IsChild(dialog, msg->hwnd)) return FALSE;
+    if (msg->message == WM_SYSCHAR || msg->message == WM_CHAR) {
+        const LRESULT code =
+            SendMessageW(msg->hwnd, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg));
+        if (msg->message == WM_CHAR && (code & (DLGC_WANTCHARS | DLGC_WANTMESSAGE)) != 0)
+            return FALSE;
+        const char16_t key = static_cast<char16_t>(msg->wParam);
+        if (key <= u' ') return FALSE;
+        return Mnemonic(dialog, msg->hwnd, key) ? TRUE : FALSE;
+    }
     if (msg->message != WM_KEYDOWN) return FALSE;
     const LRESULT code =
         SendMessageW(msg->hwnd, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg));
@@ -394,7 +492,23 @@ BOOL IsDialogMessageW(HWND dialog, MSG* msg) {
         case VK_TAB: {
             if ((code & DLGC_WANTTAB) != 0) return FALSE;
             HWND next = GetNextDlgTabItem(dialog, msg->hwnd, pfwin::ShiftDown() ? TRUE : FALSE);
-            if (next != nullptr) SetFocus(next);
+            if (next != nullptr) SetFocus(CheckedInGroup(dialog, next));
+            return TRUE;
+        }
+        case VK_LEFT:
+        case VK_UP:
+        case VK_RIGHT:
+        case VK_DOWN: {
+            if ((code & DLGC_WANTARROWS) != 0) return FALSE;
+            const BOOL previous = msg->wParam == VK_LEFT || msg->wParam == VK_UP;
+            HWND next = GetNextDlgGroupItem(dialog, msg->hwnd, previous);
+            if (next == nullptr || next == msg->hwnd) return TRUE;
+            SetFocus(next);
+            // An auto radio button reached by an arrow is chosen.
+            if (IsWindow(next) && IsRadio(next) &&
+                (pfwin::StyleOf(next) & BS_TYPEMASK) == BS_AUTORADIOBUTTON &&
+                SendMessageW(next, BM_GETCHECK, 0, 0) != BST_CHECKED)
+                SendMessageW(next, BM_CLICK, 0, 0);
             return TRUE;
         }
         case VK_RETURN: {

@@ -26,6 +26,7 @@ enum class ObjKind { Pen, Brush, Font, Palette, Bitmap, Region };
 struct HGDIOBJ__ {
     ObjKind kind = ObjKind::Pen;
     bool stock = false;
+    bool system = false;  // a system colour's brush: never deleted
     COLORREF colour = 0;
     int width = 0;
     LOGFONTW font{};
@@ -652,7 +653,7 @@ BOOL DeleteObject(HGDIOBJ object) {
     std::lock_guard<std::mutex> guard(Lock());
     HGDIOBJ__* o = ObjectOf(object);
     if (o == nullptr) return FALSE;
-    if (o->stock) return TRUE;
+    if (o->stock || o->system) return TRUE;
     for (auto& [dc, s] : States())
         for (HGDIOBJ* slot : {&s.pen, &s.brush, &s.font, &s.palette, &s.bitmap})
             if (*slot == object) *slot = nullptr;
@@ -667,6 +668,98 @@ COLORREF SetDCBrushColor(HDC dc, COLORREF colour) {
     const COLORREF previous = s->dcBrush;
     s->dcBrush = colour;
     return previous;
+}
+
+COLORREF SetTextColor(HDC dc, COLORREF colour) {
+    std::lock_guard<std::mutex> guard(Lock());
+    DcState* s = StateOf(dc);
+    if (s == nullptr) return CLR_INVALID;
+    const COLORREF previous = s->textColour;
+    s->textColour = colour;
+    return previous;
+}
+
+COLORREF SetBkColor(HDC dc, COLORREF colour) {
+    std::lock_guard<std::mutex> guard(Lock());
+    DcState* s = StateOf(dc);
+    if (s == nullptr) return CLR_INVALID;
+    const COLORREF previous = s->bkColour;
+    s->bkColour = colour;
+    return previous;
+}
+
+COLORREF GetTextColor(HDC dc) {
+    std::lock_guard<std::mutex> guard(Lock());
+    DcState* s = StateOf(dc);
+    return s != nullptr ? s->textColour : CLR_INVALID;
+}
+
+COLORREF GetBkColor(HDC dc) {
+    std::lock_guard<std::mutex> guard(Lock());
+    DcState* s = StateOf(dc);
+    return s != nullptr ? s->bkColour : CLR_INVALID;
+}
+
+HBRUSH CreateSolidBrush(COLORREF colour) {
+    auto object = std::make_unique<HGDIOBJ__>();
+    object->kind = ObjKind::Brush;
+    object->colour = colour;
+    std::lock_guard<std::mutex> guard(Lock());
+    return NewObject(std::move(object));
+}
+
+namespace {
+// The system colours: a light, flat scheme of our own.
+bool SysColour(int index, COLORREF& colour) {
+    switch (index) {
+        case COLOR_WINDOW:
+        case COLOR_HIGHLIGHTTEXT:
+            colour = RGB(255, 255, 255);
+            return true;
+        case COLOR_WINDOWTEXT:
+        case COLOR_BTNTEXT:
+            colour = RGB(0, 0, 0);
+            return true;
+        case COLOR_HIGHLIGHT:
+            colour = RGB(0, 102, 204);
+            return true;
+        case COLOR_BTNFACE:
+            colour = RGB(240, 240, 240);
+            return true;
+        case COLOR_BTNSHADOW:
+            colour = RGB(160, 160, 160);
+            return true;
+        case COLOR_GRAYTEXT:
+            colour = RGB(109, 109, 109);
+            return true;
+        case COLOR_3DDKSHADOW:
+            colour = RGB(105, 105, 105);
+            return true;
+        default:
+            return false;
+    }
+}
+}  // namespace
+
+DWORD GetSysColor(int index) {
+    COLORREF colour = 0;
+    return SysColour(index, colour) ? colour : 0;
+}
+
+HBRUSH GetSysColorBrush(int index) {
+    COLORREF colour = 0;
+    if (!SysColour(index, colour)) return nullptr;
+    std::lock_guard<std::mutex> guard(Lock());
+    static std::map<int, HGDIOBJ> brushes;
+    auto it = brushes.find(index);
+    if (it != brushes.end()) return it->second;
+    auto object = std::make_unique<HGDIOBJ__>();
+    object->kind = ObjKind::Brush;
+    object->system = true;
+    object->colour = colour;
+    HGDIOBJ brush = NewObject(std::move(object));
+    brushes[index] = brush;
+    return brush;
 }
 
 int SetBkMode(HDC dc, int mode) {

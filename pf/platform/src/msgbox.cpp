@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "platform/automation.h"
+#include "platform/controls.h"
+#include "platform/dialog.h"
 #include "platform/library.h"
 #include "platform/nls.h"
 #include "platform/registry.h"
@@ -110,17 +112,89 @@ FARPROC Export(F* function) {
 
 // Boxes are numbered in the trace in the order shown; the text is left out
 // (it may carry what a user typed), the caption and type are kept.
-void TraceBox(const PfMessageBox& box) {
+unsigned NextBoxNumber() {
     static std::atomic<unsigned> shown{0};
-    pfui::Trace("msgbox#" + std::to_string(++shown) + " \"" + pfwin::Utf8(box.caption) +
+    return ++shown;
+}
+
+void TraceBox(unsigned number, const PfMessageBox& box) {
+    pfui::Trace("msgbox#" + std::to_string(number) + " \"" + pfwin::Utf8(box.caption) +
                 "\" type=" + std::to_string(box.type) + " -> " + std::to_string(box.answer));
+}
+
+// The box as a modal window while windows are in use: a "#32770" popup owned
+// by the owner's top-level window, with the text and one push button per
+// answer (the default one BS_DEFPUSHBUTTON).  It takes the focus (so a
+// focused edit gets EN_KILLFOCUS), disables its owner, runs what is posted,
+// and on close gives the owner back and the focus to the window that had it.
+struct BoxWindow {
+    HWND window = nullptr;
+    HWND root = nullptr;
+    HWND savedFocus = nullptr;
+    bool disabledRoot = false;
+    std::string name;
+};
+
+constexpr int kBoxTextId = 0xFFFF;
+
+BoxWindow OpenBox(HWND owner, const PfMessageBox& box, unsigned number) {
+    BoxWindow b;
+    if (!pfwin::DesktopInUse()) return b;
+    b.name = "msgbox#" + std::to_string(number);
+    b.savedFocus = GetFocus();
+    b.root = owner != nullptr && IsWindow(owner) ? pfwin::TopLevelOf(owner) : nullptr;
+    b.window = CreateWindowExW(WS_EX_DLGMODALFRAME, u"#32770", box.caption.c_str(),
+                               WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 262, 234, 500,
+                               140, b.root, nullptr, nullptr, nullptr);
+    if (b.window == nullptr) return b;
+    pfwin::Naming naming;
+    naming.fixedName = b.name;
+    naming.isDialog = true;
+    pfwin::SetNaming(b.window, naming);
+    HWND textWindow =
+        CreateWindowExW(0, u"Static", box.text.c_str(), WS_CHILD | WS_VISIBLE | SS_NOPREFIX, 20,
+                        20, 460, 50, b.window, reinterpret_cast<HMENU>(kBoxTextId), nullptr, nullptr);
+    // What a box says may carry what a user typed: its window tree shows "***".
+    if (textWindow != nullptr) PfMarkWindowSecret(textWindow, true);
+    const std::vector<int> buttons = PfMessageBoxButtons(box.type);
+    const int defaultButton = PfMessageBoxDefaultButton(box.type);
+    HWND focus = nullptr;
+    int x = 480 - static_cast<int>(buttons.size()) * 85;
+    for (int id : buttons) {
+        const std::u16string label = PfMessageBoxButtonName(id);
+        HWND button = CreateWindowExW(
+            0, u"Button", label.c_str(),
+            WS_CHILD | WS_VISIBLE | WS_TABSTOP | (id == defaultButton ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON),
+            x, 90, 75, 23, b.window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr,
+            nullptr);
+        if (id == defaultButton) focus = button;
+        x += 85;
+    }
+    pfwin::PushModal(b.window);
+    pfui::Trace("modal begin " + b.name);
+    ShowWindow(b.window, SW_SHOW);
+    // The focus moves first, so the owner's edit loses it to the box.
+    SetFocus(focus != nullptr ? focus : b.window);
+    b.disabledRoot = b.root != nullptr && IsWindow(b.root) && IsWindowEnabled(b.root);
+    if (b.disabledRoot) EnableWindow(b.root, FALSE);
+    PfRunUntilIdle();
+    return b;
+}
+
+void CloseBox(BoxWindow& b) {
+    if (b.window == nullptr) return;
+    if (b.disabledRoot && IsWindow(b.root)) EnableWindow(b.root, TRUE);
+    if (IsWindow(b.window)) DestroyWindow(b.window);
+    pfwin::PopModal(b.window);
+    pfui::Trace("modal end " + b.name);
+    if (b.savedFocus != nullptr && IsWindow(b.savedFocus)) SetFocus(b.savedFocus);
 }
 
 }  // namespace
 
 HWND GetActiveWindow() { return pfwin::ActiveWindow(); }
 
-int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
+int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     if (PfMessageBoxButtons(type).empty()) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -129,8 +203,11 @@ int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
     box.caption = caption ? std::u16string(caption) : std::u16string(u"Error");
     box.text = TextOf(text);
     box.type = type;
+    const unsigned number = NextBoxNumber();
+    BoxWindow window = OpenBox(owner, box, number);
     Answer(box);
-    TraceBox(box);
+    TraceBox(number, box);
+    CloseBox(window);
     return box.answer;
 }
 
@@ -140,7 +217,7 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     return MessageBoxW(owner, wideText.c_str(), caption ? wideCaption.c_str() : nullptr, type);
 }
 
-int SHMessageBoxCheckW(HWND, LPCWSTR text, LPCWSTR caption, UINT type, int defaultAnswer,
+int SHMessageBoxCheckW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type, int defaultAnswer,
                        LPCWSTR registryValue) {
     if (registryValue == nullptr || registryValue[0] == 0 ||
         std::char_traits<char16_t>::length(registryValue) > kMaxValueName ||
@@ -155,8 +232,11 @@ int SHMessageBoxCheckW(HWND, LPCWSTR text, LPCWSTR caption, UINT type, int defau
     box.type = type;
     box.withCheck = true;
     box.valueName = registryValue;
+    const unsigned number = NextBoxNumber();
+    BoxWindow window = OpenBox(owner, box, number);
     Answer(box);
-    TraceBox(box);
+    TraceBox(number, box);
+    CloseBox(window);
     if (box.ticked) KeepChoice(registryValue);
     return box.answer;
 }

@@ -66,6 +66,14 @@ std::string DescribeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 // (called once, by the window manager's first use).
 void RegisterBuiltinControls();
 void RegisterDialogClass();
+// The procedures of the Edit and the Up-down (edit.cpp, updown.cpp).
+WNDPROC EditWindowProc();
+WNDPROC UpDownWindowProc();
+// The up and down keys in the buddy of a UDS_ARROWKEYS up-down step it;
+// false when the window is no such buddy.
+bool SpinFromBuddy(HWND buddy, int direction);
+// An edit's text as shown (password characters for ES_PASSWORD).
+std::u16string EditShownText(HWND edit);
 
 }  // namespace pfwin
 
@@ -80,6 +88,14 @@ HWND SheetPageWindow(HWND frame, int index);
 std::u16string SheetPageTitle(HWND frame, int index);
 int SheetPageCount(HWND frame);
 int SheetCurrentPage(HWND frame);
+
+// The modal stack of the driver, for windows that run no loop of their own
+// (message boxes are answered by their service while they are open).
+void PushModal(HWND window);
+void PopModal(HWND window);
+// Whether windows are in use: a live top-level window other than the
+// desktop.  Message boxes are modal windows then.
+bool DesktopInUse();
 
 // Whether Shift is held for the key the driver injects (Shift+Tab).
 bool ShiftDown();

@@ -36,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/shell.h"
 #include "platform/window.h"
 
 namespace pfui {
@@ -107,6 +108,20 @@ bool SetText(HWND control, const std::u16string& text);
 bool Tab(bool backward = false);
 // A key to the focus window: WM_KEYDOWN, WM_CHAR for characters, WM_KEYUP.
 bool Key(UINT virtualKey);
+// Types text into the control (given the focus first, as a click would):
+// per character WM_KEYDOWN, WM_CHAR, WM_KEYUP, so an edit sends EN_UPDATE
+// and EN_CHANGE for each.  The trace names the count, never the text.
+bool Type(HWND control, const std::u16string& text);
+// Pastes text into the control as one change (EM_REPLACESEL over the
+// selection: one EN_UPDATE and one EN_CHANGE).
+bool Paste(HWND control, const std::u16string& text);
+// Presses an up-down's arrow `steps` times (positive: up, negative: down);
+// each press gives the focus to an edit buddy, then steps.
+bool Spin(HWND updown, int steps);
+// Alt+letter in the focus window's dialog (the innermost modal window when
+// nothing has the focus): WM_SYSKEYDOWN, WM_SYSCHAR through
+// IsDialogMessageW (the control with that access key), WM_SYSKEYUP.
+bool Alt(char16_t letter);
 // Sheets: the innermost sheet when `sheet` is null.
 bool SheetTab(HWND sheet, int pageIndex);
 bool SheetTab(HWND sheet, const std::u16string& title);
@@ -136,6 +151,14 @@ bool Checked(HWND window);
 bool Enabled(HWND window);
 bool Visible(HWND window);
 bool Focused(HWND window);
+// What a control shows: an edit's text, or its password characters.
+std::u16string ShownText(HWND window);
+// An up-down's position (UDM_GETPOS32).
+int SpinPos(HWND updown);
+// An edit's selection (EM_GETSEL).
+void Selection(HWND edit, DWORD& start, DWORD& end);
+// The shell requests since the last call (platform/shell.h), and forgets them.
+std::vector<PfShellRequest> ShellRequests();
 
 // ---- The clock (it moves only when the driver says so) -----------------------
 void Advance(DWORD milliseconds);
@@ -155,7 +178,9 @@ std::string TraceText(HWND window, const std::u16string& text);
 // ---- Scripts (kelhost ui and tests) -------------------------------------------
 // One script line in the driver's verbs, checked strictly.  Verbs:
 //   click SEL | press-outside SEL | check SEL | uncheck SEL | set SEL "text"
-//   | focus SEL | tab | shift-tab | sheet-tab N|"title" | ok | apply | cancel
+//   | focus SEL | type SEL "text" | paste SEL "text" | spin SEL N (+up, -down)
+//   | alt L | key up|down|left|right|enter|escape|space|home|end|delete|backspace
+//   | tab | shift-tab | sheet-tab N|"title" | ok | apply | cancel
 //   | answer msgbox ok|cancel|yes|no|N | answer dialog N | expect SEL
 //   | advance MS
 // SEL as for Find, relative to the innermost modal window (or the current
@@ -164,7 +189,8 @@ std::string TraceText(HWND window, const std::u16string& text);
 // step runs is a failure then.
 bool ParseStep(const std::string& line, Step& step, std::string& error);
 // The line as it may be shown (a step's name in the trace, an echo, an
-// error): the text of "set" is "***", since a script may carry a password.
+// error): the text of "set", "type" and "paste" is "***", since a script may
+// carry a password.
 std::string ScriptEcho(const std::string& line);
 
 // ---- The owner chain of the launch contexts -----------------------------------

@@ -1,8 +1,8 @@
 // The built-in controls as far as they are built: Button (push, default,
 // check box, auto check box, radio, auto radio, group box), Static (text,
-// SS_NOTIFY, icon and bitmap pictures), the tool tip and the tab control of
-// the property-sheet frame.  The other built-in classes ("Edit",
-// "ComboBox", "ListBox", "msctls_updown32", "msctls_trackbar32",
+// SS_NOTIFY, icon and bitmap pictures), the single-line Edit, the Up-down,
+// the tool tip and the tab control of the property-sheet frame.  The other
+// built-in classes ("ComboBox", "ListBox", "msctls_trackbar32",
 // "SysListView32", "SysTreeView32", "SysDateTimePick32") exist so templates
 // that name them can be created; they keep their text and font, and answer
 // 0 to their own messages until they are built.
@@ -133,6 +133,96 @@ constexpr WORD EN_SETFOCUS = 0x0100;
 constexpr WORD EN_KILLFOCUS = 0x0200;
 constexpr WORD EN_CHANGE = 0x0300;
 constexpr WORD EN_UPDATE = 0x0400;
+constexpr WORD EN_ERRSPACE = 0x0500;
+constexpr WORD EN_MAXTEXT = 0x0501;
+
+// The single-line edit: the text, a selection whose end is the caret, one
+// undo step, a limit for input (32767 by default; 0 sets the largest), the
+// read-only and password styles.  Every change of the text sends EN_UPDATE
+// and then EN_CHANGE, WM_SETTEXT included (which also empties the undo step
+// and puts the caret at 0).  A typed character that would pass the limit is
+// refused; EM_REPLACESEL (a paste) keeps the first line of its text and cuts
+// it at the limit, never inside a surrogate pair; both send EN_MAXTEXT then.
+// EM_UNDO swaps the text with the undo step (a second undo redoes).
+// EM_SETPASSWORDCHAR 0 removes ES_PASSWORD, another character sets it.
+constexpr UINT EM_GETSEL = 0x00B0;
+constexpr UINT EM_SETSEL = 0x00B1;
+constexpr UINT EM_GETRECT = 0x00B2;
+constexpr UINT EM_SETRECT = 0x00B3;
+constexpr UINT EM_SETRECTNP = 0x00B4;
+constexpr UINT EM_SCROLLCARET = 0x00B7;
+constexpr UINT EM_GETMODIFY = 0x00B8;
+constexpr UINT EM_SETMODIFY = 0x00B9;
+constexpr UINT EM_GETLINECOUNT = 0x00BA;
+constexpr UINT EM_LINELENGTH = 0x00C1;
+constexpr UINT EM_REPLACESEL = 0x00C2;
+constexpr UINT EM_LIMITTEXT = 0x00C5;
+constexpr UINT EM_SETLIMITTEXT = EM_LIMITTEXT;
+constexpr UINT EM_CANUNDO = 0x00C6;
+constexpr UINT EM_UNDO = 0x00C7;
+constexpr UINT EM_SETPASSWORDCHAR = 0x00CC;
+constexpr UINT EM_EMPTYUNDOBUFFER = 0x00CD;
+constexpr UINT EM_SETREADONLY = 0x00CF;
+constexpr UINT EM_GETPASSWORDCHAR = 0x00D2;
+constexpr UINT EM_SETMARGINS = 0x00D3;
+constexpr UINT EM_GETLIMITTEXT = 0x00D5;
+constexpr UINT WM_UNDO = 0x0304;
+
+// What an edit shows: its text, or one password character per unit of it.
+std::u16string PfEditShownText(HWND edit);
+
+// ---- Up-down ----------------------------------------------------------------
+// A spin control beside a buddy window.  UDS_AUTOBUDDY takes the window
+// created just before it as the buddy; UDS_SETBUDDYINT reads the position
+// from the buddy's text before a step (thousands separators "," skipped)
+// and writes it back after one (with separators unless UDS_NOTHOUSANDS).
+// A step sends UDN_DELTAPOS with iPos and iDelta (+1 up, -1 down, turned
+// round for a range whose low end is above its high end); a nonzero answer
+// cancels it; otherwise iPos + iDelta is read back from the record, kept in
+// the range (or wrapped with UDS_WRAP), becomes the position, the buddy's
+// text is rewritten (EN_UPDATE, EN_CHANGE), and the parent gets WM_VSCROLL
+// (WM_HSCROLL with UDS_HORZ) with SB_THUMBPOSITION and the position.  A
+// press on an arrow gives the focus to an edit buddy first.  With
+// UDS_ARROWKEYS the up and down keys in the buddy step too.
+constexpr const char16_t* UPDOWN_CLASSW = u"msctls_updown32";
+constexpr DWORD UDS_WRAP = 0x0001;
+constexpr DWORD UDS_SETBUDDYINT = 0x0002;
+constexpr DWORD UDS_ALIGNRIGHT = 0x0004;
+constexpr DWORD UDS_ALIGNLEFT = 0x0008;
+constexpr DWORD UDS_AUTOBUDDY = 0x0010;
+constexpr DWORD UDS_ARROWKEYS = 0x0020;
+constexpr DWORD UDS_HORZ = 0x0040;
+constexpr DWORD UDS_NOTHOUSANDS = 0x0080;
+constexpr DWORD UDS_HOTTRACK = 0x0100;
+
+constexpr UINT UDM_SETRANGE = WM_USER + 101;
+constexpr UINT UDM_GETRANGE = WM_USER + 102;
+constexpr UINT UDM_SETPOS = WM_USER + 103;
+constexpr UINT UDM_GETPOS = WM_USER + 104;
+constexpr UINT UDM_SETBUDDY = WM_USER + 105;
+constexpr UINT UDM_GETBUDDY = WM_USER + 106;
+constexpr UINT UDM_SETBASE = WM_USER + 109;
+constexpr UINT UDM_GETBASE = WM_USER + 110;
+constexpr UINT UDM_SETRANGE32 = WM_USER + 111;
+constexpr UINT UDM_GETRANGE32 = WM_USER + 112;
+constexpr UINT UDM_SETPOS32 = WM_USER + 113;
+constexpr UINT UDM_GETPOS32 = WM_USER + 114;
+constexpr int UD_MAXVAL = 0x7FFF;
+constexpr int UD_MINVAL = -UD_MAXVAL;
+
+constexpr UINT UDN_FIRST = static_cast<UINT>(-721);
+constexpr UINT UDN_DELTAPOS = UDN_FIRST - 1;
+struct NMUPDOWN {
+    NMHDR hdr;
+    int iPos;
+    int iDelta;
+};
+static_assert(sizeof(NMUPDOWN) == 32);
+using LPNMUPDOWN = NMUPDOWN*;
+
+// Scroll codes in the low word of WM_VSCROLL / WM_HSCROLL.
+constexpr WORD SB_THUMBPOSITION = 4;
+constexpr WORD SB_ENDSCROLL = 8;
 
 // ---- Tool tip ---------------------------------------------------------------
 constexpr DWORD TTS_ALWAYSTIP = 0x01;

@@ -123,6 +123,29 @@ HGDIOBJ GetStockObject(int index);
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
 BOOL DeleteObject(HGDIOBJ object);
 COLORREF SetDCBrushColor(HDC dc, COLORREF colour);
+// The text and background colours of a context (black on white at first);
+// CLR_INVALID for a handle that is not one.
+constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
+COLORREF SetTextColor(HDC dc, COLORREF colour);
+COLORREF SetBkColor(HDC dc, COLORREF colour);
+COLORREF GetTextColor(HDC dc);
+COLORREF GetBkColor(HDC dc);
+HBRUSH CreateSolidBrush(COLORREF colour);
+// System colours and their brushes (one brush per colour, never deleted:
+// DeleteObject answers TRUE and keeps it).  0 and null for an index outside
+// the scheme.
+constexpr int COLOR_WINDOW = 5;
+constexpr int COLOR_WINDOWTEXT = 8;
+constexpr int COLOR_HIGHLIGHT = 13;
+constexpr int COLOR_HIGHLIGHTTEXT = 14;
+constexpr int COLOR_BTNFACE = 15;
+constexpr int COLOR_3DFACE = COLOR_BTNFACE;
+constexpr int COLOR_BTNSHADOW = 16;
+constexpr int COLOR_GRAYTEXT = 17;
+constexpr int COLOR_BTNTEXT = 18;
+constexpr int COLOR_3DDKSHADOW = 21;
+DWORD GetSysColor(int index);
+HBRUSH GetSysColorBrush(int index);
 int SetBkMode(HDC dc, int mode);
 HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL forceBackground);
 UINT RealizePalette(HDC dc);
