@@ -670,24 +670,6 @@ COLORREF SetDCBrushColor(HDC dc, COLORREF colour) {
     return previous;
 }
 
-COLORREF SetTextColor(HDC dc, COLORREF colour) {
-    std::lock_guard<std::mutex> guard(Lock());
-    DcState* s = StateOf(dc);
-    if (s == nullptr) return CLR_INVALID;
-    const COLORREF previous = s->textColour;
-    s->textColour = colour;
-    return previous;
-}
-
-COLORREF SetBkColor(HDC dc, COLORREF colour) {
-    std::lock_guard<std::mutex> guard(Lock());
-    DcState* s = StateOf(dc);
-    if (s == nullptr) return CLR_INVALID;
-    const COLORREF previous = s->bkColour;
-    s->bkColour = colour;
-    return previous;
-}
-
 COLORREF GetTextColor(HDC dc) {
     std::lock_guard<std::mutex> guard(Lock());
     DcState* s = StateOf(dc);
@@ -698,14 +680,6 @@ COLORREF GetBkColor(HDC dc) {
     std::lock_guard<std::mutex> guard(Lock());
     DcState* s = StateOf(dc);
     return s != nullptr ? s->bkColour : CLR_INVALID;
-}
-
-HBRUSH CreateSolidBrush(COLORREF colour) {
-    auto object = std::make_unique<HGDIOBJ__>();
-    object->kind = ObjKind::Brush;
-    object->colour = colour;
-    std::lock_guard<std::mutex> guard(Lock());
-    return NewObject(std::move(object));
 }
 
 namespace {
