@@ -108,8 +108,16 @@ bool ReadDibHeader(HANDLE file, bool grey, int density, PackedDib& block) {
         return false;
     }
     if (count > kMaxColours) return false;
+    // No columns or no rows (or a height whose size has no positive
+    // counterpart) make no picture: refused before any row is looked at,
+    // since a zero row size would pass every bound below and leave the
+    // rows to be walked one by one.
+    if (header.biWidth == 0 || header.biHeight == 0 || header.biBitCount == 0 ||
+        header.biWidth == INT32_MIN || header.biHeight == INT32_MIN)
+        return false;
     const uint64_t computed = ComputedImageSize(header);
-    if (computed > kMaxDibImageSize || header.biSizeImage > kMaxDibImageSize) return false;
+    if (computed == 0 || computed > kMaxDibImageSize || header.biSizeImage > kMaxDibImageSize)
+        return false;
     if (header.biSizeImage == 0) header.biSizeImage = static_cast<DWORD>(computed);
     if (header.biClrUsed == 0) header.biClrUsed = count;
 
@@ -203,6 +211,9 @@ PackedDib LoadDibFile(const std::u16string& path, bool grey, int density) {
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE || file == nullptr) return {};
     FileCloser closer(file);
+    DWORD high = 0;
+    const DWORD size = GetFileSize(file, &high);
+    if (size == INVALID_FILE_SIZE || high != 0 || size > kMaxDibFileSize) return {};
     PackedDib block;
     if (!ReadDibHeader(file, grey, density, block)) return {};
     if (!ReadDibBits(file, block, grey, density)) return {};

@@ -57,5 +57,8 @@ void LightenPalette(RGBQUAD* colours, DWORD count, int density);
 // Largest pixel data a bitmap file may announce; a larger one is taken for a
 // broken file rather than allocated.
 constexpr DWORD kMaxDibImageSize = 256u << 20;
+// Largest bitmap file read at all: a larger one is refused before any of it
+// is read (its pixel data could not pass kMaxDibImageSize anyway).
+constexpr DWORD kMaxDibFileSize = kMaxDibImageSize + (1u << 20);
 
 }  // namespace Zqpf

@@ -175,7 +175,11 @@ constexpr UINT IMAGE_BITMAP = 0;
 constexpr UINT LR_LOADFROMFILE = 0x0010;
 constexpr UINT LR_CREATEDIBSECTION = 0x2000;
 // Loads an uncompressed bitmap file of 1, 4, 8, 24 or 32 bits per pixel
-// with a 40-, 108- or 124-byte info header; null for anything else.
+// with a 40-, 108- or 124-byte info header; null for anything else.  A file
+// above kMaxBitmapFileBytes is refused before it is read, and one whose
+// 24-bit rows would pass kMaxBitmapDecodedBytes before any pixel is decoded.
+constexpr DWORD kMaxBitmapFileBytes = 64u << 20;
+constexpr DWORD kMaxBitmapDecodedBytes = 256u << 20;
 HANDLE LoadImageW(HINSTANCE__* instance, LPCWSTR name, UINT type, int cx, int cy, UINT flags);
 // Bitmaps are given as 24-bit only, with the bitmap's own width and height
 // (a header of other sizes is refused, so that the rows always fit the
