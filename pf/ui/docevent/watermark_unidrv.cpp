@@ -148,14 +148,21 @@ bool ReadDibHeader(HANDLE file, bool grey, int density, PackedDib& block) {
     return true;
 }
 
-// The pixel rows behind the colour table; a short file leaves the rest 0.
-bool ReadDibBits(HANDLE file, PackedDib& block, bool grey, int density) {
+// The pixel rows behind the colour table; a file a little short leaves the
+// rest 0.  `fileSize` is the file's size.
+bool ReadDibBits(HANDLE file, DWORD fileSize, PackedDib& block, bool grey, int density) {
     BITMAPINFOHEADER header{};
     std::memcpy(&header, block.data(), sizeof(header));
     const size_t pixelsAt = block.size();
     // The drawing reads whole rows as the header gives them: hold at least
     // that many bytes even when the file announces fewer.
     const uint64_t need = std::max<uint64_t>(header.biSizeImage, ComputedImageSize(header));
+    // But a file far shorter than its rows is no picture: a few bytes must
+    // not make the rows of a large one be allocated and walked.
+    const DWORD at = SetFilePointer(file, 0, nullptr, FILE_CURRENT);
+    if (at == INVALID_SET_FILE_POINTER) return false;
+    const uint64_t held = at < fileSize ? fileSize - at : 0;
+    if (need > held + kMaxDibShortfall) return false;
     block.resize(pixelsAt + static_cast<size_t>(need), 0);
     BYTE* pixels = block.data() + pixelsAt;
     for (DWORD done = 0; done < header.biSizeImage;) {
@@ -216,7 +223,7 @@ PackedDib LoadDibFile(const std::u16string& path, bool grey, int density) {
     if (size == INVALID_FILE_SIZE || high != 0 || size > kMaxDibFileSize) return {};
     PackedDib block;
     if (!ReadDibHeader(file, grey, density, block)) return {};
-    if (!ReadDibBits(file, block, grey, density)) return {};
+    if (!ReadDibBits(file, size, block, grey, density)) return {};
     return block;
 }
 

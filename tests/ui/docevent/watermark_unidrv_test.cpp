@@ -233,6 +233,11 @@ TEST_F(WatermarkUniTest, LargeOneBitBitmapIsHeldOnce) {
     ASSERT_FALSE(d.empty());
     EXPECT_EQ(d.size(), 40u + 8 + pixels);
 
+    // A file that lacks most of its rows is refused, not filled with zeros.
+    std::filesystem::resize_file(std::filesystem::path(machine_.root()) / "c" / "big.bmp",
+                                 14 + 40 + 8 + pixels / 2);
+    EXPECT_TRUE(LoadDibFile(path, false, 100).empty());
+
     // A file past the limit is not read at all.
     std::filesystem::resize_file(std::filesystem::path(machine_.root()) / "c" / "big.bmp",
                                  std::uint64_t{kMaxDibFileSize} + 1);
