@@ -1,11 +1,19 @@
-// Fuzz target of the files from outside that the render engine reads: the
-// device data pair (the main ".ddd" file and its ".cdd" companion) with every
-// record type's table, and ICC input profiles.  A refused file is a fine
-// answer; a crash, a sanitizer report, a hang or a blow-up is a failure.
+// Fuzz target of what reaches the render engine from outside: the device
+// data pair (the main ".ddd" file and its ".cdd" companion) with every
+// record type's table, ICC input profiles, and the escapes that applications
+// and the user-interface plug-in hand the engine (through the escape filter
+// and the engine's own table).  A refused input is a fine answer; a crash, a
+// sanitizer report, a hang or a blow-up is a failure.
 //
-// Input layout: byte 0 picks the reader (even: the device data pair, odd: an
-// ICC profile).  For the pair, bytes 1-2 give the length of the main file
-// (little-endian, at most what is left) and the rest is the companion.
+// Input layout: byte 0 picks the reader (its value modulo 3).
+//   0  the pair: bytes 1-2 give the length of the main file (little-endian,
+//      at most what is left), the rest is the companion
+//   1  an ICC profile
+//   2  escapes, up to 16: each a byte that picks the code (a row of the
+//      engine's table, or 0xFF for a 32-bit code that follows), a byte with
+//      the gate of the private escapes (bit 0) and whether the filter sees it
+//      first (bit 1), a 16-bit output size, a 16-bit input size and that many
+//      bytes (the last one takes whatever is left)
 
 #include <sys/stat.h>
 
@@ -21,9 +29,14 @@
 #include <string>
 #include <vector>
 
+#include "fake_settings.h"
 #include "platform/machine.h"
 #include "render/frontend/device_data.h"
 #include "render/frontend/device_records.h"
+#include "render/frontend/engine_escapes.h"
+#include "render/frontend/pdev_lifecycle.h"
+#include "render/frontend/render_escapes.h"
+#include "render/frontend/render_pdev.h"
 #include "render/pclxl/icc_profile.h"
 
 namespace {
@@ -115,17 +128,62 @@ void FuzzIcc(const uint8_t* data, size_t size) {
     FreeColorLut(table.get());
 }
 
+// Escapes over an engine record owned by a plug-in record whose settings
+// come from plain maps, as the engine's escape tests build it.
+void FuzzEscapes(const uint8_t* data, size_t size) {
+    RenderPDEV engine;
+    InitRenderPDEV(&engine);
+    COemPDEVUni plugin;
+    plugin.SetDeviceModelMgr(std::make_unique<rendertest::FakeSettings>());
+    plugin.engineRecord = &engine;
+    engine.owner = &plugin;
+    DEVOBJ devobj{};
+    devobj.pdevOEM = &plugin;
+    SetRenderEscapeHandler(nullptr);
+    for (int n = 0; n < 16 && size >= 6; ++n) {
+        ULONG code = 0;
+        const uint8_t pick = data[0];
+        const uint8_t flags = data[1];
+        const ULONG outputSize = data[2] | (data[3] << 8);
+        size_t inputSize = data[4] | (data[5] << 8);
+        data += 6;
+        size -= 6;
+        if (pick == 0xFF && size >= 4) {
+            std::memcpy(&code, data, 4);
+            data += 4;
+            size -= 4;
+        } else {
+            code = EngineEscapeTable[pick % kEngineEscapeCount].code;
+        }
+        if (n == 15 || inputSize > size) inputSize = size;
+        // Exactly the bytes handed over, and an output of exactly its size.
+        std::vector<uint8_t> input(data, data + inputSize);
+        data += inputSize;
+        size -= inputSize;
+        std::vector<uint8_t> output(outputSize);
+        engine.escapes.pesc.gateOpen = flags & 1;
+        void* in = input.empty() ? nullptr : input.data();
+        void* out = output.empty() ? nullptr : output.data();
+        if (flags & 2)
+            HandleDrvEscape(&devobj, code, static_cast<ULONG>(input.size()), in, outputSize, out);
+        else
+            RenderEscape(&devobj, code, static_cast<ULONG>(input.size()), in, outputSize, out);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     TheRoot();
-    const bool icc = data[0] & 1;
+    const uint8_t kind = data[0] % 3;
     ++data;
     --size;
-    if (icc)
+    if (kind == 0)
+        FuzzDeviceData(data, size);
+    else if (kind == 1)
         FuzzIcc(data, size);
     else
-        FuzzDeviceData(data, size);
+        FuzzEscapes(data, size);
     return 0;
 }
