@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
 # Runs the fuzz targets of the description parser, the compiled-image
 # loader, the private DEVMODE block's convert and merge paths (alone and
-# behind the core-driver stand-in) and the records from outside (escape
-# records, job-information bytes, form files) for a short fixed time each,
-# under AddressSanitizer and UndefinedBehaviorSanitizer, in a clang build of
-# their own.  A crash or a sanitizer report fails the script; without clang it
-# only says so.
+# behind the core-driver stand-in), the records from outside (escape
+# records, job-information bytes, form files), the files and blobs the
+# framework and the platform read (the ".cfg" file's sections, settings
+# files, resource libraries, the core-driver stand-ins' GPD and PPD, the
+# compiled image from a file, field-layout caches), the render engine's files
+# (the device data pair, ICC profiles) and the user-interface plug-in's files
+# (watermark bitmaps, favourites) for a short fixed time each, one after the
+# other, under AddressSanitizer and UndefinedBehaviorSanitizer, in a clang
+# build of their own.  KEL_FUZZ_SECONDS (default 20) is the time of each
+# target: the nine take about three minutes on 8 cores.  A crash, a leak, a
+# hang or a sanitizer report fails the script; without clang it only says so.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,30 +21,38 @@ if ! command -v clang++ >/dev/null 2>&1 || ! command -v clang >/dev/null 2>&1; t
 fi
 
 build=${KEL_FUZZ_BUILD_DIR:-build/fuzz}
-seconds=${KEL_FUZZ_SECONDS:-30}
+seconds=${KEL_FUZZ_SECONDS:-20}
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DKEL_SANITIZE=ON -DKEL_WERROR=OFF -DKEL_TESTS=OFF -DKEL_BENCH=OFF -DKEL_FUZZ=ON >/dev/null
-cmake --build "$build" --target fuzz_dxd_text fuzz_dxd_image fuzz_devmode fuzz_records
+targets="fuzz_dxd_text fuzz_dxd_image fuzz_devmode fuzz_records fuzz_files fuzz_render_files
+  fuzz_ui_files"
+# shellcheck disable=SC2086
+cmake --build "$build" --target $targets
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 
+# Each target: its seeds, the longest input it is given, then any options.
 run() {
-  local target=$1 seeds=$2
-  shift 2
+  local target=$1 seeds=$2 maxlen=$3
+  shift 3
   # New inputs go to a corpus in the build folder; the seeds stay as they are.
   local corpus="$build/corpus-$target"
   mkdir -p "$corpus"
   echo "fuzz: $target for ${seconds}s"
   "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -max_len=8192 -print_final_stats=1 -artifact_prefix="$build/$target-" "$@" \
+    -max_len="$maxlen" -print_final_stats=1 -artifact_prefix="$build/$target-" "$@" \
     "$corpus" "$seeds"
 }
 
-run fuzz_dxd_text fuzz/corpus/text -dict=fuzz/dxd.dict
-run fuzz_dxd_image fuzz/corpus/image
-run fuzz_devmode fuzz/corpus/devmode
-run fuzz_records fuzz/corpus/records
+# The description text takes the sample model's real files (up to 15 KB).
+run fuzz_dxd_text fuzz/corpus/text 16384 -dict=fuzz/dxd.dict
+run fuzz_dxd_image fuzz/corpus/image 8192
+run fuzz_devmode fuzz/corpus/devmode 8192
+run fuzz_records fuzz/corpus/records 8192
+run fuzz_files fuzz/corpus/files 8192
+run fuzz_render_files fuzz/corpus/render 8192
+run fuzz_ui_files fuzz/corpus/ui 4096
 echo "fuzz: no crash"

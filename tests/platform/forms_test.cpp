@@ -265,6 +265,13 @@ TEST(Forms, ChangesNeedAnAdministeringHandle) {
         ASSERT_TRUE(PfSetMachineSetting(u"IsAdmin", u"0"));
         EXPECT_EQ(Add(server.h, u"Other", 1000, 1000), ERROR_ACCESS_DENIED);
         EXPECT_EQ(Delete(server.h, u"Card"), ERROR_ACCESS_DENIED);
+        // The rights come before the request: a form without a name is
+        // refused for the rights here, for its name once they allow it.
+        EXPECT_EQ(Add(server.h, u"", 1000, 1000), ERROR_ACCESS_DENIED);
+        EXPECT_EQ(Set(server.h, u"", 1000, 1000), ERROR_ACCESS_DENIED);
+        ASSERT_TRUE(PfSetMachineSetting(u"IsAdmin", u"1"));
+        EXPECT_EQ(Add(server.h, u"", 1000, 1000), ERROR_INVALID_FORM_NAME);
+        EXPECT_EQ(Set(server.h, u"", 1000, 1000), ERROR_INVALID_FORM_NAME);
     }
 }
 

@@ -26,9 +26,6 @@ constexpr UINT kPredefinedNameCount = 20;
 // between the size query and the read.
 constexpr int kEnumAttempts = 4;
 
-// The highest counter the database test appends to its form name.
-constexpr DWORD kLastProbeCounter = 99;
-
 // One form of the database, copied out of the spooler's answer.
 struct DbForm {
     DWORD flags = 0;
@@ -345,6 +342,21 @@ bool CFormCommon::DeleteForm(const FormRecord& record) {
     return true;
 }
 
+LONG CFormCommon::AccessToDatabase() {
+    // A form without a name: refused for its name once the rights are
+    // checked, for the rights before that.  Any other answer (none is
+    // expected) counts as a refusal.
+    FORM_INFO_1W probe{};
+    char16_t noName[1] = {0};
+    probe.Flags = FORM_USER;
+    probe.pName = noName;
+    probe.Size = SIZEL{210000, 297000};
+    probe.ImageableArea = RECTL{0, 0, 210000, 297000};
+    if (m_db.AddForm(&probe) || GetLastError() != ERROR_INVALID_FORM_NAME) return 1;
+    if (m_db.SetForm(noName, &probe) || GetLastError() != ERROR_INVALID_FORM_NAME) return 2;
+    return 3;
+}
+
 bool CFormCommon::Load() {
     std::vector<DbForm> forms;
     if (!EnumerateForms(m_db, forms)) return false;
@@ -559,31 +571,8 @@ bool CForm::Initialize(IDeviceModelMgr* manager) {
 
 LONG CForm::IsCommonFormsWritable() {
     CCriticalSectionLock hold(FormLock());
-    std::u16string name = u"FormForTryDBAccess";
-    DWORD flags = 0;
-    DWORD counter = 0;
-    while (IsNameUsed(name, kFormKindCommon, flags)) {
-        // A hundred taken names (the name is then far beyond what the
-        // database takes anyway) end the test as if adding had failed.
-        if (counter > kLastProbeCounter) return 1;
-        name += Utf8ToWide(std::to_string(counter++));
-    }
-    FormRecord record;
-    record.width = 210000;
-    record.length = 297000;
-    record.imageableLeft = 0;
-    record.imageableBottom = 297000;
-    record.imageableRight = 210000;
-    record.imageableTop = 0;
-    record.kind = kFormKindCommon;
-    record.formFlags = FORM_USER;
-    record.formName = name;
-    if (!AddForm(record)) return 1;
-    record.width = 212000;
-    record.length = 299000;
-    const bool changed = SetForm(record);
-    DeleteForm(record);
-    return changed ? 3 : 2;
+    auto* common = dynamic_cast<CFormCommon*>(GetStore(kFormKindCommon));
+    return common != nullptr ? common->AccessToDatabase() : 1;
 }
 
 }  // namespace Zqpf

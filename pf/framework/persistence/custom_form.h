@@ -187,6 +187,16 @@ class CFormCommon : public CAbstractForm {
     static std::vector<std::u16string> LoadPredefinedFormNames(
         CDeviceDescription_PlugIn* description);
 
+    // What the caller may do to the spooler's database, asked without
+    // changing it: 1 no adding, 2 adding but no changing, 3 both.  The
+    // database checks the caller's rights before it looks at the request, so
+    // an add of a form with no name and a change of a form with no name,
+    // both refused for their name, say whether the rights would let them
+    // through; no test form is ever written, so none can be left behind by
+    // a process that ends meanwhile, and two processes asking at once
+    // cannot meet on one.
+    LONG AccessToDatabase();
+
     bool AddForm(const FormRecord& record) override;
     bool SetForm(const FormRecord& record) override;
     bool DeleteForm(const FormRecord& record) override;
@@ -244,8 +254,9 @@ class CForm {
     virtual bool IsNameUsed(const std::u16string& name, LONG kind, DWORD& flags);
     virtual bool IsEditable(const FormRecord& record, LONG requestCode);
     // 1: the user cannot add forms to the spooler's database; 2: adding
-    // works, changing does not; 3: both work.  Found out once per instance by
-    // trying it with a test form.
+    // works, changing does not; 3: both work.  Found out once per instance
+    // from the common store (CFormCommon::AccessToDatabase), without
+    // writing to the database; 1 without a common store.
     virtual LONG GetCommonFormsAccess();
     virtual DWORD CountLocalForms();
     virtual DWORD CountCommonForms();

@@ -69,7 +69,9 @@ bool ParseFieldEntries(const BYTE* blob, DWORD size, std::vector<FieldEntry>& en
     entries.clear();
     if (blob == nullptr || size < kFeatureDataCacheHeaderSize) return false;
     const DWORD start = blob[6];
-    if (start > size) return false;
+    if (start < kFeatureDataCacheHeaderSize || start > size) return false;
+    // A blob cut inside an entry is no layout.
+    if ((size - start) % kFieldEntrySize != 0) return false;
     const DWORD count = (size - start) / kFieldEntrySize;
     entries.reserve(count);
     for (DWORD i = 0; i < count; ++i) {

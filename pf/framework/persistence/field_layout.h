@@ -102,8 +102,8 @@ enum StoreAction : LONG {
 // WriteFeatureDataCacheValue) and the entries, little-endian.
 std::vector<BYTE> SerializeFieldEntries(const std::vector<FieldEntry>& entries);
 // The entries of a cache blob (header included).  False when the blob is
-// shorter than its header or the header's data offset lies past the blob;
-// trailing bytes that make no whole entry are ignored.
+// shorter than its header, the header's data offset lies inside the header
+// or past the blob, or the bytes after it make no whole number of entries.
 bool ParseFieldEntries(const BYTE* blob, DWORD size, std::vector<FieldEntry>& entries);
 
 }  // namespace Zqpf

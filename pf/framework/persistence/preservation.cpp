@@ -51,6 +51,17 @@ const CacheName* FindCacheName(const StoreWords& words) {
     return nullptr;
 }
 
+bool SameLayout(const std::vector<FieldEntry>& a, const std::vector<FieldEntry>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].recordIndex != b[i].recordIndex || a[i].count != b[i].count ||
+            a[i].offset != b[i].offset || a[i].defaultPos != b[i].defaultPos ||
+            a[i].dmOrderPos != b[i].dmOrderPos || a[i].elementSize != b[i].elementSize ||
+            a[i].typeByte != b[i].typeByte)
+            return false;
+    return true;
+}
+
 // Overwrites a text that held a secret before it goes.
 void Wipe(std::string& text) {
     volatile char* p = text.data();
@@ -82,13 +93,21 @@ bool CPreservation::InitLayout(CDeviceDescription_PlugIn* description, HANDLE pr
     SetPrinterHandle(printer);
     if (m_description == nullptr) return false;
 
+    std::vector<FieldEntry> entries;
+    if (!BuildLayout(words, entries)) return false;
+
+    // The cache is taken only when it is the layout this description gives:
+    // one cut short (a lost tail, a partial entry) or otherwise unlike it
+    // would hide the stored values of the features it lacks or read them at
+    // the wrong place, so it is rebuilt like any other garbage.
     const char16_t* name = GetCacheValueNameEx(words);
     if (name) {
         DWORD size = 0;
         std::unique_ptr<BYTE[]> blob =
             ReadFeatureDataCacheValue(printer, name, size, m_description->GetSourceHash());
         std::vector<FieldEntry> cached;
-        if (blob && ParseFieldEntries(blob.get(), size, cached) && IsSoundLayout(cached)) {
+        if (blob && ParseFieldEntries(blob.get(), size, cached) && IsSoundLayout(cached) &&
+            SameLayout(cached, entries)) {
             m_layout = std::move(cached);
             CreateValueSlots(m_layout.data(), static_cast<DWORD>(m_layout.size()));
             m_dataSize = m_layout.empty() ? 0 : m_layout.back().offset + m_layout.back().ByteSize();
@@ -96,8 +115,6 @@ bool CPreservation::InitLayout(CDeviceDescription_PlugIn* description, HANDLE pr
         }
     }
 
-    std::vector<FieldEntry> entries;
-    if (!BuildLayout(words, entries)) return false;
     if (writeBack && name) {
         const std::vector<BYTE> blob = SerializeFieldEntries(entries);
         // A failed write only means the layout is built again next time.

@@ -400,8 +400,9 @@ bool ReadAll(LPCWSTR name, std::vector<BYTE>& bytes) {
         CreateFileW(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     FileCloser closer{file};
-    const DWORD size = GetFileSize(file, nullptr);
-    if (size == 0xFFFFFFFF || size > 64U * 1024U * 1024U) return false;
+    DWORD high = 0;
+    const DWORD size = GetFileSize(file, &high);
+    if (size == 0xFFFFFFFF || high != 0 || size > kMaxBitmapFileBytes) return false;
     bytes.resize(size);
     DWORD read = 0;
     return size == 0 || (ReadFile(file, bytes.data(), size, &read, nullptr) && read == size);
@@ -444,6 +445,7 @@ bool DecodeBitmap(const std::vector<BYTE>& bytes, HGDIOBJ__& out) {
         (bytes.size() - file.bfOffBits) / srcStride < static_cast<size_t>(height))
         return false;
     const size_t dstStride = Stride24(width);
+    if (dstStride > kMaxBitmapDecodedBytes / static_cast<size_t>(height)) return false;
     out.rows.assign(dstStride * static_cast<size_t>(height), 0);
     for (int y = 0; y < height; ++y) {
         const BYTE* src = bytes.data() + file.bfOffBits + srcStride * static_cast<size_t>(y);

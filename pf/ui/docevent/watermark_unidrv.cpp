@@ -108,8 +108,16 @@ bool ReadDibHeader(HANDLE file, bool grey, int density, PackedDib& block) {
         return false;
     }
     if (count > kMaxColours) return false;
+    // No columns or no rows (or a height whose size has no positive
+    // counterpart) make no picture: refused before any row is looked at,
+    // since a zero row size would pass every bound below and leave the
+    // rows to be walked one by one.
+    if (header.biWidth == 0 || header.biHeight == 0 || header.biBitCount == 0 ||
+        header.biWidth == INT32_MIN || header.biHeight == INT32_MIN)
+        return false;
     const uint64_t computed = ComputedImageSize(header);
-    if (computed > kMaxDibImageSize || header.biSizeImage > kMaxDibImageSize) return false;
+    if (computed == 0 || computed > kMaxDibImageSize || header.biSizeImage > kMaxDibImageSize)
+        return false;
     if (header.biSizeImage == 0) header.biSizeImage = static_cast<DWORD>(computed);
     if (header.biClrUsed == 0) header.biClrUsed = count;
 
@@ -140,14 +148,21 @@ bool ReadDibHeader(HANDLE file, bool grey, int density, PackedDib& block) {
     return true;
 }
 
-// The pixel rows behind the colour table; a short file leaves the rest 0.
-bool ReadDibBits(HANDLE file, PackedDib& block, bool grey, int density) {
+// The pixel rows behind the colour table; a file a little short leaves the
+// rest 0.  `fileSize` is the file's size.
+bool ReadDibBits(HANDLE file, DWORD fileSize, PackedDib& block, bool grey, int density) {
     BITMAPINFOHEADER header{};
     std::memcpy(&header, block.data(), sizeof(header));
     const size_t pixelsAt = block.size();
     // The drawing reads whole rows as the header gives them: hold at least
     // that many bytes even when the file announces fewer.
     const uint64_t need = std::max<uint64_t>(header.biSizeImage, ComputedImageSize(header));
+    // But a file far shorter than its rows is no picture: a few bytes must
+    // not make the rows of a large one be allocated and walked.
+    const DWORD at = SetFilePointer(file, 0, nullptr, FILE_CURRENT);
+    if (at == INVALID_SET_FILE_POINTER) return false;
+    const uint64_t held = at < fileSize ? fileSize - at : 0;
+    if (need > held + kMaxDibShortfall) return false;
     block.resize(pixelsAt + static_cast<size_t>(need), 0);
     BYTE* pixels = block.data() + pixelsAt;
     for (DWORD done = 0; done < header.biSizeImage;) {
@@ -203,9 +218,12 @@ PackedDib LoadDibFile(const std::u16string& path, bool grey, int density) {
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE || file == nullptr) return {};
     FileCloser closer(file);
+    DWORD high = 0;
+    const DWORD size = GetFileSize(file, &high);
+    if (size == INVALID_FILE_SIZE || high != 0 || size > kMaxDibFileSize) return {};
     PackedDib block;
     if (!ReadDibHeader(file, grey, density, block)) return {};
-    if (!ReadDibBits(file, block, grey, density)) return {};
+    if (!ReadDibBits(file, size, block, grey, density)) return {};
     return block;
 }
 

@@ -57,5 +57,11 @@ void LightenPalette(RGBQUAD* colours, DWORD count, int density);
 // Largest pixel data a bitmap file may announce; a larger one is taken for a
 // broken file rather than allocated.
 constexpr DWORD kMaxDibImageSize = 256u << 20;
+// Largest bitmap file read at all: a larger one is refused before any of it
+// is read (its pixel data could not pass kMaxDibImageSize anyway).
+constexpr DWORD kMaxDibFileSize = kMaxDibImageSize + (1u << 20);
+// Most pixel bytes a file may lack behind its header: the rest of its rows
+// are then taken as zeros; a file that lacks more is refused.
+constexpr DWORD kMaxDibShortfall = 1u << 20;
 
 }  // namespace Zqpf

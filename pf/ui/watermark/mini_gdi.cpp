@@ -43,6 +43,12 @@ class FileReader {
     bool Skip(LONG count) {
         return SetFilePointer(file_, count, nullptr, FILE_CURRENT) != INVALID_SET_FILE_POINTER;
     }
+    // The file's size; false when it cannot be had or passes 32 bits.
+    bool Size(DWORD& size) {
+        DWORD high = 0;
+        size = GetFileSize(file_, &high);
+        return size != INVALID_FILE_SIZE && high == 0;
+    }
 
   private:
     HANDLE file_;
@@ -165,11 +171,19 @@ std::size_t CBitmap::Stride() const { return Stride24(width_); }
 bool CBitmap::ReadHeader() {
     FileReader file(fileName_);
     if (!file.IsOpen()) return false;
+    // A file the platform would not read is refused before any of it is.
+    DWORD fileSize = 0;
+    if (!file.Size(fileSize) || fileSize > kMaxBitmapFileBytes) return false;
     BITMAPFILEHEADER fileHeader{};
     if (file.Read(&fileHeader, sizeof(fileHeader)) != sizeof(fileHeader)) return false;
     if (fileHeader.bfType != 0x4D42) return false;
     BITMAPINFOHEADER info{};
     if (file.Read(&info, sizeof(info)) != sizeof(info)) return false;
+    // No rows, no columns, or 24-bit rows past the limit: nothing this
+    // draws, and nothing to allocate or loop over.
+    if (info.biWidth <= 0 || info.biHeight <= 0) return false;
+    if (Stride24(info.biWidth) > kMaxBitmapDecodedBytes / static_cast<DWORD>(info.biHeight))
+        return false;
     width_ = info.biWidth;
     height_ = info.biHeight;
     xPelsPerMeter_ = info.biXPelsPerMeter != 0 ? info.biXPelsPerMeter : kDefaultPelsPerMeter;
@@ -203,7 +217,13 @@ bool CBitmap::LoadFile() {
     bitmap_ = static_cast<HBITMAP>(LoadImageW(nullptr, fileName_.c_str(), IMAGE_BITMAP, 0, 0,
                                               LR_LOADFROMFILE | LR_CREATEDIBSECTION));
     if (bitmap_ == nullptr) return false;
-    if (CreateDIB(CurrentDC())) loaded_ = true;
+    if (CreateDIB(CurrentDC())) {
+        loaded_ = true;
+        // The 24-bit copy is all that is drawn from now on: the platform's
+        // one goes, so that the pixels are held once.
+        DeleteObject(bitmap_);
+        bitmap_ = nullptr;
+    }
     return true;
 }
 

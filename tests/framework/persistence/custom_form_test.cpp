@@ -581,17 +581,26 @@ TEST(FormManager, DatabaseAccessProbe) {
     }
 }
 
-TEST(FormManager, ProbeStepsAroundTakenTestNames) {
+// The check writes nothing, so forms left behind by the test form of older
+// versions neither stop it nor change its answer, and stay as they are.
+TEST(FormManager, AccessCheckWritesNothing) {
     FormsMachine m;
-    m.AddDbForm(u"FormForTryDBAccess", 1000, 1000);
-    m.AddDbForm(u"formfortrydbaccess0", 1000, 1000);
+    std::u16string name = u"FormForTryDBAccess";
+    std::vector<std::u16string> leftovers;
+    for (int i = 0; i < 12; ++i) {
+        m.AddDbForm(name, 1000, 1000);
+        leftovers.push_back(name);
+        name += Utf8ToWide(std::to_string(i));
+    }
+    std::sort(leftovers.begin(), leftovers.end());
+    std::vector<std::u16string> before = m.AddedNames();
+    std::sort(before.begin(), before.end());
+    ASSERT_EQ(before, leftovers);
     TwoStores two(m.admin());
-    // The name grows by each counter: "...0", then "...01".
-    PfInjectFault("SetFormW", ERROR_ACCESS_DENIED);
-    EXPECT_EQ(two.forms.GetCommonFormsAccess(), 2);
-    PfClearFaults();
-    EXPECT_EQ(m.AddedNames(),
-              (std::vector<std::u16string>{u"FormForTryDBAccess", u"formfortrydbaccess0"}));
+    EXPECT_EQ(two.forms.GetCommonFormsAccess(), 3);
+    std::vector<std::u16string> after = m.AddedNames();
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, leftovers);
 }
 
 // A manager that answers only what the form manager asks of it.

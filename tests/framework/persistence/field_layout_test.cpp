@@ -143,29 +143,50 @@ TEST(FieldLayout, DevmodeLayoutAndCacheBytes) {
     EXPECT_TRUE(model.PrinterValue(u"FeatureDataCache_UserDeviceOptions").empty());
 }
 
-TEST(FieldLayout, LayoutIsReadBackFromTheCache) {
+// A cache cut short, at an entry's end or inside one, is rebuilt like any
+// other garbage: the features it lost keep their slots and their stored
+// values.
+TEST(FieldLayout, TruncatedCacheIsRebuilt) {
     PrinterModel model(kModel);
-    std::vector<FieldEntry> built;
     {
-        CPreservation_Devmode store;
-        ASSERT_TRUE(store.InitLayout(model.description(), model.printer(),
-                                     {"OEMDM_MUST", nullptr, nullptr}, true));
-        built = store.GetLayout();
+        CPrinterDriverSettings settings(model.description(), model.printer(), nullptr);
+        ASSERT_EQ(settings.SetOption(nullptr, 0, "Kappa", "12"), S_OK);
+        ASSERT_TRUE(settings.Save(model.printer(), kSourcePrinterProperties));
     }
-    // Make the cache say something the description would not: a store that
-    // reads it takes the cached layout.
-    std::vector<BYTE> blob = model.PrinterValue(u"FeatureDataCache_Devmode");
-    ASSERT_EQ(blob.size(), 8u + 5 * 12);
-    std::vector<BYTE> shortened(blob.begin(), blob.end() - 12);
-    ASSERT_TRUE(SetPrinterDataBinaryRaw(model.printer(), u"FeatureDataCache_Devmode",
-                                        shortened.data(), static_cast<DWORD>(shortened.size())));
-    CPreservation_Devmode store;
-    ASSERT_TRUE(store.InitLayout(model.description(), model.printer(),
-                                 {"OEMDM_MUST", nullptr, nullptr}, true));
-    EXPECT_EQ(store.GetLayout().size(), 4u);
-    EXPECT_EQ(store.GetDataSize(), 9u);
-    EXPECT_EQ(store.FindValueSlot("Alpha"), nullptr);
-    EXPECT_NE(store.FindValueSlot("Zeta"), nullptr);
+    const std::vector<BYTE> devmode = model.PrinterValue(u"FeatureDataCache_Devmode");
+    const std::vector<BYTE> printerData = model.PrinterValue(u"FeatureDataCache_PrinterData_Ex");
+    ASSERT_EQ(devmode.size(), 8u + 5 * 12);
+    ASSERT_EQ(printerData.size(), 8u + 2 * 12);
+    for (const size_t cut : {12u, 13u, 17u, 23u, 24u, 36u, 48u, 59u}) {
+        std::vector<BYTE> shortened(devmode.begin(), devmode.end() - static_cast<long>(cut));
+        ASSERT_TRUE(SetPrinterDataBinaryRaw(model.printer(), u"FeatureDataCache_Devmode",
+                                            shortened.data(),
+                                            static_cast<DWORD>(shortened.size())));
+        {
+            CPreservation_Devmode store;
+            ASSERT_TRUE(store.InitLayout(model.description(), model.printer(),
+                                         {"OEMDM_MUST", nullptr, nullptr}, true));
+            EXPECT_EQ(store.GetLayout().size(), 5u) << cut;
+            EXPECT_EQ(store.GetDataSize(), 73u) << cut;
+            EXPECT_NE(store.FindValueSlot("Alpha"), nullptr) << cut;
+        }
+        EXPECT_EQ(model.PrinterValue(u"FeatureDataCache_Devmode"), devmode) << cut;
+    }
+    // The printer-data store: Kappa's stored value is shown, not its default.
+    for (const size_t cut : {1u, 5u, 12u, 13u, 24u}) {
+        std::vector<BYTE> shortened(printerData.begin(),
+                                    printerData.end() - static_cast<long>(cut));
+        ASSERT_TRUE(SetPrinterDataBinaryRaw(model.printer(), u"FeatureDataCache_PrinterData_Ex",
+                                            shortened.data(),
+                                            static_cast<DWORD>(shortened.size())));
+        CPrinterDriverSettings settings(model.description(), model.printer(), nullptr);
+        ASSERT_NE(settings.GetStore(1)->FindValueSlot("Kappa"), nullptr) << cut;
+        ASSERT_TRUE(settings.Load(model.printer(), kSourcePrinterProperties)) << cut;
+        const char* value = nullptr;
+        ASSERT_EQ(settings.GetOption(nullptr, 0, "Kappa", &value), S_OK) << cut;
+        EXPECT_STREQ(value, "12") << cut;
+        EXPECT_EQ(model.PrinterValue(u"FeatureDataCache_PrinterData_Ex"), printerData) << cut;
+    }
 }
 
 // A cache whose entries do not fit together is not used: the layout is

@@ -2,15 +2,25 @@
 // listed and deleted, each command a process of its own, and the arguments
 // it refuses.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/forms.h"
 #include "platform/machine.h"
+#include "platform/spooler.h"
 #include "support/run_process.h"
 #include "support/test_machine.h"
 
@@ -22,7 +32,7 @@ const std::string kPrinter = "Larkfield LC-450";
 
 // The sample model with form limits in its description (added when the
 // description has none of its own).
-std::string ModelWithFormLimits(const fs::path& folder) {
+std::string ModelWithFormLimits(const fs::path& folder, const std::string& limit = "3") {
     fs::create_directories(folder);
     fs::copy(BuiltSampleModel(), folder,
              fs::copy_options::recursive | fs::copy_options::overwrite_existing);
@@ -31,15 +41,16 @@ std::string ModelWithFormLimits(const fs::path& folder) {
     text << std::ifstream(dxd, std::ios::binary).rdbuf();
     std::string description = text.str();
     const std::string anchor = "*RegSubKey:";
-    for (const char* limit : {"*MaxLocalForm: \"3\"", "*MaxCommonForm: \"3\""}) {
-        const std::string keyword = std::string(limit).substr(0, std::string(limit).find(' '));
+    for (const std::string& limit :
+         {"*MaxLocalForm: \"" + limit + "\"", "*MaxCommonForm: \"" + limit + "\""}) {
+        const std::string keyword = limit.substr(0, limit.find(' '));
         // The sample's own limit gives way to the small one the tests fill.
         if (const size_t at = description.find(keyword); at != std::string::npos) {
             description.erase(at, description.find('\n', at) - at);
             description.insert(at, limit);
             continue;
         }
-        description.insert(description.find(anchor), std::string(limit) + "\r\n");
+        description.insert(description.find(anchor), limit + "\r\n");
     }
     std::ofstream(dxd, std::ios::binary | std::ios::trunc) << description;
     return folder.string();
@@ -222,6 +233,101 @@ TEST_F(FormsCommandTest, BadArgumentsAreNamed) {
     r = Kelhost({"forms", "--help"});
     EXPECT_EQ(r.exitCode, 0) << Said(r);
     EXPECT_NE(r.out.find("usage: kelhost forms PRINTER list"), std::string::npos) << Said(r);
+}
+
+// ---- Processes killed in the middle of shared form changes -------------------
+
+class SharedFormsUnderStressTest : public FormsCommandTest {
+  protected:
+    void SetUp() override {
+        ProcessResult r =
+            Kelhost({"install", "--model",
+                     ModelWithFormLimits(fs::path(machine_.root()) / "model", "200")});
+        ASSERT_EQ(r.exitCode, 0) << Said(r);
+    }
+    // Starts kelhost on the machine with its output thrown away.
+    pid_t Start(const std::vector<std::string>& args) {
+        std::vector<std::string> all = {KEL_KELHOST_PATH, "--root", machine_.root()};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        pid_t pid = 0;
+        const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        return rc == 0 ? pid : -1;
+    }
+};
+
+// Thirty processes killed at random points of shared adds and deletes leave
+// a database where a shared add and delete still work and no test form of
+// the access check is left behind.
+TEST_F(SharedFormsUnderStressTest, KilledProcessesLeaveAWorkingDatabase) {
+    std::mt19937 random(20261227);
+    std::uniform_int_distribution<int> delay(0, 400);
+    for (int wave = 0; wave < 5; ++wave) {
+        std::vector<pid_t> children;
+        for (int i = 0; i < 6; ++i) {
+            const std::string name = "Stress " + std::to_string(wave * 6 + i);
+            const pid_t pid = Start(
+                i % 3 == 2 ? std::vector<std::string>{"forms", kPrinter, "delete",
+                                                      "Stress " + std::to_string(wave * 6 + i - 1),
+                                                      "--shared"}
+                           : std::vector<std::string>{"forms", kPrinter, "add", name, "100", "150",
+                                                      "--shared"});
+            ASSERT_GT(pid, 0);
+            children.push_back(pid);
+        }
+        for (pid_t pid : children) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay(random)));
+            ::kill(pid, SIGKILL);
+        }
+        for (pid_t pid : children) {
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+        }
+    }
+    ProcessResult r =
+        Kelhost({"forms", kPrinter, "add", "After The Storm", "100", "150", "--shared"});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    const std::string json = ListJson(true);
+    EXPECT_NE(json.find("\"name\": \"After The Storm\""), std::string::npos) << json;
+    r = Kelhost({"forms", kPrinter, "delete", "After The Storm", "--shared"});
+    EXPECT_EQ(r.exitCode, 0) << Said(r);
+
+    // Every form of the database, not just the custom ones: no test form.
+    HANDLE printer = nullptr;
+    std::u16string name(kPrinter.begin(), kPrinter.end());
+    ASSERT_TRUE(OpenPrinterW(name.data(), &printer, nullptr));
+    DWORD needed = 0, count = 0;
+    EnumFormsW(printer, 1, nullptr, 0, &needed, &count);
+    std::vector<FORM_INFO_1W> forms(needed / sizeof(FORM_INFO_1W) + 1);
+    ASSERT_TRUE(EnumFormsW(printer, 1, reinterpret_cast<LPBYTE>(forms.data()),
+                           static_cast<DWORD>(forms.size() * sizeof(FORM_INFO_1W)), &needed,
+                           &count));
+    for (DWORD i = 0; i < count; ++i)
+        EXPECT_NE(std::u16string(forms[i].pName).rfind(u"FormForTryDBAccess", 0), 0u);
+    ClosePrinter(printer);
+}
+
+// Two shared adds at once are never refused for the user's rights.
+TEST_F(SharedFormsUnderStressTest, ConcurrentAddsAreNeverRefused) {
+    for (int round = 0; round < 8; ++round) {
+        ProcessResult first, second;
+        const std::string a = "Pair " + std::to_string(round) + "a";
+        const std::string b = "Pair " + std::to_string(round) + "b";
+        std::thread other([&] {
+            second = Kelhost({"forms", kPrinter, "add", b, "100", "150", "--shared"});
+        });
+        first = Kelhost({"forms", kPrinter, "add", a, "100", "150", "--shared"});
+        other.join();
+        EXPECT_EQ(first.exitCode, 0) << Said(first);
+        EXPECT_EQ(second.exitCode, 0) << Said(second);
+    }
 }
 
 }  // namespace

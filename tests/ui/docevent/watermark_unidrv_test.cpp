@@ -195,6 +195,55 @@ TEST_F(WatermarkUniTest, MalformedFilesLoadNothing) {
     EXPECT_TRUE(LoadDibFile(u"C:\\missing.bmp", false, 100).empty());
 }
 
+// A bitmap of no columns or no rows is refused from its header: a zero row
+// size once let every one of two thousand million empty rows be walked.
+TEST_F(WatermarkUniTest, EmptyBitmapsAreRefusedFromTheHeader) {
+    const struct {
+        LONG width, height;
+        WORD bits;
+    } cases[] = {{0, -2147483647, 24},
+                 {0, 2147483647, 24},
+                 {4, 0, 8},
+                 {4, -2147483647 - 1, 8},
+                 {-2147483647 - 1, 2, 24}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << "x" << c.bits);
+        Bmp b;
+        b.width = c.width;
+        b.height = c.height;
+        b.bits = c.bits;
+        if (c.bits == 8) b.colours.assign(256, RGBQUAD{});
+        b.pixels = {1};
+        EXPECT_TRUE(LoadDibFile(Write(b.Build()), false, 50).empty());
+    }
+}
+
+// A 65 MB 1-bit bitmap is held as its own bits, once: never expanded.
+TEST_F(WatermarkUniTest, LargeOneBitBitmapIsHeldOnce) {
+    Bmp b;
+    b.width = 32768;
+    b.height = 16000;
+    b.bits = 1;
+    b.colours = {RGBQUAD{0, 0, 0, 0}, RGBQUAD{255, 255, 255, 0}};
+    const std::u16string path = Write(b.Build(), "big.bmp");
+    const DWORD pixels = 32768 / 8 * 16000;
+    std::filesystem::resize_file(std::filesystem::path(machine_.root()) / "c" / "big.bmp",
+                                 14 + 40 + 8 + pixels);
+    const PackedDib d = LoadDibFile(path, false, 100);
+    ASSERT_FALSE(d.empty());
+    EXPECT_EQ(d.size(), 40u + 8 + pixels);
+
+    // A file that lacks most of its rows is refused, not filled with zeros.
+    std::filesystem::resize_file(std::filesystem::path(machine_.root()) / "c" / "big.bmp",
+                                 14 + 40 + 8 + pixels / 2);
+    EXPECT_TRUE(LoadDibFile(path, false, 100).empty());
+
+    // A file past the limit is not read at all.
+    std::filesystem::resize_file(std::filesystem::path(machine_.root()) / "c" / "big.bmp",
+                                 std::uint64_t{kMaxDibFileSize} + 1);
+    EXPECT_TRUE(LoadDibFile(path, false, 100).empty());
+}
+
 TEST_F(WatermarkUniTest, BitmapOutputSizeAtThePrinterResolution) {
     StampRender render;
     for (LONG ppm : {3780, 0}) {

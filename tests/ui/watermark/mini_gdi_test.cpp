@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -507,6 +508,45 @@ TEST_F(MiniGdiBitmapTest, BadFilesAreRefused) {
     EXPECT_FALSE(missing.ToGray());
     EXPECT_TRUE(missing.Scale(0.5));
     EXPECT_TRUE(PfGetDrawnItems(dc_).empty());
+}
+
+// Dimensions that give no rows, rows of no bytes, or 24-bit rows past the
+// decoded limit are refused from the header, before any pixel is read or
+// any row allocated; so is a file past the file limit.
+TEST_F(MiniGdiBitmapTest, EmptyAndHugeBitmapsAreRefusedFromTheHeader) {
+    const auto header = [](std::int32_t width, std::int32_t height, std::uint16_t bits) {
+        BmpLayout layout;
+        layout.width = 1;
+        layout.height = 1;
+        std::string bytes = MakeBmp(layout);
+        std::memcpy(&bytes[14 + 4], &width, 4);
+        std::memcpy(&bytes[14 + 8], &height, 4);
+        std::memcpy(&bytes[14 + 14], &bits, 2);
+        return bytes;
+    };
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::uint64_t fileSize;  // 0: as built
+    } cases[] = {
+        {"zero-width.bmp", header(0, -2147483647, 24), 0},
+        {"zero-height.bmp", header(5, 0, 24), 0},
+        {"negative-width.bmp", header(-3, 3, 24), 0},
+        // 65 MB of 1-bit rows would be 1.5 GB as 24-bit rows.
+        {"huge-1bit.bmp", header(32768, 16000, 1), 65u * 1000 * 1000},
+        {"past-the-file-limit.bmp", header(1, 1, 24), std::uint64_t{kMaxBitmapFileBytes} + 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::u16string path = WriteCFile(machine_, c.name, c.bytes);
+        if (c.fileSize != 0)
+            std::filesystem::resize_file(machine_.root() + "/c/" + c.name, c.fileSize);
+        CBitmap bitmap(path);
+        EXPECT_FALSE(bitmap.ReadHeader());
+        EXPECT_FALSE(bitmap.LoadFile());
+        EXPECT_FALSE(bitmap.IsLoaded());
+        EXPECT_EQ(LoadImageW(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, 0x2010), nullptr);
+    }
 }
 
 TEST_F(MiniGdiBitmapTest, LoadedBitmapIsATwentyFourBitCopyAndIsDrawnStretched) {

@@ -31,7 +31,10 @@ using LPFORM_INFO_1W = FORM_INFO_1W*;
 // runs as one transaction of the machine's database.  Names compare without
 // case.  Reading needs any handle; adding, changing and deleting need one
 // opened with PRINTER_ACCESS_ADMINISTER or SERVER_ACCESS_ADMINISTER by a user
-// who may administer printers (ERROR_ACCESS_DENIED otherwise).
+// who may administer printers (ERROR_ACCESS_DENIED otherwise).  The rights
+// are checked before the request itself, so a request refused for its form
+// name was let through by the rights: the driver asks this way, writing
+// nothing, whether the user may change the database.
 //
 // Answers are packed into the caller's buffer with the names behind the
 // records; a buffer too small (or none) answers FALSE with

@@ -198,11 +198,15 @@ constexpr UINT IMAGE_BITMAP = 0;
 constexpr UINT LR_LOADFROMFILE = 0x0010;
 constexpr UINT LR_CREATEDIBSECTION = 0x2000;
 // Loads an uncompressed bitmap file of 1, 4, 8, 24 or 32 bits per pixel
-// with a 40-, 108- or 124-byte info header; null for anything else.
+// with a 40-, 108- or 124-byte info header; null for anything else.  A file
+// above kMaxBitmapFileBytes is refused before it is read, and one whose
+// 24-bit rows would pass kMaxBitmapDecodedBytes before any pixel is decoded.
 // IMAGE_ICON (not from a file) answers an icon of the module's icon group of
 // that name, or of the system's icons 32512 to 32518 without a module, at
 // the size asked (32 with LR_DEFAULTSIZE); LR_SHARED icons are kept per
 // module and name and never freed.  Null when the module has no such icon.
+constexpr DWORD kMaxBitmapFileBytes = 64u << 20;
+constexpr DWORD kMaxBitmapDecodedBytes = 256u << 20;
 HANDLE LoadImageW(HINSTANCE__* instance, LPCWSTR name, UINT type, int cx, int cy, UINT flags);
 struct HICON__;
 using HICON = HICON__*;

@@ -1,0 +1,456 @@
+// Fuzz target of the files and blobs from outside that the framework and the
+// platform layer read: the driver's ".cfg" file (its DEVMODE-emulation table,
+// pre-configuration, log and render-trace sections, all read through the
+// platform's settings-file reader), the same reader over document-property
+// and favourites files, resource libraries, the GPD and PPD of the
+// core-driver stand-ins, the compiled image read from a file, and the
+// printer-data blobs read back (field-layout caches, package data, keyword
+// caches and the account information of a printer's settings).  A refused
+// input is a fine answer; a crash, a sanitizer report, a hang or a blow-up is
+// a failure.
+//
+// Input layout: byte 0 picks the reader (its value modulo the number of
+// kinds), the rest is the file or blob.
+//   0  a ".cfg" file: the DEVMODE-emulation table (both versions) and its
+//      translations, the pre-configuration tables and their description
+//      text, and the sections and keys the log and the render trace read
+//   1  a settings file read as document properties and favourites are:
+//      section names, whole sections split into pairs, single keys
+//   2  a resource library
+//   3  a GPD (an include reads the same bytes again)
+//   4  a PPD
+//   5  a compiled description image read from a file
+//   6  a field-layout cache blob
+//   7  printer data of a printer, read back by its settings stores and the
+//      account information: up to 8 values, each a byte that picks the
+//      value's name, a byte with its type, a 16-bit size and that many bytes
+//      (the last one takes whatever is left)
+
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "coredriver_model.h"
+#include "framework/base/device_description.h"
+#include "framework/base/dxd_image.h"
+#include "framework/base/dxd_tree.h"
+#include "framework/base/pre_config_info.h"
+#include "framework/base/printer_data.h"
+#include "framework/persistence/account_info.h"
+#include "framework/persistence/dme_table.h"
+#include "framework/persistence/field_layout.h"
+#include "framework/persistence/printer_driver_settings.h"
+#include "platform/devmode.h"
+#include "platform/machine.h"
+#include "platform/profile.h"
+#include "platform/registry.h"
+#include "platform/spooler.h"
+#include "resfile.h"
+
+namespace {
+
+using namespace Zqpf;
+
+volatile BYTE g_touched;
+
+void Touch(const void* bytes, size_t size) {
+    const BYTE* p = static_cast<const BYTE*>(bytes);
+    BYTE sum = 0;
+    for (size_t i = 0; i < size; ++i) sum = static_cast<BYTE>(sum + p[i]);
+    g_touched = sum;
+}
+
+void Fail(const char* what) {
+    std::fprintf(stderr, "fuzz_files: %s\n", what);
+    std::abort();
+}
+
+// A machine root of the process with one input file in it.
+struct FileRoot {
+    FileRoot() {
+        char pattern[] = "/tmp/kel-fuzz-files-XXXXXX";
+        if (::mkdtemp(pattern) == nullptr) std::abort();
+        root = pattern;
+        PfSetMachineRoot(root);
+        std::filesystem::create_directories(root + "/c/input");
+    }
+    ~FileRoot() {
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
+    // Writes the bytes as C:\input\NAME and answers the platform path.
+    std::u16string Put(const std::string& name, const uint8_t* data, size_t size) {
+        std::ofstream(root + "/c/input/" + name, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+        const std::string path = "C:\\input\\" + name;
+        return std::u16string(path.begin(), path.end());
+    }
+    std::string root;
+};
+
+FileRoot& TheRoot() {
+    static FileRoot root;
+    return root;
+}
+
+// ---- settings files ----
+
+void ReadSections(const std::u16string& path) {
+    std::vector<char16_t> names(4096);
+    const DWORD got = GetPrivateProfileSectionNamesW(names.data(), static_cast<DWORD>(names.size()),
+                                                     path.c_str());
+    if (got >= names.size()) Fail("section names ran past their buffer");
+    // Every section the input names, whole, and a key of it.
+    int sections = 0;
+    for (size_t at = 0; at < got && names[at] != 0 && sections < 16; ++sections) {
+        const std::u16string section(names.data() + at);
+        at += section.size() + 1;
+        std::vector<char16_t> text(8192);
+        const DWORD length = GetPrivateProfileSectionW(
+            section.c_str(), text.data(), static_cast<DWORD>(text.size()), path.c_str());
+        if (length >= text.size()) Fail("a section ran past its buffer");
+        Touch(text.data(), length * sizeof(char16_t));
+        const std::u16string firstLine(text.data());
+        const size_t equals = firstLine.find(u'=');
+        if (equals != std::u16string::npos) {
+            const std::u16string key = firstLine.substr(0, equals);
+            char16_t value[64];
+            const DWORD n = GetPrivateProfileStringW(section.c_str(), key.c_str(), u"", value, 64,
+                                                     path.c_str());
+            if (n >= 64) Fail("a value ran past its buffer");
+            GetPrivateProfileIntW(section.c_str(), key.c_str(), 7, path.c_str());
+        }
+    }
+}
+
+void FuzzCfg(const uint8_t* data, size_t size) {
+    const std::u16string path = TheRoot().Put("driver.cfg", data, size);
+    for (int version : {1, 2}) {
+        std::unique_ptr<DmeTable, DmeTableDeleter> table(DmeTable::Load(path.c_str(), version));
+        if (!table) continue;
+        DWORD fields = 0;
+        ComputeDmeFields(table.get(), 0xFFFFFFFF, 1, &fields);
+        DEVMODEW devmode{};
+        devmode.dmSize = sizeof devmode;
+        devmode.dmFields = 0xFFFFFFFF;
+        devmode.dmPaperSize = 9;
+        devmode.dmDefaultSource = 258;
+        devmode.dmMediaType = 257;
+        TranslateDmeFields(table.get(), &devmode);
+        for (int entry = 0; entry < 8; ++entry) {
+            WORD merge = 0;
+            GetDmeMerge(table.get(), entry, &merge);
+            std::vector<DmePair> pairs;
+            GetDmeEntryList(table.get(), entry, &pairs);
+        }
+    }
+    CPreConfigInfo preConfig(nullptr, &path);
+    const std::string text = preConfig.MakeDescriptionText();
+    Touch(text.data(), text.size());
+    // The log word and the trace switches are single keys of their own
+    // sections.
+    for (const char16_t* section : {u"Log", u"LOG"}) {
+        GetPrivateProfileIntW(section, u"Log", 0, path.c_str());
+        char16_t value[64];
+        GetPrivateProfileStringW(section, u"Log", u"0", value, 64, path.c_str());
+    }
+    ReadSections(path);
+}
+
+void FuzzSettingsFile(const uint8_t* data, size_t size) {
+    const std::u16string path = TheRoot().Put("settings.ini", data, size);
+    ReadSections(path);
+    // A key written into the file as the document properties do: the rest
+    // of the file stays readable.
+    WritePrivateProfileStringW(u"NonDev", u"Value0", u"1", path.c_str());
+    ReadSections(path);
+}
+
+// ---- resource libraries ----
+
+void FuzzResources(const uint8_t* data, size_t size) {
+    pfres::HasResourceMagic(data, size);
+    // Exactly the bytes handed over.
+    std::vector<uint8_t> bytes(data, data + size);
+    pfres::ResourceContent content;
+    std::string reason;
+    if (!pfres::ReadResourceFile(bytes.data(), bytes.size(), content, &reason)) return;
+    for (const pfres::ResourceItem& item : content.resources)
+        Touch(item.data.data(), item.data.size());
+    for (const pfres::StringItem& s : content.strings)
+        Touch(s.text.data(), s.text.size() * sizeof(char16_t));
+    // What was read is written again and read back alike.
+    std::vector<uint8_t> again;
+    if (!pfres::WriteResourceFile(content, again, &reason)) return;
+    pfres::ResourceContent reread;
+    if (!pfres::ReadResourceFile(again.data(), again.size(), reread, &reason))
+        Fail("a written resource library does not read back");
+    if (reread.resources.size() != content.resources.size() ||
+        reread.strings.size() != content.strings.size())
+        Fail("a resource library read back differs");
+}
+
+// ---- the core-driver stand-ins' descriptions ----
+
+void FuzzGpd(const uint8_t* data, size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    int includes = 0;
+    const pf_coredrv::IncludeReader include = [&](const std::string&, std::string* out) {
+        // A bounded number of includes of the same bytes: nesting and cycles
+        // come from the reader's own bounds.
+        if (++includes > 64) return false;
+        *out = text;
+        return true;
+    };
+    pf_coredrv::Model model;
+    std::string error;
+    if (pf_coredrv::ParseGpd(text, include, &model, &error)) pf_coredrv::AddCoreFeatures(&model);
+}
+
+void FuzzPpd(const uint8_t* data, size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    pf_coredrv::Model model;
+    std::string error;
+    if (pf_coredrv::ParsePpd(text, &model, &error)) pf_coredrv::AddCoreFeatures(&model);
+}
+
+// ---- the compiled image read from a file ----
+
+void FuzzImageFile(const uint8_t* data, size_t size) {
+    const std::u16string path = TheRoot().Put("model.dxdb", data, size);
+    std::unique_ptr<CDxdImage> image = CDxdImage::LoadFile(path);
+    if (!image || !image->IsValid()) return;
+    const DWORD count = image->GetRecordCount();
+    for (DWORD n = 0; n < count && n < 4096; ++n) {
+        if (const char* keyword = image->GetKeyword(n)) Touch(keyword, std::strlen(keyword));
+        if (const char* value = image->GetValue(n)) Touch(value, std::strlen(value));
+    }
+}
+
+// ---- printer-data blobs ----
+
+void FuzzLayoutCache(const uint8_t* data, size_t size) {
+    // Exactly the bytes handed over.
+    auto blob = std::make_unique<BYTE[]>(std::max<size_t>(size, 1));
+    if (size) std::memcpy(blob.get(), data, size);
+    std::vector<FieldEntry> entries;
+    if (ParseFieldEntries(blob.get(), static_cast<DWORD>(size), entries)) {
+        if (kFeatureDataCacheHeaderSize + entries.size() * kFieldEntrySize > size)
+            Fail("more entries than the blob holds");
+        // Entries serialise into the bytes they came from.
+        const std::vector<BYTE> again = SerializeFieldEntries(entries);
+        if (blob[6] == kFeatureDataCacheHeaderSize &&
+            std::memcmp(again.data() + kFeatureDataCacheHeaderSize,
+                        blob.get() + kFeatureDataCacheHeaderSize,
+                        again.size() - kFeatureDataCacheHeaderSize) != 0)
+            Fail("entries do not serialise as they were read");
+        for (const FieldEntry& e : entries) {
+            FindDataTypeById(e.TypeId());
+            Touch(&e, sizeof e);
+        }
+    }
+}
+
+// ---- printer data read back ----
+
+// PRINTERDATA features of every kind the stores keep: a number, a word, a
+// pick-one, a scrambled text, and the accounting features that the account
+// information carries.
+const char kPrinterModel[] = R"(*Feature: Theta
+{
+    *OEMDataType: PRINTERDATA
+    *DefaultOption: 1
+}
+*Feature: Kappa
+{
+    *OEMDataType: PRINTERDATA
+    *DataType: WORD
+    *DefaultOption: 2
+}
+*Feature: Pick
+{
+    *OEMDataType: PRINTERDATA
+    *InputType: PickOne
+    *DataType: BYTE
+    *Option: A
+    *Option: B
+}
+*Feature: AccountMode
+{
+    *OEMDataType: PRINTERDATA
+    *InputType: PickOne
+    *DataType: BYTE
+    *Option: Administrator
+    *Option: User
+}
+*Feature: UserID_Admin
+{
+    *OEMDataType: PRINTERDATA
+    *DataType: STR(16)
+    *DefaultOption: none
+}
+*Feature: UserPassword_Admin
+{
+    *OEMDataType: PRINTERDATA
+    *Security: Encrypt
+    *DataType: STR(16)
+    *DefaultOption: none
+}
+*Feature: Alpha
+{
+    *OEMDataType: OEMDM_MUST
+    *DataType: STR(8)
+    *DefaultOption: abc
+}
+)";
+
+const char16_t* const kValueNames[] = {
+    u"FeatureDataCache_PrinterData_Ex",
+    u"FeatureDataCache_PrinterData",
+    u"PackageData_DriverSettings_Ex",
+    u"PackageData_DriverSettings",
+    u"DriverSettingsFeatureKeywordCache_Ex",
+    u"DriverSettingsFeatureKeywordCache",
+    u"OEMJobAccountMode",
+    u"OEMJobAccountInfo",
+    u"FeatureDataCache_Devmode",
+    u"FeatureDataCache_ID",
+};
+const char16_t* const kValueKeys[] = {u"PrinterDriverData", u"PrinterDriverData\\DriverSettings"};
+
+struct PrinterFixture {
+    PrinterFixture() {
+        TheRoot();
+        const std::string drivers = TheRoot().root + "/c/Windows/System32/spool/drivers/x64/3";
+        std::filesystem::create_directories(drivers);
+        for (const char* file : {"kelrender.dll", "kelui.dll", "test.gpd"})
+            std::ofstream(drivers + "/" + file, std::ios::binary);
+        std::ofstream(TheRoot().root + "/c/input/printer.dxd", std::ios::binary) << kPrinterModel;
+
+        std::u16string driverName = u"Fuzz Driver", environment = PF_DRIVER_ENVIRONMENT;
+        std::u16string driverPath = u"kelrender.dll", dataFile = u"test.gpd",
+                       configFile = u"kelui.dll", dataType = u"RAW";
+        DRIVER_INFO_3W driver{};
+        driver.cVersion = 3;
+        driver.pName = driverName.data();
+        driver.pEnvironment = environment.data();
+        driver.pDriverPath = driverPath.data();
+        driver.pDataFile = dataFile.data();
+        driver.pConfigFile = configFile.data();
+        driver.pDefaultDataType = dataType.data();
+        if (!AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&driver))) std::abort();
+        std::u16string printerName = u"Fuzz Printer", port = u"FILE:";
+        PRINTER_INFO_2W info{};
+        info.pPrinterName = printerName.data();
+        info.pPortName = port.data();
+        info.pDriverName = driverName.data();
+        info.pDatatype = dataType.data();
+        info.Attributes = PRINTER_ATTRIBUTE_LOCAL;
+        HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+        if (added == nullptr) std::abort();
+        ClosePrinter(added);
+        PRINTER_DEFAULTSW defaults{};
+        defaults.DesiredAccess = PRINTER_ALL_ACCESS;
+        if (!OpenPrinterW(printerName.data(), &printer, &defaults)) std::abort();
+        CDxdTree tree(u"C:\\input\\printer.dxd");
+        description =
+            std::make_unique<CDeviceDescription_PlugIn_bin>(CDxdImage::Build(tree.GetRootNode()));
+    }
+    HANDLE printer = nullptr;
+    std::unique_ptr<CDeviceDescription_PlugIn_bin> description;
+};
+
+PrinterFixture& ThePrinter() {
+    static PrinterFixture fixture;
+    return fixture;
+}
+
+void FuzzPrinterData(const uint8_t* data, size_t size) {
+    PrinterFixture& f = ThePrinter();
+    // A fresh start: none of the values, and the caches of this description
+    // current unless the input says otherwise.
+    for (const char16_t* key : kValueKeys)
+        for (const char16_t* name : kValueNames) DeletePrinterDataExW(f.printer, key, name);
+    DWORD hash = f.description->GetSourceHash();
+    SetPrinterDataExW(f.printer, u"PrinterDriverData", u"FeatureDataCache_ID", REG_BINARY,
+                      reinterpret_cast<LPBYTE>(&hash), sizeof hash);
+    for (int n = 0; n < 8 && size >= 4; ++n) {
+        const uint8_t pick = data[0];
+        static constexpr DWORD kTypes[] = {REG_BINARY, REG_MULTI_SZ, REG_DWORD, REG_SZ};
+        const DWORD type = kTypes[data[1] % 4];
+        size_t length = data[2] | (data[3] << 8);
+        data += 4;
+        size -= 4;
+        if (n == 7 || length > size) length = size;
+        std::vector<BYTE> value(data, data + length);
+        data += length;
+        size -= length;
+        const char16_t* name = kValueNames[pick % (sizeof kValueNames / sizeof kValueNames[0])];
+        const char16_t* key = kValueKeys[(pick >> 7) & 1];
+        SetPrinterDataExW(f.printer, key, name, type, value.empty() ? nullptr : value.data(),
+                          static_cast<DWORD>(value.size()));
+    }
+    {
+        CPrinterDriverSettings settings(f.description.get(), f.printer, nullptr);
+        settings.Load(f.printer, kSourcePrinterProperties);
+        for (const char* feature :
+             {"Theta", "Kappa", "Pick", "AccountMode", "UserID_Admin", "UserPassword_Admin"}) {
+            const char* text = nullptr;
+            if (settings.GetOption(nullptr, 0, feature, &text) == S_OK && text != nullptr)
+                Touch(text, std::strlen(text));
+        }
+        // What was read is saved again: the saved values read back.
+        settings.SetOption(nullptr, 0, "Kappa", "7");
+        settings.Save(f.printer, kSourcePrinterProperties);
+    }
+    CDevicePortal portal;
+    portal.ParseAccountInfo(f.printer);
+    for (const std::u16string& line : portal.BuildAccountInfo())
+        Touch(line.data(), line.size() * sizeof(char16_t));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    TheRoot();
+    const uint8_t kind = data[0] % 8;
+    ++data;
+    --size;
+    switch (kind) {
+        case 0:
+            FuzzCfg(data, size);
+            break;
+        case 1:
+            FuzzSettingsFile(data, size);
+            break;
+        case 2:
+            FuzzResources(data, size);
+            break;
+        case 3:
+            FuzzGpd(data, size);
+            break;
+        case 4:
+            FuzzPpd(data, size);
+            break;
+        case 5:
+            FuzzImageFile(data, size);
+            break;
+        case 6:
+            FuzzLayoutCache(data, size);
+            break;
+        default:
+            FuzzPrinterData(data, size);
+            break;
+    }
+    return 0;
+}
