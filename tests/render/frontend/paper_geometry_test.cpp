@@ -31,7 +31,7 @@ namespace {
 
 using namespace Zqpf;
 
-const std::u16string kDriverFolder = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
+const std::u16string kDriverFolder = rendertest::SamplePrinterPlugin::kDriverFolder;
 
 // ---- Conversions ------------------------------------------------------------------
 
@@ -132,70 +132,35 @@ TEST(PaperGeometryTurn, LandscapeTurnsTheRectangleAndExchangesTheSize) {
 
 FontSubstitutionPairs EmptyPairs(HANDLE) { return FontSubstitutionPairs(new WCHAR[2]{0, 0}); }
 
-IPrintOemUni3* NewPlugin() {
-    void* object = nullptr;
-    EXPECT_EQ(RenderGetClassObject(CLSID_OEMRENDER, IID_IClassFactory, &object), S_OK);
-    auto* factory = static_cast<IClassFactory*>(object);
-    void* plugin = nullptr;
-    EXPECT_EQ(factory->CreateInstance(nullptr, IID_IPrintOemUni3, &plugin), S_OK);
-    factory->Release();
-    return static_cast<IPrintOemUni3*>(plugin);
-}
-
 class PaperGeometrySample : public ::testing::Test {
   public:
     void SetUp() override {
-        ProcessResult r = RunKelhost(machine_.root(), {"install", "--model", BuiltSampleModel()});
-        ASSERT_EQ(r.exitCode, 0) << Said(r);
-        std::u16string name = u"Larkfield LC-450";
-        PRINTER_DEFAULTSW defaults{};
-        defaults.DesiredAccess = PRINTER_ALL_ACCESS;
-        ASSERT_TRUE(OpenPrinterW(name.data(), &printer_, &defaults));
-        IUnknown* helper = nullptr;
-        ASSERT_EQ(PfCreateCoreHelper(PfCoreDriverKind::Unidrv,
-                                     (kDriverFolder + u"lc450.gpd").c_str(), &helper),
-                  S_OK);
-        void* uni = nullptr;
-        ASSERT_EQ(helper->QueryInterface(IID_IPrintCoreHelperUni, &uni), S_OK);
-        helper_ = helper;
-        driver_ =
-            std::make_unique<rendertest::FakeDriverObject>(static_cast<IPrintCoreHelperUni*>(uni));
-        plugin_ = NewPlugin();
-        ASSERT_EQ(plugin_->PublishDriverInterface(driver_.get()), S_OK);
-        IPrintOemUni3* plugin = plugin_;
-        ASSERT_EQ(PfCoreDriverSetPlugInDevMode(helper_, printer_,
-                                               [plugin](DWORD mode, POEMDMPARAM param) {
-                                                   return plugin->DevMode(mode, param);
-                                               }),
-                  S_OK);
+        ASSERT_NO_FATAL_FAILURE(sample_.Start(machine_));
         ResetPdevEngineServices();
         SetDeviceDataPairBuilder(&EmptyPairs);
-        ASSERT_EQ(PfCoreDriverDefaultDevmode(helper_, devmode_), S_OK);
+        ASSERT_EQ(PfCoreDriverDefaultDevmode(sample_.helper, devmode_), S_OK);
         auto* dm = reinterpret_cast<DEVMODEW*>(devmode_.data());
         devobj_.dwSize = sizeof(DEVOBJ);
         devobj_.hEngine = reinterpret_cast<HANDLE>(0x4711);
-        devobj_.hPrinter = printer_;
+        devobj_.hPrinter = sample_.printer;
         devobj_.pPublicDM = dm;
         devobj_.pOEMDM =
             FindPrivateDevmode(dm, static_cast<DWORD>(devmode_.size()), kCoreDriverUnidrv);
-        devobj_.pDrvProcs = driver_.get();
+        devobj_.pDrvProcs = sample_.driver.get();
     }
     void TearDown() override {
-        if (devobj_.pdevOEM != nullptr) plugin_->DisablePDEV(&devobj_);
+        if (devobj_.pdevOEM != nullptr) sample_.plugin->DisablePDEV(&devobj_);
         while (GetResourceDllUseCount() != 0) FreeResourceDll();
         SetDeviceDataPairBuilder(nullptr);
         ResetPdevEngineServices();
-        if (helper_ != nullptr) PfCoreDriverSetPlugInDevMode(helper_, printer_, {});
-        if (plugin_ != nullptr) plugin_->Release();
-        driver_.reset();
-        if (helper_ != nullptr) helper_->Release();
-        if (printer_ != nullptr) ClosePrinter(printer_);
+        sample_.Stop();
     }
     HRESULT Enable() {
         PDEVOEM answer = nullptr;
         HSURF patterns[3] = {};
-        HRESULT hr = plugin_->EnablePDEV(&devobj_, nullptr, 3, patterns, sizeof(GDIINFO), &gdiInfo_,
-                                         sizeof(DEVINFO), &devInfo_, nullptr, &answer);
+        HRESULT hr =
+            sample_.plugin->EnablePDEV(&devobj_, nullptr, 3, patterns, sizeof(GDIINFO), &gdiInfo_,
+                                       sizeof(DEVINFO), &devInfo_, nullptr, &answer);
         devobj_.pdevOEM = answer;
         return hr;
     }
@@ -205,10 +170,7 @@ class PaperGeometrySample : public ::testing::Test {
     }
 
     TestMachine machine_;
-    HANDLE printer_ = nullptr;
-    IUnknown* helper_ = nullptr;
-    std::unique_ptr<rendertest::FakeDriverObject> driver_;
-    IPrintOemUni3* plugin_ = nullptr;
+    rendertest::SamplePrinterPlugin sample_;
     std::vector<BYTE> devmode_;
     DEVOBJ devobj_{};
     GDIINFO gdiInfo_{};
@@ -277,7 +239,7 @@ TEST_F(PaperGeometrySample, TheSurfaceSizeQueryAgreesWithTheEnabledSurface) {
     LONG width = 0, height = 0;
     SIZEL paperSize{};
     SurfaceSizeCache cache;
-    ASSERT_EQ(GetSurfaceSize(&devobj_, devobj_.hEngine, printer_, nullptr, &width, &height,
+    ASSERT_EQ(GetSurfaceSize(&devobj_, devobj_.hEngine, sample_.printer, nullptr, &width, &height,
                              &paperSize, &cache),
               1);
     EXPECT_EQ(static_cast<ULONG>(width), gdiInfo_.ulHorzRes);

@@ -34,17 +34,7 @@ namespace {
 using namespace Zqpf;
 namespace fs = std::filesystem;
 
-const std::u16string kDriverFolder = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
-
-IPrintOemUni3* NewPlugin() {
-    void* object = nullptr;
-    EXPECT_EQ(RenderGetClassObject(CLSID_OEMRENDER, IID_IClassFactory, &object), S_OK);
-    auto* factory = static_cast<IClassFactory*>(object);
-    void* plugin = nullptr;
-    EXPECT_EQ(factory->CreateInstance(nullptr, IID_IPrintOemUni3, &plugin), S_OK);
-    factory->Release();
-    return static_cast<IPrintOemUni3*>(plugin);
-}
+const std::u16string kDriverFolder = rendertest::SamplePrinterPlugin::kDriverFolder;
 
 // Counts what the life cycle asks of the areas that fill the record.
 struct ServiceLog {
@@ -74,30 +64,7 @@ FontSubstitutionPairs EmptyPairs(HANDLE) {
 class PdevLifecycle : public ::testing::Test {
   public:
     void SetUp() override {
-        ProcessResult r = RunKelhost(machine_.root(), {"install", "--model", BuiltSampleModel()});
-        ASSERT_EQ(r.exitCode, 0) << Said(r);
-        std::u16string name = u"Larkfield LC-450";
-        PRINTER_DEFAULTSW defaults{};
-        defaults.DesiredAccess = PRINTER_ALL_ACCESS;
-        ASSERT_TRUE(OpenPrinterW(name.data(), &printer_, &defaults));
-
-        IUnknown* helper = nullptr;
-        ASSERT_EQ(PfCreateCoreHelper(PfCoreDriverKind::Unidrv,
-                                     (kDriverFolder + u"lc450.gpd").c_str(), &helper),
-                  S_OK);
-        void* uni = nullptr;
-        ASSERT_EQ(helper->QueryInterface(IID_IPrintCoreHelperUni, &uni), S_OK);
-        helper_ = helper;
-        driver_ =
-            std::make_unique<rendertest::FakeDriverObject>(static_cast<IPrintCoreHelperUni*>(uni));
-        plugin_ = NewPlugin();
-        ASSERT_EQ(plugin_->PublishDriverInterface(driver_.get()), S_OK);
-        IPrintOemUni3* plugin = plugin_;
-        ASSERT_EQ(PfCoreDriverSetPlugInDevMode(helper_, printer_,
-                                               [plugin](DWORD mode, POEMDMPARAM param) {
-                                                   return plugin->DevMode(mode, param);
-                                               }),
-                  S_OK);
+        ASSERT_NO_FATAL_FAILURE(sample_.Start(machine_));
         ResetPdevEngineServices();
         PdevEngineServices services;
         services.releaseJobState = &ServiceLog::Release;
@@ -119,11 +86,7 @@ class PdevLifecycle : public ::testing::Test {
         SetDeviceDataPairBuilder(nullptr);
         PfClearFaults();
         ResetPdevEngineServices();
-        if (helper_ != nullptr) PfCoreDriverSetPlugInDevMode(helper_, printer_, {});
-        if (plugin_ != nullptr) plugin_->Release();
-        driver_.reset();
-        if (helper_ != nullptr) helper_->Release();
-        if (printer_ != nullptr) ClosePrinter(printer_);
+        sample_.Stop();
     }
 
     // A device object over a fresh default DEVMODE of the core driver with
@@ -141,22 +104,22 @@ class PdevLifecycle : public ::testing::Test {
     DeviceContext* MakeContext() {
         contexts_.push_back(std::make_unique<DeviceContext>());
         DeviceContext* context = contexts_.back().get();
-        EXPECT_EQ(PfCoreDriverDefaultDevmode(helper_, context->devmode), S_OK);
+        EXPECT_EQ(PfCoreDriverDefaultDevmode(sample_.helper, context->devmode), S_OK);
         DEVMODEW* dm = context->Public();
         context->devobj.dwSize = sizeof(DEVOBJ);
         context->devobj.hEngine = reinterpret_cast<HANDLE>(0x4711);
-        context->devobj.hPrinter = printer_;
+        context->devobj.hPrinter = sample_.printer;
         context->devobj.pPublicDM = dm;
         context->devobj.pOEMDM =
             FindPrivateDevmode(dm, static_cast<DWORD>(context->devmode.size()), kCoreDriverUnidrv);
-        context->devobj.pDrvProcs = driver_.get();
+        context->devobj.pDrvProcs = sample_.driver.get();
         return context;
     }
     HRESULT Enable(DeviceContext& context) {
         PDEVOEM answer = nullptr;
-        HRESULT hr = plugin_->EnablePDEV(&context.devobj, nullptr, 3, context.patterns,
-                                         sizeof(GDIINFO), &context.gdiInfo, sizeof(DEVINFO),
-                                         &context.devInfo, nullptr, &answer);
+        HRESULT hr = sample_.plugin->EnablePDEV(&context.devobj, nullptr, 3, context.patterns,
+                                                sizeof(GDIINFO), &context.gdiInfo, sizeof(DEVINFO),
+                                                &context.devInfo, nullptr, &answer);
         // The core driver keeps the answer in its device object.
         context.devobj.pdevOEM = answer;
         return hr;
@@ -168,10 +131,11 @@ class PdevLifecycle : public ::testing::Test {
                                  LOAD_LIBRARY_AS_DATAFILE);
         ASSERT_NE(beside_, nullptr);
         SetRenderModule(beside_);
-        ASSERT_TRUE(SetPrinterDataString(printer_, u"", u"ResourseStringdll", u"lc450ui.dll"));
+        ASSERT_TRUE(
+            SetPrinterDataString(sample_.printer, u"", u"ResourseStringdll", u"lc450ui.dll"));
     }
     HRESULT Disable(DeviceContext& context) {
-        HRESULT hr = plugin_->DisablePDEV(&context.devobj);
+        HRESULT hr = sample_.plugin->DisablePDEV(&context.devobj);
         context.devobj.pdevOEM = nullptr;
         return hr;
     }
@@ -181,10 +145,7 @@ class PdevLifecycle : public ::testing::Test {
     }
 
     TestMachine machine_;
-    HANDLE printer_ = nullptr;
-    IUnknown* helper_ = nullptr;
-    std::unique_ptr<rendertest::FakeDriverObject> driver_;
-    IPrintOemUni3* plugin_ = nullptr;
+    rendertest::SamplePrinterPlugin sample_;
     std::vector<std::unique_ptr<DeviceContext>> contexts_;
     HMODULE beside_ = nullptr;
 };
@@ -197,12 +158,12 @@ TEST_F(PdevLifecycle, TheCoreDriverPutsThePluginsBlockIntoItsDevmode) {
     std::memcpy(&header, block, sizeof header);
     EXPECT_EQ(header.signature, kPrivateDevmodeSignature);
     EXPECT_EQ(header.version, VersionTextToNumber("6.6.7.1"));
-    CDevmodeHandler handler(printer_);
+    CDevmodeHandler handler(sample_.printer);
     EXPECT_EQ(header.size, handler.GetSize());
 
     // An application's DEVMODE comes back through the merge with the block.
     std::vector<BYTE> merged;
-    ASSERT_EQ(PfCoreDriverMergeDevmode(helper_, context->Public(),
+    ASSERT_EQ(PfCoreDriverMergeDevmode(sample_.helper, context->Public(),
                                        static_cast<DWORD>(context->devmode.size()), merged),
               S_OK);
     auto* dm = reinterpret_cast<DEVMODEW*>(merged.data());
@@ -241,7 +202,7 @@ TEST_F(PdevLifecycle, EnableMakesTheRecordAndDisableFreesItOnce) {
     EXPECT_EQ(GetResourceDllUseCount(), usesBefore);
     EXPECT_EQ(PfEngPaletteCount(), palettesBefore);
     // A device object without a PDEV is no error.
-    EXPECT_EQ(plugin_->DisablePDEV(&context->devobj), S_OK);
+    EXPECT_EQ(sample_.plugin->DisablePDEV(&context->devobj), S_OK);
 }
 
 TEST_F(PdevLifecycle, AFailedEngineStepStillAnswersThePdev) {
@@ -249,7 +210,7 @@ TEST_F(PdevLifecycle, AFailedEngineStepStillAnswersThePdev) {
     // One use held beside the device contexts shows a use released twice as
     // well as one never released.
     rendertest::FakeOwner holder;
-    holder.printer = printer_;
+    holder.printer = sample_.printer;
     LoadResourceDll(&holder);
     const DWORD usesBefore = GetResourceDllUseCount();
     ASSERT_EQ(usesBefore, 1u);
@@ -285,9 +246,10 @@ TEST_F(PdevLifecycle, AFailedEngineStepStillAnswersThePdev) {
     // Without a device object nothing is made.
     PDEVOEM answer = nullptr;
     DeviceContext empty;
-    EXPECT_EQ(plugin_->EnablePDEV(nullptr, nullptr, 0, nullptr, sizeof(GDIINFO), &empty.gdiInfo,
-                                  sizeof(DEVINFO), &empty.devInfo, nullptr, &answer),
-              E_FAIL);
+    EXPECT_EQ(
+        sample_.plugin->EnablePDEV(nullptr, nullptr, 0, nullptr, sizeof(GDIINFO), &empty.gdiInfo,
+                                   sizeof(DEVINFO), &empty.devInfo, nullptr, &answer),
+        E_FAIL);
 }
 
 TEST_F(PdevLifecycle, ResetCarriesTheRunningDocumentOver) {
@@ -306,7 +268,7 @@ TEST_F(PdevLifecycle, ResetCarriesTheRunningDocumentOver) {
     oldContext->Public()->dmTTOption = 3;
     oldContext->Public()->dmICMMethod = 2;
 
-    ASSERT_EQ(plugin_->ResetPDEV(&oldContext->devobj, &newContext->devobj), S_OK);
+    ASSERT_EQ(sample_.plugin->ResetPDEV(&oldContext->devobj, &newContext->devobj), S_OK);
     EXPECT_EQ(newRecord->jobId, 42u);
     EXPECT_EQ(newRecord->page.storeControl, 7u);
     EXPECT_EQ(newRecord->page.pageState,
@@ -364,7 +326,7 @@ TEST_F(PdevLifecycle, ResetHandsTheDocumentsSettingsToTheNewPdev) {
     // while no page has started.
     newPdev->outputColor = "Gray";
 
-    ASSERT_EQ(plugin_->ResetPDEV(&oldContext->devobj, &newContext->devobj), S_OK);
+    ASSERT_EQ(sample_.plugin->ResetPDEV(&oldContext->devobj, &newContext->devobj), S_OK);
     EXPECT_EQ(newPdev->GetDocumentInfo(), document);
     EXPECT_EQ(oldPdev->GetDocumentInfo(), nullptr);
     EXPECT_EQ(newPdev->handOverState, kHandOverStartedAfterAnnounce);
@@ -399,7 +361,7 @@ TEST_F(PdevLifecycle, ResetIsRefusedWithoutMovingTheJob) {
         oldRecord->jobId = 9;
         oldRecord->page.pageState = c.oldState;
         newRecord->page.pageState = c.newState;
-        EXPECT_EQ(plugin_->ResetPDEV(&oldContext->devobj, &newContext->devobj), E_FAIL);
+        EXPECT_EQ(sample_.plugin->ResetPDEV(&oldContext->devobj, &newContext->devobj), E_FAIL);
         // The core driver keeps the old device context, which still owns its job.
         EXPECT_EQ(oldRecord->flags & kPdevSuperseded, 0u);
         EXPECT_EQ(newRecord->jobId, 0u);
@@ -418,11 +380,11 @@ TEST_F(PdevLifecycle, ResetWithShortPublicDevmodesKeepsTheNewFields) {
     newContext->Public()->dmTTOption = 1;
     oldContext->Public()->dmSize = 156;
     newContext->Public()->dmSize = 156;
-    EXPECT_EQ(plugin_->ResetPDEV(&oldContext->devobj, &newContext->devobj), S_OK);
+    EXPECT_EQ(sample_.plugin->ResetPDEV(&oldContext->devobj, &newContext->devobj), S_OK);
     EXPECT_EQ(newContext->Public()->dmTTOption, 1);
     // Either side without a PDEV: nothing to do.
     DEVOBJ bare{};
-    EXPECT_EQ(plugin_->ResetPDEV(&bare, &newContext->devobj), S_OK);
+    EXPECT_EQ(sample_.plugin->ResetPDEV(&bare, &newContext->devobj), S_OK);
     oldContext->Public()->dmSize = sizeof(DEVMODEW);
     newContext->Public()->dmSize = sizeof(DEVMODEW);
     Disable(*oldContext);
@@ -462,34 +424,34 @@ TEST_F(PdevLifecycle, PaperAdjustmentComesFromTheCachedSurfaceSize) {
     DeviceContext* context = MakeContext();
     LONG area[4] = {0, 0, 100, 100};
     BOOL done = FALSE;
-    EXPECT_EQ(plugin_->GetPDEVAdjustment(&context->devobj, PDEV_USE_TRUE_COLOR_TYPE, area,
-                                         sizeof area, &done),
+    EXPECT_EQ(sample_.plugin->GetPDEVAdjustment(&context->devobj, PDEV_USE_TRUE_COLOR_TYPE, area,
+                                                sizeof area, &done),
               S_FALSE);
-    EXPECT_EQ(plugin_->GetPDEVAdjustment(&context->devobj, PDEV_ADJUST_IMAGEABLE_AREA_TYPE, area,
-                                         12, &done),
+    EXPECT_EQ(sample_.plugin->GetPDEVAdjustment(&context->devobj, PDEV_ADJUST_IMAGEABLE_AREA_TYPE,
+                                                area, 12, &done),
               S_FALSE);
-    EXPECT_EQ(plugin_->GetPDEVAdjustment(nullptr, PDEV_ADJUST_IMAGEABLE_AREA_TYPE, area,
-                                         sizeof area, &done),
+    EXPECT_EQ(sample_.plugin->GetPDEVAdjustment(nullptr, PDEV_ADJUST_IMAGEABLE_AREA_TYPE, area,
+                                                sizeof area, &done),
               S_FALSE);
-    ASSERT_EQ(plugin_->GetPDEVAdjustment(&context->devobj, PDEV_ADJUST_IMAGEABLE_AREA_TYPE, area,
-                                         sizeof area, &done),
+    ASSERT_EQ(sample_.plugin->GetPDEVAdjustment(&context->devobj, PDEV_ADJUST_IMAGEABLE_AREA_TYPE,
+                                                area, sizeof area, &done),
               S_OK);
     EXPECT_TRUE(done);
     EXPECT_EQ(area[2], 4800);
     EXPECT_EQ(area[3], 6600);
     done = FALSE;
-    EXPECT_EQ(plugin_->GetPDEVAdjustment(&context->devobj, PDEV_ADJUST_IMAGEABLE_AREA_TYPE, area,
-                                         sizeof area, &done),
+    EXPECT_EQ(sample_.plugin->GetPDEVAdjustment(&context->devobj, PDEV_ADJUST_IMAGEABLE_AREA_TYPE,
+                                                area, sizeof area, &done),
               S_OK);
     EXPECT_FALSE(done);
     LONG paper[2] = {0, 0};
-    EXPECT_EQ(plugin_->GetPDEVAdjustment(&context->devobj, PDEV_ADJUST_PAPER_SIZE_TYPE, paper,
-                                         sizeof paper, &done),
+    EXPECT_EQ(sample_.plugin->GetPDEVAdjustment(&context->devobj, PDEV_ADJUST_PAPER_SIZE_TYPE,
+                                                paper, sizeof paper, &done),
               S_OK);
     EXPECT_TRUE(done);
     EXPECT_EQ(paper[0], 4960);
     EXPECT_EQ(paper[1], 7016);
-    auto* object = static_cast<COemUni3*>(plugin_);
+    auto* object = static_cast<COemUni3*>(sample_.plugin);
     EXPECT_EQ(object->GetSurfaceSizeCache().valid, 1);
 
     // A new PDEV empties the cache; a size that cannot be computed adjusts nothing.
@@ -501,8 +463,8 @@ TEST_F(PdevLifecycle, PaperAdjustmentComesFromTheCachedSurfaceSize) {
     SetPdevEngineServices(failing);
     LONG untouched[4] = {1, 2, 3, 4};
     done = FALSE;
-    EXPECT_EQ(plugin_->GetPDEVAdjustment(&context->devobj, PDEV_ADJUST_IMAGEABLE_AREA_TYPE,
-                                         untouched, sizeof untouched, &done),
+    EXPECT_EQ(sample_.plugin->GetPDEVAdjustment(&context->devobj, PDEV_ADJUST_IMAGEABLE_AREA_TYPE,
+                                                untouched, sizeof untouched, &done),
               S_OK);
     EXPECT_FALSE(done);
     EXPECT_EQ(untouched[2], 3);
