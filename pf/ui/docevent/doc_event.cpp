@@ -217,6 +217,7 @@ CDocEvent::~CDocEvent() {
     m_privateBlock = nullptr;
     ZeroSecretBytes(m_devmode.data(), m_devmode.size());
     m_devmode.clear();
+    ZeroSecretBytes(&m_toolAccount, sizeof(m_toolAccount));
     m_session.reset();
     m_faxAddress.Release();
     m_jobInfo.SetDeviceModelMgr(nullptr);
