@@ -1,0 +1,316 @@
+// The document events over the sample model installed on a fresh machine:
+// the production states with their own settings view, description and
+// resource libraries.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "doc_event_support.h"
+#include "framework/base/driver_info.h"
+#include "framework/items/render_data_block.h"
+#include "framework/jobcontrol/job_info_block.h"
+#include "platform/docevent.h"
+#include "platform/msgbox.h"
+#include "platform/printcore.h"
+#include "platform/spooler.h"
+#include "support/run_process.h"
+#include "support/test_machine.h"
+#include "ui/docevent/doc_event.h"
+#include "ui/docevent/doc_event_pclgwl.h"
+#include "ui/docevent/doc_event_ps.h"
+#include "ui/docevent/fax_cover_sheet.h"
+#include "ui/docevent/fax_library_proxy.h"
+#include "ui/entry/ui_plugin.h"
+
+namespace {
+
+using namespace Zqpf;
+
+struct PluginRelease {
+    void operator()(IPrintOemUI2* plugin) const { plugin->Release(); }
+};
+using PluginPtr = std::unique_ptr<IPrintOemUI2, PluginRelease>;
+
+const std::u16string kDriverFolder = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
+
+// The sample printer installed on a fresh machine, the Unidrv core-driver
+// stand-in over its model file and the plug-in whose DevMode entry gives
+// the DEVMODE its private block.
+class SampleDocEvent : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ProcessResult r = RunKelhost(machine_.root(), {"install", "--model", BuiltSampleModel()});
+        ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+        PRINTER_DEFAULTSW defaults{};
+        defaults.DesiredAccess = PRINTER_ALL_ACCESS;
+        ASSERT_TRUE(OpenPrinterW(name_.data(), &printer_, &defaults));
+        ASSERT_EQ(PfCreateCoreHelper(PfCoreDriverKind::Unidrv,
+                                     (kDriverFolder + u"lc450.gpd").c_str(), &helper_),
+                  S_OK);
+        void* object = nullptr;
+        ASSERT_EQ(UiGetClassObject(CLSID_OEMUI, IID_IClassFactory, &object), S_OK);
+        auto* factory = static_cast<IClassFactory*>(object);
+        void* plugin = nullptr;
+        ASSERT_EQ(factory->CreateInstance(nullptr, IID_IPrintOemUI2, &plugin), S_OK);
+        factory->Release();
+        plugin_.reset(static_cast<IPrintOemUI2*>(plugin));
+        ASSERT_EQ(plugin_->PublishDriverInterface(helper_), S_OK);
+        IPrintOemUI2* entry = plugin_.get();
+        ASSERT_EQ(PfCoreDriverSetPlugInDevMode(helper_, printer_,
+                                               [entry](DWORD mode, POEMDMPARAM param) {
+                                                   return entry->DevMode(mode, param);
+                                               }),
+                  S_OK);
+        ASSERT_EQ(PfCoreDriverDefaultDevmode(helper_, devmode_), S_OK);
+        PfResetMessageBoxes();
+    }
+    void TearDown() override {
+        if (helper_ != nullptr) {
+            PfCoreDriverSetPlugInDevMode(helper_, printer_, {});
+            helper_->Release();
+        }
+        plugin_.reset();
+        SetUiCoreDriverKind(kUiCoreKindUnknown);
+        if (printer_ != nullptr) ClosePrinter(printer_);
+    }
+
+    // CREATEDCPRE with the DEVMODE, as the core driver delivers it.
+    void Create(CDocEvent& state) {
+        DOCEVENT_CREATEDCPRE record{};
+        record.pdm = reinterpret_cast<DEVMODEW*>(devmode_.data());
+        state.DispatchEvent(DOCUMENTEVENT_CREATEDCPRE, nullptr, sizeof(record), &record, 0, nullptr,
+                            Core());
+    }
+    IPrintCoreHelper* Core() {
+        void* core = nullptr;
+        helper_->QueryInterface(IID_IPrintCoreHelperUni, &core);
+        if (core != nullptr) static_cast<IUnknown*>(core)->Release();
+        return static_cast<IPrintCoreHelper*>(core);
+    }
+
+    TestMachine machine_;
+    std::u16string name_ = u"Larkfield LC-450";
+    HANDLE printer_ = nullptr;
+    IUnknown* helper_ = nullptr;
+    PluginPtr plugin_;
+    std::vector<BYTE> devmode_;
+};
+
+// A spooler job of the printer, as the application's StartDoc made it.
+DWORD StartSpoolerJob(HANDLE printer) {
+    DOC_INFO_1W info{};
+    std::u16string name = u"report";
+    info.pDocName = name.data();
+    return StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&info));
+}
+
+// The job information handed over in the "jKVF" block.
+bool HandedJobInfo(const detest::FakeRender& render, CJobInfoBlock& info) {
+    bool found = false;
+    for (const detest::Bytes& block : render.blocks)
+        ReadRenderDataBlock(block.data(), static_cast<DWORD>(block.size()),
+                            [&](LONG id, const BYTE* data, DWORD length) {
+                                if (id == kItemJobInfo) found = info.Load(data, length);
+                                return true;
+                            });
+    return found;
+}
+
+TEST_F(SampleDocEvent, JobInformationIsCompletedAtTheStartOfTheJob) {
+    CDocEventPCLGWL state(printer_);
+    Create(state);
+    detest::FakeRender render;
+    render.devmode = devmode_;
+    ASSERT_EQ(
+        state.DispatchEvent(DOCUMENTEVENT_STARTDOCPRE, render.dc(), 0, nullptr, 0, nullptr, Core()),
+        DOCUMENTEVENT_SUCCESS);
+    ASSERT_NE(state.GetPrivateBlock(), nullptr);
+    // The accounting tool answered at the start of the document.
+    state.SetAccountToolAnswer(true);
+    ToolAccountRecord& tool = state.GetToolAccount();
+    std::memcpy(tool.userId, u"alice", 12);
+    std::memcpy(tool.accountId, u"4711", 10);
+    std::memcpy(tool.password, u"c2VjcmV0", 18);
+
+    DWORD jobId = StartSpoolerJob(printer_);
+    ASSERT_GT(jobId, 0u);
+    ASSERT_EQ(state.DispatchEvent(DOCUMENTEVENT_STARTDOCPOST, render.dc(), sizeof(jobId), &jobId, 0,
+                                  nullptr, Core()),
+              DOCUMENTEVENT_SUCCESS);
+    EndDocPrinter(printer_);
+
+    CJobInfoBlock handed;
+    ASSERT_TRUE(HandedJobInfo(render, handed));
+    EXPECT_EQ(handed.GetInt(kJobItemJobId), jobId);
+    // Under the Unidrv core driver the destination is the output bin's name.
+    std::u16string bin;
+    ASSERT_TRUE(state.GetSettingsView()->GetOptionDisplayNameStr("OutputBin", "CenterTray", bin));
+    ASSERT_FALSE(bin.empty());
+    EXPECT_EQ(handed.GetString(kJobItemDestination), std::string(bin.begin(), bin.end()));
+    EXPECT_EQ(handed.GetString(kJobItemDocumentName), "report");
+    AccountRecord account{};
+    ASSERT_TRUE(handed.GetAccountRecord(account));
+    EXPECT_NE(account.flags & kAccountFlagFromTool, 0u);
+    EXPECT_EQ(AccountFieldText(account.jobOwnerName, 33), u"alice");
+    EXPECT_EQ(AccountFieldText(account.accountId, 33), u"4711");
+    EXPECT_EQ(AccountFieldText(account.jobOwnerPassword, 17), u"c2VjcmV0");
+    EXPECT_EQ(AccountFieldText(account.billingId, 33), u"");
+    EXPECT_EQ(AccountFieldText(account.billingPassword, 17), u"");
+}
+
+TEST_F(SampleDocEvent, WithoutTheToolTheAccountRecordIsTheSettings) {
+    CDocEventPCLGWL state(printer_);
+    Create(state);
+    detest::FakeRender render;
+    render.devmode = devmode_;
+    state.DispatchEvent(DOCUMENTEVENT_STARTDOCPRE, render.dc(), 0, nullptr, 0, nullptr, Core());
+    DWORD jobId = StartSpoolerJob(printer_);
+    state.DispatchEvent(DOCUMENTEVENT_STARTDOCPOST, render.dc(), sizeof(jobId), &jobId, 0, nullptr,
+                        Core());
+    EndDocPrinter(printer_);
+    CJobInfoBlock handed;
+    ASSERT_TRUE(HandedJobInfo(render, handed));
+    AccountRecord account{};
+    ASSERT_TRUE(handed.GetAccountRecord(account));
+    EXPECT_EQ(account.flags & kAccountFlagFromTool, 0u);
+}
+
+TEST_F(SampleDocEvent, PrintHostMessageShowsTheSamplesTexts) {
+    CDocEventPCLGWL state(printer_);
+    Create(state);
+    ASSERT_NE(state.GetDescription(), nullptr);
+    state.ShowPrintHostMessage();
+    const std::vector<PfMessageBox> boxes = PfTakeShownMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, u"Print");
+    EXPECT_EQ(boxes[0].text, u"The selected output tray cannot take this paper.");
+    EXPECT_EQ(boxes[0].type & MB_ICONMASK, MB_ICONEXCLAMATION);
+}
+
+// A fax address block as the fax library's dialog leaves it, in the
+// program's flat copy: the texts behind the header, the pointers into it.
+void FillFaxAddress(FaxAddressHolder& holder, BYTE paperCode) {
+    const std::vector<std::u16string> texts = {
+        u"Alpha\0Beta\0", u"", u"Please call back", u"Sender Ltd", u"", u"", u"", u""};
+    size_t bytes = sizeof(FaxAddressBlock);
+    for (const std::u16string& t : texts) bytes += (t.size() + 2) * sizeof(char16_t);
+    holder.storage = std::make_unique<std::uint64_t[]>(bytes / 8 + 1);
+    holder.size = static_cast<DWORD>(bytes);
+    auto* block = reinterpret_cast<FaxAddressBlock*>(holder.storage.get());
+    *block = FaxAddressBlock{};
+    block->coverSheet = 1;
+    block->paperCode = paperCode;
+    block->destinationKind = 1;
+    block->senderSection = 1;
+    auto* cursor = reinterpret_cast<WCHAR*>(block + 1);
+    WCHAR** fields[] = {&block->destinations, &block->destinationText, &block->comment,
+                        &block->senderLine1,  &block->senderLine2,     &block->senderLine3,
+                        &block->senderValueA, &block->senderValueB};
+    for (size_t i = 0; i < texts.size(); ++i) {
+        *fields[i] = cursor;
+        std::memcpy(cursor, texts[i].data(), texts[i].size() * sizeof(char16_t));
+        cursor[texts[i].size()] = 0;
+        cursor[texts[i].size() + 1] = 0;
+        cursor += texts[i].size() + 2;
+    }
+}
+
+// The cover sheet handed over as item 0x2003: the spool buffer's bytes.
+std::string HandedCoverSheet(const detest::FakeRender& render) {
+    std::string page;
+    for (const detest::Bytes& block : render.blocks)
+        ReadRenderDataBlock(block.data(), static_cast<DWORD>(block.size()),
+                            [&](LONG id, const BYTE* data, DWORD length) {
+                                if (id == kItemFaxCoverSheet && length >= 8) {
+                                    DWORD used = 0;
+                                    std::memcpy(&used, data, 4);
+                                    if (used <= length - 8)
+                                        page.assign(reinterpret_cast<const char*>(data) + 8, used);
+                                }
+                                return true;
+                            });
+    return page;
+}
+
+class SampleFaxCoverSheet : public SampleDocEvent {
+  protected:
+    std::string Run(const char* pdl, BYTE paperCode) {
+        CDocEventPCLGWL state(printer_);
+        Create(state);
+        detest::FakeRender render;
+        render.devmode = devmode_;
+        state.DispatchEvent(DOCUMENTEVENT_STARTDOCPRE, render.dc(), 0, nullptr, 0, nullptr, Core());
+        EXPECT_EQ(state.GetSettingsView()->SetOptionString("PDLKind", pdl), S_OK);
+        FillFaxAddress(state.GetFaxAddress(), paperCode);
+        DWORD jobId = StartSpoolerJob(printer_);
+        state.DispatchEvent(DOCUMENTEVENT_STARTDOCPOST, render.dc(), sizeof(jobId), &jobId, 0,
+                            nullptr, Core());
+        EndDocPrinter(printer_);
+        return HandedCoverSheet(render);
+    }
+};
+
+bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+TEST_F(SampleFaxCoverSheet, PostScriptPageOnA4) {
+    const std::string page = Run("PS", 0);
+    // The sample's job resolution is 600 dots per inch: 72 / 600 = 0.12.
+    const std::string begin =
+        "%%DFax Cover Sheet\r\nsave\r\n<</PageSize [595 842]>>setpagedevice\r\n"
+        "0 842 translate\r\n1.00 -1.00 scale\r\n0.12 0.12 scale\r\n";
+    ASSERT_EQ(page.compare(0, begin.size(), begin), 0) << page.substr(0, 200);
+    EXPECT_TRUE(EndsWith(page, "showpage\r\nrestore\r\n"));
+    // The texts are drawn between the framing as filled outlines.
+    const std::string drawing = page.substr(begin.size());
+    EXPECT_NE(drawing.find("moveto"), std::string::npos);
+    EXPECT_NE(drawing.find("fill"), std::string::npos);
+}
+
+TEST_F(SampleFaxCoverSheet, PclXlPageOnLetterAndA4) {
+    const std::string page = Run("PCL", 1);
+    const std::string begin("\xC0\x00\xF8\x28\xC0\x00\xF8\x25\xC0\x01\xF8\x26\x43\x61", 14);
+    ASSERT_GT(page.size(), begin.size() + 2);
+    EXPECT_EQ(page.substr(0, begin.size()), begin);
+    EXPECT_TRUE(EndsWith(page, std::string("\x60\x44", 2)));
+    // A4 is media size 2.
+    const std::string a4 = Run("PCL", 0);
+    ASSERT_GT(a4.size(), 6u);
+    EXPECT_EQ(static_cast<BYTE>(a4[5]), 0x02);
+}
+
+TEST_F(SampleFaxCoverSheet, WithoutCoverSheetNoPageIsHandedOver) {
+    CDocEventPCLGWL state(printer_);
+    Create(state);
+    detest::FakeRender render;
+    render.devmode = devmode_;
+    state.DispatchEvent(DOCUMENTEVENT_STARTDOCPRE, render.dc(), 0, nullptr, 0, nullptr, Core());
+    FillFaxAddress(state.GetFaxAddress(), 0);
+    reinterpret_cast<FaxAddressBlock*>(state.GetFaxAddress().storage.get())->coverSheet = 0;
+    DWORD jobId = StartSpoolerJob(printer_);
+    state.DispatchEvent(DOCUMENTEVENT_STARTDOCPOST, render.dc(), sizeof(jobId), &jobId, 0, nullptr,
+                        Core());
+    EndDocPrinter(printer_);
+    ASSERT_FALSE(render.blocks.empty());
+    EXPECT_EQ(HandedCoverSheet(render), "");
+}
+
+TEST(FaxCoverSheetFrame, OtherLanguagesAndResolutionsGetNoFrame) {
+    const CoverSheetPaperSize letter{215900, 279400};
+    EXPECT_EQ(FrameCoverSheet("GWL", "Letter", letter, {600, 600}, "x"), "");
+    EXPECT_EQ(FrameCoverSheet("PS", "Letter", letter, {0, 600}, "x"), "");
+    const std::string ps = FrameCoverSheet("PS", "Letter", letter, {600, 600}, "x");
+    EXPECT_NE(ps.find("<</PageSize [612 792]>>setpagedevice\r\n0 792 translate\r\n"),
+              std::string::npos);
+    // Without a known paper the PCL XL frame holds the orientation alone.
+    EXPECT_EQ(FrameCoverSheet("PCL", "", letter, {600, 600}, "x"),
+              std::string("\xC0\x00\xF8\x28x\x60\x44", 7));
+}
+
+}  // namespace
