@@ -21,6 +21,7 @@
 #include "ui/docevent/doc_event_pclgwl.h"
 #include "ui/docevent/doc_event_ps.h"
 #include "ui/docevent/render_escapes.h"
+#include "ui/docevent/settings_exchange_session.h"
 #include "ui/docevent/temp_docprop_files.h"
 
 namespace Zqpf {
@@ -681,7 +682,7 @@ void CDocEvent::RemoveStaleDocPropFiles() {
 
 std::unique_ptr<CDdmEscapeSession> CDocEvent::CreateEscapeSession(DWORD escape, BYTE* record,
                                                                   DWORD recordSize) {
-    return CDdmEscapeSession::Create(m_printer, m_core, escape, record, recordSize);
+    return CSettingsExchangeSession::Create(m_printer, m_core, escape, record, recordSize);
 }
 
 }  // namespace Zqpf

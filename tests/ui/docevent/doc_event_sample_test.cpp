@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +26,7 @@
 #include "ui/docevent/doc_event_ps.h"
 #include "ui/docevent/fax_cover_sheet.h"
 #include "ui/docevent/fax_library_proxy.h"
+#include "ui/docevent/settings_exchange_session.h"
 #include "ui/entry/ui_plugin.h"
 
 namespace {
@@ -311,6 +314,81 @@ TEST(FaxCoverSheetFrame, OtherLanguagesAndResolutionsGetNoFrame) {
     // Without a known paper the PCL XL frame holds the orientation alone.
     EXPECT_EQ(FrameCoverSheet("PCL", "", letter, {600, 600}, "x"),
               std::string("\xC0\x00\xF8\x28x\x60\x44", 7));
+}
+
+// ---- The settings-exchange session of the plug-in ------------------------------
+
+class SampleExchange : public SampleDocEvent {
+  protected:
+    void SetUp() override {
+        SampleDocEvent::SetUp();
+        if (HasFatalFailure()) return;
+        // The printer's stored DEVMODE that a session copies.
+        PRINTER_INFO_8W info{reinterpret_cast<DEVMODEW*>(devmode_.data())};
+        ASSERT_TRUE(SetPrinterW(printer_, 8, reinterpret_cast<LPBYTE>(&info), 0));
+    }
+
+    // One escape call: the answer's result, with `data` sent and read back.
+    int32_t Call(CDdmEscapeSession& session, int16_t category, int16_t command, int32_t flags,
+                 std::vector<BYTE>& data) {
+        std::vector<BYTE> record(sizeof(SettingsExchangeRecord) + data.size(), 0);
+        SettingsExchangeRecord header{0, category, command, flags,
+                                      static_cast<uint32_t>(data.size())};
+        std::memcpy(record.data(), &header, sizeof(header));
+        std::copy(data.begin(), data.end(), record.begin() + sizeof(header));
+        EXPECT_TRUE(session.HandleEscape(Core(), kSettingsExchangeEscape, record.data(),
+                                         static_cast<DWORD>(record.size()), false));
+        std::memcpy(&header, record.data(), sizeof(header));
+        data.assign(record.begin() + sizeof(header), record.end());
+        lastSize_ = header.size;
+        return header.result;
+    }
+    int32_t Call(CDdmEscapeSession& session, int16_t category, int16_t command, int32_t flags = 0) {
+        std::vector<BYTE> none;
+        return Call(session, category, command, flags, none);
+    }
+    std::unique_ptr<CDdmEscapeSession> Open() {
+        SettingsExchangeRecord header{0, 0, 1000, 0, 0};
+        std::unique_ptr<CDdmEscapeSession> session =
+            CSettingsExchangeSession::Create(printer_, Core(), kSettingsExchangeEscape,
+                                             reinterpret_cast<BYTE*>(&header), sizeof(header));
+        EXPECT_NE(session, nullptr);
+        if (session) {
+            EXPECT_EQ(Call(*session, 0, 1001), kExchangeDone);
+        }
+        return session;
+    }
+    std::vector<BYTE> FontList(CDdmEscapeSession& session) {
+        EXPECT_EQ(Call(session, 1, 3), kExchangeDone);
+        std::vector<BYTE> list(lastSize_, 0);
+        EXPECT_EQ(Call(session, 2, 3, 0, list), kExchangeDone);
+        return list;
+    }
+
+    uint32_t lastSize_ = 0;
+};
+
+TEST_F(SampleExchange, FontSubstitutionsAreSavedAtCloseAndReadByTheNextSession) {
+    std::unique_ptr<CDdmEscapeSession> session = Open();
+    ASSERT_NE(session, nullptr);
+    // Nothing stored yet.
+    EXPECT_TRUE(session->FontSubstitutions().empty());
+    std::vector<BYTE> pairs{'A', 'r', 'i', 'a', 'l', 0,   'C', 'o', 'u', 'r', 'i', 'e',
+                            'r', 0,   'T', 'a', 'h', 'o', 'm', 'a', 0,   0,   0};
+    ASSERT_EQ(Call(*session, 3, 3, 0, pairs), kExchangeDone);
+    EXPECT_EQ(session->FontSubstitutions().at("Arial"), "Courier");
+    ASSERT_EQ(Call(*session, 0, 1002), kExchangeDone);
+    session.reset();
+
+    // A fresh session builds its own manager and reads the printer's table.
+    // The sample names no device font, so a substitute is stored as none:
+    // the TrueType fonts come back without one.
+    std::unique_ptr<CDdmEscapeSession> next = Open();
+    ASSERT_NE(next, nullptr);
+    const std::map<std::string, std::string> expected{{"Arial", ""}, {"Tahoma", ""}};
+    EXPECT_EQ(next->FontSubstitutions(), expected);
+    const std::vector<BYTE> list = FontList(*next);
+    EXPECT_EQ(std::string(list.begin(), list.end()), std::string("Arial\0\0Tahoma\0\0\0", 16));
 }
 
 }  // namespace
