@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,10 +17,13 @@
 #include "doc_event_support.h"
 #include "framework/base/driver_info.h"
 #include "framework/items/render_data_block.h"
+#include "framework/jobcontrol/doc_mon_client.h"
 #include "framework/jobcontrol/job_info_block.h"
 #include "platform/docevent.h"
+#include "platform/library.h"
 #include "platform/msgbox.h"
 #include "platform/printcore.h"
+#include "platform/registry.h"
 #include "platform/spooler.h"
 #include "support/run_process.h"
 #include "support/test_machine.h"
@@ -46,7 +52,7 @@ const std::u16string kDriverFolder = u"C:\\Windows\\System32\\spool\\drivers\\x6
 class SampleDocEvent : public ::testing::Test {
   protected:
     void SetUp() override {
-        ProcessResult r = RunKelhost(machine_.root(), {"install", "--model", BuiltSampleModel()});
+        ProcessResult r = RunKelhost(machine_.root(), {"install", "--model", Model()});
         ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
         PRINTER_DEFAULTSW defaults{};
         defaults.DesiredAccess = PRINTER_ALL_ACCESS;
@@ -71,6 +77,7 @@ class SampleDocEvent : public ::testing::Test {
         ASSERT_EQ(PfCoreDriverDefaultDevmode(helper_, devmode_), S_OK);
         PfResetMessageBoxes();
     }
+    virtual std::string Model() { return BuiltSampleModel(); }
     void TearDown() override {
         if (helper_ != nullptr) {
             PfCoreDriverSetPlugInDevMode(helper_, printer_, {});
@@ -389,6 +396,239 @@ TEST_F(SampleExchange, FontSubstitutionsAreSavedAtCloseAndReadByTheNextSession) 
     EXPECT_EQ(next->FontSubstitutions(), expected);
     const std::vector<BYTE> list = FontList(*next);
     EXPECT_EQ(std::string(list.begin(), list.end()), std::string("Arial\0\0Tahoma\0\0\0", 16));
+}
+
+// ---- The sample with the features of a monitored model --------------------------
+
+// The features that the sample model leaves out and these roads read: the
+// document monitor, the mark of the driver's own side job and the user of a
+// secure or sample job.
+const char kVariantFeatures[] = R"(
+*Feature: DocEventCreateJobType
+{
+    *Name: "Job made by the driver"
+    *OEMDataType: OEMDM
+    *InputType: Integer
+    *DataType: LONG
+    *MinValue: 0
+    *MaxValue: 2
+    *DefaultOption: 0
+}
+*Feature: UseDocumentMonitor
+{
+    *Name: "Document monitor"
+    *OEMDataType: OEMDM
+    *InputType: PickOne
+    *DataType: BYTE
+    *DefaultOption: On
+    *Option: Off
+    *Option: On
+}
+*Feature: SecurePrintUserID
+{
+    *Name: "Secure print user"
+    *OEMDataType: OEMDM
+    *DataType: STR(32)
+    *DefaultOption: none
+}
+)";
+
+// The built sample model copied with those features and the monitor's
+// capability, for `kelhost install --model`.
+std::string VariantModel(const std::string& root) {
+    namespace fs = std::filesystem;
+    const fs::path target = fs::path(root) / "variant-model";
+    fs::create_directories(target);
+    for (const auto& entry : fs::directory_iterator(BuiltSampleModel()))
+        fs::copy_file(entry.path(), target / entry.path().filename(),
+                      fs::copy_options::overwrite_existing);
+    std::ofstream(target / "lc450kinds.dxdi", std::ios::app) << kVariantFeatures;
+    std::ifstream in(target / "lc450.dxd", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const std::string anchor = "*ModelID: 0x4C50\n";
+    const size_t at = text.find(anchor);
+    if (at != std::string::npos) text.insert(at + anchor.size(), "*CapSupport_DOCMON: True\n");
+    // The main file gets a name of its own: the process keeps descriptions
+    // by their files, and the sample's may be loaded already.
+    fs::remove(target / "lc450.dxd");
+    std::ofstream(target / "lc450mon.dxd", std::ios::binary) << text;
+    std::ifstream ini(target / "model.ini", std::ios::binary);
+    std::string model((std::istreambuf_iterator<char>(ini)), std::istreambuf_iterator<char>());
+    ini.close();
+    const size_t name = model.find("=lc450.dxd;");
+    if (name != std::string::npos) model.replace(name, 11, "=lc450mon.dxd;");
+    std::ofstream(target / "model.ini", std::ios::binary | std::ios::trunc) << model;
+    return target.string();
+}
+
+class VariantDocEvent : public SampleDocEvent {
+  protected:
+    std::string Model() override { return VariantModel(machine_.root()); }
+};
+
+TEST_F(VariantDocEvent, APrintTimeCheckShowsTheSamplesMessage) {
+    CDocEventPCLGWL state(printer_);
+    Create(state);
+    detest::FakeRender render;
+    render.devmode = devmode_;
+    ASSERT_EQ(
+        state.DispatchEvent(DOCUMENTEVENT_STARTDOCPRE, render.dc(), 0, nullptr, 0, nullptr, Core()),
+        DOCUMENTEVENT_SUCCESS);
+    EXPECT_TRUE(PfTakeShownMessageBoxes().empty());
+    // A sample job without its user is refused with the model's message.
+    state.GetJobInfo().SetString(kJobItemJobType, "SamplePrint");
+    ASSERT_EQ(state.GetSettingsView()->SetOptionString("SecurePrintUserID", ""), S_OK);
+    EXPECT_EQ(state.RunJobPrompts(), DOCUMENTEVENT_FAILURE);
+    const std::vector<PfMessageBox> boxes = PfTakeShownMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, u"Secure Print");
+    EXPECT_EQ(boxes[0].text, u"Enter a passcode for secure or sample print.");
+    EXPECT_EQ(boxes[0].type & MB_ICONMASK, MB_ICONWARNING);
+}
+
+// ---- The document monitor's stand-in library -----------------------------------
+
+const std::u16string kMonitorLibrary = u"C:\\Monitor\\vdmapi.dll";
+
+struct MonitorLog {
+    int initialized = 0;
+    int uninitialized = 0;
+    int submitted = 0;
+    int executed = 0;
+    std::string document;
+};
+MonitorLog g_monitor;
+
+ULONG_PTR MonitorInitialize(int) {
+    ++g_monitor.initialized;
+    return 0x51;
+}
+DWORD MonitorUninitialize(ULONG_PTR) {
+    ++g_monitor.uninitialized;
+    return 1;
+}
+int MonitorJobId(ULONG_PTR, char* buffer) {
+    std::strcpy(buffer, "JOB1");
+    return 1;
+}
+int MonitorClientId(ULONG_PTR, char* buffer) {
+    std::strcpy(buffer, "CLI1");
+    return 1;
+}
+int MonitorExec(ULONG_PTR) {
+    ++g_monitor.executed;
+    return 1;
+}
+int MonitorSetDataEx(ULONG_PTR, const void* record) {
+    ++g_monitor.submitted;
+    // The destination entry's document name (the job part is 608 bytes).
+    const char* name = static_cast<const char*>(record) + 608 + 336;
+    g_monitor.document.assign(name, strnlen(name, 260));
+    return 1;
+}
+int MonitorUnused() { return 0; }
+
+class MonitoredDocEvent : public VariantDocEvent {
+  protected:
+    void SetUp() override {
+        VariantDocEvent::SetUp();
+        if (HasFatalFailure()) return;
+        g_monitor = MonitorLog{};
+        ResetDocMonClient();
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Tallis\\Hollen\\Client\\DocMon",
+                                  0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        const std::u16string check = u"C:\\Monitor\\docmon.exe";
+        RegSetValueExW(key, u"", 0, REG_SZ, reinterpret_cast<const BYTE*>(check.c_str()),
+                       static_cast<DWORD>((check.size() + 1) * 2));
+        RegSetValueExW(key, u"VdmApi", 0, REG_SZ,
+                       reinterpret_cast<const BYTE*>(kMonitorLibrary.c_str()),
+                       static_cast<DWORD>((kMonitorLibrary.size() + 1) * 2));
+        RegCloseKey(key);
+        const std::filesystem::path folder = std::filesystem::path(machine_.root()) / "c/Monitor";
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / "docmon.exe") << "stand-in";
+        std::ofstream(folder / "vdmapi.dll") << "stand-in";
+        const FARPROC unused = reinterpret_cast<FARPROC>(&MonitorUnused);
+        PfRegisterStandInLibrary(
+            kMonitorLibrary,
+            {{"VdmSetGroupStyle", unused},
+             {"VdmCreateJobId", reinterpret_cast<FARPROC>(&MonitorJobId)},
+             {"VdmSetJobId", unused},
+             {"VdmUnInitializeDocMon", reinterpret_cast<FARPROC>(&MonitorUninitialize)},
+             {"VdmInitializeDocMon", reinterpret_cast<FARPROC>(&MonitorInitialize)},
+             {"VdmSetDestinationCount", unused},
+             {"VdmSetPortName", unused},
+             {"VdmSetFriendlyName", unused},
+             {"VdmSetParamStyle", unused},
+             {"VdmCreateClientId", reinterpret_cast<FARPROC>(&MonitorClientId)},
+             {"VdmExecDocMon", reinterpret_cast<FARPROC>(&MonitorExec)},
+             {"VdmExecDocMonPreferences", unused},
+             {"VdmSetJobDestinations", unused},
+             {"VdmSetVdmData", unused},
+             {"VdmExecDocMonWithStatus", unused},
+             {"VdmExecDocMonPreferencesWithStatus", unused},
+             {"VdmSetVdmDataEx", reinterpret_cast<FARPROC>(&MonitorSetDataEx)}});
+    }
+    void TearDown() override {
+        ResetDocMonClient();
+        PfUnregisterStandInLibrary(kMonitorLibrary);
+        VariantDocEvent::TearDown();
+    }
+
+    // STARTDOCPRE and STARTDOCPOST of a spooler job named "report".
+    void StartJob(CDocEventPCLGWL& state, detest::FakeRender& render, const char* useMonitor) {
+        Create(state);
+        render.devmode = devmode_;
+        state.DispatchEvent(DOCUMENTEVENT_STARTDOCPRE, render.dc(), 0, nullptr, 0, nullptr, Core());
+        ASSERT_EQ(state.GetSettingsView()->SetOptionString("UseDocumentMonitor", useMonitor), S_OK);
+        DWORD jobId = StartSpoolerJob(printer_);
+        ASSERT_EQ(state.DispatchEvent(DOCUMENTEVENT_STARTDOCPOST, render.dc(), sizeof(jobId),
+                                      &jobId, 0, nullptr, Core()),
+                  DOCUMENTEVENT_SUCCESS);
+        EndDocPrinter(printer_);
+    }
+};
+
+TEST_F(MonitoredDocEvent, TheJobIsRegisteredWithTheMonitor) {
+    CDocEventPCLGWL state(printer_);
+    detest::FakeRender render;
+    StartJob(state, render, "On");
+    EXPECT_EQ(g_monitor.submitted, 1);
+    EXPECT_EQ(g_monitor.executed, 1);
+    EXPECT_EQ(g_monitor.document, "report");
+    // The probe and the record each end their connection.
+    EXPECT_EQ(g_monitor.uninitialized, g_monitor.initialized);
+    EXPECT_EQ(DocMonLoadCount(), 0);
+    // The record's job id went into the job information handed over.
+    CJobInfoBlock handed;
+    ASSERT_TRUE(HandedJobInfo(render, handed));
+    EXPECT_EQ(handed.GetString(kJobItemDocMonJobId), "CLI1.JOB1");
+}
+
+TEST_F(MonitoredDocEvent, AUserWhoDoesNotWantTheMonitorIsNotRegistered) {
+    CDocEventPCLGWL state(printer_);
+    detest::FakeRender render;
+    StartJob(state, render, "Off");
+    EXPECT_EQ(g_monitor.submitted, 0);
+    EXPECT_EQ(g_monitor.executed, 0);
+    EXPECT_EQ(DocMonLoadCount(), 0);
+}
+
+TEST_F(SampleDocEvent, AModelWithoutTheMonitorNeverLoadsIt) {
+    CDocEventPCLGWL state(printer_);
+    Create(state);
+    detest::FakeRender render;
+    render.devmode = devmode_;
+    state.DispatchEvent(DOCUMENTEVENT_STARTDOCPRE, render.dc(), 0, nullptr, 0, nullptr, Core());
+    EXPECT_FALSE(IsDescriptionKeywordTrue(state.GetSettingsView(), "CapSupport_DOCMON"));
+    DWORD jobId = StartSpoolerJob(printer_);
+    state.DispatchEvent(DOCUMENTEVENT_STARTDOCPOST, render.dc(), sizeof(jobId), &jobId, 0, nullptr,
+                        Core());
+    EndDocPrinter(printer_);
+    EXPECT_EQ(DocMonLoadCount(), 0);
 }
 
 }  // namespace
