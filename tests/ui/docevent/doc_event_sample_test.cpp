@@ -16,15 +16,20 @@
 
 #include "doc_event_support.h"
 #include "framework/base/driver_info.h"
+#include "framework/base/locale_helpers.h"
 #include "framework/items/render_data_block.h"
 #include "framework/jobcontrol/doc_mon_client.h"
 #include "framework/jobcontrol/job_info_block.h"
+#include "platform/coredriver_render.h"
 #include "platform/docevent.h"
+#include "platform/files.h"
+#include "platform/gdi_print.h"
 #include "platform/library.h"
 #include "platform/msgbox.h"
 #include "platform/printcore.h"
 #include "platform/registry.h"
 #include "platform/spooler.h"
+#include "platform/system.h"
 #include "support/run_process.h"
 #include "support/test_machine.h"
 #include "ui/docevent/doc_event.h"
@@ -33,6 +38,7 @@
 #include "ui/docevent/fax_cover_sheet.h"
 #include "ui/docevent/fax_library_proxy.h"
 #include "ui/docevent/settings_exchange_session.h"
+#include "ui/docevent/side_job.h"
 #include "ui/entry/ui_plugin.h"
 
 namespace {
@@ -407,7 +413,7 @@ const char kVariantFeatures[] = R"(
 *Feature: DocEventCreateJobType
 {
     *Name: "Job made by the driver"
-    *OEMDataType: OEMDM
+    *OEMDataType: OEMDM_MUST
     *InputType: Integer
     *DataType: LONG
     *MinValue: 0
@@ -629,6 +635,158 @@ TEST_F(SampleDocEvent, AModelWithoutTheMonitorNeverLoadsIt) {
                         Core());
     EndDocPrinter(printer_);
     EXPECT_EQ(DocMonLoadCount(), 0);
+}
+
+// ---- The side job -----------------------------------------------------------------
+
+// A shared network printer of the monitored model, used from the platform's
+// 32-bit print host, whose render side is not behind the application's
+// device context: the data block can only travel by a side job.
+class SideJobDocEvent : public VariantDocEvent {
+  protected:
+    void SetUp() override {
+        VariantDocEvent::SetUp();
+        if (HasFatalFailure()) return;
+        std::u16string name = u"Shared LC-450";
+        std::u16string driver = u"Larkfield LC-450 PCL6";
+        std::u16string port = u"KELPORT:";
+        std::u16string share = u"lc450";
+        PRINTER_INFO_2W info{};
+        info.pPrinterName = name.data();
+        info.pShareName = share.data();
+        info.pPortName = port.data();
+        info.pDriverName = driver.data();
+        info.Attributes = PRINTER_ATTRIBUTE_SHARED | PRINTER_ATTRIBUTE_NETWORK;
+        shared_ = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+        ASSERT_NE(shared_, nullptr);
+        DWORD despooling = 1;
+        std::u16string value = u"EMFDespoolingSetting";
+        ASSERT_EQ(SetPrinterDataW(shared_, value.data(), REG_DWORD,
+                                  reinterpret_cast<LPBYTE>(&despooling), sizeof(despooling)),
+                  static_cast<DWORD>(ERROR_SUCCESS));
+        // The DEVMODE made for this printer, whose data then holds the
+        // layout of its private block.
+        IPrintOemUI2* entry = plugin_.get();
+        ASSERT_EQ(PfCoreDriverSetPlugInDevMode(helper_, shared_,
+                                               [entry](DWORD mode, POEMDMPARAM param) {
+                                                   return entry->DevMode(mode, param);
+                                               }),
+                  S_OK);
+        devmode_.clear();
+        ASSERT_EQ(PfCoreDriverDefaultDevmode(helper_, devmode_), S_OK);
+        std::string error;
+        ASSERT_TRUE(PfRegisterRenderingCoreDriver(KEL_RENDER_LIBRARY_PATH, &error)) << error;
+        PfSetProcessCommandLine(u"C:\\Windows\\SysWOW64\\splwow64.exe");
+    }
+    void TearDown() override {
+        PfSetProcessCommandLine(u"");
+        PfUnregisterRenderingCoreDriver();
+        if (shared_ != nullptr) ClosePrinter(shared_);
+        VariantDocEvent::TearDown();
+    }
+
+    // The job-information file of the application's job, empty when none.
+    std::string JobInfoFile(DWORD jobId, std::u16string& path) {
+        std::u16string name;
+        std::u16string folder;
+        if (FAILED(BuildJobInfoFileName(shared_, jobId, name)) ||
+            !GetTempFolderFromEnvironment(folder))
+            return {};
+        path = folder + name;
+        HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return {};
+        std::string bytes(1 << 16, '\0');
+        DWORD read = 0;
+        ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
+        CloseHandle(file);
+        bytes.resize(read);
+        return bytes;
+    }
+
+    HANDLE shared_ = nullptr;
+};
+
+TEST_F(SideJobDocEvent, TheSideJobWritesTheJobInformationFile) {
+    CDocEventPCLGWL state(shared_);
+    DOCEVENT_CREATEDCPRE record{};
+    record.pdm = reinterpret_cast<DEVMODEW*>(devmode_.data());
+    state.DispatchEvent(DOCUMENTEVENT_CREATEDCPRE, nullptr, sizeof(record), &record, 0, nullptr,
+                        Core());
+    detest::FakeRender render;
+    render.devmode = devmode_;
+    render.announced = 2;  // the job is rendered elsewhere, later
+    ASSERT_EQ(
+        state.DispatchEvent(DOCUMENTEVENT_STARTDOCPRE, render.dc(), 0, nullptr, 0, nullptr, Core()),
+        DOCUMENTEVENT_SUCCESS);
+    const DWORD jobsBefore = 0;
+    DWORD jobId = StartSpoolerJob(shared_);
+    ASSERT_GT(jobId, jobsBefore);
+    ASSERT_EQ(state.DispatchEvent(DOCUMENTEVENT_STARTDOCPOST, render.dc(), sizeof(jobId), &jobId, 0,
+                                  nullptr, Core()),
+              DOCUMENTEVENT_SUCCESS);
+    EXPECT_EQ(state.GetHandOverMode(), kHandOverElsewhere);
+    // Nothing went to the application's device context ...
+    EXPECT_TRUE(render.blocks.empty());
+    // ... the side job's render side wrote the block for the real job.
+    std::u16string path;
+    const std::string file = JobInfoFile(jobId, path);
+    ASSERT_FALSE(file.empty());
+    CJobInfoBlock carried;
+    bool found = false;
+    EXPECT_TRUE(ReadRenderDataBlock(reinterpret_cast<const BYTE*>(file.data()),
+                                    static_cast<DWORD>(file.size()),
+                                    [&](LONG id, const BYTE* data, DWORD length) {
+                                        if (id == kItemJobInfo) found = carried.Load(data, length);
+                                        return true;
+                                    }));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(carried.GetInt(kJobItemJobId), jobId);
+    EXPECT_EQ(carried.GetString(kJobItemDocumentName), "report");
+    EndDocPrinter(shared_);
+    DeleteFileW(path.c_str());
+}
+
+TEST_F(SideJobDocEvent, ADevmodeWithoutItsCoreSizeMakesNoSideJob) {
+    // The block goes nowhere: the job prints without it, and no file is left.
+    SideJobRequest request;
+    request.printer = shared_;
+    request.driverKind = kDriverKindUni;
+    std::vector<BYTE> devmode = devmode_;
+    reinterpret_cast<DEVMODEW*>(devmode.data())->dmDriverExtra = 10;
+    request.devmode = reinterpret_cast<DEVMODEW*>(devmode.data());
+    request.jobId = StartSpoolerJob(shared_);
+    const BYTE block[] = {1, 2, 3};
+    EXPECT_EQ(RunSideJob(request, sizeof(block), block), E_FAIL);
+    EXPECT_EQ(RunSideJob(request, 0, nullptr), E_FAIL);
+    std::u16string path;
+    EXPECT_EQ(JobInfoFile(request.jobId, path), "");
+    EndDocPrinter(shared_);
+}
+
+TEST(JobInfoFileNameOfAJob, ComesFromTheSpoolersRecord) {
+    std::u16string name;
+    EXPECT_EQ(BuildJobInfoFileName(nullptr, 1, name), E_FAIL);
+}
+
+TEST_F(SideJobDocEvent, TheFileHoldsExactlyTheBlock) {
+    CRenderSendData sendData;
+    const BYTE options[] = {'A', 0, 'B', 0, 0};
+    ASSERT_NE(sendData.AddItem(kItemDeviceOptions, sizeof(options), options), 0u);
+    DWORD size = 0;
+    const BYTE* block = nullptr;
+    ASSERT_NE(sendData.GetBlock(&size, &block), 0u);
+    SideJobRequest request;
+    request.printer = shared_;
+    request.driverKind = kDriverKindUni;
+    request.devmode = reinterpret_cast<const DEVMODEW*>(devmode_.data());
+    request.jobId = StartSpoolerJob(shared_);
+    EXPECT_EQ(RunSideJob(request, size, block), S_OK);
+    std::u16string path;
+    EXPECT_EQ(JobInfoFile(request.jobId, path),
+              std::string(reinterpret_cast<const char*>(block), size));
+    EndDocPrinter(shared_);
+    DeleteFileW(path.c_str());
 }
 
 }  // namespace
