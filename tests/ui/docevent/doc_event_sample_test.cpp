@@ -23,6 +23,7 @@
 #include "platform/coredriver_render.h"
 #include "platform/docevent.h"
 #include "platform/files.h"
+#include "platform/gdi_draw.h"
 #include "platform/gdi_print.h"
 #include "platform/library.h"
 #include "platform/msgbox.h"
@@ -39,6 +40,7 @@
 #include "ui/docevent/fax_library_proxy.h"
 #include "ui/docevent/settings_exchange_session.h"
 #include "ui/docevent/side_job.h"
+#include "ui/docevent/stamp_layout.h"
 #include "ui/entry/ui_plugin.h"
 
 namespace {
@@ -787,6 +789,53 @@ TEST_F(SideJobDocEvent, TheFileHoldsExactlyTheBlock) {
               std::string(reinterpret_cast<const char*>(block), size));
     EndDocPrinter(shared_);
     DeleteFileW(path.c_str());
+}
+
+// ---- Text stamps on the printer's device context ---------------------------------
+
+TEST_F(SampleDocEvent, TextStampsPrintInTheirColourAndLeaveTheContextAsItWas) {
+    HDC dc = CreateDCW(nullptr, name_.c_str(), nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    // What the application left selected and set.
+    HBRUSH grey = CreateSolidBrush(RGB(9, 9, 9));
+    HGDIOBJ original = SelectObject(dc, grey);
+    SetMapMode(dc, MM_LOMETRIC);
+    SetROP2(dc, R2_NOT);
+    PfClearDrawnItems(dc);
+
+    LOGFONTW font{};
+    font.lfHeight = -50;
+    PageInfoRecord page{};
+    page.surfaceRect[2] = 4800;
+    page.surfaceRect[3] = 6600;
+    page.paperRect[2] = 4800;
+    page.paperRect[3] = 6600;
+    const StampContext headerFooter{nullptr, nullptr, true};
+    const COLORREF red = RGB(200, 10, 20);
+    ASSERT_TRUE(DrawTextStamp(headerFooter, dc, page, 0x0203, font, u"Page 3", red,
+                              kStampFrameRectangle, true));
+    const std::vector<PfDrawnItem> drawn = PfGetDrawnItems(dc);
+    bool text = false;
+    bool frame = false;
+    for (const PfDrawnItem& item : drawn) {
+        if (item.kind == PfDrawKind::Fill) {
+            text = true;
+            EXPECT_EQ(item.brushColour, red);
+        }
+        if (item.kind == PfDrawKind::Stroke) {
+            frame = true;
+            EXPECT_EQ(item.penColour, red);
+        }
+    }
+    EXPECT_TRUE(text);
+    EXPECT_TRUE(frame);
+    // The drawing ran in text mapping with the copy mix; the context's own
+    // state came back afterwards.
+    EXPECT_EQ(GetMapMode(dc), MM_LOMETRIC);
+    EXPECT_EQ(GetROP2(dc), R2_NOT);
+    EXPECT_EQ(SelectObject(dc, original), grey);
+    DeleteObject(grey);
+    DeleteDC(dc);
 }
 
 }  // namespace
