@@ -766,7 +766,7 @@ TEST_F(SideJobDocEvent, ADevmodeWithoutItsCoreSizeMakesNoSideJob) {
     EndDocPrinter(shared_);
 }
 
-TEST(JobInfoFileNameOfAJob, ComesFromTheSpoolersRecord) {
+TEST(JobInfoFileNameOfAJob, NeedsTheSpoolersRecordOfTheJob) {
     std::u16string name;
     EXPECT_EQ(BuildJobInfoFileName(nullptr, 1, name), E_FAIL);
 }
