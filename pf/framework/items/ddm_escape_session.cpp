@@ -63,13 +63,22 @@ struct CDdmEscapeSession::Call {
 std::unique_ptr<CDdmEscapeSession> CDdmEscapeSession::Create(HANDLE printer, IPrintCoreHelper* core,
                                                              DWORD escape, BYTE* record,
                                                              DWORD recordSize) {
+    return Create(printer, core, escape, record, recordSize, {});
+}
+
+std::unique_ptr<CDdmEscapeSession> CDdmEscapeSession::Create(HANDLE printer, IPrintCoreHelper* core,
+                                                             DWORD escape, BYTE* record,
+                                                             DWORD recordSize, const Maker& make) {
     if (escape != kSettingsExchangeEscape || record == nullptr || recordSize < kHeader) {
         return nullptr;
     }
     SettingsExchangeRecord header;
     std::memcpy(&header, record, kHeader);
     if (header.category != 0 || header.command != 1000) return nullptr;
-    auto session = std::make_unique<CDdmEscapeSession>(printer, core, (header.flags & 1) ? 1 : 0);
+    const int32_t mode = (header.flags & 1) ? 1 : 0;
+    std::unique_ptr<CDdmEscapeSession> session =
+        make ? make(printer, core, mode) : std::make_unique<CDdmEscapeSession>(printer, core, mode);
+    if (!session) return nullptr;
     header.result = kExchangeDone;
     std::memcpy(record, &header, kHeader);
     return session;

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -52,6 +53,14 @@ class CDdmEscapeSession {
     // record unchanged.  `recordSize` is the size of the input buffer.
     static std::unique_ptr<CDdmEscapeSession> Create(HANDLE printer, IPrintCoreHelper* core,
                                                      DWORD escape, BYTE* record, DWORD recordSize);
+    // The same with the session made by `make` (printer, core helper, mode):
+    // the user-interface plug-in's session, which also reaches the font
+    // substitutions, the watermarks and the capability cache.
+    using Maker =
+        std::function<std::unique_ptr<CDdmEscapeSession>(HANDLE, IPrintCoreHelper*, int32_t)>;
+    static std::unique_ptr<CDdmEscapeSession> Create(HANDLE printer, IPrintCoreHelper* core,
+                                                     DWORD escape, BYTE* record, DWORD recordSize,
+                                                     const Maker& make);
 
     CDdmEscapeSession(HANDLE printer, IPrintCoreHelper* core, int32_t mode);
     virtual ~CDdmEscapeSession();

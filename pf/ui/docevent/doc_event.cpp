@@ -23,6 +23,7 @@
 #include "ui/docevent/doc_event_pclgwl.h"
 #include "ui/docevent/doc_event_ps.h"
 #include "ui/docevent/render_escapes.h"
+#include "ui/docevent/settings_exchange_session.h"
 #include "ui/docevent/temp_docprop_files.h"
 
 namespace Zqpf {
@@ -219,6 +220,7 @@ CDocEvent::~CDocEvent() {
     m_privateBlock = nullptr;
     ZeroSecretBytes(m_devmode.data(), m_devmode.size());
     m_devmode.clear();
+    ZeroSecretBytes(&m_toolAccount, sizeof(m_toolAccount));
     m_session.reset();
     m_faxAddress.Release();
     m_jobInfo.SetDeviceModelMgr(nullptr);
@@ -676,7 +678,7 @@ void CDocEvent::RemoveStaleDocPropFiles() {
 
 std::unique_ptr<CDdmEscapeSession> CDocEvent::CreateEscapeSession(DWORD escape, BYTE* record,
                                                                   DWORD recordSize) {
-    return CDdmEscapeSession::Create(m_printer, m_core, escape, record, recordSize);
+    return CSettingsExchangeSession::Create(m_printer, m_core, escape, record, recordSize);
 }
 
 }  // namespace Zqpf

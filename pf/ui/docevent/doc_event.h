@@ -27,6 +27,7 @@
 #include "platform/printcore.h"
 #include "platform/types.h"
 #include "platform/window.h"
+#include "ui/docevent/accounting_client.h"
 #include "ui/docevent/fax_library_proxy.h"
 #include "ui/docevent/render_send_data.h"
 
@@ -151,17 +152,27 @@ class CDocEvent {
         return DOCUMENTEVENT_SUCCESS;
     }
 
+    // ---- Job information once the spooler has the job -------------------
+    // Completes the job information: the job id, the output destination,
+    // the items of the spooler job and the settings, and the account data
+    // the accounting tool gave at the start of the document.
+    virtual void CompleteJobInfo(DWORD jobId);
+    bool SetOutputDestinationText();
+    bool SetSystemMailboxItem();
+    // Registers the job with the document monitor when the model and the
+    // user ask for it.
+    virtual void SubmitDocMonRecord();
+    bool IsDocMonApplicable();
+
     // ---- Work of the neighbouring steps of a document ------------------
-    // The defaults let a document pass; the steps that complete, register
-    // or fall back override them.
-    virtual void CompleteJobInfo(DWORD /*jobId*/) {}
-    virtual void SubmitDocMonRecord() {}
+    // The defaults let a document pass; the steps that prompt override them.
     virtual void LaunchWebPage() {}
     virtual bool CheckNameSetting(const std::string& /*feature*/) { return true; }
-    // Carries the block by the side job; its answer is not examined.
-    virtual void RunSideJob(DWORD /*size*/, const BYTE* /*block*/) {}
+    // Carries the block by a side job of one page on the same printer; its
+    // answer is not examined.
+    virtual void RunSideJob(DWORD size, const BYTE* block);
     // The fax cover sheet's whole spool-buffer block; false without one.
-    virtual bool GenerateFaxCoverSheet(std::vector<BYTE>& /*spoolBlock*/) { return false; }
+    virtual bool GenerateFaxCoverSheet(std::vector<BYTE>& spoolBlock);
 
     // ---- Accessors ------------------------------------------------------
     HANDLE GetPrinter() const { return m_printer; }
@@ -188,6 +199,9 @@ class CDocEvent {
     bool GetAccountToolAnswer() const { return m_accountToolAnswer; }
     void SetAccountToolAnswer(bool answer) { m_accountToolAnswer = answer; }
     FaxAddressHolder& GetFaxAddress() { return m_faxAddress; }
+    // The account data the accounting tool gave for this document (valid
+    // when GetAccountToolAnswer holds).
+    ToolAccountRecord& GetToolAccount() { return m_toolAccount; }
     CDdmEscapeSession* GetEscapeSession() const { return m_session.get(); }
 
   protected:
@@ -240,6 +254,7 @@ class CDocEvent {
     int m_driverKind;
     CJobInfoBlock m_jobInfo;
     bool m_accountToolAnswer = false;
+    ToolAccountRecord m_toolAccount{};
     FaxAddressHolder m_faxAddress;
     DWORD m_jobId = 0;
     bool m_viewBound = false;
@@ -257,6 +272,9 @@ CDocEvent* CreateDocEventState(HANDLE printer, int driverKind);
 // Removes and destroys the handle's state, releasing its module reference;
 // called with the state-map lock held.  False without a state.
 bool RemoveDocEventState(HANDLE printer);
+// The resource context of the print-time messages: the layout's library
+// list of the kind "String"; empty when the data manager has no layout.
+std::u16string MessageContextOf(IDataMgr* data);
 // True when the description keyword "*" + name + ":" reads exactly "True".
 bool IsDescriptionKeywordTrue(IDeviceModelMgr* view, const std::string& name);
 

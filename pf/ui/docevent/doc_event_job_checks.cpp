@@ -20,27 +20,33 @@
 #include "ui/docevent/fax_library_proxy.h"
 #include "ui/docevent/render_escapes.h"
 #include "ui/docevent/system_ui_info.h"
+#include "ui/entry/layout_handler.h"
 
 namespace Zqpf {
 
 namespace {
 
-// The messages' resource context.
-constexpr char16_t kMessageContext[] = u"String";
 // The largest one-time fax destination file taken.
 constexpr DWORD kMaxOneTimeFaxFileSize = 25711;
 
-// The data manager of one prompt or check call and what it is built from.
+// The data manager of one prompt or check call and what it is built from:
+// the resource handler finds the description's resource libraries, the
+// layout handler names the library that holds the messages' texts.
 class PromptDataMgr : public CDataMgr {
   public:
     PromptDataMgr(IDeviceModelMgr* view, CDeviceDescription_PlugIn* description)
         : m_resources(description != nullptr ? description->GetBaseFolder() : std::u16string()) {
         SetDeviceModelMgr(view);
         SetResourceHandler(&m_resources);
+        if (description != nullptr) {
+            m_layout.Initialize(description, view);
+            SetLayoutHandler(&m_layout);
+        }
     }
 
   private:
     CResourceHandler m_resources;
+    CLayoutHandler m_layout;
 };
 
 bool ReadsTrue(IDeviceModelMgr* view, const char* feature) {
@@ -68,6 +74,13 @@ int MinDigitPasscode(IDataMgr* data) {
 }
 
 }  // namespace
+
+std::u16string MessageContextOf(IDataMgr* data) {
+    std::u16string context;
+    if (data == nullptr || data->GetLayoutHandler() == nullptr) return context;
+    if (!data->GetLayoutText("String", context)) context.clear();
+    return context;
+}
 
 // ---- Effective job type ------------------------------------------------------------
 
@@ -201,7 +214,7 @@ bool CDocEvent::CheckSecureSamplePrint(IDataMgr* data, HWND owner) {
         std::string userId;
         if (FAILED(data->GetOptionString("SecurePrintUserID", userId))) return false;
         if (userId.empty()) {
-            CCstMessage_107 message(data, kMessageContext, owner);
+            CCstMessage_107 message(data, MessageContextOf(data), owner);
             message.Show();
             return false;
         }
@@ -213,11 +226,11 @@ bool CDocEvent::CheckSecureSamplePrint(IDataMgr* data, HWND owner) {
         std::fill(passcode.begin(), passcode.end(), '\0');
         if (length < static_cast<size_t>(MinDigitPasscode(data))) {
             if (m_jobTypeFixed) {
-                CCstMessage_79 message(data, kMessageContext, owner);
+                CCstMessage_79 message(data, MessageContextOf(data), owner);
                 message.Show();
                 return false;
             }
-            CCstMessage_78 message(data, kMessageContext, owner);
+            CCstMessage_78 message(data, MessageContextOf(data), owner);
             if (message.Show() != IDOK) return false;
             m_jobInfo.SetString(kJobItemJobType, "NormalPrint");
         }
@@ -231,23 +244,24 @@ int CDocEvent::CheckJobSettings() {
     std::unique_ptr<IDataMgr> data = CreatePromptDataMgr();
     IDataMgr* dm = data.get();
     const HWND owner = GetActiveWindow();
+    const std::u16string context = MessageContextOf(dm);
     const std::string jobType = m_jobInfo.GetString(kJobItemJobType);
     if (jobType == "SaveToMailBox") {
         std::u16string mailbox;
         if (SUCCEEDED(dm->GetOptionW("MailboxNumber", mailbox)) && mailbox == u"0") {
-            CCstMessage_108 message(dm, kMessageContext, owner);
+            CCstMessage_108 message(dm, context, owner);
             message.Show();
             return DOCUMENTEVENT_FAILURE;
         }
         if (DataOptionIs(dm, "RetrieveDocType", "Manual") &&
             WideSetting(dm, "RetrieveDocName").empty()) {
-            CCstMessage_109 message(dm, kMessageContext, owner);
+            CCstMessage_109 message(dm, context, owner);
             message.Show();
             return DOCUMENTEVENT_FAILURE;
         }
     }
     if (jobType == "Form" && m_jobTypeFixed && WideSetting(dm, "FormName").empty()) {
-        CCstMessage_110 message(dm, kMessageContext, owner);
+        CCstMessage_110 message(dm, context, owner);
         message.Show();
         return DOCUMENTEVENT_FAILURE;
     }
@@ -265,14 +279,14 @@ int CDocEvent::CheckJobSettings() {
         !DataOptionIs(dm, "AccountIDSelection", "BillingID") &&
         !DataOptionIs(dm, "SelectAccountingID", "AccountID") &&
         !DataOptionIs(dm, "SelectAccountingID", "None")) {
-        CCstMessage_75 message(dm, kMessageContext, owner);
+        CCstMessage_75 message(dm, context, owner);
         message.Show();
         return DOCUMENTEVENT_FAILURE;
     }
     const std::u16string billingId = WideSetting(dm, admin ? "BillingID_Admin" : "BillingID_User");
     if (!DataOptionIs(dm, "AccountIDSelection", "UserID_AccountID") && !billingId.empty() &&
         IsBillingPasswordTooShort()) {
-        CCstMessage_55 message(dm, kMessageContext, owner);
+        CCstMessage_55 message(dm, context, owner);
         message.ShowEx(admin ? "BillingIDPassword_Admin" : "BillingIDPassword_User",
                        GetMinPasscodeDigits());
         return DOCUMENTEVENT_FAILURE;
@@ -315,11 +329,11 @@ bool CDocEvent::CheckFormRegistration() {
     std::string pdl;
     if (FAILED(data->GetOptionString("PDLKind", pdl))) return false;
     if (pdl != "PCL") {
-        CCstMessage_44 message(data.get(), kMessageContext, owner);
+        CCstMessage_44 message(data.get(), MessageContextOf(data.get()), owner);
         if (message.Show() == IDCANCEL) return false;
         return DisableFormFile(m_dc, 1) > 0;
     }
-    CCstMessage_104 message(data.get(), kMessageContext, owner);
+    CCstMessage_104 message(data.get(), MessageContextOf(data.get()), owner);
     message.Show();
     return false;
 }

@@ -15,8 +15,6 @@ namespace Zqpf {
 
 namespace {
 
-constexpr char16_t kMessageContext[] = u"String";
-
 // The document name of StartDoc's record, at most `max` characters; the
 // name is scanned no further than that, so an unterminated one is cut.
 std::u16string DocumentNameOf(DWORD inSize, PVOID in, size_t max) {
@@ -224,7 +222,7 @@ bool CDocEventPCLGWL::IsRefusedInPrintHost() {
 
 void CDocEventPCLGWL::ShowPrintHostMessage() {
     std::unique_ptr<IDataMgr> data = CreatePromptDataMgr();
-    CCstMessage_111 message(data.get(), kMessageContext, GetActiveWindow());
+    CCstMessage_111 message(data.get(), MessageContextOf(data.get()), GetActiveWindow());
     message.Show();
 }
 

@@ -1,5 +1,7 @@
 #include "ui/docevent/stamp_layout.h"
 
+#include "platform/gdi_print.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -366,14 +368,18 @@ bool DrawTextStamp(const StampContext& context, HDC dc, const PageInfoRecord& pa
 }
 
 // ---- The platform's device context -----------------------------------------
-// The platform layer keeps no mapping mode, text alignment, clipping, raster
-// operation, text colour or saved states of a context yet: the stamps use
-// its defaults (text mapping, origin 0, no clipping, copy pen), so those
-// calls have nothing to change.
+// The stamp leaves the context as it found it: its state is saved before
+// and restored after the drawing.
 
-int PlatformStampCanvas::SaveState() { return m_dc != nullptr ? 1 : 0; }
-void PlatformStampCanvas::RestoreState(int) {}
-void PlatformStampCanvas::ResetMapping() {}
+int PlatformStampCanvas::SaveState() { return m_dc != nullptr ? SaveDC(m_dc) : 0; }
+void PlatformStampCanvas::RestoreState(int saved) {
+    if (m_dc != nullptr && saved > 0) RestoreDC(m_dc, saved);
+}
+void PlatformStampCanvas::ResetMapping() {
+    SetMapMode(m_dc, MM_TEXT);
+    SetViewportOrgEx(m_dc, 0, 0, nullptr);
+    SelectClipRgn(m_dc, nullptr);
+}
 void PlatformStampCanvas::PrepareText() { SetBkMode(m_dc, TRANSPARENT); }
 HFONT PlatformStampCanvas::CreateFont(const LOGFONTW& font) { return CreateFontIndirectW(&font); }
 HPEN PlatformStampCanvas::CreateSolidPen(int width, COLORREF colour) {
@@ -393,13 +399,22 @@ SIZE PlatformStampCanvas::MeasureText(const std::u16string& text) {
     return SIZE{r.right - r.left, r.bottom - r.top};
 }
 POINT PlatformStampCanvas::WindowOrigin() { return POINT{0, 0}; }
-void PlatformStampCanvas::SetCopyPen() {}
-void PlatformStampCanvas::SetTextColour(COLORREF) {}
+void PlatformStampCanvas::SetCopyPen() { SetROP2(m_dc, R2_COPYPEN); }
+void PlatformStampCanvas::SetTextColour(COLORREF colour) {
+    SetTextColor(m_dc, colour);
+    m_textColour = colour;
+}
 void PlatformStampCanvas::Text(int x, int y, const std::u16string& text) {
     BeginPath(m_dc);
     TextOutW(m_dc, x, y, text.c_str(), static_cast<int>(text.size()));
     EndPath(m_dc);
+    // The glyphs' outline is filled in the text colour, whatever brush the
+    // frame selected.
+    HBRUSH brush = CreateSolidBrush(m_textColour);
+    HGDIOBJ previous = brush != nullptr ? SelectObject(m_dc, brush) : nullptr;
     FillPath(m_dc);
+    if (previous != nullptr) SelectObject(m_dc, previous);
+    if (brush != nullptr) DeleteObject(brush);
 }
 void PlatformStampCanvas::Polygon(const POINT* points, int count) {
     if (count <= 0) return;

@@ -145,6 +145,8 @@ class PlatformStampCanvas : public IStampCanvas {
 
   private:
     HDC m_dc;
+    // Text is drawn as the outline of its glyphs filled with this colour.
+    COLORREF m_textColour = 0;
 };
 
 // Draws a text stamp on the page; GDI and escape failures are ignored, so
