@@ -642,6 +642,17 @@ TEST_F(EditFamily, ReadOnlyBoxesPaintWithSystemColours) {
     EXPECT_EQ(GetSysColorBrush(99), nullptr);
     EXPECT_EQ(SetTextColor(nullptr, 0), CLR_INVALID);
     DeleteDC(dc);
+
+    // A read-only or disabled edit asks WM_CTLCOLORSTATIC, else WM_CTLCOLOREDIT.
+    HWND parent = NoteParent();
+    HWND edit = MakeEdit(parent, 3);
+    EXPECT_EQ(PfAskControlColours(edit).message, WM_CTLCOLOREDIT);
+    SendMessageW(edit, EM_SETREADONLY, TRUE, 0);
+    EXPECT_EQ(PfAskControlColours(edit).message, WM_CTLCOLORSTATIC);
+    SendMessageW(edit, EM_SETREADONLY, FALSE, 0);
+    EnableWindow(edit, FALSE);
+    EXPECT_EQ(PfAskControlColours(edit).message, WM_CTLCOLORSTATIC);
+    DestroyWindow(parent);
 }
 
 // ---- ShellExecuteW -----------------------------------------------------------------

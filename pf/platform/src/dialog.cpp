@@ -192,7 +192,8 @@ bool Mnemonic(HWND dialog, HWND focus, char16_t key) {
         const bool label = cls == u"static" || (cls == u"button" && type == BS_GROUPBOX);
         if (label) {
             if ((pfwin::StyleOf(w) & SS_NOPREFIX) != 0 && cls == u"static") continue;
-            const size_t i = static_cast<size_t>(std::find(order.begin(), order.end(), w) - order.begin());
+            const size_t i =
+                static_cast<size_t>(std::find(order.begin(), order.end(), w) - order.begin());
             for (size_t j = i + 1; j < order.size(); ++j) {
                 HWND next = order[j];
                 if (Usable(next) && (pfwin::StyleOf(next) & WS_TABSTOP) != 0) {

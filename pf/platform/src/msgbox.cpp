@@ -152,8 +152,8 @@ BoxWindow OpenBox(HWND owner, const PfMessageBox& box, unsigned number) {
     naming.isDialog = true;
     pfwin::SetNaming(b.window, naming);
     HWND textWindow =
-        CreateWindowExW(0, u"Static", box.text.c_str(), WS_CHILD | WS_VISIBLE | SS_NOPREFIX, 20,
-                        20, 460, 50, b.window, reinterpret_cast<HMENU>(kBoxTextId), nullptr, nullptr);
+        CreateWindowExW(0, u"Static", box.text.c_str(), WS_CHILD | WS_VISIBLE | SS_NOPREFIX, 20, 20,
+                        460, 50, b.window, reinterpret_cast<HMENU>(kBoxTextId), nullptr, nullptr);
     // What a box says may carry what a user typed: its window tree shows "***".
     if (textWindow != nullptr) PfMarkWindowSecret(textWindow, true);
     const std::vector<int> buttons = PfMessageBoxButtons(box.type);
@@ -162,11 +162,12 @@ BoxWindow OpenBox(HWND owner, const PfMessageBox& box, unsigned number) {
     int x = 480 - static_cast<int>(buttons.size()) * 85;
     for (int id : buttons) {
         const std::u16string label = PfMessageBoxButtonName(id);
-        HWND button = CreateWindowExW(
-            0, u"Button", label.c_str(),
-            WS_CHILD | WS_VISIBLE | WS_TABSTOP | (id == defaultButton ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON),
-            x, 90, 75, 23, b.window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr,
-            nullptr);
+        HWND button =
+            CreateWindowExW(0, u"Button", label.c_str(),
+                            WS_CHILD | WS_VISIBLE | WS_TABSTOP |
+                                (id == defaultButton ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON),
+                            x, 90, 75, 23, b.window,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
         if (id == defaultButton) focus = button;
         x += 85;
     }
