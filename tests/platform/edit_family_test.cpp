@@ -559,10 +559,18 @@ TEST_F(EditFamily, TabOrderRadioGroupsAndAccessKeys) {
         EXPECT_FALSE(pfui::Checked(pfui::Find(nullptr, "3011")));
         pfui::Key(VK_UP);
         EXPECT_EQ(id(), 3012);
-        // Tab into the group lands on its checked button.
+        // Tab into the group lands on its checked button; Tab and Shift+Tab
+        // leave the group from there.
         pfui::Focus(pfui::Find(nullptr, "EDT_T110_Pass"));
         pfui::Tab();
         EXPECT_EQ(id(), 3012);
+        pfui::Tab();
+        EXPECT_EQ(id(), IDOK);
+        pfui::Tab(true);
+        EXPECT_EQ(id(), 3012);
+        pfui::Tab(true);
+        EXPECT_EQ(id(), 3005);
+        pfui::Focus(pfui::Find(nullptr, "3012"));
         // Access keys: a label hands the focus on, a radio is clicked.
         pfui::Alt(u'n');
         EXPECT_EQ(id(), 3002) << "Alt+N: the label's next tab stop";
