@@ -632,6 +632,19 @@ TEST_F(EditFamily, MessageBoxIsAModalWindowAnsweredInTodaysOrder) {
     EXPECT_EQ(GetFocus(), edit);
     EXPECT_TRUE(IsWindowEnabled(parent));
     EXPECT_FALSE(IsWindow(boxFocus)) << "the box is gone";
+
+    // The shell's box shows its check box; a tick is kept as before.
+    bool hasCheck = false;
+    PfSetMessageBoxAnswerer([&](const PfMessageBox&) {
+        hasCheck = GetDlgItem(pfui::Modal(), 0x3001) != nullptr;
+        return PfMessageBoxAnswer{IDOK, true};
+    });
+    EXPECT_EQ(SHMessageBoxCheckW(edit, u"Hint", u"Tip", MB_OK, IDCANCEL, u"EditFamilyHint"), IDOK);
+    EXPECT_EQ(SHMessageBoxCheckW(edit, u"Hint", u"Tip", MB_OK, IDCANCEL, u"EditFamilyHint"),
+              IDCANCEL);
+    PfSetMessageBoxAnswerer(nullptr);
+    EXPECT_TRUE(hasCheck);
+    EXPECT_EQ(GetFocus(), edit);
     DestroyWindow(parent);
     gNotes = nullptr;
 }

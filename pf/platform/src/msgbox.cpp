@@ -136,6 +136,7 @@ struct BoxWindow {
 };
 
 constexpr int kBoxTextId = 0xFFFF;
+constexpr int kBoxCheckId = 0x3001;
 
 BoxWindow OpenBox(HWND owner, const PfMessageBox& box, unsigned number) {
     BoxWindow b;
@@ -156,6 +157,12 @@ BoxWindow OpenBox(HWND owner, const PfMessageBox& box, unsigned number) {
                         460, 50, b.window, reinterpret_cast<HMENU>(kBoxTextId), nullptr, nullptr);
     // What a box says may carry what a user typed: its window tree shows "***".
     if (textWindow != nullptr) PfMarkWindowSecret(textWindow, true);
+    // The shell's box carries its "do not show again" check box.
+    if (box.withCheck)
+        CreateWindowExW(0, u"Button", u"&Do not show this again",
+                        WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 20, 70, 300, 16,
+                        b.window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kBoxCheckId)),
+                        nullptr, nullptr);
     const std::vector<int> buttons = PfMessageBoxButtons(box.type);
     const int defaultButton = PfMessageBoxDefaultButton(box.type);
     HWND focus = nullptr;
