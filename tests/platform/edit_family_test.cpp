@@ -559,10 +559,18 @@ TEST_F(EditFamily, TabOrderRadioGroupsAndAccessKeys) {
         EXPECT_FALSE(pfui::Checked(pfui::Find(nullptr, "3011")));
         pfui::Key(VK_UP);
         EXPECT_EQ(id(), 3012);
-        // Tab into the group lands on its checked button.
+        // Tab into the group lands on its checked button; Tab and Shift+Tab
+        // leave the group from there.
         pfui::Focus(pfui::Find(nullptr, "EDT_T110_Pass"));
         pfui::Tab();
         EXPECT_EQ(id(), 3012);
+        pfui::Tab();
+        EXPECT_EQ(id(), IDOK);
+        pfui::Tab(true);
+        EXPECT_EQ(id(), 3012);
+        pfui::Tab(true);
+        EXPECT_EQ(id(), 3005);
+        pfui::Focus(pfui::Find(nullptr, "3012"));
         // Access keys: a label hands the focus on, a radio is clicked.
         pfui::Alt(u'n');
         EXPECT_EQ(id(), 3002) << "Alt+N: the label's next tab stop";
@@ -624,6 +632,19 @@ TEST_F(EditFamily, MessageBoxIsAModalWindowAnsweredInTodaysOrder) {
     EXPECT_EQ(GetFocus(), edit);
     EXPECT_TRUE(IsWindowEnabled(parent));
     EXPECT_FALSE(IsWindow(boxFocus)) << "the box is gone";
+
+    // The shell's box shows its check box; a tick is kept as before.
+    bool hasCheck = false;
+    PfSetMessageBoxAnswerer([&](const PfMessageBox&) {
+        hasCheck = GetDlgItem(pfui::Modal(), 0x3001) != nullptr;
+        return PfMessageBoxAnswer{IDOK, true};
+    });
+    EXPECT_EQ(SHMessageBoxCheckW(edit, u"Hint", u"Tip", MB_OK, IDCANCEL, u"EditFamilyHint"), IDOK);
+    EXPECT_EQ(SHMessageBoxCheckW(edit, u"Hint", u"Tip", MB_OK, IDCANCEL, u"EditFamilyHint"),
+              IDCANCEL);
+    PfSetMessageBoxAnswerer(nullptr);
+    EXPECT_TRUE(hasCheck);
+    EXPECT_EQ(GetFocus(), edit);
     DestroyWindow(parent);
     gNotes = nullptr;
 }
@@ -642,6 +663,17 @@ TEST_F(EditFamily, ReadOnlyBoxesPaintWithSystemColours) {
     EXPECT_EQ(GetSysColorBrush(99), nullptr);
     EXPECT_EQ(SetTextColor(nullptr, 0), CLR_INVALID);
     DeleteDC(dc);
+
+    // A read-only or disabled edit asks WM_CTLCOLORSTATIC, else WM_CTLCOLOREDIT.
+    HWND parent = NoteParent();
+    HWND edit = MakeEdit(parent, 3);
+    EXPECT_EQ(PfAskControlColours(edit).message, WM_CTLCOLOREDIT);
+    SendMessageW(edit, EM_SETREADONLY, TRUE, 0);
+    EXPECT_EQ(PfAskControlColours(edit).message, WM_CTLCOLORSTATIC);
+    SendMessageW(edit, EM_SETREADONLY, FALSE, 0);
+    EnableWindow(edit, FALSE);
+    EXPECT_EQ(PfAskControlColours(edit).message, WM_CTLCOLORSTATIC);
+    DestroyWindow(parent);
 }
 
 // ---- ShellExecuteW -----------------------------------------------------------------

@@ -853,7 +853,8 @@ std::vector<PfShellRequest> ShellRequests() { return PfTakeShellRequests(); }
 
 int SpinPos(HWND updown) {
     BOOL error = FALSE;
-    return static_cast<int>(SendMessageW(updown, UDM_GETPOS32, 0, reinterpret_cast<LPARAM>(&error)));
+    return static_cast<int>(
+        SendMessageW(updown, UDM_GETPOS32, 0, reinterpret_cast<LPARAM>(&error)));
 }
 
 std::u16string ShownText(HWND window) {
@@ -1118,10 +1119,9 @@ bool ParseStep(const std::string& line, Step& step, std::string& error) {
         if (!want(2)) return false;
         const std::string name = Plain(t[1]);
         static const std::pair<const char*, UINT> kKeys[] = {
-            {"up", VK_UP},         {"down", VK_DOWN},     {"left", VK_LEFT},
-            {"right", VK_RIGHT},   {"enter", VK_RETURN},  {"escape", VK_ESCAPE},
-            {"space", VK_SPACE},   {"home", VK_HOME},     {"end", VK_END},
-            {"delete", VK_DELETE}, {"backspace", VK_BACK}};
+            {"up", VK_UP},        {"down", VK_DOWN},     {"left", VK_LEFT},     {"right", VK_RIGHT},
+            {"enter", VK_RETURN}, {"escape", VK_ESCAPE}, {"space", VK_SPACE},   {"home", VK_HOME},
+            {"end", VK_END},      {"delete", VK_DELETE}, {"backspace", VK_BACK}};
         UINT vk = 0;
         for (const auto& k : kKeys)
             if (name == k.first) vk = k.second;

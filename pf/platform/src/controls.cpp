@@ -498,8 +498,8 @@ void RegisterBuiltinControls() {
     Register(TOOLTIPS_CLASSW, ToolTipProc);
     Register(WC_TABCONTROLW, TabProc);
     for (const char16_t* name :
-         {u"ComboBox", u"ListBox", u"ComboLBox", u"msctls_trackbar32",
-          u"SysListView32", u"SysTreeView32", u"SysDateTimePick32", u"SysHeader32", u"ScrollBar"})
+         {u"ComboBox", u"ListBox", u"ComboLBox", u"msctls_trackbar32", u"SysListView32",
+          u"SysTreeView32", u"SysDateTimePick32", u"SysHeader32", u"ScrollBar"})
         Register(name, PlainControlProc, CS_GLOBALCLASS | CS_DBLCLKS);
 }
 

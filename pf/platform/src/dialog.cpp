@@ -136,6 +136,20 @@ void DialogOrder(HWND parent, std::vector<HWND>& out) {
     }
 }
 
+// The siblings of a control's group: from the WS_GROUP window at or before
+// it to the window before the next WS_GROUP.
+std::vector<HWND> GroupOf(HWND control) {
+    std::vector<HWND> kids = pfwin::ChildrenOf(GetParent(control));
+    auto it = std::find(kids.begin(), kids.end(), control);
+    if (it == kids.end()) return {};
+    size_t start = static_cast<size_t>(it - kids.begin());
+    while (start > 0 && (pfwin::StyleOf(kids[start]) & WS_GROUP) == 0) --start;
+    size_t end = start + 1;
+    while (end < kids.size() && (pfwin::StyleOf(kids[end]) & WS_GROUP) == 0) ++end;
+    return std::vector<HWND>(kids.begin() + static_cast<std::ptrdiff_t>(start),
+                             kids.begin() + static_cast<std::ptrdiff_t>(end));
+}
+
 bool Usable(HWND window) {
     const DWORD style = pfwin::StyleOf(window);
     return (style & WS_VISIBLE) != 0 && (style & WS_DISABLED) == 0;
@@ -192,7 +206,8 @@ bool Mnemonic(HWND dialog, HWND focus, char16_t key) {
         const bool label = cls == u"static" || (cls == u"button" && type == BS_GROUPBOX);
         if (label) {
             if ((pfwin::StyleOf(w) & SS_NOPREFIX) != 0 && cls == u"static") continue;
-            const size_t i = static_cast<size_t>(std::find(order.begin(), order.end(), w) - order.begin());
+            const size_t i =
+                static_cast<size_t>(std::find(order.begin(), order.end(), w) - order.begin());
             for (size_t j = i + 1; j < order.size(); ++j) {
                 HWND next = order[j];
                 if (Usable(next) && (pfwin::StyleOf(next) & WS_TABSTOP) != 0) {
@@ -609,6 +624,24 @@ HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
     TabStops(dialog, stops);
     if (stops.empty()) return nullptr;
     auto it = control != nullptr ? std::find(stops.begin(), stops.end(), control) : stops.end();
+    if (it == stops.end() && control != nullptr) {
+        // A control that is no tab stop (the second radio of a group): the
+        // tab stop after it, or the one before its group.
+        std::vector<HWND> order;
+        DialogOrder(dialog, order);
+        auto at = std::find(order.begin(), order.end(), control);
+        if (at != order.end()) {
+            const size_t n = order.size();
+            const size_t i = static_cast<size_t>(at - order.begin());
+            const std::vector<HWND> group = GroupOf(control);
+            for (size_t k = 1; k < n; ++k) {
+                HWND w = order[previous ? (i + n - k) % n : (i + k) % n];
+                if (std::find(stops.begin(), stops.end(), w) == stops.end()) continue;
+                if (previous && std::find(group.begin(), group.end(), w) != group.end()) continue;
+                return w;
+            }
+        }
+    }
     if (it == stops.end()) return previous ? stops.back() : stops.front();
     const size_t i = static_cast<size_t>(it - stops.begin());
     if (previous) return stops[(i + stops.size() - 1) % stops.size()];

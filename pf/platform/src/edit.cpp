@@ -11,6 +11,7 @@
 
 #include "platform/controls.h"
 #include "platform/dialog.h"
+#include "platform/gdi_draw.h"
 #include "ui_internal.h"
 
 namespace {
@@ -353,3 +354,19 @@ std::u16string EditShownText(HWND edit) {
 }  // namespace pfwin
 
 std::u16string PfEditShownText(HWND edit) { return pfwin::EditShownText(edit); }
+
+PfControlColours PfAskControlColours(HWND control) {
+    PfControlColours c;
+    HWND parent = GetParent(control);
+    if (!IsWindow(control) || parent == nullptr) return c;
+    const bool isEdit = pfwin::ToLower(pfwin::ClassNameOf(control)) == u"edit";
+    const bool asStatic = !isEdit || ReadOnly(control) || !IsWindowEnabled(control);
+    c.message = asStatic ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT;
+    HDC dc = CreateCompatibleDC(nullptr);
+    c.brush = reinterpret_cast<HBRUSH>(SendMessageW(parent, c.message, reinterpret_cast<WPARAM>(dc),
+                                                    reinterpret_cast<LPARAM>(control)));
+    c.text = GetTextColor(dc);
+    c.background = GetBkColor(dc);
+    DeleteDC(dc);
+    return c;
+}

@@ -136,6 +136,7 @@ struct BoxWindow {
 };
 
 constexpr int kBoxTextId = 0xFFFF;
+constexpr int kBoxCheckId = 0x3001;
 
 BoxWindow OpenBox(HWND owner, const PfMessageBox& box, unsigned number) {
     BoxWindow b;
@@ -152,21 +153,28 @@ BoxWindow OpenBox(HWND owner, const PfMessageBox& box, unsigned number) {
     naming.isDialog = true;
     pfwin::SetNaming(b.window, naming);
     HWND textWindow =
-        CreateWindowExW(0, u"Static", box.text.c_str(), WS_CHILD | WS_VISIBLE | SS_NOPREFIX, 20,
-                        20, 460, 50, b.window, reinterpret_cast<HMENU>(kBoxTextId), nullptr, nullptr);
+        CreateWindowExW(0, u"Static", box.text.c_str(), WS_CHILD | WS_VISIBLE | SS_NOPREFIX, 20, 20,
+                        460, 50, b.window, reinterpret_cast<HMENU>(kBoxTextId), nullptr, nullptr);
     // What a box says may carry what a user typed: its window tree shows "***".
     if (textWindow != nullptr) PfMarkWindowSecret(textWindow, true);
+    // The shell's box carries its "do not show again" check box.
+    if (box.withCheck)
+        CreateWindowExW(0, u"Button", u"&Do not show this again",
+                        WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 20, 70, 300, 16,
+                        b.window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kBoxCheckId)),
+                        nullptr, nullptr);
     const std::vector<int> buttons = PfMessageBoxButtons(box.type);
     const int defaultButton = PfMessageBoxDefaultButton(box.type);
     HWND focus = nullptr;
     int x = 480 - static_cast<int>(buttons.size()) * 85;
     for (int id : buttons) {
         const std::u16string label = PfMessageBoxButtonName(id);
-        HWND button = CreateWindowExW(
-            0, u"Button", label.c_str(),
-            WS_CHILD | WS_VISIBLE | WS_TABSTOP | (id == defaultButton ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON),
-            x, 90, 75, 23, b.window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr,
-            nullptr);
+        HWND button =
+            CreateWindowExW(0, u"Button", label.c_str(),
+                            WS_CHILD | WS_VISIBLE | WS_TABSTOP |
+                                (id == defaultButton ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON),
+                            x, 90, 75, 23, b.window,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
         if (id == defaultButton) focus = button;
         x += 85;
     }

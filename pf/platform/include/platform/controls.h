@@ -170,6 +170,17 @@ constexpr UINT WM_UNDO = 0x0304;
 
 // What an edit shows: its text, or one password character per unit of it.
 std::u16string PfEditShownText(HWND edit);
+// What painting a control would ask its parent: WM_CTLCOLORSTATIC for a
+// static, a read-only or a disabled edit, else WM_CTLCOLOREDIT, with a fresh
+// context; the brush answered and the colours the parent set.  (The screen
+// side draws no controls yet; this is how tests see the answer.)
+struct PfControlColours {
+    UINT message = 0;
+    HBRUSH brush = nullptr;
+    COLORREF text = 0;
+    COLORREF background = 0;
+};
+PfControlColours PfAskControlColours(HWND control);
 
 // ---- Up-down ----------------------------------------------------------------
 // A spin control beside a buddy window.  UDS_AUTOBUDDY takes the window
