@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "cmdline_internal.h"
 #include "platform/files.h"
 #include "platform/format.h"
 #include "platform/machine.h"
@@ -98,27 +99,16 @@ CommandLineState& State() {
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 
-std::vector<std::u16string> Split(const std::u16string& line) {
-    std::vector<std::u16string> args;
-    size_t i = 0;
+}  // namespace
+
+bool PfSplitArguments(const std::u16string& line, size_t from, std::vector<std::u16string>& args) {
+    size_t i = from;
     const size_t n = line.size();
-    // The program: up to the first blank outside quotes, quotes removed.
-    std::u16string program;
-    bool quoted = false;
-    while (i < n && (quoted || !IsBlank(line[i]))) {
-        if (line[i] == u'"') {
-            quoted = !quoted;
-        } else {
-            program += line[i];
-        }
-        ++i;
-    }
-    args.push_back(program);
     for (;;) {
         while (i < n && IsBlank(line[i])) ++i;
-        if (i >= n) break;
+        if (i >= n) return true;
         std::u16string arg;
-        quoted = false;
+        bool quoted = false;
         while (i < n && (quoted || !IsBlank(line[i]))) {
             if (line[i] == u'\\') {
                 size_t count = 0;
@@ -149,8 +139,32 @@ std::vector<std::u16string> Split(const std::u16string& line) {
             }
             arg += line[i++];
         }
-        args.push_back(arg);
+        args.push_back(std::move(arg));
+        if (quoted) return false;
     }
+}
+
+namespace {
+
+std::vector<std::u16string> Split(const std::u16string& line) {
+    std::vector<std::u16string> args;
+    size_t i = 0;
+    const size_t n = line.size();
+    // The program: up to the first blank outside quotes, quotes removed.
+    std::u16string program;
+    bool quoted = false;
+    while (i < n && (quoted || !IsBlank(line[i]))) {
+        if (line[i] == u'"') {
+            quoted = !quoted;
+        } else {
+            program += line[i];
+        }
+        ++i;
+    }
+    args.push_back(program);
+    // What is left splits by the arguments' rules; an unclosed quote runs to
+    // the end, as the platform takes it.
+    PfSplitArguments(line, i, args);
     return args;
 }
 

@@ -3,6 +3,7 @@
 #include <deque>
 #include <mutex>
 
+#include "cmdline_internal.h"
 #include "platform/automation.h"
 #include "ui_internal.h"
 
@@ -98,46 +99,7 @@ void Record(PfShellRequest request) {
 
 bool PfSplitCommandLine(const std::u16string& text, std::vector<std::u16string>& arguments) {
     arguments.clear();
-    size_t i = 0;
-    const size_t n = text.size();
-    while (true) {
-        while (i < n && (text[i] == u' ' || text[i] == u'\t')) ++i;
-        if (i >= n) return true;
-        std::u16string arg;
-        bool quoted = false;
-        while (i < n && (quoted || (text[i] != u' ' && text[i] != u'\t'))) {
-            if (text[i] == u'\\') {
-                size_t slashes = 0;
-                while (i < n && text[i] == u'\\') {
-                    ++slashes;
-                    ++i;
-                }
-                if (i < n && text[i] == u'"') {
-                    arg.append(slashes / 2, u'\\');
-                    if (slashes % 2 == 1) {
-                        arg += u'"';
-                        ++i;
-                    }
-                } else {
-                    arg.append(slashes, u'\\');
-                }
-                continue;
-            }
-            if (text[i] == u'"') {
-                if (quoted && i + 1 < n && text[i + 1] == u'"') {
-                    arg += u'"';
-                    i += 2;
-                    continue;
-                }
-                quoted = !quoted;
-                ++i;
-                continue;
-            }
-            arg += text[i++];
-        }
-        if (quoted) return false;
-        arguments.push_back(std::move(arg));
-    }
+    return PfSplitArguments(text, 0, arguments);
 }
 
 HINSTANCE ShellExecuteW(HWND owner, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters,
