@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "dialog_template_items.h"
 #include "dlgtemplate.h"
 #include "platform/automation.h"
 #include "platform/compstui.h"
@@ -28,20 +29,7 @@ const std::u16string kDriverFolder = u"C:\\Windows\\System32\\spool\\drivers\\x6
 
 // ---- Fixture: a resource library with dialog templates ------------------------
 
-pfdlg::Item Item(const char16_t* cls, std::uint32_t id, const char16_t* text, std::uint32_t style,
-                 const char16_t* name = u"") {
-    pfdlg::Item item;
-    item.className = cls;
-    item.id = id;
-    item.text.text = text;
-    item.style = style | WS_CHILD | WS_VISIBLE;
-    item.x = 10;
-    item.y = static_cast<std::int16_t>(10 + 14 * (id % 16));
-    item.cx = 60;
-    item.cy = 12;
-    item.name = name;
-    return item;
-}
+using dlgtest::Item;
 
 pfdlg::Template TestDialog() {
     pfdlg::Template t;
