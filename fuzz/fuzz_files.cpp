@@ -49,6 +49,7 @@
 #include "framework/persistence/dme_table.h"
 #include "framework/persistence/field_layout.h"
 #include "framework/persistence/printer_driver_settings.h"
+#include "fuzz_file_root.h"
 #include "platform/devmode.h"
 #include "platform/machine.h"
 #include "platform/profile.h"
@@ -74,31 +75,8 @@ void Fail(const char* what) {
     std::abort();
 }
 
-// A machine root of the process with one input file in it.
-struct FileRoot {
-    FileRoot() {
-        char pattern[] = "/tmp/kel-fuzz-files-XXXXXX";
-        if (::mkdtemp(pattern) == nullptr) std::abort();
-        root = pattern;
-        PfSetMachineRoot(root);
-        std::filesystem::create_directories(root + "/c/input");
-    }
-    ~FileRoot() {
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
-    }
-    // Writes the bytes as C:\input\NAME and answers the platform path.
-    std::u16string Put(const std::string& name, const uint8_t* data, size_t size) {
-        std::ofstream(root + "/c/input/" + name, std::ios::binary | std::ios::trunc)
-            .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-        const std::string path = "C:\\input\\" + name;
-        return std::u16string(path.begin(), path.end());
-    }
-    std::string root;
-};
-
-FileRoot& TheRoot() {
-    static FileRoot root;
+fuzzroot::FileRoot& TheRoot() {
+    static fuzzroot::FileRoot root("files");
     return root;
 }
 

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "fake_settings.h"
+#include "fuzz_file_root.h"
 #include "platform/machine.h"
 #include "render/frontend/device_data.h"
 #include "render/frontend/device_records.h"
@@ -43,32 +44,10 @@ namespace {
 
 using namespace Zqpf;
 
-struct FileRoot {
-    FileRoot() {
-        char pattern[] = "/tmp/kel-fuzz-render-XXXXXX";
-        if (::mkdtemp(pattern) == nullptr) std::abort();
-        root = pattern;
-        PfSetMachineRoot(root);
-        std::filesystem::create_directories(root + "/c/input");
-    }
-    ~FileRoot() {
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
-    }
-    std::string Put(const std::string& name, const uint8_t* data, size_t size) {
-        std::ofstream(root + "/c/input/" + name, std::ios::binary | std::ios::trunc)
-            .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-        return "C:\\input\\" + name;
-    }
-    std::string root;
-};
-
-FileRoot& TheRoot() {
-    static FileRoot root;
+fuzzroot::FileRoot& TheRoot() {
+    static fuzzroot::FileRoot root("render");
     return root;
 }
-
-std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
 void FuzzDeviceData(const uint8_t* data, size_t size) {
     size_t mainSize = size;
@@ -77,7 +56,7 @@ void FuzzDeviceData(const uint8_t* data, size_t size) {
         data += 2;
         size -= 2;
     }
-    const std::u16string path = Wide(TheRoot().Put("model.ddd", data, mainSize));
+    const std::u16string path = TheRoot().Put("model.ddd", data, mainSize);
     TheRoot().Put("model.cdd", data + mainSize, size - mainSize);
     DeviceDataFile main;
     DeviceDataFile companion;
@@ -118,7 +97,8 @@ void FuzzDeviceData(const uint8_t* data, size_t size) {
 }
 
 void FuzzIcc(const uint8_t* data, size_t size) {
-    const std::string path = TheRoot().Put("input.icc", data, size);
+    const std::u16string wide = TheRoot().Put("input.icc", data, size);
+    const std::string path(wide.begin(), wide.end());  // the name is ASCII
     auto table = std::make_unique<ColorLut>();
     if (LoadIccProfileLut(table.get(), path.c_str()) == kIccOk) {
         BYTE in[12] = {0, 0, 0, 255, 255, 255, 128, 64, 32, 1, 254, 77};

@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "fuzz_file_root.h"
 #include "platform/gdi_draw.h"
 #include "platform/machine.h"
 #include "ui/docevent/watermark_unidrv.h"
@@ -37,29 +38,8 @@ void Fail(const char* what) {
     std::abort();
 }
 
-struct FileRoot {
-    FileRoot() {
-        char pattern[] = "/tmp/kel-fuzz-ui-XXXXXX";
-        if (::mkdtemp(pattern) == nullptr) std::abort();
-        root = pattern;
-        PfSetMachineRoot(root);
-        std::filesystem::create_directories(root + "/c/input");
-    }
-    ~FileRoot() {
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
-    }
-    std::u16string Put(const std::string& name, const uint8_t* data, size_t size) {
-        std::ofstream(root + "/c/input/" + name, std::ios::binary | std::ios::trunc)
-            .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-        const std::string path = "C:\\input\\" + name;
-        return std::u16string(path.begin(), path.end());
-    }
-    std::string root;
-};
-
-FileRoot& TheRoot() {
-    static FileRoot root;
+fuzzroot::FileRoot& TheRoot() {
+    static fuzzroot::FileRoot root("ui");
     return root;
 }
 
