@@ -50,6 +50,7 @@
 #include "framework/persistence/field_layout.h"
 #include "framework/persistence/printer_driver_settings.h"
 #include "fuzz_file_root.h"
+#include "fuzz_printer.h"
 #include "platform/devmode.h"
 #include "platform/machine.h"
 #include "platform/profile.h"
@@ -314,31 +315,7 @@ struct PrinterFixture {
             std::ofstream(drivers + "/" + file, std::ios::binary);
         std::ofstream(TheRoot().root + "/c/input/printer.dxd", std::ios::binary) << kPrinterModel;
 
-        std::u16string driverName = u"Fuzz Driver", environment = PF_DRIVER_ENVIRONMENT;
-        std::u16string driverPath = u"kelrender.dll", dataFile = u"test.gpd",
-                       configFile = u"kelui.dll", dataType = u"RAW";
-        DRIVER_INFO_3W driver{};
-        driver.cVersion = 3;
-        driver.pName = driverName.data();
-        driver.pEnvironment = environment.data();
-        driver.pDriverPath = driverPath.data();
-        driver.pDataFile = dataFile.data();
-        driver.pConfigFile = configFile.data();
-        driver.pDefaultDataType = dataType.data();
-        if (!AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&driver))) std::abort();
-        std::u16string printerName = u"Fuzz Printer", port = u"FILE:";
-        PRINTER_INFO_2W info{};
-        info.pPrinterName = printerName.data();
-        info.pPortName = port.data();
-        info.pDriverName = driverName.data();
-        info.pDatatype = dataType.data();
-        info.Attributes = PRINTER_ATTRIBUTE_LOCAL;
-        HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
-        if (added == nullptr) std::abort();
-        ClosePrinter(added);
-        PRINTER_DEFAULTSW defaults{};
-        defaults.DesiredAccess = PRINTER_ALL_ACCESS;
-        if (!OpenPrinterW(printerName.data(), &printer, &defaults)) std::abort();
+        printer = fuzzprinter::AddAndOpenPrinter();
         CDxdTree tree(u"C:\\input\\printer.dxd");
         description =
             std::make_unique<CDeviceDescription_PlugIn_bin>(CDxdImage::Build(tree.GetRootNode()));
