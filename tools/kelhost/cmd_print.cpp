@@ -19,6 +19,8 @@
 #include "draw_exec.h"
 #include "draw_script.h"
 #include "framework/devicemodel/device_model_mgr.h"
+#include "framework/items/ddm_escape_session.h"
+#include "framework/persistence/private_devmode.h"
 #include "host_layout_handler.h"
 #include "host_printer_context.h"
 #include "pclxl/pclxl_job.h"
@@ -66,21 +68,55 @@ const std::string kUsage = std::string(
                                "\n") +
                            kelhost::script::kScriptHelp;
 
+// The size word of the private block at `at`.
+DWORD BlockSize(const std::vector<BYTE>& devmode, size_t at) {
+    DWORD size = 0;
+    std::memcpy(&size, devmode.data() + at, sizeof size);
+    return size;
+}
+
+// Where the private block of a whole DEVMODE starts; 0 when it has none
+// that lies whole inside it.
+size_t PrivateBlockAt(const std::vector<BYTE>& devmode) {
+    const size_t at =
+        Zqpf::CDdmEscapeSession::PrivateBlockOffset(devmode.data(), devmode.size(), false);
+    if (at == 0 || at > devmode.size() || devmode.size() - at < sizeof(Zqpf::PrivateDevmodeHeader))
+        return 0;
+    const DWORD size = BlockSize(devmode, at);
+    if (size < sizeof(Zqpf::PrivateDevmodeHeader) || size > devmode.size() - at) return 0;
+    return at;
+}
+
 // The job's DEVMODE: the printer's kept one as the core driver takes it,
 // with this job's settings applied.  The kept DEVMODE itself is left as it
 // was.
 int JobDevmode(Context& ctx, const std::string& printer, std::vector<std::string>& sets,
                std::vector<BYTE>* devmode) {
+    // The copy whose private block the manager changes; it outlives the
+    // manager.
+    std::vector<BYTE> withBlock;
     HostPrinterContext context;
     if (const int failed = context.Open(ctx, printer, false, false); failed != 0) return failed;
-    if (sets.empty()) {
-        if (FAILED(PfCoreDriverGetCurrentDevmode(context.CoreHelper(), *devmode)))
-            return Error(ctx, "cannot read the DEVMODE of printer \"" + printer + "\"");
-        return 0;
-    }
+    // Also without settings of its own the job's DEVMODE is made as below:
+    // the core driver's current one alone holds public fields older than
+    // the printer's kept ones (its collation, for one).
     std::vector<FeatureChange> changes;
-    if (const int failed = ParseChanges(ctx, sets, 0, changes); failed != 0) return failed;
+    if (!sets.empty()) {
+        if (const int failed = ParseChanges(ctx, sets, 0, changes); failed != 0) return failed;
+    }
     Zqpf::CDeviceModelMgr& manager = context.Manager();
+    // The settings kept in the private block travel in the job's DEVMODE:
+    // the manager changes them in a copy of the core driver's current one,
+    // whose block goes into the job's DEVMODE below.
+    if (FAILED(PfCoreDriverGetCurrentDevmode(context.CoreHelper(), withBlock)))
+        return Error(ctx, "cannot read the DEVMODE of printer \"" + printer + "\"");
+    const size_t blockAt = PrivateBlockAt(withBlock);
+    if (blockAt != 0) {
+        manager.SetDevmode(withBlock.data() + blockAt);
+        if (manager.Initialize(1) != S_OK)
+            return Error(ctx, "cannot initialise the device models of printer \"" + printer + "\"");
+        manager.LoadSettings(manager.GetPrinterHandle(), Zqpf::kLoadBeforePrinting, true, false);
+    }
     for (FeatureChange& change : changes) {
         if (const int failed = CheckChangeNames(ctx, printer, false, manager, change); failed != 0)
             return failed;
@@ -102,7 +138,17 @@ int JobDevmode(Context& ctx, const std::string& printer, std::vector<std::string
         return Error(ctx, "cannot take the settings of printer \"" + printer + "\"");
     std::string error;
     std::vector<BYTE> taken;
-    if (!context.CurrentDevmode(taken, error)) return Error(ctx, error);
+    const bool takenOk = context.CurrentDevmode(taken, error);
+    // The manager must not keep the copy that goes out of scope here.
+    manager.SetDevmode(nullptr);
+    if (!takenOk) return Error(ctx, error);
+    if (blockAt != 0) {
+        const size_t takenAt = PrivateBlockAt(taken);
+        const DWORD size = BlockSize(withBlock, blockAt);
+        if (takenAt == 0 || BlockSize(taken, takenAt) != size)
+            return Error(ctx, "the job's DEVMODE has no room for the private settings");
+        std::memcpy(taken.data() + takenAt, withBlock.data() + blockAt, size);
+    }
     // The core driver takes it as it takes any DEVMODE it is given.
     if (FAILED(PfCoreDriverSetCurrentDevmode(context.CoreHelper(),
                                              reinterpret_cast<const DEVMODEW*>(taken.data()),
@@ -248,15 +294,32 @@ int Run(Context& ctx, std::vector<std::string>& args) {
         *ctx.err << "kelhost print: warning: the job's stream does not decode: " << decodeError
                  << "\n";
     }
-    if (copiesGiven) {
-        // Whether the driver took the copies is told by the job itself.
-        const std::string key = "@PJL COMMENT ZQJOBINFO JOBCOPIES=";
+    if (copiesGiven && !decoded.TrailingLines().empty()) {
+        // Whether the driver took the copies is told by the job itself: the
+        // printer makes JOBCOPIES times PAGECOPIES of what the stream holds;
+        // copies the driver made itself are in the stream, and both say 1.
+        const std::string key = "@PJL COMMENT ZQJOBINFO ";
+        long jobCopies = 1, pageCopies = 1, physical = 0, logical = 0, nup = 1;
         for (const std::string& line : decoded.TrailingLines()) {
             if (line.rfind(key, 0) != 0) continue;
-            if (line.substr(key.size()) != std::to_string(copies))
-                *ctx.err << "kelhost print: note: " << copies << " copies were asked for; the job "
-                         << "says " << line.substr(key.size()) << "\n";
+            const std::string item = line.substr(key.size());
+            const size_t equals = item.find('=');
+            if (equals == std::string::npos) continue;
+            const std::string name = item.substr(0, equals);
+            const long value = std::strtol(item.c_str() + equals + 1, nullptr, 10);
+            if (name == "JOBCOPIES") jobCopies = value;
+            if (name == "PAGECOPIES") pageCopies = value;
+            if (name == "PHYSICALPAGES") physical = value;
+            if (name == "LOGICALPAGES") logical = value;
+            if (name == "NUP" && value > 0) nup = value;
         }
+        long made = jobCopies * pageCopies;
+        if (made == 1 && copies > 1 && logical > 0 &&
+            physical >= copies * ((logical + nup - 1) / nup))
+            made = copies;
+        if (made != copies)
+            *ctx.err << "kelhost print: note: " << copies << " copies were asked for; the job "
+                     << "makes " << made << "\n";
     }
     if (toFile) {
         std::ofstream out(output, std::ios::binary | std::ios::trunc);

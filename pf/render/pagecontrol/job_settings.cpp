@@ -1056,7 +1056,10 @@ int GetMediaForPage(RenderPDEV* pdev, const PaperHead* paper, BYTE* mediaCode,
     BYTE code = 'Q';
     WORD width = paper->width, height = paper->height;
     JobPaperRecordInfo record;
-    if (!ReadPaperRecord(pdev, paper->id, &record)) return -1;
+    // An output paper that is the paper itself (N-up and booklet sheets keep
+    // that id) takes the media of the device context's paper.
+    const WORD id = paper->id == kPaperCodeSameAsPaper ? pdev->pageLayout.paper.id : paper->id;
+    if (!ReadPaperRecord(pdev, id, &record)) return -1;
     code = record.media;
     bool custom = true;
     const bool ranged = record.minWidth != record.maxWidth || record.minHeight != record.maxHeight;

@@ -1,0 +1,317 @@
+// kelhost print with the job's own settings on the sample printer: copies,
+// collation, two-sided printing, pages per sheet and print order reach the
+// render plug-in through the job's DEVMODE and its numbered setting items.
+// Each job is read back from the decoded stream: which document page lands
+// on which sheet side, and that the job-control header, the job-information
+// lines of the trailer and the stream agree with each other.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/pclxl_reader.h"
+#include "support/run_process.h"
+#include "support/test_machine.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kPrinter = "Larkfield LC-450";
+constexpr int kPages = 5;
+
+// A document of five pages; page i draws one rectangle whose left edge,
+// 100 * (i + 1), tells the page wherever it is placed.
+std::string FivePages() {
+    std::string text = "document Five pages\n";
+    for (int i = 0; i < kPages; ++i)
+        text += "page\nrectangle " + std::to_string(100 * (i + 1)) + " 1000 2000 2000\n";
+    return text;
+}
+
+using Side = std::vector<int>;
+using SideList = std::vector<Side>;
+
+// The document pages on each sheet side, in stream order; an empty side is
+// a blank one.
+SideList Sides(const pclxl_test::Stream& stream) {
+    SideList sides;
+    bool open = false;
+    for (const auto& op : stream.operators) {
+        const std::string name = op.Name();
+        if (name == "BeginPage") {
+            EXPECT_FALSE(open) << "a side begun inside another";
+            sides.emplace_back();
+            open = true;
+        } else if (name == "EndPage") {
+            EXPECT_TRUE(open) << "a side ended that was not begun";
+            open = false;
+        } else if (name == "Rectangle") {
+            EXPECT_TRUE(open) << "drawing outside a side";
+            const auto* box = op.Find(0x42);
+            if (!sides.empty() && box != nullptr)
+                sides.back().push_back(static_cast<int>(box->value.numbers[0]) / 100 - 1);
+        }
+    }
+    EXPECT_FALSE(open) << "the last side is not closed";
+    return sides;
+}
+
+// The origins of the logical pages placed on each side.
+std::vector<std::vector<std::pair<double, double>>> Origins(const pclxl_test::Stream& stream) {
+    std::vector<std::vector<std::pair<double, double>>> sides;
+    for (const auto& op : stream.operators) {
+        const std::string name = op.Name();
+        if (name == "BeginPage") {
+            sides.emplace_back();
+        } else if (name == "SetPageOrigin" && !sides.empty()) {
+            const auto& v = op.Find(0x2A)->value.numbers;
+            sides.back().emplace_back(v[0], v[1]);
+        }
+    }
+    return sides;
+}
+
+// "@PJL SET NAME=VALUE" lines of the header and "@PJL COMMENT ZQJOBINFO
+// NAME=VALUE" lines of the trailer, by name (the last of each name).
+std::map<std::string, std::string> Keywords(const std::vector<std::string>& lines,
+                                            const std::string& prefix) {
+    std::map<std::string, std::string> found;
+    for (const std::string& line : lines) {
+        if (line.rfind(prefix, 0) != 0) continue;
+        const std::string item = line.substr(prefix.size());
+        const size_t equals = item.find('=');
+        if (equals != std::string::npos) found[item.substr(0, equals)] = item.substr(equals + 1);
+    }
+    return found;
+}
+
+std::vector<std::string> PageInfoLines(const pclxl_test::Job& job) {
+    std::vector<std::string> lines;
+    for (const std::string& line : job.TrailingLines())
+        if (line.rfind("@PJL COMMENT ZQJOBINFO PAGEINFO=", 0) == 0) lines.push_back(line);
+    return lines;
+}
+
+class PrintSettingsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ProcessResult r = RunKelhost(machine_.root(), {"install", "--model", BuiltSampleModel()});
+        ASSERT_EQ(r.exitCode, 0) << Said(r);
+        fs::create_directories(machine_.root() + "/docs");
+        document_ = machine_.root() + "/docs/five.kds";
+        std::ofstream(document_, std::ios::binary) << FivePages();
+    }
+
+    // Prints the document with `options` and decodes the job; `err` gets
+    // what kelhost said on its error stream.
+    void Print(const std::vector<std::string>& options, pclxl_test::Job* job,
+               std::string* err = nullptr) {
+        std::vector<std::string> args = {"print", kPrinter, document_, "--json"};
+        args.insert(args.end(), options.begin(), options.end());
+        ProcessResult r = RunKelhost(machine_.root(), args);
+        ASSERT_EQ(r.exitCode, 0) << Said(r);
+        if (err != nullptr) *err = r.err;
+        const size_t at = r.out.find("\"job\": ");
+        ASSERT_NE(at, std::string::npos) << r.out;
+        char name[32];
+        std::snprintf(name, sizeof name, "%05d.SPL", std::stoi(r.out.substr(at + 7)));
+        std::ifstream in(machine_.root() + "/c/Windows/System32/spool/PRINTERS/" + name,
+                         std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+        std::string error;
+        ASSERT_TRUE(pclxl_test::DecodeJob(bytes, job, &error)) << error;
+    }
+
+    TestMachine machine_;
+    std::string document_;
+};
+
+TEST_F(PrintSettingsTest, JobSettingsGiveTheSidesAndTheJobControlLinesAgree) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        SideList sides;
+        const char* duplex;      // header DUPLEX
+        const char* binding;     // header BINDING
+        const char* duplexType;  // trailer DUPLEXTYPE, and each page entry
+        const char* jobCopies;
+        const char* pageCopies;
+        const char* nup;
+        const char* pageOrder;
+    };
+    // The sample site prints on both sides unless told otherwise.
+    const Case cases[] = {
+        {"site default: two-sided, long edge",
+         {},
+         {{0}, {1}, {2}, {3}, {4}},
+         "ON",
+         "LONGEDGE",
+         "DUPLEX",
+         "1",
+         "1",
+         "1",
+         "1TON"},
+        {"one-sided",
+         {"--set", "Duplex=None"},
+         {{0}, {1}, {2}, {3}, {4}},
+         "OFF",
+         "LONGEDGE",
+         "SIMPLEX",
+         "1",
+         "1",
+         "1",
+         "1TON"},
+        {"short edge",
+         {"--set", "Duplex=DuplexShortEdge"},
+         {{0}, {1}, {2}, {3}, {4}},
+         "ON",
+         "SHORTEDGE",
+         "TUMBLE",
+         "1",
+         "1",
+         "1",
+         "1TON"},
+        // The driver makes collated copies itself; with an odd page count
+        // each copy ends with a blank back, so the next starts on a sheet of
+        // its own.
+        {"collated copies, two-sided",
+         {"--copies", "2"},
+         {{0}, {1}, {2}, {3}, {4}, {}, {0}, {1}, {2}, {3}, {4}, {}},
+         "ON",
+         "LONGEDGE",
+         "DUPLEX",
+         "1",
+         "1",
+         "1",
+         "1TON"},
+        {"collated copies, one-sided",
+         {"--copies", "2", "--set", "Duplex=None"},
+         {{0}, {1}, {2}, {3}, {4}, {0}, {1}, {2}, {3}, {4}},
+         "OFF",
+         "LONGEDGE",
+         "SIMPLEX",
+         "1",
+         "1",
+         "1",
+         "1TON"},
+        // Without collation the printer makes the copies of each page.
+        {"uncollated copies",
+         {"--copies", "3", "--set", "Collate=Off"},
+         {{0}, {1}, {2}, {3}, {4}},
+         "ON",
+         "LONGEDGE",
+         "DUPLEX",
+         "1",
+         "3",
+         "1",
+         "1TON"},
+        {"2 pages per sheet",
+         {"--set", "Duplex=None", "--set", "MultipleUp=2Up"},
+         {{0, 1}, {2, 3}, {4}},
+         "OFF",
+         "LONGEDGE",
+         "SIMPLEX",
+         "1",
+         "1",
+         "2",
+         "1TON"},
+        {"4 pages per sheet, two-sided",
+         {"--set", "MultipleUp=4Up"},
+         {{0, 1, 2, 3}, {4}},
+         "ON",
+         "LONGEDGE",
+         "DUPLEX",
+         "1",
+         "1",
+         "4",
+         "1TON"},
+        {"last page first, one-sided",
+         {"--set", "Duplex=None", "--set", "PageOrder=BackToFront"},
+         {{4}, {3}, {2}, {1}, {0}},
+         "OFF",
+         "LONGEDGE",
+         "SIMPLEX",
+         "1",
+         "1",
+         "1",
+         "NTO1"},
+        // The last sheet's blank back comes out first: each sheet keeps the
+        // two pages it has when printed first page first.
+        {"last page first, two-sided",
+         {"--set", "PageOrder=BackToFront"},
+         {{}, {4}, {3}, {2}, {1}, {0}},
+         "ON",
+         "LONGEDGE",
+         "DUPLEX",
+         "1",
+         "1",
+         "1",
+         "NTO1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pclxl_test::Job job;
+        std::string err;
+        ASSERT_NO_FATAL_FAILURE(Print(c.options, &job, &err));
+        EXPECT_EQ(Sides(job.stream), c.sides);
+
+        const auto header = Keywords(job.LeadingLines(), "@PJL SET ");
+        const auto trailer = Keywords(job.TrailingLines(), "@PJL COMMENT ZQJOBINFO ");
+        EXPECT_EQ(header.count("DUPLEX") ? header.at("DUPLEX") : "", c.duplex);
+        EXPECT_EQ(header.count("BINDING") ? header.at("BINDING") : "", c.binding);
+        EXPECT_EQ(trailer.count("DUPLEXTYPE") ? trailer.at("DUPLEXTYPE") : "", c.duplexType);
+        EXPECT_EQ(trailer.count("JOBCOPIES") ? trailer.at("JOBCOPIES") : "", c.jobCopies);
+        EXPECT_EQ(trailer.count("PAGECOPIES") ? trailer.at("PAGECOPIES") : "", c.pageCopies);
+        EXPECT_EQ(trailer.count("NUP") ? trailer.at("NUP") : "", c.nup);
+        EXPECT_EQ(trailer.count("PAGEORDER") ? trailer.at("PAGEORDER") : "", c.pageOrder);
+        EXPECT_EQ(trailer.count("LOGICALPAGES") ? trailer.at("LOGICALPAGES") : "",
+                  std::to_string(kPages));
+        // One page entry for each printed side, each naming the job's
+        // two-sidedness.
+        const std::vector<std::string> entries = PageInfoLines(job);
+        size_t printed = 0, drawn = 0;
+        for (const Side& side : c.sides) printed += side.empty() ? 0 : 1;
+        for (const std::string& entry : entries) {
+            drawn += entry.find(":MODE[EMPTY]") == std::string::npos ? 1 : 0;
+            EXPECT_NE(entry.find(std::string(":DUPLEX[") + c.duplexType + "]"), std::string::npos)
+                << entry;
+        }
+        EXPECT_EQ(drawn, printed);
+        // Whatever makes the copies, kelhost finds them in the job.
+        EXPECT_EQ(err.find("note:"), std::string::npos) << err;
+    }
+}
+
+TEST_F(PrintSettingsTest, PageOrderOnTheSheetFollowsImageOrder) {
+    // Four pages per sheet: across the rows from the left, or from the
+    // right.
+    for (const char* order : {"Regular_Horz", "Converse_Horz"}) {
+        SCOPED_TRACE(order);
+        pclxl_test::Job job;
+        ASSERT_NO_FATAL_FAILURE(Print({"--set", "Duplex=None", "--set", "MultipleUp=4Up", "--set",
+                                       std::string("ImageOrder=") + order},
+                                      &job));
+        const auto origins = Origins(job.stream);
+        ASSERT_EQ(origins.size(), 2u);
+        ASSERT_EQ(origins[0].size(), 4u);
+        const auto& first = origins[0];
+        // Pages 0 and 1 share a row, as do pages 2 and 3, below them.
+        EXPECT_NEAR(first[0].second, first[1].second, 1.0);
+        EXPECT_NEAR(first[2].second, first[3].second, 1.0);
+        EXPECT_LT(first[0].second, first[2].second);
+        if (std::string(order) == "Regular_Horz")
+            EXPECT_LT(first[0].first, first[1].first);
+        else
+            EXPECT_GT(first[0].first, first[1].first);
+    }
+}
+
+}  // namespace
