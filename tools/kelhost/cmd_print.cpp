@@ -31,48 +31,63 @@
 #include "platform/winddi.h"
 #include "print_job.h"
 #include "spooler_access.h"
+#include "value_check.h"
 
 namespace kelhost {
 namespace {
 
-const std::string kUsage = std::string(
-                               "usage: kelhost print PRINTER FILE... [-o OUT] [--copies N]\n"
-                               "                     [--set FEATURE=OPTION]... [--json]\n"
-                               "\n"
-                               "Prints the drawing scripts FILE... as one document on PRINTER, "
-                               "through the\n"
-                               "printer's device context, the graphics engine, the rendering "
-                               "core driver and\n"
-                               "the render plug-in, into a job of the printer's spooler.  Says "
-                               "where the job\n"
-                               "went (its id and spool file) and how many pages (BeginPage "
-                               "operators of its\n"
-                               "PCL XL stream) and bytes it has.\n"
-                               "  -o OUT              also copies the job's bytes to the file "
-                               "OUT\n"
-                               "  --copies N          copies of the document (1 to 9999)\n"
-                               "  --set FEATURE=OPTION  a setting for this job only (repeatable;\n"
-                               "                      the printer's rules apply as for `kelhost "
-                               "set`)\n"
-                               "  --json              prints {\"printer\", \"job\", "
-                               "\"spoolFile\", \"pages\",\n"
-                               "                      \"bytes\", \"output\"} instead\n"
-                               "Scripts are read whole first: a script that is missing or bad "
-                               "stops the\n"
-                               "command before anything is printed (exit 2, with the file and "
-                               "line); a\n"
-                               "call the printer refuses aborts the job, which leaves the "
-                               "spooler (exit 1).\n"
-                               "The plug-in is $KEL_RENDER_PLUGIN, else the one built with "
-                               "kelhost.\n"
-                               "\n") +
-                           kelhost::script::kScriptHelp;
+const std::string kUsage =
+    std::string(
+        "usage: kelhost print PRINTER FILE... [-o OUT] [--copies N]\n"
+        "                     [--set FEATURE=OPTION]... [--json]\n"
+        "\n"
+        "Prints the drawing scripts FILE... as one document on PRINTER, "
+        "through the\n"
+        "printer's device context, the graphics engine, the rendering "
+        "core driver and\n"
+        "the render plug-in, into a job of the printer's spooler.  Says "
+        "where the job\n"
+        "went (its id and spool file) and how many pages (BeginPage "
+        "operators of its\n"
+        "PCL XL stream) and bytes it has.\n"
+        "  -o OUT              also copies the job's bytes to the file "
+        "OUT\n"
+        "  --copies N          copies of the document (1 to 9999, and within the\n"
+        "                      printer's limits for \"Copies\")\n"
+        "  --set FEATURE=OPTION  a setting for this job only (repeatable;\n"
+        "                      the printer's rules apply as for `kelhost "
+        "set`; only\n"
+        "                      settings the job's DEVMODE carries, such "
+        "as Duplex,\n"
+        "                      Collate, MultipleUp, ImageOrder, "
+        "PageOrder, OutputColor)\n"
+        "  --json              prints {\"printer\", \"job\", "
+        "\"spoolFile\", \"pages\",\n"
+        "                      \"bytes\", \"output\"} instead\n"
+        "Scripts are read whole first: a script that is missing or bad "
+        "stops the\n"
+        "command before anything is printed (exit 2, with the file and "
+        "line); a\n"
+        "call the printer refuses aborts the job, which leaves the "
+        "spooler (exit 1).\n"
+        "The plug-in is $KEL_RENDER_PLUGIN, else the one built with "
+        "kelhost.\n"
+        "\n") +
+    kelhost::script::kScriptHelp;
 
 // The size word of the private block at `at`.
 DWORD BlockSize(const std::vector<BYTE>& devmode, size_t at) {
     DWORD size = 0;
     std::memcpy(&size, devmode.data() + at, sizeof size);
     return size;
+}
+
+// The stores whose settings the job's DEVMODE does not carry: the printer's
+// and its users' settings, and those never kept.
+bool NotInTheJob(const std::string& dataType) {
+    for (const char* kind : {"OEMDM", "PRINTERDATA", "EXTERNAL_PRINTERDATA", "TEMPORARY", "NODATA"})
+        if (dataType == kind) return true;
+    return false;
 }
 
 // Where the private block of a whole DEVMODE starts; 0 when it has none
@@ -120,6 +135,20 @@ int JobDevmode(Context& ctx, const std::string& printer, std::vector<std::string
     for (FeatureChange& change : changes) {
         if (const int failed = CheckChangeNames(ctx, printer, false, manager, change); failed != 0)
             return failed;
+        // Limits as for kelhost set: a value the feature cannot hold would
+        // be clamped, cut or read as 0 by the driver.
+        if (const int failed = CheckChangeValue(ctx, manager, change); failed != 0) return failed;
+        // A setting kept for the printer or its user, outside the DEVMODE,
+        // cannot be one job's alone: it would be dropped without a word.
+        std::vector<std::string> kind;
+        if (manager.GetFeatureDDAttribute(change.feature, "*OEMDataType:", kind) == S_OK &&
+            !kind.empty() && NotInTheJob(kind.front())) {
+            return Fail(ctx,
+                        change.feature +
+                            " is kept outside the job's DEVMODE (\"*OEMDataType: " + kind.front() +
+                            "\"), so it cannot be set for one job; kelhost set changes it "
+                            "for every job");
+        }
     }
     HostFacade facade(context);
     if (!facade.HasHandler())
@@ -203,6 +232,10 @@ int Run(Context& ctx, std::vector<std::string>& args) {
     std::vector<std::string> sets;
     std::string set;
     while (TakeOption(args, "--set", &set, &missing)) sets.push_back(set);
+    // The copies are a setting like the others: the printer's limits and
+    // rules apply to them (before the --set changes, which may change them
+    // again).
+    if (copiesGiven) sets.insert(sets.begin(), "Copies=" + std::to_string(copies));
     if (missing) return Fail(ctx, "--set needs FEATURE=OPTION");
     const bool json = TakeFlag(args, "--json");
     for (const std::string& a : args)
@@ -231,8 +264,10 @@ int Run(Context& ctx, std::vector<std::string>& args) {
     if (const int failed = JobDevmode(ctx, printer, sets, &devmode); failed != 0) return failed;
     if (devmode.size() < sizeof(DEVMODEW)) return Error(ctx, "the job's DEVMODE is too short");
     if (copiesGiven) {
+        // The setting put the number into the DEVMODE (a later --set may
+        // have changed it); the application says it chose it.
         auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
-        dm->dmCopies = static_cast<short>(copies);
+        copies = dm->dmCopies;
         dm->dmFields |= DM_COPIES;
     }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -311,6 +312,64 @@ TEST_F(PrintSettingsTest, PageOrderOnTheSheetFollowsImageOrder) {
             EXPECT_LT(first[0].first, first[1].first);
         else
             EXPECT_GT(first[0].first, first[1].first);
+    }
+}
+
+TEST_F(PrintSettingsTest, ColourModeReachesTheHeaderTheTrailerAndEachPage) {
+    // A black page, then a red one.
+    document_ = machine_.root() + "/docs/colours.kds";
+    std::ofstream(document_, std::ios::binary)
+        << "document Colours\npage\nrectangle 100 1000 2000 2000\n"
+           "page\nbrush solid #C00000\nrectangle 200 1000 2000 2000\n";
+    struct Case {
+        const char* option;
+        const char* renderMode;  // header RENDERMODE
+        const char* colorMode;   // trailer COLORMODE
+        std::vector<std::string> pageComments;
+    } cases[] = {
+        // Automatic: each page is announced by what it holds.
+        {"OutputColor=Auto", "COLOR", "COLOR", {"ZQPC=01", "ZQPC=03"}},
+        {"OutputColor=Gray", "GRAYSCALE", "GRAYSCALE", {"ZQPC=01", "ZQPC=01"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        pclxl_test::Job job;
+        ASSERT_NO_FATAL_FAILURE(Print({"--set", c.option}, &job));
+        const auto header = Keywords(job.LeadingLines(), "@PJL SET ");
+        const auto trailer = Keywords(job.TrailingLines(), "@PJL COMMENT ZQJOBINFO ");
+        EXPECT_EQ(header.count("RENDERMODE") ? header.at("RENDERMODE") : "", c.renderMode);
+        EXPECT_EQ(trailer.count("COLORMODE") ? trailer.at("COLORMODE") : "", c.colorMode);
+        std::vector<std::string> comments;
+        for (const auto& op : job.stream.operators) {
+            const auto* data = op.Name() == "Comment" ? op.Find(0x81) : nullptr;
+            if (data != nullptr && data->value.Text().rfind("ZQPC=", 0) == 0)
+                comments.push_back(data->value.Text());
+        }
+        EXPECT_EQ(comments, c.pageComments);
+    }
+}
+
+TEST_F(PrintSettingsTest, SettingsTheJobCannotTakeAreRefusedAndNothingPrints) {
+    const struct {
+        std::vector<std::string> options;
+        const char* message;
+    } cases[] = {
+        // The cover page is kept per user of the printer: one job cannot
+        // have its own, and dropping it silently would print something else.
+        {{"--set", "CoverPage=Front"}, "CoverPage is kept outside the job's DEVMODE"},
+        // The copies keep the printer's own limit.
+        {{"--copies", "1000"}, "\"1000\" is above its \"*MaxValue: 999\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::vector<std::string> args = {"print", kPrinter, document_};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        ProcessResult r = RunKelhost(machine_.root(), args);
+        EXPECT_EQ(r.exitCode, 2) << Said(r);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << Said(r);
+        ProcessResult jobs = RunKelhost(machine_.root(), {"jobs", kPrinter, "--json"});
+        ASSERT_EQ(jobs.exitCode, 0) << Said(jobs);
+        EXPECT_EQ(std::count(jobs.out.begin(), jobs.out.end(), '{'), 1) << "a job was left";
     }
 }
 
