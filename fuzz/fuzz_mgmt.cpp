@@ -27,6 +27,8 @@
 //   get|NAME  gettext|NAME|SIZE  set|NAME|N  settext|NAME|TEXT
 //   save  apply|TYPE  psname
 //   props|NAME|VALUE       a property list set on the device and read back
+//   query|ID               an interface asked of the factory and the device by
+//                          its identifier, and created by the device
 
 #include <cstddef>
 #include <cstdint>
@@ -217,6 +219,18 @@ class Session {
             const char* name = option_->get_ps_driver_name();
             if (n < 0 || static_cast<size_t>(n) != std::strlen(name) || n >= 256)
                 Fail("the PostScript driver name's length is not what it holds");
+        } else if (verb == "query") {
+            const std::string id = Text(f, 1);
+            void* found = nullptr;
+            factory_.query_interface(id.c_str(), &found);
+            if (!Option()) return;
+            found = nullptr;
+            device_->query_interface(id.c_str(), &found);
+            void* created = nullptr;
+            if (device_->create_interface(id.c_str(), &created) == HNW_OK && created != nullptr) {
+                if (id != kelmgmt::kDriverSettingsInterfaceId) Fail("an unknown interface created");
+                static_cast<IHNWOption*>(created)->destroy();
+            }
         } else if (verb == "props") {
             if (!Option()) return;
             CPmdPropertyList list;
