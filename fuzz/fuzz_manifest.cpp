@@ -27,21 +27,24 @@ void Fail(const char* what) {
     std::abort();
 }
 
-const std::filesystem::path& TheFolder() {
-    static const std::filesystem::path folder = [] {
+// A folder of its own in the temporary folder, removed at exit.
+struct Folder {
+    Folder() {
         std::string pattern = "/tmp/kel-fuzz-manifest-XXXXXX";
         if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        return std::filesystem::path(pattern);
-    }();
-    return folder;
-}
-
-struct RemoveFolder {
-    ~RemoveFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(TheFolder(), ec);
+        path = pattern;
     }
-} g_removeFolder;
+    ~Folder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    std::filesystem::path path;
+};
+
+const std::filesystem::path& TheFolder() {
+    static Folder folder;
+    return folder.path;
+}
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
