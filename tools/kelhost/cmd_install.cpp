@@ -4,14 +4,13 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <ostream>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "command.h"
+#include "model_manifest.h"
 #include "platform/files.h"
 #include "platform/machine.h"
 #include "platform/registry.h"
@@ -26,8 +25,8 @@ namespace fs = std::filesystem;
 const char kUsage[] =
     "usage: kelhost install --model DIR [--name PRINTER]\n"
     "\n"
-    "Installs the printer model of folder DIR: reads DIR/model.ini, copies the\n"
-    "model's driver files into the driver folder\n"
+    "Installs the printer model of folder DIR: reads DIR/model.ini (a file of at\n"
+    "most 64 KiB), copies the model's driver files into the driver folder\n"
     "C:\\Windows\\System32\\spool\\drivers\\x64\\3\\, registers the driver and adds a\n"
     "printer for it.  Files that model.ini lists under CoreFiles belong to the\n"
     "core driver: they are registered by name and not copied.  A driver that is\n"
@@ -41,58 +40,6 @@ const char16_t kDriverFolder[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3
 std::string Lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
-}
-
-std::string Trim(const std::string& s) {
-    const char* blanks = " \t\r\n";
-    size_t b = s.find_first_not_of(blanks);
-    if (b == std::string::npos) return "";
-    size_t e = s.find_last_not_of(blanks);
-    return s.substr(b, e - b + 1);
-}
-
-// The manifest: section -> key -> value, names lower-cased.
-using Ini = std::map<std::string, std::map<std::string, std::string>>;
-
-bool ReadIni(const fs::path& path, Ini* ini) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::string section, line;
-    while (std::getline(in, line)) {
-        line = Trim(line);
-        if (line.empty() || line[0] == ';' || line[0] == '#') continue;
-        if (line.front() == '[') {
-            size_t close = line.find(']');
-            section = Lower(
-                Trim(line.substr(1, close == std::string::npos ? std::string::npos : close - 1)));
-            continue;
-        }
-        size_t eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        (*ini)[section][Lower(Trim(line.substr(0, eq)))] = Trim(line.substr(eq + 1));
-    }
-    return true;
-}
-
-std::vector<std::string> SplitList(const std::string& text) {
-    std::vector<std::string> items;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find(';', start);
-        if (end == std::string::npos) end = text.size();
-        std::string item = Trim(text.substr(start, end - start));
-        if (!item.empty()) items.push_back(item);
-        start = end + 1;
-    }
-    return items;
-}
-
-// A file of the manifest must be a plain name inside the model folder: a
-// folder part would let a manifest read files elsewhere on the host or write
-// outside the driver folder.
-bool IsPlainFileName(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of("/\\:") == std::string::npos;
 }
 
 // The model folder's file of that name, compared without case as the
@@ -164,9 +111,20 @@ int Run(Context& ctx, std::vector<std::string>& args) {
     std::error_code ec;
     const fs::path model(modelArg);
     if (!fs::is_directory(model, ec)) return Fail(ctx, "--model " + modelArg + ": no such folder");
-    Ini ini;
-    if (!ReadIni(model / "model.ini", &ini))
-        return Fail(ctx, "--model " + modelArg + ": no model.ini in the folder");
+    Manifest ini;
+    switch (ReadManifestFile(model / "model.ini", &ini)) {
+        case ManifestRead::kRead:
+            break;
+        case ManifestRead::kMissing:
+            return Fail(ctx, "--model " + modelArg + ": no model.ini in the folder");
+        case ManifestRead::kNotAFile:
+            return Fail(ctx, "--model " + modelArg + ": model.ini is not a file");
+        case ManifestRead::kTooLarge:
+            return Fail(ctx, "--model " + modelArg + ": model.ini is larger than " +
+                                 std::to_string(kMaxManifestBytes) + " bytes");
+        case ManifestRead::kUnreadable:
+            return Error(ctx, "--model " + modelArg + ": cannot read model.ini");
+    }
 
     auto& driver = ini["driver"];
     auto& printer = ini["printer"];
@@ -185,21 +143,21 @@ int Run(Context& ctx, std::vector<std::string>& args) {
     if (port.empty()) return Fail(ctx, "--model " + modelArg + ": model.ini has no [Printer] Port");
 
     // Every file the driver names, in the order the driver lists them.
-    const std::vector<std::string> dependents = SplitList(driver["dependentfiles"]);
+    const std::vector<std::string> dependents = SplitManifestList(driver["dependentfiles"]);
     std::vector<std::string> named = {driver["driverpath"], driver["datafile"],
                                       driver["configfile"]};
     if (!driver["helpfile"].empty()) named.push_back(driver["helpfile"]);
     named.insert(named.end(), dependents.begin(), dependents.end());
 
     std::vector<std::string> core;
-    for (const std::string& f : SplitList(driver["corefiles"])) core.push_back(Lower(f));
+    for (const std::string& f : SplitManifestList(driver["corefiles"])) core.push_back(Lower(f));
     auto isCore = [&](const std::string& f) {
         return std::find(core.begin(), core.end(), Lower(f)) != core.end();
     };
 
     std::vector<std::pair<fs::path, std::string>> copies;  // source, name in the driver folder
     for (const std::string& f : named) {
-        if (!IsPlainFileName(f))
+        if (!IsPlainManifestFileName(f))
             return Fail(ctx, "--model " + modelArg + ": model.ini names " + f +
                                  ", which is not a plain file name");
         if (isCore(f)) continue;

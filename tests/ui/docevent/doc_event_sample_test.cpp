@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +21,7 @@
 #include "doc_event_support.h"
 #include "framework/base/driver_info.h"
 #include "framework/base/locale_helpers.h"
+#include "framework/base/text_helpers.h"
 #include "framework/items/render_data_block.h"
 #include "framework/jobcontrol/doc_mon_client.h"
 #include "framework/jobcontrol/job_info_block.h"
@@ -26,13 +31,16 @@
 #include "platform/gdi_draw.h"
 #include "platform/gdi_print.h"
 #include "platform/library.h"
+#include "platform/machine.h"
 #include "platform/msgbox.h"
 #include "platform/printcore.h"
 #include "platform/registry.h"
 #include "platform/spooler.h"
 #include "platform/system.h"
+#include "platform/winddi.h"
 #include "support/run_process.h"
 #include "support/test_machine.h"
+#include "ui/devcaps/devcaps_cache.h"
 #include "ui/docevent/doc_event.h"
 #include "ui/docevent/doc_event_pclgwl.h"
 #include "ui/docevent/doc_event_ps.h"
@@ -42,6 +50,8 @@
 #include "ui/docevent/side_job.h"
 #include "ui/docevent/stamp_layout.h"
 #include "ui/entry/ui_plugin.h"
+#include "ui/watermark/watermark_predef.h"
+#include "ui/watermark/watermark_userdef.h"
 
 namespace {
 
@@ -60,8 +70,8 @@ const std::u16string kDriverFolder = u"C:\\Windows\\System32\\spool\\drivers\\x6
 class SampleDocEvent : public ::testing::Test {
   protected:
     void SetUp() override {
-        ProcessResult r = RunKelhost(machine_.root(), {"install", "--model", Model()});
-        ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+        InstallModel();
+        if (HasFatalFailure()) return;
         PRINTER_DEFAULTSW defaults{};
         defaults.DesiredAccess = PRINTER_ALL_ACCESS;
         ASSERT_TRUE(OpenPrinterW(name_.data(), &printer_, &defaults));
@@ -86,6 +96,10 @@ class SampleDocEvent : public ::testing::Test {
         PfResetMessageBoxes();
     }
     virtual std::string Model() { return BuiltSampleModel(); }
+    virtual void InstallModel() {
+        ProcessResult r = RunKelhost(machine_.root(), {"install", "--model", Model()});
+        ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    }
     void TearDown() override {
         if (helper_ != nullptr) {
             PfCoreDriverSetPlugInDevMode(helper_, printer_, {});
@@ -441,33 +455,41 @@ const char kVariantFeatures[] = R"(
 }
 )";
 
-// The built sample model copied with those features and the monitor's
-// capability, for `kelhost install --model`.
-std::string VariantModel(const std::string& root) {
+// The built sample model copied into `folder` of the machine root with more
+// features and description lines after its model id, its main file renamed
+// to `mainFile` (the process keeps descriptions by their files, and the
+// sample's may be loaded already), for `kelhost install --model`.
+std::string CopiedSample(const std::string& root, const std::string& folder,
+                         const std::string& mainFile, const char* features,
+                         const std::string& modelLines) {
     namespace fs = std::filesystem;
-    const fs::path target = fs::path(root) / "variant-model";
+    const fs::path target = fs::path(root) / folder;
     fs::create_directories(target);
     for (const auto& entry : fs::directory_iterator(BuiltSampleModel()))
         fs::copy_file(entry.path(), target / entry.path().filename(),
                       fs::copy_options::overwrite_existing);
-    std::ofstream(target / "lc450kinds.dxdi", std::ios::app) << kVariantFeatures;
+    std::ofstream(target / "lc450kinds.dxdi", std::ios::app) << features;
     std::ifstream in(target / "lc450.dxd", std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     in.close();
     const std::string anchor = "*ModelID: 0x4C50\n";
     const size_t at = text.find(anchor);
-    if (at != std::string::npos) text.insert(at + anchor.size(), "*CapSupport_DOCMON: True\n");
-    // The main file gets a name of its own: the process keeps descriptions
-    // by their files, and the sample's may be loaded already.
+    if (at != std::string::npos) text.insert(at + anchor.size(), modelLines);
     fs::remove(target / "lc450.dxd");
-    std::ofstream(target / "lc450mon.dxd", std::ios::binary) << text;
+    std::ofstream(target / mainFile, std::ios::binary) << text;
     std::ifstream ini(target / "model.ini", std::ios::binary);
     std::string model((std::istreambuf_iterator<char>(ini)), std::istreambuf_iterator<char>());
     ini.close();
     const size_t name = model.find("=lc450.dxd;");
-    if (name != std::string::npos) model.replace(name, 11, "=lc450mon.dxd;");
+    if (name != std::string::npos) model.replace(name, 11, "=" + mainFile + ";");
     std::ofstream(target / "model.ini", std::ios::binary | std::ios::trunc) << model;
     return target.string();
+}
+
+// The sample copied with those features and the monitor's capability.
+std::string VariantModel(const std::string& root) {
+    return CopiedSample(root, "variant-model", "lc450mon.dxd", kVariantFeatures,
+                        "*CapSupport_DOCMON: True\n");
 }
 
 class VariantDocEvent : public SampleDocEvent {
@@ -791,6 +813,49 @@ TEST_F(SideJobDocEvent, TheFileHoldsExactlyTheBlock) {
     DeleteFileW(path.c_str());
 }
 
+TEST_F(SideJobDocEvent, TheRealJobsRenderSideTakesTheFileAndRemovesIt) {
+    // The application's job, whose block the side job leaves in the file.
+    SideJobRequest request;
+    request.printer = shared_;
+    request.driverKind = kDriverKindUni;
+    request.devmode = reinterpret_cast<const DEVMODEW*>(devmode_.data());
+    request.jobId = StartSpoolerJob(shared_);
+    // A device context whose output goes to a sink starts its document as
+    // job 1, the first job of this fresh machine: the application's.
+    ASSERT_EQ(request.jobId, 1u);
+    CJobInfoBlock info;
+    ASSERT_TRUE(info.SetInt32(kJobItemJobId, request.jobId));
+    ASSERT_TRUE(info.SetString(kJobItemDocumentName, "carried name"));
+    std::vector<BYTE> infoBytes(info.SerializedSize());
+    ASSERT_EQ(info.Serialize(infoBytes.data(), static_cast<DWORD>(infoBytes.size())),
+              infoBytes.size());
+    CRenderSendData sendData;
+    ASSERT_NE(
+        sendData.AddItem(kItemJobInfo, static_cast<DWORD>(infoBytes.size()), infoBytes.data()), 0u);
+    DWORD size = 0;
+    const BYTE* block = nullptr;
+    ASSERT_NE(sendData.GetBlock(&size, &block), 0u);
+    ASSERT_EQ(RunSideJob(request, size, block), S_OK);
+    std::u16string path;
+    ASSERT_FALSE(JobInfoFile(request.jobId, path).empty());
+
+    // The real job's render side starts: it reads the file and removes it.
+    PfSetProcessCommandLine(u"");
+    HDC dc = CreateDCW(nullptr, u"Shared LC-450", nullptr,
+                       reinterpret_cast<const DEVMODEW*>(devmode_.data()));
+    ASSERT_NE(dc, nullptr);
+    ASSERT_TRUE(PfSetPrinterDcOutput(dc, [](const BYTE*, DWORD) { return TRUE; }));
+    DOCINFOW doc{};
+    doc.cbSize = sizeof doc;
+    doc.lpszDocName = u"report";
+    EXPECT_EQ(StartDocW(dc, &doc), 1);
+    EXPECT_EQ(JobInfoFile(request.jobId, path), "");
+    EXPECT_EQ(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);
+    AbortDoc(dc);
+    DeleteDC(dc);
+    EndDocPrinter(shared_);
+}
+
 // ---- Text stamps on the printer's device context ---------------------------------
 
 TEST_F(SampleDocEvent, TextStampsPrintInTheirColourAndLeaveTheContextAsItWas) {
@@ -836,6 +901,292 @@ TEST_F(SampleDocEvent, TextStampsPrintInTheirColourAndLeaveTheContextAsItWas) {
     EXPECT_EQ(SelectObject(dc, original), grey);
     DeleteObject(grey);
     DeleteDC(dc);
+}
+
+// ---- Watermarks and the capability cache of the settings-exchange session -----
+
+// The watermark settings the sample leaves out, and two predefined
+// watermarks.
+const char kWatermarkFeatures[] = R"(
+*Feature: wmName
+{
+    *Name: "Watermark name"
+    *OEMDataType: OEMDM
+    *DataType: STR(64)
+    *DefaultOption: none
+}
+*Feature: wmType
+{
+    *Name: "Watermark kind"
+    *OEMDataType: OEMDM
+    *InputType: PickOne
+    *DataType: BYTE
+    *DefaultOption: Text
+    *Option: Text
+    *Option: Bitmap
+    *Option: TimeStamp
+}
+*Feature: wmText
+{
+    *Name: "Watermark text"
+    *OEMDataType: OEMDM
+    *DataType: STR(64)
+    *DefaultOption: none
+}
+*Feature: wmBitmap
+{
+    *Name: "Watermark bitmap"
+    *OEMDataType: OEMDM
+    *DataType: STR(260)
+    *DefaultOption: none
+}
+*Feature: wmTimeFormat
+{
+    *Name: "Watermark time format"
+    *OEMDataType: OEMDM
+    *InputType: PickOne
+    *DataType: BYTE
+    *DefaultOption: DateAndTime
+    *Option: DateAndTime
+    *Option: Date
+    *Option: Time
+    *Option: WeekdayDateAndTime
+    *Option: WeekdayAndDate
+    *Option: WeekdayDateTimeAndTimeZone
+    *Option: DateTimeAndTimeZone
+    *Option: TimeAndTimeZone
+}
+*Feature: wmColor
+{
+    *Name: "Watermark colour"
+    *OEMDataType: OEMDM
+    *InputType: Integer
+    *DataType: LONG
+    *MinValue: 0
+    *MaxValue: 16777215
+    *DefaultOption: 0
+}
+*Feature: wmAngle
+{
+    *Name: "Watermark angle"
+    *OEMDataType: OEMDM
+    *InputType: Integer
+    *DataType: LONG
+    *MinValue: -360
+    *MaxValue: 360
+    *DefaultOption: 0
+}
+*Feature: wmScale
+{
+    *Name: "Watermark scale"
+    *OEMDataType: OEMDM
+    *InputType: Integer
+    *DataType: LONG
+    *MinValue: 1
+    *MaxValue: 1000
+    *DefaultOption: 100
+}
+*Feature: wmDensity
+{
+    *Name: "Watermark density"
+    *OEMDataType: OEMDM
+    *InputType: Integer
+    *DataType: LONG
+    *MinValue: 0
+    *MaxValue: 100
+    *DefaultOption: 100
+}
+*Feature: wmPosition
+{
+    *Name: "Watermark position"
+    *OEMDataType: OEMDM
+    *InputType: PickOne
+    *DataType: BYTE
+    *DefaultOption: Center
+    *Option: LeftTop
+    *Option: Top
+    *Option: RightTop
+    *Option: Left
+    *Option: Center
+    *Option: Right
+    *Option: LeftBottom
+    *Option: Bottom
+    *Option: RightBottom
+}
+*Feature: wmHorizontal
+{
+    *Name: "Watermark offset across"
+    *OEMDataType: OEMDM
+    *InputType: Integer
+    *DataType: LONG
+    *MinValue: -10000
+    *MaxValue: 10000
+    *DefaultOption: 0
+}
+*Feature: wmVertical
+{
+    *Name: "Watermark offset down"
+    *OEMDataType: OEMDM
+    *InputType: Integer
+    *DataType: LONG
+    *MinValue: -10000
+    *MaxValue: 10000
+    *DefaultOption: 0
+}
+*Feature: wmBorder
+{
+    *Name: "Watermark border"
+    *OEMDataType: OEMDM
+    *InputType: PickOne
+    *DataType: BYTE
+    *DefaultOption: Off
+    *Option: Off
+    *Option: Circle
+    *Option: Square
+}
+*Feature: wmRepeatOnWholePage
+{
+    *Name: "Watermark on the whole page"
+    *OEMDataType: OEMDM
+    *InputType: PickOne
+    *DataType: BYTE
+    *DefaultOption: Off
+    *Option: Off
+    *Option: On
+}
+*Feature: WaterMarkDefaultList
+{
+    *Name: "Predefined watermarks"
+    *OEMDataType: TEMPORARY
+    *InputType: PickOne
+    *DataType: BYTE
+    *DefaultOption: Draft
+    *Option: Draft
+    {
+        *Name: "Draft"
+        *Type: Text
+        *Text: "DRAFT"
+        *Color: 255
+        *Angle: 45
+        *Density: 60
+        *Position: Center
+        *FontHeight: 72
+        *FontWeight: FW_BOLD
+        *FontFaceName: "Arial"
+    }
+    *Option: Confidential
+    {
+        *Name: "Confidential"
+        *Type: Text
+        *Text: "CONFIDENTIAL"
+        *Color: 16711680
+        *Position: Top
+        *Border: Square
+    }
+}
+)";
+
+// The variable that makes the reader below a new process over the writer's
+// machine root.
+const char kExchangeReaderRoot[] = "KEL_EXCHANGE_READER_ROOT";
+
+class WatermarkExchange : public SampleExchange {
+  protected:
+    void SetUp() override {
+        // The catalogues are kept per process; another test's must not be
+        // the ones read here.
+        CWaterMarkPreDef::DestroyInstanceForTests();
+        CWaterMarkUserDef::DestroyInstanceForTests();
+        SampleExchange::SetUp();
+    }
+    void TearDown() override {
+        SampleExchange::TearDown();
+        CWaterMarkPreDef::DestroyInstanceForTests();
+        CWaterMarkUserDef::DestroyInstanceForTests();
+    }
+    std::string Model() override {
+        return CopiedSample(machine_.root(), "watermark-model", "lc450wm.dxd", kWatermarkFeatures,
+                            "");
+    }
+    void InstallModel() override {
+        if (const char* root = std::getenv(kExchangeReaderRoot)) {
+            PfSetMachineRoot(root);
+            return;
+        }
+        SampleExchange::InstallModel();
+    }
+    std::string NameList(CDdmEscapeSession& session) {
+        EXPECT_EQ(Call(session, 1, 5), kExchangeDone);
+        std::vector<BYTE> list(lastSize_, 0);
+        EXPECT_EQ(Call(session, 2, 5, 0, list), kExchangeDone);
+        return std::string(list.begin(), list.end());
+    }
+    int32_t WatermarkCall(CDdmEscapeSession& session, int32_t flags, const std::string& name) {
+        std::vector<BYTE> data(name.begin(), name.end());
+        data.push_back(0);
+        return Call(session, 3, 6, flags, data);
+    }
+};
+
+// Runs in the process that the writer below starts: prints what a session
+// over the writer's machine reads.
+TEST_F(WatermarkExchange, ReaderOfANewProcess) {
+    if (std::getenv(kExchangeReaderRoot) == nullptr)
+        GTEST_SKIP() << "runs only as the reader of the watermark writer";
+    std::unique_ptr<CDdmEscapeSession> session = Open();
+    ASSERT_NE(session, nullptr);
+    std::string names = NameList(*session);
+    std::replace(names.begin(), names.end(), '\0', '|');
+    std::printf("names=%s\n", names.c_str());
+    for (const auto& [name, record] : session->UserWatermarks()) {
+        std::printf("user=%s text=%s colour=%u angle=%d position=%d\n", name.c_str(),
+                    WideToUtf8(std::u16string(record.text)).c_str(),
+                    static_cast<unsigned>(record.color), record.angle, record.position);
+    }
+}
+
+TEST_F(WatermarkExchange, UserWatermarksAreSavedAtCloseAndReadByANewProcess) {
+    std::unique_ptr<CDdmEscapeSession> session = Open();
+    ASSERT_NE(session, nullptr);
+    // The predefined watermarks come from the description, in name order.
+    EXPECT_EQ(NameList(*session), std::string("Confidential\0Draft\0\0", 20));
+    EXPECT_TRUE(session->UserWatermarks().empty());
+
+    // The predefined "Draft" made current, then kept as the user's own; a
+    // predefined name cannot be taken, an unknown one not selected.
+    ASSERT_EQ(WatermarkCall(*session, 1, "Draft"), kExchangeDone);
+    ASSERT_EQ(WatermarkCall(*session, 2, "Mine"), kExchangeDone);
+    ASSERT_EQ(WatermarkCall(*session, 2, "Old"), kExchangeDone);
+    EXPECT_EQ(WatermarkCall(*session, 2, "Confidential"), kExchangeFailed);
+    EXPECT_EQ(WatermarkCall(*session, 1, "Nothing"), kExchangeNoWatermark);
+    ASSERT_EQ(WatermarkCall(*session, 4, "Old"), kExchangeDone);
+    const WatermarkRecord& mine = session->UserWatermarks().at("Mine");
+    EXPECT_EQ(std::u16string(mine.text), u"DRAFT");
+    EXPECT_EQ(mine.color, 255u);
+    EXPECT_EQ(mine.angle, 45);
+    EXPECT_EQ(std::u16string(mine.logFont.lfFaceName), u"Arial");
+
+    // Nothing of the capability cache is kept for the user yet; the close
+    // refreshes it.
+    DWORD count = 0;
+    EXPECT_FALSE(CDevCapsCache(printer_, false).ReadUserEntry(u"DC_PAPERS_LONGTIME", {}, &count));
+    ASSERT_EQ(Call(*session, 0, 1002), kExchangeDone);
+    session.reset();
+    count = 0;
+    EXPECT_TRUE(CDevCapsCache(printer_, false).ReadUserEntry(u"DC_PAPERS_LONGTIME", {}, &count));
+    EXPECT_GT(count, 0u);
+
+    // A new process reads the user's watermark back, and only it.
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    ASSERT_EQ(::setenv(kExchangeReaderRoot, machine_.root().c_str(), 1), 0);
+    ProcessResult r = RunProcess({self, "--gtest_filter=WatermarkExchange.ReaderOfANewProcess"});
+    ::unsetenv(kExchangeReaderRoot);
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    EXPECT_NE(r.out.find("names=Confidential|Draft|Mine||\n"), std::string::npos) << Said(r);
+    EXPECT_NE(r.out.find("user=Mine text=DRAFT colour=255 angle=45 position=4\n"),
+              std::string::npos)
+        << Said(r);
+    EXPECT_EQ(r.out.find("user=Old"), std::string::npos) << Said(r);
 }
 
 }  // namespace
