@@ -15,8 +15,10 @@ namespace {
 // is counted per thread.
 // Every chain cut at the limit is counted, so that each level of the
 // chain can tell that its result is incomplete and fail too.
-thread_local int t_macroDepth = 0;
-thread_local unsigned t_macroCuts = 0;
+// Static thread-local storage: the plug-ins that link this code are loaded
+// with dlopen, and their dynamic thread-local blocks trip the leak checker.
+thread_local int t_macroDepth __attribute__((tls_model("initial-exec"))) = 0;
+thread_local unsigned t_macroCuts __attribute__((tls_model("initial-exec"))) = 0;
 
 class MacroDepthGuard {
   public:

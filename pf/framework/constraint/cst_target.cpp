@@ -71,7 +71,8 @@ bool ReadDimensions(const std::vector<std::string>& values, double& first, doubl
 // stack.  Counted per thread because the operand objects of one evaluation
 // are created afresh at every level and share nothing else.
 constexpr int kMaxExpressionDepth = 64;
-thread_local int t_expressionDepth = 0;
+// Static thread-local storage, as the macro depth (cst_macro.cpp).
+thread_local int t_expressionDepth __attribute__((tls_model("initial-exec"))) = 0;
 
 class ExpressionDepthGuard {
   public:
