@@ -61,7 +61,7 @@ class CCtrlBase {
     virtual int OnDateTimeChange(CMsgInfo&) { return 0; }
     virtual int OnDeltaPos(CMsgInfo&) { return 0; }
     virtual int OnDrawItem(LPARAM) { return 0; }
-    virtual int OnCtlColorStatic(CMsgInfo&) { return 0; }
+    virtual INT_PTR OnCtlColorStatic(CMsgInfo&) { return 0; }
     virtual int OnClick(CMsgInfo&) { return 0; }
     virtual int OnDoubleClick(CMsgInfo&) { return 0; }
     virtual int OnItemChanged(CMsgInfo&) { return 0; }
