@@ -130,6 +130,8 @@ bool CEditBox::IsInRange(const std::u16string& text) {
     return IsTextAllowed(text);
 }
 
+bool CEditBox::IsTextAllowed(const std::u16string& text) { return IsStorableText(text); }
+
 std::u16string CEditBox::GetWindowText() {
     std::vector<char16_t> buffer(kMaxWindowText + 1, u'\0');
     const int length = GetWindowTextW(m_window, buffer.data(), static_cast<int>(buffer.size()));
@@ -236,6 +238,7 @@ int CEditBoxSBCS::OnActivate(CMsgInfo& message) {
 }
 
 bool CEditBoxSBCS::IsTextAllowed(const std::u16string& text) {
+    if (!IsStorableText(text)) return false;
     if (!m_checker) return true;
     return m_checker->CheckWideString(text, SingleByteOnly());
 }
@@ -439,6 +442,20 @@ INT_PTR CEditBox_Summary::OnCtlColorStatic(CMsgInfo& message) {
 }
 
 // ---- Helpers -------------------------------------------------------------------------
+
+bool IsStorableText(const std::u16string& text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c < 0x20 || c == 0x7F) return false;
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            if (i + 1 >= text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) return false;
+            ++i;
+        } else if (c >= 0xDC00 && c <= 0xDFFF) {
+            return false;
+        }
+    }
+    return true;
+}
 
 bool IsBlankText(const std::u16string& text) {
     if (text.empty()) return false;

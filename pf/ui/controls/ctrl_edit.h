@@ -43,7 +43,9 @@ class CEditBox : public CCtrlBase {
     // The text's length lies within the display information's limits (a
     // maximum of 0 means none) and its characters are allowed.
     virtual bool IsInRange(const std::u16string& text);
-    virtual bool IsTextAllowed(const std::u16string&) { return true; }
+    // Base: no control characters and no half of a surrogate pair, which
+    // could not be stored as the feature's UTF-8 text.
+    virtual bool IsTextAllowed(const std::u16string& text);
     // The item's text, at most 1024 characters.
     virtual std::u16string GetWindowText();
     // Sets the text and puts the caret after its last character.
@@ -174,6 +176,8 @@ class CEditBox_Summary : public CEditBox {
 };
 
 // Shared helpers.
+// No C0 control character, DEL, or unpaired surrogate.
+bool IsStorableText(const std::u16string& text);
 // The leading decimal number of a text ("_wtoi"): blanks and one sign, then
 // digits; 0 without digits; saturated at the 32-bit limits.
 LONG ParseSignedDecimal(const std::u16string& text);
