@@ -189,6 +189,8 @@ TEST_F(SheetFixture, APasswordTypedIntoThePasscodeBoxNeverReachesTheTrace) {
             pfui::Paste(box, u"86");
             pfui::Tab();
             EXPECT_EQ(pfui::Text(box), secret + u"86");
+            // The box is the passcode's: what was typed is the setting.
+            EXPECT_EQ(Option("SecurePrintPasscode"), "Qz731986");
             pfui::Click(pfui::Find(dialog, "2"));
         });
         pfui::Click(Control("BTN_T004_SecurePrint"));
