@@ -347,9 +347,16 @@ bool CUICmd_Favorite::RenameFavorite(const std::u16string& oldName, const std::u
     if (values.size() != valueNames.size()) return false;
     CCurrentUserRegAccess to(SubKeyPath(newName));
     for (const auto& [valueName, text] : values) {
-        if (!to.WriteString(valueName, text)) return false;
+        if (!to.WriteString(valueName, text)) {
+            // A partial copy would be a second favourite: it goes again.
+            CCurrentUserRegAccess(m_keyPath).DeleteKey(WideToHexText(newName));
+            return false;
+        }
     }
-    return CCurrentUserRegAccess(m_keyPath).DeleteKey(WideToHexText(oldName));
+    if (CCurrentUserRegAccess(m_keyPath).DeleteKey(WideToHexText(oldName))) return true;
+    // The old one stays: the copy must not remain beside it.
+    CCurrentUserRegAccess(m_keyPath).DeleteKey(WideToHexText(newName));
+    return false;
 }
 
 // ---- Values ------------------------------------------------------------------
@@ -381,11 +388,12 @@ bool CUICmd_Favorite::WritePaperSizeValue(const std::u16string& name, const std:
                                           const std::u16string& value) {
     if (feature.empty() || !IsWritable(name)) return false;
     CCurrentUserRegAccess key(SubKeyPath(name));
-    key.WriteString(Utf8ToWide(feature), value);
-    key.WriteString(u"SelectedFormName", value);
+    // Every write counts: a paper size without its value is not saved.
+    bool written = key.WriteString(Utf8ToWide(feature), value);
+    written = key.WriteString(u"SelectedFormName", value) && written;
     std::string formType;
     m_data->GetOptionString("SelectedFormType", formType);
-    return key.WriteString(u"SelectedFormType", Utf8ToWide(formType));
+    return key.WriteString(u"SelectedFormType", Utf8ToWide(formType)) && written;
 }
 
 bool CUICmd_Favorite::LoadFavorite(const std::u16string& name, const std::string& feature,

@@ -256,7 +256,7 @@ TEST_F(FavoriteStoreTest, DamagedStoresAreReadSafely) {
     EXPECT_EQ(again, names);
 }
 
-TEST_F(FavoriteStoreTest, ADeleteThatFailsIsReportedAndChangesNoOrder) {
+TEST_F(FavoriteStoreTest, ADeleteOrRenameThatFailsIsReportedAndChangesNothing) {
     CUICmd_Favorite command(fixture_.data());
     const std::u16string& path = command.GetKeyPath();
     Save(command, u"A");
@@ -268,6 +268,10 @@ TEST_F(FavoriteStoreTest, ADeleteThatFailsIsReportedAndChangesNoOrder) {
     EXPECT_TRUE(command.FavoriteExists(u"A"));
     EXPECT_EQ(Order(path, u"A"), u"3");
     EXPECT_EQ(Order(path, u"B"), u"4");
+    // A rename whose old key cannot go leaves no second copy behind.
+    EXPECT_FALSE(command.RenameFavorite(u"A", u"A2"));
+    EXPECT_TRUE(command.FavoriteExists(u"A"));
+    EXPECT_FALSE(command.FavoriteExists(u"A2"));
 }
 
 TEST_F(FavoriteStoreTest, NamesBeyondTheBasicPlaneUseTheirUnits) {
