@@ -52,11 +52,14 @@ namespace {}  // namespace
 CEditBox::CEditBox(CSystemUIInfo* info, IDataMgr* data, HWND dialog, const std::string& name)
     : CCtrlBase(info, data, dialog, name, kTitleSuffixColon) {}
 
-CEditBox::~CEditBox() {
+CEditBox::~CEditBox() { RestoreWindowProc(); }
+
+void CEditBox::RestoreWindowProc() {
     if (m_previous != nullptr && IsWindow(m_window)) {
         SetWindowLongPtrW(m_window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_previous));
         SetWindowLongPtrW(m_window, GWLP_USERDATA, 0);
     }
+    m_previous = nullptr;
 }
 
 int CEditBox::OnDeactivate(CMsgInfo&) {
@@ -411,6 +414,11 @@ void CEditBox_Value::ShowInputError() {
 LRESULT CSubClass_Summary::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_CONTEXTMENU || message == WM_RBUTTONDOWN || message == WM_RBUTTONUP) return 1;
     return CSubClassBase::WindowProc(window, message, wParam, lParam);
+}
+
+CEditBox_Summary::~CEditBox_Summary() {
+    RestoreWindowProc();
+    m_summarySubclass.Detach();
 }
 
 int CEditBox_Summary::OnActivate(CMsgInfo& message) {

@@ -68,6 +68,8 @@ class CEditBox : public CCtrlBase {
     std::u16string MessageContext();
     // "IsDeltaPosActive" to "False": the next spin click only re-arms.
     void DisarmSpin();
+    // Gives the window back the procedure SubclassWindow replaced.
+    void RestoreWindowProc();
 
     std::unique_ptr<CCheckStringCode> m_checker;
     bool m_closing = false;
@@ -161,6 +163,8 @@ class CSubClass_Summary : public CSubClassBase {
 class CEditBox_Summary : public CEditBox {
   public:
     using CEditBox::CEditBox;
+    // The edit procedure goes first, then the summary's own.
+    ~CEditBox_Summary() override;
 
     int OnActivate(CMsgInfo& message) override;
     int OnCommand(CMsgInfo& message) override;
