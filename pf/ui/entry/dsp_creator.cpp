@@ -77,7 +77,8 @@ CDspDlg* CDspCreator::CreateDialog(CSystemUIInfo* info, IDataMgr* data, bool per
 
 CDspPropPage* CDspCreator::CreatePropPage(CSystemUIInfo* info, IDataMgr* data, bool permission,
                                           const std::string& name) {
-    if (name == "CTAB_C004_EdgeErase") return Make<CPropPageEdgeErase>(info, data, name, permission);
+    if (name == "CTAB_C004_EdgeErase")
+        return Make<CPropPageEdgeErase>(info, data, name, permission);
     if (data == nullptr) return nullptr;
     if (data->GetLayoutTypeID(name) == kLayoutPropPage)
         return Make<CDspPropPage>(info, data, name, permission);
