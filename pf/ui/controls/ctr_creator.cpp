@@ -5,6 +5,11 @@
 
 #include "framework/devicemodel/data_mgr.h"
 #include "ui/controls/ctrl_button.h"
+#include "ui/controls/ctrl_edit.h"
+#include "ui/controls/ctrl_radio.h"
+#include "ui/controls/ctrl_spin.h"
+#include "ui/featurecontrols/job_entries.h"
+#include "ui/featurecontrols/separator_locations.h"
 
 namespace Zqpf {
 
@@ -17,7 +22,72 @@ CCtrlBase* CCtrCreator::Create(const std::string& name, HWND dialog, const std::
 // The builders of the feature-specific classes join this chain with their
 // classes, in the chain's fixed order; an identifier no builder claims goes
 // to the generic class of its kind.
-CCtrlBase* CCtrCreator::CreateNamedControl(const std::string&, HWND, const std::string&, void*) {
+CCtrlBase* CCtrCreator::CreateNamedControl(const std::string& name, HWND dialog,
+                                           const std::string& display, void*) {
+    using Builder = CCtrlBase* (CCtrCreator::*)(const std::string&, HWND, const std::string&);
+    static const Builder kChain[] = {
+        &CCtrCreator::CreateStoredJobControls,        // step 2
+        &CCtrCreator::CreateSeparatorControls,        // step 4
+        &CCtrCreator::CreateEMailControls,            // step 9
+        &CCtrCreator::CreateCustomPaperSizeControls,  // step 26
+    };
+    for (Builder builder : kChain) {
+        if (CCtrlBase* control = (this->*builder)(name, dialog, display)) return control;
+    }
+    return nullptr;
+}
+
+CCtrlBase* CCtrCreator::CreateStoredJobControls(const std::string& name, HWND dialog,
+                                                const std::string&) {
+    if (name == "EDT_D005_MailboxNumber")
+        return new (std::nothrow) CEditBox_MailBoxNumber(m_info, m_data, dialog, name);
+    if (name == "EDT_D005_MailboxPassword")
+        return new (std::nothrow) CEditBoxSBCS(m_info, m_data, dialog, name);
+    return nullptr;
+}
+
+CCtrlBase* CCtrCreator::CreateSeparatorControls(const std::string& name, HWND dialog,
+                                                const std::string&) {
+    if (name == "EDT_D008_SeparatorLocations")
+        return new (std::nothrow) CEditBox_SeparatorLocations(m_info, m_data, dialog, name);
+    return nullptr;
+}
+
+CCtrlBase* CCtrCreator::CreateEMailControls(const std::string& name, HWND dialog,
+                                            const std::string& display) {
+    if (name == "EDT_D027_EMailAddress")
+        return new (std::nothrow) CEditBox_EmailAddress(m_info, m_data, dialog, name);
+    if (name == "BTN_D027_OK")
+        return new (std::nothrow) CButton_EmailAddressOk(m_info, m_data, dialog, name, display);
+    return nullptr;
+}
+
+CCtrlBase* CCtrCreator::CreateCustomPaperSizeControls(const std::string& name, HWND dialog,
+                                                      const std::string& display) {
+    if (name == "SPN_D034_CustomPageWidth" || name == "SPN_D034_CustomPageLength")
+        return new (std::nothrow) CSpinEditBox_Decimal(m_info, m_data, dialog, name, 1, 10, true);
+    if (name == "TXT_D034_UNITCUSTOMPAGEWIDTH" || name == "TXT_D034_UNITCUSTOMPAGELENGTH")
+        return new (std::nothrow) CStaticText_Units(m_info, m_data, dialog, name, display, 0);
+    if (name == "RBN_D034_CustomPageUnits")
+        return new (std::nothrow)
+            CRadioButtons_Units(m_info, m_data, dialog, name, kTitleSuffixColon);
+    return nullptr;
+}
+
+CCtrlBase* CCtrCreator::CreateEditBoxByInputType(const std::string& name, HWND dialog) {
+    if (m_data == nullptr) return nullptr;
+    std::string feature;
+    try {
+        if (!m_data->GetLayoutFeature(name, feature)) return nullptr;
+    } catch (const std::invalid_argument&) {
+        return nullptr;
+    }
+    std::vector<std::string> type;
+    if (m_data->GetFeatureDDAttribute(feature, "*InputType:", type) != S_OK || type.empty())
+        return nullptr;
+    if (type.front() == "Text") return new (std::nothrow) CEditBox(m_info, m_data, dialog, name);
+    if (type.front() == "Integer")
+        return new (std::nothrow) CEditBox_Value(m_info, m_data, dialog, name);
     return nullptr;
 }
 
@@ -42,6 +112,15 @@ CCtrlBase* CCtrCreator::CreateByKind(const std::string& name, HWND dialog,
         case kKindStaticTextDescription:
             return new (std::nothrow)
                 CStaticTextDescription(m_info, m_data, dialog, name, display, 0);
+        case kKindEditBox:
+            return CreateEditBoxByInputType(name, dialog);
+        case kKindRadioButtons:
+            return new (std::nothrow)
+                CRadioButtons(m_info, m_data, dialog, name, kTitleSuffixColon);
+        case kKindRadioButtonsWithGroup:
+            return new (std::nothrow) CRadioButtons_withGroupBox(m_info, m_data, dialog, name);
+        case kKindSpinEditBox:
+            return new (std::nothrow) CSpinEditBox(m_info, m_data, dialog, name);
         case kKindPushButton:
             return new (std::nothrow) CButton(m_info, m_data, dialog, name, display);
         case kKindCheckBox:
@@ -49,8 +128,8 @@ CCtrlBase* CCtrCreator::CreateByKind(const std::string& name, HWND dialog,
         case kKindStaticControl:
             return new (std::nothrow) CStaticControl(m_info, m_data, dialog, name);
         default:
-            // Combo boxes, lists, edit and spin boxes, radio buttons,
-            // bitmaps, icons, time pickers, sliders and trees get their
+            // Combo boxes, lists, bitmaps, icons, time pickers, sliders
+            // and trees get their
             // generic classes with those classes; until then, and for the
             // kinds that never make a control (menus, single radio buttons,
             // nodes, containers), none.

@@ -51,7 +51,21 @@ class CCtrCreator {
     CCtrlBase* CreateNamedControl(const std::string& name, HWND dialog, const std::string& display,
                                   void* context);
 
+    // The generic edit box chosen by the feature's "*InputType:" ("Text" or
+    // "Integer"); none for any other or none.
+    CCtrlBase* CreateEditBoxByInputType(const std::string& name, HWND dialog);
+
   private:
+    // The named builders of the chain, in its order.
+    CCtrlBase* CreateStoredJobControls(const std::string& name, HWND dialog,
+                                       const std::string& display);
+    CCtrlBase* CreateSeparatorControls(const std::string& name, HWND dialog,
+                                       const std::string& display);
+    CCtrlBase* CreateEMailControls(const std::string& name, HWND dialog,
+                                   const std::string& display);
+    CCtrlBase* CreateCustomPaperSizeControls(const std::string& name, HWND dialog,
+                                             const std::string& display);
+
     CSystemUIInfo* m_info;
     IDataMgr* m_data;
 };

@@ -422,6 +422,8 @@ bool CCtrlBase::IsTextFitting(HWND window) {
 
 // ---- Subclassing ------------------------------------------------------------------------
 
+CSubClassBase::~CSubClassBase() { Detach(); }
+
 bool CSubClassBase::Attach(HWND window) {
     if (window == nullptr) return false;
     m_window = window;
@@ -430,8 +432,22 @@ bool CSubClassBase::Attach(HWND window) {
     if (current != &CSubClassBase::SubClassWindowProc) {
         m_previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
             window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CSubClassBase::SubClassWindowProc)));
+        SetPropW(window, kSubClassPreviousProperty, reinterpret_cast<HANDLE>(m_previous));
     }
     return true;
+}
+
+void CSubClassBase::Detach() {
+    HWND window = m_window;
+    m_window = nullptr;
+    if (window == nullptr || !IsWindow(window)) return;
+    if (GetPropW(window, kSubClassProperty) != reinterpret_cast<HANDLE>(this)) return;
+    RemovePropW(window, kSubClassProperty);
+    const auto current = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_WNDPROC));
+    if (current == &CSubClassBase::SubClassWindowProc && m_previous != nullptr) {
+        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_previous));
+        RemovePropW(window, kSubClassPreviousProperty);
+    }
 }
 
 LRESULT CSubClassBase::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -441,13 +457,22 @@ LRESULT CSubClassBase::WindowProc(HWND window, UINT message, WPARAM wParam, LPAR
 
 LRESULT CSubClassBase::SubClassWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* object = reinterpret_cast<CSubClassBase*>(GetPropW(window, kSubClassProperty));
-    if (object == nullptr) return DefWindowProcW(window, message, wParam, lParam);
+    if (object == nullptr) {
+        // Its object is gone while another procedure sits above this one:
+        // the messages go on to the procedure it replaced.
+        auto previous = reinterpret_cast<WNDPROC>(GetPropW(window, kSubClassPreviousProperty));
+        if (message == WM_NCDESTROY) RemovePropW(window, kSubClassPreviousProperty);
+        if (previous != nullptr) return CallWindowProcW(previous, window, message, wParam, lParam);
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
     const LRESULT result = object->WindowProc(window, message, wParam, lParam);
     if (message == WM_DESTROY && object->m_window != nullptr) {
         if (object->m_previous != nullptr)
             SetWindowLongPtrW(object->m_window, GWLP_WNDPROC,
                               reinterpret_cast<LONG_PTR>(object->m_previous));
         RemovePropW(object->m_window, kSubClassProperty);
+        RemovePropW(object->m_window, kSubClassPreviousProperty);
+        object->m_window = nullptr;
     }
     return result;
 }

@@ -61,7 +61,7 @@ class CCtrlBase {
     virtual int OnDateTimeChange(CMsgInfo&) { return 0; }
     virtual int OnDeltaPos(CMsgInfo&) { return 0; }
     virtual int OnDrawItem(LPARAM) { return 0; }
-    virtual int OnCtlColorStatic(CMsgInfo&) { return 0; }
+    virtual INT_PTR OnCtlColorStatic(CMsgInfo&) { return 0; }
     virtual int OnClick(CMsgInfo&) { return 0; }
     virtual int OnDoubleClick(CMsgInfo&) { return 0; }
     virtual int OnItemChanged(CMsgInfo&) { return 0; }
@@ -137,13 +137,17 @@ class CCtrlBase {
 class CSubClassBase {
   public:
     CSubClassBase() = default;
-    virtual ~CSubClassBase() = default;
+    // Detaches: the window never calls into a gone object.
+    virtual ~CSubClassBase();
     CSubClassBase(const CSubClassBase&) = delete;
     CSubClassBase& operator=(const CSubClassBase&) = delete;
 
     // Installs the shared procedure on `window` (unless it runs already) and
     // keeps the procedure it replaced; false for no window.
     bool Attach(HWND window);
+    // Gives the window back its procedure when the shared one is on top;
+    // otherwise the shared one passes every message on to that procedure.
+    void Detach();
     virtual LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
     HWND GetSubclassedWindow() const { return m_window; }
@@ -156,8 +160,10 @@ class CSubClassBase {
     WNDPROC m_previous = nullptr;
 };
 
-// The property that holds the subclass object.
+// The property that holds the subclass object, and the one that keeps the
+// procedure it replaced.
 inline constexpr char16_t kSubClassProperty[] = u"ZqpfSubClassInfo";
+inline constexpr char16_t kSubClassPreviousProperty[] = u"ZqpfSubClassPrevious";
 
 // The window help requests are made for: the desktop.
 HWND HelpCaller();

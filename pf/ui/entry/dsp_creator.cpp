@@ -5,6 +5,7 @@
 #include "framework/devicemodel/data_mgr.h"
 #include "framework/persistence/custom_form.h"
 #include "ui/controls/ctrl_base.h"
+#include "ui/dialogs/option_dialogs.h"
 #include "ui/favorites/favorite_data_cache.h"
 #include "ui/specialpages/sp_constraint_mgr.h"
 #include "ui/specialpages/sp_rule_evaluator.h"
@@ -76,6 +77,8 @@ CDspDlg* CDspCreator::CreateDialog(CSystemUIInfo* info, IDataMgr* data, bool per
 
 CDspPropPage* CDspCreator::CreatePropPage(CSystemUIInfo* info, IDataMgr* data, bool permission,
                                           const std::string& name) {
+    if (name == "CTAB_C004_EdgeErase")
+        return Make<CPropPageEdgeErase>(info, data, name, permission);
     if (data == nullptr) return nullptr;
     if (data->GetLayoutTypeID(name) == kLayoutPropPage)
         return Make<CDspPropPage>(info, data, name, permission);

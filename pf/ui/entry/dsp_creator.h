@@ -89,12 +89,10 @@ class CDspFlaggedDlg : public CDspDlg {
             : CDspFlaggedDlg(info, data, name, allowed, Flag) {}                          \
     };
 KEL_FLAGGED_DIALOG(CDlgBookletCreation, "IsOpenBookletCreationDialog")
-KEL_FLAGGED_DIALOG(CDlgSeparatorsCovers, "IsOpenSeparatorsCoversDialog")
 KEL_FLAGGED_DIALOG(CDlgTransparencySeparators, "IsOpenTransparencySeparatorsDialog")
 KEL_FLAGGED_DIALOG(CDlgFolding, "IsOpenFoldingDialog")
 KEL_FLAGGED_DIALOG(CDlgTrimmerSquareFold, "IsOpenTrimmerSquareFoldDialog")
 KEL_FLAGGED_DIALOG(CDlgPosterBooklet, "IsOpenPosterBookletDialog")
-KEL_FLAGGED_DIALOG(CDlgAdvancedTraySelection, "IsOpenAdvancedTraySelection")
 #undef KEL_FLAGGED_DIALOG
 
 // The held-job dialogs keep the user's text while they are open.

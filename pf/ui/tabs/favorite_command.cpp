@@ -178,13 +178,13 @@ bool CUICmd_Favorite::IsWritable(const std::u16string& name) {
     return FavoriteExists(name) && (!IsDefaultFavorite(name) || IsPrevious(name));
 }
 
-void CUICmd_Favorite::RebuildStore(std::vector<std::u16string>& names) {
-    std::vector<std::u16string> subKeys;
-    EnumFavoriteSubKeys(subKeys);
-    CCurrentUserRegAccess key(m_keyPath);
-    for (const std::u16string& subKey : subKeys) key.DeleteKey(subKey);
-    GetDefaultFavoriteNames(names);
-    for (DWORD i = 0; i < names.size(); ++i) WriteOrder(names[i], i);
+bool CUICmd_Favorite::ReadOrder(const std::u16string& subKey, DWORD& order) {
+    std::u16string text;
+    if (!CCurrentUserRegAccess(m_keyPath + u"\\" + subKey).ReadString(kOrder, text)) return false;
+    const std::string narrow = WideToUtf8(text);
+    if (narrow.empty()) return false;
+    order = StringToUInt(narrow);
+    return true;
 }
 
 // ---- Names and order -------------------------------------------------------------
@@ -209,22 +209,27 @@ void CUICmd_Favorite::GetFavoriteNames(std::vector<std::u16string>& names) {
     std::vector<std::u16string> subKeys;
     if (!EnumFavoriteSubKeys(subKeys)) return;
     std::vector<std::u16string> slots(subKeys.size());
+    // Favourites whose order is missing, beyond the list or taken by another
+    // one: kept, listed after the others and given the free places.
+    std::vector<std::u16string> misplaced;
     for (const std::u16string& subKey : subKeys) {
         const std::u16string name = DecodeSubKey(subKey);
-        std::u16string orderText;
-        CCurrentUserRegAccess(m_keyPath + u"\\" + subKey).ReadString(kOrder, orderText);
-        const DWORD order = StringToUInt(WideToUtf8(orderText));
-        if (order >= slots.size()) {
-            RebuildStore(names);
-            return;
+        if (name.empty()) continue;  // a key that is no favourite's
+        DWORD order = 0;
+        if (ReadOrder(subKey, order) && order < slots.size() && slots[order].empty()) {
+            slots[order] = name;
+        } else {
+            misplaced.push_back(name);
         }
-        if (!name.empty()) slots[order] = name;
     }
-    // A slot that no favourite claimed (two equal orders, or a key that is
-    // no favourite's) names nothing and is left out.
     for (std::u16string& slot : slots) {
         if (!slot.empty()) names.push_back(std::move(slot));
     }
+    if (misplaced.empty()) return;
+    names.insert(names.end(), misplaced.begin(), misplaced.end());
+    // Only the orders are repaired: 0, 1, 2 ... in the list's order.  A write
+    // that fails leaves that order as it was; the list is still whole.
+    for (DWORD i = 0; i < names.size(); ++i) WriteOrder(names[i], i);
 }
 
 void CUICmd_Favorite::GetDefaultFavoriteNames(std::vector<std::u16string>& names) {
@@ -316,7 +321,8 @@ bool CUICmd_Favorite::DeleteFavorite(const std::u16string& name) {
     GetFavoriteNames(names);
     const auto at = std::find(names.begin(), names.end(), name);
     if (at == names.end()) return false;
-    if (!CCurrentUserRegAccess(m_keyPath).DeleteKey(WideToHexText(name))) return true;
+    // A favourite that is still there was not deleted.
+    if (!CCurrentUserRegAccess(m_keyPath).DeleteKey(WideToHexText(name))) return false;
     for (auto it = at + 1; it != names.end(); ++it) {
         CCurrentUserRegAccess key(SubKeyPath(*it));
         std::u16string text;
@@ -341,9 +347,16 @@ bool CUICmd_Favorite::RenameFavorite(const std::u16string& oldName, const std::u
     if (values.size() != valueNames.size()) return false;
     CCurrentUserRegAccess to(SubKeyPath(newName));
     for (const auto& [valueName, text] : values) {
-        if (!to.WriteString(valueName, text)) return false;
+        if (!to.WriteString(valueName, text)) {
+            // A partial copy would be a second favourite: it goes again.
+            CCurrentUserRegAccess(m_keyPath).DeleteKey(WideToHexText(newName));
+            return false;
+        }
     }
-    return CCurrentUserRegAccess(m_keyPath).DeleteKey(WideToHexText(oldName));
+    if (CCurrentUserRegAccess(m_keyPath).DeleteKey(WideToHexText(oldName))) return true;
+    // The old one stays: the copy must not remain beside it.
+    CCurrentUserRegAccess(m_keyPath).DeleteKey(WideToHexText(newName));
+    return false;
 }
 
 // ---- Values ------------------------------------------------------------------
@@ -375,11 +388,12 @@ bool CUICmd_Favorite::WritePaperSizeValue(const std::u16string& name, const std:
                                           const std::u16string& value) {
     if (feature.empty() || !IsWritable(name)) return false;
     CCurrentUserRegAccess key(SubKeyPath(name));
-    key.WriteString(Utf8ToWide(feature), value);
-    key.WriteString(u"SelectedFormName", value);
+    // Every write counts: a paper size without its value is not saved.
+    bool written = key.WriteString(Utf8ToWide(feature), value);
+    written = key.WriteString(u"SelectedFormName", value) && written;
     std::string formType;
     m_data->GetOptionString("SelectedFormType", formType);
-    return key.WriteString(u"SelectedFormType", Utf8ToWide(formType));
+    return key.WriteString(u"SelectedFormType", Utf8ToWide(formType)) && written;
 }
 
 bool CUICmd_Favorite::LoadFavorite(const std::u16string& name, const std::string& feature,

@@ -129,7 +129,8 @@ class CUICmd_Favorite : public CUICmd_DefaultBase {
     // Hex sub-key names of the favourites key; false when it does not open.
     bool EnumFavoriteSubKeys(std::vector<std::u16string>& subKeys);
     bool WriteOrder(const std::u16string& name, DWORD order);
-    void RebuildStore(std::vector<std::u16string>& names);
+    // The "Order" of a sub-key; false when it is missing or empty.
+    bool ReadOrder(const std::u16string& subKey, DWORD& order);
 
     // Kept for the display framework's command flags (both start as 1).
     LONG m_enabled = 1;

@@ -151,4 +151,51 @@ TEST_F(UiCommandTest, BrokenTemplateRecordFails) {
     EXPECT_NE(r.err.find("cannot be made"), std::string::npos) << r.err;
 }
 
+// Secrets typed into password boxes (the secure job's passcode and the
+// mailbox password) appear nowhere: not in the output, the --show tree, the
+// echo of the script, the debug log, or any file of the machine after OK
+// has saved the settings -- but for the script itself and the user's own
+// DEVMODE, whose private part carries the passcode to the printer.
+TEST_F(UiCommandTest, TypedPasswordsAppearInNoOutputLogOrFile) {
+    EditDriverFile("lc450.cfg", "Log=0", "Log=0xFFFF");
+    const std::string script = Script(
+        "sheet-tab 3\n"
+        "click BTN_T004_SecurePrint\n"
+        "type EDT_D002_Passcode \"Zq7315\"\n"
+        "tab\n"
+        "ok\n"
+        "click BTN_T004_SaveToMailbox\n"
+        "type EDT_D005_MailboxPassword \"Mb8426\"\n"
+        "paste EDT_D005_MailboxPassword \"Pz\"\n"
+        "tab\n"
+        "ok\n"
+        "ok\n");
+    ProcessResult r = Kelhost({"ui", kPrinter, "document", "--show", "--script", script});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    EXPECT_NE(r.out.find("settings saved"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("[EDT_T004_JobDetail]"), std::string::npos) << r.out;
+    for (const char* secret : {"Zq7315", "Mb8426", "Pz"}) {
+        EXPECT_EQ(r.out.find(secret), std::string::npos) << secret << "\n" << r.out;
+        EXPECT_EQ(r.err.find(secret), std::string::npos) << secret << "\n" << r.err;
+    }
+    size_t files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(machine_.root())) {
+        if (!entry.is_regular_file()) continue;
+        if (entry.path().filename().string().rfind("script", 0) == 0) continue;
+        if (entry.path().extension() == ".devmode") continue;
+        ++files;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+        for (const std::string secret : {"Zq7315", "Mb8426"}) {
+            std::u16string wide(secret.begin(), secret.end());
+            const std::string wideBytes(reinterpret_cast<const char*>(wide.data()),
+                                        wide.size() * sizeof(char16_t));
+            EXPECT_EQ(bytes.find(secret), std::string::npos) << entry.path();
+            EXPECT_EQ(bytes.find(wideBytes), std::string::npos) << entry.path();
+        }
+    }
+    EXPECT_GT(files, 0u);
+}
+
 }  // namespace

@@ -136,6 +136,9 @@ TEST_F(SheetFixture, CheckBoxChangePostsOneRefreshAndMarksTheSheetChanged) {
         HWND box = Control("CHK_T013_Collate");
         ASSERT_NE(box, nullptr);
         const bool was = pfui::Checked(box);
+        // The focus leaves the copies box first: its accepted entry posts a
+        // refresh of its own.
+        pfui::Focus(box);
         const pfui::Mark mark = pfui::TraceMark();
         pfui::Check(box, !was);
         lines = pfui::TraceSince(mark);

@@ -229,13 +229,49 @@ TEST_F(FavoriteStoreTest, DamagedStoresAreReadSafely) {
         EXPECT_EQ(std::count(names.begin(), names.end(), u"Mine"), 1);
         EXPECT_EQ(std::count(names.begin(), names.end(), u""), 0);
     }
-    // An order beyond the list rebuilds the store from the built-in names.
+    // An order beyond the list, or one another favourite holds, loses
+    // nothing: the bad entries go to the end and every order is repaired.
     ASSERT_TRUE(SubKey(path, WideToHexText(u"Mine")).WriteString(u"Order", u"0x40"));
+    {
+        CUICmd_Favorite command(fixture_.data());
+        Save(command, u"Other");
+        ASSERT_TRUE(SubKey(path, WideToHexText(u"Other")).WriteString(u"Order", u"1"));
+    }
     CUICmd_Favorite command(fixture_.data());
     Names names;
     command.GetFavoriteNames(names);
-    EXPECT_EQ(names, (Names{u"Standard", u"Previous", u"Two-sided"}));
-    EXPECT_FALSE(command.FavoriteExists(u"Mine"));
+    ASSERT_EQ(names.size(), 5u);
+    EXPECT_EQ(names[0], u"Standard");
+    EXPECT_EQ(names[2], u"Two-sided");
+    EXPECT_EQ(std::count(names.begin(), names.end(), u"Mine"), 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), u"Other"), 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), u"Previous"), 1);
+    for (size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(Order(path, names[i]), Utf8ToWide(std::to_string(i)));
+    EXPECT_TRUE(command.FavoriteExists(u"Mine"));
+    EXPECT_TRUE(command.HasComment(u"Mine"));
+    // A second reading finds the store repaired and gives the same list.
+    Names again;
+    command.GetFavoriteNames(again);
+    EXPECT_EQ(again, names);
+}
+
+TEST_F(FavoriteStoreTest, ADeleteOrRenameThatFailsIsReportedAndChangesNothing) {
+    CUICmd_Favorite command(fixture_.data());
+    const std::u16string& path = command.GetKeyPath();
+    Save(command, u"A");
+    Save(command, u"B");
+    // A key with a key under it cannot be deleted.
+    ASSERT_TRUE(CCurrentUserRegAccess(path + u"\\" + WideToHexText(u"A") + u"\\Extra")
+                    .WriteString(u"x", u"y"));
+    EXPECT_FALSE(command.DeleteFavorite(u"A"));
+    EXPECT_TRUE(command.FavoriteExists(u"A"));
+    EXPECT_EQ(Order(path, u"A"), u"3");
+    EXPECT_EQ(Order(path, u"B"), u"4");
+    // A rename whose old key cannot go leaves no second copy behind.
+    EXPECT_FALSE(command.RenameFavorite(u"A", u"A2"));
+    EXPECT_TRUE(command.FavoriteExists(u"A"));
+    EXPECT_FALSE(command.FavoriteExists(u"A2"));
 }
 
 TEST_F(FavoriteStoreTest, NamesBeyondTheBasicPlaneUseTheirUnits) {

@@ -1,0 +1,56 @@
+#include "ui/dialogs/option_dialogs.h"
+
+#include <vector>
+
+#include "framework/constraint/input_message.h"
+#include "framework/devicemodel/data_mgr.h"
+#include "platform/dialog.h"
+
+namespace Zqpf {
+
+INT_PTR CPropPageEdgeErase::OnSetActive(CMsgInfo& message) {
+    if (m_data != nullptr) m_data->SetOptionString("IsOpenEdgeErasePropPage", "True");
+    return CDspPropPage::OnSetActive(message);
+}
+
+INT_PTR CPropPageEdgeErase::OnKillActive(CMsgInfo& message) {
+    const INT_PTR refused = CDspPropPage::OnKillActive(message);
+    if (refused != 0) return refused;
+    if (m_data != nullptr) m_data->SetOptionString("IsOpenEdgeErasePropPage", "False");
+    return 0;
+}
+
+INT_PTR CDlgAdvancedTraySelection::OnInitDialog(CMsgInfo& message) {
+    if (m_data != nullptr) m_data->SetOptionString("IsOpenAdvancedTraySelection", "True");
+    return CDspFlaggedDlg::OnInitDialog(message);
+}
+
+INT_PTR CDlgSeparatorsCovers::OnInitDialog(CMsgInfo& message) {
+    if (m_data != nullptr) m_data->SetOptionString("IsOpenSeparatorsCoversDialog", "True");
+    return CDspFlaggedDlg::OnInitDialog(message);
+}
+
+INT_PTR CDlgSeparatorsCovers::OnOK(CMsgInfo& message) {
+    std::string insert;
+    if (m_data != nullptr && m_data->GetOptionString("InsertSeparators", insert) == S_OK &&
+        insert == "On") {
+        std::u16string library;
+        UINT id = 0;
+        if (GetLayoutResourceId(m_data, "EDT_D008_SeparatorLocations", "Resource", library, id)) {
+            HWND box = GetDlgItem(m_window, static_cast<int>(id));
+            char16_t text[256] = {};
+            GetWindowTextW(box, text, 256);
+            if (text[0] == u'\0') {
+                std::u16string context;
+                m_data->GetLayoutText("String", context);
+                CCstMessage_68 refusal(m_data, context, m_window);
+                refusal.Show();
+                SetFocus(box);
+                return 0;
+            }
+        }
+    }
+    return CDspFlaggedDlg::OnOK(message);
+}
+
+}  // namespace Zqpf

@@ -1,0 +1,207 @@
+// The job dialogs of the sample's job tab: the mailbox number and password,
+// the e-mail address with its OK button, the separator page list, and the
+// job-type check that opens its dialog with the faulty field focused.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/devicemodel/data_mgr.h"
+#include "platform/controls.h"
+#include "platform/msgbox.h"
+#include "ui/docevent/system_ui_info.h"
+#include "ui/entry/sheet_support.h"
+#include "ui/tabs/job_type_check.h"
+
+namespace {
+
+using namespace Zqpf;
+using sheettest::SheetFixture;
+
+class JobDialogs : public SheetFixture {
+  protected:
+    // Opens the job tab's dialog with `button` and runs `inside` in it.
+    void InDialog(const std::string& button, const std::string& dialog,
+                  std::function<void(HWND)> inside) {
+        pfui::SheetTab(pfui::CurrentSheet(), 3);
+        pfui::ExpectModal(dialog, [inside] { inside(pfui::Modal()); });
+        pfui::Click(Control(button));
+    }
+    static void Retype(HWND box, const std::u16string& text) {
+        pfui::Focus(box);
+        SendMessageW(box, EM_SETSEL, 0, -1);
+        if (text.empty()) {
+            pfui::Key(VK_BACK);
+        } else {
+            pfui::Type(box, text);
+        }
+    }
+};
+
+TEST_F(JobDialogs, MailboxNumberShowsNoneForZeroAndTakesDigitsOnly) {
+    pfui::Queue("mailbox", [&] {
+        InDialog("BTN_T004_SaveToMailbox", "DLG_D005_SaveToMailbox", [&](HWND dialog) {
+            HWND number = pfui::Find(dialog, "EDT_D005_MailboxNumber");
+            ASSERT_NE(number, nullptr);
+            EXPECT_EQ(pfui::Text(number), u"");  // 0 shows as an empty box
+            Retype(number, u"42");
+            pfui::Tab();
+            EXPECT_EQ(Option("MailboxNumber"), "42");
+            // A sign or a letter: the range message, the stored value back.
+            for (const std::u16string& bad : {std::u16string(u"-4"), std::u16string(u"4x")}) {
+                Retype(number, bad);
+                pfui::Tab();
+                EXPECT_EQ(Option("MailboxNumber"), "42");
+                EXPECT_EQ(pfui::Text(number), u"42");
+                EXPECT_EQ(GetFocus(), number);
+            }
+            // Leaving it empty stores 0, shown as empty again.
+            Retype(number, u"");
+            pfui::Tab();
+            EXPECT_EQ(Option("MailboxNumber"), "0");
+            EXPECT_EQ(pfui::Text(number), u"");
+            pfui::Click(pfui::Find(dialog, "1"));
+        });
+        EXPECT_EQ(Option("MailboxNumber"), "0");
+        pfui::SheetCancel();
+    });
+    PfQueueMessageBoxAnswer(IDOK);
+    PfQueueMessageBoxAnswer(IDOK);
+    RunSheet();
+    const std::vector<PfMessageBox> boxes = PfTakeShownMessageBoxes();
+    EXPECT_EQ(boxes.size(), 2u);
+}
+
+TEST_F(JobDialogs, MailboxPasswordIsMaskedAndKeptWithinItsRules) {
+    std::vector<std::string> lines;
+    pfui::Queue("mailbox password", [&] {
+        const pfui::Mark mark = pfui::TraceMark();
+        InDialog("BTN_T004_SaveToMailbox", "DLG_D005_SaveToMailbox", [&](HWND dialog) {
+            HWND password = pfui::Find(dialog, "EDT_D005_MailboxPassword");
+            ASSERT_NE(password, nullptr);
+            pfui::Focus(password);
+            pfui::Type(password, u"Kp4wXy");
+            pfui::Tab();
+            EXPECT_EQ(Option("MailboxPassword"), "Kp4wXy");
+            pfui::Click(pfui::Find(dialog, "2"));
+        });
+        lines = pfui::TraceSince(mark);
+        pfui::SheetCancel();
+    });
+    RunSheet();
+    ASSERT_FALSE(lines.empty());
+    for (const std::string& line : lines) EXPECT_EQ(line.find("Kp4wXy"), std::string::npos) << line;
+}
+
+TEST_F(JobDialogs, EMailOkFollowsTheTypedAddress) {
+    pfui::Queue("e-mail", [&] {
+        InDialog("BTN_T004_EMailJobConfirmation", "DLG_D027_EMailJobConfirmation",
+                 [&](HWND dialog) {
+                     HWND address = pfui::Find(dialog, "EDT_D027_EMailAddress");
+                     HWND ok = pfui::Find(dialog, "BTN_D027_OK");
+                     ASSERT_NE(address, nullptr);
+                     ASSERT_NE(ok, nullptr);
+                     EXPECT_FALSE(pfui::Enabled(ok));  // no address stored
+                     pfui::Focus(address);
+                     pfui::Type(address, u"a");
+                     EXPECT_TRUE(pfui::Enabled(ok));
+                     pfui::Key(VK_BACK);
+                     EXPECT_FALSE(pfui::Enabled(ok));
+                     pfui::Type(address, u"me@example.org");
+                     EXPECT_TRUE(pfui::Enabled(ok));
+                     pfui::Click(ok);
+                 });
+        EXPECT_EQ(Option("EMailAddress"), "me@example.org");
+        pfui::SheetCancel();
+    });
+    RunSheet();
+}
+
+TEST_F(JobDialogs, SeparatorPagesAreStoredAscendingAndShownAgain) {
+    auto locations = [&] {
+        std::string all;
+        for (int i = 1; i <= 20; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "SeparatorLocation%02d", i);
+            all += Option(name) + " ";
+        }
+        return all;
+    };
+    std::string flagInside;
+    pfui::Queue("separators", [&] {
+        InDialog("BTN_T004_SeparatorsCovers", "DLG_D008_SeparatorsCovers", [&](HWND dialog) {
+            flagInside = Option("IsOpenSeparatorsCoversDialog");
+            HWND pages = pfui::Find(dialog, "EDT_D008_SeparatorLocations");
+            ASSERT_NE(pages, nullptr);
+            Retype(pages, u"10,3,,7,");
+            pfui::Tab();
+            EXPECT_EQ(locations(), "3 7 10 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 ");
+            // Out of range: message 68, the stored list back, the focus kept.
+            Retype(pages, u"1");
+            pfui::Tab();
+            EXPECT_EQ(pfui::Text(pages), u"3,7,10");
+            EXPECT_EQ(GetFocus(), pages);
+            pfui::Click(pfui::Find(dialog, "1"));
+        });
+        EXPECT_EQ(Option("IsOpenSeparatorsCoversDialog"), "False");
+        InDialog("BTN_T004_SeparatorsCovers", "DLG_D008_SeparatorsCovers", [&](HWND dialog) {
+            HWND pages = pfui::Find(dialog, "EDT_D008_SeparatorLocations");
+            EXPECT_EQ(pfui::Text(pages), u"3,7,10");
+            // With separators on, OK needs a page: message 68, still open.
+            pfui::Check(pfui::Find(dialog, "CHK_D008_InsertSeparators"), true);
+            Retype(pages, u"");
+            pfui::Click(pfui::Find(dialog, "1"));
+            EXPECT_EQ(pfui::Modal(), dialog);
+            EXPECT_EQ(GetFocus(), pages);
+            pfui::Click(pfui::Find(dialog, "2"));
+        });
+        pfui::SheetCancel();
+    });
+    PfQueueMessageBoxAnswer(IDOK);
+    PfQueueMessageBoxAnswer(IDOK);
+    RunSheet();
+    EXPECT_EQ(flagInside, "True");
+    const std::vector<PfMessageBox> boxes = PfTakeShownMessageBoxes();
+    ASSERT_EQ(boxes.size(), 2u);
+}
+
+TEST_F(JobDialogs, JobTypeCheckOpensTheDialogWithTheFieldFocused) {
+    std::string focused;
+    bool passed = true;
+    pfui::Queue("check the job type", [&] {
+        IDataMgr* data = &Object()->GetDataMgr();
+        ASSERT_EQ(data->SetOptionString("JobType", "SecurePrint"), S_OK);
+        CSystemUIInfo info(nullptr, &param_, nullptr, 1);
+        pfui::ExpectModal("DLG_D002_SecurePrint", [&] {
+            HWND dialog = pfui::Modal();
+            focused = pfui::Name(GetFocus());
+            pfui::Click(pfui::Find(dialog, "2"));
+        });
+        passed = CheckJobTypeInput(data, &info, pfui::CurrentSheet());
+        // A user ID lets the secure job pass (the sample asks no minimum).
+        ASSERT_EQ(data->SetOptionString("SecurePrintUserID", "u1"), S_OK);
+        EXPECT_TRUE(CheckJobTypeInput(data, &info, pfui::CurrentSheet()));
+        ASSERT_EQ(data->SetOptionString("JobType", "NormalPrint"), S_OK);
+        EXPECT_TRUE(CheckJobTypeInput(data, &info, pfui::CurrentSheet()));
+        pfui::SheetCancel();
+    });
+    PfQueueMessageBoxAnswer(IDOK);
+    RunSheet();
+    EXPECT_FALSE(passed);
+    EXPECT_NE(focused.find("EDT_D002_SecurePrintUserID"), std::string::npos) << focused;
+    EXPECT_EQ(PfTakeShownMessageBoxes().size(), 1u);
+}
+
+TEST_F(JobDialogs, MinimumPasscodeDigits) {
+    pfui::Queue("read", [&] {
+        IDataMgr* data = &Object()->GetDataMgr();
+        // The sample has no "MinDigitPasscode": no minimum.
+        EXPECT_EQ(GetMinDigitPasscode(data), 0);
+        EXPECT_EQ(GetMinDigitPasscode(nullptr), 0);
+        pfui::SheetCancel();
+    });
+    RunSheet();
+}
+
+}  // namespace
