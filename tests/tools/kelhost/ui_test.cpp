@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -149,6 +150,42 @@ TEST_F(UiCommandTest, BrokenTemplateRecordFails) {
     ProcessResult r = Kelhost({"ui", kPrinter, "document"});
     EXPECT_EQ(r.exitCode, 1) << Said(r);
     EXPECT_NE(r.err.find("cannot be made"), std::string::npos) << r.err;
+}
+
+// The sheet comes from the plug-in's shared object, loaded as the core
+// driver loads it: a copy of the module elsewhere serves as well, and
+// without the module the command says which file it could not load.
+TEST_F(UiCommandTest, PlugInIsLoadedFromItsSharedObject) {
+    const fs::path copy = fs::path(machine_.root()) / "plugins" / "libkelui-copy.so";
+    fs::create_directories(copy.parent_path());
+    fs::copy_file(KEL_UI_LIBRARY_PATH, copy);
+    struct PluginPath {
+        explicit PluginPath(const std::string& path) { setenv("KEL_UI_PLUGIN", path.c_str(), 1); }
+        ~PluginPath() { unsetenv("KEL_UI_PLUGIN"); }
+    };
+    {
+        PluginPath path(copy.string());
+        ProcessResult r = Kelhost({"ui", kPrinter, "document", "--show"});
+        ASSERT_EQ(r.exitCode, 0) << Said(r);
+        EXPECT_NE(r.out.find("[CHK_T013_Collate]"), std::string::npos) << r.out;
+    }
+    fs::remove(copy);
+    {
+        PluginPath path(copy.string());
+        ProcessResult r = Kelhost({"ui", kPrinter, "document", "--show"});
+        EXPECT_EQ(r.exitCode, 1) << Said(r);
+        EXPECT_NE(r.err.find("cannot load the user-interface plug-in " + copy.string()),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.out.find("page 1"), std::string::npos) << r.out;
+    }
+    // A shared object that is no plug-in of this kind is refused by name.
+    {
+        PluginPath path(KEL_UI_NOT_A_PLUGIN_PATH);
+        ProcessResult r = Kelhost({"ui", kPrinter, "device"});
+        EXPECT_EQ(r.exitCode, 1) << Said(r);
+        EXPECT_NE(r.err.find("exports no DllGetClassObject"), std::string::npos) << r.err;
+    }
 }
 
 }  // namespace
