@@ -7,6 +7,7 @@
 
 #include "platform/automation.h"
 #include "platform/controls.h"
+#include "platform/dialog.h"
 #include "platform/gdi_draw.h"
 #include "platform/menu.h"
 #include "platform/sysmetrics.h"
@@ -164,6 +165,17 @@ TEST_F(ListsAndMenus, DropDownListPicksDismissesAndKeysInTheirOrders) {
     pfui::Key(VK_END);
     pfui::Key(VK_DOWN);
     EXPECT_EQ(heard_.lines, (Lines{"SELCHANGE", "SELENDOK"})) << "none when nothing moves";
+
+    // Dropped with F4, keys move the selection and Enter picks it.
+    heard_.lines.clear();
+    pfui::Key(0x73);
+    EXPECT_EQ(SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0), TRUE);
+    EXPECT_NE(SendMessageW(combo, WM_GETDLGCODE, 0, 0) & DLGC_WANTMESSAGE, 0)
+        << "a dropped list keeps Enter and Esc from the dialog";
+    pfui::Key(VK_UP);
+    pfui::Key(VK_RETURN);
+    EXPECT_EQ(heard_.lines, (Lines{"DROPDOWN", "SELCHANGE", "SELENDOK", "CLOSEUP"}));
+    EXPECT_EQ(Text(combo), u"Letter");
 
     // The focus leaving the combo.
     heard_.lines.clear();

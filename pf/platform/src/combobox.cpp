@@ -287,6 +287,10 @@ LRESULT ComboEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
             if (OnKey(combo, key)) return 0;
         }
     }
+    if (message == WM_GETDLGCODE && combo != nullptr && ComboOf(combo) != nullptr &&
+        ComboOf(combo)->dropped)
+        return CallWindowProcW(pfwin::EditWindowProc(), edit, message, wParam, lParam) |
+               DLGC_WANTMESSAGE;
     if (message == WM_SYSKEYDOWN && combo != nullptr && (wParam == VK_DOWN || wParam == VK_UP) &&
         OnKey(combo, static_cast<UINT>(wParam), true))
         return 0;
@@ -403,7 +407,9 @@ LRESULT ComboProc(HWND combo, UINT message, WPARAM wParam, LPARAM lParam) {
             FocusOut(combo, reinterpret_cast<HWND>(wParam));
             return 0;
         case WM_GETDLGCODE:
-            return DLGC_WANTARROWS | DLGC_WANTCHARS;
+            // While the list is dropped Enter and Esc are the combo's.
+            return DLGC_WANTARROWS | DLGC_WANTCHARS |
+                   (s != nullptr && s->dropped ? DLGC_WANTMESSAGE : 0);
         case WM_KEYDOWN:
             if (OnKey(combo, static_cast<UINT>(wParam))) return 0;
             return DefWindowProcW(combo, message, wParam, lParam);
