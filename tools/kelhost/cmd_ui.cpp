@@ -53,7 +53,8 @@ const char kUsage[] =
     "\n"
     "  --show    prints the sheet's pages and their controls as a text tree\n"
     "            (class, id, layout name, text, and the states checked,\n"
-    "            disabled, hidden), each page as it is first shown\n"
+    "            disabled, hidden; the rows of lists and combo boxes), each\n"
+    "            page as it is first shown\n"
     "  --script FILE\n"
     "            applies the automation's actions, one per line (blank lines\n"
     "            and lines starting with # are skipped):\n"
@@ -163,6 +164,14 @@ void PrintControls(std::ostream& out, HWND parent, int depth) {
         if (!name.empty()) out << " [" << name << "]";
         out << " " << pfui::TraceText(child, pfui::Text(child));
         if (IsCheckable(child)) out << (pfui::Checked(child) ? " checked" : " unchecked");
+        const std::string lower = Lower(cls);
+        if (lower == "combobox" || lower == "listbox" || lower == "syslistview32") {
+            const size_t items = pfui::Items(child).size();
+            out << " (" << items << (items == 1 ? " item" : " items");
+            if (const int selected = pfui::Selected(child); selected >= 0)
+                out << ", row " << selected << " selected";
+            out << ")";
+        }
         if (!pfui::Enabled(child)) out << " disabled";
         if (!pfui::Visible(child)) out << " hidden";
         out << "\n";
