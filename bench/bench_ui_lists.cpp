@@ -58,6 +58,7 @@ void PerEntry(benchmark::State& state, int count) {
 void BM_ComboFill(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     Texts(count);
+    Parent();
     pfui::Reset();
     for (auto _ : state) {
         HWND combo = Make(u"ComboBox", CBS_DROPDOWNLIST);
@@ -71,6 +72,7 @@ void BM_ComboFill(benchmark::State& state) {
 void BM_ListFill(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     Texts(count);
+    Parent();
     pfui::Reset();
     for (auto _ : state) {
         HWND list = Make(u"ListBox", LBS_NOTIFY);
