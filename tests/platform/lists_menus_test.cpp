@@ -720,7 +720,7 @@ TEST_F(ListsAndMenus, MenuOfThreeHundredEntriesAndTextsLongerThanTheBuffer) {
 
 // ---- Metrics and icons ----------------------------------------------------------
 
-TEST_F(ListsAndMenus, MetricsAtTheScreensResolutionAndIconDrawingIsRecorded) {
+TEST_F(ListsAndMenus, MetricsAtTheScreensResolutionIconDrawingAndImageLists) {
     const std::pair<int, int> kAt96[] = {
         {SM_CXICON, 32},     {SM_CYICON, 32},      {SM_CXSMICON, 16},
         {SM_CYSMICON, 16},   {SM_CXMENUCHECK, 15}, {SM_CXVSCROLL, 17},
@@ -756,6 +756,25 @@ TEST_F(ListsAndMenus, MetricsAtTheScreensResolutionAndIconDrawingIsRecorded) {
     EXPECT_EQ(drawn[1].dest.right, 32) << "SM_CXICON with DI_DEFAULTSIZE";
     EXPECT_EQ(drawn[1].srcWidth, 16);
     EXPECT_EQ(drawn[2].dest.right, 33);
+
+    // Image lists keep their size and count; a destroyed one holds nothing.
+    HIMAGELIST images = ImageList_Create(13, 13, ILC_COLOR32 | ILC_MASK, 2, 2);
+    ASSERT_NE(images, nullptr);
+    EXPECT_EQ(ImageList_AddIcon(images, small), 0);
+    EXPECT_EQ(ImageList_AddIcon(images, warning), 1);
+    EXPECT_EQ(ImageList_AddIcon(images, nullptr), -1);
+    EXPECT_EQ(ImageList_ReplaceIcon(images, 5, small), -1);
+    EXPECT_EQ(ImageList_GetImageCount(images), 2);
+    int cx = 0;
+    int cy = 0;
+    EXPECT_TRUE(ImageList_GetIconSize(images, &cx, &cy));
+    EXPECT_EQ(cx, 13);
+    EXPECT_TRUE(ImageList_Destroy(images));
+    EXPECT_FALSE(ImageList_Destroy(images));
+    EXPECT_EQ(ImageList_AddIcon(images, small), -1);
+    EXPECT_EQ(ImageList_GetImageCount(images), 0);
+    EXPECT_EQ(ImageList_Create(0, 13, ILC_COLOR32, 1, 1), nullptr);
+
     DestroyIcon(small);
     DeleteDC(dc);
 }

@@ -1,10 +1,11 @@
 // kelhost ui: plays the core driver's DocumentPropertySheets or
 // DevicePropertySheets for an installed printer through the common
-// property-sheet host, with the user-interface plug-in loaded from its shared
-// object and reached through its exports.  The sheet's pages and controls can be printed as a text
-// tree, a script of the automation's actions drives the sheet, and what the
-// sheet saves on OK is kept for the next process (the printer's DEVMODE as
-// the host keeps it, the settings stores as the plug-in writes them).
+// property-sheet host, with the user-interface plug-in loaded from its
+// shared object and reached through its exports.  The sheet's pages and
+// controls can be printed as a text tree, a script of the automation's
+// actions drives the sheet, and what the sheet saves on OK is kept for the
+// next process (the printer's DEVMODE as the host keeps it, the settings
+// stores as the plug-in writes them).
 //
 // The plug-in is loaded as the core driver loads it: its shared object
 // (KEL_UI_PLUGIN, else the one built with kelhost), DllGetClassObject, the

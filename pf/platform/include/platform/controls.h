@@ -857,3 +857,28 @@ struct NMTREEVIEWW {
 };
 static_assert(sizeof(NMTREEVIEWW) == 152);
 using LPNMTREEVIEWW = NMTREEVIEWW*;
+
+// ---- Image lists --------------------------------------------------------------
+// A list of images of one size (a list view's or tree view's icons).  The
+// layer keeps the count and the images' size, no pixels.  A handle that is
+// no image list (or one destroyed) holds no images: 0 images, -1 for an
+// added image, FALSE for the rest.
+struct HIMAGELIST__;
+using HIMAGELIST = HIMAGELIST__*;
+constexpr UINT ILC_MASK = 0x00000001;
+constexpr UINT ILC_COLOR = 0x00000000;
+constexpr UINT ILC_COLOR4 = 0x00000004;
+constexpr UINT ILC_COLOR8 = 0x00000008;
+constexpr UINT ILC_COLOR24 = 0x00000018;
+constexpr UINT ILC_COLOR32 = 0x00000020;
+// Null for a size of 0 or less, or above 256 pixels.
+HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int initial, int grow);
+BOOL ImageList_Destroy(HIMAGELIST list);
+// The new image's index (the icon is copied, so it may be destroyed after);
+// -1 for an icon that is none.
+int ImageList_AddIcon(HIMAGELIST list, HICON icon);
+// Replaces image `index` (-1 appends).
+int ImageList_ReplaceIcon(HIMAGELIST list, int index, HICON icon);
+int ImageList_GetImageCount(HIMAGELIST list);
+BOOL ImageList_GetIconSize(HIMAGELIST list, int* cx, int* cy);
+BOOL ImageList_Remove(HIMAGELIST list, int index);
