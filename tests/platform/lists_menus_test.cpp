@@ -140,8 +140,12 @@ TEST_F(ListsAndMenus, DropDownListPicksDismissesAndKeysInTheirOrders) {
     EXPECT_TRUE(heard_.lines.empty());
     EXPECT_EQ(Text(combo), u"Letter");
 
-    // A mouse pick (ledger c: SELENDOK before CLOSEUP).
+    // A mouse pick (ledger c: SELENDOK before CLOSEUP), named in the trace.
+    const pfui::Mark mark = pfui::TraceMark();
     ASSERT_TRUE(pfui::Select(combo, u"Legal"));
+    const Lines traced = pfui::TraceSince(mark, "WM_COMMAND id=40 CBN_");
+    ASSERT_EQ(traced.size(), 5u);
+    EXPECT_NE(traced[3].find("CBN_SELENDOK"), std::string::npos) << traced[3];
     EXPECT_EQ(heard_.lines, (Lines{"SETFOCUS", "DROPDOWN", "SELCHANGE", "SELENDOK", "CLOSEUP"}));
     EXPECT_EQ(pfui::Selected(combo), 2);
     EXPECT_EQ(SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0), FALSE);

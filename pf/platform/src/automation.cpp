@@ -192,6 +192,36 @@ const char* MessageName(UINT m) {
             return "TCM_SETCURSEL";
         case TCM_GETCURSEL:
             return "TCM_GETCURSEL";
+        case CB_ADDSTRING:
+            return "CB_ADDSTRING";
+        case CB_INSERTSTRING:
+            return "CB_INSERTSTRING";
+        case CB_RESETCONTENT:
+            return "CB_RESETCONTENT";
+        case CB_SETCURSEL:
+            return "CB_SETCURSEL";
+        case CB_GETCURSEL:
+            return "CB_GETCURSEL";
+        case CB_SHOWDROPDOWN:
+            return "CB_SHOWDROPDOWN";
+        case LB_ADDSTRING:
+            return "LB_ADDSTRING";
+        case LB_RESETCONTENT:
+            return "LB_RESETCONTENT";
+        case LB_SETCURSEL:
+            return "LB_SETCURSEL";
+        case LB_GETCURSEL:
+            return "LB_GETCURSEL";
+        case LVM_INSERTITEMW:
+            return "LVM_INSERTITEMW";
+        case LVM_SETITEMSTATE:
+            return "LVM_SETITEMSTATE";
+        case LVM_DELETEALLITEMS:
+            return "LVM_DELETEALLITEMS";
+        case TVM_INSERTITEMW:
+            return "TVM_INSERTITEMW";
+        case TVM_SELECTITEM:
+            return "TVM_SELECTITEM";
         default:
             return nullptr;
     }
@@ -233,6 +263,22 @@ std::string NotifyName(UINT code) {
             return "NM_SETFOCUS";
         case NM_KILLFOCUS:
             return "NM_KILLFOCUS";
+        case LVN_ITEMCHANGING:
+            return "LVN_ITEMCHANGING";
+        case LVN_ITEMCHANGED:
+            return "LVN_ITEMCHANGED";
+        case LVN_INSERTITEM:
+            return "LVN_INSERTITEM";
+        case LVN_DELETEITEM:
+            return "LVN_DELETEITEM";
+        case LVN_DELETEALLITEMS:
+            return "LVN_DELETEALLITEMS";
+        case LVN_KEYDOWN:
+            return "LVN_KEYDOWN";
+        case TVN_SELCHANGINGW:
+            return "TVN_SELCHANGINGW";
+        case TVN_SELCHANGEDW:
+            return "TVN_SELCHANGEDW";
         default:
             return "code=" + std::to_string(static_cast<int>(code));
     }
@@ -271,6 +317,23 @@ std::string CommandName(HWND control, WORD code) {
     } else if (cls == u"static") {
         if (code == STN_CLICKED) return "STN_CLICKED";
         if (code == STN_DBLCLK) return "STN_DBLCLK";
+    } else if (cls == u"combobox") {
+        static const char* const kCombo[] = {"",
+                                             "CBN_SELCHANGE",
+                                             "CBN_DBLCLK",
+                                             "CBN_SETFOCUS",
+                                             "CBN_KILLFOCUS",
+                                             "CBN_EDITCHANGE",
+                                             "CBN_EDITUPDATE",
+                                             "CBN_DROPDOWN",
+                                             "CBN_CLOSEUP",
+                                             "CBN_SELENDOK",
+                                             "CBN_SELENDCANCEL"};
+        if (code >= 1 && code <= CBN_SELENDCANCEL) return kCombo[code];
+    } else if (cls == u"listbox") {
+        static const char* const kList[] = {
+            "", "LBN_SELCHANGE", "LBN_DBLCLK", "LBN_SELCANCEL", "LBN_SETFOCUS", "LBN_KILLFOCUS"};
+        if (code >= 1 && code <= LBN_KILLFOCUS) return kList[code];
     }
     return "code=" + std::to_string(code);
 }
@@ -484,7 +547,18 @@ std::string DescribeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPa
             const auto* nm = reinterpret_cast<const NMUPDOWN*>(lParam);
             s += " pos=" + std::to_string(nm->iPos) + " delta=" + std::to_string(nm->iDelta);
         }
+        if (hdr->code == LVN_ITEMCHANGING || hdr->code == LVN_ITEMCHANGED) {
+            const auto* nm = reinterpret_cast<const NMLISTVIEW*>(lParam);
+            s += " item=" + std::to_string(nm->iItem) + " state=" + Hex(nm->uOldState) + "->" +
+                 Hex(nm->uNewState);
+        }
         return s;
+    }
+    if (message == WM_DRAWITEM && lParam != 0) {
+        const auto* d = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        return "WM_DRAWITEM id=" + std::to_string(d->CtlID) +
+               " item=" + std::to_string(static_cast<int>(d->itemID)) +
+               " action=" + Hex(d->itemAction) + " state=" + Hex(d->itemState);
     }
     if (message == WM_SETTEXT) {
         std::u16string text;
