@@ -272,6 +272,9 @@ TEST_F(ListsAndMenus, OwnerDrawnComboAndListDrawOnlyWhatTheyShow) {
     for (ULONG_PTR data : {ULONG_PTR(11), ULONG_PTR(22), ULONG_PTR(33)})
         SendMessageW(combo, CB_ADDSTRING, 0, static_cast<LPARAM>(data));
     EXPECT_EQ(SendMessageW(combo, CB_GETITEMDATA, 1, 0), 22);
+    EXPECT_EQ(SendMessageW(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), 33), 2)
+        << "without texts the data is looked for";
+    EXPECT_EQ(SendMessageW(combo, CB_FINDSTRING, static_cast<WPARAM>(-1), 44), CB_ERR);
     EXPECT_EQ(SendMessageW(combo, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), 20), 0);
     EXPECT_EQ(SendMessageW(combo, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0), 20);
     EXPECT_EQ(SendMessageW(combo, CB_SETITEMHEIGHT, 0, 0), CB_ERR);

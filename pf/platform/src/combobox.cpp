@@ -499,9 +499,13 @@ LRESULT ComboProc(HWND combo, UINT message, WPARAM wParam, LPARAM lParam) {
         case CB_FINDSTRING:
         case CB_FINDSTRINGEXACT:
         case CB_SELECTSTRING: {
-            if (s == nullptr || lParam == 0 || !KeepsText(combo)) return CB_ERR;
-            const int found = s->list.Find(index, reinterpret_cast<LPCWSTR>(lParam),
-                                           message == CB_FINDSTRINGEXACT);
+            if (s == nullptr) return CB_ERR;
+            // Without texts the item data is looked for.
+            const int found = !KeepsText(combo)
+                                  ? s->list.FindData(index, static_cast<ULONG_PTR>(lParam))
+                              : lParam == 0 ? -1
+                                            : s->list.Find(index, reinterpret_cast<LPCWSTR>(lParam),
+                                                           message == CB_FINDSTRINGEXACT);
             if (found < 0) return CB_ERR;
             if (message == CB_SELECTSTRING) {
                 s->list.selection = found;

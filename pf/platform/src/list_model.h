@@ -76,6 +76,16 @@ struct ListModel {
         }
         return -1;
     }
+    // The first item after `start` (wrapping) whose data is `data`.
+    int FindData(long long start, ULONG_PTR data) const {
+        const int n = Count();
+        const int first = Valid(start) ? static_cast<int>(start) + 1 : 0;
+        for (int k = 0; k < n; ++k) {
+            const int i = (first + k) % n;
+            if (items[static_cast<size_t>(i)].data == data) return i;
+        }
+        return -1;
+    }
     // Keeps `index` in view in a list showing `rows` rows.
     void Reveal(int index, int rows) {
         if (!Valid(index)) return;

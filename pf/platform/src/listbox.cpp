@@ -161,9 +161,13 @@ LRESULT ListBoxProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
         case LB_FINDSTRING:
         case LB_FINDSTRINGEXACT:
         case LB_SELECTSTRING: {
-            if (s == nullptr || lParam == 0 || !KeepsText(list)) return LB_ERR;
-            const int found = s->list.Find(index, reinterpret_cast<LPCWSTR>(lParam),
-                                           message == LB_FINDSTRINGEXACT);
+            if (s == nullptr) return LB_ERR;
+            // Without texts the item data is looked for.
+            const int found = !KeepsText(list)
+                                  ? s->list.FindData(index, static_cast<ULONG_PTR>(lParam))
+                              : lParam == 0 ? -1
+                                            : s->list.Find(index, reinterpret_cast<LPCWSTR>(lParam),
+                                                           message == LB_FINDSTRINGEXACT);
             if (found < 0) return LB_ERR;
             if (message == LB_SELECTSTRING) {
                 s->list.selection = found;

@@ -109,6 +109,13 @@ TEST_F(UiCommandTest, BadScriptsNameTheLine) {
     EXPECT_EQ(control.exitCode, 1) << Said(control);
     EXPECT_NE(control.err.find("CHK_T013_NoSuchBox"), std::string::npos) << control.err;
 
+    // A row that a combo box does not have is refused by name.
+    ProcessResult row = Kelhost(
+        {"ui", kPrinter, "document", "--script", Script("select CMB_T013_Duplex 5\ncancel\n")});
+    EXPECT_EQ(row.exitCode, 1) << Said(row);
+    EXPECT_NE(row.err.find("CMB_T013_Duplex"), std::string::npos) << row.err;
+    EXPECT_NE(row.err.find("no row 5"), std::string::npos) << row.err;
+
     // A failed line that sets a text names the line, never the text.
     ProcessResult secret = Kelhost({"ui", kPrinter, "document", "--script",
                                     Script("set EDT_T004_NoSuchBox \"s3cret-77\"\ncancel\n")});
