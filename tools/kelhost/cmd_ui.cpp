@@ -1,17 +1,23 @@
 // kelhost ui: plays the core driver's DocumentPropertySheets or
 // DevicePropertySheets for an installed printer through the common
-// property-sheet host, with the user-interface plug-in reached through its
-// class factory.  The sheet's pages and controls can be printed as a text
-// tree, a script of the automation's actions drives the sheet, and what the
-// sheet saves on OK is kept for the next process (the printer's DEVMODE as
-// the host keeps it, the settings stores as the plug-in writes them).
+// property-sheet host, with the user-interface plug-in loaded from its
+// shared object and reached through its exports.  The sheet's pages and
+// controls can be printed as a text tree, a script of the automation's
+// actions drives the sheet, and what the sheet saves on OK is kept for the
+// next process (the printer's DEVMODE as the host keeps it, the settings
+// stores as the plug-in writes them).
 //
-// The plug-in is linked into the host rather than loaded from its shared
-// library: windows, modules and the automation driver must be the ones the
-// host's window layer holds, and a loaded library brings a second copy of
-// that layer.  The road is the library's own: the class factory of
-// DllGetClassObject, then the OEM UI interface.
+// The plug-in is loaded as the core driver loads it: its shared object
+// (KEL_UI_PLUGIN, else the one built with kelhost), DllGetClassObject, the
+// class factory, then the OEM UI interface.  It takes the platform layer
+// from kelhost, so its windows, templates, message boxes and modules are the
+// ones the host's window layer and automation driver hold.  The host checks
+// the sheet's layout against its dialog templates over a data manager of
+// its own (HostSheetFacade), never through the plug-in's objects.
 
+#include <dlfcn.h>
+
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -23,7 +29,9 @@
 #include "command.h"
 #include "framework/base/driver_info.h"
 #include "framework/base/text_helpers.h"
+#include "host_layout_handler.h"
 #include "host_printer_context.h"
+#include "platform/ansi_loader.h"
 #include "platform/automation.h"
 #include "platform/compstui.h"
 #include "platform/controls.h"
@@ -33,7 +41,6 @@
 #include "platform/propsheet.h"
 #include "spooler_access.h"
 #include "ui/entry/layout_check.h"
-#include "ui/entry/ui_plugin.h"
 
 namespace kelhost {
 namespace {
@@ -47,14 +54,19 @@ const char kUsage[] =
     "\n"
     "  --show    prints the sheet's pages and their controls as a text tree\n"
     "            (class, id, layout name, text, and the states checked,\n"
-    "            disabled, hidden), each page as it is first shown\n"
+    "            disabled, hidden; the rows of lists and combo boxes), each\n"
+    "            page as it is first shown\n"
     "  --script FILE\n"
     "            applies the automation's actions, one per line (blank lines\n"
     "            and lines starting with # are skipped):\n"
     "              click SEL | press-outside SEL | check SEL | uncheck SEL\n"
     "              set SEL \"text\" | focus SEL | tab | shift-tab\n"
     "              sheet-tab N|\"title\" | ok | apply | cancel\n"
+    "              select SEL \"text\"|N | dismiss SEL | double-click SEL \"text\"|N\n"
+    "              right-click SEL\n"
     "              answer msgbox ok|cancel|yes|no|N | answer dialog N\n"
+    "              answer menu \"text\" [\"text\" ...] | answer menu id N\n"
+    "              answer menu dismiss\n"
     "              expect SEL | advance MS\n"
     "            SEL is a control id, text:TEXT, class:NAME#N or a layout name\n"
     "            (CHK_T013_Collate).  A line that does not parse is reported\n"
@@ -71,7 +83,52 @@ const char kUsage[] =
     "is kept, so that `kelhost settings PRINTER` shows the change.  Message\n"
     "boxes are answered as everywhere in kelhost (--answer, the terminal, the\n"
     "default button).  Exit codes: 0 done, 1 the sheet failed (a failed step,\n"
-    "a layout that names a template or item its library lacks), 2 bad input.\n";
+    "a layout that names a template or item its library lacks, a plug-in that\n"
+    "cannot be loaded), 2 bad input.\n"
+    "\n"
+    "The user-interface plug-in is the shared object $KEL_UI_PLUGIN, else the\n"
+    "one built with kelhost.\n";
+
+// The user-interface plug-in's shared object.
+std::string UiPluginPath() {
+    if (const char* path = std::getenv("KEL_UI_PLUGIN"); path != nullptr && *path != 0) return path;
+#ifdef KEL_UI_PLUGIN_PATH
+    return KEL_UI_PLUGIN_PATH;
+#else
+    return "libkelui.so";
+#endif
+}
+
+// The plug-in's class factory, from its loaded module.  The module stays
+// loaded until the process ends: the platform layer may still hold window
+// classes and procedures of it while the host's windows go down.
+HRESULT LoadUiClassFactory(const std::string& path, IClassFactory** factory, std::string& error) {
+    *factory = nullptr;
+    // No debugger listens: what the plug-in writes as debug output (its
+    // module's attach and detach) is not the command's output.
+    PfSetDebugOutputSink([](const std::string&) {});
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) {
+        const char* why = dlerror();
+        error = "cannot load the user-interface plug-in " + path +
+                (why != nullptr ? std::string(": ") + why : std::string());
+        return E_FAIL;
+    }
+    auto getClassObject = reinterpret_cast<LPFNGETCLASSOBJECT>(dlsym(module, "DllGetClassObject"));
+    if (getClassObject == nullptr) {
+        dlclose(module);
+        error = "the user-interface plug-in " + path + " exports no DllGetClassObject";
+        return E_FAIL;
+    }
+    void* object = nullptr;
+    const HRESULT hr = getClassObject(CLSID_OEMUI, IID_IClassFactory, &object);
+    if (FAILED(hr) || object == nullptr) {
+        error = "the user-interface plug-in " + path + " offers no class factory";
+        return FAILED(hr) ? hr : E_FAIL;
+    }
+    *factory = static_cast<IClassFactory*>(object);
+    return S_OK;
+}
 
 struct ReleasePlugin {
     void operator()(IPrintOemUI2* p) const {
@@ -108,6 +165,14 @@ void PrintControls(std::ostream& out, HWND parent, int depth) {
         if (!name.empty()) out << " [" << name << "]";
         out << " " << pfui::TraceText(child, pfui::Text(child));
         if (IsCheckable(child)) out << (pfui::Checked(child) ? " checked" : " unchecked");
+        const std::string lower = Lower(cls);
+        if (lower == "combobox" || lower == "listbox" || lower == "syslistview32") {
+            const size_t items = pfui::Items(child).size();
+            out << " (" << items << (items == 1 ? " item" : " items");
+            if (const int selected = pfui::Selected(child); selected >= 0)
+                out << ", row " << selected << " selected";
+            out << ")";
+        }
         if (!pfui::Enabled(child)) out << " disabled";
         if (!pfui::Visible(child)) out << " hidden";
         out << "\n";
@@ -223,12 +288,12 @@ int Run(Context& ctx, std::vector<std::string>& args) {
         return Error(ctx, "cannot read " + Narrow(modelFile) + ": " + diagnostic);
     std::unique_ptr<IUnknown, ReleaseUnknown> helper(rawHelper);
 
-    // The plug-in, through its class factory.
-    void* object = nullptr;
-    if (FAILED(Zqpf::UiGetClassObject(CLSID_OEMUI, IID_IClassFactory, &object)) ||
-        object == nullptr)
-        return Error(ctx, "the user-interface plug-in offers no class factory");
-    auto* factory = static_cast<IClassFactory*>(object);
+    // The plug-in, loaded from its shared object, through its class factory.
+    IClassFactory* factory = nullptr;
+    {
+        std::string why;
+        if (FAILED(LoadUiClassFactory(UiPluginPath(), &factory, why))) return Error(ctx, why);
+    }
     void* instance = nullptr;
     const HRESULT made = factory->CreateInstance(nullptr, IID_IPrintOemUI, &instance);
     factory->Release();
@@ -289,8 +354,16 @@ int Run(Context& ctx, std::vector<std::string>& args) {
     pfui::SetFailureHandler(
         [&failures](const std::string& message) { failures.push_back(message); });
 
+    // The host's own facade over the printer's layout, for the check of the
+    // layout against its templates.
+    HostSheetFacade facade;
+    {
+        std::string why;
+        if (!facade.Open(handle.get(), helper.get(), ps, devmode, blockOffset, why))
+            return Error(ctx, "printer \"" + printer + "\": " + why);
+    }
     std::vector<std::string> layoutProblems;
-    auto* oem = static_cast<Zqpf::IOemUI*>(plugin.get());
+    bool pluginFailed = false;
     PfComPropSheetHost host(owner);
     auto ownerCall = [&](PPROPSHEETUI_INFO info, LPARAM lParam) -> LONG {
         const HRESULT result = document ? plugin->DocumentPropertySheets(info, lParam)
@@ -298,9 +371,10 @@ int Run(Context& ctx, std::vector<std::string>& args) {
         if (info->Reason != PROPSHEETUI_REASON_INIT) return static_cast<LONG>(result);
         // The core driver's own answer to INIT; a layout whose templates do
         // not fit it ends the sheet before it is shown.
+        pluginFailed = FAILED(result);
         layoutProblems =
-            Zqpf::CheckLayoutTemplates(&oem->GetDataMgr(), document ? "DOCPROP" : "DEVPROP");
-        return layoutProblems.empty() && oem->HasPropertySheet() ? 1 : 0;
+            Zqpf::CheckLayoutTemplates(&facade.DataMgr(), document ? "DOCPROP" : "DEVPROP");
+        return layoutProblems.empty() && !pluginFailed ? 1 : 0;
     };
 
     if (show) {
@@ -322,7 +396,8 @@ int Run(Context& ctx, std::vector<std::string>& args) {
 
     for (const std::string& problem : layoutProblems) *ctx.err << "kelhost ui: " << problem << "\n";
     if (!layoutProblems.empty()) return 1;
-    if (run.initResult < 1) return Error(ctx, "the plug-in added no pages to the sheet");
+    if (run.initResult < 1 || run.pagesAdded == 0)
+        return Error(ctx, "the plug-in added no pages to the sheet");
     for (const std::string& failure : failures) *ctx.err << "kelhost ui: " << failure << "\n";
 
     if (run.sheetResult == 1) {

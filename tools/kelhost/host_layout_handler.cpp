@@ -3,9 +3,13 @@
 #include <iterator>
 
 #include "framework/base/device_description.h"
+#include "framework/base/dxd_singleton.h"
 #include "framework/base/text_helpers.h"
 #include "framework/constraint/constraint_rule.h"
 #include "framework/constraint/cst_handler.h"
+#include "framework/persistence/core_driver_kind.h"
+#include "platform/printcore.h"
+#include "ui/entry/layout_handler.h"
 
 namespace kelhost {
 
@@ -33,6 +37,72 @@ HostFacade::HostFacade(HostPrinterContext& context) : layout_(context.Manager().
     data_.SetLayoutHandler(&layout_);
     data_.SetCstHandler(handler_);
     data_.SetResourceHandler(resources_.get());
+}
+
+HostSheetFacade::HostSheetFacade() = default;
+
+HostSheetFacade::~HostSheetFacade() {
+    // The data manager borrows the others: it lets go of them first.
+    data_.SetDeviceModelMgr(nullptr);
+    data_.SetLayoutHandler(nullptr);
+    data_.SetResourceHandler(nullptr);
+}
+
+bool HostSheetFacade::Open(HANDLE printer, IUnknown* helper, bool ps,
+                           const std::vector<BYTE>& devmode, size_t blockOffset,
+                           std::string& error) {
+    if (helper == nullptr || blockOffset < sizeof(DEVMODEW) || devmode.size() <= blockOffset) {
+        error = "the DEVMODE holds no plug-in block";
+        return false;
+    }
+    Zqpf::SetCoreDriverKind(ps ? Zqpf::kCoreDriverPostScript : Zqpf::kCoreDriverUnidrv);
+    Zqpf::CDeviceDescription_PlugIn* description = nullptr;
+    try {
+        description = Zqpf::CDXDSingleton::GetInstance().GetDescription(printer);
+    } catch (const std::exception& e) {
+        error = std::string("cannot load the printer's description: ") + e.what();
+        return false;
+    }
+    if (description == nullptr) {
+        error = "cannot load the printer's description";
+        return false;
+    }
+    publicDevmode_.assign(devmode.begin(),
+                          devmode.begin() + static_cast<std::ptrdiff_t>(blockOffset));
+    block_.assign(devmode.begin() + static_cast<std::ptrdiff_t>(blockOffset), devmode.end());
+    manager_ = std::make_unique<Zqpf::CDeviceModelMgr>();
+    // The helper outlives the facade: the manager holds its interface
+    // without a reference of its own, as the plug-in's does.
+    if (ps) {
+        IPrintCoreHelperPS* helperPS = nullptr;
+        if (SUCCEEDED(helper->QueryInterface(IID_IPrintCoreHelperPS,
+                                             reinterpret_cast<void**>(&helperPS)))) {
+            helperPS->Release();
+            manager_->SetCoreHelperPS(helperPS);
+        }
+    } else {
+        IPrintCoreHelperUni* helperUni = nullptr;
+        if (SUCCEEDED(helper->QueryInterface(IID_IPrintCoreHelperUni,
+                                             reinterpret_cast<void**>(&helperUni)))) {
+            helperUni->Release();
+            manager_->SetCoreHelperUni(helperUni);
+        }
+    }
+    manager_->SetPrinterHandle(printer);
+    manager_->SetPublicModelSource(reinterpret_cast<DEVMODEW*>(publicDevmode_.data()));
+    manager_->SetDevmode(block_.data());
+    manager_->SetDescription(description);
+    if (FAILED(manager_->Initialize(1))) {
+        error = "cannot initialise the device models";
+        return false;
+    }
+    layout_ = std::make_unique<Zqpf::CLayoutHandler>();
+    layout_->Initialize(description, manager_.get());
+    resources_ = std::make_unique<Zqpf::CResourceHandler>(description->GetBaseFolder());
+    data_.SetDeviceModelMgr(manager_.get());
+    data_.SetLayoutHandler(layout_.get());
+    data_.SetResourceHandler(resources_.get());
+    return true;
 }
 
 int ParseChanges(Context& ctx, const std::vector<std::string>& args, size_t first,

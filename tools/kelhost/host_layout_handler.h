@@ -21,6 +21,10 @@
 #include "framework/devicemodel/ilayout_handler.h"
 #include "host_printer_context.h"
 
+namespace Zqpf {
+class CLayoutHandler;
+}
+
 namespace kelhost {
 
 class HostLayoutHandler : public Zqpf::ILayoutHandler {
@@ -71,6 +75,37 @@ class HostFacade {
     HostLayoutHandler layout_;
     std::unique_ptr<Zqpf::CResourceHandler> resources_;
     Zqpf::ICstHandler* handler_ = nullptr;
+    Zqpf::CDataMgr data_;
+};
+
+// The facade the host checks a sheet's layout over before it shows the
+// sheet (`kelhost ui`): a device-model manager of the host's own over copies
+// of the printer's DEVMODE (its public part and the plug-in's block), the
+// user interface's layout handler over the description, and the resource
+// libraries of the driver's folder.  It is the host's, not the loaded
+// plug-in's: the plug-in's objects stay behind its exports.  It reads only:
+// nothing it does reaches the printer's settings.
+class HostSheetFacade {
+  public:
+    HostSheetFacade();
+    ~HostSheetFacade();
+    HostSheetFacade(const HostSheetFacade&) = delete;
+    HostSheetFacade& operator=(const HostSheetFacade&) = delete;
+
+    // Sets the facade up over the printer, the core driver's helper and the
+    // DEVMODE (the public part of `devmode` and the plug-in's block at
+    // `blockOffset`, both copied).  False, with the reason, when the
+    // description cannot be loaded or the manager does not start.
+    bool Open(HANDLE printer, IUnknown* helper, bool ps, const std::vector<BYTE>& devmode,
+              size_t blockOffset, std::string& error);
+    Zqpf::CDataMgr& DataMgr() { return data_; }
+
+  private:
+    std::vector<BYTE> publicDevmode_;
+    std::vector<BYTE> block_;
+    std::unique_ptr<Zqpf::CDeviceModelMgr> manager_;
+    std::unique_ptr<Zqpf::CLayoutHandler> layout_;
+    std::unique_ptr<Zqpf::CResourceHandler> resources_;
     Zqpf::CDataMgr data_;
 };
 

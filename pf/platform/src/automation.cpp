@@ -192,6 +192,36 @@ const char* MessageName(UINT m) {
             return "TCM_SETCURSEL";
         case TCM_GETCURSEL:
             return "TCM_GETCURSEL";
+        case CB_ADDSTRING:
+            return "CB_ADDSTRING";
+        case CB_INSERTSTRING:
+            return "CB_INSERTSTRING";
+        case CB_RESETCONTENT:
+            return "CB_RESETCONTENT";
+        case CB_SETCURSEL:
+            return "CB_SETCURSEL";
+        case CB_GETCURSEL:
+            return "CB_GETCURSEL";
+        case CB_SHOWDROPDOWN:
+            return "CB_SHOWDROPDOWN";
+        case LB_ADDSTRING:
+            return "LB_ADDSTRING";
+        case LB_RESETCONTENT:
+            return "LB_RESETCONTENT";
+        case LB_SETCURSEL:
+            return "LB_SETCURSEL";
+        case LB_GETCURSEL:
+            return "LB_GETCURSEL";
+        case LVM_INSERTITEMW:
+            return "LVM_INSERTITEMW";
+        case LVM_SETITEMSTATE:
+            return "LVM_SETITEMSTATE";
+        case LVM_DELETEALLITEMS:
+            return "LVM_DELETEALLITEMS";
+        case TVM_INSERTITEMW:
+            return "TVM_INSERTITEMW";
+        case TVM_SELECTITEM:
+            return "TVM_SELECTITEM";
         default:
             return nullptr;
     }
@@ -233,6 +263,22 @@ std::string NotifyName(UINT code) {
             return "NM_SETFOCUS";
         case NM_KILLFOCUS:
             return "NM_KILLFOCUS";
+        case LVN_ITEMCHANGING:
+            return "LVN_ITEMCHANGING";
+        case LVN_ITEMCHANGED:
+            return "LVN_ITEMCHANGED";
+        case LVN_INSERTITEM:
+            return "LVN_INSERTITEM";
+        case LVN_DELETEITEM:
+            return "LVN_DELETEITEM";
+        case LVN_DELETEALLITEMS:
+            return "LVN_DELETEALLITEMS";
+        case LVN_KEYDOWN:
+            return "LVN_KEYDOWN";
+        case TVN_SELCHANGINGW:
+            return "TVN_SELCHANGINGW";
+        case TVN_SELCHANGEDW:
+            return "TVN_SELCHANGEDW";
         default:
             return "code=" + std::to_string(static_cast<int>(code));
     }
@@ -271,6 +317,23 @@ std::string CommandName(HWND control, WORD code) {
     } else if (cls == u"static") {
         if (code == STN_CLICKED) return "STN_CLICKED";
         if (code == STN_DBLCLK) return "STN_DBLCLK";
+    } else if (cls == u"combobox") {
+        static const char* const kCombo[] = {"",
+                                             "CBN_SELCHANGE",
+                                             "CBN_DBLCLK",
+                                             "CBN_SETFOCUS",
+                                             "CBN_KILLFOCUS",
+                                             "CBN_EDITCHANGE",
+                                             "CBN_EDITUPDATE",
+                                             "CBN_DROPDOWN",
+                                             "CBN_CLOSEUP",
+                                             "CBN_SELENDOK",
+                                             "CBN_SELENDCANCEL"};
+        if (code >= 1 && code <= CBN_SELENDCANCEL) return kCombo[code];
+    } else if (cls == u"listbox") {
+        static const char* const kList[] = {
+            "", "LBN_SELCHANGE", "LBN_DBLCLK", "LBN_SELCANCEL", "LBN_SETFOCUS", "LBN_KILLFOCUS"};
+        if (code >= 1 && code <= LBN_KILLFOCUS) return kList[code];
     }
     return "code=" + std::to_string(code);
 }
@@ -484,7 +547,18 @@ std::string DescribeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPa
             const auto* nm = reinterpret_cast<const NMUPDOWN*>(lParam);
             s += " pos=" + std::to_string(nm->iPos) + " delta=" + std::to_string(nm->iDelta);
         }
+        if (hdr->code == LVN_ITEMCHANGING || hdr->code == LVN_ITEMCHANGED) {
+            const auto* nm = reinterpret_cast<const NMLISTVIEW*>(lParam);
+            s += " item=" + std::to_string(nm->iItem) + " state=" + Hex(nm->uOldState) + "->" +
+                 Hex(nm->uNewState);
+        }
         return s;
+    }
+    if (message == WM_DRAWITEM && lParam != 0) {
+        const auto* d = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        return "WM_DRAWITEM id=" + std::to_string(d->CtlID) +
+               " item=" + std::to_string(static_cast<int>(d->itemID)) +
+               " action=" + Hex(d->itemAction) + " state=" + Hex(d->itemState);
     }
     if (message == WM_SETTEXT) {
         std::u16string text;
@@ -557,13 +631,16 @@ void Fail(const std::string& message) {
 }
 
 void Reset() {
-    std::lock_guard<std::mutex> guard(D().lock);
-    D().steps.clear();
-    D().failures.clear();
-    D().first += D().trace.size();
-    D().trace.clear();
-    D().mode = Mode::Strict;
-    D().shift = false;
+    {
+        std::lock_guard<std::mutex> guard(D().lock);
+        D().steps.clear();
+        D().failures.clear();
+        D().first += D().trace.size();
+        D().trace.clear();
+        D().mode = Mode::Strict;
+        D().shift = false;
+    }
+    ForgetMenuAnswers();
 }
 
 void Queue(const std::string& what, Step step) {
@@ -995,6 +1072,159 @@ bool Enabled(HWND window) { return IsWindowEnabled(window) != FALSE; }
 bool Visible(HWND window) { return IsWindowVisible(window) != FALSE; }
 bool Focused(HWND window) { return window != nullptr && GetFocus() == window; }
 
+namespace {
+
+enum class ListKind { None, Combo, List, View, Tree };
+
+ListKind KindOf(HWND control) {
+    const std::u16string cls = pfwin::ToLower(pfwin::ClassNameOf(control));
+    if (cls == u"combobox") return ListKind::Combo;
+    if (cls == u"listbox") return ListKind::List;
+    if (cls == u"syslistview32") return ListKind::View;
+    if (cls == u"systreeview32") return ListKind::Tree;
+    return ListKind::None;
+}
+
+bool Pick(HWND control, ListKind kind, int index, bool twice) {
+    switch (kind) {
+        case ListKind::Combo:
+            return pfwin::ComboPick(control, index);
+        case ListKind::List:
+            return pfwin::ListPick(control, index, twice);
+        case ListKind::View:
+            return pfwin::ListViewPick(control, index, twice);
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+std::vector<std::u16string> Items(HWND control) {
+    switch (KindOf(control)) {
+        case ListKind::Combo:
+            return pfwin::ComboItems(control);
+        case ListKind::List:
+            return pfwin::ListItems(control);
+        case ListKind::View:
+            return pfwin::ListViewRows(control);
+        case ListKind::Tree:
+            return pfwin::TreeViewLines(control);
+        default:
+            return {};
+    }
+}
+
+int Selected(HWND control) {
+    switch (KindOf(control)) {
+        case ListKind::Combo:
+            return static_cast<int>(SendMessageW(control, CB_GETCURSEL, 0, 0));
+        case ListKind::List:
+            return static_cast<int>(SendMessageW(control, LB_GETCURSEL, 0, 0));
+        case ListKind::View:
+            return static_cast<int>(
+                SendMessageW(control, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+        default:
+            return -1;
+    }
+}
+
+bool Select(HWND control, int index) {
+    const ListKind kind = KindOf(control);
+    if (kind == ListKind::None || kind == ListKind::Tree) {
+        Fail("select: " + Name(control) +
+             (kind == ListKind::Tree ? " is a tree: its items are chosen by their text"
+                                     : " is no combo box, list box or list view"));
+        return false;
+    }
+    if (!Reachable(control, "select")) return false;
+    const int count = static_cast<int>(Items(control).size());
+    if (index < 0 || index >= count) {
+        Fail("select " + Name(control) + ": no row " + std::to_string(index) + " (it has " +
+             std::to_string(count) + ")");
+        return false;
+    }
+    Idle();
+    Trace("select " + Name(control) + " row " + std::to_string(index));
+    const bool ok = Pick(control, kind, index, false);
+    Idle();
+    return ok;
+}
+
+bool Select(HWND control, const std::u16string& text) {
+    const ListKind kind = KindOf(control);
+    if (kind == ListKind::Tree) {
+        HTREEITEM item = pfwin::TreeViewFind(control, text);
+        if (item == nullptr) {
+            Fail("select " + Name(control) + ": no item " + TraceText(control, text));
+            return false;
+        }
+        if (!Reachable(control, "select")) return false;
+        Idle();
+        Trace("select " + Name(control) + " item " + TraceText(control, text));
+        const bool ok = pfwin::TreeViewPick(control, item, false);
+        Idle();
+        return ok;
+    }
+    const std::vector<std::u16string> items = Items(control);
+    for (size_t i = 0; i < items.size(); ++i) {
+        // A list view's row goes by its whole line or its first column.
+        const std::u16string first = items[i].substr(0, items[i].find(u'\t'));
+        if (items[i] == text || (kind == ListKind::View && first == text))
+            return Select(control, static_cast<int>(i));
+    }
+    if (kind == ListKind::None) return Select(control, -1);
+    Fail("select " + Name(control) + ": no row " + TraceText(control, text));
+    return false;
+}
+
+bool Dismiss(HWND combo) {
+    if (KindOf(combo) != ListKind::Combo) {
+        Fail("dismiss: " + Name(combo) + " is no combo box");
+        return false;
+    }
+    if (!Reachable(combo, "dismiss")) return false;
+    Idle();
+    Trace("dismiss " + Name(combo));
+    const bool ok = pfwin::ComboDismiss(combo);
+    Idle();
+    return ok;
+}
+
+bool DoubleClick(HWND list, int index) {
+    const ListKind kind = KindOf(list);
+    if (kind != ListKind::List && kind != ListKind::View) {
+        Fail("double-click: " + Name(list) + " is no list box or list view");
+        return false;
+    }
+    if (!Reachable(list, "double-click")) return false;
+    const int count = static_cast<int>(Items(list).size());
+    if (index < 0 || index >= count) {
+        Fail("double-click " + Name(list) + ": no row " + std::to_string(index));
+        return false;
+    }
+    Idle();
+    Trace("double-click " + Name(list) + " row " + std::to_string(index));
+    const bool ok = Pick(list, kind, index, true);
+    Idle();
+    return ok;
+}
+
+bool RightClick(HWND control) {
+    if (!Reachable(control, "right-click")) return false;
+    Idle();
+    RECT client{};
+    GetClientRect(control, &client);
+    const LPARAM at = Point(client.right / 2, client.bottom / 2);
+    Trace("right-click " + Name(control));
+    SendMessageW(control, WM_SETCURSOR, reinterpret_cast<WPARAM>(control),
+                 MAKELPARAM(static_cast<WORD>(HTCLIENT), static_cast<WORD>(WM_RBUTTONDOWN)));
+    SendMessageW(control, WM_RBUTTONDOWN, MK_RBUTTON, at);
+    if (IsWindow(control)) SendMessageW(control, WM_RBUTTONUP, 0, at);
+    Idle();
+    return true;
+}
+
 void Advance(DWORD milliseconds) {
     {
         std::lock_guard<std::mutex> guard(D().lock);
@@ -1170,6 +1400,74 @@ bool ParseStep(const std::string& line, Step& step, std::string& error) {
         };
         return true;
     }
+    if (verb == "select" || verb == "double-click") {
+        if (!want(3)) return false;
+        const std::string sel = Plain(t[1]);
+        const bool quoted = t[2][0] == '\x01';
+        const std::string arg = Plain(t[2]);
+        long long row = -1;
+        const bool byIndex = !quoted && ParseNumber(arg, row) && row >= 0 && row <= 0x7FFFFFFF;
+        if (!quoted && !byIndex) {
+            error = verb + " takes a quoted text or a row number";
+            return false;
+        }
+        const bool twice = verb == "double-click";
+        const std::u16string text = pfwin::Utf16(arg);
+        const int index = static_cast<int>(row);
+        step = [sel, byIndex, index, text, twice]() {
+            HWND w = Find(nullptr, sel);
+            if (w == nullptr) return;
+            if (!twice) {
+                byIndex ? Select(w, index) : Select(w, text);
+                return;
+            }
+            int at = index;
+            if (!byIndex) {
+                const std::vector<std::u16string> items = Items(w);
+                auto it = std::find(items.begin(), items.end(), text);
+                at = it == items.end() ? -1 : static_cast<int>(it - items.begin());
+            }
+            DoubleClick(w, at);
+        };
+        return true;
+    }
+    if (verb == "dismiss" || verb == "right-click") {
+        if (!want(2)) return false;
+        const std::string sel = Plain(t[1]);
+        const bool right = verb == "right-click";
+        step = [sel, right]() {
+            if (HWND w = Find(nullptr, sel)) right ? RightClick(w) : Dismiss(w);
+        };
+        return true;
+    }
+    if (verb == "answer" && t.size() >= 3 && Plain(t[1]) == "menu") {
+        const bool quoted = t[2][0] == '\x01';
+        const std::string first = Plain(t[2]);
+        if (!quoted && first == "dismiss" && t.size() == 3) {
+            step = []() { DismissMenu(); };
+            return true;
+        }
+        if (!quoted && first == "id") {
+            long long id = 0;
+            if (t.size() != 4 || !ParseNumber(Plain(t[3]), id) || id < 0 || id > 0xFFFFFFFFLL) {
+                error = "answer menu id takes one item id";
+                return false;
+            }
+            const UINT value = static_cast<UINT>(id);
+            step = [value]() { AnswerMenuId(value); };
+            return true;
+        }
+        std::vector<std::u16string> path;
+        for (size_t i = 2; i < t.size(); ++i) {
+            if (t[i][0] != '\x01') {
+                error = "answer menu takes quoted item texts, id N or dismiss";
+                return false;
+            }
+            path.push_back(pfwin::Utf16(Plain(t[i])));
+        }
+        step = [path]() { AnswerMenu(path); };
+        return true;
+    }
     if (verb == "answer") {
         if (!want(3)) return false;
         const std::string kind = Plain(t[1]);
@@ -1198,7 +1496,7 @@ bool ParseStep(const std::string& line, Step& step, std::string& error) {
             step = [code]() { AnswerModal(code); };
             return true;
         }
-        error = "unknown kind \"" + kind + "\" (msgbox or dialog)";
+        error = "unknown kind \"" + kind + "\" (msgbox, dialog or menu)";
         return false;
     }
     if (verb == "expect") {

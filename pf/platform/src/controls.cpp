@@ -497,9 +497,13 @@ void RegisterBuiltinControls() {
     Register(UPDOWN_CLASSW, UpDownWindowProc());
     Register(TOOLTIPS_CLASSW, ToolTipProc);
     Register(WC_TABCONTROLW, TabProc);
+    Register(u"ComboBox", ComboBoxWindowProc(), CS_GLOBALCLASS | CS_DBLCLKS);
+    Register(u"ComboLBox", ComboLBoxWindowProc(), CS_GLOBALCLASS | CS_DBLCLKS);
+    Register(u"ListBox", ListBoxWindowProc(), CS_GLOBALCLASS | CS_DBLCLKS);
+    Register(WC_LISTVIEWW, ListViewWindowProc(), CS_GLOBALCLASS | CS_DBLCLKS);
+    Register(WC_TREEVIEWW, TreeViewWindowProc(), CS_GLOBALCLASS | CS_DBLCLKS);
     for (const char16_t* name :
-         {u"ComboBox", u"ListBox", u"ComboLBox", u"msctls_trackbar32", u"SysListView32",
-          u"SysTreeView32", u"SysDateTimePick32", u"SysHeader32", u"ScrollBar"})
+         {u"msctls_trackbar32", u"SysDateTimePick32", u"SysHeader32", u"ScrollBar"})
         Register(name, PlainControlProc, CS_GLOBALCLASS | CS_DBLCLKS);
 }
 

@@ -2030,3 +2030,11 @@ void PfClearDrawnItems(HDC dc) {
     std::lock_guard<std::mutex> guard(Lock());
     if (DcState* s = StateOf(dc)) s->items.clear();
 }
+
+bool PfGdiRecordItem(HDC dc, const PfDrawnItem& item) {
+    std::lock_guard<std::mutex> guard(Lock());
+    DcState* s = StateOf(dc);
+    if (s == nullptr) return false;
+    s->items.push_back(item);
+    return true;
+}

@@ -14,6 +14,9 @@
 bool PfGdiIsContext(HDC dc);
 // Drops the drawing state of a context that is being deleted.
 void PfGdiForgetContext(HDC dc);
+// Records a drawn item on a context (the icon calls use it); false for a
+// context that is none.
+bool PfGdiRecordItem(HDC dc, const PfDrawnItem& item);
 // Starts the drawing state of a printer context with a driver: its
 // resolution and that drawing goes to the driver.
 void PfGdiMarkDriverContext(HDC dc, int dpiX, int dpiY);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/window.h"
 
@@ -69,6 +70,32 @@ void RegisterDialogClass();
 // The procedures of the Edit and the Up-down (edit.cpp, updown.cpp).
 WNDPROC EditWindowProc();
 WNDPROC UpDownWindowProc();
+// The procedures of the ComboBox, its dropped list and the ListBox
+// (combobox.cpp, listbox.cpp).
+WNDPROC ComboBoxWindowProc();
+WNDPROC ComboLBoxWindowProc();
+WNDPROC ListBoxWindowProc();
+// WM_DRAWITEM for an owner-drawn combo's field and dropped rows.
+int DrawComboItems(HWND combo);
+// The user's pick of a combo's row with the mouse (dropping the list
+// first), a dismissal of its list, and its items' texts.
+bool ComboPick(HWND combo, int index);
+bool ComboDismiss(HWND combo);
+std::vector<std::u16string> ComboItems(HWND combo);
+// A click on a list box's row (scrolled into view first); its items.
+bool ListPick(HWND list, int index, bool doubleClick);
+std::vector<std::u16string> ListItems(HWND list);
+// The ListView and the TreeView (listview.cpp, treeview.cpp): their
+// procedures, a click on a row or item (brought into view first), and
+// their rows as text (a list view's columns joined by tabs; a tree's items
+// depth-first, indented two spaces a level).
+WNDPROC ListViewWindowProc();
+WNDPROC TreeViewWindowProc();
+bool ListViewPick(HWND view, int index, bool doubleClick);
+std::vector<std::u16string> ListViewRows(HWND view);
+bool TreeViewPick(HWND tree, HTREEITEM item, bool doubleClick);
+std::vector<std::u16string> TreeViewLines(HWND tree);
+HTREEITEM TreeViewFind(HWND tree, const std::u16string& text);
 // The up and down keys in the buddy of a UDS_ARROWKEYS up-down step it;
 // false when the window is no such buddy.
 bool SpinFromBuddy(HWND buddy, int direction);

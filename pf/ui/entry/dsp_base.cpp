@@ -64,23 +64,8 @@ void CMsgInfo::PostRefresh() {
 
 // ---- Layout look-ups ------------------------------------------------------------------
 
-bool GetLayoutResourceId(IDataMgr* data, const std::string& element, const std::string& attribute,
-                         std::u16string& library, UINT& id) {
-    if (data == nullptr || element.empty()) return false;
-    std::vector<std::string> values;
-    try {
-        if (data->GetLayoutResource(element, attribute, 0, values) != S_OK) return false;
-    } catch (const std::invalid_argument&) {
-        return false;
-    }
-    if (values.size() < 2) return false;
-    char* end = nullptr;
-    const unsigned long number = std::strtoul(values[1].c_str(), &end, 10);
-    if (end == values[1].c_str() || *end != 0 || number > 0xFFFFFFFFul) return false;
-    library = Utf8ToWide(values[0]);
-    id = static_cast<UINT>(number);
-    return true;
-}
+// GetLayoutResourceId lives with the layout check (layout_check.cpp), which
+// the host links without the rest of the plug-in.
 
 // ---- CDspBase --------------------------------------------------------------------------
 

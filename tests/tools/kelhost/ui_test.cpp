@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -108,6 +109,13 @@ TEST_F(UiCommandTest, BadScriptsNameTheLine) {
     EXPECT_EQ(control.exitCode, 1) << Said(control);
     EXPECT_NE(control.err.find("CHK_T013_NoSuchBox"), std::string::npos) << control.err;
 
+    // A row that a combo box does not have is refused by name.
+    ProcessResult row = Kelhost(
+        {"ui", kPrinter, "document", "--script", Script("select CMB_T013_Duplex 5\ncancel\n")});
+    EXPECT_EQ(row.exitCode, 1) << Said(row);
+    EXPECT_NE(row.err.find("CMB_T013_Duplex"), std::string::npos) << row.err;
+    EXPECT_NE(row.err.find("no row 5"), std::string::npos) << row.err;
+
     // A failed line that sets a text names the line, never the text.
     ProcessResult secret = Kelhost({"ui", kPrinter, "document", "--script",
                                     Script("set EDT_T004_NoSuchBox \"s3cret-77\"\ncancel\n")});
@@ -196,6 +204,42 @@ TEST_F(UiCommandTest, TypedPasswordsAppearInNoOutputLogOrFile) {
         }
     }
     EXPECT_GT(files, 0u);
+}
+
+// The sheet comes from the plug-in's shared object, loaded as the core
+// driver loads it: a copy of the module elsewhere serves as well, and
+// without the module the command says which file it could not load.
+TEST_F(UiCommandTest, PlugInIsLoadedFromItsSharedObject) {
+    const fs::path copy = fs::path(machine_.root()) / "plugins" / "libkelui-copy.so";
+    fs::create_directories(copy.parent_path());
+    fs::copy_file(KEL_UI_LIBRARY_PATH, copy);
+    struct PluginPath {
+        explicit PluginPath(const std::string& path) { setenv("KEL_UI_PLUGIN", path.c_str(), 1); }
+        ~PluginPath() { unsetenv("KEL_UI_PLUGIN"); }
+    };
+    {
+        PluginPath path(copy.string());
+        ProcessResult r = Kelhost({"ui", kPrinter, "document", "--show"});
+        ASSERT_EQ(r.exitCode, 0) << Said(r);
+        EXPECT_NE(r.out.find("[CHK_T013_Collate]"), std::string::npos) << r.out;
+    }
+    fs::remove(copy);
+    {
+        PluginPath path(copy.string());
+        ProcessResult r = Kelhost({"ui", kPrinter, "document", "--show"});
+        EXPECT_EQ(r.exitCode, 1) << Said(r);
+        EXPECT_NE(r.err.find("cannot load the user-interface plug-in " + copy.string()),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.out.find("page 1"), std::string::npos) << r.out;
+    }
+    // A shared object that is no plug-in of this kind is refused by name.
+    {
+        PluginPath path(KEL_UI_NOT_A_PLUGIN_PATH);
+        ProcessResult r = Kelhost({"ui", kPrinter, "device"});
+        EXPECT_EQ(r.exitCode, 1) << Said(r);
+        EXPECT_NE(r.err.find("exports no DllGetClassObject"), std::string::npos) << r.err;
+    }
 }
 
 }  // namespace

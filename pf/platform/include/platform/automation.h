@@ -145,6 +145,39 @@ void AnswerMessageBox(int button, bool tick = false);
 // Top) and then runs `then` (if any) inside it.
 void ExpectModal(const std::string& selector, Step then = nullptr);
 
+// ---- Combo boxes, list boxes, menus -------------------------------------------
+// Picks a row of a combo box with the mouse (the list drops first:
+// CBN_DROPDOWN, then CBN_SELCHANGE when the selection moves, CBN_SELENDOK,
+// CBN_CLOSEUP) or clicks a row of a list box or list view, or an item of a
+// tree view (each scrolled into view first).  By index, or by the row's
+// exact text (a list view's first column or its whole row; a tree's items
+// by text only).  An index outside the rows, or a text no row has, is a
+// failure that names the control and changes nothing.
+bool Select(HWND control, int index);
+bool Select(HWND control, const std::u16string& text);
+// Drops a combo's list and dismisses it (CBN_SELENDCANCEL, CBN_CLOSEUP).
+bool Dismiss(HWND combo);
+// A double click on a list box's row (LBN_DBLCLK with LBS_NOTIFY) or a
+// list view's (NM_DBLCLK).
+bool DoubleClick(HWND list, int index);
+// A right click in the middle of the control (its WM_CONTEXTMENU follows).
+bool RightClick(HWND control);
+// The rows' texts of a combo box, list box or list view (columns joined by
+// tabs) or a tree view's items (depth-first, two spaces of indent a level),
+// and the selected row (-1; a tree answers -1: ask it TVGN_CARET).
+std::vector<std::u16string> Items(HWND control);
+int Selected(HWND control);
+// The answers of the next TrackPopupMenu calls, in order: the item by its
+// path of texts ("&" marks and accelerators left out), by its id, or a
+// dismissal (an empty path dismisses too).
+void AnswerMenu(const std::vector<std::u16string>& path);
+void AnswerMenuId(UINT id);
+void DismissMenu();
+// What the last TrackPopupMenu showed (PfMenuLines), and the answers not
+// used yet forgotten (Reset does it too).
+std::vector<std::string> LastMenu();
+void ForgetMenuAnswers();
+
 // ---- Queries ----------------------------------------------------------------
 std::u16string Text(HWND window);
 bool Checked(HWND window);
@@ -181,8 +214,11 @@ std::string TraceText(HWND window, const std::u16string& text);
 //   | focus SEL | type SEL "text" | paste SEL "text" | spin SEL N (+up, -down)
 //   | alt L | key up|down|left|right|enter|escape|space|home|end|delete|backspace
 //   | tab | shift-tab | sheet-tab N|"title" | ok | apply | cancel
-//   | answer msgbox ok|cancel|yes|no|N | answer dialog N | expect SEL
-//   | advance MS
+//   | select SEL "text"|N | dismiss SEL | double-click SEL "text"|N (N: a row)
+//   | right-click SEL
+//   | answer msgbox ok|cancel|yes|no|N | answer dialog N
+//   | answer menu "text" ["text" ...] | answer menu id N | answer menu dismiss
+//   | expect SEL | advance MS
 // SEL as for Find, relative to the innermost modal window (or the current
 // sheet).  False with the reason (naming the verb or the selector) for an
 // unknown verb or a malformed line; a control that is missing when the

@@ -1,11 +1,12 @@
 // The built-in controls as far as they are built: Button (push, default,
 // check box, auto check box, radio, auto radio, group box), Static (text,
 // SS_NOTIFY, icon and bitmap pictures), the single-line Edit, the Up-down,
-// the tool tip and the tab control of the property-sheet frame.  The other
-// built-in classes ("ComboBox", "ListBox", "msctls_trackbar32",
-// "SysListView32", "SysTreeView32", "SysDateTimePick32") exist so templates
-// that name them can be created; they keep their text and font, and answer
-// 0 to their own messages until they are built.
+// the tool tip, the tab control of the property-sheet frame, the ComboBox
+// (with its "ComboLBox" list), the ListBox, the ListView (report view) and
+// the TreeView.  The other built-in classes ("msctls_trackbar32",
+// "SysDateTimePick32") exist so templates that name them can be created;
+// they keep their text and font, and answer 0 to their own messages until
+// they are built.
 //
 // Input: a button takes the focus when pressed and clicks on a release
 // inside its rectangle; a release outside cancels the click.  An auto check
@@ -337,3 +338,547 @@ struct TCITEMW {
 std::u16string PfToolTipText(HWND toolTip, HWND toolWindow, UINT_PTR toolId, bool* found = nullptr);
 // The tools of a tool tip, as (window, id) pairs, in the order added.
 int PfToolTipToolCount(HWND toolTip);
+
+// ---- Owner-drawn items ------------------------------------------------------
+// WM_DRAWITEM's record: the control asks its parent to draw one item (wParam
+// is the control's id).  The context is the screen's; the record and the
+// context are valid during the call only.
+constexpr UINT ODT_MENU = 1;
+constexpr UINT ODT_LISTBOX = 2;
+constexpr UINT ODT_COMBOBOX = 3;
+constexpr UINT ODT_BUTTON = 4;
+constexpr UINT ODT_STATIC = 5;
+constexpr UINT ODA_DRAWENTIRE = 0x0001;
+constexpr UINT ODA_SELECT = 0x0002;
+constexpr UINT ODA_FOCUS = 0x0004;
+constexpr UINT ODS_SELECTED = 0x0001;
+constexpr UINT ODS_GRAYED = 0x0002;
+constexpr UINT ODS_DISABLED = 0x0004;
+constexpr UINT ODS_CHECKED = 0x0008;
+constexpr UINT ODS_FOCUS = 0x0010;
+constexpr UINT ODS_DEFAULT = 0x0020;
+constexpr UINT ODS_COMBOBOXEDIT = 0x1000;
+struct DRAWITEMSTRUCT {
+    UINT CtlType;
+    UINT CtlID;
+    UINT itemID;
+    UINT itemAction;
+    UINT itemState;
+    HWND hwndItem;
+    HDC hDC;
+    RECT rcItem;
+    ULONG_PTR itemData;
+};
+static_assert(sizeof(DRAWITEMSTRUCT) == 64);
+using LPDRAWITEMSTRUCT = DRAWITEMSTRUCT*;
+
+// Sends WM_DRAWITEM for what an owner-drawn combo box or list box shows now,
+// as a paint of it would: a combo's field (ODS_COMBOBOXEDIT) and, while it
+// is dropped, the visible rows of its list; a list box's visible rows.
+// Rows are those from the top index down to the list's height, so the work
+// never grows with the number of items.  Answers the number of items drawn
+// (0 for a control that is not owner-drawn, or no such control).
+int PfDrawOwnerItems(HWND control);
+
+// ---- ComboBox -----------------------------------------------------------------
+// Kinds: CBS_DROPDOWNLIST (a field showing the selection), CBS_DROPDOWN (an
+// "Edit" child, id 1001, the combo's last child), CBS_SIMPLE (the edit and
+// a list always shown); CBS_OWNERDRAWFIXED asks the parent to draw.  The
+// dropped list is a "ComboLBox" popup owned by the combo (not a child),
+// made when first needed and destroyed with the combo.
+//
+// Notifications (WM_COMMAND to the parent, in this order):
+//  - a pick with the mouse: CBN_DROPDOWN when it drops, then CBN_SELCHANGE,
+//    CBN_SELENDOK, CBN_CLOSEUP;
+//  - a dismissed list (a click outside, Esc, the focus leaving):
+//    CBN_SELENDCANCEL, CBN_CLOSEUP;
+//  - a key that moves the selection while the list is closed (up, down,
+//    page up and down, home and end on a drop-down list, a letter):
+//    CBN_SELCHANGE, CBN_SELENDOK;
+//  - typing in the edit: CBN_EDITUPDATE, CBN_EDITCHANGE (never for text the
+//    combo itself puts there);
+//  - CBN_SETFOCUS and CBN_KILLFOCUS when the focus enters or leaves the
+//    whole combo (its edit included).
+// CB_SETCURSEL, CB_SELECTSTRING and CB_SHOWDROPDOWN send none of the
+// selection notifications.  An index outside the items answers CB_ERR and
+// changes nothing (CB_SETCURSEL with -1 empties the selection and also
+// answers CB_ERR).
+constexpr DWORD CBS_SIMPLE = 0x0001;
+constexpr DWORD CBS_DROPDOWN = 0x0002;
+constexpr DWORD CBS_DROPDOWNLIST = 0x0003;
+constexpr DWORD CBS_OWNERDRAWFIXED = 0x0010;
+constexpr DWORD CBS_OWNERDRAWVARIABLE = 0x0020;
+constexpr DWORD CBS_AUTOHSCROLL = 0x0040;
+constexpr DWORD CBS_OEMCONVERT = 0x0080;
+constexpr DWORD CBS_SORT = 0x0100;
+constexpr DWORD CBS_HASSTRINGS = 0x0200;
+constexpr DWORD CBS_NOINTEGRALHEIGHT = 0x0400;
+constexpr DWORD CBS_DISABLENOSCROLL = 0x0800;
+constexpr DWORD CBS_UPPERCASE = 0x2000;
+constexpr DWORD CBS_LOWERCASE = 0x4000;
+
+constexpr UINT CB_GETEDITSEL = 0x0140;
+constexpr UINT CB_LIMITTEXT = 0x0141;
+constexpr UINT CB_SETEDITSEL = 0x0142;
+constexpr UINT CB_ADDSTRING = 0x0143;
+constexpr UINT CB_DELETESTRING = 0x0144;
+constexpr UINT CB_GETCOUNT = 0x0146;
+constexpr UINT CB_GETCURSEL = 0x0147;
+constexpr UINT CB_GETLBTEXT = 0x0148;
+constexpr UINT CB_GETLBTEXTLEN = 0x0149;
+constexpr UINT CB_INSERTSTRING = 0x014A;
+constexpr UINT CB_RESETCONTENT = 0x014B;
+constexpr UINT CB_FINDSTRING = 0x014C;
+constexpr UINT CB_SELECTSTRING = 0x014D;
+constexpr UINT CB_SETCURSEL = 0x014E;
+constexpr UINT CB_SHOWDROPDOWN = 0x014F;
+constexpr UINT CB_GETITEMDATA = 0x0150;
+constexpr UINT CB_SETITEMDATA = 0x0151;
+constexpr UINT CB_GETDROPPEDCONTROLRECT = 0x0152;
+constexpr UINT CB_SETITEMHEIGHT = 0x0153;
+constexpr UINT CB_GETITEMHEIGHT = 0x0154;
+constexpr UINT CB_SETEXTENDEDUI = 0x0155;
+constexpr UINT CB_GETEXTENDEDUI = 0x0156;
+constexpr UINT CB_GETDROPPEDSTATE = 0x0157;
+constexpr UINT CB_FINDSTRINGEXACT = 0x0158;
+constexpr UINT CB_GETTOPINDEX = 0x015B;
+constexpr UINT CB_SETTOPINDEX = 0x015C;
+constexpr UINT CB_GETDROPPEDWIDTH = 0x015F;
+constexpr UINT CB_SETDROPPEDWIDTH = 0x0160;
+constexpr UINT CB_GETCOMBOBOXINFO = 0x0164;
+constexpr UINT CBM_FIRST = 0x1700;
+constexpr UINT CB_SETMINVISIBLE = CBM_FIRST + 1;
+constexpr UINT CB_GETMINVISIBLE = CBM_FIRST + 2;
+constexpr LRESULT CB_OKAY = 0;
+constexpr LRESULT CB_ERR = -1;
+constexpr LRESULT CB_ERRSPACE = -2;
+
+constexpr WORD CBN_ERRSPACE = static_cast<WORD>(-1);
+constexpr WORD CBN_SELCHANGE = 1;
+constexpr WORD CBN_DBLCLK = 2;
+constexpr WORD CBN_SETFOCUS = 3;
+constexpr WORD CBN_KILLFOCUS = 4;
+constexpr WORD CBN_EDITCHANGE = 5;
+constexpr WORD CBN_EDITUPDATE = 6;
+constexpr WORD CBN_DROPDOWN = 7;
+constexpr WORD CBN_CLOSEUP = 8;
+constexpr WORD CBN_SELENDOK = 9;
+constexpr WORD CBN_SELENDCANCEL = 10;
+
+// The id of a drop-down combo's edit child.
+constexpr int kComboEditId = 1001;
+
+constexpr DWORD STATE_SYSTEM_PRESSED = 0x00000008;
+constexpr DWORD STATE_SYSTEM_INVISIBLE = 0x00008000;
+struct COMBOBOXINFO {
+    DWORD cbSize;
+    RECT rcItem;
+    RECT rcButton;
+    DWORD stateButton;
+    HWND hwndCombo;
+    HWND hwndItem;
+    HWND hwndList;
+};
+static_assert(sizeof(COMBOBOXINFO) == 64);
+using PCOMBOBOXINFO = COMBOBOXINFO*;
+// FALSE for a window that is no combo box, or a record of another size.
+// hwndItem is the edit of a combo that has one, else the combo itself.
+BOOL GetComboBoxInfo(HWND combo, PCOMBOBOXINFO info);
+
+// ---- ListBox ----------------------------------------------------------------
+// Single selection.  A click on a row selects it; with LBS_NOTIFY the parent
+// then gets LBN_SELCHANGE (for the user's changes only, never for
+// LB_SETCURSEL) and LBN_DBLCLK for a double click.  Up, down, page up and
+// down, home and end move the selection (LBN_SELCHANGE with LBS_NOTIFY) and
+// keep it in view.  LBS_OWNERDRAWFIXED asks the parent to draw the visible
+// rows (PfDrawOwnerItems).
+constexpr DWORD LBS_NOTIFY = 0x0001;
+constexpr DWORD LBS_SORT = 0x0002;
+constexpr DWORD LBS_NOREDRAW = 0x0004;
+constexpr DWORD LBS_MULTIPLESEL = 0x0008;
+constexpr DWORD LBS_OWNERDRAWFIXED = 0x0010;
+constexpr DWORD LBS_OWNERDRAWVARIABLE = 0x0020;
+constexpr DWORD LBS_HASSTRINGS = 0x0040;
+constexpr DWORD LBS_USETABSTOPS = 0x0080;
+constexpr DWORD LBS_NOINTEGRALHEIGHT = 0x0100;
+constexpr DWORD LBS_WANTKEYBOARDINPUT = 0x0400;
+constexpr DWORD LBS_DISABLENOSCROLL = 0x1000;
+constexpr DWORD LBS_NOSEL = 0x4000;
+
+constexpr UINT LB_ADDSTRING = 0x0180;
+constexpr UINT LB_INSERTSTRING = 0x0181;
+constexpr UINT LB_DELETESTRING = 0x0182;
+constexpr UINT LB_RESETCONTENT = 0x0184;
+constexpr UINT LB_SETSEL = 0x0185;
+constexpr UINT LB_SETCURSEL = 0x0186;
+constexpr UINT LB_GETSEL = 0x0187;
+constexpr UINT LB_GETCURSEL = 0x0188;
+constexpr UINT LB_GETTEXT = 0x0189;
+constexpr UINT LB_GETTEXTLEN = 0x018A;
+constexpr UINT LB_GETCOUNT = 0x018B;
+constexpr UINT LB_SELECTSTRING = 0x018C;
+constexpr UINT LB_GETTOPINDEX = 0x018E;
+constexpr UINT LB_FINDSTRING = 0x018F;
+constexpr UINT LB_SETTOPINDEX = 0x0197;
+constexpr UINT LB_GETITEMRECT = 0x0198;
+constexpr UINT LB_GETITEMDATA = 0x0199;
+constexpr UINT LB_SETITEMDATA = 0x019A;
+constexpr UINT LB_SETITEMHEIGHT = 0x01A0;
+constexpr UINT LB_GETITEMHEIGHT = 0x01A1;
+constexpr UINT LB_FINDSTRINGEXACT = 0x01A2;
+constexpr UINT LB_ITEMFROMPOINT = 0x01A9;
+constexpr UINT LB_GETLISTBOXINFO = 0x01B2;
+constexpr LRESULT LB_OKAY = 0;
+constexpr LRESULT LB_ERR = -1;
+constexpr LRESULT LB_ERRSPACE = -2;
+
+constexpr WORD LBN_ERRSPACE = static_cast<WORD>(-2);
+constexpr WORD LBN_SELCHANGE = 1;
+constexpr WORD LBN_DBLCLK = 2;
+constexpr WORD LBN_SELCANCEL = 3;
+constexpr WORD LBN_SETFOCUS = 4;
+constexpr WORD LBN_KILLFOCUS = 5;
+
+// The rows a list box (or a combo's dropped list) shows at once.
+DWORD GetListBoxInfo(HWND list);
+// The vertical scroll bar of a list box: shown or hidden (the layer keeps
+// the flag; nothing is drawn).  FALSE for a window that is none.
+constexpr int SB_HORZ = 0;
+constexpr int SB_VERT = 1;
+constexpr int SB_CTL = 2;
+constexpr int SB_BOTH = 3;
+BOOL ShowScrollBar(HWND window, int bar, BOOL show);
+// Whether ShowScrollBar last showed the window's vertical bar.
+bool PfScrollBarShown(HWND window);
+
+// ---- ListView (report view) ---------------------------------------------------
+// Rows with one text per column, a state (LVIS_*), an image index and an
+// lParam; columns with a width.  Every real change of a row's state, made
+// by the user or by a message, sends LVN_ITEMCHANGING (a nonzero answer
+// refuses it) and then LVN_ITEMCHANGED; a state set to what it is sends
+// nothing.  With LVS_SINGLESEL selecting a row deselects the others first.
+// A click selects and focuses the row under it (or deselects all on no
+// row) and then sends NM_CLICK; a double click NM_DBLCLK; every key sends
+// LVN_KEYDOWN first, then up, down, home and end move the focus and the
+// selection.  Rows are 17 pixels high below a 24-pixel header (none with
+// LVS_NOCOLUMNHEADER).  The list view's tool tip (LVM_GETTOOLTIPS) has one
+// tool, the list itself (TTF_IDISHWND, callback text), so asking it sends
+// TTN_GETDISPINFOW to the list window.
+constexpr const char16_t* WC_LISTVIEWW = u"SysListView32";
+constexpr DWORD LVS_ICON = 0x0000;
+constexpr DWORD LVS_REPORT = 0x0001;
+constexpr DWORD LVS_SMALLICON = 0x0002;
+constexpr DWORD LVS_LIST = 0x0003;
+constexpr DWORD LVS_TYPEMASK = 0x0003;
+constexpr DWORD LVS_SINGLESEL = 0x0004;
+constexpr DWORD LVS_SHOWSELALWAYS = 0x0008;
+constexpr DWORD LVS_SORTASCENDING = 0x0010;
+constexpr DWORD LVS_NOSCROLL = 0x2000;
+constexpr DWORD LVS_NOCOLUMNHEADER = 0x4000;
+constexpr DWORD LVS_NOSORTHEADER = 0x8000;
+
+constexpr DWORD LVS_EX_GRIDLINES = 0x00000001;
+constexpr DWORD LVS_EX_CHECKBOXES = 0x00000004;
+constexpr DWORD LVS_EX_FULLROWSELECT = 0x00000020;
+constexpr DWORD LVS_EX_INFOTIP = 0x00000400;
+constexpr DWORD LVS_EX_LABELTIP = 0x00004000;
+
+constexpr UINT LVM_FIRST = 0x1000;
+constexpr UINT LVM_GETIMAGELIST = LVM_FIRST + 2;
+constexpr UINT LVM_SETIMAGELIST = LVM_FIRST + 3;
+constexpr UINT LVM_GETITEMCOUNT = LVM_FIRST + 4;
+constexpr UINT LVM_DELETEITEM = LVM_FIRST + 8;
+constexpr UINT LVM_DELETEALLITEMS = LVM_FIRST + 9;
+constexpr UINT LVM_GETNEXTITEM = LVM_FIRST + 12;
+constexpr UINT LVM_GETITEMRECT = LVM_FIRST + 14;
+constexpr UINT LVM_HITTEST = LVM_FIRST + 18;
+constexpr UINT LVM_ENSUREVISIBLE = LVM_FIRST + 19;
+constexpr UINT LVM_DELETECOLUMN = LVM_FIRST + 28;
+constexpr UINT LVM_GETCOLUMNWIDTH = LVM_FIRST + 29;
+constexpr UINT LVM_SETCOLUMNWIDTH = LVM_FIRST + 30;
+constexpr UINT LVM_GETTOPINDEX = LVM_FIRST + 39;
+constexpr UINT LVM_GETCOUNTPERPAGE = LVM_FIRST + 40;
+constexpr UINT LVM_SETITEMSTATE = LVM_FIRST + 43;
+constexpr UINT LVM_GETITEMSTATE = LVM_FIRST + 44;
+constexpr UINT LVM_GETSELECTEDCOUNT = LVM_FIRST + 50;
+constexpr UINT LVM_SETEXTENDEDLISTVIEWSTYLE = LVM_FIRST + 54;
+constexpr UINT LVM_GETEXTENDEDLISTVIEWSTYLE = LVM_FIRST + 55;
+constexpr UINT LVM_GETITEMW = LVM_FIRST + 75;
+constexpr UINT LVM_SETITEMW = LVM_FIRST + 76;
+constexpr UINT LVM_INSERTITEMW = LVM_FIRST + 77;
+constexpr UINT LVM_GETTOOLTIPS = LVM_FIRST + 78;
+constexpr UINT LVM_GETCOLUMNW = LVM_FIRST + 95;
+constexpr UINT LVM_INSERTCOLUMNW = LVM_FIRST + 97;
+constexpr UINT LVM_GETITEMTEXTW = LVM_FIRST + 115;
+constexpr UINT LVM_SETITEMTEXTW = LVM_FIRST + 116;
+
+constexpr UINT LVIF_TEXT = 0x0001;
+constexpr UINT LVIF_IMAGE = 0x0002;
+constexpr UINT LVIF_PARAM = 0x0004;
+constexpr UINT LVIF_STATE = 0x0008;
+constexpr UINT LVIS_FOCUSED = 0x0001;
+constexpr UINT LVIS_SELECTED = 0x0002;
+constexpr UINT LVIS_CUT = 0x0004;
+constexpr UINT LVIS_DROPHILITED = 0x0008;
+constexpr UINT LVIS_OVERLAYMASK = 0x0F00;
+constexpr UINT LVIS_STATEIMAGEMASK = 0xF000;
+constexpr UINT INDEXTOSTATEIMAGEMASK(UINT i) { return i << 12; }
+
+constexpr UINT LVNI_ALL = 0x0000;
+constexpr UINT LVNI_FOCUSED = 0x0001;
+constexpr UINT LVNI_SELECTED = 0x0002;
+
+constexpr int LVSCW_AUTOSIZE = -1;
+constexpr int LVSCW_AUTOSIZE_USEHEADER = -2;
+constexpr int LVSIL_NORMAL = 0;
+constexpr int LVSIL_SMALL = 1;
+constexpr int LVSIL_STATE = 2;
+
+constexpr UINT LVCF_FMT = 0x0001;
+constexpr UINT LVCF_WIDTH = 0x0002;
+constexpr UINT LVCF_TEXT = 0x0004;
+constexpr UINT LVCF_SUBITEM = 0x0008;
+constexpr int LVCFMT_LEFT = 0x0000;
+constexpr int LVCFMT_RIGHT = 0x0001;
+constexpr int LVCFMT_CENTER = 0x0002;
+
+struct LVITEMW {
+    UINT mask;
+    int iItem;
+    int iSubItem;
+    UINT state;
+    UINT stateMask;
+    LPWSTR pszText;
+    int cchTextMax;
+    int iImage;
+    LPARAM lParam;
+    int iIndent;
+    int iGroupId;
+    UINT cColumns;
+    UINT* puColumns;
+    int* piColFmt;
+    int iGroup;
+};
+static_assert(sizeof(LVITEMW) == 88);
+using LPLVITEMW = LVITEMW*;
+
+struct LVCOLUMNW {
+    UINT mask;
+    int fmt;
+    int cx;
+    LPWSTR pszText;
+    int cchTextMax;
+    int iSubItem;
+    int iImage;
+    int iOrder;
+    int cxMin;
+    int cxDefault;
+    int cxIdeal;
+};
+static_assert(sizeof(LVCOLUMNW) == 56);
+
+constexpr UINT LVHT_NOWHERE = 0x0001;
+constexpr UINT LVHT_ONITEMICON = 0x0002;
+constexpr UINT LVHT_ONITEMLABEL = 0x0004;
+constexpr UINT LVHT_ONITEMSTATEICON = 0x0008;
+constexpr UINT LVHT_ONITEM = LVHT_ONITEMICON | LVHT_ONITEMLABEL | LVHT_ONITEMSTATEICON;
+constexpr UINT LVHT_ABOVE = 0x0008;
+constexpr UINT LVHT_BELOW = 0x0010;
+constexpr UINT LVHT_TORIGHT = 0x0020;
+constexpr UINT LVHT_TOLEFT = 0x0040;
+struct LVHITTESTINFO {
+    POINT pt;
+    UINT flags;
+    int iItem;
+    int iSubItem;
+    int iGroup;
+};
+static_assert(sizeof(LVHITTESTINFO) == 24);
+
+constexpr UINT LVN_FIRST = static_cast<UINT>(-100);
+constexpr UINT LVN_ITEMCHANGING = LVN_FIRST - 0;
+constexpr UINT LVN_ITEMCHANGED = LVN_FIRST - 1;
+constexpr UINT LVN_INSERTITEM = LVN_FIRST - 2;
+constexpr UINT LVN_DELETEITEM = LVN_FIRST - 3;
+constexpr UINT LVN_DELETEALLITEMS = LVN_FIRST - 4;
+constexpr UINT LVN_COLUMNCLICK = LVN_FIRST - 8;
+constexpr UINT LVN_KEYDOWN = LVN_FIRST - 55;
+constexpr UINT LVIF_DI_SETITEM = 0x1000;
+
+struct NMLISTVIEW {
+    NMHDR hdr;
+    int iItem;
+    int iSubItem;
+    UINT uNewState;
+    UINT uOldState;
+    UINT uChanged;
+    POINT ptAction;
+    LPARAM lParam;
+};
+static_assert(sizeof(NMLISTVIEW) == 64);
+using LPNMLISTVIEW = NMLISTVIEW*;
+
+struct NMITEMACTIVATE {
+    NMHDR hdr;
+    int iItem;
+    int iSubItem;
+    UINT uNewState;
+    UINT uOldState;
+    UINT uChanged;
+    POINT ptAction;
+    LPARAM lParam;
+    UINT uKeyFlags;
+};
+static_assert(sizeof(NMITEMACTIVATE) == 72);
+
+#pragma pack(push, 1)
+struct NMLVKEYDOWN {
+    NMHDR hdr;
+    WORD wVKey;
+    UINT flags;
+};
+#pragma pack(pop)
+static_assert(sizeof(NMLVKEYDOWN) == 30);
+using LPNMLVKEYDOWN = NMLVKEYDOWN*;
+
+// ---- TreeView -----------------------------------------------------------------
+// Items under a root, each with its children in order; the selection (the
+// caret) and expanded states.  A click on an item selects it
+// (TVN_SELCHANGINGW, refused by a nonzero answer, then TVN_SELCHANGEDW) and
+// sends NM_CLICK; a double click NM_DBLCLK.  Items are 17 pixels high; the
+// visible items are the roots and the children of expanded items.  A stale
+// item handle fails safely.  Nesting is bounded (64 levels).
+constexpr const char16_t* WC_TREEVIEWW = u"SysTreeView32";
+struct TREEITEM_;
+using HTREEITEM = TREEITEM_*;
+inline HTREEITEM const TVI_ROOT = reinterpret_cast<HTREEITEM>(static_cast<LONG_PTR>(-0x10000));
+inline HTREEITEM const TVI_FIRST = reinterpret_cast<HTREEITEM>(static_cast<LONG_PTR>(-0x0FFFF));
+inline HTREEITEM const TVI_LAST = reinterpret_cast<HTREEITEM>(static_cast<LONG_PTR>(-0x0FFFE));
+inline HTREEITEM const TVI_SORT = reinterpret_cast<HTREEITEM>(static_cast<LONG_PTR>(-0x0FFFD));
+
+constexpr DWORD TVS_HASBUTTONS = 0x0001;
+constexpr DWORD TVS_HASLINES = 0x0002;
+constexpr DWORD TVS_LINESATROOT = 0x0004;
+constexpr DWORD TVS_SHOWSELALWAYS = 0x0020;
+
+constexpr UINT TV_FIRST = 0x1100;
+constexpr UINT TVM_DELETEITEM = TV_FIRST + 1;
+constexpr UINT TVM_EXPAND = TV_FIRST + 2;
+constexpr UINT TVM_GETITEMRECT = TV_FIRST + 4;
+constexpr UINT TVM_GETCOUNT = TV_FIRST + 5;
+constexpr UINT TVM_SETIMAGELIST = TV_FIRST + 9;
+constexpr UINT TVM_GETNEXTITEM = TV_FIRST + 10;
+constexpr UINT TVM_SELECTITEM = TV_FIRST + 11;
+constexpr UINT TVM_HITTEST = TV_FIRST + 17;
+constexpr UINT TVM_ENSUREVISIBLE = TV_FIRST + 20;
+constexpr UINT TVM_INSERTITEMW = TV_FIRST + 50;
+constexpr UINT TVM_GETITEMW = TV_FIRST + 62;
+constexpr UINT TVM_SETITEMW = TV_FIRST + 63;
+
+constexpr UINT TVGN_ROOT = 0x0000;
+constexpr UINT TVGN_NEXT = 0x0001;
+constexpr UINT TVGN_PREVIOUS = 0x0002;
+constexpr UINT TVGN_PARENT = 0x0003;
+constexpr UINT TVGN_CHILD = 0x0004;
+constexpr UINT TVGN_FIRSTVISIBLE = 0x0005;
+constexpr UINT TVGN_NEXTVISIBLE = 0x0006;
+constexpr UINT TVGN_PREVIOUSVISIBLE = 0x0007;
+constexpr UINT TVGN_DROPHILITE = 0x0008;
+constexpr UINT TVGN_CARET = 0x0009;
+constexpr UINT TVGN_LASTVISIBLE = 0x000A;
+
+constexpr UINT TVE_COLLAPSE = 0x0001;
+constexpr UINT TVE_EXPAND = 0x0002;
+constexpr UINT TVE_TOGGLE = 0x0003;
+
+constexpr UINT TVIF_TEXT = 0x0001;
+constexpr UINT TVIF_IMAGE = 0x0002;
+constexpr UINT TVIF_PARAM = 0x0004;
+constexpr UINT TVIF_STATE = 0x0008;
+constexpr UINT TVIF_HANDLE = 0x0010;
+constexpr UINT TVIF_SELECTEDIMAGE = 0x0020;
+constexpr UINT TVIF_CHILDREN = 0x0040;
+constexpr UINT TVIS_SELECTED = 0x0002;
+constexpr UINT TVIS_BOLD = 0x0010;
+constexpr UINT TVIS_EXPANDED = 0x0020;
+
+struct TVITEMW {
+    UINT mask;
+    HTREEITEM hItem;
+    UINT state;
+    UINT stateMask;
+    LPWSTR pszText;
+    int cchTextMax;
+    int iImage;
+    int iSelectedImage;
+    int cChildren;
+    LPARAM lParam;
+};
+static_assert(sizeof(TVITEMW) == 56);
+using LPTVITEMW = TVITEMW*;
+
+struct TVINSERTSTRUCTW {
+    HTREEITEM hParent;
+    HTREEITEM hInsertAfter;
+    union {
+        TVITEMW item;
+        BYTE itemex[80];  // the extended record's size
+    };
+};
+static_assert(sizeof(TVINSERTSTRUCTW) == 96);
+
+constexpr UINT TVHT_NOWHERE = 0x0001;
+constexpr UINT TVHT_ONITEMICON = 0x0002;
+constexpr UINT TVHT_ONITEMLABEL = 0x0004;
+constexpr UINT TVHT_ONITEM = 0x0046;
+struct TVHITTESTINFO {
+    POINT pt;
+    UINT flags;
+    HTREEITEM hItem;
+};
+static_assert(sizeof(TVHITTESTINFO) == 24);
+
+constexpr UINT TVN_FIRST = static_cast<UINT>(-400);
+constexpr UINT TVN_SELCHANGINGW = TVN_FIRST - 50;
+constexpr UINT TVN_SELCHANGEDW = TVN_FIRST - 51;
+constexpr UINT TVN_ITEMEXPANDINGW = TVN_FIRST - 54;
+constexpr UINT TVN_ITEMEXPANDEDW = TVN_FIRST - 55;
+constexpr UINT TVN_DELETEITEMW = TVN_FIRST - 58;
+constexpr UINT TVC_UNKNOWN = 0x0000;
+constexpr UINT TVC_BYMOUSE = 0x0001;
+constexpr UINT TVC_BYKEYBOARD = 0x0002;
+
+struct NMTREEVIEWW {
+    NMHDR hdr;
+    UINT action;
+    TVITEMW itemOld;
+    TVITEMW itemNew;
+    POINT ptDrag;
+};
+static_assert(sizeof(NMTREEVIEWW) == 152);
+using LPNMTREEVIEWW = NMTREEVIEWW*;
+
+// ---- Image lists --------------------------------------------------------------
+// A list of images of one size (a list view's or tree view's icons).  The
+// layer keeps the count and the images' size, no pixels.  A handle that is
+// no image list (or one destroyed) holds no images: 0 images, -1 for an
+// added image, FALSE for the rest.
+struct HIMAGELIST__;
+using HIMAGELIST = HIMAGELIST__*;
+constexpr UINT ILC_MASK = 0x00000001;
+constexpr UINT ILC_COLOR = 0x00000000;
+constexpr UINT ILC_COLOR4 = 0x00000004;
+constexpr UINT ILC_COLOR8 = 0x00000008;
+constexpr UINT ILC_COLOR24 = 0x00000018;
+constexpr UINT ILC_COLOR32 = 0x00000020;
+// Null for a size of 0 or less, or above 256 pixels.
+HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int initial, int grow);
+BOOL ImageList_Destroy(HIMAGELIST list);
+// The new image's index (the icon is copied, so it may be destroyed after);
+// -1 for an icon that is none.
+int ImageList_AddIcon(HIMAGELIST list, HICON icon);
+// Replaces image `index` (-1 appends).
+int ImageList_ReplaceIcon(HIMAGELIST list, int index, HICON icon);
+int ImageList_GetImageCount(HIMAGELIST list);
+BOOL ImageList_GetIconSize(HIMAGELIST list, int* cx, int* cy);
+BOOL ImageList_Remove(HIMAGELIST list, int index);

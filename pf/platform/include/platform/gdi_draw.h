@@ -260,7 +260,9 @@ BOOL GetTextMetricsW(HDC dc, TEXTMETRICW* metrics);
 BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, SIZE* size);
 
 // ---- What was drawn (the layer's own) ------------------------------------
-enum class PfDrawKind { Stroke, Fill, StrokeAndFill, Image };
+// Icon: DrawIconEx and DrawIcon (dest, the icon's own size as srcWidth and
+// srcHeight, the DI_ flags in rop).
+enum class PfDrawKind { Stroke, Fill, StrokeAndFill, Image, Icon };
 struct PfDrawnItem {
     PfDrawKind kind = PfDrawKind::Stroke;
     std::vector<POINT> points;  // device units
