@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../../../bench/dxd_description.h"
+#include "../../../bench/peer_shape.h"
 #include "framework/base/dxd_image.h"
 #include "framework/base/dxd_test_support.h"
 #include "framework/base/dxd_tree.h"
@@ -67,6 +68,27 @@ TEST(DxdImageGolden, GeneratedDescriptionCompilesToTheSameBytes) {
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->GetBytes().size(), 336582u);
     EXPECT_EQ(Digest(image->GetBytes()), "69df783e42441bc0");
+}
+
+TEST(DxdImageGolden, PeerShapedDescriptionsCompileToTheSameBytes) {
+    TestMachine machine;
+    struct Case {
+        peershape::Shape shape;
+        size_t size;
+        const char* digest;
+    } cases[] = {
+        {{200, 2000, 10, false}, 170039u, "4cae1a7e2b5e918f"},
+        {{150, 300, 10, true}, 198506u, "513e4904072c9077"},
+    };
+    for (const Case& c : cases) {
+        const std::u16string path =
+            dxdtest::WriteDxd(machine, "peer.dxd", peershape::Description(c.shape));
+        CDxdTree tree(path);
+        auto image = CDxdImage::Build(tree.GetRootNode());
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->GetBytes().size(), c.size) << c.shape.features;
+        EXPECT_EQ(Digest(image->GetBytes()), c.digest) << c.shape.features;
+    }
 }
 
 }  // namespace
