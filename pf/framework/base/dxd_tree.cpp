@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "framework/base/dxd_image.h"
@@ -70,6 +71,43 @@ void CheckFileSize(const std::u16string& path) {
 
 // ---- CParseNode -------------------------------------------------------------
 
+struct CParseNode::LevelIndex {
+    std::unordered_map<std::string, std::vector<CParseNode*>> byKeyword;
+    // Keyword, a zero byte, value: neither text holds a zero byte.
+    std::unordered_map<std::string, std::vector<CParseNode*>> byEntry;
+};
+
+namespace {
+
+std::string EntryKey(const std::string& keyword, const std::string& value) {
+    std::string key;
+    key.reserve(keyword.size() + 1 + value.size());
+    key += keyword;
+    key += '\0';
+    key += value;
+    return key;
+}
+
+// Inserts in level order (entries are nearly always appended last).
+void InsertOrdered(std::vector<CParseNode*>& list, CParseNode* node, DWORD seq,
+                   DWORD (*seqOf)(const CParseNode*)) {
+    if (list.empty() || seqOf(list.back()) < seq) {
+        list.push_back(node);
+        return;
+    }
+    auto at = std::lower_bound(list.begin(), list.end(), seq,
+                               [&](const CParseNode* n, DWORD s) { return seqOf(n) < s; });
+    if (at != list.end() && *at == node) return;
+    list.insert(at, node);
+}
+
+void EraseOrdered(std::vector<CParseNode*>& list, CParseNode* node) {
+    auto at = std::find(list.begin(), list.end(), node);
+    if (at != list.end()) list.erase(at);
+}
+
+}  // namespace
+
 CParseNode::~CParseNode() {
     // Whatever this node owns is taken apart here without recursion, so that
     // deep blocks and long levels cannot exhaust the stack: every node is
@@ -104,7 +142,10 @@ CParseNode::~CParseNode() {
 
 // ---- CDxdTree: construction and loading --------------------------------------
 
-CDxdTree::CDxdTree() : m_root(new CParseNode), m_current(m_root) {}
+CDxdTree::CDxdTree() : m_root(new CParseNode), m_current(m_root) {
+    m_root->m_level = m_root;
+    m_root->m_last = m_root;
+}
 
 CDxdTree::CDxdTree(const std::u16string& path) : CDxdTree() { LoadFile(path); }
 
@@ -476,14 +517,15 @@ void CDxdTree::PushLevel() {
                                     std::to_string(kMaxNestingDepth) +
                                     " levels a description may have");
     }
-    if (m_current->m_firstChild) {
+    if (CParseNode* block = m_current->m_firstChild) {
         // New entries follow the block's old ones.
-        CParseNode* last = m_current->m_firstChild;
-        while (last->m_next) last = last->m_next;
-        m_current = last;
+        CParseNode* level = LevelOf(block);
+        m_current = level->m_last ? level->m_last : level;
     } else {
         CParseNode* placeholder = new CParseNode;
         placeholder->m_parent = m_current;
+        placeholder->m_level = placeholder;
+        placeholder->m_last = placeholder;
         m_current->m_firstChild = placeholder;
         m_current = placeholder;
     }
@@ -492,33 +534,97 @@ void CDxdTree::PushLevel() {
 
 bool CDxdTree::PopLevel() {
     if (m_depth <= 0) return false;
-    CParseNode* first = m_current;
-    while (first->m_prev) first = first->m_prev;
+    CParseNode* first = LevelOf(m_current);
     if (!first->m_parent) return false;  // already at the top level
     m_current = first->m_parent;
     --m_depth;
     return true;
 }
 
+CParseNode* CDxdTree::LevelOf(CParseNode* node) {
+    if (node->m_level) return node->m_level;
+    // A node the tree did not link itself: walk to the level's start.
+    CParseNode* first = node;
+    while (first->m_prev) first = first->m_prev;
+    return first;
+}
+
+void CDxdTree::BuildIndex(CParseNode* level) {
+    level->m_index = std::make_unique<CParseNode::LevelIndex>();
+    for (CParseNode* n = level->m_next; n; n = n->m_next) IndexEntry(n);
+}
+
+void CDxdTree::IndexEntry(CParseNode* node) {
+    CParseNode* level = LevelOf(node);
+    if (!level->m_index || node == level) return;
+    auto seqOf = [](const CParseNode* n) { return n->m_seq; };
+    InsertOrdered(level->m_index->byKeyword[node->m_keyword], node, node->m_seq, seqOf);
+    InsertOrdered(level->m_index->byEntry[EntryKey(node->m_keyword, node->m_value)], node,
+                  node->m_seq, seqOf);
+}
+
+void CDxdTree::UnindexEntry(CParseNode* node) {
+    CParseNode* level = LevelOf(node);
+    if (!level->m_index || node == level) return;
+    auto& index = *level->m_index;
+    if (auto it = index.byKeyword.find(node->m_keyword); it != index.byKeyword.end())
+        EraseOrdered(it->second, node);
+    if (auto it = index.byEntry.find(EntryKey(node->m_keyword, node->m_value));
+        it != index.byEntry.end())
+        EraseOrdered(it->second, node);
+}
+
 void CDxdTree::AppendEntry() {
-    CParseNode* last = m_current;
+    CParseNode* level = LevelOf(m_current);
+    CParseNode* last = level->m_last ? level->m_last : m_current;
     while (last->m_next) last = last->m_next;
     CParseNode* node = new CParseNode;
     node->m_prev = last;
+    node->m_level = level;
+    node->m_seq = last->m_seq + 1;
     last->m_next = node;
+    level->m_last = node;
+    ++level->m_entries;
     m_current = node;
 }
 
 void CDxdTree::SetEntry(const std::string& keyword, const std::string& value) {
+    CParseNode* level = LevelOf(m_current);
+    UnindexEntry(m_current);
     m_current->m_keyword = keyword;
     m_current->m_value = value;
+    if (!level->m_index && level->m_entries >= kIndexedLevelSize) {
+        BuildIndex(level);
+    } else {
+        IndexEntry(m_current);
+    }
 }
 
-void CDxdTree::SetEntryValue(const std::string& value) { m_current->m_value = value; }
+void CDxdTree::SetEntryValue(const std::string& value) {
+    UnindexEntry(m_current);
+    m_current->m_value = value;
+    IndexEntry(m_current);
+}
+
+CParseNode* CDxdTree::Nearest(const std::vector<CParseNode*>* matches) const {
+    if (!matches || matches->empty()) return nullptr;
+    const DWORD seq = m_current->m_seq;
+    auto after = std::upper_bound(matches->begin(), matches->end(), seq,
+                                  [](DWORD s, const CParseNode* n) { return s < n->m_seq; });
+    return after == matches->begin() ? matches->front() : *(after - 1);
+}
 
 bool CDxdTree::FindEntryWithValue(const std::string& keyword, const std::string& value) {
+    if (const CParseNode* level = LevelOf(m_current); level->m_index) {
+        const auto& byEntry = level->m_index->byEntry;
+        const auto it = byEntry.find(EntryKey(keyword, value));
+        CParseNode* found = Nearest(it == byEntry.end() ? nullptr : &it->second);
+        if (found) m_current = found;
+        return found != nullptr;
+    }
+    // A level's first node is a placeholder, never an entry to be found.
     auto matches = [&](const CParseNode* n) {
-        return n->m_keyword == keyword && n->m_value == value;
+        return n->m_prev && n->m_keyword == keyword && n->m_value == value;
     };
     for (CParseNode* n = m_current; n; n = n->m_prev) {
         if (matches(n)) {
@@ -536,7 +642,14 @@ bool CDxdTree::FindEntryWithValue(const std::string& keyword, const std::string&
 }
 
 bool CDxdTree::FindEntryByKeyword(const std::string& keyword) {
-    for (CParseNode* n = m_current; n; n = n->m_prev) {
+    if (const CParseNode* level = LevelOf(m_current); level->m_index) {
+        const auto& byKeyword = level->m_index->byKeyword;
+        const auto it = byKeyword.find(keyword);
+        CParseNode* found = Nearest(it == byKeyword.end() ? nullptr : &it->second);
+        if (found) m_current = found;
+        return found != nullptr;
+    }
+    for (CParseNode* n = m_current; n && n->m_prev; n = n->m_prev) {
         if (n->m_keyword == keyword) {
             m_current = n;
             return true;
