@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -72,21 +73,14 @@ void CheckFileSize(const std::u16string& path) {
 // ---- CParseNode -------------------------------------------------------------
 
 struct CParseNode::LevelIndex {
-    std::unordered_map<std::string, std::vector<CParseNode*>> byKeyword;
-    // Keyword, a zero byte, value: neither text holds a zero byte.
-    std::unordered_map<std::string, std::vector<CParseNode*>> byEntry;
+    struct Keyword {
+        std::vector<CParseNode*> entries;
+        std::unordered_map<std::string, std::vector<CParseNode*>> byValue;
+    };
+    std::unordered_map<std::string, Keyword> byKeyword;
 };
 
 namespace {
-
-std::string EntryKey(const std::string& keyword, const std::string& value) {
-    std::string key;
-    key.reserve(keyword.size() + 1 + value.size());
-    key += keyword;
-    key += '\0';
-    key += value;
-    return key;
-}
 
 // Inserts in level order (entries are nearly always appended last).
 void InsertOrdered(std::vector<CParseNode*>& list, CParseNode* node, DWORD seq,
@@ -216,22 +210,29 @@ void CDxdTree::ParseFile(const std::u16string& path) {
 
     while (NextStatement()) {
         const std::string& first = m_tokens[0];
-        if (IsIncludeKeyword(first) || IsDefineKeyword(first) || IsKeywordToken(first) ||
-            IsOpenBrace(first) || IsCloseBrace(first))
-            ++m_statementCount;
-        if (IsIncludeKeyword(first)) {
+        const bool include = IsIncludeKeyword(first);
+        const bool define = !include && IsDefineKeyword(first);
+        const bool keyword = !include && !define && IsKeywordToken(first);
+        const bool open = !include && !define && !keyword && IsOpenBrace(first);
+        const bool close = !include && !define && !keyword && !open && IsCloseBrace(first);
+        if (include || define || keyword || open || close) ++m_statementCount;
+        if (include) {
             const std::u16string included = GetFolderOf(path) + Utf8ToWide(m_tokens[1]);
             std::unique_ptr<CZqFile> outer = std::move(m_reader);
             ParseFile(included);
             m_reader = std::move(outer);
-        } else if (IsDefineKeyword(first)) {
+        } else if (define) {
             // The first definition of a name wins.
             m_macros.emplace(m_tokens[1], m_tokens[2]);
-        } else if (IsKeywordToken(first)) {
-            AddEntry(first, ExpandValue(m_tokens[1]));
-        } else if (IsOpenBrace(first)) {
+        } else if (keyword) {
+            if (m_macros.empty()) {
+                AddEntry(first, m_tokens[1]);
+            } else {
+                AddEntry(first, ExpandValue(m_tokens[1]));
+            }
+        } else if (open) {
             PushLevel();
-        } else if (IsCloseBrace(first)) {
+        } else if (close) {
             if (!PopLevel()) throw std::invalid_argument("too many close braces");
         }
     }
@@ -421,13 +422,28 @@ int CDxdTree::ScanQuoted(int ch, int charClass) {
     return kStateQuoted;
 }
 
+namespace {
+
+// True when `token` equals `upper` (upper-case ASCII) without regard to the
+// case of ASCII letters.
+bool EqualsUpper(const std::string& token, std::string_view upper) {
+    if (token.size() != upper.size()) return false;
+    for (size_t i = 0; i < upper.size(); ++i) {
+        char c = token[i];
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c != upper[i]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool CDxdTree::IsIncludeKeyword(const std::string& token) const {
-    const std::string upper = ToUpperAscii(token);
-    return upper == "*INCLUDE:" || upper == "#INCLUDE";
+    return EqualsUpper(token, "*INCLUDE:") || EqualsUpper(token, "#INCLUDE");
 }
 
 bool CDxdTree::IsDefineKeyword(const std::string& token) const {
-    return ToUpperAscii(token) == "#DEFINE";
+    return EqualsUpper(token, "#DEFINE");
 }
 
 bool CDxdTree::IsKeywordToken(const std::string& token) const {
@@ -558,20 +574,20 @@ void CDxdTree::IndexEntry(CParseNode* node) {
     CParseNode* level = LevelOf(node);
     if (!level->m_index || node == level) return;
     auto seqOf = [](const CParseNode* n) { return n->m_seq; };
-    InsertOrdered(level->m_index->byKeyword[node->m_keyword], node, node->m_seq, seqOf);
-    InsertOrdered(level->m_index->byEntry[EntryKey(node->m_keyword, node->m_value)], node,
-                  node->m_seq, seqOf);
+    CParseNode::LevelIndex::Keyword& keyword = level->m_index->byKeyword[node->m_keyword];
+    InsertOrdered(keyword.entries, node, node->m_seq, seqOf);
+    InsertOrdered(keyword.byValue[node->m_value], node, node->m_seq, seqOf);
 }
 
 void CDxdTree::UnindexEntry(CParseNode* node) {
     CParseNode* level = LevelOf(node);
     if (!level->m_index || node == level) return;
     auto& index = *level->m_index;
-    if (auto it = index.byKeyword.find(node->m_keyword); it != index.byKeyword.end())
-        EraseOrdered(it->second, node);
-    if (auto it = index.byEntry.find(EntryKey(node->m_keyword, node->m_value));
-        it != index.byEntry.end())
-        EraseOrdered(it->second, node);
+    auto it = index.byKeyword.find(node->m_keyword);
+    if (it == index.byKeyword.end()) return;
+    EraseOrdered(it->second.entries, node);
+    if (auto v = it->second.byValue.find(node->m_value); v != it->second.byValue.end())
+        EraseOrdered(v->second, node);
 }
 
 void CDxdTree::AppendEntry() {
@@ -616,9 +632,11 @@ CParseNode* CDxdTree::Nearest(const std::vector<CParseNode*>* matches) const {
 
 bool CDxdTree::FindEntryWithValue(const std::string& keyword, const std::string& value) {
     if (const CParseNode* level = LevelOf(m_current); level->m_index) {
-        const auto& byEntry = level->m_index->byEntry;
-        const auto it = byEntry.find(EntryKey(keyword, value));
-        CParseNode* found = Nearest(it == byEntry.end() ? nullptr : &it->second);
+        const auto& byKeyword = level->m_index->byKeyword;
+        const auto it = byKeyword.find(keyword);
+        if (it == byKeyword.end()) return false;
+        const auto v = it->second.byValue.find(value);
+        CParseNode* found = Nearest(v == it->second.byValue.end() ? nullptr : &v->second);
         if (found) m_current = found;
         return found != nullptr;
     }
@@ -645,7 +663,7 @@ bool CDxdTree::FindEntryByKeyword(const std::string& keyword) {
     if (const CParseNode* level = LevelOf(m_current); level->m_index) {
         const auto& byKeyword = level->m_index->byKeyword;
         const auto it = byKeyword.find(keyword);
-        CParseNode* found = Nearest(it == byKeyword.end() ? nullptr : &it->second);
+        CParseNode* found = Nearest(it == byKeyword.end() ? nullptr : &it->second.entries);
         if (found) m_current = found;
         return found != nullptr;
     }
@@ -665,18 +683,19 @@ bool CDxdTree::FindEntryByKeyword(const std::string& keyword) {
 }
 
 bool CDxdTree::IsMergeBlockKeyword(const std::string& keyword) const {
-    static const char* const kKeywords[] = {"*Feature:",  "*Option:",         "*MinMaxSb:",
-                                            "*MinMaxDb:", "*InhibitCharsSb:", "*InhibitCharsDb:"};
-    for (const char* k : kKeywords)
+    static constexpr std::string_view kKeywords[] = {
+        "*Feature:",  "*Option:",         "*MinMaxSb:",
+        "*MinMaxDb:", "*InhibitCharsSb:", "*InhibitCharsDb:"};
+    for (std::string_view k : kKeywords)
         if (keyword == k) return true;
     return false;
 }
 
 bool CDxdTree::IsRepeatableKeyword(const std::string& keyword) const {
-    static const char* const kKeywords[] = {
+    static constexpr std::string_view kKeywords[] = {
         "*Tab:",  "*Dialog:",     "*PropSheet:",    "*PropPage:",
         "*Menu:", "*Constraint:", "*MenuSeparator:"};
-    for (const char* k : kKeywords)
+    for (std::string_view k : kKeywords)
         if (keyword == k) return true;
     return false;
 }

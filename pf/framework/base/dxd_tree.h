@@ -100,7 +100,7 @@ class CDxdTree {
     virtual bool IsMergeBlockKeyword(const std::string& keyword) const;
     // Levels of at least this many entries are searched through an index
     // instead of node by node; both find the same entries.
-    static constexpr DWORD kIndexedLevelSize = 12;
+    static constexpr DWORD kIndexedLevelSize = 48;
     virtual bool IsRepeatableKeyword(const std::string& keyword) const;
     virtual bool IsOpenBrace(const std::string& token) const;
     virtual bool IsCloseBrace(const std::string& token) const;
