@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <new>
@@ -245,12 +246,7 @@ bool ReadWhole(const std::u16string& path, DWORD size, std::vector<BYTE>& bytes)
 std::unique_ptr<CDxdImage> CDxdImage::LoadFile(const std::u16string& path) {
     try {
         auto image = std::make_unique<CDxdImage>();
-        WIN32_FIND_DATAW data{};
-        if (!FindFileData(path, data) || data.nFileSizeHigh != 0 ||
-            data.nFileSizeLow > kMaxFileSize)
-            return image;
-        const DWORD size = data.nFileSizeLow;
-        if (size <= kHeaderSize || (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return image;
+        auto acceptable = [](ULONGLONG size) { return size > kHeaderSize && size <= kMaxFileSize; };
 
         // The file is mapped read-only and used in place: loading costs one
         // pass over its records.  Cache files are replaced by renaming a new
@@ -261,10 +257,10 @@ std::unique_ptr<CDxdImage> CDxdImage::LoadFile(const std::u16string& path) {
         if (fd >= 0) {
             struct stat st {};
             void* view = MAP_FAILED;
-            // The size read is the one the directory entry gave: a file that
-            // changed in between is no image.
+            size_t size = 0;
             if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                static_cast<ULONGLONG>(st.st_size) == size) {
+                acceptable(static_cast<ULONGLONG>(st.st_size))) {
+                size = static_cast<size_t>(st.st_size);
                 view = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
             }
             ::close(fd);
@@ -276,8 +272,15 @@ std::unique_ptr<CDxdImage> CDxdImage::LoadFile(const std::u16string& path) {
             image->Accept();
             return image;
         }
+
+        // Not reachable as a host file: read through the file functions,
+        // with the size its directory entry gives.
+        WIN32_FIND_DATAW data{};
+        if (!FindFileData(path, data) || data.nFileSizeHigh != 0 ||
+            (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !acceptable(data.nFileSizeLow))
+            return image;
         std::vector<BYTE> bytes;
-        if (!ReadWhole(path, size, bytes)) return image;
+        if (!ReadWhole(path, data.nFileSizeLow, bytes)) return image;
         return LoadFromBytes(std::move(bytes));
     } catch (const std::bad_alloc&) {
         return nullptr;
@@ -359,31 +362,40 @@ bool CDxdImage::Validate() const {
         WORD depth;
     };
     std::vector<Pending> ahead;
+    ahead.reserve(std::min<size_t>(h.recordCount / 4 + 1, size_t{1} << 20));
     size_t head = 0;
     DWORD lastChild = 0;
     WORD levelDepth = 0;
-    for (DWORD n = 1; n < h.recordCount; ++n) {
-        const DxdRecord r = record(n);
-        if (IsZero(r)) {
+    // Text ids lie in 1 .. indexEntries - 1: checked without a branch per
+    // record, the result looked at once after the pass.
+    const DWORD idLimit = h.indexEntries - 1u;
+    DWORD badIds = 0;
+    const BYTE* at = records + kRecordSize;
+    for (DWORD n = 1; n < h.recordCount; ++n, at += kRecordSize) {
+        std::uint64_t ids;  // keyword id, value id, keyword hash, value hash
+        DWORD child;
+        std::memcpy(&ids, at, 8);
+        std::memcpy(&child, at + 8, 4);
+        if ((ids | child) == 0) {
             // The next level starts: its depth is its owner's plus one, 0
             // for a level that no entry owns.
             levelDepth = 0;
             if (head < ahead.size() && ahead[head].start == n + 1) levelDepth = ahead[head++].depth;
             continue;
         }
-        if (r.keywordId == 0 || r.keywordId >= h.indexEntries || r.valueId == 0 ||
-            r.valueId >= h.indexEntries)
-            return false;
-        if (r.childLevel != 0) {
-            const DWORD c = r.childLevel;
-            if (c <= n || c >= h.recordCount || !IsZero(record(c - 1))) return false;
-            if (c <= lastChild) return ValidateLevelsInAnyOrder();
-            lastChild = c;
+        const DWORD keywordId = static_cast<DWORD>(ids & 0xFFFF);
+        const DWORD valueId = static_cast<DWORD>((ids >> 16) & 0xFFFF);
+        badIds |= static_cast<DWORD>(keywordId - 1u >= idLimit) |
+                  static_cast<DWORD>(valueId - 1u >= idLimit);
+        if (child != 0) {
+            if (child <= n || child >= h.recordCount || !IsZero(record(child - 1))) return false;
+            if (child <= lastChild) return ValidateLevelsInAnyOrder();
+            lastChild = child;
             if (levelDepth >= kMaxNestingDepth) return false;
-            ahead.push_back({c, static_cast<WORD>(levelDepth + 1)});
+            ahead.push_back({child, static_cast<WORD>(levelDepth + 1)});
         }
     }
-    return true;
+    return badIds == 0;
 }
 
 bool CDxdImage::ValidateLevelsInAnyOrder() const {
