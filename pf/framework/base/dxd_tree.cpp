@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <unordered_map>
 #include <utility>
 
@@ -16,7 +17,7 @@ namespace {
 
 // The parser reads one byte at a time; reading the file in blocks keeps that
 // from costing a system call per byte.
-class CBufferedReader : public CZqFile {
+class CBufferedReader final : public CZqFile {
   public:
     int ReadByte() override {
         if (m_pos == m_filled && !Fill()) return -1;
@@ -219,8 +220,10 @@ void CDxdTree::ParseFile(const std::u16string& path) {
         if (include) {
             const std::u16string included = GetFolderOf(path) + Utf8ToWide(m_tokens[1]);
             std::unique_ptr<CZqFile> outer = std::move(m_reader);
+            CZqFile* outerBuffered = m_buffered;
             ParseFile(included);
             m_reader = std::move(outer);
+            m_buffered = outerBuffered;
         } else if (define) {
             // The first definition of a name wins.
             m_macros.emplace(m_tokens[1], m_tokens[2]);
@@ -244,39 +247,56 @@ void CDxdTree::ParseFile(const std::u16string& path) {
 }
 
 bool CDxdTree::NextStatement() {
+    // The scanner's steps are virtual for readers of their own; the parser
+    // itself calls its own steps directly, a few calls per byte saved.
+    if (typeid(*this) == typeid(CDxdTree)) return ScanStatement<true>();
+    return ScanStatement<false>();
+}
+
+template <bool kOwnSteps>
+bool CDxdTree::ScanStatement() {
+#define KEL_DXD_STEP(call)         \
+    ([&]() {                       \
+        if constexpr (kOwnSteps) { \
+            return CDxdTree::call; \
+        } else {                   \
+            return call;           \
+        }                          \
+    }())
     for (std::string& token : m_tokens) token.clear();
     m_tokenCount = 0;
     m_parenDepth = 0;
     int state = kStateBetween;
 
-    if (m_pushedBack == -1 && IsAtEndOfFile()) return false;
+    if (m_pushedBack == -1 && KEL_DXD_STEP(IsAtEndOfFile())) return false;
 
-    while (m_pushedBack != -1 || !IsAtEndOfFile()) {
-        int ch = ReadChar();
+    while (m_pushedBack != -1 || !KEL_DXD_STEP(IsAtEndOfFile())) {
+        int ch = KEL_DXD_STEP(ReadChar());
         if (ch < 0) break;
         if (state != kStateQuoted) {
-            ch = SkipComment(ch, state);
+            ch = KEL_DXD_STEP(SkipComment(ch, state));
             if (ch < 0) break;
         }
-        const int charClass = GetCharClass(ch);
+        const int charClass = KEL_DXD_STEP(GetCharClass(ch));
         if (charClass == kClassLineEnd && state != kStateQuoted) break;
         if (m_tokenCount >= 3) continue;  // the rest of the line is ignored
         switch (state) {
             case kStateBetween:
-                state = ScanBetween(ch, charClass);
+                state = KEL_DXD_STEP(ScanBetween(ch, charClass));
                 break;
             case kStatePlain:
-                state = ScanPlain(ch, charClass);
+                state = KEL_DXD_STEP(ScanPlain(ch, charClass));
                 break;
             case kStateParen:
-                state = ScanParen(ch, charClass);
+                state = KEL_DXD_STEP(ScanParen(ch, charClass));
                 break;
             default:
-                state = ScanQuoted(ch, charClass);
+                state = KEL_DXD_STEP(ScanQuoted(ch, charClass));
                 break;
         }
         if (state == kStateEnd) break;
     }
+#undef KEL_DXD_STEP
 
     // A token still being read counts as read.
     if (m_tokenCount < 3 &&
@@ -487,11 +507,15 @@ std::vector<std::string> CDxdTree::SplitAtDots(const std::string& value) const {
 
 bool CDxdTree::OpenFile(const std::u16string& path) {
     m_reader = std::make_unique<CBufferedReader>();
+    m_buffered = m_reader.get();
     m_pushedBack = -1;
     return m_reader->Open(path, CZqFile::kRead);
 }
 
-void CDxdTree::CloseFile() { m_reader.reset(); }
+void CDxdTree::CloseFile() {
+    m_reader.reset();
+    m_buffered = nullptr;
+}
 
 int CDxdTree::ReadChar() {
     if (m_pushedBack != -1) {
@@ -499,7 +523,12 @@ int CDxdTree::ReadChar() {
         m_pushedBack = -1;
         return ch;
     }
-    const int ch = m_reader ? m_reader->ReadByte() : -1;
+    int ch = -1;
+    if (m_reader) {
+        // The parser's own reader is read without a virtual call.
+        ch = m_reader.get() == m_buffered ? static_cast<CBufferedReader*>(m_buffered)->ReadByte()
+                                          : m_reader->ReadByte();
+    }
     // Description text is 8-bit; a zero byte is UTF-16 or binary data, which
     // would otherwise read as statements of stray characters.
     if (ch == 0) {
@@ -516,7 +545,11 @@ void CDxdTree::PushBack(int ch) {
     if (m_pushedBack == -1) m_pushedBack = ch;
 }
 
-bool CDxdTree::IsAtEndOfFile() { return !m_reader || m_reader->IsAtEnd(); }
+bool CDxdTree::IsAtEndOfFile() {
+    if (!m_reader) return true;
+    if (m_reader.get() == m_buffered) return static_cast<CBufferedReader*>(m_buffered)->IsAtEnd();
+    return m_reader->IsAtEnd();
+}
 
 std::u16string CDxdTree::GetFolderOf(const std::u16string& path) const {
     const size_t slash = path.rfind(u'\\');

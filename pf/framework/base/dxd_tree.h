@@ -178,6 +178,13 @@ class CDxdTree {
     DWORD m_statementCount = 0;
 
   private:
+    // NextStatement's loop; with kOwnSteps, this class's own scanner steps
+    // are called directly (the object is a plain CDxdTree).
+    template <bool kOwnSteps>
+    bool ScanStatement();
+    // The reader OpenFile made (null for readers of others): read directly.
+    CZqFile* m_buffered = nullptr;
+
     // The first node of the level that holds `node`.
     static CParseNode* LevelOf(CParseNode* node);
     // Enters an entry into, or takes it out of, its level's index (when the
