@@ -103,15 +103,17 @@ DWORD CDxdImage::CountRecords(const CParseNode* root) const {
 }
 
 void CDxdImage::CollectTexts(const CParseNode* root) {
+    // Each entry keeps where its texts' ids will be (the map's elements stay
+    // in place), so that writing the records looks nothing up again.
     ForEachEntry(root, [&](const CParseNode* e) {
-        AddText(e->GetKeyword());
-        AddText(e->GetValue());
+        e->m_textSlots[0] = &m_textMap.try_emplace(e->GetKeyword()).first->second;
+        e->m_textSlots[1] = &m_textMap.try_emplace(e->GetValue()).first->second;
     });
 }
 
 // The texts stay in the tree's nodes while the image is built; the map
 // refers to them.
-void CDxdImage::AddText(const std::string& text) { m_textMap.emplace(text, 0); }
+void CDxdImage::AddText(const std::string& text) { m_textMap.try_emplace(text); }
 
 bool CDxdImage::BuildStringPool(DWORD recordCount) {
     if (m_textMap.size() > kMaxTexts && !m_wide) return false;
@@ -126,7 +128,11 @@ bool CDxdImage::BuildStringPool(DWORD recordCount) {
         poolSize += entry.first.size() + 1;
     }
     std::sort(m_texts.begin(), m_texts.end());
-    for (size_t i = 0; i < m_texts.size(); ++i) m_textMap[m_texts[i]] = static_cast<DWORD>(i + 1);
+    for (size_t i = 0; i < m_texts.size(); ++i) {
+        TextSlot& slot = m_textMap[m_texts[i]];
+        slot.id = static_cast<DWORD>(i + 1);
+        slot.hash = HashText(m_texts[i].data(), m_texts[i].size());
+    }
 
     const DWORD indexEntries = static_cast<DWORD>(m_texts.size()) + 1u;
     const ULONGLONG indexOffset = kHeaderSize + ULONGLONG{kRecordSize} * recordCount;
@@ -167,7 +173,7 @@ bool CDxdImage::BuildStringPool(DWORD recordCount) {
 
 DWORD CDxdImage::TextId(const std::string& text) const {
     auto it = m_textMap.find(text);
-    return it == m_textMap.end() ? 0 : it->second;
+    return it == m_textMap.end() ? 0 : it->second.id;
 }
 
 void CDxdImage::PutRecord(DWORD n, const DxdRecord& record) {
@@ -189,8 +195,17 @@ void CDxdImage::WriteRecords(const CParseNode* root) {
         PutRecord(parent, owner);
         for (const CParseNode* e = first; e; e = e->GetNext()) {
             DxdRecord r{};
-            const DWORD keywordId = TextId(e->GetKeyword());
-            const DWORD valueId = TextId(e->GetValue());
+            auto slotOf = [&](int which, const std::string& text) -> TextSlot {
+                if (const void* slot = e->m_textSlots[which]) {
+                    e->m_textSlots[which] = nullptr;
+                    return *static_cast<const TextSlot*>(slot);
+                }
+                return {TextId(text), HashText(text)};
+            };
+            const TextSlot keyword = slotOf(0, e->GetKeyword());
+            const TextSlot value = slotOf(1, e->GetValue());
+            const DWORD keywordId = keyword.id;
+            const DWORD valueId = value.id;
             if (m_wide) {
                 // Ids beyond 16 bits live beside the records; the records'
                 // own fields only mark them as entries.
@@ -201,8 +216,8 @@ void CDxdImage::WriteRecords(const CParseNode* root) {
                 r.keywordId = static_cast<WORD>(keywordId);
                 r.valueId = static_cast<WORD>(valueId);
             }
-            r.keywordHash = HashText(e->GetKeyword());
-            r.valueHash = HashText(e->GetValue());
+            r.keywordHash = keyword.hash;
+            r.valueHash = value.hash;
             PutRecord(next, r);
             if (const CParseNode* block = e->GetFirstChild())
                 queue.emplace_back(next, block->GetNext());

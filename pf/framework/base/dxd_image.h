@@ -183,7 +183,11 @@ class CDxdImage {
     std::vector<DWORD> m_wideIds;
     // Used while building: text -> id (texts point into the tree, which
     // outlives the build), then the texts in byte order with their hashes.
-    std::unordered_map<std::string_view, DWORD> m_textMap;
+    struct TextSlot {
+        DWORD id = 0;
+        SHORT hash = 0;
+    };
+    std::unordered_map<std::string_view, TextSlot> m_textMap;
     std::vector<std::string_view> m_texts;
 };
 

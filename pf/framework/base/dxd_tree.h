@@ -39,6 +39,7 @@ class CParseNode {
 
   private:
     friend class CDxdTree;
+    friend class CDxdImage;
     // Entries of a long level by keyword and by keyword and value, each list
     // in level order; kept on the level's first node.
     struct LevelIndex;
@@ -54,6 +55,9 @@ class CParseNode {
     CParseNode* m_last = nullptr;
     DWORD m_entries = 0;
     std::unique_ptr<LevelIndex> m_index;
+    // Scratch of the image builder while it compiles the tree: where the
+    // ids of the keyword and the value text are kept.
+    mutable const void* m_textSlots[2] = {nullptr, nullptr};
 
     CParseNode* m_parent = nullptr;
     CParseNode* m_firstChild = nullptr;
