@@ -90,8 +90,8 @@ DWORD CDeviceDescription_PlugIn_bin::GetChildLevel(DxdLevel level) {
 bool CDeviceDescription_PlugIn_bin::KeywordMatches(DWORD record, const char* keyword, size_t length,
                                                    SHORT hash, bool prefix) const {
     const DxdRecord r = m_image->GetRecord(record);
-    if (prefix) return std::strncmp(m_image->GetText(r.keywordId), keyword, length) == 0;
-    return r.keywordHash == hash && std::strcmp(m_image->GetText(r.keywordId), keyword) == 0;
+    if (prefix) return std::strncmp(m_image->GetKeyword(record), keyword, length) == 0;
+    return r.keywordHash == hash && std::strcmp(m_image->GetKeyword(record), keyword) == 0;
 }
 
 HRESULT CDeviceDescription_PlugIn_bin::FindAll(DxdLevel level, const char* keyword,
@@ -200,7 +200,7 @@ HRESULT CDeviceDescription_PlugIn_bin::FindEntry(DxdLevel level, DxdEntryRef* re
     for (DWORD n = start; m_image->IsEntry(n); ++n) {
         if (!KeywordMatches(n, keyword, length, hash, false)) continue;
         const DxdRecord r = m_image->GetRecord(n);
-        if (r.valueHash == valueHash && std::strcmp(m_image->GetText(r.valueId), value) == 0) {
+        if (r.valueHash == valueHash && std::strcmp(m_image->GetValue(n), value) == 0) {
             ref->record = n;
             return S_OK;
         }

@@ -1,5 +1,12 @@
 #include "framework/base/dxd_image.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <new>
@@ -43,19 +50,41 @@ void ForEachEntry(const CParseNode* root, Visit visit) {
 
 CDxdImage::CDxdImage() { m_header.sourceHash = kNoImageHash; }
 
-CDxdImage::~CDxdImage() = default;
+CDxdImage::~CDxdImage() { Release(); }
+
+void CDxdImage::Release() {
+    if (m_mapping) ::munmap(m_mapping, m_mappingSize);
+    m_mapping = nullptr;
+    m_mappingSize = 0;
+    m_owned = {};
+    m_data = nullptr;
+    m_size = 0;
+}
 
 // ---- Building ---------------------------------------------------------------
 
 std::unique_ptr<CDxdImage> CDxdImage::Build(const CParseNode* root) {
+    return BuildImage(root, false);
+}
+
+std::unique_ptr<CDxdImage> CDxdImage::BuildForMemory(const CParseNode* root) {
+    return BuildImage(root, true);
+}
+
+std::unique_ptr<CDxdImage> CDxdImage::BuildImage(const CParseNode* root, bool allowWide) {
     if (!root) return nullptr;
     try {
         auto image = std::make_unique<CDxdImage>();
         const DWORD recordCount = image->CountRecords(root);
         image->CollectTexts(root);
+        if (image->m_textMap.size() > kMaxTexts) {
+            if (!allowWide) return nullptr;
+            image->m_wide = true;
+        }
         if (!image->BuildStringPool(recordCount)) return nullptr;
         image->WriteRecords(root);
-        image->m_textMap.clear();
+        image->m_textMap = {};
+        image->m_texts = {};
         return image;
     } catch (const std::bad_alloc&) {
         return nullptr;
@@ -74,61 +103,81 @@ DWORD CDxdImage::CountRecords(const CParseNode* root) const {
 }
 
 void CDxdImage::CollectTexts(const CParseNode* root) {
+    // Each entry keeps where its texts' ids will be (the map's elements stay
+    // in place), so that writing the records looks nothing up again.
     ForEachEntry(root, [&](const CParseNode* e) {
-        AddText(e->GetKeyword());
-        AddText(e->GetValue());
+        e->m_textSlots[0] = &m_textMap.try_emplace(e->GetKeyword()).first->second;
+        e->m_textSlots[1] = &m_textMap.try_emplace(e->GetValue()).first->second;
     });
 }
 
-void CDxdImage::AddText(const std::string& text) { m_textMap.emplace(text, 0); }
+// The texts stay in the tree's nodes while the image is built; the map
+// refers to them.
+void CDxdImage::AddText(const std::string& text) { m_textMap.try_emplace(text); }
 
 bool CDxdImage::BuildStringPool(DWORD recordCount) {
-    if (m_textMap.size() > kMaxTexts) return false;
+    if (m_textMap.size() > kMaxTexts && !m_wide) return false;
+    if (m_textMap.size() >= 0xFFFFFFFFull) return false;
+    // Ids follow the ascending byte order of the texts (as unsigned bytes:
+    // the order of std::string_view's comparison).
+    m_texts.clear();
+    m_texts.reserve(m_textMap.size());
     ULONGLONG poolSize = 0;
-    WORD id = 0;
-    for (auto& [text, textId] : m_textMap) {
-        textId = ++id;
-        poolSize += text.size() + 1;
+    for (const auto& entry : m_textMap) {
+        m_texts.push_back(entry.first);
+        poolSize += entry.first.size() + 1;
     }
-    const DWORD indexEntries = id + 1u;
+    std::sort(m_texts.begin(), m_texts.end());
+    for (size_t i = 0; i < m_texts.size(); ++i) {
+        TextSlot& slot = m_textMap[m_texts[i]];
+        slot.id = static_cast<DWORD>(i + 1);
+        slot.hash = HashText(m_texts[i].data(), m_texts[i].size());
+    }
+
+    const DWORD indexEntries = static_cast<DWORD>(m_texts.size()) + 1u;
     const ULONGLONG indexOffset = kHeaderSize + ULONGLONG{kRecordSize} * recordCount;
     const ULONGLONG poolOffset = indexOffset + ULONGLONG{kIndexEntrySize} * indexEntries;
     const ULONGLONG total = poolOffset + poolSize;
     if (total > 0xFFFFFFFFull) return false;
 
-    m_buffer.assign(static_cast<size_t>(total), 0);
+    m_owned.assign(static_cast<size_t>(total), 0);
+    m_data = m_owned.data();
+    m_size = m_owned.size();
+    m_indexEntries = indexEntries;
+    if (m_wide) m_wideIds.assign(2ull * recordCount, 0);
     m_header = DxdImageHeader{};
     std::memcpy(m_header.magic, kBuiltMagic, 4);
     m_header.version = 1;
     m_header.headerSize = kHeaderSize;
     m_header.totalSize = static_cast<DWORD>(total);
     m_header.recordCount = recordCount;
-    m_header.indexEntries = static_cast<WORD>(indexEntries);
+    m_header.indexEntries = static_cast<WORD>(indexEntries);  // low bits only when wide
     m_header.poolSize = static_cast<DWORD>(poolSize);
     m_header.recordsOffset = kHeaderSize;
     m_header.indexOffset = static_cast<DWORD>(indexOffset);
     m_header.poolOffset = static_cast<DWORD>(poolOffset);
-    std::memcpy(m_buffer.data(), &m_header, sizeof m_header);
+    std::memcpy(m_owned.data(), &m_header, sizeof m_header);
 
-    BYTE* index = m_buffer.data() + m_header.indexOffset;
-    BYTE* pool = m_buffer.data() + m_header.poolOffset;
+    BYTE* index = m_owned.data() + m_header.indexOffset;
+    BYTE* pool = m_owned.data() + m_header.poolOffset;
     std::memcpy(index, &indexEntries, 4);
     DWORD offset = 0;
-    for (const auto& [text, textId] : m_textMap) {
-        std::memcpy(index + 4u * textId, &offset, 4);
+    for (size_t i = 0; i < m_texts.size(); ++i) {
+        const std::string_view text = m_texts[i];
+        std::memcpy(index + 4u * (i + 1), &offset, 4);
         std::memcpy(pool + offset, text.data(), text.size());
         offset += static_cast<DWORD>(text.size()) + 1;  // the zero byte is already there
     }
     return true;
 }
 
-WORD CDxdImage::TextId(const std::string& text) const {
+DWORD CDxdImage::TextId(const std::string& text) const {
     auto it = m_textMap.find(text);
-    return it == m_textMap.end() ? 0 : it->second;
+    return it == m_textMap.end() ? 0 : it->second.id;
 }
 
 void CDxdImage::PutRecord(DWORD n, const DxdRecord& record) {
-    std::memcpy(m_buffer.data() + m_header.recordsOffset + ULONGLONG{kRecordSize} * n, &record,
+    std::memcpy(m_owned.data() + m_header.recordsOffset + ULONGLONG{kRecordSize} * n, &record,
                 sizeof record);
 }
 
@@ -146,10 +195,29 @@ void CDxdImage::WriteRecords(const CParseNode* root) {
         PutRecord(parent, owner);
         for (const CParseNode* e = first; e; e = e->GetNext()) {
             DxdRecord r{};
-            r.keywordId = TextId(e->GetKeyword());
-            r.valueId = TextId(e->GetValue());
-            r.keywordHash = HashText(e->GetKeyword());
-            r.valueHash = HashText(e->GetValue());
+            auto slotOf = [&](int which, const std::string& text) -> TextSlot {
+                if (const void* slot = e->m_textSlots[which]) {
+                    e->m_textSlots[which] = nullptr;
+                    return *static_cast<const TextSlot*>(slot);
+                }
+                return {TextId(text), HashText(text)};
+            };
+            const TextSlot keyword = slotOf(0, e->GetKeyword());
+            const TextSlot value = slotOf(1, e->GetValue());
+            const DWORD keywordId = keyword.id;
+            const DWORD valueId = value.id;
+            if (m_wide) {
+                // Ids beyond 16 bits live beside the records; the records'
+                // own fields only mark them as entries.
+                m_wideIds[2ull * next] = keywordId;
+                m_wideIds[2ull * next + 1] = valueId;
+                r.keywordId = r.valueId = 0xFFFF;
+            } else {
+                r.keywordId = static_cast<WORD>(keywordId);
+                r.valueId = static_cast<WORD>(valueId);
+            }
+            r.keywordHash = keyword.hash;
+            r.valueHash = value.hash;
             PutRecord(next, r);
             if (const CParseNode* block = e->GetFirstChild())
                 queue.emplace_back(next, block->GetNext());
@@ -171,24 +239,63 @@ SHORT CDxdImage::HashText(const char* text, size_t length) {
 
 // ---- Reading ----------------------------------------------------------------
 
+namespace {
+
+// The file read whole into memory the usual way, for files that cannot be
+// mapped; empty when it cannot be read whole.
+bool ReadWhole(const std::u16string& path, DWORD size, std::vector<BYTE>& bytes) {
+    CZqFile file;
+    if (!file.Open(path, CZqFile::kRead)) return false;
+    bytes.resize(size);
+    DWORD done = 0;
+    while (done < size) {
+        const DWORD got = file.Read(bytes.data() + done, size - done);
+        if (got == 0) return false;  // a short read makes it no image
+        done += got;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::unique_ptr<CDxdImage> CDxdImage::LoadFile(const std::u16string& path) {
     try {
         auto image = std::make_unique<CDxdImage>();
+        auto acceptable = [](ULONGLONG size) { return size > kHeaderSize && size <= kMaxFileSize; };
+
+        // The file is mapped read-only and used in place: loading costs one
+        // pass over its records.  Cache files are replaced by renaming a new
+        // file over them, never rewritten in place, so a mapping keeps the
+        // bytes it was made with.
+        const std::string host = PfConfinedHostPath(path);
+        const int fd = host.empty() ? -1 : ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            struct stat st {};
+            void* view = MAP_FAILED;
+            size_t size = 0;
+            if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                acceptable(static_cast<ULONGLONG>(st.st_size))) {
+                size = static_cast<size_t>(st.st_size);
+                view = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+            }
+            ::close(fd);
+            if (view == MAP_FAILED) return image;
+            image->m_mapping = view;
+            image->m_mappingSize = size;
+            image->m_data = static_cast<const BYTE*>(view);
+            image->m_size = size;
+            image->Accept();
+            return image;
+        }
+
+        // Not reachable as a host file: read through the file functions,
+        // with the size its directory entry gives.
         WIN32_FIND_DATAW data{};
         if (!FindFileData(path, data) || data.nFileSizeHigh != 0 ||
-            data.nFileSizeLow > kMaxFileSize)
+            (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !acceptable(data.nFileSizeLow))
             return image;
-        const DWORD size = data.nFileSizeLow;
-        if (size <= kHeaderSize) return image;
-        CZqFile file;
-        if (!file.Open(path, CZqFile::kRead)) return image;
-        std::vector<BYTE> bytes(size);
-        DWORD done = 0;
-        while (done < size) {
-            const DWORD got = file.Read(bytes.data() + done, size - done);
-            if (got == 0) return image;  // a short read makes it no image
-            done += got;
-        }
+        std::vector<BYTE> bytes;
+        if (!ReadWhole(path, data.nFileSizeLow, bytes)) return image;
         return LoadFromBytes(std::move(bytes));
     } catch (const std::bad_alloc&) {
         return nullptr;
@@ -198,27 +305,35 @@ std::unique_ptr<CDxdImage> CDxdImage::LoadFile(const std::u16string& path) {
 std::unique_ptr<CDxdImage> CDxdImage::LoadFromBytes(std::vector<BYTE> bytes) {
     auto image = std::make_unique<CDxdImage>();
     if (bytes.size() <= kHeaderSize) return image;
-    image->m_buffer = std::move(bytes);
-    std::memcpy(&image->m_header, image->m_buffer.data(), sizeof image->m_header);
-    if (!image->Validate()) {
-        image->m_buffer = {};
-        image->m_header = DxdImageHeader{};
-        image->m_header.sourceHash = kNoImageHash;
-    }
+    image->m_owned = std::move(bytes);
+    image->m_data = image->m_owned.data();
+    image->m_size = image->m_owned.size();
+    image->Accept();
     return image;
+}
+
+void CDxdImage::Accept() {
+    std::memcpy(&m_header, m_data, sizeof m_header);
+    m_indexEntries = m_header.indexEntries;
+    if (!Validate()) {
+        Release();
+        m_header = DxdImageHeader{};
+        m_header.sourceHash = kNoImageHash;
+        m_indexEntries = 0;
+    }
 }
 
 DWORD CDxdImage::ReadIndex(DWORD i) const {
     DWORD value = 0;
-    std::memcpy(&value, m_buffer.data() + m_header.indexOffset + ULONGLONG{kIndexEntrySize} * i, 4);
+    std::memcpy(&value, m_data + m_header.indexOffset + ULONGLONG{kIndexEntrySize} * i, 4);
     return value;
 }
 
 bool CDxdImage::Validate() const {
     const DxdImageHeader& h = m_header;
-    const ULONGLONG size = m_buffer.size();
+    const ULONGLONG size = m_size;
 
-    // The sizes and counts must describe exactly this buffer.
+    // The sizes and counts must describe exactly these bytes.
     if (h.headerSize < kHeaderSize || h.recordsOffset != h.headerSize) return false;
     if (h.indexOffset != ULONGLONG{h.recordsOffset} + ULONGLONG{kRecordSize} * h.recordCount)
         return false;
@@ -227,22 +342,79 @@ bool CDxdImage::Validate() const {
     if (h.totalSize != ULONGLONG{h.poolOffset} + h.poolSize || h.totalSize != size) return false;
     // Record 0 and the top level's terminator, and index entry 0.
     if (h.recordCount < 2 || h.indexEntries < 1) return false;
-    if (GetRecord(0).childLevel != h.recordCount) return false;
+    const BYTE* records = m_data + h.recordsOffset;
+    auto record = [records](DWORD n) {
+        DxdRecord r;
+        std::memcpy(&r, records + ULONGLONG{kRecordSize} * n, sizeof r);
+        return r;
+    };
+    if (record(0).childLevel != h.recordCount) return false;
     if ((ReadIndex(0) & 0xFFFF) != h.indexEntries) return false;
 
     // Every text starts inside the pool, and the pool ends with a zero byte,
     // so every text read ends inside it.
     if (h.indexEntries > 1) {
-        if (h.poolSize == 0 || m_buffer[h.poolOffset + h.poolSize - 1] != 0) return false;
-        for (DWORD i = 1; i < h.indexEntries; ++i)
-            if (ReadIndex(i) >= h.poolSize) return false;
+        if (h.poolSize == 0 || m_data[h.poolOffset + h.poolSize - 1] != 0) return false;
+        const BYTE* index = m_data + h.indexOffset;
+        for (DWORD i = 1; i < h.indexEntries; ++i) {
+            DWORD offset;
+            std::memcpy(&offset, index + 4ull * i, 4);
+            if (offset >= h.poolSize) return false;
+        }
     }
 
     // Every entry names existing texts; every block starts a level of its own
     // after its entry, and no level is the block of two entries: the levels
     // form a tree, and each is walked once.  The last record closes a level,
-    // so that every walk ends inside the table.
-    if (!IsZero(GetRecord(h.recordCount - 1))) return false;
+    // so that every walk ends inside the table.  Blocks of a built image
+    // follow in the order of their entries: their first records rise, which
+    // also shows that no level has two owners.  The depth of each block is
+    // known when its level is reached, from a queue of the blocks still
+    // ahead; any other order takes the full check.
+    if (!IsZero(record(h.recordCount - 1))) return false;
+    struct Pending {
+        DWORD start;
+        WORD depth;
+    };
+    std::vector<Pending> ahead;
+    ahead.reserve(std::min<size_t>(h.recordCount / 4 + 1, size_t{1} << 20));
+    size_t head = 0;
+    DWORD lastChild = 0;
+    WORD levelDepth = 0;
+    // Text ids lie in 1 .. indexEntries - 1: checked without a branch per
+    // record, the result looked at once after the pass.
+    const DWORD idLimit = h.indexEntries - 1u;
+    DWORD badIds = 0;
+    const BYTE* at = records + kRecordSize;
+    for (DWORD n = 1; n < h.recordCount; ++n, at += kRecordSize) {
+        std::uint64_t ids;  // keyword id, value id, keyword hash, value hash
+        DWORD child;
+        std::memcpy(&ids, at, 8);
+        std::memcpy(&child, at + 8, 4);
+        if ((ids | child) == 0) {
+            // The next level starts: its depth is its owner's plus one, 0
+            // for a level that no entry owns.
+            levelDepth = 0;
+            if (head < ahead.size() && ahead[head].start == n + 1) levelDepth = ahead[head++].depth;
+            continue;
+        }
+        const DWORD keywordId = static_cast<DWORD>(ids & 0xFFFF);
+        const DWORD valueId = static_cast<DWORD>((ids >> 16) & 0xFFFF);
+        badIds |= static_cast<DWORD>(keywordId - 1u >= idLimit) |
+                  static_cast<DWORD>(valueId - 1u >= idLimit);
+        if (child != 0) {
+            if (child <= n || child >= h.recordCount || !IsZero(record(child - 1))) return false;
+            if (child <= lastChild) return ValidateLevelsInAnyOrder();
+            lastChild = child;
+            if (levelDepth >= kMaxNestingDepth) return false;
+            ahead.push_back({child, static_cast<WORD>(levelDepth + 1)});
+        }
+    }
+    return badIds == 0;
+}
+
+bool CDxdImage::ValidateLevelsInAnyOrder() const {
+    const DxdImageHeader& h = m_header;
     std::vector<bool> owned(h.recordCount, false);
     // The depth of each level by its first record, so that no image nests
     // deeper than a parsed description may: a block's level follows its
@@ -269,43 +441,67 @@ bool CDxdImage::Validate() const {
     return true;
 }
 
-DWORD CDxdImage::GetTextCount() const { return IsValid() ? m_header.indexEntries - 1u : 0; }
+DWORD CDxdImage::GetTextCount() const { return IsValid() ? m_indexEntries - 1u : 0; }
 
 DxdRecord CDxdImage::GetRecord(DWORD n) const {
     DxdRecord r{};
     if (IsValid() && n < m_header.recordCount)
-        std::memcpy(&r, m_buffer.data() + m_header.recordsOffset + ULONGLONG{kRecordSize} * n,
-                    sizeof r);
+        std::memcpy(&r, m_data + m_header.recordsOffset + ULONGLONG{kRecordSize} * n, sizeof r);
     return r;
 }
 
 bool CDxdImage::IsEntry(DWORD n) const { return n >= 1 && !IsZero(GetRecord(n)); }
 
+DWORD CDxdImage::GetKeywordId(DWORD n) const {
+    if (m_wide) return n < m_header.recordCount ? m_wideIds[2ull * n] : 0;
+    return GetRecord(n).keywordId;
+}
+
+DWORD CDxdImage::GetValueId(DWORD n) const {
+    if (m_wide) return n < m_header.recordCount ? m_wideIds[2ull * n + 1] : 0;
+    return GetRecord(n).valueId;
+}
+
 const char* CDxdImage::GetText(DWORD id) const {
-    if (!IsValid() || id == 0 || id >= m_header.indexEntries) return "";
-    return reinterpret_cast<const char*>(m_buffer.data() + m_header.poolOffset + ReadIndex(id));
+    if (!IsValid() || id == 0 || id >= m_indexEntries) return "";
+    return reinterpret_cast<const char*>(m_data + m_header.poolOffset + ReadIndex(id));
+}
+
+std::vector<BYTE> CDxdImage::GetBytes() const {
+    return m_data ? std::vector<BYTE>(m_data, m_data + m_size) : std::vector<BYTE>();
+}
+
+void CDxdImage::MakeWritable() {
+    if (!m_mapping) return;
+    std::vector<BYTE> copy(m_data, m_data + m_size);
+    ::munmap(m_mapping, m_mappingSize);
+    m_mapping = nullptr;
+    m_mappingSize = 0;
+    m_owned = std::move(copy);
+    m_data = m_owned.data();
 }
 
 // ---- Writing ----------------------------------------------------------------
 
 bool CDxdImage::WriteFile(const std::u16string& path) const {
-    if (!IsValid()) return false;
+    if (!IsStorable()) return false;
     CZqFile file;
     if (!file.Open(path, CZqFile::kWrite)) return false;
-    return file.Write(m_buffer.data(), static_cast<DWORD>(m_buffer.size())) == m_buffer.size();
+    return file.Write(m_data, static_cast<DWORD>(m_size)) == m_size;
 }
 
 void CDxdImage::SetCacheIdentity(DWORD sourceHash) {
     std::memcpy(m_header.magic, kCacheMagic, 4);
     m_header.sourceHash = sourceHash;
     if (IsValid()) {
-        std::memcpy(m_buffer.data() + offsetof(DxdImageHeader, magic), kCacheMagic, 4);
-        std::memcpy(m_buffer.data() + offsetof(DxdImageHeader, sourceHash), &sourceHash, 4);
+        MakeWritable();
+        std::memcpy(m_owned.data() + offsetof(DxdImageHeader, magic), kCacheMagic, 4);
+        std::memcpy(m_owned.data() + offsetof(DxdImageHeader, sourceHash), &sourceHash, 4);
     }
 }
 
 bool CDxdImage::WriteCacheFile(const std::vector<std::u16string>& locations, DWORD sourceHash) {
-    if (!IsValid()) return false;
+    if (!IsStorable()) return false;
     SetCacheIdentity(sourceHash);
     for (const std::u16string& path : locations)
         if (!path.empty() && WriteOneCacheFile(path)) return true;
@@ -334,8 +530,8 @@ bool CDxdImage::WriteOneCacheFile(const std::u16string& path) {
     ULONGLONG written = 0;
     for (const auto& part : parts) {
         DWORD done = 0;
-        if (part.size > 0 && ::WriteFile(file, m_buffer.data() + part.offset,
-                                         static_cast<DWORD>(part.size), &done, nullptr))
+        if (part.size > 0 &&
+            ::WriteFile(file, m_data + part.offset, static_cast<DWORD>(part.size), &done, nullptr))
             written += done;
     }
     if (existed) SetFileTime(file, nullptr, nullptr, &old.ftLastWriteTime);

@@ -8,9 +8,10 @@
 
 #include <bit>
 #include <cstddef>
-#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/types.h"
@@ -79,6 +80,10 @@ class CDxdImage {
     // A new image of the tree whose root node is given ("BDXD", source hash
     // 0); none when the tree holds more distinct texts than an image can.
     static std::unique_ptr<CDxdImage> Build(const CParseNode* root);
+    // The same, except that a tree with more distinct texts than 16-bit ids
+    // can number gives an image that serves lookups in memory but is never
+    // written to a file (IsStorable false).
+    static std::unique_ptr<CDxdImage> BuildForMemory(const CParseNode* root);
     // The image of a file, or an empty image when the file is missing,
     // unreadable, larger than kMaxFileSize (not read then) or no valid image.
     static std::unique_ptr<CDxdImage> LoadFile(const std::u16string& path);
@@ -87,7 +92,10 @@ class CDxdImage {
     static std::unique_ptr<CDxdImage> LoadFromBytes(std::vector<BYTE> bytes);
 
     // True when the image holds records (built, or loaded and accepted).
-    bool IsValid() const { return !m_buffer.empty(); }
+    bool IsValid() const { return m_data != nullptr; }
+    // False for an image whose texts exceed what the file format can number:
+    // it is used in memory only, and WriteFile and WriteCacheFile refuse it.
+    bool IsStorable() const { return IsValid() && !m_wide; }
     const DxdImageHeader& GetHeader() const { return m_header; }
     DWORD GetSourceHash() const { return m_header.sourceHash; }
     DWORD GetRecordCount() const { return IsValid() ? m_header.recordCount : 0; }
@@ -105,11 +113,17 @@ class CDxdImage {
     DWORD GetChildLevel(DWORD n) const { return GetRecord(n).childLevel; }
     // Text of an id; "" for an id outside the index.
     const char* GetText(DWORD id) const;
-    const char* GetKeyword(DWORD n) const { return GetText(GetRecord(n).keywordId); }
-    const char* GetValue(DWORD n) const { return GetText(GetRecord(n).valueId); }
+    // Text ids of record n (0 outside the table).  In an image that is not
+    // storable the records' own 16-bit id fields hold no ids: these do.
+    DWORD GetKeywordId(DWORD n) const;
+    DWORD GetValueId(DWORD n) const;
+    const char* GetKeyword(DWORD n) const { return GetText(GetKeywordId(n)); }
+    const char* GetValue(DWORD n) const { return GetText(GetValueId(n)); }
 
-    // The image's bytes, laid out as in a file.
-    const std::vector<BYTE>& GetBytes() const { return m_buffer; }
+    // A copy of the image's bytes, laid out as in a file.
+    std::vector<BYTE> GetBytes() const;
+    const BYTE* Data() const { return m_data; }
+    size_t Size() const { return m_size; }
 
     // Hash of a text: h = h * 137 + byte (taken as signed 8-bit), 16 bits.
     static SHORT HashText(const char* text, size_t length);
@@ -135,19 +149,46 @@ class CDxdImage {
     void WriteRecords(const CParseNode* root);
 
   private:
-    // Accepts the buffer as an image when every size, count, offset, id and
-    // child level agrees; see LoadFromBytes.
+    static std::unique_ptr<CDxdImage> BuildImage(const CParseNode* root, bool allowWide);
+    // Accepts the bytes as an image when every size, count, offset, id and
+    // child level agrees; see LoadFromBytes.  One pass over the records
+    // serves images whose blocks follow in the order of their entries (as
+    // every built image); others get the full check of every level.
     bool Validate() const;
+    bool ValidateLevelsInAnyOrder() const;
+    // Takes the bytes given as the image, or drops them when they are none.
+    void Accept();
     DWORD ReadIndex(DWORD i) const;
     void PutRecord(DWORD n, const DxdRecord& record);
-    WORD TextId(const std::string& text) const;
+    DWORD TextId(const std::string& text) const;
     bool WriteOneCacheFile(const std::u16string& path);
+    // A mapped image becomes a copy of its own before its header changes.
+    void MakeWritable();
+    void Release();
 
-    // The whole image: header, record table, text index and pool.
-    std::vector<BYTE> m_buffer;
+    // The whole image: header, record table, text index and pool; either in
+    // m_owned or in a read-only mapping of a file.
+    const BYTE* m_data = nullptr;
+    size_t m_size = 0;
+    std::vector<BYTE> m_owned;
+    void* m_mapping = nullptr;
+    size_t m_mappingSize = 0;
     DxdImageHeader m_header{};
-    // Used while building: text -> id, in byte order.
-    std::map<std::string, WORD> m_textMap;
+    // Texts + 1 (the header's field is 16-bit, an in-memory image may hold
+    // more).
+    DWORD m_indexEntries = 0;
+    // An in-memory image beyond 16-bit ids: the keyword and value ids of
+    // every record, two per record.
+    bool m_wide = false;
+    std::vector<DWORD> m_wideIds;
+    // Used while building: text -> id (texts point into the tree, which
+    // outlives the build), then the texts in byte order with their hashes.
+    struct TextSlot {
+        DWORD id = 0;
+        SHORT hash = 0;
+    };
+    std::unordered_map<std::string_view, TextSlot> m_textMap;
+    std::vector<std::string_view> m_texts;
 };
 
 }  // namespace Zqpf

@@ -9,8 +9,10 @@
 #include "framework/base/driver_info.h"
 #include "framework/base/dxd_image.h"
 #include "framework/base/dxd_tree.h"
-#include "framework/base/zqfile.h"
+#include "framework/base/log.h"
 #include "framework/base/pre_config_info.h"
+#include "framework/base/text_helpers.h"
+#include "framework/base/zqfile.h"
 #include "platform/files.h"
 
 namespace Zqpf {
@@ -257,12 +259,23 @@ std::unique_ptr<CDeviceDescription_PlugIn> CDXDSingleton::Load(HANDLE printer,
                 tree.LoadFile(preConfigPath);
             }
         }
-        image = CDxdImage::Build(tree.GetRootNode());
+        image = CDxdImage::BuildForMemory(tree.GetRootNode());
         if (!image || !image->IsValid())
-            throw std::invalid_argument("the description holds more texts than an image can");
-        // A cache that cannot be written costs only time: the next process
-        // parses again.
-        WriteCache(*image, files, sourceHash, &info.cachePath);
+            throw std::invalid_argument("the description is too large to be compiled");
+        if (image->IsStorable()) {
+            // A cache that cannot be written costs only time: the next
+            // process parses again.
+            WriteCache(*image, files, sourceHash, &info.cachePath);
+        } else {
+            // More distinct texts than a cache file can number: the
+            // description serves from memory, and every process parses it.
+            info.uncacheable = true;
+            CLog() << "The description of " << WideToUtf8(files.GetFilePath(0)) << " holds "
+                   << image->GetTextCount() << " distinct texts, more than the "
+                   << CDxdImage::kMaxTexts
+                   << " a cache file can hold: it is read from its text files, without a cache "
+                      "file";
+        }
         info.origin = DxdLoadInfo::kParsed;
     }
 

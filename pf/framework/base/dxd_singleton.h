@@ -86,6 +86,9 @@ struct DxdLoadInfo {
     // failed everywhere).
     std::u16string cachePath;
     DWORD sourceHash = 0;
+    // kParsed: the description holds more texts than a cache file can, and
+    // no cache file was written.
+    bool uncacheable = false;
 };
 
 // Owner of the process's descriptions.  One description serves every printer

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <typeinfo>
+#include <unordered_map>
 #include <utility>
 
 #include "framework/base/dxd_image.h"
@@ -14,7 +17,7 @@ namespace {
 
 // The parser reads one byte at a time; reading the file in blocks keeps that
 // from costing a system call per byte.
-class CBufferedReader : public CZqFile {
+class CBufferedReader final : public CZqFile {
   public:
     int ReadByte() override {
         if (m_pos == m_filled && !Fill()) return -1;
@@ -70,6 +73,36 @@ void CheckFileSize(const std::u16string& path) {
 
 // ---- CParseNode -------------------------------------------------------------
 
+struct CParseNode::LevelIndex {
+    struct Keyword {
+        std::vector<CParseNode*> entries;
+        std::unordered_map<std::string, std::vector<CParseNode*>> byValue;
+    };
+    std::unordered_map<std::string, Keyword> byKeyword;
+};
+
+namespace {
+
+// Inserts in level order (entries are nearly always appended last).
+void InsertOrdered(std::vector<CParseNode*>& list, CParseNode* node, DWORD seq,
+                   DWORD (*seqOf)(const CParseNode*)) {
+    if (list.empty() || seqOf(list.back()) < seq) {
+        list.push_back(node);
+        return;
+    }
+    auto at = std::lower_bound(list.begin(), list.end(), seq,
+                               [&](const CParseNode* n, DWORD s) { return seqOf(n) < s; });
+    if (at != list.end() && *at == node) return;
+    list.insert(at, node);
+}
+
+void EraseOrdered(std::vector<CParseNode*>& list, CParseNode* node) {
+    auto at = std::find(list.begin(), list.end(), node);
+    if (at != list.end()) list.erase(at);
+}
+
+}  // namespace
+
 CParseNode::~CParseNode() {
     // Whatever this node owns is taken apart here without recursion, so that
     // deep blocks and long levels cannot exhaust the stack: every node is
@@ -104,7 +137,10 @@ CParseNode::~CParseNode() {
 
 // ---- CDxdTree: construction and loading --------------------------------------
 
-CDxdTree::CDxdTree() : m_root(new CParseNode), m_current(m_root) {}
+CDxdTree::CDxdTree() : m_root(new CParseNode), m_current(m_root) {
+    m_root->m_level = m_root;
+    m_root->m_last = m_root;
+}
 
 CDxdTree::CDxdTree(const std::u16string& path) : CDxdTree() { LoadFile(path); }
 
@@ -175,22 +211,31 @@ void CDxdTree::ParseFile(const std::u16string& path) {
 
     while (NextStatement()) {
         const std::string& first = m_tokens[0];
-        if (IsIncludeKeyword(first) || IsDefineKeyword(first) || IsKeywordToken(first) ||
-            IsOpenBrace(first) || IsCloseBrace(first))
-            ++m_statementCount;
-        if (IsIncludeKeyword(first)) {
+        const bool include = IsIncludeKeyword(first);
+        const bool define = !include && IsDefineKeyword(first);
+        const bool keyword = !include && !define && IsKeywordToken(first);
+        const bool open = !include && !define && !keyword && IsOpenBrace(first);
+        const bool close = !include && !define && !keyword && !open && IsCloseBrace(first);
+        if (include || define || keyword || open || close) ++m_statementCount;
+        if (include) {
             const std::u16string included = GetFolderOf(path) + Utf8ToWide(m_tokens[1]);
             std::unique_ptr<CZqFile> outer = std::move(m_reader);
+            CZqFile* outerBuffered = m_buffered;
             ParseFile(included);
             m_reader = std::move(outer);
-        } else if (IsDefineKeyword(first)) {
+            m_buffered = outerBuffered;
+        } else if (define) {
             // The first definition of a name wins.
             m_macros.emplace(m_tokens[1], m_tokens[2]);
-        } else if (IsKeywordToken(first)) {
-            AddEntry(first, ExpandValue(m_tokens[1]));
-        } else if (IsOpenBrace(first)) {
+        } else if (keyword) {
+            if (m_macros.empty()) {
+                AddEntry(first, m_tokens[1]);
+            } else {
+                AddEntry(first, ExpandValue(m_tokens[1]));
+            }
+        } else if (open) {
             PushLevel();
-        } else if (IsCloseBrace(first)) {
+        } else if (close) {
             if (!PopLevel()) throw std::invalid_argument("too many close braces");
         }
     }
@@ -202,39 +247,56 @@ void CDxdTree::ParseFile(const std::u16string& path) {
 }
 
 bool CDxdTree::NextStatement() {
+    // The scanner's steps are virtual for readers of their own; the parser
+    // itself calls its own steps directly, a few calls per byte saved.
+    if (typeid(*this) == typeid(CDxdTree)) return ScanStatement<true>();
+    return ScanStatement<false>();
+}
+
+template <bool kOwnSteps>
+bool CDxdTree::ScanStatement() {
+#define KEL_DXD_STEP(call)         \
+    ([&]() {                       \
+        if constexpr (kOwnSteps) { \
+            return CDxdTree::call; \
+        } else {                   \
+            return call;           \
+        }                          \
+    }())
     for (std::string& token : m_tokens) token.clear();
     m_tokenCount = 0;
     m_parenDepth = 0;
     int state = kStateBetween;
 
-    if (m_pushedBack == -1 && IsAtEndOfFile()) return false;
+    if (m_pushedBack == -1 && KEL_DXD_STEP(IsAtEndOfFile())) return false;
 
-    while (m_pushedBack != -1 || !IsAtEndOfFile()) {
-        int ch = ReadChar();
+    while (m_pushedBack != -1 || !KEL_DXD_STEP(IsAtEndOfFile())) {
+        int ch = KEL_DXD_STEP(ReadChar());
         if (ch < 0) break;
         if (state != kStateQuoted) {
-            ch = SkipComment(ch, state);
+            ch = KEL_DXD_STEP(SkipComment(ch, state));
             if (ch < 0) break;
         }
-        const int charClass = GetCharClass(ch);
+        const int charClass = KEL_DXD_STEP(GetCharClass(ch));
         if (charClass == kClassLineEnd && state != kStateQuoted) break;
         if (m_tokenCount >= 3) continue;  // the rest of the line is ignored
         switch (state) {
             case kStateBetween:
-                state = ScanBetween(ch, charClass);
+                state = KEL_DXD_STEP(ScanBetween(ch, charClass));
                 break;
             case kStatePlain:
-                state = ScanPlain(ch, charClass);
+                state = KEL_DXD_STEP(ScanPlain(ch, charClass));
                 break;
             case kStateParen:
-                state = ScanParen(ch, charClass);
+                state = KEL_DXD_STEP(ScanParen(ch, charClass));
                 break;
             default:
-                state = ScanQuoted(ch, charClass);
+                state = KEL_DXD_STEP(ScanQuoted(ch, charClass));
                 break;
         }
         if (state == kStateEnd) break;
     }
+#undef KEL_DXD_STEP
 
     // A token still being read counts as read.
     if (m_tokenCount < 3 &&
@@ -380,13 +442,28 @@ int CDxdTree::ScanQuoted(int ch, int charClass) {
     return kStateQuoted;
 }
 
+namespace {
+
+// True when `token` equals `upper` (upper-case ASCII) without regard to the
+// case of ASCII letters.
+bool EqualsUpper(const std::string& token, std::string_view upper) {
+    if (token.size() != upper.size()) return false;
+    for (size_t i = 0; i < upper.size(); ++i) {
+        char c = token[i];
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c != upper[i]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool CDxdTree::IsIncludeKeyword(const std::string& token) const {
-    const std::string upper = ToUpperAscii(token);
-    return upper == "*INCLUDE:" || upper == "#INCLUDE";
+    return EqualsUpper(token, "*INCLUDE:") || EqualsUpper(token, "#INCLUDE");
 }
 
 bool CDxdTree::IsDefineKeyword(const std::string& token) const {
-    return ToUpperAscii(token) == "#DEFINE";
+    return EqualsUpper(token, "#DEFINE");
 }
 
 bool CDxdTree::IsKeywordToken(const std::string& token) const {
@@ -430,11 +507,15 @@ std::vector<std::string> CDxdTree::SplitAtDots(const std::string& value) const {
 
 bool CDxdTree::OpenFile(const std::u16string& path) {
     m_reader = std::make_unique<CBufferedReader>();
+    m_buffered = m_reader.get();
     m_pushedBack = -1;
     return m_reader->Open(path, CZqFile::kRead);
 }
 
-void CDxdTree::CloseFile() { m_reader.reset(); }
+void CDxdTree::CloseFile() {
+    m_reader.reset();
+    m_buffered = nullptr;
+}
 
 int CDxdTree::ReadChar() {
     if (m_pushedBack != -1) {
@@ -442,7 +523,12 @@ int CDxdTree::ReadChar() {
         m_pushedBack = -1;
         return ch;
     }
-    const int ch = m_reader ? m_reader->ReadByte() : -1;
+    int ch = -1;
+    if (m_reader) {
+        // The parser's own reader is read without a virtual call.
+        ch = m_reader.get() == m_buffered ? static_cast<CBufferedReader*>(m_buffered)->ReadByte()
+                                          : m_reader->ReadByte();
+    }
     // Description text is 8-bit; a zero byte is UTF-16 or binary data, which
     // would otherwise read as statements of stray characters.
     if (ch == 0) {
@@ -459,7 +545,11 @@ void CDxdTree::PushBack(int ch) {
     if (m_pushedBack == -1) m_pushedBack = ch;
 }
 
-bool CDxdTree::IsAtEndOfFile() { return !m_reader || m_reader->IsAtEnd(); }
+bool CDxdTree::IsAtEndOfFile() {
+    if (!m_reader) return true;
+    if (m_reader.get() == m_buffered) return static_cast<CBufferedReader*>(m_buffered)->IsAtEnd();
+    return m_reader->IsAtEnd();
+}
 
 std::u16string CDxdTree::GetFolderOf(const std::u16string& path) const {
     const size_t slash = path.rfind(u'\\');
@@ -476,14 +566,15 @@ void CDxdTree::PushLevel() {
                                     std::to_string(kMaxNestingDepth) +
                                     " levels a description may have");
     }
-    if (m_current->m_firstChild) {
+    if (CParseNode* block = m_current->m_firstChild) {
         // New entries follow the block's old ones.
-        CParseNode* last = m_current->m_firstChild;
-        while (last->m_next) last = last->m_next;
-        m_current = last;
+        CParseNode* level = LevelOf(block);
+        m_current = level->m_last ? level->m_last : level;
     } else {
         CParseNode* placeholder = new CParseNode;
         placeholder->m_parent = m_current;
+        placeholder->m_level = placeholder;
+        placeholder->m_last = placeholder;
         m_current->m_firstChild = placeholder;
         m_current = placeholder;
     }
@@ -492,33 +583,99 @@ void CDxdTree::PushLevel() {
 
 bool CDxdTree::PopLevel() {
     if (m_depth <= 0) return false;
-    CParseNode* first = m_current;
-    while (first->m_prev) first = first->m_prev;
+    CParseNode* first = LevelOf(m_current);
     if (!first->m_parent) return false;  // already at the top level
     m_current = first->m_parent;
     --m_depth;
     return true;
 }
 
+CParseNode* CDxdTree::LevelOf(CParseNode* node) {
+    if (node->m_level) return node->m_level;
+    // A node the tree did not link itself: walk to the level's start.
+    CParseNode* first = node;
+    while (first->m_prev) first = first->m_prev;
+    return first;
+}
+
+void CDxdTree::BuildIndex(CParseNode* level) {
+    level->m_index = std::make_unique<CParseNode::LevelIndex>();
+    for (CParseNode* n = level->m_next; n; n = n->m_next) IndexEntry(n);
+}
+
+void CDxdTree::IndexEntry(CParseNode* node) {
+    CParseNode* level = LevelOf(node);
+    if (!level->m_index || node == level) return;
+    auto seqOf = [](const CParseNode* n) { return n->m_seq; };
+    CParseNode::LevelIndex::Keyword& keyword = level->m_index->byKeyword[node->m_keyword];
+    InsertOrdered(keyword.entries, node, node->m_seq, seqOf);
+    InsertOrdered(keyword.byValue[node->m_value], node, node->m_seq, seqOf);
+}
+
+void CDxdTree::UnindexEntry(CParseNode* node) {
+    CParseNode* level = LevelOf(node);
+    if (!level->m_index || node == level) return;
+    auto& index = *level->m_index;
+    auto it = index.byKeyword.find(node->m_keyword);
+    if (it == index.byKeyword.end()) return;
+    EraseOrdered(it->second.entries, node);
+    if (auto v = it->second.byValue.find(node->m_value); v != it->second.byValue.end())
+        EraseOrdered(v->second, node);
+}
+
 void CDxdTree::AppendEntry() {
-    CParseNode* last = m_current;
+    CParseNode* level = LevelOf(m_current);
+    CParseNode* last = level->m_last ? level->m_last : m_current;
     while (last->m_next) last = last->m_next;
     CParseNode* node = new CParseNode;
     node->m_prev = last;
+    node->m_level = level;
+    node->m_seq = last->m_seq + 1;
     last->m_next = node;
+    level->m_last = node;
+    ++level->m_entries;
     m_current = node;
 }
 
 void CDxdTree::SetEntry(const std::string& keyword, const std::string& value) {
+    CParseNode* level = LevelOf(m_current);
+    UnindexEntry(m_current);
     m_current->m_keyword = keyword;
     m_current->m_value = value;
+    if (!level->m_index && level->m_entries >= kIndexedLevelSize) {
+        BuildIndex(level);
+    } else {
+        IndexEntry(m_current);
+    }
 }
 
-void CDxdTree::SetEntryValue(const std::string& value) { m_current->m_value = value; }
+void CDxdTree::SetEntryValue(const std::string& value) {
+    UnindexEntry(m_current);
+    m_current->m_value = value;
+    IndexEntry(m_current);
+}
+
+CParseNode* CDxdTree::Nearest(const std::vector<CParseNode*>* matches) const {
+    if (!matches || matches->empty()) return nullptr;
+    const DWORD seq = m_current->m_seq;
+    auto after = std::upper_bound(matches->begin(), matches->end(), seq,
+                                  [](DWORD s, const CParseNode* n) { return s < n->m_seq; });
+    return after == matches->begin() ? matches->front() : *(after - 1);
+}
 
 bool CDxdTree::FindEntryWithValue(const std::string& keyword, const std::string& value) {
+    if (const CParseNode* level = LevelOf(m_current); level->m_index) {
+        const auto& byKeyword = level->m_index->byKeyword;
+        const auto it = byKeyword.find(keyword);
+        if (it == byKeyword.end()) return false;
+        const auto v = it->second.byValue.find(value);
+        CParseNode* found = Nearest(v == it->second.byValue.end() ? nullptr : &v->second);
+        if (found) m_current = found;
+        return found != nullptr;
+    }
+    // A level's first node is a placeholder, never an entry to be found.
     auto matches = [&](const CParseNode* n) {
-        return n->m_keyword == keyword && n->m_value == value;
+        return n->m_prev && n->m_keyword == keyword && n->m_value == value;
     };
     for (CParseNode* n = m_current; n; n = n->m_prev) {
         if (matches(n)) {
@@ -536,7 +693,14 @@ bool CDxdTree::FindEntryWithValue(const std::string& keyword, const std::string&
 }
 
 bool CDxdTree::FindEntryByKeyword(const std::string& keyword) {
-    for (CParseNode* n = m_current; n; n = n->m_prev) {
+    if (const CParseNode* level = LevelOf(m_current); level->m_index) {
+        const auto& byKeyword = level->m_index->byKeyword;
+        const auto it = byKeyword.find(keyword);
+        CParseNode* found = Nearest(it == byKeyword.end() ? nullptr : &it->second.entries);
+        if (found) m_current = found;
+        return found != nullptr;
+    }
+    for (CParseNode* n = m_current; n && n->m_prev; n = n->m_prev) {
         if (n->m_keyword == keyword) {
             m_current = n;
             return true;
@@ -552,18 +716,19 @@ bool CDxdTree::FindEntryByKeyword(const std::string& keyword) {
 }
 
 bool CDxdTree::IsMergeBlockKeyword(const std::string& keyword) const {
-    static const char* const kKeywords[] = {"*Feature:",  "*Option:",         "*MinMaxSb:",
-                                            "*MinMaxDb:", "*InhibitCharsSb:", "*InhibitCharsDb:"};
-    for (const char* k : kKeywords)
+    static constexpr std::string_view kKeywords[] = {
+        "*Feature:",  "*Option:",         "*MinMaxSb:",
+        "*MinMaxDb:", "*InhibitCharsSb:", "*InhibitCharsDb:"};
+    for (std::string_view k : kKeywords)
         if (keyword == k) return true;
     return false;
 }
 
 bool CDxdTree::IsRepeatableKeyword(const std::string& keyword) const {
-    static const char* const kKeywords[] = {
+    static constexpr std::string_view kKeywords[] = {
         "*Tab:",  "*Dialog:",     "*PropSheet:",    "*PropPage:",
         "*Menu:", "*Constraint:", "*MenuSeparator:"};
-    for (const char* k : kKeywords)
+    for (std::string_view k : kKeywords)
         if (keyword == k) return true;
     return false;
 }

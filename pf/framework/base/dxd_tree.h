@@ -39,6 +39,25 @@ class CParseNode {
 
   private:
     friend class CDxdTree;
+    friend class CDxdImage;
+    // Entries of a long level by keyword and by keyword and value, each list
+    // in level order; kept on the level's first node.
+    struct LevelIndex;
+
+    // The first node of the level this node belongs to (itself for a first
+    // node); set by the tree.
+    CParseNode* m_level = nullptr;
+    // Position in the level: 0 for the first node, then 1, 2, ... in the
+    // order entries were appended.
+    DWORD m_seq = 0;
+    // On a level's first node: its last node, the number of entries and,
+    // for a long level, its index.
+    CParseNode* m_last = nullptr;
+    DWORD m_entries = 0;
+    std::unique_ptr<LevelIndex> m_index;
+    // Scratch of the image builder while it compiles the tree: where the
+    // ids of the keyword and the value text are kept.
+    mutable const void* m_textSlots[2] = {nullptr, nullptr};
 
     CParseNode* m_parent = nullptr;
     CParseNode* m_firstChild = nullptr;
@@ -83,6 +102,9 @@ class CDxdTree {
     virtual bool FindEntryWithValue(const std::string& keyword, const std::string& value);
     virtual bool FindEntryByKeyword(const std::string& keyword);
     virtual bool IsMergeBlockKeyword(const std::string& keyword) const;
+    // Levels of at least this many entries are searched through an index
+    // instead of node by node; both find the same entries.
+    static constexpr DWORD kIndexedLevelSize = 48;
     virtual bool IsRepeatableKeyword(const std::string& keyword) const;
     virtual bool IsOpenBrace(const std::string& token) const;
     virtual bool IsCloseBrace(const std::string& token) const;
@@ -158,6 +180,25 @@ class CDxdTree {
     std::vector<std::u16string> m_pathStack;
     // Statements and comments read since LoadFile began, includes counted.
     DWORD m_statementCount = 0;
+
+  private:
+    // NextStatement's loop; with kOwnSteps, this class's own scanner steps
+    // are called directly (the object is a plain CDxdTree).
+    template <bool kOwnSteps>
+    bool ScanStatement();
+    // The reader OpenFile made (null for readers of others): read directly.
+    CZqFile* m_buffered = nullptr;
+
+    // The first node of the level that holds `node`.
+    static CParseNode* LevelOf(CParseNode* node);
+    // Enters an entry into, or takes it out of, its level's index (when the
+    // level has one).
+    static void IndexEntry(CParseNode* node);
+    static void UnindexEntry(CParseNode* node);
+    static void BuildIndex(CParseNode* level);
+    // The match nearest before or at the current node, else the first after
+    // it, among `matches` (level order); null when there is none.
+    CParseNode* Nearest(const std::vector<CParseNode*>* matches) const;
 };
 
 }  // namespace Zqpf

@@ -193,10 +193,8 @@ bool CCstHandler::RefreshFeatureStates() {
 }
 
 LONG CCstHandler::GetFeatureState(const std::string& feature) {
-    for (const CFeatureEntry& entry : m_featureStates.GetList()) {
-        if (entry.feature == feature) return entry.action;
-    }
-    return 0;
+    const CFeatureEntry* entry = m_featureStates.Find(feature);
+    return entry != nullptr ? entry->action : 0;
 }
 
 bool CCstHandler::EvaluateMacro(const std::string& macro, const std::string& feature,

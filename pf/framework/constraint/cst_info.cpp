@@ -6,26 +6,17 @@ namespace Zqpf {
 
 namespace {
 
-template <typename Entry, typename Key>
-Entry* FindEntry(std::vector<Entry>& list, size_t count, const Key& key,
-                 std::string Entry::*field) {
-    for (size_t i = 0; i < count && i < list.size(); ++i) {
-        if (list[i].*field == key) return &list[i];
-    }
-    return nullptr;
-}
-
 // The merge rule of both state records: a refusing action already stored
 // is never replaced by a resolving one; otherwise the incoming entry wins.
 // Keywords this record lacked are appended after the pass, in order (so a
 // keyword the other holds twice arrives twice).
 template <typename Entry>
-void MergeEntries(std::vector<Entry>& mine, const std::vector<Entry>& other,
-                  std::string Entry::*key) {
+void MergeEntries(std::vector<Entry>& mine, CCstKeywordIndex& index,
+                  const std::vector<Entry>& other, std::string Entry::*key) {
     const size_t before = mine.size();
     std::vector<Entry> pending;
     for (const Entry& incoming : other) {
-        Entry* stored = FindEntry(mine, before, incoming.*key, key);
+        Entry* stored = const_cast<Entry*>(index.Find(mine, before, incoming.*key, key));
         if (stored == nullptr) {
             pending.push_back(incoming);
             continue;
@@ -35,6 +26,7 @@ void MergeEntries(std::vector<Entry>& mine, const std::vector<Entry>& other,
         }
     }
     mine.insert(mine.end(), pending.begin(), pending.end());
+    index.Update(mine, key);
 }
 
 }  // namespace
@@ -44,26 +36,36 @@ void MergeEntries(std::vector<Entry>& mine, const std::vector<Entry>& other,
 CCstFeaturesInfo::~CCstFeaturesInfo() = default;
 
 void CCstFeaturesInfo::Add(const std::string& feature, LONG action) {
-    if (CFeatureEntry* entry = FindEntry(m_list, m_list.size(), feature, &CFeatureEntry::feature)) {
+    if (auto* entry = const_cast<CFeatureEntry*>(
+            m_index.Find(m_list, m_list.size(), feature, &CFeatureEntry::feature))) {
         if (entry->action < action) entry->action = action;
         return;
     }
     m_list.push_back({feature, action});
+    m_index.Update(m_list, &CFeatureEntry::feature);
 }
 
 void CCstFeaturesInfo::Merge(const CCstFeaturesInfo& other) {
     if (&other == this) return;
-    MergeEntries(m_list, other.m_list, &CFeatureEntry::feature);
+    MergeEntries(m_list, m_index, other.m_list, &CFeatureEntry::feature);
 }
 
-void CCstFeaturesInfo::Clear() { m_list.clear(); }
+void CCstFeaturesInfo::Clear() {
+    m_list.clear();
+    m_index.Clear();
+}
+
+const CFeatureEntry* CCstFeaturesInfo::Find(const std::string& feature) const {
+    return m_index.Find(m_list, m_list.size(), feature, &CFeatureEntry::feature);
+}
 
 // ---- CCstOptionsInfo ----------------------------------------------------------
 
 CCstOptionsInfo::~CCstOptionsInfo() = default;
 
 void CCstOptionsInfo::Add(const std::string& option, LONG action, const std::string& messageName) {
-    if (COptionEntry* entry = FindEntry(m_list, m_list.size(), option, &COptionEntry::option)) {
+    if (auto* entry = const_cast<COptionEntry*>(
+            m_index.Find(m_list, m_list.size(), option, &COptionEntry::option))) {
         if (entry->action < action) {
             entry->action = action;
             entry->messageName = messageName;
@@ -71,11 +73,12 @@ void CCstOptionsInfo::Add(const std::string& option, LONG action, const std::str
         return;
     }
     m_list.push_back({option, action, messageName});
+    m_index.Update(m_list, &COptionEntry::option);
 }
 
 void CCstOptionsInfo::Merge(const CCstOptionsInfo& other) {
     if (&other == this) return;
-    MergeEntries(m_list, other.m_list, &COptionEntry::option);
+    MergeEntries(m_list, m_index, other.m_list, &COptionEntry::option);
 }
 
 // ---- CWhyCstInfo --------------------------------------------------------------

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/types.h"
@@ -41,6 +42,49 @@ struct CFeatureOptionEntry {
     LONG action = 0;
 };
 
+// The position of the first entry of each keyword of a long list, so that
+// records of thousands of entries are not searched entry by entry; short
+// lists are searched in order.
+class CCstKeywordIndex {
+  public:
+    static constexpr size_t kIndexedSize = 16;
+
+    // The first entry of `list` (of which the first `count` are searched)
+    // whose `field` equals `key`.
+    template <typename Entry>
+    const Entry* Find(const std::vector<Entry>& list, size_t count, const std::string& key,
+                      std::string Entry::*field) const {
+        if (m_built) {
+            const auto it = m_first.find(key);
+            return it != m_first.end() && it->second < count ? &list[it->second] : nullptr;
+        }
+        for (size_t i = 0; i < count && i < list.size(); ++i)
+            if (list[i].*field == key) return &list[i];
+        return nullptr;
+    }
+    // Follows entries appended to `list` since the last call.
+    template <typename Entry>
+    void Update(const std::vector<Entry>& list, std::string Entry::*field) {
+        if (!m_built) {
+            if (list.size() < kIndexedSize) return;
+            m_built = true;
+            m_indexed = 0;
+        }
+        for (; m_indexed < list.size(); ++m_indexed)
+            m_first.emplace(list[m_indexed].*field, m_indexed);
+    }
+    void Clear() {
+        m_first.clear();
+        m_built = false;
+        m_indexed = 0;
+    }
+
+  private:
+    std::unordered_map<std::string, size_t> m_first;
+    size_t m_indexed = 0;
+    bool m_built = false;
+};
+
 // At most one entry per feature keyword.
 class CCstFeaturesInfo {
   public:
@@ -55,9 +99,12 @@ class CCstFeaturesInfo {
     // record lacked are appended after the pass, in the other's order.
     virtual void Merge(const CCstFeaturesInfo& other);
     virtual void Clear();
+    // The first entry of the feature; null when there is none.
+    const CFeatureEntry* Find(const std::string& feature) const;
 
   private:
     std::vector<CFeatureEntry> m_list;
+    CCstKeywordIndex m_index;
 };
 
 // The constrained options of one feature; at most one entry per option.
@@ -75,6 +122,7 @@ class CCstOptionsInfo {
 
   private:
     std::vector<COptionEntry> m_list;
+    CCstKeywordIndex m_index;
 };
 
 // Why one proposed (feature, option) change is constrained.

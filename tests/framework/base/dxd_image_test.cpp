@@ -150,6 +150,81 @@ TEST(DxdImage, RefusesToBuildMoreTextsThanIdsCanName) {
     EXPECT_TRUE(CDxdImage::LoadFromBytes(image->GetBytes())->IsValid());
 }
 
+TEST(DxdImage, MoreTextsThanIdsServeFromMemoryOnly) {
+    // 520 blocks of 128 entries with values of their own: 66,689 texts.
+    BareTree tree;
+    for (int b = 0; b < 520; ++b) {
+        tree.AddEntry("*F:", "f" + std::to_string(b));
+        tree.PushLevel();
+        for (int e = 0; e < 128; ++e)
+            tree.AddEntry("*K" + std::to_string(e) + ":", std::to_string(b * 128 + e));
+        tree.PopLevel();
+    }
+    auto image = CDxdImage::BuildForMemory(tree.GetRootNode());
+    ASSERT_NE(image, nullptr);
+    ASSERT_TRUE(image->IsValid());
+    EXPECT_FALSE(image->IsStorable());
+    EXPECT_EQ(image->GetTextCount(), 1u + 520u + 128u + 520u * 128u);
+    // Top level: 520 "*F:" entries; the last block's last entry names the
+    // highest text of all.
+    EXPECT_STREQ(image->GetKeyword(1), "*F:");
+    EXPECT_STREQ(image->GetValue(520), "f519");
+    const DWORD lastBlock = image->GetChildLevel(520);
+    EXPECT_STREQ(image->GetKeyword(lastBlock + 127), "*K127:");
+    EXPECT_STREQ(image->GetValue(lastBlock + 127), std::to_string(520 * 128 - 1).c_str());
+    EXPECT_FALSE(image->IsEntry(lastBlock + 128));
+    // Ids still follow the byte order of the texts.
+    for (DWORD id = 2; id <= image->GetTextCount(); ++id)
+        ASSERT_LT(std::string(image->GetText(id - 1)), std::string(image->GetText(id)));
+
+    // Nothing that holds such an image is ever written.
+    TestMachine machine;
+    const std::u16string path = WriteDxd(machine, "wide.dxdb", "old");
+    EXPECT_FALSE(image->WriteFile(path));
+    EXPECT_FALSE(image->WriteCacheFile({path}, 7));
+    EXPECT_EQ(dxdtest::ReadHostFile(dxdtest::HostPath(machine, "wide.dxdb")), "old");
+
+    // Within the limit, BuildForMemory gives the bytes Build gives.
+    BareTree small;
+    small.AddEntry("*A:", "1");
+    EXPECT_EQ(CDxdImage::BuildForMemory(small.GetRootNode())->GetBytes(),
+              CDxdImage::Build(small.GetRootNode())->GetBytes());
+    EXPECT_TRUE(CDxdImage::Build(small.GetRootNode())->IsStorable());
+}
+
+TEST(DxdImage, BlocksOutOfEntryOrderAreCheckedAsAWholeTree) {
+    // The fixture with the blocks of "*B:" and "*C:" exchanged: still a
+    // tree, with the later entry's block first.
+    Bytes swapped = kFixtureImage;
+    PutDword(swapped, 56 + 8, 6);
+    PutDword(swapped, 68 + 8, 4);
+    auto image = CDxdImage::LoadFromBytes(swapped);
+    ASSERT_TRUE(image->IsValid());
+    EXPECT_EQ(image->GetChildLevel(1), 6u);
+    EXPECT_STREQ(image->GetKeyword(image->GetChildLevel(2)), "*A:");
+    // Both entries naming one block stays refused in that order too.
+    Bytes shared = swapped;
+    PutDword(shared, 56 + 8, 4);
+    EXPECT_FALSE(CDxdImage::LoadFromBytes(shared)->IsValid());
+}
+
+TEST(DxdImage, ALoadedFileIsUsedInPlaceAndLeftAsItIs) {
+    TestMachine machine;
+    const std::string good(kFixtureImage.begin(), kFixtureImage.end());
+    auto image = CDxdImage::LoadFile(WriteDxd(machine, "mapped.dxdb", good));
+    ASSERT_TRUE(image->IsValid());
+    EXPECT_STREQ(image->GetValue(1), "x");
+    // Marking it as a cache changes the image, never the file it came from.
+    image->SetCacheIdentity(0x01020304);
+    EXPECT_EQ(image->GetSourceHash(), 0x01020304u);
+    EXPECT_EQ(image->GetBytes()[4], 'C');
+    EXPECT_EQ(dxdtest::ReadHostFile(dxdtest::HostPath(machine, "mapped.dxdb")), good);
+    EXPECT_STREQ(image->GetValue(1), "x");
+    // A folder of an image's name is no image.
+    std::filesystem::create_directories(dxdtest::HostPath(machine, "folder.dxdb"));
+    EXPECT_FALSE(CDxdImage::LoadFile(u"C:\\dxd\\folder.dxdb")->IsValid());
+}
+
 TEST(DxdImage, AcceptsAnyMagicAndVersion) {
     Bytes bytes = kFixtureImage;
     std::memcpy(&bytes[4], "CDXD", 4);

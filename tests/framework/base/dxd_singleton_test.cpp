@@ -396,6 +396,39 @@ TEST_F(DescriptionCacheTest, CacheThatCannotBeWrittenAnywhereCostsOnlyTime) {
             << "left behind: " << entry.path();
 }
 
+TEST_F(DescriptionCacheTest, ADescriptionBeyondTheCacheLimitLoadsFromItsText) {
+    // 7,000 features with ten options of their own names: 70,000 texts and
+    // more, beyond what a cache file can number.
+    std::string text = kMain;
+    for (int f = 0; f < 7000; ++f) {
+        text += "*Feature: G" + std::to_string(f) + "\n{\n*DefaultOption: G" + std::to_string(f) +
+                "_1\n";
+        for (int o = 1; o <= 10; ++o)
+            text += "*Option: G" + std::to_string(f) + "_" + std::to_string(o) + "\n";
+        text += "}\n";
+    }
+    Install(text, "[Log]\nLog=1\n");
+    for (int process = 0; process < 2; ++process) {
+        CDXDSingleton p;
+        CDeviceDescription_PlugIn* d = p.GetDescription(printer());
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(p.GetParseCount(), 1u);
+        EXPECT_EQ(p.GetLastLoadInfo().origin, DxdLoadInfo::kParsed);
+        EXPECT_TRUE(p.GetLastLoadInfo().uncacheable);
+        EXPECT_EQ(p.GetLastLoadInfo().cachePath, u"");
+        EXPECT_EQ(Value(d, "G6999", "*DefaultOption:"), "G6999_1");
+        EXPECT_EQ(Value(d, "Duplex", "*DefaultOption:"), "None");
+        DxdEntryRef feature;
+        ASSERT_EQ(d->FindEntry(nullptr, &feature, "*Feature:", "G4321"), S_OK);
+        std::vector<const char*> options;
+        d->GetValues(&feature, options, "*Option:", false);
+        ASSERT_EQ(options.size(), 10u);
+        EXPECT_STREQ(options[9], "G4321_10");
+    }
+    EXPECT_FALSE(fs::exists(CacheFile()));
+    EXPECT_FALSE(fs::exists(TempFolderHost() + "Model X-1.dxdc"));
+}
+
 TEST_F(DescriptionCacheTest, ParseErrorsReachTheCallerAndTheNextRequestLoadsAgain) {
     Install("*Feature: A\n{\n}\n}\n");
     CDXDSingleton process;

@@ -99,6 +99,35 @@ TEST_P(DxdTreeText, ParsesToTree) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, DxdTreeText, ::testing::ValuesIn(kTextCases), CaseName);
 
+// Long levels are searched through an index: the merge rules give the same
+// tree there, with the current entry anywhere in the level, and with values
+// changed by overrides.
+TEST(DxdTree, MergeRulesHoldInLongLevels) {
+    TestMachine machine;
+    std::string filler, fillerDump;
+    for (DWORD i = 0; i < 2 * CDxdTree::kIndexedLevelSize; ++i) {
+        filler += "*Fill" + std::to_string(i) + ": v\r\n";
+        fillerDump += "*Fill" + std::to_string(i) + ":=v\n";
+    }
+    for (const TextCase& c : kTextCases) {
+        if (c.text.rfind("\xEF", 0) == 0) continue;  // must stay the first bytes
+        CDxdTree tree(WriteDxd(machine, "long.dxd", filler + c.text));
+        EXPECT_EQ(Dump(tree), fillerDump + c.dump) << c.name;
+    }
+
+    // Repeated entries: the nearest one at or before the current entry is
+    // taken, else the first after it.
+    std::string text = filler;
+    for (int i = 0; i < 20; ++i) text += "*Tab: T" + std::to_string(i % 4) + "\r\n";
+    text += Crlf(
+        "*Feature: F\n{\n*Option: A\n}\n*Name: one\n*Name: two\n*Name: two\n{\n*X: 1\n}\n"
+        "*Tab: T1\n{\n*Item: a\n}\n*Feature: F\n{\n*Option: B\n}\n*Tab: T1\n{\n*Item: b\n}\n");
+    CDxdTree tree(WriteDxd(machine, "repeat.dxd", text));
+    EXPECT_EQ(Dump(tree), fillerDump +
+                              "*Tab:=T0\n*Tab:=T1\n  *Item:=b\n*Tab:=T2\n*Tab:=T3\n*Feature:=F\n"
+                              "  *Option:=A\n  *Option:=B\n*Name:=two\n  *X:=1\n");
+}
+
 TEST(DxdTree, BraceErrors) {
     TestMachine machine;
     const struct {

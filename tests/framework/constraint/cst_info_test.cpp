@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -94,6 +95,48 @@ TEST(CstInfo, MergeAppendsNewKeywordsAfterThePassInOrder) {
     std::vector<std::pair<std::string, LONG>> got;
     for (const auto& e : mine.GetList()) got.emplace_back(e.feature, e.action);
     EXPECT_EQ(got, (std::vector<std::pair<std::string, LONG>>{{"B", 4}, {"C", 2}, {"A", 3}}));
+}
+
+// Long records are searched through an index: the same rules hold there.
+TEST(CstInfo, LongRecordsFollowTheSameRules) {
+    CCstFeaturesInfo mine, other;
+    for (int i = 0; i < 40; ++i) mine.Add("F" + std::to_string(i), i % 7);
+    for (int i = 0; i < 40; ++i) mine.Add("F" + std::to_string(i), 3);  // raises to 3 at most
+    other.Add("F5", 1);   // a stored 5 stays against a resolving 1
+    other.Add("F6", 0);   // a stored 6 too
+    other.Add("F10", 1);  // a stored 3 becomes 1
+    other.Add("N", 2);
+    other.Add("M", 8);
+    mine.Merge(other);
+    ASSERT_EQ(mine.GetList().size(), 42u);
+    EXPECT_EQ(mine.Find("F5")->action, 5);
+    EXPECT_EQ(mine.Find("F6")->action, 6);
+    EXPECT_EQ(mine.Find("F10")->action, 1);
+    EXPECT_EQ(mine.Find("F11")->action, 4);
+    EXPECT_EQ(mine.GetList()[40].feature, "N");
+    EXPECT_EQ(mine.GetList()[41].feature, "M");
+    EXPECT_EQ(mine.Find("missing"), nullptr);
+    // Entries merged in are found by later Adds and Merges.
+    mine.Add("N", 9);
+    mine.Merge(other);
+    EXPECT_EQ(mine.GetList().size(), 42u);
+    EXPECT_EQ(mine.Find("N")->action, 9);  // a refusing 9 stays against a resolving 2
+    EXPECT_EQ(mine.Find("M")->action, 8);
+
+    // Clear forgets the index with the entries.
+    mine.Clear();
+    for (int i = 0; i < 20; ++i) mine.Add("Z" + std::to_string(i), i);
+    EXPECT_EQ(mine.Find("F5"), nullptr);
+    EXPECT_EQ(mine.Find("Z19")->action, 19);
+    EXPECT_EQ(mine.GetList().size(), 20u);
+
+    CCstOptionsInfo options;
+    for (int i = 0; i < 30; ++i) options.Add("O" + std::to_string(i), 2, "FIRST");
+    options.Add("O29", 2, "LATER");
+    options.Add("O28", 6, "HIGHER");
+    EXPECT_EQ(options.GetList().size(), 30u);
+    EXPECT_EQ(options.GetList()[29].messageName, "FIRST");
+    EXPECT_EQ(options.GetList()[28].messageName, "HIGHER");
 }
 
 TEST(CstInfo, WhyKeepsFirstCauseAndEveryDuplicateSolution) {
