@@ -1,6 +1,7 @@
 #include "render/pclxl/text_output.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -422,19 +423,19 @@ TextGeometry ComputeTextGeometry(float m11, float m12, float m21, float m22) {
 }
 
 LONG IntHypot(LONG a, LONG b) {
-    const LONGLONG x = a < 0 ? -static_cast<LONGLONG>(a) : a;
-    const LONGLONG y = b < 0 ? -static_cast<LONGLONG>(b) : b;
-    if (x == 0) return static_cast<LONG>(std::min<LONGLONG>(y, 0x7FFFFFFF));
-    if (y == 0) return static_cast<LONG>(std::min<LONGLONG>(x, 0x7FFFFFFF));
-    const LONGLONG big = std::max(x, y), small = std::min(x, y);
-    // From r = the larger magnitude, add 2r + 1 until the sum reaches small².
-    LONGLONG r = big, sum = 0;
-    const LONGLONG target = small * small;
-    while (sum < target) {
-        sum += 2 * r + 1;
-        ++r;
-    }
-    return static_cast<LONG>(std::min<LONGLONG>(r, 0x7FFFFFFF));
+    const ULONGLONG x =
+        a < 0 ? 0ULL - static_cast<ULONGLONG>(static_cast<LONGLONG>(a)) : static_cast<ULONGLONG>(a);
+    const ULONGLONG y =
+        b < 0 ? 0ULL - static_cast<ULONGLONG>(static_cast<LONGLONG>(b)) : static_cast<ULONGLONG>(b);
+    if (x == 0) return static_cast<LONG>(std::min<ULONGLONG>(y, 0x7FFFFFFF));
+    if (y == 0) return static_cast<LONG>(std::min<ULONGLONG>(x, 0x7FFFFFFF));
+    // The smallest r not below the larger magnitude with r * r >= x * x + y * y.
+    const ULONGLONG target = x * x + y * y;  // below 2^63
+    ULONGLONG r = static_cast<ULONGLONG>(std::sqrt(static_cast<long double>(target)));
+    while (r * r < target) ++r;
+    while (r > 0 && (r - 1) * (r - 1) >= target) --r;
+    r = std::max(r, std::max(x, y));
+    return static_cast<LONG>(std::min<ULONGLONG>(r, 0x7FFFFFFF));
 }
 
 BOOL RenderTextOut(SURFOBJ* surface, STROBJ* text, FONTOBJ* font, CLIPOBJ* clip, RECTL* extra,
