@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/coredriver_render.h"
+#include "platform/docevent.h"
 #include "platform/gdi.h"
 #include "platform/gdi_print.h"
 #include "platform/machine.h"
@@ -190,6 +191,43 @@ TEST_F(TextRoad, AVerticalFaceGoesOutAsABitmapFont) {
     for (const auto& op : job.stream.operators)
         if (op.Name() == "SetCharAttributes") writingMode = op.Find(0xAD)->value.numbers[0] == 1;
     EXPECT_TRUE(writingMode);
+}
+
+TEST_F(TextRoad, PassThroughBytesGoWhereTheyWereGiven) {
+    HDC dc = CreateDCW(nullptr, kPrinter.c_str(), nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    const WORD passThrough = 19;
+    const int supported = ExtEscape(dc, QUERYESCSUPPORT, sizeof passThrough,
+                                    reinterpret_cast<const char*>(&passThrough), 0, nullptr);
+    DOCINFOW info{sizeof(DOCINFOW), u"pass", nullptr, nullptr, 0};
+    ASSERT_GT(StartDocW(dc, &info), 0);
+    const DWORD jobId = JobOf(dc);
+    ASSERT_GT(StartPage(dc), 0);
+    EXPECT_TRUE(TextOutW(dc, 100, 100, u"a", 1));
+    const char bytes[] = {5, 0, 'R', 'A', 'W', '!', '\n'};
+    const int passed = ExtEscape(dc, passThrough, sizeof bytes, bytes, 0, nullptr);
+    // A length beyond the input is refused.
+    const char lying[] = {50, 0, 'x'};
+    EXPECT_LE(ExtEscape(dc, passThrough, sizeof lying, lying, 0, nullptr), 0);
+    EXPECT_TRUE(TextOutW(dc, 100, 300, u"b", 1));
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    pclxl_test::Job job;
+    std::string error;
+    ASSERT_TRUE(pclxl_test::DecodeJob(JobBytes(jobId), &job, &error)) << error;
+    std::vector<std::string> order;
+    for (const auto& op : job.stream.operators)
+        if (op.Name() == "Text" || op.Name() == "PassThrough")
+            order.push_back(op.Name() + (op.data ? ":" + *op.data : ""));
+    ASSERT_GE(supported, 0);
+    if (supported == 1) {
+        EXPECT_EQ(passed, 5);
+        EXPECT_EQ(order, (std::vector<std::string>{"Text", "PassThrough:RAW!\n", "Text"}));
+    } else {
+        EXPECT_EQ(passed, 0);
+        EXPECT_EQ(order, (std::vector<std::string>{"Text", "Text"}));
+    }
 }
 
 }  // namespace

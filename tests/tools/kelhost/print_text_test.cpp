@@ -139,4 +139,49 @@ TEST_F(PrintTextTest, BadTextAndFontOptionsPrintNothing) {
     EXPECT_EQ(JobCount(), 0u);
 }
 
+TEST_F(PrintTextTest, DrawingScriptsCarryTextCalls) {
+    const std::string script = Text("text.kds",
+                                    "page\n"
+                                    "font 100 bold DejaVu Sans\n"
+                                    "textcolor #FF0000\n"
+                                    "text 300 300   Hello,  world\n"
+                                    "font 80 angle 90 Liberation Serif\n"
+                                    "text 300 3000 upwards\n");
+    pclxl_test::Job job;
+    pclxl_test::FontTraffic fonts;
+    PrintAndDecode({script}, &job, &fonts);
+    ASSERT_EQ(fonts.downloads.size(), 2u);
+    EXPECT_EQ(fonts.downloads[0].name, "DejaVu Sans Bold:OL:B");
+    EXPECT_EQ(fonts.downloads[1].name, "Liberation Serif:OL");
+    EXPECT_EQ(fonts.textOperators, 2u);
+    // The text keeps its inner blanks: "Hello,  world" is 13 characters.
+    EXPECT_EQ(fonts.textCharacters, 13u + 7u);
+    bool red = false, turned = false;
+    for (const auto& op : job.stream.operators) {
+        if (op.Name() == "SetBrushSource" && op.Find(0x0B) != nullptr)
+            red = red || op.Find(0x0B)->value.numbers == std::vector<double>{255, 0, 0};
+        if (op.Name() == "SetCharAngle") turned = turned || op.Find(0xA1)->value.numbers[0] == 90;
+    }
+    EXPECT_TRUE(red);
+    EXPECT_TRUE(turned);
+
+    struct Case {
+        std::string script, said;
+    } cases[] = {
+        {"font 0 Arial\n", "line 1: font takes HEIGHT"},
+        {"font 10 bold\n", "line 1: font takes a face name"},
+        {"font 10 angle x Arial\n", "line 1: angle takes degrees"},
+        {"text 10 10\n", "line 1: text takes X Y TEXT"},
+        {"page\ntext 10 10 bad \xFF byte\n", "line 2: text: a byte that is not UTF-8"},
+        {"textcolor red\n", "line 1: textcolor takes #RRGGBB"},
+    };
+    for (const Case& c : cases) {
+        ProcessResult r =
+            RunKelhost(machine_.root(), {"print", kPrinter, Text("bad.kds", c.script)});
+        EXPECT_EQ(r.exitCode, 2) << c.said << ": " << Said(r);
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << Said(r);
+    }
+    EXPECT_EQ(JobCount(), 1u);
+}
+
 }  // namespace
