@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev
   libbenchmark-dev
   clang libclang-rt-14-dev
+  libfreetype-dev fonts-dejavu-core fonts-liberation
 )
 
 missing=()

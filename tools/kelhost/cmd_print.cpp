@@ -29,6 +29,7 @@
 #include "platform/winddi.h"
 #include "print_job.h"
 #include "spooler_access.h"
+#include "text_document.h"
 
 namespace kelhost {
 namespace {
@@ -52,6 +53,7 @@ const std::string kUsage = std::string(
                                "  --set FEATURE=OPTION  a setting for this job only (repeatable;\n"
                                "                      the printer's rules apply as for `kelhost "
                                "set`)\n"
+                               "  --font FACE,POINTS  the font of text documents\n"
                                "  --json              prints {\"printer\", \"job\", "
                                "\"spoolFile\", \"pages\",\n"
                                "                      \"bytes\", \"output\"} instead\n"
@@ -64,7 +66,7 @@ const std::string kUsage = std::string(
                                "The plug-in is $KEL_RENDER_PLUGIN, else the one built with "
                                "kelhost.\n"
                                "\n") +
-                           kelhost::script::kScriptHelp;
+                           kelhost::script::kScriptHelp + "\n" + kelhost::textdoc::kTextHelp;
 
 // The job's DEVMODE: the printer's kept one as the core driver takes it,
 // with this job's settings applied.  The kept DEVMODE itself is left as it
@@ -114,12 +116,20 @@ int JobDevmode(Context& ctx, const std::string& printer, std::vector<std::string
 }
 
 // Reads the scripts again and plays each call as it is read.
-bool PlayFiles(HDC dc, const std::vector<std::string>& args, std::string* failure) {
+bool PlayFiles(HDC dc, const std::vector<std::string>& args, const textdoc::TextOptions& text,
+               std::string* failure) {
     script::ScriptPlayer player(dc, failure);
     const script::CallSink play = [&player](const script::Call& call, std::string*) {
         return player.One(call);
     };
     for (size_t i = 1; i < args.size(); ++i) {
+        if (textdoc::IsTextDocument(args[i])) {
+            std::string error;
+            if (!player.Finish()) return false;
+            if (!textdoc::Print(dc, args[i], text, &error))
+                return *failure = args[i] + ": " + error, false;
+            continue;
+        }
         script::Document part;
         std::string error;
         if (!script::ParseFile(args[i], &part, &error, play)) {
@@ -158,6 +168,12 @@ int Run(Context& ctx, std::vector<std::string>& args) {
     std::string set;
     while (TakeOption(args, "--set", &set, &missing)) sets.push_back(set);
     if (missing) return Fail(ctx, "--set needs FEATURE=OPTION");
+    std::string fontText;
+    const bool fontGiven = TakeOption(args, "--font", &fontText, &missing);
+    if (missing) return Fail(ctx, "--font needs FACE,POINTS");
+    textdoc::TextOptions textOptions;
+    if (std::string why; fontGiven && !textdoc::ParseFont(fontText, &textOptions, &why))
+        return Fail(ctx, why);
     const bool json = TakeFlag(args, "--json");
     for (const std::string& a : args)
         if (a.rfind("--", 0) == 0) return Fail(ctx, "unknown option " + a);
@@ -172,7 +188,9 @@ int Run(Context& ctx, std::vector<std::string>& args) {
     for (size_t i = 1; i < args.size(); ++i) {
         script::Document part;
         std::string error;
-        if (!script::ParseFile(args[i], &part, &error, discard))
+        if (!(textdoc::IsTextDocument(args[i])
+                  ? textdoc::CheckFile(args[i], &part, &error)
+                  : script::ParseFile(args[i], &part, &error, discard)))
             return Fail(ctx, args[i] + ": " + error);
         if (document.name.empty()) document.name = part.name;
         document.pageCount += part.pageCount;
@@ -212,7 +230,7 @@ int Run(Context& ctx, std::vector<std::string>& args) {
     std::string failure;
     if (started <= 0) {
         failure = "the document could not be started: " + ErrorText(GetLastError());
-    } else if (!PlayFiles(dc, args, &failure)) {
+    } else if (!PlayFiles(dc, args, textOptions, &failure)) {
         AbortDoc(dc);
     } else if (EndDoc(dc) <= 0) {
         failure = "the document could not be ended: " + ErrorText(GetLastError());
