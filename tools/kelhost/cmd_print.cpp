@@ -22,7 +22,9 @@
 #include "host_layout_handler.h"
 #include "host_printer_context.h"
 #include "pclxl/pclxl_job.h"
+#include "platform/ansi_loader.h"
 #include "platform/coredriver_render.h"
+#include "platform/coredriver_ui.h"
 #include "platform/gdi.h"
 #include "platform/gdi_print.h"
 #include "platform/spooler.h"
@@ -63,7 +65,13 @@ const std::string kUsage = std::string(
                                "line); a\n"
                                "call the printer refuses aborts the job, which leaves the "
                                "spooler (exit 1).\n"
-                               "The plug-in is $KEL_RENDER_PLUGIN, else the one built with "
+                               "The render plug-in is $KEL_RENDER_PLUGIN, else the one built "
+                               "with kelhost;\n"
+                               "the user-interface plug-in, which answers the document's "
+                               "events (job\n"
+                               "information, watermark, header and footer, the print-time "
+                               "checks and\n"
+                               "their messages), is $KEL_UI_PLUGIN, else the one built with "
                                "kelhost.\n"
                                "\n") +
                            kelhost::script::kScriptHelp + "\n" + kelhost::textdoc::kTextHelp;
@@ -142,6 +150,17 @@ bool PlayFiles(HDC dc, const std::vector<std::string>& args, const textdoc::Text
     return player.Finish();
 }
 
+// The user-interface plug-in that answers the document events: the one
+// `kelhost ui` loads.
+std::string UiPluginPath() {
+    if (const char* path = std::getenv("KEL_UI_PLUGIN"); path != nullptr && *path != 0) return path;
+#ifdef KEL_UI_PLUGIN_PATH
+    return KEL_UI_PLUGIN_PATH;
+#else
+    return "libkelui.so";
+#endif
+}
+
 void RemoveJob(const std::string& printer, DWORD jobId) {
     if (jobId == 0) return;
     PrinterHandle handle;
@@ -210,6 +229,15 @@ int Run(Context& ctx, std::vector<std::string>& args) {
 
     std::string why;
     if (!PfRegisterRenderingCoreDriver(RenderPluginPath(), &why)) return Error(ctx, why);
+    // Every document event of the job's device context goes to the
+    // user-interface plug-in; its messages are answered as the host answers
+    // every message box.  What it writes as debug output is not the
+    // command's output.
+    PfSetDebugOutputSink([](const std::string&) {});
+    if (!PfRegisterUiCoreDriver(UiPluginPath(), &why)) {
+        PfUnregisterRenderingCoreDriver();
+        return Error(ctx, why);
+    }
 
     const std::u16string printerName = Wide(printer);
     HDC dc = CreateDCW(nullptr, printerName.c_str(), nullptr,
@@ -218,6 +246,7 @@ int Run(Context& ctx, std::vector<std::string>& args) {
     if (dc == nullptr || !PfGetPrinterDcState(dc, &state)) {
         const DWORD error = GetLastError();
         if (dc != nullptr) DeleteDC(dc);
+        PfUnregisterUiCoreDriver();
         PfUnregisterRenderingCoreDriver();
         return Error(ctx, "cannot make a device context with a driver for printer \"" + printer +
                               "\": " + ErrorText(error));
@@ -236,6 +265,7 @@ int Run(Context& ctx, std::vector<std::string>& args) {
         failure = "the document could not be ended: " + ErrorText(GetLastError());
     }
     DeleteDC(dc);
+    PfUnregisterUiCoreDriver();
     PfUnregisterRenderingCoreDriver();
     if (!failure.empty()) {
         // Nothing of a failed document stays in the spooler.

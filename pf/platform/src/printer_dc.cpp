@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 
+#include "coredriver_ui_docevent.h"
 #include "engine_internal.h"
 #include "gdi_internal.h"
 #include "platform/spooler.h"
@@ -443,7 +444,22 @@ void PfSetPrinterDriverProvider(PfPrinterDriverProvider provider) {
     Provider() = std::move(provider);
 }
 
+namespace {
+int AttachDriver(HDC dc, LPCWSTR printer, const DEVMODEW* devmode);
+}  // namespace
+
+// The user-interface plug-in sees the context before and after its driver.
 int PfPrinterDcAttach(HDC dc, LPCWSTR printer, const DEVMODEW* devmode) {
+    std::vector<BYTE> replaced;
+    if (!PfDocEventCreateDc(dc, printer, devmode, &replaced)) return -1;
+    if (!replaced.empty()) devmode = reinterpret_cast<const DEVMODEW*>(replaced.data());
+    const int attached = AttachDriver(dc, printer, devmode);
+    PfDocEventCreateDcPost(dc, attached >= 0);
+    return attached;
+}
+
+namespace {
+int AttachDriver(HDC dc, LPCWSTR printer, const DEVMODEW* devmode) {
     PfPrinterDriverProvider provider;
     {
         std::lock_guard<std::mutex> guard(Lock());
@@ -495,10 +511,12 @@ int PfPrinterDcAttach(HDC dc, LPCWSTR printer, const DEVMODEW* devmode) {
     PfGdiMarkDriverContext(dc, dpiX, dpiY);
     return 1;
 }
+}  // namespace
 
 bool PfPrinterDcHas(HDC dc) { return Get(dc) != nullptr; }
 
 void PfPrinterDcDetach(HDC dc) {
+    PfDocEventDeleteDc(dc);
     std::shared_ptr<PrinterDc> p;
     {
         std::lock_guard<std::mutex> guard(Lock());
@@ -974,6 +992,7 @@ int PfPrinterDcPage(HDC dc, bool start) {
         SetLastError(p->docFailed ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
         return SP_ERROR;
     }
+    if ((start ? !p->pageOpen : p->pageOpen) && !PfDocEventPage(dc, start)) return SP_ERROR;
     if (start) {
         if (p->pageOpen) {
             SetLastError(ERROR_INVALID_PARAMETER);
@@ -1114,7 +1133,8 @@ bool PfPrinterDcEscape(HDC dc, int escape, int inSize, LPCSTR in, int outSize, L
 
 // ---- The application's document calls ----------------------------------------------------
 
-int StartDocW(HDC dc, const DOCINFOW* info) { return PfPrinterDcStartDoc(dc, info); }
-int EndDoc(HDC dc) { return PfPrinterDcEndDoc(dc, false); }
-int AbortDoc(HDC dc) { return PfPrinterDcEndDoc(dc, true); }
-HDC ResetDCW(HDC dc, const DEVMODEW* devmode) { return PfPrinterDcReset(dc, devmode); }
+// With their document events around them (coredriver_ui_docevent.cpp).
+int StartDocW(HDC dc, const DOCINFOW* info) { return PfDocEventStartDoc(dc, info); }
+int EndDoc(HDC dc) { return PfDocEventEndDoc(dc, false); }
+int AbortDoc(HDC dc) { return PfDocEventEndDoc(dc, true); }
+HDC ResetDCW(HDC dc, const DEVMODEW* devmode) { return PfDocEventResetDc(dc, devmode); }
