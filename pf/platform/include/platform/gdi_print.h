@@ -24,6 +24,11 @@ using HRGN = HGDIOBJ;
 
 // DOCINFOW, SP_ERROR, StartPage, EndPage and ExtEscape are declared with the
 // document events (docevent.h).
+//
+// On a printer whose driver has a user-interface plug-in registered
+// (coredriver_ui.h), CreateDCW, StartDocW, StartPage, EndPage, EndDoc,
+// AbortDoc, ResetDCW, ExtEscape and DeleteDC pass their document events to
+// it first, and a failure answer fails the call.
 
 // The job id (> 0), or SP_ERROR with the last error (a document already
 // open: ERROR_INVALID_PARAMETER; a context without a driver:
