@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -111,6 +113,18 @@ TEST_F(PrintDocEventTest, TheJobInformationOfThePlugInIsInTheJobsHeader) {
     EXPECT_NE(std::find(tail.begin(), tail.end(), "@PJL COMMENT ZQJOBINFO STOREDJOBTYPE=PROOF"),
               tail.end());
     EXPECT_EQ(JobCount(), 1u);
+}
+
+TEST_F(PrintDocEventTest, AModuleThatIsNoUserInterfacePlugInStopsThePrint) {
+    for (const std::string& path :
+         {std::string(KEL_UI_NOT_A_PLUGIN_PATH), machine_.root() + "/missing.so"}) {
+        setenv("KEL_UI_PLUGIN", path.c_str(), 1);
+        const ProcessResult r = Print();
+        unsetenv("KEL_UI_PLUGIN");
+        EXPECT_EQ(r.exitCode, 1) << Said(r);
+        EXPECT_NE(r.err.find("user-interface plug-in " + path), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(JobCount(), 0u);
 }
 
 }  // namespace
