@@ -11,6 +11,7 @@ packages=(
   libbenchmark-dev
   clang libclang-rt-14-dev
   libcups2-dev
+  libfreetype-dev fonts-dejavu-core fonts-liberation
 )
 
 missing=()

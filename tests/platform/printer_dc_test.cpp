@@ -433,7 +433,7 @@ TEST_F(PrinterDc, BlitsChooseTheHookByTheirShapeAndRop) {
     EXPECT_EQ(turned[1].rfind("CopyBits write complex(", 0), 0u) << turned[1];
     XFORM identity{1, 0, 0, 1, 0, 0};
     SetWorldTransform(dc, &identity);
-    // Text is the next road's: a clear refusal.
+    // Text on a surface that does not hook it: a clear refusal.
     SetLastError(0);
     EXPECT_FALSE(ExtTextOutW(dc, 0, 0, 0, nullptr, u"x", 1, nullptr));
     EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);

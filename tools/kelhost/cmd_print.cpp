@@ -24,13 +24,16 @@
 #include "host_layout_handler.h"
 #include "host_printer_context.h"
 #include "pclxl/pclxl_job.h"
+#include "platform/ansi_loader.h"
 #include "platform/coredriver_render.h"
+#include "platform/coredriver_ui.h"
 #include "platform/gdi.h"
 #include "platform/gdi_print.h"
 #include "platform/spooler.h"
 #include "platform/winddi.h"
 #include "print_job.h"
 #include "spooler_access.h"
+#include "text_document.h"
 #include "value_check.h"
 
 namespace kelhost {
@@ -61,6 +64,7 @@ const std::string kUsage =
         "as Duplex,\n"
         "                      Collate, MultipleUp, ImageOrder, "
         "PageOrder, OutputColor)\n"
+        "  --font FACE,POINTS  the font of text documents\n"
         "  --json              prints {\"printer\", \"job\", "
         "\"spoolFile\", \"pages\",\n"
         "                      \"bytes\", \"output\"} instead\n"
@@ -70,10 +74,16 @@ const std::string kUsage =
         "line); a\n"
         "call the printer refuses aborts the job, which leaves the "
         "spooler (exit 1).\n"
-        "The plug-in is $KEL_RENDER_PLUGIN, else the one built with "
+        "The render plug-in is $KEL_RENDER_PLUGIN, else the one built "
+        "with kelhost;\n"
+        "the user-interface plug-in, which answers the document's "
+        "events (job\n"
+        "information, watermark, header and footer, the print-time "
+        "checks and\n"
+        "their messages), is $KEL_UI_PLUGIN, else the one built with "
         "kelhost.\n"
         "\n") +
-    kelhost::script::kScriptHelp;
+    kelhost::script::kScriptHelp + "\n" + kelhost::textdoc::kTextHelp;
 
 // The size word of the private block at `at`.
 DWORD BlockSize(const std::vector<BYTE>& devmode, size_t at) {
@@ -189,12 +199,20 @@ int JobDevmode(Context& ctx, const std::string& printer, std::vector<std::string
 }
 
 // Reads the scripts again and plays each call as it is read.
-bool PlayFiles(HDC dc, const std::vector<std::string>& args, std::string* failure) {
+bool PlayFiles(HDC dc, const std::vector<std::string>& args, const textdoc::TextOptions& text,
+               std::string* failure) {
     script::ScriptPlayer player(dc, failure);
     const script::CallSink play = [&player](const script::Call& call, std::string*) {
         return player.One(call);
     };
     for (size_t i = 1; i < args.size(); ++i) {
+        if (textdoc::IsTextDocument(args[i])) {
+            std::string error;
+            if (!player.Finish()) return false;
+            if (!textdoc::Print(dc, args[i], text, &error))
+                return *failure = args[i] + ": " + error, false;
+            continue;
+        }
         script::Document part;
         std::string error;
         if (!script::ParseFile(args[i], &part, &error, play)) {
@@ -205,6 +223,17 @@ bool PlayFiles(HDC dc, const std::vector<std::string>& args, std::string* failur
         }
     }
     return player.Finish();
+}
+
+// The user-interface plug-in that answers the document events: the one
+// `kelhost ui` loads.
+std::string UiPluginPath() {
+    if (const char* path = std::getenv("KEL_UI_PLUGIN"); path != nullptr && *path != 0) return path;
+#ifdef KEL_UI_PLUGIN_PATH
+    return KEL_UI_PLUGIN_PATH;
+#else
+    return "libkelui.so";
+#endif
 }
 
 void RemoveJob(const std::string& printer, DWORD jobId) {
@@ -237,6 +266,12 @@ int Run(Context& ctx, std::vector<std::string>& args) {
     // again).
     if (copiesGiven) sets.insert(sets.begin(), "Copies=" + std::to_string(copies));
     if (missing) return Fail(ctx, "--set needs FEATURE=OPTION");
+    std::string fontText;
+    const bool fontGiven = TakeOption(args, "--font", &fontText, &missing);
+    if (missing) return Fail(ctx, "--font needs FACE,POINTS");
+    textdoc::TextOptions textOptions;
+    if (std::string why; fontGiven && !textdoc::ParseFont(fontText, &textOptions, &why))
+        return Fail(ctx, why);
     const bool json = TakeFlag(args, "--json");
     for (const std::string& a : args)
         if (a.rfind("--", 0) == 0) return Fail(ctx, "unknown option " + a);
@@ -251,7 +286,9 @@ int Run(Context& ctx, std::vector<std::string>& args) {
     for (size_t i = 1; i < args.size(); ++i) {
         script::Document part;
         std::string error;
-        if (!script::ParseFile(args[i], &part, &error, discard))
+        if (!(textdoc::IsTextDocument(args[i])
+                  ? textdoc::CheckFile(args[i], &part, &error)
+                  : script::ParseFile(args[i], &part, &error, discard)))
             return Fail(ctx, args[i] + ": " + error);
         if (document.name.empty()) document.name = part.name;
         document.pageCount += part.pageCount;
@@ -273,6 +310,15 @@ int Run(Context& ctx, std::vector<std::string>& args) {
 
     std::string why;
     if (!PfRegisterRenderingCoreDriver(RenderPluginPath(), &why)) return Error(ctx, why);
+    // Every document event of the job's device context goes to the
+    // user-interface plug-in; its messages are answered as the host answers
+    // every message box.  What it writes as debug output is not the
+    // command's output.
+    PfSetDebugOutputSink([](const std::string&) {});
+    if (!PfRegisterUiCoreDriver(UiPluginPath(), &why)) {
+        PfUnregisterRenderingCoreDriver();
+        return Error(ctx, why);
+    }
 
     const std::u16string printerName = Wide(printer);
     HDC dc = CreateDCW(nullptr, printerName.c_str(), nullptr,
@@ -281,6 +327,7 @@ int Run(Context& ctx, std::vector<std::string>& args) {
     if (dc == nullptr || !PfGetPrinterDcState(dc, &state)) {
         const DWORD error = GetLastError();
         if (dc != nullptr) DeleteDC(dc);
+        PfUnregisterUiCoreDriver();
         PfUnregisterRenderingCoreDriver();
         return Error(ctx, "cannot make a device context with a driver for printer \"" + printer +
                               "\": " + ErrorText(error));
@@ -293,12 +340,13 @@ int Run(Context& ctx, std::vector<std::string>& args) {
     std::string failure;
     if (started <= 0) {
         failure = "the document could not be started: " + ErrorText(GetLastError());
-    } else if (!PlayFiles(dc, args, &failure)) {
+    } else if (!PlayFiles(dc, args, textOptions, &failure)) {
         AbortDoc(dc);
     } else if (EndDoc(dc) <= 0) {
         failure = "the document could not be ended: " + ErrorText(GetLastError());
     }
     DeleteDC(dc);
+    PfUnregisterUiCoreDriver();
     PfUnregisterRenderingCoreDriver();
     if (!failure.empty()) {
         // Nothing of a failed document stays in the spooler.

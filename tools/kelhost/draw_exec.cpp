@@ -1,5 +1,7 @@
 #include "draw_exec.h"
 
+#include "text_document.h"
+
 #include <cstring>
 #include <sstream>
 #include <vector>
@@ -74,6 +76,7 @@ class Player {
         // Our objects are deselected before they go.
         if (m_stockPen != nullptr) SelectObject(m_dc, m_stockPen);
         if (m_stockBrush != nullptr) SelectObject(m_dc, m_stockBrush);
+        if (m_stockFont != nullptr) SelectObject(m_dc, m_stockFont);
         for (HGDIOBJ object : m_objects) DeleteObject(object);
     }
     Player(const Player&) = delete;
@@ -244,6 +247,42 @@ class Player {
                 return ModifyWorldTransform(m_dc, nullptr, MWT_IDENTITY)
                            ? true
                            : Fail(call, "resettransform");
+            case Op::Font: {
+                LOGFONTW lf{};
+                lf.lfHeight = -static_cast<LONG>(n[0]);
+                lf.lfWeight = n[1] != 0 ? 700 : 400;
+                lf.lfItalic = n[2] != 0 ? 1 : 0;
+                lf.lfUnderline = n[3] != 0 ? 1 : 0;
+                lf.lfEscapement = static_cast<LONG>(n[4] * 10);
+                std::vector<std::u16string> face;
+                std::string why;
+                if (!textdoc::DecodeText(call.text, &face, &why) || face.size() != 1)
+                    return Fail(call, "the face name");
+                std::copy(face[0].begin(), face[0].begin() + std::min<size_t>(face[0].size(), 31),
+                          lf.lfFaceName);
+                HFONT font = CreateFontIndirectW(&lf);
+                if (font == nullptr) return Fail(call, "making the font");
+                m_objects.push_back(font);
+                HGDIOBJ old = SelectObject(m_dc, font);
+                if (old == nullptr) return Fail(call, "selecting the font");
+                if (m_stockFont == nullptr) m_stockFont = old;
+                SetBkMode(m_dc, TRANSPARENT);
+                return true;
+            }
+            case Op::TextColor:
+                return SetTextColor(m_dc, call.color) != CLR_INVALID ? true
+                                                                     : Fail(call, "textcolor");
+            case Op::Text: {
+                std::vector<std::u16string> lines;
+                std::string why;
+                if (!textdoc::DecodeText(call.text, &lines, &why) || lines.size() != 1)
+                    return Fail(call, "the text");
+                SetBkMode(m_dc, TRANSPARENT);
+                return ExtTextOutW(m_dc, i(0), i(1), 0, nullptr, lines[0].data(),
+                                   static_cast<UINT>(lines[0].size()), nullptr)
+                           ? true
+                           : Fail(call, "text");
+            }
             case Op::Bitmap: {
                 const Bitmap& b = *call.bitmap;
                 const long rows = b.height < 0 ? -b.height : b.height;
@@ -264,6 +303,7 @@ class Player {
     bool m_pageOpen = false;
     HGDIOBJ m_stockPen = nullptr;
     HGDIOBJ m_stockBrush = nullptr;
+    HGDIOBJ m_stockFont = nullptr;
     std::vector<HGDIOBJ> m_objects;
 };
 

@@ -1,5 +1,7 @@
 #include "draw_script.h"
 
+#include "text_document.h"
+
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -46,6 +48,12 @@ const char kScriptHelp[] =
     "                              the world transform (numbers)\n"
     "  bitmap FILE.bmp X Y [W H]   an uncompressed bitmap (1, 4, 8, 24 or 32\n"
     "                              bits a pixel), stretched to W by H\n"
+    "  font HEIGHT [bold] [italic] [underline] [angle DEGREES] FACE...\n"
+    "                              the font of the text that follows: its em\n"
+    "                              height (1 to 20000), a face of the machine\n"
+    "  textcolor #RRGGBB           the colour of the text that follows\n"
+    "  text X Y TEXT...            the rest of the line (UTF-8) with its cell's\n"
+    "                              top-left corner at X Y, no background\n"
     "File names are taken from the script's folder unless absolute.  A script\n"
     "is at most 8 MiB, a line 64 KiB, a call 16384 points, a bitmap file\n"
     "64 MiB and 16384 pixels a side; a document at most 10000 pages.\n";
@@ -398,6 +406,63 @@ struct Parser {
             if (w.size() == 6 && (call.numbers[2] <= 0 || call.numbers[3] <= 0))
                 return Bad("bitmap width and height must be positive");
             if (!LoadBitmap(w[1], &call.bitmap)) return false;
+        } else if (name == "font") {
+            call.op = Op::Font;
+            if (inPath) return Bad("font inside a path (endpath first)");
+            long height = 0;
+            if (w.size() < 3 || !ToLong(w[1], 1, kMaxFontHeight, &height))
+                return Bad(
+                    "font takes HEIGHT (1 to 20000) [bold] [italic] [underline] "
+                    "[angle DEGREES] FACE...");
+            long bold = 0, italic = 0, underline = 0, angle = 0;
+            std::size_t k = 2;
+            for (; k < w.size(); ++k) {
+                if (w[k] == "bold") {
+                    bold = 1;
+                } else if (w[k] == "italic") {
+                    italic = 1;
+                } else if (w[k] == "underline") {
+                    underline = 1;
+                } else if (w[k] == "angle") {
+                    if (k + 1 >= w.size() || !ToLong(w[k + 1], -360, 360, &angle))
+                        return Bad("angle takes degrees from -360 to 360");
+                    ++k;
+                } else {
+                    break;
+                }
+            }
+            for (; k < w.size(); ++k) call.text += (call.text.empty() ? "" : " ") + w[k];
+            std::vector<std::u16string> decoded;
+            std::string why;
+            if (call.text.empty() || !textdoc::DecodeText(call.text, &decoded, &why) ||
+                decoded.size() != 1 || decoded[0].size() >= 32)
+                return Bad("font takes a face name of 1 to 31 characters");
+            call.numbers = {height, bold, italic, underline, angle};
+        } else if (name == "textcolor") {
+            call.op = Op::TextColor;
+            if (w.size() != 2 || !ToColor(w[1], &call.color)) return Bad("textcolor takes #RRGGBB");
+        } else if (name == "text") {
+            call.op = Op::Text;
+            if (inPath) return Bad("text inside a path (endpath first)");
+            if (w.size() < 4) return Bad("text takes X Y TEXT...");
+            std::vector<std::string> xy(w.begin(), w.begin() + 3);
+            if (!Coordinates(xy, 1, &call)) return false;
+            // The text is the rest of the line as it stands, blanks and all.
+            std::size_t at = 0;
+            for (int word = 0; word < 3; ++word) {
+                at = text.find_first_not_of(" \t", at);
+                at = text.find_first_of(" \t", at);
+            }
+            at = text.find_first_not_of(" \t", at);
+            call.text = text.substr(at);
+            while (!call.text.empty() && (call.text.back() == '\r' || call.text.back() == ' '))
+                call.text.pop_back();
+            std::vector<std::u16string> decoded;
+            std::string why;
+            if (!textdoc::DecodeText(call.text, &decoded, &why))
+                return Bad("text: " + why.substr(why.find(':') + 2));
+            if (decoded.size() != 1 || decoded[0].size() > 4096)
+                return Bad("text takes one line of at most 4096 characters");
         } else {
             return Bad("unknown drawing call \"" + name + "\"");
         }

@@ -25,6 +25,8 @@ constexpr int kMaxPages = 10000;
 // Bitmaps named by a script.
 constexpr std::uint64_t kMaxBitmapFileBytes = 64u << 20;
 constexpr long kMaxBitmapSide = 16384;
+// Font heights (device units) of the "font" call.
+constexpr long kMaxFontHeight = 20000;
 
 enum class Op {
     Page,
@@ -53,6 +55,9 @@ enum class Op {
     Transform,
     ResetTransform,
     Bitmap,
+    Font,
+    TextColor,
+    Text,
 };
 
 // A device-independent bitmap read from a ".bmp" file: its BITMAPINFO (the
@@ -92,6 +97,8 @@ struct Call {
     Hatch hatch = Hatch::Horizontal;
     bool winding = false;                  // FillMode
     std::shared_ptr<const Bitmap> bitmap;  // Bitmap, and Brush pattern
+    // Font: its face; Text: the text (UTF-8, checked).
+    std::string text;
 };
 
 struct Document {

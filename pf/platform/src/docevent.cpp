@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 
+#include "coredriver_ui_docevent.h"
 #include "gdi_internal.h"
 #include "platform/machine.h"
 
@@ -40,6 +41,8 @@ int ExtEscape(HDC dc, int escape, int inputSize, LPCSTR input, int outputSize, L
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
+    // The user-interface plug-in sees the application's escape first.
+    PfDocEventEscape(dc, escape, inputSize, input, outputSize, output);
     PfEscapeReceiver receiver;
     {
         ReceiverTable& table = Receivers();

@@ -379,20 +379,28 @@ PVOID EngAllocMem(ULONG flags, ULONG bytes, ULONG) {
 
 void EngFreeMem(PVOID memory) { std::free(memory); }
 
+namespace pfeng {
+bool SinkWrite(HANDLE printer, const void* buffer, DWORD size, DWORD* written, BOOL* result) {
+    Device* device = DeviceOfPrinter(printer);
+    if (device == nullptr || !device->sink) return false;
+    if (!device->sink(static_cast<const BYTE*>(buffer), size)) {
+        if (device->writeError == 0) device->writeError = ERROR_WRITE_FAULT;
+        SetLastError(ERROR_WRITE_FAULT);
+        *result = FALSE;
+        return true;
+    }
+    *written = size;
+    *result = TRUE;
+    return true;
+}
+}  // namespace pfeng
+
 BOOL EngWritePrinter(HANDLE printer, LPVOID buffer, DWORD size, DWORD* written) {
     if (written != nullptr) *written = 0;
     if (printer == nullptr || written == nullptr || (buffer == nullptr && size > 0))
         return Invalid();
+    if (BOOL sunk = FALSE; SinkWrite(printer, buffer, size, written, &sunk)) return sunk;
     Device* device = DeviceOfPrinter(printer);
-    if (device != nullptr && device->sink) {
-        if (!device->sink(static_cast<const BYTE*>(buffer), size)) {
-            if (device->writeError == 0) device->writeError = ERROR_WRITE_FAULT;
-            SetLastError(ERROR_WRITE_FAULT);
-            return FALSE;
-        }
-        *written = size;
-        return TRUE;
-    }
     const BOOL ok = WritePrinter(printer, buffer, size, written);
     if (device != nullptr && (!ok || *written != size) && device->writeError == 0)
         device->writeError = ok ? ERROR_WRITE_FAULT : GetLastError();

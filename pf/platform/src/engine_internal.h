@@ -36,6 +36,10 @@ void DeleteDevice(HDEV hdev);
 Device* DeviceOf(HDEV hdev);
 // The device whose printer handle is `printer`; null when none.
 Device* DeviceOfPrinter(HANDLE printer);
+// A write on the printer handle of a device whose output goes to a sink:
+// true when the handle is one, with the sink's answer in `result` (and
+// `*written` the bytes taken); false for any other handle.
+bool SinkWrite(HANDLE printer, const void* buffer, DWORD size, DWORD* written, BOOL* result);
 // The driver function of the surface's device when the surface hooks it
 // (`hook` 0: needs no hook bit); null otherwise.
 PFN HookOf(const SURFOBJ* surface, ULONG index, FLONG hook);

@@ -919,17 +919,52 @@ BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, SIZE* size) {
     return TRUE;
 }
 
-BOOL TextOutW(HDC dc, int x, int y, LPCWSTR text, int count) {
+namespace {
+
+// Text on a printer context with a driver goes through the engine's fonts
+// to the driver (printer_dc.cpp); other contexts keep their stand-in boxes.
+BOOL TextCall(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, int count,
+              const INT* dx) {
+    PfTextCall call;
+    {
+        std::lock_guard<std::mutex> guard(Lock());
+        DcState* s = StateOf(dc);
+        if (s == nullptr || (text == nullptr && count > 0) || count < 0) return FALSE;
+        if (!s->driver) {
+            if (s->inPath) AddTextBoxes(*s, x, y, text, count);
+            return TRUE;
+        }
+        call.state = Snapshot(*s);
+        if (HGDIOBJ__* font = ObjectOf(s->font)) call.font = font->font;
+        call.origin = MapFix(call.state.toDevice, POINT{x, y});
+        if (rect != nullptr) {
+            const POINTFIX a = MapFix(call.state.toDevice, POINT{rect->left, rect->top});
+            const POINTFIX b = MapFix(call.state.toDevice, POINT{rect->right, rect->bottom});
+            call.rect = RECTL{(std::min(a.x, b.x) + 8) >> 4, (std::min(a.y, b.y) + 8) >> 4,
+                              (std::max(a.x, b.x) + 8) >> 4, (std::max(a.y, b.y) + 8) >> 4};
+            call.hasRect = true;
+        }
+    }
+    call.options = options;
+    call.text.assign(text, text + count);
+    if (dx != nullptr) call.dx.assign(dx, dx + count);
+    return PfPrinterDcText(dc, call);
+}
+
+}  // namespace
+
+BOOL PfGdiSelectedFont(HDC dc, LOGFONTW* font, XFORM* toDevice) {
     std::lock_guard<std::mutex> guard(Lock());
     DcState* s = StateOf(dc);
-    if (s == nullptr || (text == nullptr && count > 0) || count < 0) return FALSE;
-    if (s->driver) {
-        // Glyph output on printers is the seam of the text road, not built yet.
-        SetLastError(ERROR_NOT_SUPPORTED);
-        return FALSE;
-    }
-    if (s->inPath) AddTextBoxes(*s, x, y, text, count);
+    if (s == nullptr || font == nullptr || toDevice == nullptr) return FALSE;
+    *font = LOGFONTW{};
+    if (HGDIOBJ__* f = ObjectOf(s->font)) *font = f->font;
+    *toDevice = ToDevice(*s);
     return TRUE;
+}
+
+BOOL TextOutW(HDC dc, int x, int y, LPCWSTR text, int count) {
+    return TextCall(dc, x, y, 0, nullptr, text, count, nullptr);
 }
 
 int DrawTextW(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format) {
@@ -2001,12 +2036,13 @@ BOOL DPtoLP(HDC dc, POINT* points, int count) {
     return TRUE;
 }
 
-BOOL ExtTextOutW(HDC dc, int x, int y, UINT, const RECT*, LPCWSTR text, UINT count, const INT*) {
+BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT count,
+                 const INT* dx) {
     if (count > 0x7FFFFFFF) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    return TextOutW(dc, x, y, text, static_cast<int>(count));
+    return TextCall(dc, x, y, options, rect, text, static_cast<int>(count), dx);
 }
 
 void PfGdiMarkDriverContext(HDC dc, int dpiX, int dpiY) {

@@ -103,6 +103,22 @@ void PfPrinterDcDetach(HDC dc);
 bool PfPrinterDcCaps(HDC dc, int index, int* value);
 // `kind` 1 stroke, 2 fill, 3 both.
 BOOL PfPrinterDcPath(HDC dc, const PfDrawSnapshot& state, const PfFigure& figure, int kind);
+// One text call: the reference point in device 28.4, the options' rectangle
+// in device units, the characters (or glyph indices) and their logical
+// advances.
+struct PfTextCall {
+    PfDrawSnapshot state;
+    LOGFONTW font{};
+    POINTFIX origin{0, 0};
+    UINT options = 0;
+    RECTL rect{};
+    bool hasRect = false;
+    std::vector<WCHAR> text;
+    std::vector<INT> dx;
+};
+BOOL PfPrinterDcText(HDC dc, const PfTextCall& call);
+// The font selected into a context and its logical-to-device transform.
+BOOL PfGdiSelectedFont(HDC dc, LOGFONTW* font, XFORM* toDevice);
 BOOL PfPrinterDcBlt(HDC dc, const PfDrawSnapshot& state, const PfBltSource* source,
                     const PfBltCall& call);
 int PfPrinterDcStartDoc(HDC dc, const DOCINFOW* info);

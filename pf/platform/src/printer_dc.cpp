@@ -11,9 +11,11 @@
 #include <mutex>
 #include <string>
 
+#include "coredriver_ui_docevent.h"
 #include "engine_internal.h"
 #include "gdi_internal.h"
 #include "platform/spooler.h"
+#include "platform/winddi_font.h"
 
 using namespace pfeng;
 
@@ -442,7 +444,22 @@ void PfSetPrinterDriverProvider(PfPrinterDriverProvider provider) {
     Provider() = std::move(provider);
 }
 
+namespace {
+int AttachDriver(HDC dc, LPCWSTR printer, const DEVMODEW* devmode);
+}  // namespace
+
+// The user-interface plug-in sees the context before and after its driver.
 int PfPrinterDcAttach(HDC dc, LPCWSTR printer, const DEVMODEW* devmode) {
+    std::vector<BYTE> replaced;
+    if (!PfDocEventCreateDc(dc, printer, devmode, &replaced)) return -1;
+    if (!replaced.empty()) devmode = reinterpret_cast<const DEVMODEW*>(replaced.data());
+    const int attached = AttachDriver(dc, printer, devmode);
+    PfDocEventCreateDcPost(dc, attached >= 0);
+    return attached;
+}
+
+namespace {
+int AttachDriver(HDC dc, LPCWSTR printer, const DEVMODEW* devmode) {
     PfPrinterDriverProvider provider;
     {
         std::lock_guard<std::mutex> guard(Lock());
@@ -494,10 +511,12 @@ int PfPrinterDcAttach(HDC dc, LPCWSTR printer, const DEVMODEW* devmode) {
     PfGdiMarkDriverContext(dc, dpiX, dpiY);
     return 1;
 }
+}  // namespace
 
 bool PfPrinterDcHas(HDC dc) { return Get(dc) != nullptr; }
 
 void PfPrinterDcDetach(HDC dc) {
+    PfDocEventDeleteDc(dc);
     std::shared_ptr<PrinterDc> p;
     {
         std::lock_guard<std::mutex> guard(Lock());
@@ -795,6 +814,129 @@ BOOL PfPrinterDcBlt(HDC dc, const PfDrawSnapshot& state, const PfBltSource* sour
                             brush ? &brush->bo : nullptr, rop4);
 }
 
+// ---- Text --------------------------------------------------------------------------------
+
+BOOL PfPrinterDcText(HDC dc, const PfTextCall& call) {
+    auto p = Get(dc);
+    if (p == nullptr) return Invalid();
+    if (!p->pageOpen) return NotInPage(*p);
+    if (call.text.size() > 0xFFFF || (!call.dx.empty() && call.dx.size() != call.text.size()))
+        return Invalid();
+    const PfDrawSnapshot& state = call.state;
+    const bool opaqueRect = (call.options & ETO_OPAQUE) != 0 && call.hasRect;
+    if (call.text.empty() && !opaqueRect) return TRUE;
+    auto textOut = Hook<PFN_DrvTextOut>(*p, INDEX_DrvTextOut, HOOK_TEXTOUT);
+    if (textOut == nullptr) {
+        // The engine draws no glyphs of its own on a device surface.
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return FALSE;
+    }
+    struct FontGuard {
+        PfRealisedFont* f;
+        ~FontGuard() { PfReleaseFont(f); }
+    } font{PfRealiseFont(call.font, state.toDevice)};
+    if (font.f == nullptr) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return FALSE;
+    }
+    // Advances in device units along the baseline.
+    std::vector<LONG> dx;
+    if (!call.dx.empty()) {
+        const double scale = std::hypot(state.toDevice.eM11, state.toDevice.eM12);
+        for (INT d : call.dx)
+            dx.push_back(
+                static_cast<LONG>(std::clamp(std::lround(d * scale), -1000000L, 1000000L)));
+    }
+    PfTextLayout layout;
+    const POINTL origin{(call.origin.x + 8) >> 4, (call.origin.y + 8) >> 4};
+    if (!PfLayoutText(font.f, origin, call.text.data(), static_cast<UINT>(call.text.size()),
+                      dx.empty() ? nullptr : dx.data(), call.options, &layout))
+        return Invalid();
+    std::vector<GLYPHPOS> glyphs(layout.glyphs.size());
+    for (size_t i = 0; i < glyphs.size(); ++i)
+        glyphs[i] = GLYPHPOS{layout.glyphs[i], nullptr, layout.positions[i]};
+    std::vector<WCHAR> chars(call.text);
+    chars.push_back(0);
+    STROBJ text{};
+    text.cGlyphs = static_cast<ULONG>(glyphs.size());
+    text.flAccel = layout.flAccel;
+    text.ulCharInc = layout.charInc;
+    text.rclBkGround = layout.background;
+    text.pgp = glyphs.empty() ? nullptr : glyphs.data();
+    text.pwszOrg = chars.data();
+    struct StrGuard {
+        STROBJ* s;
+        ~StrGuard() { PfForgetStrObj(s); }
+    } strGuard{&text};
+
+    // What is drawn: the background box, the options' rectangle, the bars.
+    RECTL opaque{};
+    bool hasOpaque = false;
+    if (opaqueRect) {
+        opaque = call.rect;
+        hasOpaque = true;
+    } else if (state.bkMode == OPAQUE && !call.text.empty()) {
+        opaque = layout.background;
+        hasOpaque = true;
+    }
+    RECTL bounds = layout.background;
+    auto grow = [&bounds](const RECTL& r) {
+        bounds.left = std::min(bounds.left, r.left);
+        bounds.top = std::min(bounds.top, r.top);
+        bounds.right = std::max(bounds.right, r.right);
+        bounds.bottom = std::max(bounds.bottom, r.bottom);
+    };
+    if (hasOpaque) grow(opaque);
+    for (const RECTL& r : layout.extra) grow(r);
+    PfDrawSnapshot clipState = state;
+    if ((call.options & ETO_CLIPPED) != 0 && call.hasRect) {
+        Rects box{call.rect};
+        clipState.clip =
+            clipState.clipped ? Intersect(Rects(state.clip.begin(), state.clip.end()), box) : box;
+        clipState.clipped = true;
+        if (clipState.clip.empty()) return TRUE;
+    }
+    CallObjects objects;
+    bool empty = false;
+    CLIPOBJ* clip = MakeClip(*p, clipState, bounds, objects, empty);
+    if (empty) return TRUE;
+    BrushRec* fore = SolidBrush(*p, state.textColour, objects);
+    BrushRec* back = hasOpaque ? SolidBrush(*p, state.bkColour, objects) : nullptr;
+    std::vector<RECTL> extra = layout.extra;
+    if (!extra.empty()) extra.push_back(RECTL{0, 0, 0, 0});
+    POINTL brushOrigin{state.brushOrg.x, state.brushOrg.y};
+    const MIX fg = static_cast<MIX>(state.rop2);
+    const MIX mix = fg | (fg << 8);
+    if (call.text.empty()) {
+        // Only the rectangle: a blit of the background colour.
+        return EngBitBlt(p->surface, nullptr, nullptr, clip, nullptr, &opaque, nullptr, nullptr,
+                         &back->bo, &brushOrigin, 0xF0F0);
+    }
+    return textOut(p->surface, &text, PfFontObject(font.f), clip,
+                   extra.empty() ? nullptr : extra.data(), hasOpaque ? &opaque : nullptr, &fore->bo,
+                   back != nullptr ? &back->bo : nullptr, &brushOrigin, mix);
+}
+
+DWORD GetKerningPairsW(HDC dc, DWORD count, KERNINGPAIR* pairs) {
+    LOGFONTW lf{};
+    XFORM toDevice{};
+    if (!PfGdiSelectedFont(dc, &lf, &toDevice)) return 0;
+    PfRealisedFont* font = PfRealiseFont(lf, toDevice);
+    if (font == nullptr) return 0;
+    const std::vector<FD_KERNINGPAIR> all = PfKerningPairs(font);
+    // Font units to logical units along the baseline.
+    const double device = PfFontWidthScale(font);
+    const double logical = std::hypot(toDevice.eM11, toDevice.eM12);
+    PfReleaseFont(font);
+    if (pairs == nullptr) return static_cast<DWORD>(all.size());
+    const DWORD n = std::min<DWORD>(count, static_cast<DWORD>(all.size()));
+    for (DWORD i = 0; i < n; ++i)
+        pairs[i] = KERNINGPAIR{
+            all[i].wcFirst, all[i].wcSecond,
+            static_cast<int>(std::lround(all[i].fwdKern * device / (logical > 0 ? logical : 1)))};
+    return n;
+}
+
 // ---- Documents and pages -----------------------------------------------------------------
 
 int PfPrinterDcStartDoc(HDC dc, const DOCINFOW* info) {
@@ -850,6 +992,7 @@ int PfPrinterDcPage(HDC dc, bool start) {
         SetLastError(p->docFailed ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
         return SP_ERROR;
     }
+    if ((start ? !p->pageOpen : p->pageOpen) && !PfDocEventPage(dc, start)) return SP_ERROR;
     if (start) {
         if (p->pageOpen) {
             SetLastError(ERROR_INVALID_PARAMETER);
@@ -990,7 +1133,8 @@ bool PfPrinterDcEscape(HDC dc, int escape, int inSize, LPCSTR in, int outSize, L
 
 // ---- The application's document calls ----------------------------------------------------
 
-int StartDocW(HDC dc, const DOCINFOW* info) { return PfPrinterDcStartDoc(dc, info); }
-int EndDoc(HDC dc) { return PfPrinterDcEndDoc(dc, false); }
-int AbortDoc(HDC dc) { return PfPrinterDcEndDoc(dc, true); }
-HDC ResetDCW(HDC dc, const DEVMODEW* devmode) { return PfPrinterDcReset(dc, devmode); }
+// With their document events around them (coredriver_ui_docevent.cpp).
+int StartDocW(HDC dc, const DOCINFOW* info) { return PfDocEventStartDoc(dc, info); }
+int EndDoc(HDC dc) { return PfDocEventEndDoc(dc, false); }
+int AbortDoc(HDC dc) { return PfDocEventEndDoc(dc, true); }
+HDC ResetDCW(HDC dc, const DEVMODEW* devmode) { return PfDocEventResetDc(dc, devmode); }

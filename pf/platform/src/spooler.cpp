@@ -18,6 +18,7 @@
 #include <unordered_set>
 
 #include "core_db.h"
+#include "engine_internal.h"
 #include "platform/machine.h"
 #include "platform/registry.h"
 #include "spooler_internal.h"
@@ -982,6 +983,9 @@ BOOL WritePrinter(HANDLE printer, LPVOID buffer, DWORD cbBuf, LPDWORD written) {
     if (written) *written = 0;
     if (written == nullptr || (buffer == nullptr && cbBuf > 0))
         return Fail(ERROR_INVALID_PARAMETER);
+    // The handle a driver was given for a device context whose output goes
+    // to a sink writes there, whichever call the driver writes with.
+    if (BOOL sunk = FALSE; pfeng::SinkWrite(printer, buffer, cbBuf, written, &sunk)) return sunk;
     Tx tx(Tx::Write);
     PrinterHandle* h = nullptr;
     if (DWORD rc = Resolve(tx, printer, &h); rc != ERROR_SUCCESS) return Fail(rc);

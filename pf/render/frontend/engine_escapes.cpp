@@ -10,10 +10,12 @@
 #include "render/frontend/device_items.h"
 #include "render/frontend/pdev_lifecycle.h"
 #include "render/frontend/private_escapes.h"
+#include "render/frontend/render_hooks.h"
 #include "render/frontend/render_pdev.h"
 #include "render/frontend/render_trace.h"
 #include "render/frontend/settings_doors.h"
 #include "render/frontend/special_settings.h"
+#include "render/pclxl/pclxl_encoder.h"
 
 namespace Zqpf {
 
@@ -336,8 +338,9 @@ LONG DispatchEngineEscape(PDEVOBJ surface, ULONG escape, ULONG inputSize, const 
         case PASSTHROUGH:
             if (RawItem(pdev, 1358) == 0) return 0;
             if (input == nullptr || inputSize < 2) return -1;
-            // The page output that carries the bytes is not reachable from here yet.
-            return 0;
+            // The bytes belong to the page: it is begun first.
+            if (EnsurePageStarted(pdev) != 0) return -1;
+            return PxlPassThrough(pdev, inputSize, static_cast<const BYTE*>(input));
         default:
             break;
     }

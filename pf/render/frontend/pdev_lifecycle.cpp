@@ -517,6 +517,7 @@ int RenderResetPDEV(RenderPDEV* oldPdev, RenderPDEV* newPdev) {
             return 0;
         }
         newPdev->stateCache = std::move(oldPdev->stateCache);
+        newPdev->downloadedFonts = std::move(oldPdev->downloadedFonts);
         if (Services().moveJobObjects != nullptr) Services().moveJobObjects(oldPdev, newPdev);
         newPdev->jobId = oldPdev->jobId;
         // The job's settings, layout and run state (page counters, marking

@@ -24,8 +24,10 @@
 #include "render/pagecontrol/page_placement.h"
 #include "render/pagecontrol/page_state.h"
 #include "render/pagecontrol/spool_temp_file.h"
+#include "render/pclxl/font_download.h"
 #include "render/pclxl/path_render.h"
 #include "render/pclxl/placement_cache.h"
+#include "render/pclxl/text_output.h"
 
 namespace Zqpf {
 
@@ -83,7 +85,10 @@ bool DrawingPrologue(SURFOBJ* surface) {
 }
 
 void RemoveDownloadedFonts(RenderPDEV* pdev) {
-    if (g_drawing.removeAllDownloadedFonts != nullptr) g_drawing.removeAllDownloadedFonts(pdev);
+    if (g_drawing.removeAllDownloadedFonts != nullptr)
+        g_drawing.removeAllDownloadedFonts(pdev);
+    else
+        RemoveAllDownloadedFonts(pdev);
 }
 
 }  // namespace
@@ -266,7 +271,8 @@ BOOL EngineStartPage(RenderPDEV* pdev) {
     if ((pdev->flags & kPdevPageOpen) == 0) {
         const DWORD both = kPageStateStarted | kPageStateInitialised;
         if ((pdev->page.pageState & both) != both) {
-            RemoveDownloadedFonts(pdev);
+            // A new job: the printer holds none of the fonts of an earlier one.
+            ForgetDownloadedFonts(pdev);
             pdev->flags |= kPdevJobBegun;
         }
         ResetClipState(pdev);
@@ -284,7 +290,11 @@ BOOL EngineSendPage(RenderPDEV* pdev) {
         g_drawing.flushPendingImages(pdev, 0) != 0) {
         answer = FALSE;
     }
-    RemoveDownloadedFonts(pdev);
+    // Fonts stay for the next pages unless the page is stored for a replay.
+    if (g_drawing.removeAllDownloadedFonts != nullptr)
+        g_drawing.removeAllDownloadedFonts(pdev);
+    else
+        EndPageDownloadedFonts(pdev);
     if ((pdev->page.pageState & kPageStateAborted) != 0 ||
         (pdev->page.pageState & kPageStateStarted) == 0) {
         answer = FALSE;
@@ -556,8 +566,10 @@ BOOL DrvTransparentBlt(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ
 BOOL DrvTextOut(SURFOBJ* surface, STROBJ* text, FONTOBJ* font, CLIPOBJ* clip, RECTL* extra,
                 RECTL* opaque, BRUSHOBJ* fore, BRUSHOBJ* opaqueBrush, POINTL* origin, MIX mix) {
     HookTrace trace(u"DrvTextOut");
-    if (g_drawing.textOut == nullptr) return trace.Answer(NotDrawn(surface));
     if (!DrawingPrologue(surface)) return trace.Answer(FALSE);
+    if (g_drawing.textOut == nullptr)
+        return trace.Answer(RenderTextOut(surface, text, font, clip, extra, opaque, fore,
+                                          opaqueBrush, origin, mix));
     return trace.Answer(g_drawing.textOut(surface, text, font, clip, extra, opaque, fore,
                                           opaqueBrush, origin, mix));
 }

@@ -98,6 +98,8 @@ struct RenderPageState {
     DWORD boxPrint = 0;
 };
 
+struct DownloadedFontList;
+
 struct RenderPDEV {
     RenderPDEV();
     ~RenderPDEV();
@@ -206,6 +208,11 @@ struct RenderPDEV {
 
     // ---- Engine escapes ----
     EngineEscapeState escapes;
+
+    // ---- Text ----
+    // The fonts downloaded into the printer (font_download.h); moves to the
+    // new record when the device context is reset inside a document.
+    std::shared_ptr<DownloadedFontList> downloadedFonts;
 
     DWORD trailingMagic = 0;
 };

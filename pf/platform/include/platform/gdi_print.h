@@ -9,9 +9,8 @@
 // calls keep to the recording of gdi_draw.h (figures go into the path,
 // StretchDIBits is recorded) and the new calls only keep the context's state.
 //
-// Text on a printer with a driver (TextOutW, ExtTextOutW) is not drawn yet:
-// those calls answer FALSE with ERROR_NOT_SUPPORTED, the seam where glyph
-// output will go.
+// Text on a printer with a driver (TextOutW, ExtTextOutW) is laid out with
+// the engine's fonts and handed to the driver's DrvTextOut.
 #pragma once
 
 #include "platform/docevent.h"
@@ -25,6 +24,11 @@ using HRGN = HGDIOBJ;
 
 // DOCINFOW, SP_ERROR, StartPage, EndPage and ExtEscape are declared with the
 // document events (docevent.h).
+//
+// On a printer whose driver has a user-interface plug-in registered
+// (coredriver_ui.h), CreateDCW, StartDocW, StartPage, EndPage, EndDoc,
+// AbortDoc, ResetDCW, ExtEscape and DeleteDC pass their document events to
+// it first, and a failure answer fails the call.
 
 // The job id (> 0), or SP_ERROR with the last error (a document already
 // open: ERROR_INVALID_PARAMETER; a context without a driver:
@@ -268,7 +272,9 @@ BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop);
 constexpr UINT ETO_OPAQUE = 0x0002;
 constexpr UINT ETO_CLIPPED = 0x0004;
 constexpr UINT ETO_GLYPH_INDEX = 0x0010;
-// Text output.  On a printer with a driver: FALSE, ERROR_NOT_SUPPORTED
-// (glyph output is not built yet); elsewhere as TextOutW.
+// Text output.  On a printer with a driver the selected font is realised
+// from the machine's fonts (winddi_font.h) and the glyphs go to the
+// driver's DrvTextOut; FALSE with ERROR_NOT_SUPPORTED when the driver does
+// not hook text or the machine has no font.  Elsewhere as TextOutW.
 BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT count,
                  const INT* dx);

@@ -745,8 +745,9 @@ struct PfPrinterDcState {
 // FALSE for a context that is not a printer's with a driver.
 BOOL PfGetPrinterDcState(HDC dc, PfPrinterDcState* state);
 
-// An output sink for the bytes the driver writes (EngWritePrinter) instead
-// of the spooler job: `sink` takes each buffer and answers FALSE to fail the
+// An output sink for the bytes the driver writes (EngWritePrinter, or
+// WritePrinter on the printer handle it was given) instead of the spooler
+// job: `sink` takes each buffer and answers FALSE to fail the
 // write.  Documents started while a sink is set make no spooler job
 // (DrvStartDoc gets job id 1).  An empty sink restores the spooler.  FALSE
 // for an unknown context.

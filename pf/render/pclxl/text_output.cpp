@@ -1,0 +1,503 @@
+#include "render/pclxl/text_output.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform/winddi_font.h"
+#include "render/frontend/device_items.h"
+#include "render/frontend/render_hooks.h"
+#include "render/frontend/render_pdev.h"
+#include "render/pagecontrol/color_detect.h"
+#include "render/pclxl/font_download.h"
+#include "render/pclxl/path_render.h"
+#include "render/pclxl/pclxl_encoder.h"
+#include "render/pclxl/pclxl_graphics_state.h"
+#include "render/pclxl/pclxl_path.h"
+
+namespace Zqpf {
+
+namespace {
+
+constexpr BYTE kPxlOpSetCharAttributes = 0x56;
+constexpr BYTE kPxlOpText = 0xA8;
+constexpr WORD kPxlAttrCharAngle = 0xA1;
+constexpr WORD kPxlAttrCharScale = 0xA4;
+constexpr WORD kPxlAttrCharShear = 0xA5;
+constexpr WORD kPxlAttrTextData = 0xAB;
+constexpr WORD kPxlAttrCharSubModeArray = 0xAC;
+constexpr WORD kPxlAttrWritingMode = 0xAD;
+constexpr WORD kPxlAttrXSpacingData = 0xAF;
+constexpr WORD kPxlAttrYSpacingData = 0xB0;
+constexpr WORD kPxlAttrCharBoldValue = 0xB1;
+constexpr DWORD kFillEvenOddMode = 1;
+
+// A run of more glyphs than this goes out in pieces, so that every array
+// of the Text operator fits its 16-bit count.
+constexpr DWORD kMaxRunGlyphs = 0x7FFF;
+
+// ---- The engine's single-precision geometry --------------------------------------------
+
+constexpr float kPi = 3.141592f;
+constexpr float kHalfPi = 1.570796f;
+constexpr float kTwoPi = 6.283184f;
+
+float Sine(float x) {
+    bool negate = false;
+    if (x > kPi) {
+        x -= kPi;
+        negate = true;
+    }
+    // Taylor series over the odd powers 1 to 19.
+    float term = x, sum = x;
+    for (int n = 3; n <= 19; n += 2) {
+        term = -term * x * x / static_cast<float>((n - 1) * n);
+        sum += term;
+    }
+    return negate ? -sum : sum;
+}
+
+float SquareRoot(float x) {
+    if (x <= 0) return 0;
+    float r = std::max(x, 1.0f);
+    for (int guard = 0; guard < 200; ++guard) {
+        const float next = (x / r + r) / 2;
+        if (!(next < r)) break;
+        r = next;
+    }
+    return r;
+}
+
+float Length(float a, float b) {
+    if (a == 0) return b < 0 ? -b : b;
+    if (b == 0) return a < 0 ? -a : a;
+    const float sq = a * a + b * b;
+    if (sq == 1.0f) return 1.0f;
+    return SquareRoot(sq);
+}
+
+float ArcTan(float x) {
+    if (x > 1) return kHalfPi - ArcTan(1 / x);
+    if (x < -1) return -kHalfPi - ArcTan(1 / x);
+    float c = 0;
+    for (int n = 10; n >= 1; --n)
+        c = static_cast<float>(n * n) * x * x / (static_cast<float>(2 * n + 1) + c);
+    return x / (1 + c);
+}
+
+int Direction(float a, float b) {
+    if (a != 0 && b != 0) {
+        const float tiny = 1.0f / 8388608.0f;
+        if ((a < 0 ? -a : a) < tiny) a = 0;
+        if ((b < 0 ? -b : b) < tiny) b = 0;
+    }
+    if (b == 0) return a < 0 ? 180 : 0;
+    if (a == 0) return b > 0 ? 90 : 270;
+    const float s = b / Length(a, b);
+    float asin = 0;
+    if (s >= 1.0f) {
+        asin = kHalfPi;
+    } else if (s <= -1.0f) {
+        asin = -kHalfPi;
+    } else {
+        const float root = SquareRoot(1 - s * s);
+        asin = root == 0 ? 0 : ArcTan(s / root);
+    }
+    const int t = static_cast<int>(asin * 180.0f / kPi);
+    int d = a < 0 ? 180 - t : t;
+    if (d < 0) d += 360;
+    return d % 360;
+}
+
+// ---- Output helpers ----------------------------------------------------------------------
+
+int SetSolidBrush(RenderPDEV* pdev, ULONG colour) {
+    if (colour == 0xFFFFFFFF) colour = 0;
+    DetectSolidColor(pdev, colour);
+    if (PxlSetColorSpace(pdev, kPxlColorSpaceRgb) != 0) return -1;
+    // Blue in the low byte: the device palette is blue-green-red.
+    return PxlSetBrushRgb(pdev, (colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF);
+}
+
+BYTE RopOfMix(MIX mix) {
+    static const BYTE kTable[16] = {0xFF, 0x00, 0x05, 0x0A, 0x0F, 0x50, 0x55, 0x5A,
+                                    0x5F, 0xA0, 0xA5, 0xAA, 0xAF, 0xF0, 0xF5, 0xFA};
+    return kTable[mix & 15];
+}
+
+RECTL Ordered(RECTL r) {
+    if (r.left > r.right) std::swap(r.left, r.right);
+    if (r.top > r.bottom) std::swap(r.top, r.bottom);
+    return r;
+}
+
+int FillRectangle(RenderPDEV* pdev, const RECTL& r) {
+    const RECTL o = Ordered(r);
+    if (PxlSetPenNull(pdev) != 0 || PxlSetFillMode(pdev, kFillEvenOddMode) != 0) return -1;
+    return PxlRectangle(pdev, POINTL{o.left, o.top}, POINTL{o.right, o.bottom});
+}
+
+int WriteOp(RenderPDEV* pdev, BYTE op) { return PxlWriteByte(pdev, op); }
+
+std::u16string FaceNameOf(const IFIMETRICS* ifi) {
+    std::u16string out;
+    if (ifi == nullptr || ifi->dpwszFaceName <= 0 ||
+        static_cast<ULONG>(ifi->dpwszFaceName) >= ifi->cjThis)
+        return out;
+    const auto* p =
+        reinterpret_cast<const char16_t*>(reinterpret_cast<const BYTE*>(ifi) + ifi->dpwszFaceName);
+    const size_t room = (ifi->cjThis - static_cast<ULONG>(ifi->dpwszFaceName)) / 2;
+    for (size_t i = 0; i < room && p[i] != 0; ++i) out += p[i];
+    return out;
+}
+
+std::string FaceBytes(const std::u16string& face) {
+    char buffer[kFontFaceBytes] = {};
+    ULONG written = 0;
+    std::u16string copy = face;
+    EngUnicodeToMultiByteN(buffer, kFontFaceBytes, &written, copy.data(),
+                           static_cast<ULONG>(copy.size() * sizeof(char16_t)));
+    return std::string(buffer, std::min<ULONG>(written, kFontFaceBytes));
+}
+
+std::string FloatHex(float v) {
+    DWORD bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    char text[16];
+    std::snprintf(text, sizeof text, "%08X", bits);
+    return text;
+}
+
+// The face part shortened so that the whole name fits the printer's bound;
+// a cut face keeps a hash of its full text, so two long faces stay apart.
+std::string JoinName(std::string face, const std::string& suffix) {
+    const size_t room = kStateCacheFontNameChars - std::min<size_t>(suffix.size(), 40);
+    if (face.size() > room) {
+        DWORD hash = 2166136261u;
+        for (unsigned char c : face) hash = (hash ^ c) * 16777619u;
+        char text[12];
+        std::snprintf(text, sizeof text, "%08x", hash);
+        face = face.substr(0, room - 8) + text;
+    }
+    std::string name = face + suffix;
+    if (name.size() > kStateCacheFontNameChars) name.resize(kStateCacheFontNameChars);
+    return name;
+}
+
+void MakeFontName(FONTOBJ* font, const IFIMETRICS* ifi, int method, TextAttributes* a) {
+    const std::u16string face = FaceNameOf(ifi);
+    const std::string bytes = FaceBytes(face);
+    std::string suffix;
+    char number[24];
+    if (method == kTextMethodTrueType) {
+        a->symbolSet = kSymbolSetTrueType;
+        if (bytes == "EUDC") {
+            std::snprintf(number, sizeof number, ":%x", static_cast<unsigned>(font->iTTUniq));
+            suffix += number;
+        }
+        suffix += ":OL";
+        if ((ifi->fsSelection & FM_SEL_BOLD) != 0) suffix += ":B";
+        if ((ifi->fsSelection & FM_SEL_ITALIC) != 0) suffix += ":I";
+    } else {
+        a->symbolSet = kSymbolSetBitmap;
+        if (bytes == "EUDC") {
+            std::snprintf(number, sizeof number, ":%x", static_cast<unsigned>(font->iUniq));
+            suffix += number;
+        }
+        std::snprintf(number, sizeof number, ":%04X", a->charAngle);
+        suffix += ":" + FloatHex(a->charSize) + number + ":" + FloatHex(a->scaleX) + ":BM";
+        if ((font->flFontType & FO_SIM_BOLD) != 0) suffix += ":B";
+        if ((font->flFontType & FO_SIM_ITALIC) != 0) suffix += ":I";
+        a->charAngle = 0;
+        a->scaleX = 1.0f;
+    }
+    a->fontName = JoinName(bytes, suffix);
+}
+
+// 0, or -1 when the font has no transform or metrics.
+int ComputeTextAttributes(RenderPDEV* pdev, FONTOBJ* font, int* method, TextAttributes* a,
+                          ParsedTrueType* parsed, bool* parsedOk) {
+    XFORMOBJ* xo = FONTOBJ_pxoGetXform(font);
+    const IFIMETRICS* ifi = FONTOBJ_pifi(font);
+    if (xo == nullptr || ifi == nullptr) return -1;
+    XFORML m{};
+    if (XFORMOBJ_iGetXform(xo, &m) == DDI_ERROR) return -1;
+    const TextGeometry g = ComputeTextGeometry(m.eM11, m.eM12, m.eM21, m.eM22);
+    const float height = g.height < 0 ? -g.height : g.height;
+    const float upem = static_cast<float>(ifi->fwdUnitsPerEm > 0 ? ifi->fwdUnitsPerEm : 1);
+    a->charAngle = g.charAngle;
+    a->charSize = height == 0 ? upem : upem * height;
+    a->scaleY = height == 0 ? 1.0f : g.height / height;
+    a->scaleX = height == 0 ? g.xScale : g.xScale / height;
+    a->shearX = g.shearX;
+    a->shearY = 0;
+    const std::u16string face = FaceNameOf(ifi);
+    const bool vertical = !face.empty() && face[0] == u'@';
+    *parsedOk = false;
+    if (*method == kTextMethodTrueType) {
+        if (vertical || ParseTrueTypeTables(pdev, font, face, parsed) != 0)
+            *method = kTextMethodBitmap;
+        else
+            *parsedOk = true;
+    }
+    MakeFontName(font, ifi, *method, a);
+    a->writingMode = vertical ? 1 : 0;
+    a->subMode = vertical ? 1 : 0;
+    if (*method == kTextMethodBitmap) {
+        a->shearX = 0;
+        a->shearY = 0;
+        a->bold = 0;
+    } else {
+        if ((font->flFontType & FO_SIM_ITALIC) != 0) a->shearX += 0.3162f;
+        a->bold = (font->flFontType & FO_SIM_BOLD) != 0 ? 0.015f : 0.0f;
+    }
+    return 0;
+}
+
+int SendCharAngle(RenderPDEV* pdev, WORD angle) {
+    if (PxlWriteUInt16(pdev, angle) != 0 || PxlWriteAttribute(pdev, kPxlAttrCharAngle) != 0 ||
+        WriteOp(pdev, kPxlOpSetCharAngle) != 0)
+        return -1;
+    pdev->stateCache.charAngle = static_cast<SHORT>(angle);
+    return 0;
+}
+
+SHORT Clamp16(LONG v) { return static_cast<SHORT>(std::clamp<LONG>(v, -32768, 32767)); }
+
+int WriteTextRun(RenderPDEV* pdev, STROBJ* text, DWORD count, const GLYPHPOS* glyphs,
+                 const DWORD* codes, const TextAttributes& a) {
+    PclXlStateCache& c = pdev->stateCache;
+    const bool invalid = c.charStateUnknown != 0;
+    // Spacing.
+    std::vector<SHORT> xs, ys;
+    if (count == 1) {
+        xs.push_back(0);
+    } else if (text->ulCharInc != 0) {
+        const LONG inc =
+            static_cast<LONG>(text->ulCharInc) * ((text->flAccel & SO_REVERSED) ? -1 : 1);
+        std::vector<SHORT>& v = (text->flAccel & SO_VERTICAL) != 0 ? ys : xs;
+        v.assign(count, Clamp16(inc));
+        v.back() = 0;
+    } else {
+        bool sameX = true, sameY = true;
+        for (DWORD i = 1; i < count; ++i) {
+            sameX = sameX && glyphs[i].ptl.x == glyphs[0].ptl.x;
+            sameY = sameY && glyphs[i].ptl.y == glyphs[0].ptl.y;
+        }
+        const bool wantX = !sameX || sameY;
+        const bool wantY = !sameY;
+        for (DWORD i = 0; i < count; ++i) {
+            const bool last = i + 1 == count;
+            if (wantX) xs.push_back(last ? 0 : Clamp16(glyphs[i + 1].ptl.x - glyphs[i].ptl.x));
+            if (wantY) ys.push_back(last ? 0 : Clamp16(glyphs[i + 1].ptl.y - glyphs[i].ptl.y));
+        }
+    }
+    // Character attributes, each only when it changed.
+    bool shearOrScaleSent = false;
+    if (invalid || c.boldValue != a.bold) {
+        if (PxlWriteReal32(pdev, a.bold) != 0 ||
+            PxlWriteAttribute(pdev, kPxlAttrCharBoldValue) != 0 ||
+            WriteOp(pdev, kPxlOpSetCharBoldValue) != 0)
+            return -1;
+        c.boldValue = a.bold;
+    }
+    if (invalid || c.charShearX != a.shearX || c.charShearY != a.shearY) {
+        if (PxlWriteReal32Xy(pdev, a.shearX, a.shearY) != 0 ||
+            PxlWriteAttribute(pdev, kPxlAttrCharShear) != 0 ||
+            WriteOp(pdev, kPxlOpSetCharShear) != 0)
+            return -1;
+        c.charShearX = a.shearX;
+        c.charShearY = a.shearY;
+        shearOrScaleSent = true;
+    }
+    if (invalid || c.charScaleX != a.scaleX || c.charScaleY != a.scaleY) {
+        if (PxlWriteReal32Xy(pdev, a.scaleX, a.scaleY) != 0 ||
+            PxlWriteAttribute(pdev, kPxlAttrCharScale) != 0 ||
+            WriteOp(pdev, kPxlOpSetCharScale) != 0)
+            return -1;
+        c.charScaleX = a.scaleX;
+        c.charScaleY = a.scaleY;
+        shearOrScaleSent = true;
+    }
+    // The printer applies the rotation after shear and scale.
+    if (!invalid && shearOrScaleSent && SendCharAngle(pdev, static_cast<WORD>(c.charAngle)) != 0)
+        return -1;
+    if (invalid || c.charSubMode != a.subMode) {
+        if (PxlWriteUByteArray(pdev, 1, &a.subMode) != 0 ||
+            PxlWriteAttribute(pdev, kPxlAttrCharSubModeArray) != 0 ||
+            WriteOp(pdev, kPxlOpSetCharSubMode) != 0)
+            return -1;
+        c.charSubMode = a.subMode;
+    }
+    if (invalid || c.writingMode != a.writingMode) {
+        if (PxlWriteUByte(pdev, a.writingMode) != 0 ||
+            PxlWriteAttribute(pdev, kPxlAttrWritingMode) != 0 ||
+            WriteOp(pdev, kPxlOpSetCharAttributes) != 0)
+            return -1;
+        c.writingMode = a.writingMode;
+    }
+    if (PxlSetFont(pdev, static_cast<DWORD>(a.fontName.size()),
+                   reinterpret_cast<const BYTE*>(a.fontName.data()), a.charSize, a.symbolSet) != 0)
+        return -1;
+    if (PxlSetCursor(pdev, glyphs[0].ptl) != 0) return -1;
+    if ((invalid || static_cast<WORD>(c.charAngle) != a.charAngle) &&
+        SendCharAngle(pdev, a.charAngle) != 0)
+        return -1;
+    std::vector<WORD> data(count);
+    for (DWORD i = 0; i < count; ++i) data[i] = static_cast<WORD>(codes[i]);
+    if (PxlWriteUInt16Array(pdev, count, data.data()) != 0 ||
+        PxlWriteAttribute(pdev, kPxlAttrTextData) != 0)
+        return -1;
+    if (!xs.empty() && (PxlWriteSInt16Array(pdev, count, xs.data()) != 0 ||
+                        PxlWriteAttribute(pdev, kPxlAttrXSpacingData) != 0))
+        return -1;
+    if (!ys.empty() && (PxlWriteSInt16Array(pdev, count, ys.data()) != 0 ||
+                        PxlWriteAttribute(pdev, kPxlAttrYSpacingData) != 0))
+        return -1;
+    if (WriteOp(pdev, kPxlOpText) != 0) return -1;
+    c.charStateUnknown = 0;
+    return 0;
+}
+
+int ChooseTextMethod(RenderPDEV* pdev, FONTOBJ* font, STROBJ* text, int* method) {
+    const bool trueType = (font->flFontType & FO_TYPE_TRUETYPE) != 0;
+    const bool never = GetDeviceItemLong(pdev, kItemNeverDownloadTrueType) != 0;
+    if ((text->flAccel & SO_GLYPHINDEX_TEXTOUT) == 0 && (font->flFontType & FO_TYPE_DEVICE) != 0)
+        return -1;  // the printer's own fonts are not offered to the engine
+    *method = trueType && !never ? kTextMethodTrueType : kTextMethodBitmap;
+    return 0;
+}
+
+int RenderGlyphRun(RenderPDEV* pdev, ULONG colour, DWORD count, GLYPHPOS* glyphs, FONTOBJ* font,
+                   STROBJ* text, const WCHAR* unicode, MIX mix) {
+    if (count == 0) return 0;
+    if (unicode == nullptr || glyphs == nullptr) return -1;
+    if (PxlSetRop(pdev, RopOfMix(mix)) != 0 || PxlSetSourceTxMode(pdev, 0) != 0 ||
+        PxlSetPaintTxMode(pdev, 0) != 0 || SetSolidBrush(pdev, colour) != 0 ||
+        PxlSetFillMode(pdev, kFillEvenOddMode) != 0)
+        return -1;
+    int method = kTextMethodTrueType;
+    if (ChooseTextMethod(pdev, font, text, &method) != 0) return -1;
+    TextAttributes attributes;
+    ParsedTrueType parsed;
+    bool parsedOk = false;
+    if (ComputeTextAttributes(pdev, font, &method, &attributes, &parsed, &parsedOk) != 0) return -1;
+    const int kind = method == kTextMethodTrueType ? kFontKindTrueType : kFontKindBitmap;
+    std::vector<DWORD> codes(count);
+    for (DWORD i = 0; i < count; ++i) codes[i] = glyphs[i].hg;
+    if (EnsureFontDownloaded(pdev, font, text, count, kind, attributes,
+                             parsedOk ? &parsed : nullptr) != 0 ||
+        DownloadCharacters(pdev, font, text, count, glyphs, kind, attributes,
+                           parsedOk ? &parsed : nullptr, codes.data()) != 0)
+        return -1;
+    return WriteTextRun(pdev, text, count, glyphs, codes.data(), attributes);
+}
+
+}  // namespace
+
+TextGeometry ComputeTextGeometry(float m11, float m12, float m21, float m22) {
+    TextGeometry t;
+    const float e = Length(m11, m12);
+    const float f = Length(m21, m22);
+    const int g = Direction(m11, -m12);
+    const int h = Direction(m21, -m22);
+    int l = (g - h) % 360;
+    if (l < 0) l += 360;
+    t.charAngle = static_cast<WORD>(g);
+    t.xScale = e;
+    if (l == 0 || l == 180) {
+        t.height = 0;
+    } else if (l == 90) {
+        t.height = f;
+    } else if (l == 270) {
+        t.height = -f;
+    } else {
+        const float r = static_cast<float>(l) * 0.017453289f;
+        const float folded = r > kPi ? kTwoPi - r : r;
+        t.shearX = e == 0 ? 0 : -Sine(folded + kHalfPi) * f / e;
+        t.height = Sine(r) * f;
+    }
+    return t;
+}
+
+LONG IntHypot(LONG a, LONG b) {
+    const ULONGLONG x =
+        a < 0 ? 0ULL - static_cast<ULONGLONG>(static_cast<LONGLONG>(a)) : static_cast<ULONGLONG>(a);
+    const ULONGLONG y =
+        b < 0 ? 0ULL - static_cast<ULONGLONG>(static_cast<LONGLONG>(b)) : static_cast<ULONGLONG>(b);
+    if (x == 0) return static_cast<LONG>(std::min<ULONGLONG>(y, 0x7FFFFFFF));
+    if (y == 0) return static_cast<LONG>(std::min<ULONGLONG>(x, 0x7FFFFFFF));
+    // The smallest r not below the larger magnitude with r * r >= x * x + y * y.
+    const ULONGLONG target = x * x + y * y;  // below 2^63
+    ULONGLONG r = static_cast<ULONGLONG>(std::sqrt(static_cast<long double>(target)));
+    while (r * r < target) ++r;
+    while (r > 0 && (r - 1) * (r - 1) >= target) --r;
+    r = std::max(r, std::max(x, y));
+    return static_cast<LONG>(std::min<ULONGLONG>(r, 0x7FFFFFFF));
+}
+
+BOOL RenderTextOut(SURFOBJ* surface, STROBJ* text, FONTOBJ* font, CLIPOBJ* clip, RECTL* extra,
+                   RECTL* opaque, BRUSHOBJ* fore, BRUSHOBJ* opaqueBrush, POINTL* brushOrigin,
+                   MIX mix) {
+    RenderPDEV* pdev = RenderPdevFromSurface(surface);
+    if (surface == nullptr || text == nullptr || font == nullptr || fore == nullptr ||
+        !IsValidRenderPDEV(pdev)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if ((pdev->flags & kPdevFailed) != 0) return FALSE;
+    if (EnsurePageStarted(pdev) != 0) return FALSE;
+    auto failed = [pdev]() {
+        AbortIfOutputBroken(pdev);
+        return FALSE;
+    };
+    if (ApplyClip(pdev, clip, nullptr) == 0) return failed();
+    if (opaque != nullptr) {
+        if (PxlSetRop(pdev, RopOfMix(mix >> 8)) != 0 ||
+            SetSolidBrush(pdev, opaqueBrush != nullptr ? opaqueBrush->iSolidColor : 0xFFFFFF) !=
+                0 ||
+            FillRectangle(pdev, *opaque) != 0)
+            return failed();
+    }
+    const ULONG colour = fore->iSolidColor;
+    if (text->pgp == nullptr) {
+        STROBJ_vEnumStart(text);
+        const WCHAR* unicode = text->pwszOrg;
+        BOOL more = TRUE;
+        for (int guard = 0; more && guard < 0x10000; ++guard) {
+            ULONG count = 0;
+            GLYPHPOS* glyphs = nullptr;
+            more = STROBJ_bEnum(text, &count, &glyphs);
+            if (count > text->cGlyphs) return failed();
+            for (ULONG done = 0; done < count; done += kMaxRunGlyphs) {
+                const DWORD n = std::min<DWORD>(kMaxRunGlyphs, count - done);
+                if (RenderGlyphRun(pdev, colour, n, glyphs + done, font, text,
+                                   unicode != nullptr ? unicode + done : nullptr, mix) != 0)
+                    return failed();
+            }
+            if (unicode != nullptr) unicode += count;
+        }
+    } else {
+        for (ULONG done = 0; done < text->cGlyphs; done += kMaxRunGlyphs) {
+            const DWORD n = std::min<DWORD>(kMaxRunGlyphs, text->cGlyphs - done);
+            if (RenderGlyphRun(pdev, colour, n, text->pgp + done, font, text,
+                               text->pwszOrg != nullptr ? text->pwszOrg + done : nullptr, mix) != 0)
+                return failed();
+        }
+    }
+    if (extra != nullptr) {
+        if (PxlSetRop(pdev, RopOfMix(mix)) != 0 || SetSolidBrush(pdev, colour) != 0)
+            return failed();
+        for (int i = 0; i < 64; ++i) {
+            const RECTL& r = extra[i];
+            if (r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0) break;
+            if (FillRectangle(pdev, r) != 0) return failed();
+        }
+    }
+    (void)brushOrigin;
+    return TRUE;
+}
+
+}  // namespace Zqpf

@@ -1,0 +1,233 @@
+// Text through the whole road: an application's text on the sample printer,
+// the engine's fonts, the render plug-in's text output and font download,
+// and the job's stream decoded with the tests' font reader.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+
+#include "platform/coredriver_render.h"
+#include "platform/docevent.h"
+#include "platform/gdi.h"
+#include "platform/gdi_print.h"
+#include "platform/machine.h"
+#include "platform/msgbox.h"
+#include "platform/spooler.h"
+#include "platform/winddi.h"
+#include "platform/winddi_font.h"
+#include "support/pclxl_reader.h"
+#include "support/run_process.h"
+#include "support/test_machine.h"
+
+namespace {
+
+const std::u16string kPrinter = u"Larkfield LC-450";
+
+class TextRoad : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ProcessResult r = RunKelhost(machine_.root(), {"install", "--model", BuiltSampleModel()});
+        ASSERT_EQ(r.exitCode, 0) << Said(r);
+        std::string error;
+        ASSERT_TRUE(PfRegisterRenderingCoreDriver(KEL_RENDER_LIBRARY_PATH, &error)) << error;
+        PfResetMessageBoxes();
+    }
+    void TearDown() override {
+        PfUnregisterRenderingCoreDriver();
+        EXPECT_EQ(PfRenderingCoreDriverPdevCount(), 0u);
+    }
+    std::string JobBytes(DWORD job) {
+        char name[32];
+        std::snprintf(name, sizeof name, "%05u.SPL", static_cast<unsigned>(job));
+        std::ifstream in(machine_.root() + "/c/Windows/System32/spool/PRINTERS/" + name,
+                         std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    static DWORD JobOf(HDC dc) {
+        PfPrinterDcState state{};
+        return PfGetPrinterDcState(dc, &state) ? state.jobId : 0;
+    }
+    // Prints the pages (each a list of lines) in `face`; the job's stream
+    // and its font traffic, decoded.
+    void Print(const std::vector<std::vector<std::u16string>>& pages, const char16_t* face,
+               pclxl_test::Job* job, pclxl_test::FontTraffic* fonts, LONG escapement = 0) {
+        HDC dc = CreateDCW(nullptr, kPrinter.c_str(), nullptr, nullptr);
+        ASSERT_NE(dc, nullptr);
+        const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+        LOGFONTW lf{};
+        lf.lfHeight = -MulDiv(10, dpi, 72);
+        lf.lfEscapement = escapement;
+        for (int i = 0; face[i] != 0; ++i) lf.lfFaceName[i] = face[i];
+        HFONT font = CreateFontIndirectW(&lf);
+        DOCINFOW info{sizeof(DOCINFOW), u"text", nullptr, nullptr, 0};
+        ASSERT_GT(StartDocW(dc, &info), 0);
+        const DWORD jobId = JobOf(dc);
+        for (const auto& lines : pages) {
+            ASSERT_GT(StartPage(dc), 0);
+            SelectObject(dc, font);
+            SetBkMode(dc, TRANSPARENT);
+            int y = dpi / 2;
+            for (const auto& line : lines) {
+                ASSERT_TRUE(ExtTextOutW(dc, dpi / 2, y, 0, nullptr, line.data(),
+                                        static_cast<UINT>(line.size()), nullptr));
+                y += dpi / 6;
+            }
+            ASSERT_GT(EndPage(dc), 0);
+        }
+        ASSERT_GT(EndDoc(dc), 0);
+        DeleteDC(dc);
+        DeleteObject(font);
+        std::string error;
+        ASSERT_TRUE(pclxl_test::DecodeJob(JobBytes(jobId), job, &error)) << error;
+        ASSERT_TRUE(pclxl_test::DecodeFonts(job->stream, fonts, &error)) << error;
+    }
+    static std::size_t Distinct(const std::vector<std::vector<std::u16string>>& pages) {
+        std::set<char16_t> chars;
+        for (const auto& page : pages)
+            for (const auto& line : page) chars.insert(line.begin(), line.end());
+        return chars.size();
+    }
+    // Operators of one page (its BeginPage to its EndPage).
+    static std::vector<std::string> PageNames(const pclxl_test::Stream& s, std::size_t page) {
+        const auto spans = pclxl_test::Pages(s);
+        std::vector<std::string> names;
+        for (std::size_t i = spans.at(page).begin; i <= spans.at(page).end; ++i)
+            names.push_back(s.operators[i].Name());
+        return names;
+    }
+    static std::size_t Count(const std::vector<std::string>& names, const std::string& name) {
+        return static_cast<std::size_t>(std::count(names.begin(), names.end(), name));
+    }
+
+    TestMachine machine_;
+};
+
+TEST_F(TextRoad, ATrueTypeFontIsDownloadedOncePerJobAndGrowsWithNewCharacters) {
+    const std::vector<std::vector<std::u16string>> pages = {
+        {u"The quick brown fox", u"jumps over the lazy dog"},
+        {u"the lazy dog", u"The quick fox"},  // nothing new
+        {u"JUMPS 0123"},                      // new characters only
+    };
+    pclxl_test::Job job;
+    pclxl_test::FontTraffic fonts;
+    Print(pages, u"Liberation Sans", &job, &fonts);
+    ASSERT_EQ(fonts.downloads.size(), 1u);
+    const auto& f = fonts.downloads[0];
+    EXPECT_EQ(f.technology, 1);
+    EXPECT_EQ(f.symbolSet, 590u);
+    EXPECT_EQ(f.name, "Liberation Sans:OL");
+    EXPECT_EQ(f.characters, 1024u);
+    // The header's tables, every checksum right, gdir empty.
+    std::vector<std::string> tags;
+    for (const auto& t : f.tables) {
+        tags.push_back(t.tag);
+        EXPECT_TRUE(t.checksumHolds) << t.tag;
+    }
+    EXPECT_EQ(tags, (std::vector<std::string>{"cvt ", "fpgm", "gdir", "head", "hhea", "hmtx",
+                                              "maxp", "prep"}));
+    // Every distinct character once, codes 0..n-1, each a real glyph.
+    EXPECT_EQ(f.chars.size() - f.componentChars, Distinct(pages));
+    for (const auto& c : f.chars) EXPECT_EQ(c.charClass, 0);
+    std::size_t outlines = 0;
+    for (const auto& c : f.chars) outlines += c.contours > 0 ? 1 : 0;
+    EXPECT_GE(outlines, Distinct(pages) - 1);  // the space has no outline
+    EXPECT_TRUE(f.removed);                    // at the job's end
+    EXPECT_EQ(fonts.textOperators, 5u);
+
+    // Page 1 downloads the font; page 2 nothing; page 3 only its new characters.
+    const auto page1 = PageNames(job.stream, 0), page2 = PageNames(job.stream, 1),
+               page3 = PageNames(job.stream, 2);
+    EXPECT_EQ(Count(page1, "BeginFontHeader"), 1u);
+    EXPECT_EQ(Count(page2, "BeginFontHeader") + Count(page2, "ReadChar"), 0u);
+    EXPECT_EQ(Count(page3, "BeginFontHeader"), 0u);
+    EXPECT_EQ(Count(page3, "ReadChar"), std::u16string(u"JUMPS0123").size());
+    EXPECT_EQ(Count(page1, "RemoveFont") + Count(page2, "RemoveFont") + Count(page3, "RemoveFont"),
+              0u);
+}
+
+TEST_F(TextRoad, PlainHorizontalTextSendsItsAttributesOnce) {
+    pclxl_test::Job job;
+    pclxl_test::FontTraffic fonts;
+    Print({{u"one", u"two words"}}, u"Liberation Mono", &job, &fonts);
+    std::vector<const pclxl_test::Operator*> texts;
+    std::size_t scales = 0, angles = 0, setFonts = 0;
+    for (const auto& op : job.stream.operators) {
+        if (op.Name() == "Text") texts.push_back(&op);
+        scales += op.Name() == "SetCharScale";
+        angles += op.Name() == "SetCharAngle";
+        setFonts += op.Name() == "SetFont";
+    }
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(scales, 1u);
+    EXPECT_EQ(angles, 1u);
+    EXPECT_EQ(setFonts, 1u);
+    // A fixed pitch: one X spacing array of the increment, the last entry 0.
+    const auto* x = texts[1]->Find(0xAF);
+    ASSERT_NE(x, nullptr);
+    ASSERT_EQ(x->value.numbers.size(), 9u);
+    EXPECT_GT(x->value.numbers[0], 0);
+    EXPECT_EQ(x->value.numbers[0], x->value.numbers[7]);
+    EXPECT_EQ(x->value.numbers[8], 0);
+    EXPECT_EQ(texts[1]->Find(0xB0), nullptr);
+}
+
+TEST_F(TextRoad, AVerticalFaceGoesOutAsABitmapFont) {
+    pclxl_test::Job job;
+    pclxl_test::FontTraffic fonts;
+    Print({{u"AB"}}, u"@DejaVu Sans", &job, &fonts);
+    ASSERT_EQ(fonts.downloads.size(), 1u);
+    const auto& f = fonts.downloads[0];
+    EXPECT_EQ(f.technology, 254);
+    EXPECT_EQ(f.symbolSet, 309u);
+    EXPECT_GT(f.xResolution, 0u);
+    ASSERT_EQ(f.chars.size(), 2u);
+    for (const auto& c : f.chars) EXPECT_GT(c.inkBits, 20u);
+    EXPECT_NE(f.name.find(":BM"), std::string::npos);
+    bool writingMode = false;
+    for (const auto& op : job.stream.operators)
+        if (op.Name() == "SetCharAttributes") writingMode = op.Find(0xAD)->value.numbers[0] == 1;
+    EXPECT_TRUE(writingMode);
+}
+
+TEST_F(TextRoad, PassThroughBytesGoWhereTheyWereGiven) {
+    HDC dc = CreateDCW(nullptr, kPrinter.c_str(), nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    const WORD passThrough = 19;
+    const int supported = ExtEscape(dc, QUERYESCSUPPORT, sizeof passThrough,
+                                    reinterpret_cast<const char*>(&passThrough), 0, nullptr);
+    DOCINFOW info{sizeof(DOCINFOW), u"pass", nullptr, nullptr, 0};
+    ASSERT_GT(StartDocW(dc, &info), 0);
+    const DWORD jobId = JobOf(dc);
+    ASSERT_GT(StartPage(dc), 0);
+    EXPECT_TRUE(TextOutW(dc, 100, 100, u"a", 1));
+    const char bytes[] = {5, 0, 'R', 'A', 'W', '!', '\n'};
+    const int passed = ExtEscape(dc, passThrough, sizeof bytes, bytes, 0, nullptr);
+    // A length beyond the input is refused.
+    const char lying[] = {50, 0, 'x'};
+    EXPECT_LE(ExtEscape(dc, passThrough, sizeof lying, lying, 0, nullptr), 0);
+    EXPECT_TRUE(TextOutW(dc, 100, 300, u"b", 1));
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    pclxl_test::Job job;
+    std::string error;
+    ASSERT_TRUE(pclxl_test::DecodeJob(JobBytes(jobId), &job, &error)) << error;
+    std::vector<std::string> order;
+    for (const auto& op : job.stream.operators)
+        if (op.Name() == "Text" || op.Name() == "PassThrough")
+            order.push_back(op.Name() + (op.data ? ":" + *op.data : ""));
+    ASSERT_GE(supported, 0);
+    if (supported == 1) {
+        EXPECT_EQ(passed, 5);
+        EXPECT_EQ(order, (std::vector<std::string>{"Text", "PassThrough:RAW!\n", "Text"}));
+    } else {
+        EXPECT_EQ(passed, 0);
+        EXPECT_EQ(order, (std::vector<std::string>{"Text", "Text"}));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,403 @@
+// TrueType download: the table parser over hostile files, the reduced font
+// header, characters and components, and the list's codes, decoded back
+// with the tests' font reader.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "encoder_fixture.h"
+#include "render/pclxl/font_download.h"
+#include "render/pclxl/text_output.h"
+
+using namespace Zqpf;
+
+namespace {
+
+void Put16(std::string& s, unsigned v) {
+    s += static_cast<char>((v >> 8) & 0xFF);
+    s += static_cast<char>(v & 0xFF);
+}
+void Put32(std::string& s, unsigned v) {
+    Put16(s, v >> 16);
+    Put16(s, v & 0xFFFF);
+}
+
+// A TrueType file of the given tables (tag -> bytes), the directory in tag order.
+std::string Sfnt(const std::map<std::string, std::string>& tables, unsigned version = 0x00010000) {
+    std::string out;
+    Put32(out, version);
+    Put16(out, static_cast<unsigned>(tables.size()));
+    Put16(out, 0);
+    Put16(out, 0);
+    Put16(out, 0);
+    unsigned offset = 12 + 16 * static_cast<unsigned>(tables.size());
+    std::string data;
+    for (const auto& [tag, bytes] : tables) {
+        out += tag;
+        Put32(out, 0);
+        Put32(out, offset + static_cast<unsigned>(data.size()));
+        Put32(out, static_cast<unsigned>(bytes.size()));
+        data += bytes;
+        while (data.size() % 4 != 0) data += '\0';
+    }
+    return out + data;
+}
+
+// A simple glyph: one contour, its header and a few bytes.
+std::string SimpleGlyph() {
+    std::string g;
+    Put16(g, 1);
+    for (int i = 0; i < 4; ++i) Put16(g, 0);
+    g += std::string(8, '\x11');
+    return g;
+}
+
+// A composite glyph naming the components.
+std::string CompositeGlyph(const std::vector<unsigned>& components) {
+    std::string g;
+    Put16(g, 0xFFFF);  // -1 contours
+    for (int i = 0; i < 4; ++i) Put16(g, 0);
+    for (size_t i = 0; i < components.size(); ++i) {
+        const unsigned flags = 0x0001 | 0x0008 | (i + 1 < components.size() ? 0x0020 : 0);
+        Put16(g, flags);
+        Put16(g, components[i]);
+        Put32(g, 0);       // word arguments
+        Put16(g, 0x4000);  // scale
+    }
+    return g;
+}
+
+struct FontSpec {
+    std::vector<std::string> glyphs;
+    unsigned numGlyphs = 0;    // 0: the glyph count
+    unsigned locaEntries = 0;  // 0: numGlyphs + 1
+    bool cvt = true;
+    unsigned hmtxBytes = 0;  // 0: one pair per glyph
+};
+
+std::string MakeFont(const FontSpec& spec) {
+    const unsigned n =
+        spec.numGlyphs != 0 ? spec.numGlyphs : static_cast<unsigned>(spec.glyphs.size());
+    std::string head(54, '\0');
+    head[18] = 0x08;  // 2048 units per em
+    std::string hhea(36, '\0');
+    hhea[34] = static_cast<char>((n >> 8) & 0xFF);
+    hhea[35] = static_cast<char>(n & 0xFF);
+    std::string maxp;
+    Put32(maxp, 0x00005000);
+    Put16(maxp, n);
+    std::string glyf, loca;
+    std::vector<unsigned> offsets;
+    for (const auto& g : spec.glyphs) {
+        offsets.push_back(static_cast<unsigned>(glyf.size()));
+        glyf += g;
+        while (glyf.size() % 4 != 0) glyf += '\0';
+    }
+    offsets.push_back(static_cast<unsigned>(glyf.size()));
+    while (offsets.size() < n + 1) offsets.push_back(offsets.back());
+    const unsigned entries = spec.locaEntries != 0 ? spec.locaEntries : n + 1;
+    for (unsigned i = 0; i < entries && i < offsets.size(); ++i) Put16(loca, offsets[i] / 2);
+    std::string hmtx;
+    for (unsigned i = 0; i < n; ++i) {
+        Put16(hmtx, 1000 + i);
+        Put16(hmtx, 10 + i);
+    }
+    if (spec.hmtxBytes != 0) hmtx.resize(spec.hmtxBytes, '\x01');
+    std::map<std::string, std::string> tables = {{"fpgm", std::string(6, '\x22')},
+                                                 {"glyf", glyf},
+                                                 {"head", head},
+                                                 {"hhea", hhea},
+                                                 {"hmtx", hmtx},
+                                                 {"loca", loca},
+                                                 {"maxp", maxp},
+                                                 {"prep", std::string(5, '\x33')}};
+    if (spec.cvt) tables["cvt "] = std::string(8, '\x44');
+    return Sfnt(tables);
+}
+
+const BYTE* Raw(const std::string& s) { return reinterpret_cast<const BYTE*>(s.data()); }
+
+class FontDownload : public EncoderTest {
+  protected:
+    int Download(const ParsedTrueType& font, std::vector<DWORD> glyphs,
+                 const std::string& name = "Test:OL", std::vector<DWORD>* codes = nullptr) {
+        TextAttributes a;
+        a.fontName = name;
+        const DWORD n = static_cast<DWORD>(glyphs.size());
+        if (EnsureFontDownloaded(&pdev, nullptr, nullptr, n, kFontKindTrueType, a, &font) != 0)
+            return -1;
+        const int r = DownloadCharacters(&pdev, nullptr, nullptr, n, nullptr, kFontKindTrueType, a,
+                                         &font, glyphs.data());
+        if (codes != nullptr) *codes = glyphs;
+        return r;
+    }
+    pclxl_test::FontTraffic Traffic() {
+        pclxl_test::FontTraffic traffic;
+        std::string error;
+        EXPECT_TRUE(pclxl_test::DecodeFonts(Decoded(), &traffic, &error)) << error;
+        return traffic;
+    }
+};
+
+TEST(TrueTypeParser, HostileFilesAreRefusedOrReadWithinTheirBounds) {
+    const std::string good = MakeFont({{SimpleGlyph(), SimpleGlyph()}});
+    ParsedTrueType parsed;
+    ASSERT_EQ(ParseTrueTypeBytes(Raw(good), static_cast<DWORD>(good.size()), u"", &parsed), 0);
+    EXPECT_EQ(parsed.numGlyphs, 2);
+    EXPECT_EQ(parsed.numberOfHMetrics, 2);
+
+    std::string noMaxp = good;
+    const size_t maxpTag = noMaxp.find("maxp");
+    noMaxp.replace(maxpTag, 4, "mxxp");
+    std::string farTable = good;  // glyf's offset far outside the file
+    const size_t glyfEntry = farTable.find("glyf");
+    farTable.replace(glyfEntry + 8, 4, std::string("\x7F\xFF\xFF\x00", 4));
+    std::string badLocFormat = good;
+    const size_t head = badLocFormat.find("head");
+    const unsigned headOffset = (static_cast<unsigned char>(badLocFormat[head + 10]) << 8) |
+                                static_cast<unsigned char>(badLocFormat[head + 11]);
+    badLocFormat[headOffset + 51] = 7;
+    std::string hugeDirectory = good;
+    hugeDirectory[4] = '\x7F';
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int result;
+    } cases[] = {
+        {"cut short", good.substr(0, 8), -1},
+        {"directory past the end", hugeDirectory, -1},
+        {"no maxp", noMaxp, -1},
+        {"loca format 7", badLocFormat, -1},
+        {"head cut", good.substr(0, headOffset + 20), -1},
+        {"glyf outside the file", farTable, 0},
+    };
+    for (const Case& c : cases) {
+        ParsedTrueType p;
+        EXPECT_EQ(ParseTrueTypeBytes(Raw(c.bytes), static_cast<DWORD>(c.bytes.size()), u"", &p),
+                  c.result)
+            << c.what;
+    }
+    // A table outside the file is not there: its glyphs cannot be located.
+    ParsedTrueType far;
+    ASSERT_EQ(ParseTrueTypeBytes(Raw(farTable), static_cast<DWORD>(farTable.size()), u"", &far), 0);
+    DWORD offset = 0, length = 0;
+    EXPECT_EQ(LocateGlyph(far, 0, &offset, &length), -1);
+}
+
+TEST(TrueTypeParser, AShortLocaTableGivesEmptyGlyphsBeyondIt) {
+    FontSpec spec;
+    spec.glyphs = {SimpleGlyph(), SimpleGlyph()};
+    spec.numGlyphs = 40;
+    spec.locaEntries = 3;
+    const std::string font = MakeFont(spec);
+    ParsedTrueType p;
+    ASSERT_EQ(ParseTrueTypeBytes(Raw(font), static_cast<DWORD>(font.size()), u"", &p), 0);
+    DWORD offset = 0, length = 0;
+    EXPECT_EQ(LocateGlyph(p, 1, &offset, &length), 0);
+    EXPECT_EQ(length, 20u);
+    EXPECT_EQ(LocateGlyph(p, 2, &offset, &length), -1);
+    EXPECT_EQ(LocateGlyph(p, 39, &offset, &length), -1);
+    const std::vector<BYTE> empty = BuildTrueTypeChar(p, 39, false);
+    EXPECT_EQ(empty, (std::vector<BYTE>{1, 0, 0, 4, 0, 39}));
+}
+
+TEST(TrueTypeParser, ACollectionMemberIsFoundByItsFullName) {
+    auto nameTable = [](const std::u16string& full) {
+        std::string t;
+        Put16(t, 0);
+        Put16(t, 1);
+        Put16(t, 6 + 12);
+        Put16(t, 3);
+        Put16(t, 1);
+        Put16(t, 0x409);
+        Put16(t, 4);
+        Put16(t, static_cast<unsigned>(full.size() * 2));
+        Put16(t, 0);
+        for (char16_t c : full) Put16(t, c);
+        return t;
+    };
+    std::string head(54, '\0'), hhea(36, '\0');
+    auto member = [&](unsigned glyphs, const std::u16string& name) {
+        std::string maxp;
+        Put32(maxp, 0x5000);
+        Put16(maxp, glyphs);
+        return std::map<std::string, std::string>{
+            {"head", head}, {"hhea", hhea}, {"maxp", maxp}, {"name", nameTable(name)}};
+    };
+    // Two members laid out one after the other behind the collection header.
+    const std::string a = Sfnt(member(5, u"Alpha")), b = Sfnt(member(9, u"Beta Bold"));
+    auto rebase = [](std::string sfnt, unsigned by) {
+        const unsigned tables =
+            (static_cast<unsigned char>(sfnt[4]) << 8) | static_cast<unsigned char>(sfnt[5]);
+        for (unsigned i = 0; i < tables; ++i) {
+            const size_t at = 12 + 16 * i + 8;
+            unsigned v = 0;
+            for (int k = 0; k < 4; ++k) v = (v << 8) | static_cast<unsigned char>(sfnt[at + k]);
+            v += by;
+            for (int k = 3; k >= 0; --k, v >>= 8) sfnt[at + k] = static_cast<char>(v & 0xFF);
+        }
+        return sfnt;
+    };
+    std::string ttc = "ttcf";
+    Put32(ttc, 0x00010000);
+    Put32(ttc, 2);
+    const unsigned first = 20, second = first + static_cast<unsigned>(a.size());
+    Put32(ttc, first);
+    Put32(ttc, second);
+    ttc += rebase(a, first) + rebase(b, second);
+    ParsedTrueType p;
+    ASSERT_EQ(ParseTrueTypeBytes(Raw(ttc), static_cast<DWORD>(ttc.size()), u"@Beta Bold", &p), 0);
+    EXPECT_EQ(p.numGlyphs, 9);
+    EXPECT_EQ(p.version, TrueTypeTag('t', 't', 'c', 'f'));
+    EXPECT_EQ(ParseTrueTypeBytes(Raw(ttc), static_cast<DWORD>(ttc.size()), u"Gamma", &p), -1);
+    // A member count that runs past the file.
+    std::string lying = ttc;
+    lying[11] = '\x7F';
+    EXPECT_EQ(ParseTrueTypeBytes(Raw(lying), static_cast<DWORD>(lying.size()), u"Alpha", &p), -1);
+}
+
+TEST_F(FontDownload, TenNewGlyphsThenTheSameRunAgain) {
+    const std::string file = MakeFont({std::vector<std::string>(12, SimpleGlyph())});
+    ParsedTrueType font;
+    ASSERT_EQ(ParseTrueTypeBytes(Raw(file), static_cast<DWORD>(file.size()), u"", &font), 0);
+    std::vector<DWORD> codes;
+    ASSERT_EQ(Download(font, {2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, "Test:OL", &codes), 0);
+    EXPECT_EQ(codes, (std::vector<DWORD>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    ASSERT_EQ(Download(font, {11, 2}, "Test:OL", &codes), 0);
+    EXPECT_EQ(codes, (std::vector<DWORD>{9, 0}));
+    const auto names = Decoded().Names();
+    std::vector<std::string> expected = {"BeginFontHeader", "ReadFontHeader", "EndFontHeader",
+                                         "BeginChar"};
+    expected.insert(expected.end(), 10, "ReadChar");
+    expected.push_back("EndChar");
+    EXPECT_EQ(names, expected);
+    const auto traffic = Traffic();
+    ASSERT_EQ(traffic.downloads.size(), 1u);
+    EXPECT_EQ(traffic.downloads[0].chars[0].glyphId, 2u);
+    EXPECT_EQ(traffic.downloads[0].chars[0].glyphBytes, 20u);
+    EXPECT_EQ(traffic.downloads[0].chars[0].contours, 1);
+}
+
+TEST_F(FontDownload, AFullSmallTableStartsAgainAndALongRunGetsItsOwn) {
+    FontSpec spec;
+    spec.glyphs = std::vector<std::string>(2000, SimpleGlyph());
+    const std::string file = MakeFont(spec);
+    ParsedTrueType font;
+    ASSERT_EQ(ParseTrueTypeBytes(Raw(file), static_cast<DWORD>(file.size()), u"", &font), 0);
+    std::vector<DWORD> first;
+    for (DWORD g = 0; g < 1000; ++g) first.push_back(g);
+    ASSERT_EQ(Download(font, first), 0);
+    std::vector<DWORD> codes;
+    std::vector<DWORD> thirty;
+    for (DWORD g = 1500; g < 1530; ++g) thirty.push_back(g);
+    ASSERT_EQ(Download(font, thirty, "Test:OL", &codes), 0);
+    EXPECT_EQ(codes.front(), 0u);
+    EXPECT_EQ(codes.back(), 29u);
+    std::vector<DWORD> longRun;
+    for (DWORD g = 0; g < 1200; ++g) longRun.push_back(g);
+    ASSERT_EQ(Download(font, longRun, "Other:OL"), 0);
+    const auto traffic = Traffic();
+    ASSERT_EQ(traffic.downloads.size(), 3u);
+    EXPECT_TRUE(traffic.downloads[0].removed);
+    EXPECT_EQ(traffic.downloads[1].characters, 1024u);
+    EXPECT_EQ(traffic.downloads[1].chars.size(), 30u);
+    EXPECT_EQ(traffic.downloads[2].characters, 2000u);  // numGlyphs
+}
+
+TEST_F(FontDownload, CompositesSendTheirComponentsOnceEvenWhenTheyReferToThemselves) {
+    FontSpec spec;
+    spec.glyphs = {SimpleGlyph(), CompositeGlyph({1, 2}), SimpleGlyph(), CompositeGlyph({4}),
+                   CompositeGlyph({3})};
+    const std::string file = MakeFont(spec);
+    ParsedTrueType font;
+    ASSERT_EQ(ParseTrueTypeBytes(Raw(file), static_cast<DWORD>(file.size()), u"", &font), 0);
+    EXPECT_EQ(GlyphComponents(font, 1), (std::vector<WORD>{1, 2}));
+    // 1 refers to itself and to 2; 3 and 4 refer to each other.
+    ASSERT_EQ(Download(font, {1, 3}), 0);
+    const auto traffic = Traffic();
+    ASSERT_EQ(traffic.downloads.size(), 1u);
+    const auto& chars = traffic.downloads[0].chars;
+    std::vector<std::pair<unsigned, unsigned>> sent;  // code, glyph
+    for (const auto& c : chars) sent.emplace_back(c.code, c.glyphId);
+    EXPECT_EQ(sent, (std::vector<std::pair<unsigned, unsigned>>{
+                        {0, 1}, {0xFFFF, 2}, {1, 3}, {0xFFFF, 4}, {0xFFFF, 3}}));
+}
+
+TEST_F(FontDownload, AMissingCvtLeavesAZeroEntryAndLongHeadersGoInPieces) {
+    FontSpec spec;
+    spec.glyphs = {SimpleGlyph()};
+    spec.cvt = false;
+    spec.hmtxBytes = 70000;
+    const std::string file = MakeFont(spec);
+    ParsedTrueType font;
+    ASSERT_EQ(ParseTrueTypeBytes(Raw(file), static_cast<DWORD>(file.size()), u"", &font), 0);
+    const std::vector<BYTE> header = BuildTrueTypeFontHeader(font, 1024, false);
+    // numTables 8, seven entries, the eighth all zero.
+    EXPECT_EQ((header[18] << 8) | header[19], 8);
+    const size_t lastEntry = 14 + 12 + 16 * 7;
+    EXPECT_EQ(std::vector<BYTE>(header.begin() + lastEntry, header.begin() + lastEntry + 16),
+              std::vector<BYTE>(16, 0));
+    ASSERT_EQ(Download(font, {0}), 0);
+    const auto traffic = Traffic();
+    const auto& f = traffic.downloads.at(0);
+    EXPECT_EQ(f.numTables, 8u);
+    EXPECT_EQ(f.tables.size(), 7u);
+    EXPECT_EQ(f.headerPieces, 2u);
+    EXPECT_GT(f.headerBytes, 70000u);
+    std::vector<size_t> pieces;
+    for (const auto& op : Decoded().operators)
+        if (op.Name() == "ReadFontHeader") pieces.push_back(op.data->size());
+    EXPECT_EQ(pieces, (std::vector<size_t>{65535, f.headerBytes - 65535}));
+}
+
+TEST_F(FontDownload, WithoutMetricsCharactersCarryTheirHorizontalMetrics) {
+    FontSpec spec;
+    spec.glyphs = {SimpleGlyph(), SimpleGlyph(), SimpleGlyph()};
+    const std::string file = MakeFont(spec);
+    ParsedTrueType font;
+    ASSERT_EQ(ParseTrueTypeBytes(Raw(file), static_cast<DWORD>(file.size()), u"", &font), 0);
+    const std::vector<BYTE> c = BuildTrueTypeChar(font, 2, true);
+    ASSERT_GE(c.size(), 10u);
+    EXPECT_EQ(c[1], 1);                   // class 1
+    EXPECT_EQ((c[4] << 8) | c[5], 12);    // left side bearing of glyph 2
+    EXPECT_EQ((c[6] << 8) | c[7], 1002);  // its advance
+    EXPECT_EQ((c[8] << 8) | c[9], 2);     // glyph id
+    EXPECT_EQ((c[2] << 8) | c[3], static_cast<int>(c.size()) - 2);
+    // A glyph handle beyond the font's count goes out as its missing glyph.
+    std::vector<DWORD> codes;
+    ASSERT_EQ(Download(font, {70000}, "Test:OL", &codes), 0);
+    EXPECT_EQ(Traffic().downloads.at(0).chars.at(0).glyphId, 0u);
+}
+
+TEST(TextGeometry, TheFontTransformBecomesAngleScaleAndShear) {
+    struct Case {
+        float m11, m12, m21, m22;
+        WORD angle;
+        float height, shear;
+    } cases[] = {
+        {0.05f, 0, 0, 0.05f, 0, 0.05f, 0},    // plain
+        {0.05f, 0, 0, -0.05f, 0, -0.05f, 0},  // mirrored
+        {0, -0.05f, 0.05f, 0, 90, 0.05f, 0},  // turned a quarter
+        {0.05f, 0, 0.05f, 0, 0, 0, 0},        // degenerate: no height
+    };
+    for (const Case& c : cases) {
+        const TextGeometry g = ComputeTextGeometry(c.m11, c.m12, c.m21, c.m22);
+        EXPECT_EQ(g.charAngle, c.angle) << c.m11 << "," << c.m12;
+        EXPECT_NEAR(g.height, c.height, 1e-5) << c.m11 << "," << c.m12;
+        EXPECT_NEAR(g.shearX, c.shear, 1e-5);
+    }
+    // Sheared by 45 degrees: the shear is the tangent, leaning back in device space.
+    const TextGeometry s = ComputeTextGeometry(1, 0, 1, 1);
+    EXPECT_EQ(s.charAngle, 0);
+    EXPECT_NEAR(s.shearX, -1.0f, 2e-3);
+    EXPECT_NEAR(s.height, 1.0f, 2e-3);
+
+    EXPECT_EQ(IntHypot(0, -7), 7);
+    EXPECT_EQ(IntHypot(3, 4), 5);
+    EXPECT_EQ(IntHypot(1, 1), 2);
+    EXPECT_EQ(IntHypot(-0x7FFFFFFF, 0x7FFFFFFF), 0x7FFFFFFF);
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+// kelhost print with the user-interface plug-in answering the job's document
+// events: the print-time checks of the start of the document, with their
+// messages answered as every message box of the host, and the job
+// information the plug-in hands the render side.  The printer is a copy of
+// the sample whose model has the user of secure and sample jobs, which the
+// sample leaves out.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "support/pclxl_reader.h"
+#include "support/run_process.h"
+#include "support/test_machine.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kPrinter = "Larkfield LC-450";
+
+const char kUserFeature[] = R"(
+*Feature: SecurePrintUserID
+{
+    *Name: "Secure print user"
+    *OEMDataType: OEMDM
+    *DataType: STR(32)
+    *DefaultOption: ""
+}
+)";
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class PrintDocEventTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const fs::path model = fs::path(machine_.root()) / "model-with-user";
+        fs::create_directories(model);
+        for (const auto& entry : fs::directory_iterator(BuiltSampleModel()))
+            fs::copy_file(entry.path(), model / entry.path().filename(),
+                          fs::copy_options::overwrite_existing);
+        std::ofstream(model / "lc450kinds.dxdi", std::ios::app) << kUserFeature;
+        ProcessResult r = Kelhost({"install", "--model", model.string()});
+        ASSERT_EQ(r.exitCode, 0) << Said(r);
+        // A sample job: it needs the hard disk.
+        r = Kelhost({"set", kPrinter, "HardDisk=True", "JobType=SamplePrint"});
+        ASSERT_EQ(r.exitCode, 0) << Said(r);
+    }
+    ProcessResult Kelhost(const std::vector<std::string>& args) {
+        return RunKelhost(machine_.root(), args);
+    }
+    ProcessResult Print() {
+        return Kelhost({"--answer", "ok", "print", kPrinter,
+                        std::string(KEL_SOURCE_DIR) + "/samples/documents/shapes.kds", "--json"});
+    }
+    size_t JobCount() {
+        ProcessResult r = Kelhost({"jobs", kPrinter, "--json"});
+        EXPECT_EQ(r.exitCode, 0) << Said(r);
+        return static_cast<size_t>(std::count(r.out.begin(), r.out.end(), '{')) - 1;
+    }
+
+    TestMachine machine_;
+};
+
+TEST_F(PrintDocEventTest, ASampleJobWithoutItsUserIsRefusedWithTheModelsMessage) {
+    const ProcessResult r = Print();
+    EXPECT_EQ(r.exitCode, 1) << Said(r);
+    EXPECT_NE(r.out.find("message box: Secure Print\n"
+                         "  | Enter a passcode for secure or sample print.\n"),
+              std::string::npos)
+        << Said(r);
+    EXPECT_NE(r.out.find("answered: OK"), std::string::npos) << Said(r);
+    EXPECT_NE(r.err.find("the document could not be started"), std::string::npos) << Said(r);
+    // The refused document left nothing in the spooler.
+    EXPECT_EQ(JobCount(), 0u);
+}
+
+TEST_F(PrintDocEventTest, TheJobInformationOfThePlugInIsInTheJobsHeader) {
+    ProcessResult r = Kelhost({"set", kPrinter, "SecurePrintUserID=alice"});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    r = Print();
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    // No message was needed.
+    EXPECT_EQ(r.out.find("message box:"), std::string::npos) << Said(r);
+    const size_t at = r.out.find("\"job\": ");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    char name[32];
+    std::snprintf(name, sizeof name, "%05d.SPL", std::stoi(r.out.substr(at + 7)));
+    const std::string bytes =
+        ReadFile(machine_.root() + "/c/Windows/System32/spool/PRINTERS/" + name);
+    pclxl_test::Job job;
+    std::string error;
+    ASSERT_TRUE(pclxl_test::DecodeJob(bytes, &job, &error)) << error;
+
+    // The job type and its user, as the plug-in resolved them at the start
+    // of the document and handed them over, in the job-control header and
+    // in the job-information lines of the job's end.
+    std::vector<std::string> head;
+    for (const auto& line : job.LeadingTextLines()) head.push_back(line.text);
+    EXPECT_NE(std::find(head.begin(), head.end(), "@PJL SET HOLD=PROOF"), head.end());
+    EXPECT_NE(std::find(head.begin(), head.end(), "@PJL SET USERNAME=\"alice\""), head.end());
+    const std::vector<std::string> tail = job.TrailingLines();
+    EXPECT_NE(std::find(tail.begin(), tail.end(), "@PJL COMMENT ZQJOBINFO STOREDJOBTYPE=PROOF"),
+              tail.end());
+    EXPECT_EQ(JobCount(), 1u);
+}
+
+TEST_F(PrintDocEventTest, AModuleThatIsNoUserInterfacePlugInStopsThePrint) {
+    for (const std::string& path :
+         {std::string(KEL_UI_NOT_A_PLUGIN_PATH), machine_.root() + "/missing.so"}) {
+        setenv("KEL_UI_PLUGIN", path.c_str(), 1);
+        const ProcessResult r = Print();
+        unsetenv("KEL_UI_PLUGIN");
+        EXPECT_EQ(r.exitCode, 1) << Said(r);
+        EXPECT_NE(r.err.find("user-interface plug-in " + path), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(JobCount(), 0u);
+}
+
+}  // namespace

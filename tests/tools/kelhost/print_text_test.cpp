@@ -1,0 +1,187 @@
+// kelhost print with plain-text documents: UTF-8 text laid out on the
+// sample printer's paper in the machine's fonts, the job's fonts decoded
+// back, and bad text or font options refused before anything is printed.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "support/pclxl_reader.h"
+#include "support/run_process.h"
+#include "support/test_machine.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kPrinter = "Larkfield LC-450";
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+class PrintTextTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ProcessResult r = RunKelhost(machine_.root(), {"install", "--model", BuiltSampleModel()});
+        ASSERT_EQ(r.exitCode, 0) << Said(r);
+        dir_ = machine_.root() + "/docs";
+        fs::create_directories(dir_);
+    }
+    std::string Text(const std::string& name, const std::string& bytes) {
+        const std::string path = dir_ + "/" + name;
+        WriteFile(path, bytes);
+        return path;
+    }
+    void PrintAndDecode(const std::vector<std::string>& extra, pclxl_test::Job* job,
+                        pclxl_test::FontTraffic* fonts) {
+        std::vector<std::string> args = {"print", kPrinter};
+        args.insert(args.end(), extra.begin(), extra.end());
+        args.push_back("--json");
+        ProcessResult r = RunKelhost(machine_.root(), args);
+        ASSERT_EQ(r.exitCode, 0) << Said(r);
+        const size_t at = r.out.find("\"job\": ");
+        ASSERT_NE(at, std::string::npos) << r.out;
+        char name[32];
+        std::snprintf(name, sizeof name, "%05d.SPL", std::stoi(r.out.substr(at + 7)));
+        const std::string bytes =
+            ReadFile(machine_.root() + "/c/Windows/System32/spool/PRINTERS/" + name);
+        std::string error;
+        ASSERT_TRUE(pclxl_test::DecodeJob(bytes, job, &error)) << error;
+        ASSERT_TRUE(pclxl_test::DecodeFonts(job->stream, fonts, &error)) << error;
+    }
+    size_t JobCount() {
+        ProcessResult r = RunKelhost(machine_.root(), {"jobs", kPrinter, "--json"});
+        EXPECT_EQ(r.exitCode, 0) << Said(r);
+        return static_cast<size_t>(std::count(r.out.begin(), r.out.end(), '{')) - 1;
+    }
+
+    TestMachine machine_;
+    std::string dir_;
+};
+
+TEST_F(PrintTextTest, TextIsPaginatedWrappedAndCarriedByOneFont) {
+    // 100 short lines, one line far too long for the paper, a form feed.
+    std::string text;
+    for (int i = 0; i < 100; ++i) text += "line " + std::to_string(i) + " of the text\n";
+    for (int i = 0; i < 60; ++i) text += "wrapped ";
+    text += "\n\fafter the form feed: d\xC3\xA9j\xC3\xA0 vu\n";
+    const std::string file = Text("doc.txt", text);
+    pclxl_test::Job job;
+    pclxl_test::FontTraffic fonts;
+    PrintAndDecode({file}, &job, &fonts);
+    // 10 points at 6 lines an inch on a letter or A4 page: about 60 lines a page.
+    const size_t pages = pclxl_test::Pages(job.stream).size();
+    EXPECT_EQ(pages, 3u);
+    ASSERT_EQ(fonts.downloads.size(), 1u);
+    EXPECT_EQ(fonts.downloads[0].name, "Liberation Mono:OL");
+    // Every line one Text; the long line wrapped into several.
+    EXPECT_GT(fonts.textOperators, 100u + 2u + 1u);
+    EXPECT_LT(fonts.textOperators, 100u + 10u);
+
+    pclxl_test::Job other;
+    pclxl_test::FontTraffic proportional;
+    PrintAndDecode({file, "--font", "DejaVu Sans,12"}, &other, &proportional);
+    ASSERT_EQ(proportional.downloads.size(), 1u);
+    EXPECT_EQ(proportional.downloads[0].name, "DejaVu Sans:OL");
+    // Proportional: positions, not an increment, so the X spacing varies.
+    bool varied = false;
+    for (const auto& op : other.stream.operators) {
+        if (op.Name() != "Text") continue;
+        const auto* x = op.Find(0xAF);
+        if (x == nullptr || x->value.numbers.size() < 3) continue;
+        varied = varied || x->value.numbers[0] != x->value.numbers[1];
+    }
+    EXPECT_TRUE(varied);
+}
+
+TEST_F(PrintTextTest, BadTextAndFontOptionsPrintNothing) {
+    const std::string good = Text("good.txt", "fine\n");
+    const std::string bad = Text("bad.txt",
+                                 "one\ntwo\nthr\xC3\x28"
+                                 "ee\n");
+    const std::string cut = Text("cut.txt", "ends in \xE2\x82");
+    const std::string surrogate = Text("surrogate.txt", "\xED\xA0\x80\n");
+    const std::string huge = dir_ + "/huge.txt";
+    WriteFile(huge, "x");
+    fs::resize_file(huge, 17u << 20);
+    struct Case {
+        std::vector<std::string> args;
+        std::string said;
+    } cases[] = {
+        {{bad}, "bad.txt: line 3: a bad UTF-8 sequence"},
+        {{cut}, "line 1: a UTF-8 sequence cut short"},
+        {{surrogate}, "line 1: a bad UTF-8 sequence"},
+        {{huge}, "larger than 16 MiB"},
+        {{good, "--font", "DejaVu Sans"}, "expected FACE,POINTS"},
+        {{good, "--font", "DejaVu Sans,200"}, "4 to 144 points"},
+        {{good, "--font", ",10"}, "expected FACE,POINTS"},
+        {{good, "--font"}, "--font needs FACE,POINTS"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"print", kPrinter};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ProcessResult r = RunKelhost(machine_.root(), args);
+        EXPECT_EQ(r.exitCode, 2) << c.said << ": " << Said(r);
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << Said(r);
+    }
+    EXPECT_EQ(JobCount(), 0u);
+}
+
+TEST_F(PrintTextTest, DrawingScriptsCarryTextCalls) {
+    const std::string script = Text("text.kds",
+                                    "page\n"
+                                    "font 100 bold DejaVu Sans\n"
+                                    "textcolor #FF0000\n"
+                                    "text 300 300   Hello,  world\n"
+                                    "font 80 angle 90 Liberation Serif\n"
+                                    "text 300 3000 upwards\n");
+    pclxl_test::Job job;
+    pclxl_test::FontTraffic fonts;
+    PrintAndDecode({script}, &job, &fonts);
+    ASSERT_EQ(fonts.downloads.size(), 2u);
+    EXPECT_EQ(fonts.downloads[0].name, "DejaVu Sans Bold:OL:B");
+    EXPECT_EQ(fonts.downloads[1].name, "Liberation Serif:OL");
+    EXPECT_EQ(fonts.textOperators, 2u);
+    // The text keeps its inner blanks: "Hello,  world" is 13 characters.
+    EXPECT_EQ(fonts.textCharacters, 13u + 7u);
+    bool red = false, turned = false;
+    for (const auto& op : job.stream.operators) {
+        if (op.Name() == "SetBrushSource" && op.Find(0x0B) != nullptr)
+            red = red || op.Find(0x0B)->value.numbers == std::vector<double>{255, 0, 0};
+        if (op.Name() == "SetCharAngle") turned = turned || op.Find(0xA1)->value.numbers[0] == 90;
+    }
+    EXPECT_TRUE(red);
+    EXPECT_TRUE(turned);
+
+    struct Case {
+        std::string script, said;
+    } cases[] = {
+        {"font 0 Arial\n", "line 1: font takes HEIGHT"},
+        {"font 10 bold\n", "line 1: font takes a face name"},
+        {"font 10 angle x Arial\n", "line 1: angle takes degrees"},
+        {"text 10 10\n", "line 1: text takes X Y TEXT"},
+        {"page\ntext 10 10 bad \xFF byte\n", "line 2: text: a byte that is not UTF-8"},
+        {"textcolor red\n", "line 1: textcolor takes #RRGGBB"},
+    };
+    for (const Case& c : cases) {
+        ProcessResult r =
+            RunKelhost(machine_.root(), {"print", kPrinter, Text("bad.kds", c.script)});
+        EXPECT_EQ(r.exitCode, 2) << c.said << ": " << Said(r);
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << Said(r);
+    }
+    EXPECT_EQ(JobCount(), 1u);
+}
+
+}  // namespace
