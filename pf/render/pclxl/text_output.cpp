@@ -12,6 +12,7 @@
 #include "render/frontend/render_pdev.h"
 #include "render/pagecontrol/color_detect.h"
 #include "render/pclxl/font_download.h"
+#include "render/pclxl/font_substitution.h"
 #include "render/pclxl/path_render.h"
 #include "render/pclxl/pclxl_encoder.h"
 #include "render/pclxl/pclxl_graphics_state.h"
@@ -186,7 +187,16 @@ std::string JoinName(std::string face, const std::string& suffix) {
     return name;
 }
 
-void MakeFontName(FONTOBJ* font, const IFIMETRICS* ifi, int method, TextAttributes* a) {
+void MakeFontName(RenderPDEV* pdev, FONTOBJ* font, const IFIMETRICS* ifi, int method,
+                  WORD deviceIndex, TextAttributes* a) {
+    if (method == kTextMethodDevice) {
+        const auto& fonts = GetDeviceFontNames(pdev);
+        if (deviceIndex < fonts.size()) {
+            a->fontName = fonts[deviceIndex].printerName;
+            a->symbolSet = fonts[deviceIndex].symbolSet;
+        }
+        return;
+    }
     const std::u16string face = FaceNameOf(ifi);
     const std::string bytes = FaceBytes(face);
     std::string suffix;
@@ -217,8 +227,8 @@ void MakeFontName(FONTOBJ* font, const IFIMETRICS* ifi, int method, TextAttribut
 }
 
 // 0, or -1 when the font has no transform or metrics.
-int ComputeTextAttributes(RenderPDEV* pdev, FONTOBJ* font, int* method, TextAttributes* a,
-                          ParsedTrueType* parsed, bool* parsedOk) {
+int ComputeTextAttributes(RenderPDEV* pdev, FONTOBJ* font, int* method, WORD deviceIndex,
+                          TextAttributes* a, ParsedTrueType* parsed, bool* parsedOk) {
     XFORMOBJ* xo = FONTOBJ_pxoGetXform(font);
     const IFIMETRICS* ifi = FONTOBJ_pifi(font);
     if (xo == nullptr || ifi == nullptr) return -1;
@@ -242,7 +252,8 @@ int ComputeTextAttributes(RenderPDEV* pdev, FONTOBJ* font, int* method, TextAttr
         else
             *parsedOk = true;
     }
-    MakeFontName(font, ifi, *method, a);
+    MakeFontName(pdev, font, ifi, *method, deviceIndex, a);
+    if (a->fontName.empty()) return -1;
     a->writingMode = vertical ? 1 : 0;
     a->subMode = vertical ? 1 : 0;
     if (*method == kTextMethodBitmap) {
@@ -361,12 +372,25 @@ int WriteTextRun(RenderPDEV* pdev, STROBJ* text, DWORD count, const GLYPHPOS* gl
     return 0;
 }
 
-int ChooseTextMethod(RenderPDEV* pdev, FONTOBJ* font, STROBJ* text, int* method) {
+int DownloadMethod(RenderPDEV* pdev, FONTOBJ* font) {
     const bool trueType = (font->flFontType & FO_TYPE_TRUETYPE) != 0;
     const bool never = GetDeviceItemLong(pdev, kItemNeverDownloadTrueType) != 0;
-    if ((text->flAccel & SO_GLYPHINDEX_TEXTOUT) == 0 && (font->flFontType & FO_TYPE_DEVICE) != 0)
-        return -1;  // the printer's own fonts are not offered to the engine
-    *method = trueType && !never ? kTextMethodTrueType : kTextMethodBitmap;
+    return trueType && !never ? kTextMethodTrueType : kTextMethodBitmap;
+}
+
+int ChooseTextMethod(RenderPDEV* pdev, FONTOBJ* font, STROBJ* text, int* method,
+                     WORD* deviceIndex) {
+    *deviceIndex = kNoDeviceFont;
+    *method = DownloadMethod(pdev, font);
+    if ((text->flAccel & SO_GLYPHINDEX_TEXTOUT) != 0) return 0;
+    // The printer's own fonts are not offered to the engine as fonts of
+    // their own: a device font here is not one of ours.
+    if ((font->flFontType & FO_TYPE_DEVICE) != 0) return -1;
+    if (GetDeviceItemLong(pdev, kItemTrueTypeHandling) == 3 &&
+        (text->flAccel & SO_DO_NOT_SUBSTITUTE_DEVICE_FONT) == 0) {
+        if (SubstituteDeviceFont(pdev, font, deviceIndex) != 0) return -1;
+        if (*deviceIndex != kNoDeviceFont) *method = kTextMethodDevice;
+    }
     return 0;
 }
 
@@ -379,13 +403,27 @@ int RenderGlyphRun(RenderPDEV* pdev, ULONG colour, DWORD count, GLYPHPOS* glyphs
         PxlSetFillMode(pdev, kFillEvenOddMode) != 0)
         return -1;
     int method = kTextMethodTrueType;
-    if (ChooseTextMethod(pdev, font, text, &method) != 0) return -1;
+    WORD deviceIndex = kNoDeviceFont;
+    if (ChooseTextMethod(pdev, font, text, &method, &deviceIndex) != 0) return -1;
+    std::u16string characters(unicode, unicode + count);
+    if (method == kTextMethodDevice) {
+        const auto& fonts = GetDeviceFontNames(pdev);
+        // Characters the device font cannot show: the run is downloaded.
+        if (deviceIndex >= fonts.size() || !DeviceFontCovers(fonts[deviceIndex], &characters))
+            method = DownloadMethod(pdev, font);
+    }
     TextAttributes attributes;
     ParsedTrueType parsed;
     bool parsedOk = false;
-    if (ComputeTextAttributes(pdev, font, &method, &attributes, &parsed, &parsedOk) != 0) return -1;
-    const int kind = method == kTextMethodTrueType ? kFontKindTrueType : kFontKindBitmap;
+    if (ComputeTextAttributes(pdev, font, &method, deviceIndex, &attributes, &parsed, &parsedOk) !=
+        0)
+        return -1;
     std::vector<DWORD> codes(count);
+    if (method == kTextMethodDevice) {
+        for (DWORD i = 0; i < count; ++i) codes[i] = characters[i];
+        return WriteTextRun(pdev, text, count, glyphs, codes.data(), attributes);
+    }
+    const int kind = method == kTextMethodTrueType ? kFontKindTrueType : kFontKindBitmap;
     for (DWORD i = 0; i < count; ++i) codes[i] = glyphs[i].hg;
     if (EnsureFontDownloaded(pdev, font, text, count, kind, attributes,
                              parsedOk ? &parsed : nullptr) != 0 ||

@@ -16,6 +16,7 @@
 #include "platform/gdi_print.h"
 #include "platform/machine.h"
 #include "platform/msgbox.h"
+#include "platform/registry.h"
 #include "platform/spooler.h"
 #include "platform/winddi.h"
 #include "platform/winddi_font.h"
@@ -228,6 +229,44 @@ TEST_F(TextRoad, PassThroughBytesGoWhereTheyWereGiven) {
         EXPECT_EQ(passed, 0);
         EXPECT_EQ(order, (std::vector<std::string>{"Text", "Text"}));
     }
+}
+
+TEST_F(TextRoad, ADeviceFontStandsInWhereThePairsSaySo) {
+    // The printer's pairs: Liberation Sans is printed with the device font
+    // "Norvale Sans" of the model's device data.
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE printer = nullptr;
+    std::u16string name = kPrinter;
+    ASSERT_TRUE(OpenPrinterW(name.data(), &printer, &all));
+    const std::u16string table =
+        std::u16string(u"Liberation Sans") + u'\0' + u"Norvale Sans" + u'\0' + u'\0';
+    DWORD size = static_cast<DWORD>(table.size() * 2);
+    SetPrinterDataExW(printer, u"PrinterDriverData", u"FontSubTable", REG_BINARY,
+                      reinterpret_cast<LPBYTE>(const_cast<char16_t*>(table.data())), size);
+    SetPrinterDataExW(printer, u"PrinterDriverData", u"FontSubTableSize", REG_DWORD,
+                      reinterpret_cast<LPBYTE>(&size), 4);
+    ClosePrinter(printer);
+
+    pclxl_test::Job job;
+    pclxl_test::FontTraffic fonts;
+    // The second line holds a character the device font's code page lacks.
+    Print({{u"Hello", u"\u03A9mega"}}, u"Liberation Sans", &job, &fonts);
+    std::vector<std::string> setFonts;
+    std::vector<std::vector<double>> texts;
+    for (const auto& op : job.stream.operators) {
+        if (op.Name() == "SetFont")
+            setFonts.push_back(op.Find(0xA8)->value.Text() + "/" +
+                               std::to_string(static_cast<int>(op.Find(0xAA)->value.numbers[0])));
+        if (op.Name() == "Text") texts.push_back(op.Find(0xAB)->value.numbers);
+    }
+    ASSERT_EQ(setFonts.size(), 2u);
+    EXPECT_EQ(setFonts[0], "Norvale Sans    /1252");
+    EXPECT_EQ(setFonts[1], "Liberation Sans:OL/590");
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0], (std::vector<double>{'H', 'e', 'l', 'l', 'o'}));
+    // Only the second line's font was downloaded.
+    ASSERT_EQ(fonts.downloads.size(), 1u);
+    EXPECT_EQ(fonts.downloads[0].chars.size() - fonts.downloads[0].componentChars, 5u);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "encoder_fixture.h"
 #include "render/pclxl/font_download.h"
+#include "render/pclxl/font_substitution.h"
 #include "render/pclxl/text_output.h"
 
 using namespace Zqpf;
@@ -398,6 +399,85 @@ TEST(TextGeometry, TheFontTransformBecomesAngleScaleAndShear) {
     EXPECT_EQ(IntHypot(3, 4), 5);
     EXPECT_EQ(IntHypot(1, 1), 2);
     EXPECT_EQ(IntHypot(-0x7FFFFFFF, 0x7FFFFFFF), 0x7FFFFFFF);
+}
+
+}  // namespace
+
+namespace {
+
+using Zqpf::DeviceFontName;
+using Zqpf::SubstitutionFace;
+
+DeviceFontName Candidate(const char16_t* face, BYTE charSet, BYTE pitchAndFamily, WORD weight,
+                         WORD italic = 0) {
+    DeviceFontName f;
+    f.face = face;
+    f.charSet = charSet;
+    f.pitchAndFamily = pitchAndFamily;
+    f.weight = weight;
+    f.italic = italic;
+    return f;
+}
+
+TEST(FontSubstitution, NamesGroupsPitchAndWeightDecide) {
+    const std::vector<DeviceFontName> fonts = {
+        Candidate(u"Courier", 0, 0x30, 400),   Candidate(u"Helv", 0, 0x21, 400),
+        Candidate(u"Helv", 0, 0x21, 700),      Candidate(u"Dutch", 0, 0x11, 400),
+        Candidate(u"@Mincho", 128, 0x11, 400), Candidate(u"Kanji", 128, 0x11, 400)};
+    const std::u16string noPairs(2, u'\0');
+    auto score = [&](SubstitutionFace face, const WCHAR* pairs = nullptr) {
+        WORD index = 0;
+        EXPECT_EQ(
+            Zqpf::MatchByScoring(fonts, pairs != nullptr ? pairs : noPairs.data(), face, &index),
+            0);
+        return index;
+    };
+    SubstitutionFace narrow;
+    narrow.face = u"Helvetica Narrow";  // the "Arial" group, through "Helv"
+    narrow.pitchAndFamily = 0x22;
+    EXPECT_EQ(score(narrow), 1);
+    SubstitutionFace bold = narrow;
+    bold.weight = 700;
+    EXPECT_EQ(score(bold), 2);  // no weight difference
+    SubstitutionFace times;
+    times.face = u"Times New Roman";
+    times.pitchAndFamily = 0x12;
+    EXPECT_EQ(score(times), 3);
+    SubstitutionFace vertical;
+    vertical.face = u"@Gothic";
+    vertical.charSet = 128;
+    EXPECT_EQ(score(vertical), 4);  // only an at-sign name gains name points
+
+    // The pair table: a target of another character-set class is no match.
+    const std::u16string pairs = std::u16string(u"Arial") + u'\0' + u"Kanji" + u'\0' + u"Times" +
+                                 u'\0' + u"Dutch" + u'\0' + u'\0';
+    SubstitutionFace arial;
+    arial.face = u"Arial";
+    WORD index = 0;
+    ASSERT_EQ(Zqpf::MatchByNameTable(fonts, pairs.data(), arial, &index), 0);
+    EXPECT_EQ(index, Zqpf::kNoDeviceFont);
+    SubstitutionFace timesKey;
+    timesKey.face = u"Times";
+    ASSERT_EQ(Zqpf::MatchByNameTable(fonts, pairs.data(), timesKey, &index), 0);
+    EXPECT_EQ(index, 3);
+}
+
+TEST(FontSubstitution, CoverageFollowsTheCodePageAndTheWidths) {
+    DeviceFontName font;
+    font.first = 0x20;
+    font.last = 0x7E;
+    font.widths.assign(0x7E - 0x20 + 1, 500);
+    font.widths['q' - 0x20] = 0x8000;  // no glyph
+    std::u16string plain = u"Hello?";
+    EXPECT_TRUE(Zqpf::DeviceFontCovers(font, &plain));
+    std::u16string missing = u"quick";
+    EXPECT_FALSE(Zqpf::DeviceFontCovers(font, &missing));
+    std::u16string beyond = u"caf\u00E9";  // in the code page, past the widths
+    EXPECT_FALSE(Zqpf::DeviceFontCovers(font, &beyond));
+    std::u16string greek = u"\u03A9";
+    font.widths.clear();
+    EXPECT_FALSE(Zqpf::DeviceFontCovers(font, &greek));
+    EXPECT_TRUE(Zqpf::DeviceFontCovers(font, &beyond));
 }
 
 }  // namespace
