@@ -5,9 +5,9 @@
 #include <new>
 
 #include "framework/base/dxd_singleton.h"
+#include "framework/devicemodel/feature_set_switches.h"
 #include "framework/base/log.h"
 #include "framework/constraint/cst_handler.h"
-#include "framework/devicemodel/feature_set_switches.h"
 #include "framework/devicemodel/modify_devmode.h"
 #include "framework/items/device_model_mgr_ddm.h"
 #include "framework/items/qsb_handler.h"
@@ -15,8 +15,8 @@
 #include "framework/persistence/private_devmode.h"
 #include "platform/spooler.h"
 #include "render/frontend/device_items.h"
-#include "render/frontend/paper_geometry.h"
 #include "render/frontend/paper_utility.h"
+#include "render/frontend/paper_geometry.h"
 #include "render/frontend/render_plugin.h"
 #include "render/frontend/render_support.h"
 #include "render/frontend/render_trace.h"
