@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "encoder_fixture.h"
+#include "platform/winddi_font.h"
 #include "render/pclxl/font_download.h"
 #include "render/pclxl/font_substitution.h"
 #include "render/pclxl/text_output.h"
@@ -478,6 +479,50 @@ TEST(FontSubstitution, CoverageFollowsTheCodePageAndTheWidths) {
     font.widths.clear();
     EXPECT_FALSE(Zqpf::DeviceFontCovers(font, &greek));
     EXPECT_TRUE(Zqpf::DeviceFontCovers(font, &beyond));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RedText, OnlyASaturatedRedOnOneLineIsACandidate) {
+    GLYPHPOS line[2] = {{1, nullptr, {0, 100}}, {2, nullptr, {40, 100}}};
+    GLYPHPOS diagonal[2] = {{1, nullptr, {0, 100}}, {2, nullptr, {40, 140}}};
+    WCHAR text[] = u"ab";
+    WCHAR blanks[] = u" \u3000";
+    STROBJ s{2, 0, 0, RECTL{0, 0, 80, 120}, line, text};
+    struct Case {
+        ULONG colour;  // red in the high byte
+        bool candidate;
+    } cases[] = {{0xFF0000, true},  {0xF00A0A, true},  {0x800000, false},
+                 {0xFF8080, false}, {0x00FF00, false}, {0x808080, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Zqpf::IsRedTextCandidate(c.colour, &s), c.candidate) << c.colour;
+    STROBJ slanted{2, 0, 0, RECTL{}, diagonal, text};
+    EXPECT_FALSE(Zqpf::IsRedTextCandidate(0xFF0000, &slanted));
+    STROBJ empty{2, SO_HORIZONTAL, 0, RECTL{}, line, blanks};
+    EXPECT_FALSE(Zqpf::IsRedTextCandidate(0xFF0000, &empty));
+}
+
+TEST_F(EncoderTest, RedTextGetsABarUnderItsBox) {
+    LOGFONTW lf{};
+    lf.lfHeight = -100;
+    std::u16string face = u"DejaVu Sans";
+    std::copy(face.begin(), face.end(), lf.lfFaceName);
+    const XFORM identity{1, 0, 0, 1, 0, 0};
+    PfRealisedFont* font = PfRealiseFont(lf, identity);
+    ASSERT_NE(font, nullptr);
+    GLYPHPOS glyphs[1] = {{1, nullptr, {10, 90}}};
+    WCHAR text[] = u"a";
+    STROBJ s{1, SO_HORIZONTAL, 0, RECTL{10, 0, 70, 101}, glyphs, text};
+    ASSERT_EQ(Zqpf::DrawRedTextMarking(&pdev, 3, 0, &s, PfFontObject(font)), 0);
+    PfReleaseFont(font);
+    const auto ops = Decoded().operators;
+    ASSERT_FALSE(ops.empty());
+    const auto& r = ops.back();
+    EXPECT_EQ(r.Name(), "Rectangle");
+    // Height 101: a bar 5 units thick, 3 above the bottom and 2 below.
+    EXPECT_EQ(r.Find(0x42)->value.numbers, (std::vector<double>{10, 98, 70, 103}));
 }
 
 }  // namespace
