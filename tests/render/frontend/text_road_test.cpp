@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -267,6 +268,86 @@ TEST_F(TextRoad, ADeviceFontStandsInWhereThePairsSaySo) {
     // Only the second line's font was downloaded.
     ASSERT_EQ(fonts.downloads.size(), 1u);
     EXPECT_EQ(fonts.downloads[0].chars.size() - fonts.downloads[0].componentChars, 5u);
+}
+
+// ---- Hostile fonts in the machine's Fonts folder -------------------------------------
+
+unsigned Be32At(const std::string& s, size_t at) {
+    return (static_cast<unsigned>(static_cast<unsigned char>(s[at])) << 24) |
+           (static_cast<unsigned>(static_cast<unsigned char>(s[at + 1])) << 16) |
+           (static_cast<unsigned>(static_cast<unsigned char>(s[at + 2])) << 8) |
+           static_cast<unsigned char>(s[at + 3]);
+}
+void PutBe32(std::string& s, size_t at, unsigned v) {
+    for (int k = 3; k >= 0; --k, v >>= 8)
+        s[at + static_cast<size_t>(k)] = static_cast<char>(v & 0xFF);
+}
+size_t DirectoryEntry(const std::string& font, const char* tag) {
+    const unsigned tables =
+        (static_cast<unsigned char>(font[4]) << 8) | static_cast<unsigned char>(font[5]);
+    for (unsigned i = 0; i < tables; ++i)
+        if (font.compare(12 + 16 * i, 4, tag) == 0) return 12 + 16 * i;
+    return std::string::npos;
+}
+
+TEST_F(TextRoad, HostileFontsPrintWithoutReadingPastTheirTables) {
+    std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+    const std::string good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(good.size(), 1000u);
+    std::string shortLoca = good;
+    PutBe32(shortLoca, DirectoryEntry(shortLoca, "loca") + 12, 64);  // 31 glyphs of 6000
+    std::string noCvt = good;
+    noCvt.replace(DirectoryEntry(noCvt, "cvt "), 4, "zzzz");
+    // The font as the only member of a collection: its offsets move behind the header.
+    std::string collection = "ttcf";
+    collection += std::string("\x00\x01\x00\x00\x00\x00\x00\x01\x00\x00\x00\x10", 12);
+    std::string member = good;
+    const unsigned tables =
+        (static_cast<unsigned char>(good[4]) << 8) | static_cast<unsigned char>(good[5]);
+    for (unsigned i = 0; i < tables; ++i) {
+        const size_t at = 12 + 16 * i + 8;
+        PutBe32(member, at, Be32At(member, at) + 16);
+    }
+    collection += member;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* file;
+    } cases[] = {{"short loca", shortLoca, "short.ttf"},
+                 {"no cvt", noCvt, "nocvt.ttf"},
+                 {"collection", collection, "one.ttc"}};
+    const std::string folder = machine_.root() + "/c/Windows/Fonts";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        {
+            std::ofstream out(folder + "/" + c.file, std::ios::binary);
+            out.write(c.bytes.data(), static_cast<std::streamsize>(c.bytes.size()));
+        }
+        pclxl_test::Job job;
+        pclxl_test::FontTraffic fonts;
+        // Glyphs of the first 31 and far beyond them.
+        Print({{u"!\"#$ Hello \u0416\u05D0"}}, u"DejaVu Sans", &job, &fonts);
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(fonts.downloads.size(), 1u);
+        const auto& f = fonts.downloads[0];
+        EXPECT_EQ(f.technology, 1);
+        if (std::string(c.what) == "no cvt") {
+            EXPECT_EQ(f.numTables, 8u);
+            EXPECT_EQ(f.tables.size(), 7u);
+        }
+        if (std::string(c.what) == "collection") {
+            EXPECT_EQ(f.sfntVersion, 0x74746366u);
+        }
+        std::size_t empty = 0;
+        for (const auto& ch : f.chars) empty += ch.glyphBytes == 0 ? 1 : 0;
+        if (std::string(c.what) == "short loca") {
+            EXPECT_GE(empty, 5u);  // every glyph past the loca goes out empty
+        } else {
+            EXPECT_LE(empty, 1u);  // the blank
+        }
+    }
 }
 
 }  // namespace
