@@ -213,8 +213,9 @@ LONG HandleGwlesc(RenderPDEV* pdev, DWORD code, ULONG inputSize, const void* inp
             return HandleGetHeaderFooter(pdev, inputSize, input, outputSize, output);
         case GWLESC_GETHEADERFOOTERPAGENUM:
             return HandleGetHeaderFooterPageNumber(pdev, outputSize, output);
+        case GWLESC_SETPAPEROFFSET:
+            return HandleSetPaperOffset(pdev, inputSize, input, outputSize, output);
         default:
-            // The paper offset's placement is not answered here yet.
             return 0;
     }
 }

@@ -5,11 +5,15 @@
 
 #include "framework/items/render_escape_records.h"
 #include "render/frontend/device_items.h"
+#include "render/frontend/render_hooks.h"
 #include "render/frontend/render_pdev.h"
 #include "render/pagecontrol/imposition.h"
+#include "render/pagecontrol/output_stream.h"
 #include "render/pagecontrol/page_placement.h"
 #include "render/pclxl/path_render.h"
+#include "render/pclxl/pclxl_encoder.h"
 #include "render/pclxl/pclxl_graphics_state.h"
+#include "render/pclxl/placement_cache.h"
 
 namespace Zqpf {
 
@@ -258,6 +262,52 @@ LONG HandleGetHeaderFooter(RenderPDEV* pdev, ULONG, const void*, ULONG outputSiz
     copy(5, kTime, store->timeBlock, HeaderFooterStore::kTimeBytes);
     put16(kPageNumber, static_cast<WORD>(pdev->jobRun.physicalPageNumber));
     return 1;
+}
+
+LONG HandleSetPaperOffset(RenderPDEV* pdev, ULONG inputSize, const void* input, ULONG, void*) {
+    if (pdev == nullptr) return -1;
+    if (input == nullptr || inputSize != 8) return 1;
+    LONG x = 0, y = 0;
+    std::memcpy(&x, input, 4);
+    std::memcpy(&y, static_cast<const BYTE*>(input) + 4, 4);
+    if ((pdev->page.pageState & kPageStateLogicalPageOpen) == 0 && EnsurePageStarted(pdev) != 0)
+        return -1;
+    const JobSettings& s = pdev->jobSettings;
+    const PageLayout& layout = pdev->pageLayout;
+    const bool imposition = layout.impositionNeeded != 0;
+    const bool stampSheet = imposition && s.stampA != 0 && pdev->escapes.stampMode != 0;
+    const bool recorded =
+        (pdev->page.storeControl & (kStoreActive | kStoreCurrentPage | kStorePlacementMarks)) ==
+        (kStoreActive | kStoreCurrentPage | kStorePlacementMarks);
+    bool failed = false;
+    PageTransform t;
+    // The logical page lies turned on a landscape layout.
+    if (ComputeOffsetPlacement(pdev, &t, x, y, layout.orientation) != 0) return -1;
+    const DWORD saved = pdev->page.storeControl;
+    if (imposition && pdev->escapes.headerMode != 0) {
+        pdev->page.storeControl |= kPlacementVariant2 | (recorded ? kPlacementVariant1 : 0);
+        failed = WriteLogicalPagePlacement(pdev, t) != 0;
+    } else if (recorded) {
+        pdev->page.storeControl |= kPlacementVariant1;
+        failed = WriteLogicalPagePlacement(pdev, t) != 0;
+    } else {
+        failed = ApplyPlacementTransform(pdev, t) != 0;
+    }
+    pdev->page.storeControl = saved;
+    if (stampSheet) {
+        // A bare clip to the page, marked while the page is stored.
+        if ((pdev->page.pageState & kPageStateInitialised) == 0 || pdev->output == nullptr) {
+            failed = true;
+        } else if ((pdev->page.storeControl & kStoreActive) != 0) {
+            failed = PageStoreMark(pdev->output.get(), 4, 0, nullptr) != 0 || failed;
+        } else {
+            failed = PxlWriteByte(pdev, kPxlOpSetClipToPage) != 0 || failed;
+        }
+    } else if (!(s.bookletHeaderFooterSwitched != 0 && s.stampA != 0)) {
+        failed = PxlSetClipToPage(pdev) != 0 || failed;
+        pdev->clip.state = kClipStateNone;
+    }
+    return failed ? -1 : 1;
 }
 
 LONG HandleGetHeaderFooterPageNumber(RenderPDEV* pdev, ULONG outputSize, void* output) {

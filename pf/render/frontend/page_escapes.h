@@ -20,6 +20,11 @@ LONG HandleGetSetHeaderMode(RenderPDEV* pdev, ULONG inputSize, const void* input
                             void* output);
 LONG HandleGetHeaderFooter(RenderPDEV* pdev, ULONG inputSize, const void* input, ULONG outputSize,
                            void* output);
+// Input x and y (signed 32-bit): the page placed shifted by them.  A wrong
+// input size answers 1 without effect.  The stamp placement over an
+// imposed sheet is not made here.
+LONG HandleSetPaperOffset(RenderPDEV* pdev, ULONG inputSize, const void* input, ULONG outputSize,
+                          void* output);
 LONG HandleGetHeaderFooterPageNumber(RenderPDEV* pdev, ULONG outputSize, void* output);
 
 // Whether drawing belongs to the stamp layer now; the stamp target while

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -268,6 +269,40 @@ TEST_F(TextRoad, ADeviceFontStandsInWhereThePairsSaySo) {
     // Only the second line's font was downloaded.
     ASSERT_EQ(fonts.downloads.size(), 1u);
     EXPECT_EQ(fonts.downloads[0].chars.size() - fonts.downloads[0].componentChars, 5u);
+}
+
+TEST_F(TextRoad, APaperOffsetPlacesThePageAgain) {
+    HDC dc = CreateDCW(nullptr, kPrinter.c_str(), nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    DOCINFOW info{sizeof(DOCINFOW), u"offset", nullptr, nullptr, 0};
+    ASSERT_GT(StartDocW(dc, &info), 0);
+    const DWORD jobId = JobOf(dc);
+    ASSERT_GT(StartPage(dc), 0);
+    EXPECT_TRUE(TextOutW(dc, 100, 100, u"a", 1));
+    const int32_t offset[2] = {50, -20};
+    EXPECT_EQ(ExtEscape(dc, 0x5004, 7, reinterpret_cast<const char*>(offset), 0, nullptr), 1);
+    EXPECT_EQ(
+        ExtEscape(dc, 0x5004, sizeof offset, reinterpret_cast<const char*>(offset), 0, nullptr), 1);
+    EXPECT_TRUE(TextOutW(dc, 100, 100, u"b", 1));
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    pclxl_test::Job job;
+    std::string error;
+    ASSERT_TRUE(pclxl_test::DecodeJob(JobBytes(jobId), &job, &error)) << error;
+    // Between the two texts: a new placement of the page (the clip to the
+    // page is already in force, so the state cache sends none).
+    std::vector<std::string> between;
+    bool inside = false;
+    for (const auto& op : job.stream.operators) {
+        if (op.Name() == "Text") {
+            if (inside) break;
+            inside = true;
+            continue;
+        }
+        if (inside) between.push_back(op.Name());
+    }
+    EXPECT_NE(std::find(between.begin(), between.end(), "SetPageOrigin"), between.end());
 }
 
 // ---- Hostile fonts in the machine's Fonts folder -------------------------------------
