@@ -71,7 +71,7 @@ std::string CompositeGlyph(const std::vector<unsigned>& components) {
     return g;
 }
 
-struct FontSpec {
+struct FontContents {
     std::vector<std::string> glyphs;
     unsigned numGlyphs = 0;    // 0: the glyph count
     unsigned locaEntries = 0;  // 0: numGlyphs + 1
@@ -79,9 +79,9 @@ struct FontSpec {
     unsigned hmtxBytes = 0;  // 0: one pair per glyph
 };
 
-std::string MakeFont(const FontSpec& spec) {
-    const unsigned n =
-        spec.numGlyphs != 0 ? spec.numGlyphs : static_cast<unsigned>(spec.glyphs.size());
+std::string MakeFont(const FontContents& contents) {
+    const unsigned n = contents.numGlyphs != 0 ? contents.numGlyphs
+                                               : static_cast<unsigned>(contents.glyphs.size());
     std::string head(54, '\0');
     head[18] = 0x08;  // 2048 units per em
     std::string hhea(36, '\0');
@@ -92,21 +92,21 @@ std::string MakeFont(const FontSpec& spec) {
     Put16(maxp, n);
     std::string glyf, loca;
     std::vector<unsigned> offsets;
-    for (const auto& g : spec.glyphs) {
+    for (const auto& g : contents.glyphs) {
         offsets.push_back(static_cast<unsigned>(glyf.size()));
         glyf += g;
         while (glyf.size() % 4 != 0) glyf += '\0';
     }
     offsets.push_back(static_cast<unsigned>(glyf.size()));
     while (offsets.size() < n + 1) offsets.push_back(offsets.back());
-    const unsigned entries = spec.locaEntries != 0 ? spec.locaEntries : n + 1;
+    const unsigned entries = contents.locaEntries != 0 ? contents.locaEntries : n + 1;
     for (unsigned i = 0; i < entries && i < offsets.size(); ++i) Put16(loca, offsets[i] / 2);
     std::string hmtx;
     for (unsigned i = 0; i < n; ++i) {
         Put16(hmtx, 1000 + i);
         Put16(hmtx, 10 + i);
     }
-    if (spec.hmtxBytes != 0) hmtx.resize(spec.hmtxBytes, '\x01');
+    if (contents.hmtxBytes != 0) hmtx.resize(contents.hmtxBytes, '\x01');
     std::map<std::string, std::string> tables = {{"fpgm", std::string(6, '\x22')},
                                                  {"glyf", glyf},
                                                  {"head", head},
@@ -115,7 +115,7 @@ std::string MakeFont(const FontSpec& spec) {
                                                  {"loca", loca},
                                                  {"maxp", maxp},
                                                  {"prep", std::string(5, '\x33')}};
-    if (spec.cvt) tables["cvt "] = std::string(8, '\x44');
+    if (contents.cvt) tables["cvt "] = std::string(8, '\x44');
     return Sfnt(tables);
 }
 
@@ -189,11 +189,11 @@ TEST(TrueTypeParser, HostileFilesAreRefusedOrReadWithinTheirBounds) {
 }
 
 TEST(TrueTypeParser, AShortLocaTableGivesEmptyGlyphsBeyondIt) {
-    FontSpec spec;
-    spec.glyphs = {SimpleGlyph(), SimpleGlyph()};
-    spec.numGlyphs = 40;
-    spec.locaEntries = 3;
-    const std::string font = MakeFont(spec);
+    FontContents contents;
+    contents.glyphs = {SimpleGlyph(), SimpleGlyph()};
+    contents.numGlyphs = 40;
+    contents.locaEntries = 3;
+    const std::string font = MakeFont(contents);
     ParsedTrueType p;
     ASSERT_EQ(ParseTrueTypeBytes(Raw(font), static_cast<DWORD>(font.size()), u"", &p), 0);
     DWORD offset = 0, length = 0;
@@ -283,9 +283,9 @@ TEST_F(FontDownload, TenNewGlyphsThenTheSameRunAgain) {
 }
 
 TEST_F(FontDownload, AFullSmallTableStartsAgainAndALongRunGetsItsOwn) {
-    FontSpec spec;
-    spec.glyphs = std::vector<std::string>(2000, SimpleGlyph());
-    const std::string file = MakeFont(spec);
+    FontContents contents;
+    contents.glyphs = std::vector<std::string>(2000, SimpleGlyph());
+    const std::string file = MakeFont(contents);
     ParsedTrueType font;
     ASSERT_EQ(ParseTrueTypeBytes(Raw(file), static_cast<DWORD>(file.size()), u"", &font), 0);
     std::vector<DWORD> first;
@@ -309,10 +309,10 @@ TEST_F(FontDownload, AFullSmallTableStartsAgainAndALongRunGetsItsOwn) {
 }
 
 TEST_F(FontDownload, CompositesSendTheirComponentsOnceEvenWhenTheyReferToThemselves) {
-    FontSpec spec;
-    spec.glyphs = {SimpleGlyph(), CompositeGlyph({1, 2}), SimpleGlyph(), CompositeGlyph({4}),
-                   CompositeGlyph({3})};
-    const std::string file = MakeFont(spec);
+    FontContents contents;
+    contents.glyphs = {SimpleGlyph(), CompositeGlyph({1, 2}), SimpleGlyph(), CompositeGlyph({4}),
+                       CompositeGlyph({3})};
+    const std::string file = MakeFont(contents);
     ParsedTrueType font;
     ASSERT_EQ(ParseTrueTypeBytes(Raw(file), static_cast<DWORD>(file.size()), u"", &font), 0);
     EXPECT_EQ(GlyphComponents(font, 1), (std::vector<WORD>{1, 2}));
@@ -328,11 +328,11 @@ TEST_F(FontDownload, CompositesSendTheirComponentsOnceEvenWhenTheyReferToThemsel
 }
 
 TEST_F(FontDownload, AMissingCvtLeavesAZeroEntryAndLongHeadersGoInPieces) {
-    FontSpec spec;
-    spec.glyphs = {SimpleGlyph()};
-    spec.cvt = false;
-    spec.hmtxBytes = 70000;
-    const std::string file = MakeFont(spec);
+    FontContents contents;
+    contents.glyphs = {SimpleGlyph()};
+    contents.cvt = false;
+    contents.hmtxBytes = 70000;
+    const std::string file = MakeFont(contents);
     ParsedTrueType font;
     ASSERT_EQ(ParseTrueTypeBytes(Raw(file), static_cast<DWORD>(file.size()), u"", &font), 0);
     const std::vector<BYTE> header = BuildTrueTypeFontHeader(font, 1024, false);
@@ -355,9 +355,9 @@ TEST_F(FontDownload, AMissingCvtLeavesAZeroEntryAndLongHeadersGoInPieces) {
 }
 
 TEST_F(FontDownload, WithoutMetricsCharactersCarryTheirHorizontalMetrics) {
-    FontSpec spec;
-    spec.glyphs = {SimpleGlyph(), SimpleGlyph(), SimpleGlyph()};
-    const std::string file = MakeFont(spec);
+    FontContents contents;
+    contents.glyphs = {SimpleGlyph(), SimpleGlyph(), SimpleGlyph()};
+    const std::string file = MakeFont(contents);
     ParsedTrueType font;
     ASSERT_EQ(ParseTrueTypeBytes(Raw(file), static_cast<DWORD>(file.size()), u"", &font), 0);
     const std::vector<BYTE> c = BuildTrueTypeChar(font, 2, true);
