@@ -201,6 +201,35 @@ TEST(FontEngine, LayoutPlacesGlyphsAlongTheEscapement) {
     }
 }
 
+TEST(FontEngine, KerningPairsComeFromTheFontsTable) {
+    TestMachine machine;
+    Realised font(Font(u"Liberation Sans", -2048));
+    ASSERT_NE(font.f, nullptr);
+    const std::vector<FD_KERNINGPAIR> pairs = PfKerningPairs(font.f);
+    ASSERT_FALSE(pairs.empty());
+    bool av = false;
+    for (const auto& p : pairs)
+        av = av || (p.wcFirst == u'A' && p.wcSecond == u'V' && p.fwdKern == -152);
+    EXPECT_TRUE(av);
+}
+
+TEST(FontEngine, GlyphIndicesAreLaidOutAsTheyCome) {
+    TestMachine machine;
+    Realised font(Font(u"DejaVu Sans", -100));
+    PfTextLayout byChar, byIndex;
+    ASSERT_TRUE(PfLayoutText(font.f, POINTL{0, 0}, u"AB", 2, nullptr, 0, &byChar));
+    const WCHAR indices[] = {static_cast<WCHAR>(byChar.glyphs[0]),
+                             static_cast<WCHAR>(byChar.glyphs[1])};
+    ASSERT_TRUE(PfLayoutText(font.f, POINTL{0, 0}, indices, 2, nullptr, ETO_GLYPH_INDEX, &byIndex));
+    EXPECT_EQ(byIndex.glyphs, byChar.glyphs);
+    EXPECT_EQ(byIndex.positions[1].x, byChar.positions[1].x);
+    EXPECT_NE(byIndex.flAccel & SO_GLYPHINDEX_TEXTOUT, 0u);
+    // An index beyond the font is its missing glyph.
+    const WCHAR beyond[] = {0xFFFF};
+    ASSERT_TRUE(PfLayoutText(font.f, POINTL{0, 0}, beyond, 1, nullptr, ETO_GLYPH_INDEX, &byIndex));
+    EXPECT_EQ(byIndex.glyphs[0], 0u);
+}
+
 TEST(FontEngine, GlyphSetsRunOverTheCodePage) {
     FD_GLYPHSET* set = EngComputeGlyphSet(1252, 0x20, 0x60);
     ASSERT_NE(set, nullptr);

@@ -671,6 +671,11 @@ ULONG FONTOBJ_cGetGlyphs(FONTOBJ* fo, ULONG mode, ULONG count, HGLYPH* handles, 
         const bool empty = width == 0 || height == 0;
         if (empty) width = height = 1;
         const size_t stride = static_cast<size_t>((width + 7) / 8);
+        // A glyph bitmap of more than 16 MB is not one a page can take.
+        if (stride * static_cast<size_t>(height) > (16u << 20)) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return 0;
+        }
         f->bits.assign(offsetof(GLYPHBITS, aj) + stride * static_cast<size_t>(height) + 4, 0);
         auto* gb = reinterpret_cast<GLYPHBITS*>(f->bits.data());
         gb->ptlOrigin = empty ? POINTL{0, 0} : POINTL{slot->bitmap_left, -slot->bitmap_top};

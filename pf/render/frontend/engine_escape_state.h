@@ -9,6 +9,7 @@
 
 #include "framework/items/render_escape_records.h"
 #include "platform/types.h"
+#include "render/pagecontrol/page_transform.h"
 
 namespace Zqpf {
 
@@ -70,6 +71,8 @@ struct EngineEscapeState {
     std::unique_ptr<HeaderFooterStore> headerFooter;
     DWORD stampMode = 0;
     DWORD headerMode = 0;
+    // The logical page's placement when stamp mode began, for header mode.
+    PageTransform savedPlacement;
     PrivateEscapeState pesc;
 };
 

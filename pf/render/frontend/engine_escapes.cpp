@@ -8,6 +8,7 @@
 #include "platform/docevent.h"
 #include "render/frontend/device_item_catalogue.h"
 #include "render/frontend/device_items.h"
+#include "render/frontend/page_escapes.h"
 #include "render/frontend/pdev_lifecycle.h"
 #include "render/frontend/private_escapes.h"
 #include "render/frontend/render_hooks.h"
@@ -202,10 +203,19 @@ LONG HandleGwlesc(RenderPDEV* pdev, DWORD code, ULONG inputSize, const void* inp
             if (output != nullptr && outputSize == 4) Write32(output, state.doNotCount);
             if (input != nullptr && inputSize == 4) state.doNotCount = Read32(input);
             return 1;
+        case GWLESC_GETPAGEINFO:
+            return HandleGetPageInfo(pdev, inputSize, input, outputSize, output);
+        case GWLESC_GETSETSTAMPMODE:
+            return HandleGetSetStampMode(pdev, inputSize, input, outputSize, output);
+        case GWLESC_GETSETHEADERMODE:
+            return HandleGetSetHeaderMode(pdev, inputSize, input, outputSize, output);
+        case GWLESC_GETHEADERFOOTER:
+            return HandleGetHeaderFooter(pdev, inputSize, input, outputSize, output);
+        case GWLESC_GETHEADERFOOTERPAGENUM:
+            return HandleGetHeaderFooterPageNumber(pdev, outputSize, output);
+        case GWLESC_SETPAPEROFFSET:
+            return HandleSetPaperOffset(pdev, inputSize, input, outputSize, output);
         default:
-            // The page-bound escapes (page information, stamp and header
-            // modes, paper offset, header/footer fetch, page number) belong
-            // to the page machinery, which does not answer them here yet.
             return 0;
     }
 }

@@ -518,6 +518,7 @@ int RenderResetPDEV(RenderPDEV* oldPdev, RenderPDEV* newPdev) {
         }
         newPdev->stateCache = std::move(oldPdev->stateCache);
         newPdev->downloadedFonts = std::move(oldPdev->downloadedFonts);
+        newPdev->deviceFonts = std::move(oldPdev->deviceFonts);
         if (Services().moveJobObjects != nullptr) Services().moveJobObjects(oldPdev, newPdev);
         newPdev->jobId = oldPdev->jobId;
         // The job's settings, layout and run state (page counters, marking

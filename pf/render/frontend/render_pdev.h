@@ -99,6 +99,7 @@ struct RenderPageState {
 };
 
 struct DownloadedFontList;
+struct DeviceFontList;
 
 struct RenderPDEV {
     RenderPDEV();
@@ -213,6 +214,8 @@ struct RenderPDEV {
     // The fonts downloaded into the printer (font_download.h); moves to the
     // new record when the device context is reset inside a document.
     std::shared_ptr<DownloadedFontList> downloadedFonts;
+    // The model's device fonts (font_substitution.h), read on first use.
+    std::shared_ptr<DeviceFontList> deviceFonts;
 
     DWORD trailingMagic = 0;
 };

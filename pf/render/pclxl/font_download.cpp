@@ -273,7 +273,8 @@ int ParseTrueTypeBytes(const BYTE* file, DWORD size, const std::u16string& faceN
                        ParsedTrueType* out) {
     if (out == nullptr) return -1;
     *out = ParsedTrueType{};
-    if (file == nullptr || size < 12) return -1;
+    // Larger files than the engine's fonts are not TrueType fonts to send.
+    if (file == nullptr || size < 12 || size > kMaxTrueTypeFileBytes) return -1;
     DWORD base = 0;
     DWORD version = Be32(file);
     if (version == kTagTtcf) {

@@ -36,6 +36,8 @@ constexpr DWORD kSmallCharTable = 1024;
 constexpr DWORD kMaxCharCodes = 0xFFFE;
 // The deepest nesting of composite glyphs followed.
 constexpr int kMaxComponentDepth = 8;
+// The largest font file parsed (so that no table sum overflows).
+constexpr DWORD kMaxTrueTypeFileBytes = 64u << 20;
 
 constexpr DWORD TrueTypeTag(char a, char b, char c, char d) {
     return (static_cast<DWORD>(static_cast<BYTE>(a)) << 24) |

@@ -12,6 +12,7 @@
 #include "render/frontend/render_pdev.h"
 #include "render/pagecontrol/color_detect.h"
 #include "render/pclxl/font_download.h"
+#include "render/pclxl/font_substitution.h"
 #include "render/pclxl/path_render.h"
 #include "render/pclxl/pclxl_encoder.h"
 #include "render/pclxl/pclxl_graphics_state.h"
@@ -186,7 +187,16 @@ std::string JoinName(std::string face, const std::string& suffix) {
     return name;
 }
 
-void MakeFontName(FONTOBJ* font, const IFIMETRICS* ifi, int method, TextAttributes* a) {
+void MakeFontName(RenderPDEV* pdev, FONTOBJ* font, const IFIMETRICS* ifi, int method,
+                  WORD deviceIndex, TextAttributes* a) {
+    if (method == kTextMethodDevice) {
+        const auto& fonts = GetDeviceFontNames(pdev);
+        if (deviceIndex < fonts.size()) {
+            a->fontName = fonts[deviceIndex].printerName;
+            a->symbolSet = fonts[deviceIndex].symbolSet;
+        }
+        return;
+    }
     const std::u16string face = FaceNameOf(ifi);
     const std::string bytes = FaceBytes(face);
     std::string suffix;
@@ -217,8 +227,8 @@ void MakeFontName(FONTOBJ* font, const IFIMETRICS* ifi, int method, TextAttribut
 }
 
 // 0, or -1 when the font has no transform or metrics.
-int ComputeTextAttributes(RenderPDEV* pdev, FONTOBJ* font, int* method, TextAttributes* a,
-                          ParsedTrueType* parsed, bool* parsedOk) {
+int ComputeTextAttributes(RenderPDEV* pdev, FONTOBJ* font, int* method, WORD deviceIndex,
+                          TextAttributes* a, ParsedTrueType* parsed, bool* parsedOk) {
     XFORMOBJ* xo = FONTOBJ_pxoGetXform(font);
     const IFIMETRICS* ifi = FONTOBJ_pifi(font);
     if (xo == nullptr || ifi == nullptr) return -1;
@@ -242,7 +252,8 @@ int ComputeTextAttributes(RenderPDEV* pdev, FONTOBJ* font, int* method, TextAttr
         else
             *parsedOk = true;
     }
-    MakeFontName(font, ifi, *method, a);
+    MakeFontName(pdev, font, ifi, *method, deviceIndex, a);
+    if (a->fontName.empty()) return -1;
     a->writingMode = vertical ? 1 : 0;
     a->subMode = vertical ? 1 : 0;
     if (*method == kTextMethodBitmap) {
@@ -361,12 +372,25 @@ int WriteTextRun(RenderPDEV* pdev, STROBJ* text, DWORD count, const GLYPHPOS* gl
     return 0;
 }
 
-int ChooseTextMethod(RenderPDEV* pdev, FONTOBJ* font, STROBJ* text, int* method) {
+int DownloadMethod(RenderPDEV* pdev, FONTOBJ* font) {
     const bool trueType = (font->flFontType & FO_TYPE_TRUETYPE) != 0;
     const bool never = GetDeviceItemLong(pdev, kItemNeverDownloadTrueType) != 0;
-    if ((text->flAccel & SO_GLYPHINDEX_TEXTOUT) == 0 && (font->flFontType & FO_TYPE_DEVICE) != 0)
-        return -1;  // the printer's own fonts are not offered to the engine
-    *method = trueType && !never ? kTextMethodTrueType : kTextMethodBitmap;
+    return trueType && !never ? kTextMethodTrueType : kTextMethodBitmap;
+}
+
+int ChooseTextMethod(RenderPDEV* pdev, FONTOBJ* font, STROBJ* text, int* method,
+                     WORD* deviceIndex) {
+    *deviceIndex = kNoDeviceFont;
+    *method = DownloadMethod(pdev, font);
+    if ((text->flAccel & SO_GLYPHINDEX_TEXTOUT) != 0) return 0;
+    // The printer's own fonts are not offered to the engine as fonts of
+    // their own: a device font here is not one of ours.
+    if ((font->flFontType & FO_TYPE_DEVICE) != 0) return -1;
+    if (GetDeviceItemLong(pdev, kItemTrueTypeHandling) == 3 &&
+        (text->flAccel & SO_DO_NOT_SUBSTITUTE_DEVICE_FONT) == 0) {
+        if (SubstituteDeviceFont(pdev, font, deviceIndex) != 0) return -1;
+        if (*deviceIndex != kNoDeviceFont) *method = kTextMethodDevice;
+    }
     return 0;
 }
 
@@ -379,13 +403,27 @@ int RenderGlyphRun(RenderPDEV* pdev, ULONG colour, DWORD count, GLYPHPOS* glyphs
         PxlSetFillMode(pdev, kFillEvenOddMode) != 0)
         return -1;
     int method = kTextMethodTrueType;
-    if (ChooseTextMethod(pdev, font, text, &method) != 0) return -1;
+    WORD deviceIndex = kNoDeviceFont;
+    if (ChooseTextMethod(pdev, font, text, &method, &deviceIndex) != 0) return -1;
+    std::u16string characters(unicode, unicode + count);
+    if (method == kTextMethodDevice) {
+        const auto& fonts = GetDeviceFontNames(pdev);
+        // Characters the device font cannot show: the run is downloaded.
+        if (deviceIndex >= fonts.size() || !DeviceFontCovers(fonts[deviceIndex], &characters))
+            method = DownloadMethod(pdev, font);
+    }
     TextAttributes attributes;
     ParsedTrueType parsed;
     bool parsedOk = false;
-    if (ComputeTextAttributes(pdev, font, &method, &attributes, &parsed, &parsedOk) != 0) return -1;
-    const int kind = method == kTextMethodTrueType ? kFontKindTrueType : kFontKindBitmap;
+    if (ComputeTextAttributes(pdev, font, &method, deviceIndex, &attributes, &parsed, &parsedOk) !=
+        0)
+        return -1;
     std::vector<DWORD> codes(count);
+    if (method == kTextMethodDevice) {
+        for (DWORD i = 0; i < count; ++i) codes[i] = characters[i];
+        return WriteTextRun(pdev, text, count, glyphs, codes.data(), attributes);
+    }
+    const int kind = method == kTextMethodTrueType ? kFontKindTrueType : kFontKindBitmap;
     for (DWORD i = 0; i < count; ++i) codes[i] = glyphs[i].hg;
     if (EnsureFontDownloaded(pdev, font, text, count, kind, attributes,
                              parsedOk ? &parsed : nullptr) != 0 ||
@@ -396,6 +434,102 @@ int RenderGlyphRun(RenderPDEV* pdev, ULONG colour, DWORD count, GLYPHPOS* glyphs
 }
 
 }  // namespace
+
+// ---- Red text emphasis -----------------------------------------------------------------
+
+bool IsRedTextCandidate(ULONG colour, STROBJ* text) {
+    if (text->pwszOrg != nullptr) {
+        bool spaces = true;
+        for (ULONG i = 0; i < text->cGlyphs && spaces; ++i)
+            spaces = text->pwszOrg[i] == 0x20 || text->pwszOrg[i] == 0x3000;
+        if (spaces) return false;
+    }
+    if (text->cGlyphs >= 2 && (text->flAccel & (SO_HORIZONTAL | SO_VERTICAL)) == 0) {
+        if (text->pgp == nullptr) return false;
+        bool sameX = true, sameY = true;
+        for (ULONG i = 1; i < text->cGlyphs; ++i) {
+            sameX = sameX && text->pgp[i].ptl.x == text->pgp[0].ptl.x;
+            sameY = sameY && text->pgp[i].ptl.y == text->pgp[0].ptl.y;
+        }
+        if (!sameX && !sameY) return false;
+    }
+    // The device colour is blue-green-red, red in the high byte.
+    const int r = static_cast<int>((colour >> 16) & 0xFF),
+              g = static_cast<int>((colour >> 8) & 0xFF), b = static_cast<int>(colour & 0xFF);
+    const int maxc = std::max({r, g, b}), minc = std::min({r, g, b});
+    if (maxc == minc) return false;
+    const int sum = maxc + minc, diff = maxc - minc;
+    const int lightness = (sum + 1) * 255 / 510;
+    const int saturation = lightness <= 127 ? (diff * 255 + sum / 2) / sum
+                                            : (diff * 255 + (510 - sum) / 2) / (510 - sum);
+    auto delta = [&](int channel) { return ((maxc - channel) * 42 + diff / 2) / diff; };
+    int hue = 0;
+    if (r == maxc)
+        hue = delta(b) - delta(g);
+    else if (g == maxc)
+        hue = 85 + delta(r) - delta(b);
+    else
+        hue = 170 + delta(g) - delta(r);
+    if (hue < 0) hue += 255;
+    if (hue > 255) hue -= 255;
+    return (hue <= 8 || hue >= 250) && saturation >= 220 && lightness >= 118 && lightness <= 148;
+}
+
+int DrawRedTextMarking(RenderPDEV* pdev, DWORD mode, ULONG colour, STROBJ* text, FONTOBJ* font) {
+    XFORMOBJ* xo = FONTOBJ_pxoGetXform(font);
+    const IFIMETRICS* ifi = FONTOBJ_pifi(font);
+    if (xo == nullptr || ifi == nullptr) return -1;
+    XFORML m{};
+    if (XFORMOBJ_iGetXform(xo, &m) == DDI_ERROR) return -1;
+    const float upem = ifi->fwdUnitsPerEm;
+    const float m11 = m.eM11 * upem, m12 = m.eM12 * upem, m21 = m.eM21 * upem, m22 = m.eM22 * upem;
+    // Text neither horizontal nor vertical gets no marking.
+    if (m11 != 0 && m12 != 0 && m21 != 0 && m22 != 0) return 0;
+    if (PxlSetPenNull(pdev) != 0) return -1;
+    const RECTL box = Ordered(text->rclBkGround);
+    if (mode == 3) {
+        RECTL bar = box;
+        if (m12 == 0 || m21 == 0) {
+            const LONG height = box.bottom - box.top;
+            const LONG t = ((height * 10) / 20 + 5) / 10;
+            bar.top = box.bottom - (t / 2 + t % 2);
+            bar.bottom = box.bottom + t / 2;
+        } else {
+            const LONG width = box.right - box.left;
+            const LONG t = ((width * 10) / 20 + 5) / 10;
+            bar.left = box.right - (t / 2 + t % 2);
+            bar.right = box.right + t / 2;
+        }
+        return FillRectangle(pdev, bar);
+    }
+    if (mode == 1 || mode == 2) {
+        // A screen of the text colour on its 0-bits; the 1-bits (white) let
+        // the page show through.
+        static const BYTE kSparse[8] = {0x77, 0xFF, 0xDD, 0xFF, 0x77, 0xFF, 0xDD, 0xFF};
+        static const BYTE kRows[8] = {0x55, 0xFF, 0x55, 0xFF, 0x55, 0xFF, 0x55, 0xFF};
+        if (colour == 0xFFFFFFFF) colour = 0;
+        const BYTE palette[6] = {static_cast<BYTE>(colour >> 16),
+                                 static_cast<BYTE>(colour >> 8),
+                                 static_cast<BYTE>(colour),
+                                 255,
+                                 255,
+                                 255};
+        PxlRasterPattern pattern;
+        pattern.colorSpace = kPxlColorSpaceRgb;
+        pattern.paletteDepth = 2;  // 8 bits an entry
+        pattern.paletteLength = sizeof palette;
+        pattern.palette = palette;
+        pattern.colorMapping = 1;  // indexed
+        pattern.colorDepth = 0;    // 1 bit
+        pattern.sourceWidth = pattern.sourceHeight = 8;
+        pattern.destinationWidth = pattern.destinationHeight = 8;
+        pattern.padMultiple = 1;
+        pattern.dataLength = 8;
+        pattern.data = mode == 1 ? kSparse : kRows;
+        if (PxlSetPaintTxMode(pdev, 1) != 0 || PxlSetBrushPattern(pdev, pattern) != 0) return -1;
+    }
+    return FillRectangle(pdev, box);
+}
 
 TextGeometry ComputeTextGeometry(float m11, float m12, float m21, float m22) {
     TextGeometry t;
@@ -461,7 +595,13 @@ BOOL RenderTextOut(SURFOBJ* surface, STROBJ* text, FONTOBJ* font, CLIPOBJ* clip,
             FillRectangle(pdev, *opaque) != 0)
             return failed();
     }
-    const ULONG colour = fore->iSolidColor;
+    ULONG colour = fore->iSolidColor;
+    // Red text may be emphasised; printed in black and white, it is black.
+    DWORD redMode = 0;
+    if (IsRedTextCandidate(colour, text)) {
+        redMode = pdev->jobSettings.redTextEmphasis;
+        if (redMode != 0 && GetDeviceItemLong(pdev, kItemBlackAndWhite) == 1) colour = 0;
+    }
     if (text->pgp == nullptr) {
         STROBJ_vEnumStart(text);
         const WCHAR* unicode = text->pwszOrg;
@@ -497,6 +637,7 @@ BOOL RenderTextOut(SURFOBJ* surface, STROBJ* text, FONTOBJ* font, CLIPOBJ* clip,
         }
     }
     (void)brushOrigin;
+    if (redMode != 0 && DrawRedTextMarking(pdev, redMode, colour, text, font) != 0) return failed();
     return TRUE;
 }
 

@@ -55,6 +55,14 @@ struct TextGeometry {
 };
 TextGeometry ComputeTextGeometry(float m11, float m12, float m21, float m22);
 
+// Red text (hue, saturation and lightness of the red range) on one line,
+// not only blanks.  The colour is the device's, red in the high byte.
+bool IsRedTextCandidate(ULONG deviceColour, STROBJ* text);
+// The emphasis of red text over the text's background box: mode 3 a bar
+// along its bottom (right edge for vertical text), 1 and 2 a dot screen of
+// the colour over it.  0, or -1 when a write failed.
+int DrawRedTextMarking(RenderPDEV* pdev, DWORD mode, ULONG colour, STROBJ* text, FONTOBJ* font);
+
 // The integer length of (a, b), rounded up.
 LONG IntHypot(LONG a, LONG b);
 

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -16,6 +18,7 @@
 #include "platform/gdi_print.h"
 #include "platform/machine.h"
 #include "platform/msgbox.h"
+#include "platform/registry.h"
 #include "platform/spooler.h"
 #include "platform/winddi.h"
 #include "platform/winddi_font.h"
@@ -227,6 +230,158 @@ TEST_F(TextRoad, PassThroughBytesGoWhereTheyWereGiven) {
     } else {
         EXPECT_EQ(passed, 0);
         EXPECT_EQ(order, (std::vector<std::string>{"Text", "Text"}));
+    }
+}
+
+TEST_F(TextRoad, ADeviceFontStandsInWhereThePairsSaySo) {
+    // The printer's pairs: Liberation Sans is printed with the device font
+    // "Norvale Sans" of the model's device data.
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE printer = nullptr;
+    std::u16string name = kPrinter;
+    ASSERT_TRUE(OpenPrinterW(name.data(), &printer, &all));
+    const std::u16string table =
+        std::u16string(u"Liberation Sans") + u'\0' + u"Norvale Sans" + u'\0' + u'\0';
+    DWORD size = static_cast<DWORD>(table.size() * 2);
+    SetPrinterDataExW(printer, u"PrinterDriverData", u"FontSubTable", REG_BINARY,
+                      reinterpret_cast<LPBYTE>(const_cast<char16_t*>(table.data())), size);
+    SetPrinterDataExW(printer, u"PrinterDriverData", u"FontSubTableSize", REG_DWORD,
+                      reinterpret_cast<LPBYTE>(&size), 4);
+    ClosePrinter(printer);
+
+    pclxl_test::Job job;
+    pclxl_test::FontTraffic fonts;
+    // The second line holds a character the device font's code page lacks.
+    Print({{u"Hello", u"\u03A9mega"}}, u"Liberation Sans", &job, &fonts);
+    std::vector<std::string> setFonts;
+    std::vector<std::vector<double>> texts;
+    for (const auto& op : job.stream.operators) {
+        if (op.Name() == "SetFont")
+            setFonts.push_back(op.Find(0xA8)->value.Text() + "/" +
+                               std::to_string(static_cast<int>(op.Find(0xAA)->value.numbers[0])));
+        if (op.Name() == "Text") texts.push_back(op.Find(0xAB)->value.numbers);
+    }
+    ASSERT_EQ(setFonts.size(), 2u);
+    EXPECT_EQ(setFonts[0], "Norvale Sans    /1252");
+    EXPECT_EQ(setFonts[1], "Liberation Sans:OL/590");
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0], (std::vector<double>{'H', 'e', 'l', 'l', 'o'}));
+    // Only the second line's font was downloaded.
+    ASSERT_EQ(fonts.downloads.size(), 1u);
+    EXPECT_EQ(fonts.downloads[0].chars.size() - fonts.downloads[0].componentChars, 5u);
+}
+
+TEST_F(TextRoad, APaperOffsetPlacesThePageAgain) {
+    HDC dc = CreateDCW(nullptr, kPrinter.c_str(), nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    DOCINFOW info{sizeof(DOCINFOW), u"offset", nullptr, nullptr, 0};
+    ASSERT_GT(StartDocW(dc, &info), 0);
+    const DWORD jobId = JobOf(dc);
+    ASSERT_GT(StartPage(dc), 0);
+    EXPECT_TRUE(TextOutW(dc, 100, 100, u"a", 1));
+    const int32_t offset[2] = {50, -20};
+    EXPECT_EQ(ExtEscape(dc, 0x5004, 7, reinterpret_cast<const char*>(offset), 0, nullptr), 1);
+    EXPECT_EQ(
+        ExtEscape(dc, 0x5004, sizeof offset, reinterpret_cast<const char*>(offset), 0, nullptr), 1);
+    EXPECT_TRUE(TextOutW(dc, 100, 100, u"b", 1));
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    pclxl_test::Job job;
+    std::string error;
+    ASSERT_TRUE(pclxl_test::DecodeJob(JobBytes(jobId), &job, &error)) << error;
+    // Between the two texts: a new placement of the page (the clip to the
+    // page is already in force, so the state cache sends none).
+    std::vector<std::string> between;
+    bool inside = false;
+    for (const auto& op : job.stream.operators) {
+        if (op.Name() == "Text") {
+            if (inside) break;
+            inside = true;
+            continue;
+        }
+        if (inside) between.push_back(op.Name());
+    }
+    EXPECT_NE(std::find(between.begin(), between.end(), "SetPageOrigin"), between.end());
+}
+
+// ---- Hostile fonts in the machine's Fonts folder -------------------------------------
+
+unsigned Be32At(const std::string& s, size_t at) {
+    return (static_cast<unsigned>(static_cast<unsigned char>(s[at])) << 24) |
+           (static_cast<unsigned>(static_cast<unsigned char>(s[at + 1])) << 16) |
+           (static_cast<unsigned>(static_cast<unsigned char>(s[at + 2])) << 8) |
+           static_cast<unsigned char>(s[at + 3]);
+}
+void PutBe32(std::string& s, size_t at, unsigned v) {
+    for (int k = 3; k >= 0; --k, v >>= 8)
+        s[at + static_cast<size_t>(k)] = static_cast<char>(v & 0xFF);
+}
+size_t DirectoryEntry(const std::string& font, const char* tag) {
+    const unsigned tables =
+        (static_cast<unsigned char>(font[4]) << 8) | static_cast<unsigned char>(font[5]);
+    for (unsigned i = 0; i < tables; ++i)
+        if (font.compare(12 + 16 * i, 4, tag) == 0) return 12 + 16 * i;
+    return std::string::npos;
+}
+
+TEST_F(TextRoad, HostileFontsPrintWithoutReadingPastTheirTables) {
+    std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+    const std::string good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(good.size(), 1000u);
+    std::string shortLoca = good;
+    PutBe32(shortLoca, DirectoryEntry(shortLoca, "loca") + 12, 64);  // 31 glyphs of 6000
+    std::string noCvt = good;
+    noCvt.replace(DirectoryEntry(noCvt, "cvt "), 4, "zzzz");
+    // The font as the only member of a collection: its offsets move behind the header.
+    std::string collection = "ttcf";
+    collection += std::string("\x00\x01\x00\x00\x00\x00\x00\x01\x00\x00\x00\x10", 12);
+    std::string member = good;
+    const unsigned tables =
+        (static_cast<unsigned char>(good[4]) << 8) | static_cast<unsigned char>(good[5]);
+    for (unsigned i = 0; i < tables; ++i) {
+        const size_t at = 12 + 16 * i + 8;
+        PutBe32(member, at, Be32At(member, at) + 16);
+    }
+    collection += member;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* file;
+    } cases[] = {{"short loca", shortLoca, "short.ttf"},
+                 {"no cvt", noCvt, "nocvt.ttf"},
+                 {"collection", collection, "one.ttc"}};
+    const std::string folder = machine_.root() + "/c/Windows/Fonts";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        {
+            std::ofstream out(folder + "/" + c.file, std::ios::binary);
+            out.write(c.bytes.data(), static_cast<std::streamsize>(c.bytes.size()));
+        }
+        pclxl_test::Job job;
+        pclxl_test::FontTraffic fonts;
+        // Glyphs of the first 31 and far beyond them.
+        Print({{u"!\"#$ Hello \u0416\u05D0"}}, u"DejaVu Sans", &job, &fonts);
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(fonts.downloads.size(), 1u);
+        const auto& f = fonts.downloads[0];
+        EXPECT_EQ(f.technology, 1);
+        if (std::string(c.what) == "no cvt") {
+            EXPECT_EQ(f.numTables, 8u);
+            EXPECT_EQ(f.tables.size(), 7u);
+        }
+        if (std::string(c.what) == "collection") {
+            EXPECT_EQ(f.sfntVersion, 0x74746366u);
+        }
+        std::size_t empty = 0;
+        for (const auto& ch : f.chars) empty += ch.glyphBytes == 0 ? 1 : 0;
+        if (std::string(c.what) == "short loca") {
+            EXPECT_GE(empty, 5u);  // every glyph past the loca goes out empty
+        } else {
+            EXPECT_LE(empty, 1u);  // the blank
+        }
     }
 }
 

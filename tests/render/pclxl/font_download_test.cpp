@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "encoder_fixture.h"
+#include "platform/winddi_font.h"
 #include "render/pclxl/font_download.h"
+#include "render/pclxl/font_substitution.h"
 #include "render/pclxl/text_output.h"
 
 using namespace Zqpf;
@@ -69,7 +71,7 @@ std::string CompositeGlyph(const std::vector<unsigned>& components) {
     return g;
 }
 
-struct FontSpec {
+struct FontContents {
     std::vector<std::string> glyphs;
     unsigned numGlyphs = 0;    // 0: the glyph count
     unsigned locaEntries = 0;  // 0: numGlyphs + 1
@@ -77,9 +79,9 @@ struct FontSpec {
     unsigned hmtxBytes = 0;  // 0: one pair per glyph
 };
 
-std::string MakeFont(const FontSpec& spec) {
-    const unsigned n =
-        spec.numGlyphs != 0 ? spec.numGlyphs : static_cast<unsigned>(spec.glyphs.size());
+std::string MakeFont(const FontContents& contents) {
+    const unsigned n = contents.numGlyphs != 0 ? contents.numGlyphs
+                                               : static_cast<unsigned>(contents.glyphs.size());
     std::string head(54, '\0');
     head[18] = 0x08;  // 2048 units per em
     std::string hhea(36, '\0');
@@ -90,21 +92,21 @@ std::string MakeFont(const FontSpec& spec) {
     Put16(maxp, n);
     std::string glyf, loca;
     std::vector<unsigned> offsets;
-    for (const auto& g : spec.glyphs) {
+    for (const auto& g : contents.glyphs) {
         offsets.push_back(static_cast<unsigned>(glyf.size()));
         glyf += g;
         while (glyf.size() % 4 != 0) glyf += '\0';
     }
     offsets.push_back(static_cast<unsigned>(glyf.size()));
     while (offsets.size() < n + 1) offsets.push_back(offsets.back());
-    const unsigned entries = spec.locaEntries != 0 ? spec.locaEntries : n + 1;
+    const unsigned entries = contents.locaEntries != 0 ? contents.locaEntries : n + 1;
     for (unsigned i = 0; i < entries && i < offsets.size(); ++i) Put16(loca, offsets[i] / 2);
     std::string hmtx;
     for (unsigned i = 0; i < n; ++i) {
         Put16(hmtx, 1000 + i);
         Put16(hmtx, 10 + i);
     }
-    if (spec.hmtxBytes != 0) hmtx.resize(spec.hmtxBytes, '\x01');
+    if (contents.hmtxBytes != 0) hmtx.resize(contents.hmtxBytes, '\x01');
     std::map<std::string, std::string> tables = {{"fpgm", std::string(6, '\x22')},
                                                  {"glyf", glyf},
                                                  {"head", head},
@@ -113,7 +115,7 @@ std::string MakeFont(const FontSpec& spec) {
                                                  {"loca", loca},
                                                  {"maxp", maxp},
                                                  {"prep", std::string(5, '\x33')}};
-    if (spec.cvt) tables["cvt "] = std::string(8, '\x44');
+    if (contents.cvt) tables["cvt "] = std::string(8, '\x44');
     return Sfnt(tables);
 }
 
@@ -187,11 +189,11 @@ TEST(TrueTypeParser, HostileFilesAreRefusedOrReadWithinTheirBounds) {
 }
 
 TEST(TrueTypeParser, AShortLocaTableGivesEmptyGlyphsBeyondIt) {
-    FontSpec spec;
-    spec.glyphs = {SimpleGlyph(), SimpleGlyph()};
-    spec.numGlyphs = 40;
-    spec.locaEntries = 3;
-    const std::string font = MakeFont(spec);
+    FontContents contents;
+    contents.glyphs = {SimpleGlyph(), SimpleGlyph()};
+    contents.numGlyphs = 40;
+    contents.locaEntries = 3;
+    const std::string font = MakeFont(contents);
     ParsedTrueType p;
     ASSERT_EQ(ParseTrueTypeBytes(Raw(font), static_cast<DWORD>(font.size()), u"", &p), 0);
     DWORD offset = 0, length = 0;
@@ -281,9 +283,9 @@ TEST_F(FontDownload, TenNewGlyphsThenTheSameRunAgain) {
 }
 
 TEST_F(FontDownload, AFullSmallTableStartsAgainAndALongRunGetsItsOwn) {
-    FontSpec spec;
-    spec.glyphs = std::vector<std::string>(2000, SimpleGlyph());
-    const std::string file = MakeFont(spec);
+    FontContents contents;
+    contents.glyphs = std::vector<std::string>(2000, SimpleGlyph());
+    const std::string file = MakeFont(contents);
     ParsedTrueType font;
     ASSERT_EQ(ParseTrueTypeBytes(Raw(file), static_cast<DWORD>(file.size()), u"", &font), 0);
     std::vector<DWORD> first;
@@ -307,10 +309,10 @@ TEST_F(FontDownload, AFullSmallTableStartsAgainAndALongRunGetsItsOwn) {
 }
 
 TEST_F(FontDownload, CompositesSendTheirComponentsOnceEvenWhenTheyReferToThemselves) {
-    FontSpec spec;
-    spec.glyphs = {SimpleGlyph(), CompositeGlyph({1, 2}), SimpleGlyph(), CompositeGlyph({4}),
-                   CompositeGlyph({3})};
-    const std::string file = MakeFont(spec);
+    FontContents contents;
+    contents.glyphs = {SimpleGlyph(), CompositeGlyph({1, 2}), SimpleGlyph(), CompositeGlyph({4}),
+                       CompositeGlyph({3})};
+    const std::string file = MakeFont(contents);
     ParsedTrueType font;
     ASSERT_EQ(ParseTrueTypeBytes(Raw(file), static_cast<DWORD>(file.size()), u"", &font), 0);
     EXPECT_EQ(GlyphComponents(font, 1), (std::vector<WORD>{1, 2}));
@@ -326,11 +328,11 @@ TEST_F(FontDownload, CompositesSendTheirComponentsOnceEvenWhenTheyReferToThemsel
 }
 
 TEST_F(FontDownload, AMissingCvtLeavesAZeroEntryAndLongHeadersGoInPieces) {
-    FontSpec spec;
-    spec.glyphs = {SimpleGlyph()};
-    spec.cvt = false;
-    spec.hmtxBytes = 70000;
-    const std::string file = MakeFont(spec);
+    FontContents contents;
+    contents.glyphs = {SimpleGlyph()};
+    contents.cvt = false;
+    contents.hmtxBytes = 70000;
+    const std::string file = MakeFont(contents);
     ParsedTrueType font;
     ASSERT_EQ(ParseTrueTypeBytes(Raw(file), static_cast<DWORD>(file.size()), u"", &font), 0);
     const std::vector<BYTE> header = BuildTrueTypeFontHeader(font, 1024, false);
@@ -353,9 +355,9 @@ TEST_F(FontDownload, AMissingCvtLeavesAZeroEntryAndLongHeadersGoInPieces) {
 }
 
 TEST_F(FontDownload, WithoutMetricsCharactersCarryTheirHorizontalMetrics) {
-    FontSpec spec;
-    spec.glyphs = {SimpleGlyph(), SimpleGlyph(), SimpleGlyph()};
-    const std::string file = MakeFont(spec);
+    FontContents contents;
+    contents.glyphs = {SimpleGlyph(), SimpleGlyph(), SimpleGlyph()};
+    const std::string file = MakeFont(contents);
     ParsedTrueType font;
     ASSERT_EQ(ParseTrueTypeBytes(Raw(file), static_cast<DWORD>(file.size()), u"", &font), 0);
     const std::vector<BYTE> c = BuildTrueTypeChar(font, 2, true);
@@ -398,6 +400,129 @@ TEST(TextGeometry, TheFontTransformBecomesAngleScaleAndShear) {
     EXPECT_EQ(IntHypot(3, 4), 5);
     EXPECT_EQ(IntHypot(1, 1), 2);
     EXPECT_EQ(IntHypot(-0x7FFFFFFF, 0x7FFFFFFF), 0x7FFFFFFF);
+}
+
+}  // namespace
+
+namespace {
+
+using Zqpf::DeviceFontName;
+using Zqpf::SubstitutionFace;
+
+DeviceFontName Candidate(const char16_t* face, BYTE charSet, BYTE pitchAndFamily, WORD weight,
+                         WORD italic = 0) {
+    DeviceFontName f;
+    f.face = face;
+    f.charSet = charSet;
+    f.pitchAndFamily = pitchAndFamily;
+    f.weight = weight;
+    f.italic = italic;
+    return f;
+}
+
+TEST(FontSubstitution, NamesGroupsPitchAndWeightDecide) {
+    const std::vector<DeviceFontName> fonts = {
+        Candidate(u"Courier", 0, 0x30, 400),   Candidate(u"Helv", 0, 0x21, 400),
+        Candidate(u"Helv", 0, 0x21, 700),      Candidate(u"Dutch", 0, 0x11, 400),
+        Candidate(u"@Mincho", 128, 0x11, 400), Candidate(u"Kanji", 128, 0x11, 400)};
+    const std::u16string noPairs(2, u'\0');
+    auto score = [&](SubstitutionFace face, const WCHAR* pairs = nullptr) {
+        WORD index = 0;
+        EXPECT_EQ(
+            Zqpf::MatchByScoring(fonts, pairs != nullptr ? pairs : noPairs.data(), face, &index),
+            0);
+        return index;
+    };
+    SubstitutionFace narrow;
+    narrow.face = u"Helvetica Narrow";  // the "Arial" group, through "Helv"
+    narrow.pitchAndFamily = 0x22;
+    EXPECT_EQ(score(narrow), 1);
+    SubstitutionFace bold = narrow;
+    bold.weight = 700;
+    EXPECT_EQ(score(bold), 2);  // no weight difference
+    SubstitutionFace times;
+    times.face = u"Times New Roman";
+    times.pitchAndFamily = 0x12;
+    EXPECT_EQ(score(times), 3);
+    SubstitutionFace vertical;
+    vertical.face = u"@Gothic";
+    vertical.charSet = 128;
+    EXPECT_EQ(score(vertical), 4);  // only an at-sign name gains name points
+
+    // The pair table: a target of another character-set class is no match.
+    const std::u16string pairs = std::u16string(u"Arial") + u'\0' + u"Kanji" + u'\0' + u"Times" +
+                                 u'\0' + u"Dutch" + u'\0' + u'\0';
+    SubstitutionFace arial;
+    arial.face = u"Arial";
+    WORD index = 0;
+    ASSERT_EQ(Zqpf::MatchByNameTable(fonts, pairs.data(), arial, &index), 0);
+    EXPECT_EQ(index, Zqpf::kNoDeviceFont);
+    SubstitutionFace timesKey;
+    timesKey.face = u"Times";
+    ASSERT_EQ(Zqpf::MatchByNameTable(fonts, pairs.data(), timesKey, &index), 0);
+    EXPECT_EQ(index, 3);
+}
+
+TEST(FontSubstitution, CoverageFollowsTheCodePageAndTheWidths) {
+    DeviceFontName font;
+    font.first = 0x20;
+    font.last = 0x7E;
+    font.widths.assign(0x7E - 0x20 + 1, 500);
+    font.widths['q' - 0x20] = 0x8000;  // no glyph
+    std::u16string plain = u"Hello?";
+    EXPECT_TRUE(Zqpf::DeviceFontCovers(font, &plain));
+    std::u16string missing = u"quick";
+    EXPECT_FALSE(Zqpf::DeviceFontCovers(font, &missing));
+    std::u16string beyond = u"caf\u00E9";  // in the code page, past the widths
+    EXPECT_FALSE(Zqpf::DeviceFontCovers(font, &beyond));
+    std::u16string greek = u"\u03A9";
+    font.widths.clear();
+    EXPECT_FALSE(Zqpf::DeviceFontCovers(font, &greek));
+    EXPECT_TRUE(Zqpf::DeviceFontCovers(font, &beyond));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RedText, OnlyASaturatedRedOnOneLineIsACandidate) {
+    GLYPHPOS line[2] = {{1, nullptr, {0, 100}}, {2, nullptr, {40, 100}}};
+    GLYPHPOS diagonal[2] = {{1, nullptr, {0, 100}}, {2, nullptr, {40, 140}}};
+    WCHAR text[] = u"ab";
+    WCHAR blanks[] = u" \u3000";
+    STROBJ s{2, 0, 0, RECTL{0, 0, 80, 120}, line, text};
+    struct Case {
+        ULONG colour;  // red in the high byte
+        bool candidate;
+    } cases[] = {{0xFF0000, true},  {0xF00A0A, true},  {0x800000, false},
+                 {0xFF8080, false}, {0x00FF00, false}, {0x808080, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Zqpf::IsRedTextCandidate(c.colour, &s), c.candidate) << c.colour;
+    STROBJ slanted{2, 0, 0, RECTL{}, diagonal, text};
+    EXPECT_FALSE(Zqpf::IsRedTextCandidate(0xFF0000, &slanted));
+    STROBJ empty{2, SO_HORIZONTAL, 0, RECTL{}, line, blanks};
+    EXPECT_FALSE(Zqpf::IsRedTextCandidate(0xFF0000, &empty));
+}
+
+TEST_F(EncoderTest, RedTextGetsABarUnderItsBox) {
+    LOGFONTW lf{};
+    lf.lfHeight = -100;
+    std::u16string face = u"DejaVu Sans";
+    std::copy(face.begin(), face.end(), lf.lfFaceName);
+    const XFORM identity{1, 0, 0, 1, 0, 0};
+    PfRealisedFont* font = PfRealiseFont(lf, identity);
+    ASSERT_NE(font, nullptr);
+    GLYPHPOS glyphs[1] = {{1, nullptr, {10, 90}}};
+    WCHAR text[] = u"a";
+    STROBJ s{1, SO_HORIZONTAL, 0, RECTL{10, 0, 70, 101}, glyphs, text};
+    ASSERT_EQ(Zqpf::DrawRedTextMarking(&pdev, 3, 0, &s, PfFontObject(font)), 0);
+    PfReleaseFont(font);
+    const auto ops = Decoded().operators;
+    ASSERT_FALSE(ops.empty());
+    const auto& r = ops.back();
+    EXPECT_EQ(r.Name(), "Rectangle");
+    // Height 101: a bar 5 units thick, 3 above the bottom and 2 below.
+    EXPECT_EQ(r.Find(0x42)->value.numbers, (std::vector<double>{10, 98, 70, 103}));
 }
 
 }  // namespace
