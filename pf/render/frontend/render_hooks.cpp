@@ -24,6 +24,7 @@
 #include "render/pagecontrol/page_placement.h"
 #include "render/pagecontrol/page_state.h"
 #include "render/pagecontrol/spool_temp_file.h"
+#include "render/pclxl/blit_render.h"
 #include "render/pclxl/path_render.h"
 #include "render/pclxl/placement_cache.h"
 
@@ -622,6 +623,12 @@ void InstallRenderEngine() {
     SetRenderHook(INDEX_DrvSendPage, Fn(&DrvSendPage));
     SetRenderHook(INDEX_DrvEscape, Fn(&DrvEscape));
 
+    // Blits, images, transparency and blending.
+    g_drawing.bitBlt = &RenderBitBlt;
+    g_drawing.transparentBlt = &RenderTransparentBlt;
+    g_drawing.alphaBlend = &RenderAlphaBlend;
+    g_drawing.flushPendingImages = &FlushPendingImages;
+
     // Without "FontSubTable" printer data the pairs come from the printer's
     // device description.
     SetDeviceDataPairBuilder(&BuildPrinterFontPairs);
@@ -633,6 +640,7 @@ void InstallRenderEngine() {
     pages.writeEndPage = &WriteEndPage;
     pages.writeEndSheetSideMark = &WriteEndSheetSideMark;
     pages.renderStoredPages = &RenderStoredPages;
+    pages.releaseDrawingResources = &ReleaseDrawingResources;
     SetPageJobServices(pages);
 }
 

@@ -496,6 +496,10 @@ BOOL RenderStrokeFillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMO
     return drawn != 0 ? TRUE : FALSE;
 }
 
+int SetupBrushSource(RenderPDEV* pdev, BRUSHOBJ* brush, bool pen, const POINTL* origin) {
+    return pdev == nullptr ? 0 : SetupBrush(pdev, brush, pen, origin);
+}
+
 // ---- Brush realisation ------------------------------------------------------------
 
 namespace {

@@ -75,6 +75,11 @@ constexpr DWORD kRealizedBrushMagic = 0x5242524B;  // "KRBR"
 // The largest pattern side a brush is realised for.
 constexpr LONG kMaxRealizedBrushSide = 256;
 
+// The brush (or, with `pen`, the pen) source of an engine brush: a solid
+// colour, or the realised hatch or pattern raster; no brush sets the null
+// source.  1 done, 0 failed.
+int SetupBrushSource(RenderPDEV* pdev, BRUSHOBJ* brush, bool pen, const POINTL* origin);
+
 BOOL RenderRealizeBrush(BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* pattern, SURFOBJ* mask,
                         XLATEOBJ* translation, ULONG hatch);
 
