@@ -21,6 +21,7 @@
 #include "framework/devicemodel/device_model_mgr.h"
 #include "host_layout_handler.h"
 #include "host_printer_context.h"
+#include "image_document.h"
 #include "pclxl/pclxl_job.h"
 #include "platform/coredriver_render.h"
 #include "platform/gdi.h"
@@ -55,6 +56,9 @@ const std::string kUsage = std::string(
                                "  --json              prints {\"printer\", \"job\", "
                                "\"spoolFile\", \"pages\",\n"
                                "                      \"bytes\", \"output\"} instead\n"
+                               "A FILE named .png, .jpg, .jpeg or .bmp is an image: one page, "
+                               "fitted to the\n"
+                               "printable area with its aspect ratio kept.\n"
                                "Scripts are read whole first: a script that is missing or bad "
                                "stops the\n"
                                "command before anything is printed (exit 2, with the file and "
@@ -122,7 +126,7 @@ bool PlayFiles(HDC dc, const std::vector<std::string>& args, std::string* failur
     for (size_t i = 1; i < args.size(); ++i) {
         script::Document part;
         std::string error;
-        if (!script::ParseFile(args[i], &part, &error, play)) {
+        if (!image::ParseDocumentFile(args[i], image::PageAreaOf(dc), &part, &error, play)) {
             // The player's own message names the call; a file that changed
             // since it was checked names its line.
             if (failure->empty()) *failure = args[i] + ": " + error;
@@ -172,7 +176,7 @@ int Run(Context& ctx, std::vector<std::string>& args) {
     for (size_t i = 1; i < args.size(); ++i) {
         script::Document part;
         std::string error;
-        if (!script::ParseFile(args[i], &part, &error, discard))
+        if (!image::ParseDocumentFile(args[i], {}, &part, &error, discard))
             return Fail(ctx, args[i] + ": " + error);
         if (document.name.empty()) document.name = part.name;
         document.pageCount += part.pageCount;
