@@ -24,6 +24,8 @@ constexpr DWORD kTxOpaque = 0;
 constexpr DWORD kTxTransparent = 1;
 constexpr WORD kItemPatternResolution = 348;
 constexpr WORD kItemResolutionX = 20;
+constexpr WORD kItemReduceImages = 1302;
+constexpr WORD kItemTargetResolution = 350;
 
 RECTL Ordered(const RECTL& r) {
     return RECTL{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
@@ -195,6 +197,23 @@ int BltImage(RenderPDEV* pdev, CLIPOBJ* clip, SURFOBJ* source, LONG width, LONG 
     blit.destination = destination;
     blit.clip = clip;
     blit.sourceCopy = rop3 == 0xCC;
+    // Photographs finer than the printer's target resolution are reduced to
+    // it before they are sent.
+    ImageReduction reduction;
+    if (rop3 == 0xCC && BitsPerPixelOfFormat(source->iBitmapFormat) > 8 &&
+        GetDeviceItemTyped(pdev, kItemReduceImages, kItemTypeByte) != 0) {
+        reduction.target = GetDeviceItemWord(pdev, kItemTargetResolution);
+        reduction.xResolution =
+            static_cast<DWORD>(std::max<SHORT>(0, GetDeviceItemShort(pdev, 20)));
+        reduction.yResolution =
+            static_cast<DWORD>(std::max<SHORT>(0, GetDeviceItemShort(pdev, 21)));
+        DWORD rw = 0, rh = 0;
+        if (ComputeReducedSize(reduction, blit.width, blit.height, bounds.right - bounds.left,
+                               bounds.bottom - bounds.top, &rw, &rh) &&
+            (rw < blit.width || rh < blit.height))
+            BeginImageReduction(&reduction, blit.width, blit.height, rw, rh);
+    }
+    if (reduction.active) blit.reduction = &reduction;
     return mono != 0 ? SendMonochromeImage(pdev, blit) : SendImage(pdev, blit);
 }
 

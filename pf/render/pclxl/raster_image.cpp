@@ -520,6 +520,139 @@ int IsBlackWhiteImage(SURFOBJ* source, POINTL origin, XLATEOBJ* translation, BRU
     return 1;
 }
 
+// ---- Resolution reduction -------------------------------------------------------
+
+std::vector<ReductionMapEntry> BuildReductionMap(DWORD n, DWORD m) {
+    std::vector<ReductionMapEntry> map(m);
+    if (m == 0 || n < m) return {};
+    ULONGLONG r = 0;
+    DWORD s = 0;
+    for (DWORD i = 0; i < m; ++i) {
+        map[i].first = s;
+        map[i].firstWeight = static_cast<WORD>(256 - r * 256 / m);
+        r += n;
+        while (r >= m) {
+            ++s;
+            r -= m;
+        }
+    }
+    for (DWORD i = 0; i + 1 < m; ++i) {
+        const ReductionMapEntry& next = map[i + 1];
+        if (next.firstWeight == 256) {
+            map[i].last = next.first - 1;
+            map[i].lastWeight = 256;
+        } else {
+            map[i].last = next.first;
+            map[i].lastWeight = static_cast<WORD>(256 - next.firstWeight);
+        }
+    }
+    map[m - 1].last = n - 1;
+    map[m - 1].lastWeight = 256;
+    return map;
+}
+
+bool ComputeReducedSize(const ImageReduction& r, DWORD sourceWidth, DWORD sourceHeight,
+                        DWORD destinationWidth, DWORD destinationHeight, DWORD* reducedWidth,
+                        DWORD* reducedHeight) {
+    if (r.xResolution == 0 || r.yResolution == 0 || r.target == 0 || sourceWidth == 0 ||
+        sourceHeight == 0)
+        return false;
+    auto reduce = [&](DWORD source, DWORD destination, DWORD resolution) {
+        DWORD reduced = static_cast<DWORD>(ULONGLONG{destination} * r.target / resolution);
+        reduced = std::max<DWORD>(reduced, 1);
+        if (source / reduced > kMostReductionRatio) reduced = source / kMostReductionRatio + 1;
+        return std::min(reduced, source);
+    };
+    *reducedWidth = reduce(sourceWidth, destinationWidth, r.xResolution);
+    *reducedHeight = reduce(sourceHeight, destinationHeight, r.yResolution);
+    return true;
+}
+
+int BeginImageReduction(ImageReduction* r, DWORD sourceWidth, DWORD sourceHeight,
+                        DWORD reducedWidth, DWORD reducedHeight) {
+    if (r == nullptr || sourceWidth == 0 || sourceHeight == 0 || reducedWidth == 0 ||
+        reducedHeight == 0 || sourceWidth < reducedWidth || sourceHeight < reducedHeight ||
+        sourceWidth / reducedWidth > kMostReductionRatio ||
+        sourceHeight / reducedHeight > kMostReductionRatio)
+        return 0;
+    r->sourceWidth = sourceWidth;
+    r->sourceHeight = sourceHeight;
+    r->reducedWidth = reducedWidth;
+    r->reducedHeight = reducedHeight;
+    try {
+        r->horizontal = BuildReductionMap(sourceWidth, reducedWidth);
+        r->vertical = BuildReductionMap(sourceHeight, reducedHeight);
+        r->output.assign(size_t{reducedWidth} * 3, 0);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    r->kept.clear();
+    r->received = 0;
+    r->outputRow = 0;
+    r->active = true;
+    return 1;
+}
+
+namespace {
+
+// Step 4 of the averaging over the pixels `at(k)` for k in the entry.
+template <typename At>
+BYTE Average(const ReductionMapEntry& e, At at) {
+    ULONGLONG sum = ULONGLONG{e.firstWeight} * at(e.first);
+    ULONGLONG total = e.firstWeight;
+    for (DWORD k = e.first + 1; k < e.last; ++k) {
+        sum += 256ull * at(k);
+        total += 256;
+    }
+    if (e.last != e.first) {
+        sum += ULONGLONG{e.lastWeight} * at(e.last);
+        total += e.lastWeight;
+    }
+    return total == 0 ? 0 : static_cast<BYTE>((sum + total / 2) / total);
+}
+
+}  // namespace
+
+int AddReductionRow(ImageReduction* r, const BYTE* row) {
+    if (r == nullptr || !r->active || row == nullptr || r->outputRow >= r->reducedHeight) return -1;
+    if (r->kept.size() >= kMostReductionRows) return -1;
+    try {
+        r->kept.emplace_back(row, row + size_t{r->sourceWidth} * 3);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    ++r->received;
+    const ReductionMapEntry& v = r->vertical[r->outputRow];
+    if (r->received < v.last + 1) return 0;
+    // Every kept row reduced across, then the kept rows combined down.
+    const DWORD w = r->reducedWidth;
+    std::vector<std::vector<BYTE>> across(r->kept.size(), std::vector<BYTE>(size_t{w} * 3));
+    for (size_t k = 0; k < r->kept.size(); ++k) {
+        const BYTE* source = r->kept[k].data();
+        for (DWORD x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c)
+                across[k][3 * x + c] = w == r->sourceWidth
+                                           ? source[3 * x + c]
+                                           : Average(r->horizontal[x], [&](DWORD i) {
+                                                 return source[size_t{i} * 3 + c];
+                                             });
+    }
+    const DWORD firstKept = v.last + 1 - static_cast<DWORD>(r->kept.size());
+    for (size_t i = 0; i < size_t{w} * 3; ++i)
+        r->output[i] = r->reducedHeight == r->sourceHeight
+                           ? across[0][i]
+                           : Average(v, [&](DWORD k) { return across[k - firstKept][i]; });
+    if (v.lastWeight != 256) {
+        std::vector<BYTE> last = std::move(r->kept.back());
+        r->kept.clear();
+        r->kept.push_back(std::move(last));
+    } else {
+        r->kept.clear();
+    }
+    ++r->outputRow;
+    return static_cast<int>(w * 3);
+}
+
 // ---- Images ---------------------------------------------------------------------
 
 int SendImage(RenderPDEV* pdev, const ImageBlit& blit) {
@@ -533,11 +666,35 @@ int SendImage(RenderPDEV* pdev, const ImageBlit& blit) {
     const DWORD bits = BitsPerPixelOfFormat(blit.source->iBitmapFormat);
     if (bits == 0) return 0;
     if (CreateBandTempFile(pdev) != 0) return 0;
+    ImageReduction* reduction =
+        blit.reduction != nullptr && blit.reduction->active && bits > 8 ? blit.reduction : nullptr;
     ExtractedImage image;
     if (!ExtractImageRows(blit.source, blit.sourcePoint, blit.width, blit.height, blit.translation,
-                          false, dest.mirrorX, dest.mirrorY, &image))
+                          false, dest.mirrorX && reduction == nullptr, dest.mirrorY, &image))
         return 0;
     DWORD width = blit.width, height = blit.height;
+    if (reduction != nullptr) {
+        // The rows become the reduced rows, mirrored across afterwards.
+        std::vector<BYTE> reduced;
+        if (!Resize(&reduced, size_t{reduction->reducedWidth} * 3 * reduction->reducedHeight))
+            return 0;
+        DWORD made = 0;
+        for (DWORD r = 0; r < height; ++r) {
+            const int got =
+                AddReductionRow(reduction, image.rows.data() + size_t{r} * image.rowBytes);
+            if (got < 0) return 0;
+            if (got == 0) continue;
+            BYTE* target = reduced.data() + size_t{made} * reduction->reducedWidth * 3;
+            std::memcpy(target, reduction->output.data(), reduction->output.size());
+            if (dest.mirrorX) MirrorRow(24, reduction->reducedWidth, target);
+            ++made;
+        }
+        if (made != reduction->reducedHeight) return 0;
+        width = reduction->reducedWidth;
+        height = reduction->reducedHeight;
+        image.rows.swap(reduced);
+        image.rowBytes = width * 3;
+    }
     const bool indexed = bits <= 8;
     BYTE format = indexed ? kImageFormatIndexedRgb : kImageFormatDirectRgb;
     std::vector<BYTE> palette;

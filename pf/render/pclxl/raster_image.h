@@ -113,6 +113,49 @@ void MirrorRow(DWORD bits, DWORD width, BYTE* row);
 int CompressRasterBand(RenderPDEV* pdev, DWORD rowBytes, DWORD rows, BYTE compressMode,
                        const BYTE* pixels);
 
+// ---- Resolution reduction ---------------------------------------------------
+
+// One output pixel (or row) of a reduction: the source pixels it averages,
+// the first and last weighted in 1/256 of a pixel, those between whole.
+struct ReductionMapEntry {
+    DWORD first = 0;
+    WORD firstWeight = 0;
+    DWORD last = 0;
+    WORD lastWeight = 0;
+};
+
+// Reduction of a high-resolution image of 24-bit pixels to the printer's
+// target resolution, row by row.
+struct ImageReduction {
+    bool active = false;
+    DWORD xResolution = 0, yResolution = 0, target = 0;
+    DWORD sourceWidth = 0, sourceHeight = 0;
+    DWORD reducedWidth = 0, reducedHeight = 0;
+    std::vector<ReductionMapEntry> horizontal, vertical;
+    std::vector<std::vector<BYTE>> kept;  // source rows, at most 16
+    DWORD received = 0;                   // source rows given
+    DWORD outputRow = 0;                  // the output row being built
+    std::vector<BYTE> output;             // the finished output row
+};
+
+constexpr DWORD kMostReductionRows = 16;
+constexpr DWORD kMostReductionRatio = 14;
+
+// n source pixels onto m output pixels (n >= m >= 1).
+std::vector<ReductionMapEntry> BuildReductionMap(DWORD n, DWORD m);
+// The reduced size for a destination of the given size; false when the
+// record holds no resolutions.
+bool ComputeReducedSize(const ImageReduction& r, DWORD sourceWidth, DWORD sourceHeight,
+                        DWORD destinationWidth, DWORD destinationHeight, DWORD* reducedWidth,
+                        DWORD* reducedHeight);
+// 1 when the reduction is set up, 0 when the image is to go unreduced.
+int BeginImageReduction(ImageReduction* r, DWORD sourceWidth, DWORD sourceHeight,
+                        DWORD reducedWidth, DWORD reducedHeight);
+// One source row of sourceWidth * 3 bytes: 0 while no output row is
+// complete, the output row's size (reducedWidth * 3, in r->output) when one
+// is, -1 when more rows would have to be kept than a reduction keeps.
+int AddReductionRow(ImageReduction* r, const BYTE* row);
+
 // ---- Images ---------------------------------------------------------------
 
 // What SendImage needs of a blit.
@@ -125,6 +168,8 @@ struct ImageBlit {
     RECTL destination{};  // as given: right < left or bottom < top mirrors
     CLIPOBJ* clip = nullptr;
     bool sourceCopy = false;  // ROP3 0xCC
+    // Set up by the blit core when the image is to be reduced.
+    ImageReduction* reduction = nullptr;
 };
 
 // How the rows of a source window come out of ExtractImageRows.

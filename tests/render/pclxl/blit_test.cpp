@@ -466,3 +466,86 @@ TEST_F(BlitTest, ConstantAlphaGoesOutAsAScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Resolution reduction ---------------------------------------------------------------
+
+TEST(ImageReductionTest, MapsWeighTheSharedPixel) {
+    const auto map = BuildReductionMap(3, 2);
+    ASSERT_EQ(map.size(), 2u);
+    EXPECT_EQ(map[0].first, 0u);
+    EXPECT_EQ(map[0].firstWeight, 256);
+    EXPECT_EQ(map[0].last, 1u);
+    EXPECT_EQ(map[0].lastWeight, 128);
+    EXPECT_EQ(map[1].first, 1u);
+    EXPECT_EQ(map[1].firstWeight, 128);
+    EXPECT_EQ(map[1].last, 2u);
+    EXPECT_EQ(map[1].lastWeight, 256);
+}
+
+TEST(ImageReductionTest, SizesAreClampedToFourteenToOne) {
+    ImageReduction r;
+    r.xResolution = r.yResolution = 600;
+    r.target = 200;
+    DWORD w = 0, h = 0;
+    // 300 device pixels at 200 of 600 dpi: 100 pixels, but 3000 / 100 is
+    // more than 14: 3000 / 14 + 1.
+    ASSERT_TRUE(ComputeReducedSize(r, 3000, 50, 300, 300, &w, &h));
+    EXPECT_EQ(w, 215u);
+    EXPECT_EQ(h, 50u);  // never more than the source
+    EXPECT_FALSE(ComputeReducedSize(ImageReduction{}, 3000, 50, 300, 300, &w, &h));
+    EXPECT_EQ(BeginImageReduction(&r, 3000, 50, 100, 50), 0);  // 30:1
+}
+
+TEST(ImageReductionTest, RowsAreAveragedAcrossAndDown) {
+    ImageReduction r;
+    ASSERT_EQ(BeginImageReduction(&r, 3, 3, 2, 2), 1);
+    // Channel 0 of pixel (x, y) is 30 * y + 10 * x; the others 0.
+    std::vector<std::vector<BYTE>> out;
+    for (int y = 0; y < 3; ++y) {
+        BYTE row[9] = {};
+        for (int x = 0; x < 3; ++x) row[3 * x] = static_cast<BYTE>(30 * y + 10 * x);
+        const int got = AddReductionRow(&r, row);
+        ASSERT_GE(got, 0);
+        if (got > 0) out.push_back(r.output);
+    }
+    ASSERT_EQ(out.size(), 2u);
+    // Across: (256 a + 128 b) / 384; down likewise.
+    auto across = [](int a, int b) { return (256 * a + 128 * b + 192) / 384; };
+    EXPECT_EQ(out[0][0], across(across(0, 10), across(30, 40)));
+    EXPECT_EQ(out[1][3], (128 * ((128 * 40 + 256 * 50 + 192) / 384) +
+                          256 * ((128 * 70 + 256 * 80 + 192) / 384) + 192) /
+                             384);
+    // A fourth row has no output row to go to.
+    BYTE row[9] = {};
+    EXPECT_EQ(AddReductionRow(&r, row), -1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BlitTest, FeedRotationTurnsLargeImages) {
+    pdev.jobRun.feedRotation = 1;
+    TestBitmap big(65, 66, BMF_24BPP), tall(64, 200, BMF_24BPP);
+    big.Row(0)[2] = 0xFF;  // red top-left pixel
+    ASSERT_TRUE(Blit(&big.so, nullptr, RECTL{100, 200, 165, 266}));
+    ASSERT_TRUE(Blit(&tall.so, nullptr, RECTL{0, 0, 64, 200}));
+    const auto s = Decoded();
+    std::vector<double> turns;
+    for (const auto& op : s.operators)
+        if (op.Name() == "SetPageRotation") turns.push_back(op.Find(0x29)->value.numbers[0]);
+    EXPECT_EQ(turns, (std::vector<double>{90, 270}));
+    const auto images = Images();
+    ASSERT_EQ(images.size(), 2u);
+    EXPECT_EQ(images[0].width, 66);
+    EXPECT_EQ(images[0].height, 65);
+    EXPECT_EQ(images[0].x, -(200 + 66));
+    EXPECT_EQ(images[0].y, 100);
+    // Source (0, 0) is output row 0, column height - 1.
+    EXPECT_EQ(images[0].Rgb(65, 0), 0xFF0000u);
+    EXPECT_EQ(images[1].width, 64);
+}
+
+}  // namespace
