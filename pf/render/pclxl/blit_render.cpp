@@ -10,6 +10,7 @@
 #include "render/frontend/device_items.h"
 #include "render/frontend/render_hooks.h"
 #include "render/frontend/render_pdev.h"
+#include "render/pclxl/brush_render.h"
 #include "render/pclxl/path_render.h"
 #include "render/pclxl/pclxl_graphics_state.h"
 #include "render/pclxl/pclxl_path.h"
@@ -72,14 +73,8 @@ BOOL PatternFill(RenderPDEV* pdev, CLIPOBJ* clip, RECTL rect, BRUSHOBJ* brush, P
     bool failed = false;
     if (!ClipFill(pdev, clip, &rect, &failed)) return failed ? FALSE : TRUE;
     const POINTL origin = brushOrigin != nullptr ? *brushOrigin : POINTL{0, 0};
-    // A background ROP that leaves the destination alone makes the pattern
-    // transparent.
-    const BYTE background = static_cast<BYTE>(rop4 >> 8);
-    const DWORD tx = background == 0xAA ? kTxTransparent : kTxOpaque;
-    if (PxlSetRop(pdev, rop4 & 0xFF) != 0 || PxlSetPaintTxMode(pdev, tx) != 0 ||
-        PxlSetSourceTxMode(pdev, tx) != 0)
-        return FALSE;
-    if (SetupBrushSource(pdev, brush, false, &origin) == 0) return FALSE;
+    const WORD pair = static_cast<WORD>(rop4);
+    if (SetupBrush(pdev, kRoleBrush, &origin, brush, &pair) == 0) return FALSE;
     return FillRectangle(pdev, rect) != 0 ? TRUE : FALSE;
 }
 
@@ -153,7 +148,7 @@ int BltImage(RenderPDEV* pdev, CLIPOBJ* clip, SURFOBJ* source, LONG width, LONG 
     if (PxlSetRop(pdev, rop3) != 0) return 0;
     if (brush != nullptr && !RopIgnoresPattern(rop3)) {
         const POINTL origin = brushOrigin != nullptr ? *brushOrigin : POINTL{0, 0};
-        if (!Opaque(pdev) || SetupBrushSource(pdev, brush, false, &origin) == 0) return 0;
+        if (!Opaque(pdev) || SetupBrush(pdev, kRoleBrush, &origin, brush, nullptr) == 0) return 0;
     } else if (!Opaque(pdev)) {
         return 0;
     }
