@@ -104,6 +104,11 @@ void JpegFail(j_common_ptr info) {
     std::longjmp(e->jump, 1);
 }
 
+// Warnings are counted, not printed: a damaged stream is refused after.
+void JpegMessage(j_common_ptr info, int level) {
+    if (level < 0) ++info->err->num_warnings;
+}
+
 // Kept apart so that no C++ object lives in the frame the library jumps
 // back into; the caller's bitmap is made before and filled row by row.
 bool DecodeJpeg(std::FILE* file, script::Bitmap* out, std::string* error) {
@@ -111,6 +116,7 @@ bool DecodeJpeg(std::FILE* file, script::Bitmap* out, std::string* error) {
     JpegError jerr{};
     info.err = jpeg_std_error(&jerr.pub);
     jerr.pub.error_exit = JpegFail;
+    jerr.pub.emit_message = JpegMessage;
     volatile bool created = false;
     if (setjmp(jerr.jump) != 0) {
         *error = std::string("the JPEG file is damaged: ") + jerr.message;
@@ -141,7 +147,14 @@ bool DecodeJpeg(std::FILE* file, script::Bitmap* out, std::string* error) {
         jpeg_read_scanlines(&info, &row, 1);
     }
     jpeg_finish_decompress(&info);
+    // A stream the library had to patch up (cut short, corrupt data) is not
+    // printed as if it were whole.
+    const long warnings = jerr.pub.num_warnings;
     jpeg_destroy_decompress(&info);
+    if (warnings > 0) {
+        *error = "the JPEG file is damaged: its data is incomplete or corrupt";
+        return false;
+    }
     return true;
 }
 
