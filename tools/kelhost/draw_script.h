@@ -53,6 +53,7 @@ enum class Op {
     Transform,
     ResetTransform,
     Bitmap,
+    PatBlt,
 };
 
 // A device-independent bitmap read from a ".bmp" file: its BITMAPINFO (the
