@@ -20,9 +20,11 @@
 #include "render/pagecontrol/job_control.h"
 #include "render/pagecontrol/job_info_record.h"
 #include "render/pagecontrol/job_settings.h"
+#include "render/pagecontrol/marking_library.h"
 #include "render/pagecontrol/output_stream.h"
 #include "render/pagecontrol/page_placement.h"
 #include "render/pagecontrol/page_state.h"
+#include "render/pagecontrol/security_marking.h"
 #include "render/pagecontrol/spool_temp_file.h"
 #include "render/pclxl/blit_render.h"
 #include "render/pclxl/path_render.h"
@@ -628,6 +630,8 @@ void InstallRenderEngine() {
     g_drawing.transparentBlt = &RenderTransparentBlt;
     g_drawing.alphaBlend = &RenderAlphaBlend;
     g_drawing.flushPendingImages = &FlushPendingImages;
+    // The security-marking library, when it is installed for the printer.
+    SetSecurityMarkingLibrary(FrameworkMarkingLibrary());
 
     // Without "FontSubTable" printer data the pairs come from the printer's
     // device description.

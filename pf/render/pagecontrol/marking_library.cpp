@@ -2,9 +2,15 @@
 
 #include <cstring>
 #include <ctime>
+#include <memory>
 
+#include "framework/items/device_model_mgr_ddm.h"
 #include "framework/items/qsb_handler.h"
 #include "platform/nls.h"
+#include "render/frontend/pdev_owner.h"
+#include "render/frontend/render_pdev.h"
+#include "render/frontend/settings_doors.h"
+#include "render/pagecontrol/security_marking.h"
 
 namespace Zqpf {
 
@@ -63,6 +69,93 @@ int QsbSetJobInfo(void* handle, const MarkingIdentity& identity) {
     if (!BuildMarkingJobRecord(identity, static_cast<LONGLONG>(std::time(nullptr)), &record))
         return -101;
     return ZQQSB_SetJobInfo(handle, record.data()) != 0 ? 1 : -101;
+}
+
+namespace {
+
+// One marking session of a document end.
+struct MarkingSession {
+    std::unique_ptr<CQsbHandler> handler;
+    QsbHandle handle = nullptr;
+    std::vector<BYTE> settings;
+    MarkingIdentity identity;
+};
+
+MarkingSession* SessionOf(void* handle) { return static_cast<MarkingSession*>(handle); }
+
+std::u16string Text(const WCHAR* text, size_t capacity) {
+    size_t n = 0;
+    while (n < capacity && text[n] != 0) ++n;
+    return std::u16string(reinterpret_cast<const char16_t*>(text), n);
+}
+
+bool LoaderInstalled() { return IsQsbLibraryInstalled(); }
+
+void* LoaderCreateHandle(RenderPDEV* pdev, const char*) {
+    if (pdev == nullptr || pdev->owner == nullptr) return nullptr;
+    auto session = std::make_unique<MarkingSession>();
+    session->handler = std::make_unique<CQsbHandler>(pdev->owner->GetPrinterHandle(),
+                                                     pdev->owner->GetDeviceModelMgr());
+    if (!session->handler->IsEnabled()) return nullptr;
+    session->handle = session->handler->CreateLibraryHandle();
+    if (session->handle == nullptr) return nullptr;
+    JobInfoIdentity who{};
+    if (!session->handler->FillDriverSettings(session->handle) ||
+        GetJobInfoIdentity(pdev->owner, &who) == 0) {
+        ZQQSB_ReleaseHandle(session->handle);
+        return nullptr;
+    }
+    session->identity.hostAddress = Text(who.hostAddress, 16);
+    session->identity.userName = Text(who.userName, 257);
+    session->identity.computerName = Text(who.computerName, 261);
+    session->identity.documentName = Text(who.documentName, 261);
+    return session.release();
+}
+
+int LoaderSetSettings(void* handle, const BYTE* settings, int settingsSize, const BYTE* data,
+                      int dataSize) {
+    MarkingSession* session = SessionOf(handle);
+    if (settingsSize > 0 && settings != nullptr)
+        session->settings.assign(settings, settings + settingsSize);
+    return ZQQSB_SetQSBSettings(session->handle, settings, settingsSize, data, dataSize);
+}
+
+int LoaderOutputs(void* handle) { return ZQQSB_GetNumOfOutputs(SessionOf(handle)->handle); }
+
+// Free of conflicts (no window: no message is shown), then the driver
+// settings and the job record go to the library.
+int LoaderCheckConflict(void* handle) {
+    MarkingSession* session = SessionOf(handle);
+    std::vector<QsbDriverSetting> records = session->handler->DriverSettings();
+    if (ZQQSB_CheckConflict(session->handle, records.data(), session->settings.data(),
+                            static_cast<int32_t>(session->settings.size()), nullptr) != 1)
+        return 0;
+    if (ZQQSB_SetDriverSettings(session->handle, records.data()) == 0) return 0;
+    return QsbSetJobInfo(session->handle, session->identity) == 1 ? 1 : 0;
+}
+
+int LoaderAddMarking(void* handle, const char* input, const char* output, int number) {
+    return ZQQSB_AddSM(SessionOf(handle)->handle, input, output, nullptr, number);
+}
+
+int LoaderRelease(void* handle) {
+    std::unique_ptr<MarkingSession> session(SessionOf(handle));
+    ZQQSB_ReleaseHandle(session->handle);
+    return 0;
+}
+
+}  // namespace
+
+SecurityMarkingLibrary FrameworkMarkingLibrary() {
+    SecurityMarkingLibrary library;
+    library.installed = &LoaderInstalled;
+    library.createHandle = &LoaderCreateHandle;
+    library.setSettings = &LoaderSetSettings;
+    library.getNumOfOutputs = &LoaderOutputs;
+    library.checkConflict = &LoaderCheckConflict;
+    library.addMarking = &LoaderAddMarking;
+    library.releaseHandle = &LoaderRelease;
+    return library;
 }
 
 }  // namespace Zqpf

@@ -37,4 +37,13 @@ bool BuildMarkingJobRecord(const MarkingIdentity& identity, LONGLONG now,
 // when a text cannot be converted or the library refuses it.
 int QsbSetJobInfo(void* handle, const MarkingIdentity& identity);
 
+// The marking library as the job end drives it, through the framework's
+// loader: installed and registered for the printer, a handle made for the
+// printer and model, the driver settings it asks for answered from the
+// job's settings, the job record passed with the settings once they are
+// found free of conflicts, and each marked output written by the library.
+// Put in place by InstallRenderEngine.
+struct SecurityMarkingLibrary;
+SecurityMarkingLibrary FrameworkMarkingLibrary();
+
 }  // namespace Zqpf

@@ -482,6 +482,11 @@ BOOL RenderBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip
         answer = TRUE;
     } else if (low == high && (rop4 != 0xCCAA)) {
         POINTL from = sourcePoint != nullptr ? *sourcePoint : POINTL{0, 0};
+        // A stretched blit's window starts at its source rectangle's
+        // smaller corner, whichever way the rectangle was given.
+        if (sourceRect != nullptr && blitMode != kBlitCopyBits && blitMode != kBlitBitBlt)
+            from = POINTL{std::min(sourceRect->left, sourceRect->right),
+                          std::min(sourceRect->top, sourceRect->bottom)};
         answer = BltImage(pdev, clip, source, width, height, from, *destination, translation, brush,
                           brushOrigin, low) != 0
                      ? TRUE

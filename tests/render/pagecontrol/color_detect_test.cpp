@@ -6,6 +6,7 @@
 #include "render/pagecontrol/color_detect.h"
 #include "job_fixture.h"
 #include "platform/nls.h"
+#include "render/pagecontrol/marking_library.h"
 #include "render/pagecontrol/security_marking.h"
 #include "render/pclxl/raster_image.h"
 
@@ -235,6 +236,14 @@ TEST_F(MarkingJobTest, WithoutTheLibraryTheJobPrintsUnmarked) {
     const auto outline = Outline(job.stream);
     EXPECT_EQ(std::count(outline.begin(), outline.end(), "BeginPage"), 2);
     EXPECT_NE(job.leadingText.find("@PJL JOB"), std::string::npos);
+    EXPECT_EQ(SpoolFiles(), 1u);
+}
+
+TEST_F(MarkingJobTest, TheLoaderFindingNoLibraryPrintsUnmarked) {
+    SetSecurityMarkingLibrary(FrameworkMarkingLibrary());
+    ASSERT_EQ(PrintMarked(2), 0);
+    const auto outline = Outline(Spooled().stream);
+    EXPECT_EQ(std::count(outline.begin(), outline.end(), "BeginPage"), 2);
     EXPECT_EQ(SpoolFiles(), 1u);
 }
 
