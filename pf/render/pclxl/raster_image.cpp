@@ -159,8 +159,8 @@ DWORD RowsPerBlock(DWORD paddedRow, DWORD rows) {
     return std::max<DWORD>(1, kImageBlockBytes / paddedRow);
 }
 
-// The JPEG way of an image; 1 handled (sent, or not eligible: nothing
-// written, *sent false), 0 failed (the image is dropped).
+// The JPEG way of an image; 1 handled (sent, or not sent this way with
+// nothing written: *sent false), 0 a write failed part-way.
 int CompressJpegBand(RenderPDEV* pdev, BYTE format, BYTE space, DWORD width, DWORD height,
                      DWORD rowBytes, std::vector<BYTE>* pixels, const std::vector<BYTE>& palette,
                      POINTL cursor, WORD destW, WORD destH, bool* sent) {
@@ -187,7 +187,11 @@ int CompressJpegBand(RenderPDEV* pdev, BYTE format, BYTE space, DWORD width, DWO
     DWORD length = raw;
     const WORD result =
         JpegCompressBand(&state->bandFile, &code, width, height, &jpegState, &length, block.data());
-    if (result != kJpegBandOk) return (result & 0x1000) != 0 ? 0 : 1;
+    // Nothing of the image is written yet: whatever went wrong in the JPEG
+    // stage (a stream not smaller, an unusable band file, a failed read of
+    // the stream back), the caller sends it the raster way instead of
+    // dropping it.
+    if (result != kJpegBandOk) return 1;
     if (PxlSetCursor(pdev, cursor) != 0) return 0;
     if (PxlSetColorSpace(pdev, rgb ? kPxlColorSpaceRgb : kPxlColorSpaceGray) != 0) return 0;
     (void)space;
@@ -786,10 +790,9 @@ int SendImage(RenderPDEV* pdev, const ImageBlit& blit) {
         const int jpeg = CompressJpegBand(pdev, format, space, width, height, image.rowBytes,
                                           &image.rows, palette, cursor, destW, destH, &sent);
         if (jpeg == 0 || sent) {
-            // A JPEG band that failed drops the image: nothing more of it goes out.
-            const int ended = sent ? PxlEndImage(pdev) : 0;
+            const bool ended = jpeg != 0 && PxlEndImage(pdev) == 0;
             turnBack();
-            return ended == 0 ? 1 : 0;
+            return ended ? 1 : 0;
         }
     }
     if (PxlSetCursor(pdev, cursor) != 0) {

@@ -11,6 +11,7 @@
 
 #include "draw_fixture.h"
 #include "image_decode.h"
+#include "platform/machine.h"
 #include "render/frontend/render_hooks.h"
 #include "render/frontend/render_plugin.h"
 #include "render/pclxl/blit_render.h"
@@ -317,16 +318,22 @@ TEST_F(BlitTest, JpegBandsAndTheirFailures) {
     // An image under 1,024 bytes is never JPEG.
     TestBitmap small(10, 10, BMF_24BPP);
     ASSERT_TRUE(Blit(&small.so, nullptr, RECTL{0, 0, 10, 10}));
-    // A band file that cannot be used: the image goes the raster way.
-    TempFileDelete(&pdev.imageOutput->bandFile);
-    pdev.imageOutput->bandFile.usable = 0;
-    pdev.imageOutput->bandFile.name = u"C:\\no\\such\\dir\\band.tmp";
+    // A JPEG stream that cannot be read back from the band file: the image
+    // goes the raster way, whole, instead of being dropped.
+    PfInjectFault("ReadFile", ERROR_READ_FAULT);
     ASSERT_TRUE(Blit(&photo.so, nullptr, RECTL{0, 0, 64, 64}));
+    PfClearFaults();
     const auto images = Images();
     ASSERT_EQ(images.size(), 3u);
     EXPECT_TRUE(images[0].jpeg);
     EXPECT_FALSE(images[1].jpeg);
-    EXPECT_TRUE(images[2].jpeg || images[2].rows.size() == 64u);
+    EXPECT_FALSE(images[2].jpeg);
+    ASSERT_EQ(images[2].rows.size(), 64u);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const BYTE* p = photo.Row(y) + 3 * x;
+            ASSERT_EQ(images[2].Rgb(x, y), ULONG{p[2]} << 16 | ULONG{p[1]} << 8 | p[0]);
+        }
 }
 
 // ---- TransparentBlt and AlphaBlend ------------------------------------------------------
