@@ -15,6 +15,7 @@
 #include "render/frontend/render_hooks.h"
 #include "render/frontend/render_plugin.h"
 #include "render/pclxl/blit_render.h"
+#include "render/pclxl/placement_cache.h"
 #include "render/pclxl/raster_image.h"
 
 using namespace Zqpf;
@@ -469,6 +470,40 @@ TEST_F(BlitTest, FeedRotationTurnsLargeImages) {
     // Source (0, 0) is output row 0, column height - 1.
     EXPECT_EQ(images[0].Rgb(65, 0), 0xFF0000u);
     EXPECT_EQ(images[1].width, 64);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PlacementCacheTest, LogicalPageTurnFollowsCellsNupAndBooklet) {
+    struct Case {
+        const char* what;
+        DWORD cellsTurned, documentLandscape, orientation, booklet, imposition, header;
+        WORD nup;
+        int turned;
+    } cases[] = {
+        {"2-up portrait", 1, 0, 0, 0, 0, 0, 2, 1},
+        {"2-up landscape", 1, 1, 0, 0, 0, 0, 2, 0},
+        {"4-up landscape", 0, 1, 0, 0, 0, 0, 4, 1},
+        {"1-up by the paper", 0, 1, 0, 0, 0, 0, 1, 0},
+        {"1-up landscape paper", 0, 0, 1, 0, 0, 0, 1, 1},
+        {"booklet portrait", 0, 0, 1, 1, 0, 0, 1, 1},
+        {"booklet with a header on the sheet", 0, 0, 1, 1, 1, 1, 1, 0},
+    };
+    for (const Case& c : cases) {
+        RenderPDEV pdev;
+        InitRenderPDEV(&pdev);
+        pdev.pageLayout.cellsTurned = c.cellsTurned;
+        pdev.pageLayout.documentLandscape = c.documentLandscape;
+        pdev.pageLayout.orientation = c.orientation;
+        pdev.pageLayout.nupCount = c.nup;
+        pdev.pageLayout.impositionNeeded = c.imposition;
+        pdev.jobSettings.booklet = c.booklet;
+        pdev.escapes.headerMode = c.header;
+        EXPECT_EQ(IsLogicalPageRotated(&pdev), c.turned) << c.what;
+    }
+    EXPECT_EQ(IsLogicalPageRotated(nullptr), 1);
 }
 
 }  // namespace
