@@ -7,6 +7,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   libsqlite3-dev
   libjpeg62-turbo-dev
+  libpng-dev
   libgtest-dev libgmock-dev
   libbenchmark-dev
   clang libclang-rt-14-dev

@@ -23,6 +23,7 @@
 #include "framework/persistence/private_devmode.h"
 #include "host_layout_handler.h"
 #include "host_printer_context.h"
+#include "image_document.h"
 #include "pclxl/pclxl_job.h"
 #include "platform/ansi_loader.h"
 #include "platform/coredriver_render.h"
@@ -44,7 +45,7 @@ const std::string kUsage =
         "usage: kelhost print PRINTER FILE... [-o OUT] [--copies N]\n"
         "                     [--set FEATURE=OPTION]... [--font FACE,POINTS] [--json]\n"
         "\n"
-        "Prints the drawing scripts and text documents FILE... as one "
+        "Prints the drawing scripts, text documents and images FILE... as one "
         "document on\n"
         "PRINTER, through the printer's device context, the graphics "
         "engine, the\n"
@@ -69,6 +70,9 @@ const std::string kUsage =
         "  --json              prints {\"printer\", \"job\", "
         "\"spoolFile\", \"pages\",\n"
         "                      \"bytes\", \"output\"} instead\n"
+        "A FILE named .txt is a text document (UTF-8), one named .png, .jpg, .jpeg\n"
+        "or .bmp an image: one page, fitted to the printable area with its aspect\n"
+        "ratio kept.\n"
         "Scripts are read whole first: a script that is missing or bad "
         "stops the\n"
         "command before anything is printed (exit 2, with the file and "
@@ -216,7 +220,7 @@ bool PlayFiles(HDC dc, const std::vector<std::string>& args, const textdoc::Text
         }
         script::Document part;
         std::string error;
-        if (!script::ParseFile(args[i], &part, &error, play)) {
+        if (!image::ParseDocumentFile(args[i], image::PageAreaOf(dc), &part, &error, play)) {
             // The player's own message names the call; a file that changed
             // since it was checked names its line.
             if (failure->empty()) *failure = args[i] + ": " + error;
@@ -289,7 +293,7 @@ int Run(Context& ctx, std::vector<std::string>& args) {
         std::string error;
         if (!(textdoc::IsTextDocument(args[i])
                   ? textdoc::CheckFile(args[i], &part, &error)
-                  : script::ParseFile(args[i], &part, &error, discard)))
+                  : image::ParseDocumentFile(args[i], {}, &part, &error, discard)))
             return Fail(ctx, args[i] + ": " + error);
         if (document.name.empty()) document.name = part.name;
         document.pageCount += part.pageCount;

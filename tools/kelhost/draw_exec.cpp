@@ -294,6 +294,10 @@ class Player {
                     DIB_RGB_COLORS, SRCCOPY);
                 return drawn > 0 ? true : Fail(call, "bitmap");
             }
+            case Op::PatBlt:
+                return PatBlt(m_dc, i(0), i(1), i(2), i(3), static_cast<DWORD>(n[4]))
+                           ? true
+                           : Fail(call, "patblt");
         }
         return Fail(call, "an unknown call");
     }

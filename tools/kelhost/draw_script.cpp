@@ -54,6 +54,9 @@ const char kScriptHelp[] =
     "  textcolor #RRGGBB           the colour of the text that follows\n"
     "  text X Y TEXT...            the rest of the line (UTF-8) with its cell's\n"
     "                              top-left corner at X Y, no background\n"
+    "  patblt L T W H blackness|whiteness|patcopy|patinvert|dstinvert\n"
+    "                              a rectangle filled by a raster operation\n"
+    "                              (the pattern is the brush)\n"
     "File names are taken from the script's folder unless absolute.  A script\n"
     "is at most 8 MiB, a line 64 KiB, a call 16384 points, a bitmap file\n"
     "64 MiB and 16384 pixels a side; a document at most 10000 pages.\n";
@@ -463,6 +466,24 @@ struct Parser {
                 return Bad("text: " + why.substr(why.find(':') + 2));
             if (decoded.size() != 1 || decoded[0].size() > 4096)
                 return Bad("text takes one line of at most 4096 characters");
+        } else if (name == "patblt") {
+            call.op = Op::PatBlt;
+            if (inPath) return Bad("patblt inside a path (endpath first)");
+            static const std::map<std::string, long> kRops = {{"blackness", 0x00000042},
+                                                              {"whiteness", 0x00FF0062},
+                                                              {"patcopy", 0x00F00021},
+                                                              {"patinvert", 0x005A0049},
+                                                              {"dstinvert", 0x00550009}};
+            const auto rop = w.size() == 6 ? kRops.find(w[5]) : kRops.end();
+            if (rop == kRops.end())
+                return Bad(
+                    "patblt takes L T W H and blackness, whiteness, patcopy, patinvert or "
+                    "dstinvert");
+            if (!Coordinates(std::vector<std::string>(w.begin(), w.begin() + 5), 1, &call))
+                return false;
+            if (call.numbers[2] <= 0 || call.numbers[3] <= 0)
+                return Bad("patblt width and height must be positive");
+            call.numbers.push_back(rop->second);
         } else {
             return Bad("unknown drawing call \"" + name + "\"");
         }

@@ -58,6 +58,7 @@ enum class Op {
     Font,
     TextColor,
     Text,
+    PatBlt,
 };
 
 // A device-independent bitmap read from a ".bmp" file: its BITMAPINFO (the

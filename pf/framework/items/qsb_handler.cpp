@@ -331,6 +331,17 @@ int32_t ZQQSB_GetNumOfOutputs(QsbHandle handle) {
     return fn != nullptr ? fn(handle) : -1;
 }
 
+int32_t ZQQSB_SetJobInfo(QsbHandle handle, const BYTE* jobRecord) {
+    auto fn = EntryPoint<ZQQSB_SetJobInfoFn>("ZQQSB_SetJobInfo");
+    return fn != nullptr ? fn(handle, jobRecord) : 0;
+}
+
+int32_t ZQQSB_AddSM(QsbHandle handle, const std::string& input, const std::string& output,
+                    const BYTE* outputRecord, int32_t number) {
+    auto fn = EntryPoint<ZQQSB_AddSMFn>("ZQQSB_AddSM");
+    return fn != nullptr ? fn(handle, input.c_str(), output.c_str(), outputRecord, number) : 0;
+}
+
 // ---- The handler -------------------------------------------------------------
 
 CQsbHandler::CQsbHandler(HANDLE printer, IDeviceModelMgr* manager)

@@ -57,6 +57,12 @@ using ZQQSB_DisplayUIFn = int32_t (*)(QsbHandle handle, HWND parent, BYTE* buffe
 using ZQQSB_CheckConflictFn = int32_t (*)(QsbHandle handle, QsbDriverSetting* records,
                                           const BYTE* settings, int32_t settingsSize, HWND parent);
 using ZQQSB_GetNumOfOutputsFn = int32_t (*)(QsbHandle handle);
+// The job's record (who prints what) for the marks.
+using ZQQSB_SetJobInfoFn = int32_t (*)(QsbHandle handle, const BYTE* jobRecord);
+// Writes marked output `number` (from 1) of the job file `input` into
+// `output`; non-zero for success.
+using ZQQSB_AddSMFn = int32_t (*)(QsbHandle handle, const char* input, const char* output,
+                                  const BYTE* outputRecord, int32_t number);
 
 // Where the library is registered (below HKEY_LOCAL_MACHINE).
 inline constexpr char16_t kQsbRegistryKey[] = u"SOFTWARE\\Norvale\\Sealwise Basic";
@@ -173,5 +179,10 @@ int32_t ZQQSB_DisplayUI(QsbHandle handle, HWND parent, BYTE* buffer, int32_t buf
 int32_t ZQQSB_CheckConflict(QsbHandle handle, QsbDriverSetting* records, const BYTE* settings,
                             int32_t settingsSize, HWND parent);
 int32_t ZQQSB_GetNumOfOutputs(QsbHandle handle);
+// The render side's entries; 0 when the entry point is missing.  The paths
+// are narrow text of the ANSI code page.
+int32_t ZQQSB_SetJobInfo(QsbHandle handle, const BYTE* jobRecord);
+int32_t ZQQSB_AddSM(QsbHandle handle, const std::string& input, const std::string& output,
+                    const BYTE* outputRecord, int32_t number);
 
 }  // namespace Zqpf

@@ -20,11 +20,14 @@
 #include "render/pagecontrol/job_control.h"
 #include "render/pagecontrol/job_info_record.h"
 #include "render/pagecontrol/job_settings.h"
+#include "render/pagecontrol/marking_library.h"
 #include "render/pagecontrol/output_stream.h"
 #include "render/pagecontrol/page_placement.h"
 #include "render/pagecontrol/page_state.h"
+#include "render/pagecontrol/security_marking.h"
 #include "render/pagecontrol/spool_temp_file.h"
 #include "render/pclxl/font_download.h"
+#include "render/pclxl/blit_render.h"
 #include "render/pclxl/path_render.h"
 #include "render/pclxl/placement_cache.h"
 #include "render/pclxl/text_output.h"
@@ -634,6 +637,14 @@ void InstallRenderEngine() {
     SetRenderHook(INDEX_DrvSendPage, Fn(&DrvSendPage));
     SetRenderHook(INDEX_DrvEscape, Fn(&DrvEscape));
 
+    // Blits, images, transparency and blending.
+    g_drawing.bitBlt = &RenderBitBlt;
+    g_drawing.transparentBlt = &RenderTransparentBlt;
+    g_drawing.alphaBlend = &RenderAlphaBlend;
+    g_drawing.flushPendingImages = &FlushPendingImages;
+    // The security-marking library, when it is installed for the printer.
+    SetSecurityMarkingLibrary(FrameworkMarkingLibrary());
+
     // Without "FontSubTable" printer data the pairs come from the printer's
     // device description.
     SetDeviceDataPairBuilder(&BuildPrinterFontPairs);
@@ -645,6 +656,7 @@ void InstallRenderEngine() {
     pages.writeEndPage = &WriteEndPage;
     pages.writeEndSheetSideMark = &WriteEndSheetSideMark;
     pages.renderStoredPages = &RenderStoredPages;
+    pages.releaseDrawingResources = &ReleaseDrawingResources;
     SetPageJobServices(pages);
 }
 

@@ -29,6 +29,7 @@
 #include "render/pclxl/path_render.h"
 #include "render/pclxl/pclxl_state_cache.h"
 #include "render/pclxl/placement_cache.h"
+#include "render/pclxl/raster_image.h"
 
 namespace Zqpf {
 
@@ -187,6 +188,9 @@ struct RenderPDEV {
     // detection and image queue that the colour context asks; an empty entry
     // answers neutrally.
     ColorContextPeers colorPeers;
+    // The document's image output (band file, turn buffer): made at the
+    // first image, released with the job's resources.
+    std::unique_ptr<ImageOutputState, ImageOutputStateRelease> imageOutput;
 
     // ---- Job settings and page layout ----
     // Frozen at the first page start of each document; cleared at its start.

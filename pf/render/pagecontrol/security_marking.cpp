@@ -64,7 +64,9 @@ int ApplySecurityMarking(RenderPDEV* pdev, const std::u16string& markedJobFile) 
     const SecurityMarkingLibrary& library = g_library;
     // Without the library the job goes out as it was written: marking is a
     // companion product, and its absence must not lose the document.
-    if (library.createHandle == nullptr) return CopyFileToOutput(pdev, markedJobFile);
+    if (library.createHandle == nullptr ||
+        (library.installed != nullptr && !library.installed()))
+        return CopyFileToOutput(pdev, markedJobFile);
 
     const DWORD expected = pdev->jobSettings.markingOutputCount;
     if (expected == 0) return -1;

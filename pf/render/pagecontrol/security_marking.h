@@ -20,6 +20,9 @@ struct RenderPDEV;
 // entry is one the library does not have; a null createHandle means the
 // library is not installed.
 struct SecurityMarkingLibrary {
+    // False when the library is not installed (the job then prints
+    // unmarked); a null entry counts as installed.
+    bool (*installed)() = nullptr;
     // A session for the model and PDL; null when none can be made.
     void* (*createHandle)(RenderPDEV* pdev, const char* pdl) = nullptr;
     int (*setSettings)(void* handle, const BYTE* settings, int settingsSize, const BYTE* data,

@@ -27,8 +27,6 @@ constexpr DWORD kCapSquare = 2;
 constexpr DWORD kJoinMiter = 0;
 constexpr DWORD kJoinRound = 1;
 constexpr DWORD kJoinBevel = 2;
-constexpr BYTE kDirectPixel = 0;
-constexpr BYTE kDepth8 = 2;
 
 LONG FixFloor(FIX v) { return v >> 4; }
 
@@ -224,49 +222,13 @@ int SetLineAttributes(RenderPDEV* pdev, LINEATTRS* la) {
                : 0;
 }
 
-// The pen (stroke) or the brush (fill) source from an engine brush.
-int SetupBrush(RenderPDEV* pdev, BRUSHOBJ* brush, bool pen, const POINTL* origin) {
-    if (brush == nullptr) return pen ? PxlSetPenNull(pdev) == 0 : PxlSetBrushNull(pdev) == 0;
-    if (PxlSetColorSpace(pdev, kPxlColorSpaceRgb) != 0) return 0;
-    if (brush->iSolidColor != 0xFFFFFFFF) {
-        BYTE rgb[3];
-        DeviceColorToRgb(brush->iSolidColor, rgb);
-        // An automatic-colour side learns its colour from what is drawn on it.
-        DetectSolidColor(pdev, brush->iSolidColor);
-        return (pen ? PxlSetPenRgb(pdev, rgb[0], rgb[1], rgb[2])
-                    : PxlSetBrushRgb(pdev, rgb[0], rgb[1], rgb[2])) == 0;
-    }
-    auto* raster = static_cast<RealizedBrushRaster*>(BRUSHOBJ_pvGetRbrush(brush));
-    if (raster == nullptr || raster->magic != kRealizedBrushMagic) return 0;
-    for (LONG y = 0; y < raster->height && pdev->jobRun.pageColorMode == 0; ++y) {
-        BYTE found = 0;
-        DetectImageColor(&found, nullptr, pdev,
-                         raster->rgb + static_cast<size_t>(y) * raster->stride, raster->stride,
-                         static_cast<DWORD>(raster->width), 1, nullptr, 0, kImageKindDirect, 24);
-    }
-    PxlRasterPattern pattern;
-    pattern.colorSpace = kPxlColorSpaceRgb;
-    pattern.colorMapping = kDirectPixel;
-    pattern.colorDepth = kDepth8;
-    pattern.sourceWidth = static_cast<WORD>(raster->width);
-    pattern.sourceHeight = static_cast<WORD>(raster->height);
-    pattern.destinationWidth = static_cast<WORD>(raster->width);
-    pattern.destinationHeight = static_cast<WORD>(raster->height);
-    pattern.padMultiple = 4;
-    pattern.dataLength = raster->stride * static_cast<DWORD>(raster->height);
-    pattern.data = raster->rgb;
-    pattern.originX = origin != nullptr ? static_cast<SHORT>(origin->x) : 0;
-    pattern.originY = origin != nullptr ? static_cast<SHORT>(origin->y) : 0;
-    return (pen ? PxlSetPenPattern(pdev, pattern) : PxlSetBrushPattern(pdev, pattern)) == 0;
-}
-
 int SetPenAndBrush(RenderPDEV* pdev, BRUSHOBJ* strokeBrush, LINEATTRS* la, BRUSHOBJ* fillBrush,
                    POINTL* origin, MIX mix, FLONG fillOptions, int kind) {
     if (kind != kPathFill && SetLineAttributes(pdev, la) == 0) return 0;
-    if (PxlSetRop(pdev, MixToRop3(mix)) != 0) return 0;
-    if (kind != kPathFill && SetupBrush(pdev, strokeBrush, true, origin) == 0) return 0;
+    const WORD pair = MixToRopPair(mix);
+    if (kind != kPathFill && SetupBrush(pdev, kRolePen, origin, strokeBrush, &pair) == 0) return 0;
     if (kind != kPathStroke) {
-        if (SetupBrush(pdev, fillBrush, false, origin) == 0) return 0;
+        if (SetupBrush(pdev, kRoleBrush, origin, fillBrush, &pair) == 0) return 0;
         if (fillOptions == FP_ALTERNATEMODE) return PxlSetFillMode(pdev, kFillEvenOdd) == 0;
         if (fillOptions == FP_WINDINGMODE) return PxlSetFillMode(pdev, kFillNonZero) == 0;
         return 0;
@@ -494,70 +456,6 @@ BOOL RenderStrokeFillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMO
     }
     if (drawn == 0) AbortIfOutputBroken(pdev);
     return drawn != 0 ? TRUE : FALSE;
-}
-
-// ---- Brush realisation ------------------------------------------------------------
-
-namespace {
-
-// The pixel at (x, y) of an engine bitmap as its index or value.
-bool PatternPixel(const SURFOBJ* s, LONG x, LONG y, ULONG* value) {
-    const BYTE* row = static_cast<const BYTE*>(s->pvScan0) + static_cast<LONGLONG>(y) * s->lDelta;
-    switch (s->iBitmapFormat) {
-        case BMF_1BPP:
-            *value = (row[x / 8] >> (7 - x % 8)) & 1;
-            return true;
-        case BMF_4BPP:
-            *value = (x % 2 == 0) ? row[x / 2] >> 4 : row[x / 2] & 0xF;
-            return true;
-        case BMF_8BPP:
-            *value = row[x];
-            return true;
-        case BMF_24BPP:
-            // Blue, green, red in memory: 0x00RRGGBB.
-            *value = row[3 * x] | row[3 * x + 1] << 8 | static_cast<ULONG>(row[3 * x + 2]) << 16;
-            return true;
-        case BMF_32BPP:
-            *value = row[4 * x] | row[4 * x + 1] << 8 | static_cast<ULONG>(row[4 * x + 2]) << 16;
-            return true;
-        default:
-            return false;
-    }
-}
-
-}  // namespace
-
-BOOL RenderRealizeBrush(BRUSHOBJ* brush, SURFOBJ*, SURFOBJ* pattern, SURFOBJ*,
-                        XLATEOBJ* translation, ULONG) {
-    if (brush == nullptr || pattern == nullptr || pattern->pvScan0 == nullptr) return FALSE;
-    const LONG width = pattern->sizlBitmap.cx;
-    const LONG height = pattern->sizlBitmap.cy;
-    if (width <= 0 || height <= 0 || width > kMaxRealizedBrushSide ||
-        height > kMaxRealizedBrushSide) {
-        return FALSE;
-    }
-    const DWORD stride = (static_cast<DWORD>(width) * 3 + 3) & ~3u;
-    const ULONG bytes = static_cast<ULONG>(offsetof(RealizedBrushRaster, rgb) + stride * height);
-    auto* raster = static_cast<RealizedBrushRaster*>(BRUSHOBJ_pvAllocRbrush(brush, bytes));
-    if (raster == nullptr) return FALSE;
-    std::memset(raster, 0, bytes);
-    raster->magic = kRealizedBrushMagic;
-    raster->width = width;
-    raster->height = height;
-    raster->stride = stride;
-    const bool indexed = pattern->iBitmapFormat == BMF_1BPP || pattern->iBitmapFormat == BMF_4BPP ||
-                         pattern->iBitmapFormat == BMF_8BPP;
-    for (LONG y = 0; y < height; ++y) {
-        BYTE* out = raster->rgb + static_cast<size_t>(y) * stride;
-        for (LONG x = 0; x < width; ++x) {
-            ULONG value = 0;
-            if (!PatternPixel(pattern, x, y, &value)) return FALSE;
-            if (translation != nullptr && (indexed || (translation->flXlate & XO_TRIVIAL) == 0))
-                value = XLATEOBJ_iXlate(translation, value);
-            DeviceColorToRgb(value, out + 3 * x);
-        }
-    }
-    return TRUE;
 }
 
 }  // namespace Zqpf

@@ -4,9 +4,7 @@
 // single axis rectangles use the Ellipse and Rectangle operators, every
 // other path its points; clips are sent only when they change.
 //
-// Brushes: solid colours go out as RGB sources; hatch and pattern brushes
-// are realised (DrvRealizeBrush) into an RGB raster that goes out as a
-// raster pattern.
+// Pens and brushes are set up by brush_render.h.
 #pragma once
 
 #include <vector>
@@ -14,6 +12,7 @@
 #include "platform/types.h"
 #include "platform/winddi.h"
 #include "render/pagecontrol/page_transform.h"
+#include "render/pclxl/brush_render.h"
 
 namespace Zqpf {
 
@@ -61,22 +60,6 @@ BOOL RenderStrokeFillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMO
 int ApplyClip(RenderPDEV* pdev, CLIPOBJ* clip, const RECTL* bounds);
 
 int ClassifyPath(PATHOBJ* path, const LINEATTRS* lineAttributes, XFORMOBJ* transform, int kind);
-
-// The realised form of a hatch or pattern brush: an RGB raster, rows padded
-// to 4 bytes.
-struct RealizedBrushRaster {
-    DWORD magic;
-    LONG width;
-    LONG height;
-    DWORD stride;
-    BYTE rgb[1];
-};
-constexpr DWORD kRealizedBrushMagic = 0x5242524B;  // "KRBR"
-// The largest pattern side a brush is realised for.
-constexpr LONG kMaxRealizedBrushSide = 256;
-
-BOOL RenderRealizeBrush(BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* pattern, SURFOBJ* mask,
-                        XLATEOBJ* translation, ULONG hatch);
 
 // A x B for the placement's 2 x 3 transforms (row vectors: a point goes
 // through A first).

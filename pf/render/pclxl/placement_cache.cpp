@@ -44,4 +44,24 @@ void HoldPlacementTransform(RenderPDEV* pdev, const PageTransform& transform) {
     cache.haveLast = 1;
 }
 
+int IsLogicalPageRotated(RenderPDEV* pdev) {
+    if (pdev == nullptr) return 1;
+    const PageLayout& layout = pdev->pageLayout;
+    const bool booklet = pdev->jobSettings.booklet != 0;
+    int turned = 0;
+    if (layout.cellsTurned != 0) {
+        turned = layout.documentLandscape == 0 ? 1 : 0;
+    } else if (layout.nupCount != 1) {
+        turned = layout.documentLandscape != 0 ? 1 : 0;
+    } else {
+        turned = (booklet ? layout.documentLandscape : layout.orientation) != 0 ? 1 : 0;
+    }
+    // A booklet's half lies turned on its sheet, unless the imposed page
+    // carries a header or stamp that is placed on the sheet itself.
+    if (booklet && !(layout.impositionNeeded != 0 &&
+                     (pdev->escapes.headerMode != 0 || pdev->escapes.stampMode != 0)))
+        turned = 1 - turned;
+    return turned;
+}
+
 }  // namespace Zqpf

@@ -39,4 +39,9 @@ int ApplyPlacementTransform(RenderPDEV* pdev, const PageTransform& transform);
 // placements are recorded into the page store).
 void HoldPlacementTransform(RenderPDEV* pdev, const PageTransform& transform);
 
+// 1 when the logical page lies turned by 90 degrees on the sheet (1 without
+// a record): from the cells of 2-, 8- and 32-up, the N-up, the booklet and
+// the paper orientation.
+int IsLogicalPageRotated(RenderPDEV* pdev);
+
 }  // namespace Zqpf

@@ -9,9 +9,12 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
+#include "../pclxl/image_decode.h"
 #include "platform/coredriver_render.h"
 #include "platform/gdi.h"
+#include "platform/gdi_draw.h"
 #include "platform/gdi_print.h"
 #include "platform/machine.h"
 #include "platform/msgbox.h"
@@ -191,6 +194,91 @@ TEST_F(PrintRoad, TheApplicationsAccountTextsReachTheJob) {
     // which the job-control header writes.
     const std::string bytes = JobBytes(jobId);
     EXPECT_NE(bytes.find("@LUNA=mkestrel"), std::string::npos) << bytes.substr(0, 800);
+}
+
+// A DIB of `bits` bits a pixel with a palette of `colors` (0xRRGGBB) for
+// the indexed depths, rows bottom-up unless `topDown`.
+struct Dib {
+    Dib(int w, int h, int bits, bool topDown, const std::vector<unsigned>& colors = {})
+        : width(w), height(h), stride((w * bits + 31) / 32 * 4) {
+        info.resize(sizeof(BITMAPINFOHEADER) + 4 * colors.size());
+        auto* header = reinterpret_cast<BITMAPINFOHEADER*>(info.data());
+        header->biSize = sizeof(BITMAPINFOHEADER);
+        header->biWidth = w;
+        header->biHeight = topDown ? -h : h;
+        header->biPlanes = 1;
+        header->biBitCount = static_cast<WORD>(bits);
+        header->biClrUsed = static_cast<DWORD>(colors.size());
+        auto* table = reinterpret_cast<RGBQUAD*>(info.data() + sizeof(BITMAPINFOHEADER));
+        for (size_t i = 0; i < colors.size(); ++i)
+            table[i] = RGBQUAD{static_cast<BYTE>(colors[i]), static_cast<BYTE>(colors[i] >> 8),
+                               static_cast<BYTE>(colors[i] >> 16), 0};
+        bits_.assign(static_cast<size_t>(stride) * h, 0);
+        this->topDown = topDown;
+    }
+    // Row y counted from the top of the image.
+    BYTE* Row(int y) {
+        return bits_.data() + static_cast<size_t>(topDown ? y : height - 1 - y) * stride;
+    }
+    const BITMAPINFO* Info() const { return reinterpret_cast<const BITMAPINFO*>(info.data()); }
+    int width, height, stride;
+    bool topDown = false;
+    std::vector<BYTE> info;
+    std::vector<BYTE> bits_;
+};
+
+TEST_F(PrintRoad, ImagesReachTheJobPixelForPixel) {
+    HDC dc = Open();
+    ASSERT_GT(Start(dc), 0);
+    const DWORD jobId = JobOf(dc);
+    ASSERT_GT(StartPage(dc), 0);
+    // An 8-bit bottom-up image with a palette of grays and colours, and a
+    // 24-bit top-down one, each stretched to twice its size.
+    std::vector<unsigned> palette;
+    for (unsigned i = 0; i < 256; ++i)
+        palette.push_back((i * 7 & 255) << 16 | (i * 3 & 255) << 8 | i);
+    Dib indexed(31, 9, 8, false, palette);
+    Dib direct(17, 5, 24, true);
+    for (int y = 0; y < indexed.height; ++y)
+        for (int x = 0; x < indexed.width; ++x) indexed.Row(y)[x] = static_cast<BYTE>(x * 8 + y);
+    for (int y = 0; y < direct.height; ++y)
+        for (int x = 0; x < direct.width; ++x) {
+            BYTE* p = direct.Row(y) + 3 * x;
+            p[0] = static_cast<BYTE>(x * 15);  // blue
+            p[1] = static_cast<BYTE>(y * 50);  // green
+            p[2] = static_cast<BYTE>(200);     // red
+        }
+    ASSERT_GT(StretchDIBits(dc, 100, 100, 62, 18, 0, 0, 31, 9, indexed.bits_.data(), indexed.Info(),
+                            DIB_RGB_COLORS, SRCCOPY),
+              0);
+    ASSERT_GT(StretchDIBits(dc, 300, 400, 34, 10, 0, 0, 17, 5, direct.bits_.data(), direct.Info(),
+                            DIB_RGB_COLORS, SRCCOPY),
+              0);
+    ASSERT_GT(EndPage(dc), 0);
+    EXPECT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    pclxl_test::Job job;
+    std::string error;
+    ASSERT_TRUE(pclxl_test::DecodeJob(JobBytes(jobId), &job, &error)) << error;
+    const auto images = image_test::Images(job.stream, &error);
+    ASSERT_TRUE(error.empty()) << error;
+    ASSERT_EQ(images.size(), 2u);
+    const auto& a = images[0];
+    EXPECT_EQ(a.mapping, 1);
+    EXPECT_EQ(a.width, 31);
+    EXPECT_EQ(a.destWidth, 62);
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 31; ++x)
+            ASSERT_EQ(a.Rgb(x, y), palette[(x * 8 + y) & 255]) << x << "," << y;
+    const auto& b = images[1];
+    EXPECT_EQ(b.mapping, 0);
+    EXPECT_EQ(b.x, 300);
+    EXPECT_EQ(b.y, 400);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 17; ++x)
+            ASSERT_EQ(b.Rgb(x, y), 200u << 16 | static_cast<unsigned>(y * 50) << 8 |
+                                       static_cast<unsigned>(x * 15))
+                << x << "," << y;
 }
 
 }  // namespace

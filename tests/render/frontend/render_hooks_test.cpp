@@ -133,17 +133,17 @@ TEST(RenderHooks, CopyFromADeviceSurfaceErasesInsteadOfCopying) {
     EXPECT_EQ(c.record->page.pageState, 0u);
 }
 
-TEST(RenderHooks, DrawingAreasNotBuiltSayNothingWasDrawn) {
+TEST(RenderHooks, BlitsWithoutADocumentFailTheRecord) {
+    InstallRenderEngine();
     HandMadeContext c;
     RECTL rect{0, 0, 10, 10};
-    // Without a document the page cannot be begun: the record fails.
-    SetLastError(0);
+    // Without a document the page cannot be begun: the record fails, and
+    // nothing is reported as printed.
     EXPECT_FALSE(DrvBitBlt(&c.surface, &c.bitmap, nullptr, nullptr, nullptr, &rect, nullptr,
                            nullptr, nullptr, nullptr, 0xCCCC));
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
     EXPECT_NE(c.record->flags & kPdevFailed, 0u);
-    // Blending is not reported as printed when nothing drew it.
-    EXPECT_FALSE(DrvAlphaBlend(&c.surface, &c.bitmap, nullptr, nullptr, &rect, &rect, nullptr));
+    BLENDOBJ blend{{AC_SRC_OVER, 0, 128, 0}};
+    EXPECT_FALSE(DrvAlphaBlend(&c.surface, &c.bitmap, nullptr, nullptr, &rect, &rect, &blend));
     EXPECT_FALSE(DrvTransparentBlt(&c.surface, &c.bitmap, nullptr, nullptr, &rect, &rect, 0, 0));
     EXPECT_EQ(DrvGetGlyphMode(nullptr, nullptr), 1u);
 }

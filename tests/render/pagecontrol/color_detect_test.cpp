@@ -6,7 +6,9 @@
 #include "render/pagecontrol/color_detect.h"
 #include "job_fixture.h"
 #include "platform/nls.h"
+#include "render/pagecontrol/marking_library.h"
 #include "render/pagecontrol/security_marking.h"
+#include "render/pclxl/raster_image.h"
 
 namespace {
 
@@ -107,6 +109,44 @@ TEST_F(ColorJobTest, AutomaticColourSidesAreAnnouncedByWhatIsDrawn) {
     EXPECT_EQ(PageColors(job.stream), (std::vector<std::string>{"ZQPC=01", "ZQPC=03", "ZQPC=01"}));
 }
 
+TEST_F(ColorJobTest, ImagesDecideTheirSidesColour) {
+    g_items[270] = 0;  // automatic
+    ASSERT_EQ(StartDoc(), 0);
+    // A gray photograph, then the same with one red dot.
+    std::vector<BYTE> pixels(16 * 8 * 3);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<BYTE>(i / 3 * 2);
+    auto imagePage = [&](bool dot) {
+        std::vector<BYTE> bits = pixels;
+        if (dot) {
+            bits[3 * 37] = 0;
+            bits[3 * 37 + 1] = 0;
+            bits[3 * 37 + 2] = 255;  // blue, green, red
+        }
+        SURFOBJ so{};
+        so.sizlBitmap = SIZEL{16, 8};
+        so.iBitmapFormat = BMF_24BPP;
+        so.iType = STYPE_BITMAP;
+        so.pvBits = so.pvScan0 = bits.data();
+        so.lDelta = 16 * 3;
+        if ((pdev.page.pageState & kPageStateInitialised) == 0 && FirstPage() != 0) return -1;
+        if (StartLogicalPage(&pdev) != 0) return -1;
+        pdev.page.pageState |= kPageStateDrawingStarted;
+        ImageBlit blit;
+        blit.source = &so;
+        blit.width = 16;
+        blit.height = 8;
+        blit.destination = RECTL{0, 0, 160, 80};
+        blit.sourceCopy = true;
+        if (SendImage(&pdev, blit) != 1) return -1;
+        return EndLogicalPage(&pdev);
+    };
+    ASSERT_EQ(imagePage(false), 0);
+    ASSERT_EQ(imagePage(true), 0);
+    ASSERT_EQ(EndDoc(), 0);
+    const kelpxl::Job job = Spooled();
+    EXPECT_EQ(PageColors(job.stream), (std::vector<std::string>{"ZQPC=01", "ZQPC=03"}));
+}
+
 TEST_F(ColorJobTest, DetectionOnlyActsOnAnOpenUndecidedSide) {
     ASSERT_EQ(StartDoc(), 0);
     const BYTE red[3] = {0, 0, 255};
@@ -196,6 +236,14 @@ TEST_F(MarkingJobTest, WithoutTheLibraryTheJobPrintsUnmarked) {
     const auto outline = Outline(job.stream);
     EXPECT_EQ(std::count(outline.begin(), outline.end(), "BeginPage"), 2);
     EXPECT_NE(job.leadingText.find("@PJL JOB"), std::string::npos);
+    EXPECT_EQ(SpoolFiles(), 1u);
+}
+
+TEST_F(MarkingJobTest, TheLoaderFindingNoLibraryPrintsUnmarked) {
+    SetSecurityMarkingLibrary(FrameworkMarkingLibrary());
+    ASSERT_EQ(PrintMarked(2), 0);
+    const auto outline = Outline(Spooled().stream);
+    EXPECT_EQ(std::count(outline.begin(), outline.end(), "BeginPage"), 2);
     EXPECT_EQ(SpoolFiles(), 1u);
 }
 

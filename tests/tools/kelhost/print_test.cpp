@@ -270,12 +270,13 @@ TEST_F(PrintCommandTest, BadInputNamesTheLineAndLeavesNoJob) {
 }
 
 TEST_F(PrintCommandTest, CallThePrinterRefusesAbortsTheJob) {
-    // Bitmaps have no drawing code in the plug-in yet: the call fails, and
-    // the job that had begun leaves the spooler.
+    // A bitmap stretched wider than an image of the job can be is refused
+    // by the plug-in: the call fails, and the job that had begun leaves the
+    // spooler.
     const std::string sample = std::string(KEL_SOURCE_DIR) + "/samples/documents/checker.bmp";
     fs::copy_file(sample, dir_ + "/checker.bmp");
     const std::string file =
-        Script("bitmap.kds", "page\nline 0 0 50 50\nbitmap checker.bmp 10 10\n");
+        Script("bitmap.kds", "page\nline 0 0 50 50\nbitmap checker.bmp 10 10 65536 20\n");
     ProcessResult r = Kelhost({"print", kPrinter, file});
     EXPECT_EQ(r.exitCode, 1) << Said(r);
     EXPECT_NE(r.err.find("line 3: bitmap failed"), std::string::npos) << Said(r);

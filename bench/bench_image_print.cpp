@@ -1,0 +1,242 @@
+// Images and many small shapes through the whole print road: `kelhost
+// print` of a 600 dpi A4 photograph given as a JPEG document (decoded,
+// drawn through the printer's device context, the graphics engine and the
+// render plug-in into a spooler job), and of a page of 10,000 small filled
+// shapes.  Counters: seconds a page, bytes a page and, for the photograph,
+// the page's bytes against the same pixels compressed by cjpeg at the JPEG
+// quality of the job's bands (by the JPEG library in this process when
+// cjpeg is not installed).
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// The platform's TRUE and FALSE come first: the JPEG library's
+// configuration header defines them only where they are not defined yet.
+#include "platform/types.h"
+
+#include <jpeglib.h>
+
+namespace {
+
+const char kPrinter[] = "Larkfield LC-450";
+constexpr int kWidth = 4960;  // A4 at 600 dpi
+constexpr int kHeight = 7016;
+constexpr int kBandQuality = 83;  // the quality of the job's JPEG bands
+
+int RunKelhost(const std::string& root, const std::vector<std::string>& args, std::string* out) {
+    const std::string outFile = root + "/bench.out";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<std::string> all = {KEL_KELHOST_PATH, "--root", root};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (!freopen(outFile.c_str(), "w", stdout)) _exit(127);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    if (pid < 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    std::ifstream in(outFile);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (out != nullptr) *out = text.str();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+}
+
+// A photograph-like picture: smooth colour fields, a few edges and a
+// little grain, red, green, blue.
+std::vector<unsigned char> Photograph() {
+    std::vector<unsigned char> rgb(static_cast<size_t>(kWidth) * kHeight * 3);
+    unsigned seed = 12345;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            seed = seed * 1103515245 + 12345;
+            const int grain = static_cast<int>((seed >> 16) & 7) - 4;
+            const double u = x / static_cast<double>(kWidth), v = y / static_cast<double>(kHeight);
+            const bool sky = v < 0.4 + 0.05 * std::sin(u * 12);
+            const double r = sky ? 90 + 60 * v : 120 + 80 * std::sin(u * 9 + v * 4);
+            const double g = sky ? 140 + 50 * v : 110 + 60 * std::cos(u * 5 - v * 7);
+            const double b = sky ? 220 - 40 * v : 60 + 40 * std::sin(u * 17);
+            unsigned char* p = rgb.data() + (static_cast<size_t>(y) * kWidth + x) * 3;
+            p[0] = static_cast<unsigned char>(std::clamp(r + grain, 0.0, 255.0));
+            p[1] = static_cast<unsigned char>(std::clamp(g + grain, 0.0, 255.0));
+            p[2] = static_cast<unsigned char>(std::clamp(b + grain, 0.0, 255.0));
+        }
+    return rgb;
+}
+
+// Compresses RGB rows with the JPEG library; the stream's size.
+size_t WriteJpeg(const std::vector<unsigned char>& rgb, int quality, const std::string& path) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr error{};
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char* memory = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &memory, &size);
+    info.image_width = kWidth;
+    info.image_height = kHeight;
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<unsigned char*>(rgb.data()) +
+                       static_cast<size_t>(info.next_scanline) * kWidth * 3;
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    if (!path.empty()) {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(memory), static_cast<std::streamsize>(size));
+    }
+    jpeg_destroy_compress(&info);
+    std::free(memory);
+    return size;
+}
+
+// The pixels the driver is given: the JPEG document decoded again.
+std::vector<unsigned char> Decode(const std::string& path) {
+    std::vector<unsigned char> rgb;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return rgb;
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr error{};
+    info.err = jpeg_std_error(&error);
+    jpeg_create_decompress(&info);
+    jpeg_stdio_src(&info, file);
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&info);
+    rgb.resize(static_cast<size_t>(info.output_width) * info.output_height * 3);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row =
+            rgb.data() + static_cast<size_t>(info.output_scanline) * info.output_width * 3;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    std::fclose(file);
+    return rgb;
+}
+
+struct Machine {
+    std::string root;
+    std::string photo;
+    double referenceBytes = 0;
+    bool referenceByCjpeg = false;
+    Machine() {
+        std::string pattern = "/tmp/kel-bench-image-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr) std::abort();
+        root = pattern;
+        if (RunKelhost(root, {"install", "--model", std::string(KEL_BUILT_MODELS_DIR) + "/lc450"},
+                       nullptr) != 0) {
+            std::fprintf(stderr, "benchmark: installing the sample printer failed\n");
+            std::abort();
+        }
+        photo = root + "/photo.jpg";
+        WriteJpeg(Photograph(), 95, photo);
+        // The reference: the decoded pixels at the bands' quality.
+        const std::vector<unsigned char> pixels = Decode(photo);
+        const std::string ppm = root + "/photo.ppm", ref = root + "/reference.jpg";
+        {
+            std::ofstream out(ppm, std::ios::binary);
+            out << "P6\n" << kWidth << " " << kHeight << "\n255\n";
+            out.write(reinterpret_cast<const char*>(pixels.data()),
+                      static_cast<std::streamsize>(pixels.size()));
+        }
+        const std::string command = "cjpeg -quality " + std::to_string(kBandQuality) + " '" + ppm +
+                                    "' > '" + ref + "' 2>/dev/null";
+        if (std::system(command.c_str()) == 0) {
+            std::ifstream in(ref, std::ios::binary | std::ios::ate);
+            referenceBytes = static_cast<double>(in.tellg());
+            referenceByCjpeg = referenceBytes > 0;
+        }
+        if (!referenceByCjpeg)
+            referenceBytes = static_cast<double>(WriteJpeg(pixels, kBandQuality, ""));
+    }
+    ~Machine() {
+        const std::string command = "rm -rf '" + root + "'";
+        if (std::system(command.c_str()) != 0)
+            std::fprintf(stderr, "cannot remove %s\n", root.c_str());
+    }
+};
+
+Machine& TheMachine() {
+    static Machine machine;
+    return machine;
+}
+
+double BytesOf(const std::string& json) {
+    const size_t at = json.find("\"bytes\": ");
+    return at == std::string::npos ? 0 : std::stod(json.substr(at + 9));
+}
+
+void PrintPage(benchmark::State& state, const std::string& file, double* bytes) {
+    Machine& machine = TheMachine();
+    double seconds = 0;
+    for (auto _ : state) {
+        std::string out;
+        const auto start = std::chrono::steady_clock::now();
+        const int exit = RunKelhost(machine.root, {"print", kPrinter, file, "--json"}, &out);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (exit != 0) {
+            state.SkipWithError("kelhost print failed");
+            return;
+        }
+        *bytes = BytesOf(out);
+    }
+    state.counters["s_per_page"] = seconds / static_cast<double>(state.iterations());
+    state.counters["bytes_per_page"] = *bytes;
+}
+
+void BM_PhotographPage(benchmark::State& state) {
+    Machine& machine = TheMachine();
+    double bytes = 0;
+    PrintPage(state, machine.photo, &bytes);
+    state.counters["reference_bytes"] = machine.referenceBytes;
+    state.counters["ratio_to_reference"] =
+        machine.referenceBytes > 0 ? bytes / machine.referenceBytes : 0;
+    state.counters["reference_is_cjpeg"] = machine.referenceByCjpeg ? 1 : 0;
+}
+
+void BM_TenThousandShapes(benchmark::State& state) {
+    Machine& machine = TheMachine();
+    const std::string file = machine.root + "/shapes.kds";
+    {
+        std::ofstream out(file);
+        out << "document Shapes\npage\npen 0 #000000 null\n";
+        for (int i = 0; i < 10000; ++i) {
+            const int x = 200 + (i % 100) * 45, y = 200 + (i / 100) * 65;
+            out << "brush solid #"
+                << (i % 3 == 0   ? "C00000"
+                    : i % 3 == 1 ? "00A000"
+                                 : "202020")
+                << "\n"
+                << (i % 2 == 0 ? "rectangle " : "ellipse ") << x << " " << y << " " << x + 30 << " "
+                << y + 40 << "\n";
+        }
+    }
+    double bytes = 0;
+    PrintPage(state, file, &bytes);
+}
+
+BENCHMARK(BM_PhotographPage)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TenThousandShapes)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

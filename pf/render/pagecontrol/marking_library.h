@@ -1,0 +1,49 @@
+// The engine's side of the conversation with the maker's security-marking
+// library at the end of a document: the job record that tells the library
+// who prints what, built in the library's fixed layout.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/types.h"
+
+namespace Zqpf {
+
+// The job record handed to the library: its size, a zero word, the
+// submission time (seconds since 1970, 64-bit), then the host address, user
+// name, computer name and document name as narrow text of the ANSI code
+// page, each with its terminating zero in a field of fixed size.
+constexpr size_t kMarkingJobRecordSize = 808;
+constexpr size_t kMarkingHostAt = 16, kMarkingHostSize = 16;
+constexpr size_t kMarkingUserAt = 32, kMarkingUserSize = 256;
+constexpr size_t kMarkingComputerAt = 288, kMarkingComputerSize = 260;
+constexpr size_t kMarkingDocumentAt = 548, kMarkingDocumentSize = 260;
+
+struct MarkingIdentity {
+    std::u16string hostAddress;
+    std::u16string userName;
+    std::u16string computerName;
+    std::u16string documentName;
+};
+
+// Builds the record for `now`.  A text longer than its field is cut at the
+// last whole character that fits, so that no two-byte character is split.
+// False when a text cannot be converted to the ANSI code page.
+bool BuildMarkingJobRecord(const MarkingIdentity& identity, LONGLONG now,
+                           std::vector<BYTE>* record);
+
+// Hands the record (made for the current time) to the library: 1, or -101
+// when a text cannot be converted or the library refuses it.
+int QsbSetJobInfo(void* handle, const MarkingIdentity& identity);
+
+// The marking library as the job end drives it, through the framework's
+// loader: installed and registered for the printer, a handle made for the
+// printer and model, the driver settings it asks for answered from the
+// job's settings, the job record passed with the settings once they are
+// found free of conflicts, and each marked output written by the library.
+// Put in place by InstallRenderEngine.
+struct SecurityMarkingLibrary;
+SecurityMarkingLibrary FrameworkMarkingLibrary();
+
+}  // namespace Zqpf
