@@ -567,7 +567,14 @@ void RemoveAllDownloadedFonts(RenderPDEV* pdev) {
 
 void EndPageDownloadedFonts(RenderPDEV* pdev) {
     if (pdev == nullptr) return;
-    if ((pdev->page.storeControl & kStoreActive) != 0) RemoveAllDownloadedFonts(pdev);
+    if ((pdev->page.storeControl & kStoreActive) == 0) return;
+    // The one-page store of automatic colour plays each page back once and
+    // in order, so what a page downloaded is still in the printer for the
+    // next.  Stores that play pages again or out of order (copies, posters,
+    // booklets) need each page to carry its own fonts.
+    const JobSettings& job = pdev->jobSettings;
+    if (job.storeForCopies == 0 && job.poster == 0 && job.booklet == 0) return;
+    RemoveAllDownloadedFonts(pdev);
 }
 
 void ForgetDownloadedFonts(RenderPDEV* pdev) {

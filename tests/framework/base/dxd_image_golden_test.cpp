@@ -33,10 +33,12 @@ std::string Digest(const std::vector<BYTE>& bytes) {
     return text;
 }
 
+// A frozen copy of the sample's description: the sample itself grows with
+// the driver, the compiled bytes of this copy must not change.
 TEST(DxdImageGolden, SampleModelCompilesToTheSameBytes) {
     TestMachine machine;
     const std::filesystem::path from =
-        std::filesystem::path(KEL_SOURCE_DIR) / "samples" / "models" / "lc450";
+        std::filesystem::path(KEL_SOURCE_DIR) / "tests" / "fixtures" / "dxd_golden" / "lc450";
     const std::filesystem::path to = std::filesystem::path(machine.root()) / "c" / "dxd";
     std::filesystem::create_directories(to);
     for (const auto& entry : std::filesystem::directory_iterator(from)) {

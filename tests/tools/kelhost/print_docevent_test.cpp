@@ -26,16 +26,6 @@ namespace {
 
 const std::string kPrinter = "Larkfield LC-450";
 
-const char kUserFeature[] = R"(
-*Feature: SecurePrintUserID
-{
-    *Name: "Secure print user"
-    *OEMDataType: OEMDM
-    *DataType: STR(32)
-    *DefaultOption: ""
-}
-)";
-
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -44,13 +34,7 @@ std::string ReadFile(const std::string& path) {
 class PrintDocEventTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        const fs::path model = fs::path(machine_.root()) / "model-with-user";
-        fs::create_directories(model);
-        for (const auto& entry : fs::directory_iterator(BuiltSampleModel()))
-            fs::copy_file(entry.path(), model / entry.path().filename(),
-                          fs::copy_options::overwrite_existing);
-        std::ofstream(model / "lc450kinds.dxdi", std::ios::app) << kUserFeature;
-        ProcessResult r = Kelhost({"install", "--model", model.string()});
+        ProcessResult r = Kelhost({"install", "--model", BuiltSampleModel()});
         ASSERT_EQ(r.exitCode, 0) << Said(r);
         // A sample job: it needs the hard disk.
         r = Kelhost({"set", kPrinter, "HardDisk=True", "JobType=SamplePrint"});

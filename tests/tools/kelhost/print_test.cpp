@@ -178,7 +178,9 @@ TEST_F(PrintCommandTest, AGeometricPenFollowsTheWorldTransform) {
 }
 
 TEST_F(PrintCommandTest, SamePenAndBrushGoOutOnce) {
-    std::string text = "pen 5 #102030\nbrush solid #C0C0C0\n";
+    // Both colours in one colour space: a change of colour space makes the
+    // printer take pen and brush again.
+    std::string text = "pen 5 #102030\nbrush solid #C0A080\n";
     for (int i = 0; i < 40; ++i) {
         const int x = 100 + 100 * (i % 10), y = 100 + 300 * (i / 10);
         text += "rectangle " + std::to_string(x) + " " + std::to_string(y) + " " +
