@@ -12,8 +12,8 @@
 #include "framework/devicemodel/data_mgr.h"
 #include "framework/devicemodel/device_model_mgr.h"
 #include "framework/devicemodel/feature_kinds.h"
-#include "ui/specialpages/sp_constraint_mgr.h"
 #include "ui/entry/ui_process_objects.h"
+#include "ui/specialpages/sp_constraint_mgr.h"
 
 namespace Zqpf {
 
