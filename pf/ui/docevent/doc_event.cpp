@@ -25,6 +25,7 @@
 #include "ui/docevent/render_escapes.h"
 #include "ui/docevent/settings_exchange_session.h"
 #include "ui/docevent/temp_docprop_files.h"
+#include "ui/entry/ui_process_objects.h"
 
 namespace Zqpf {
 
@@ -47,7 +48,8 @@ DWORD ReadLE32(const void* p) {
 // alive even if another thread replaces it; in the ordinary sequence of
 // events the map holds the only reference and removal destroys the state.
 struct StateMap {
-    CCriticalSection2 lock;
+    // The module's document-event lock, built at load.
+    CCriticalSection2& lock = UiDocEventLock();
     std::map<HANDLE, std::shared_ptr<CDocEvent>> states;
     DocEventStateFactory factory;
 };

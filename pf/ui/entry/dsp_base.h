@@ -22,6 +22,8 @@
 namespace Zqpf {
 
 class CCtrlBase;
+class CFinalSolutionsInfo;
+struct CFeatureOptionEntry;
 class CSystemUIInfo;
 class IDataMgr;
 
@@ -100,6 +102,12 @@ class CDspBase {
     // The option the administrator's side prescribes for the feature.
     bool GetAdministratorOption(const std::string& feature, std::string& option);
     void QueueJobTypeNotice();
+    // True when the list names a printer-property feature other than the
+    // internal ones ("pfsst_" features, "PDLKind").
+    bool HasPrinterPropertyFeature(const std::vector<CFeatureOptionEntry>& list);
+    // A feature of the refused answer is fixed by customisation and its
+    // conflict involves a printer-property feature.
+    bool LockedFeatureMeetsPrinterProperty(const CFinalSolutionsInfo& solutions);
     void CheckSecurePasscode();
     void CheckOutputPaperSize();
     void CheckTraySelection();

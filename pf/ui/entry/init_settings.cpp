@@ -13,6 +13,7 @@
 #include "framework/base/text_helpers.h"
 #include "framework/constraint/cst_info.h"
 #include "framework/constraint/cst_message.h"
+#include "framework/constraint/input_message.h"
 #include "framework/devicemodel/data_mgr.h"
 #include "framework/devicemodel/device_model_mgr.h"
 #include "framework/devicemodel/feature.h"
@@ -165,12 +166,48 @@ void CDspBase::RunOpenChecks(HWND window) {
     const bool accepted = m_data->CstCheckAndConfirm(nullptr, 0, "DocProp", "OPEN", &solutions);
     if (accepted || !solutions.IsWarning()) {
         WritePairs(m_data, solutions);
-    } else {
-        // A rule would change a feature the administrator locked: the
-        // locked features keep their values, nothing of the answer is set.
+    } else if (LockedFeatureMeetsPrinterProperty(solutions)) {
+        // A feature fixed by the site's customisation conflicts with a
+        // setting only the printer's properties can change: nothing on this
+        // sheet can resolve that, so the whole sheet becomes read-only.
+        CCstMessage_114 message(m_data, StringLibraries(m_data), m_parent);
+        message.Show();
+        m_info->SetPermission(false);
         return;
     }
+    // Otherwise the locked features keep their values and nothing of the
+    // refused answer is set.
     CheckSecurePasscode();
+}
+
+bool CDspBase::HasPrinterPropertyFeature(const std::vector<CFeatureOptionEntry>& list) {
+    for (const CFeatureOptionEntry& entry : list) {
+        if (entry.feature == "PDLKind" || entry.feature.rfind("pfsst_", 0) == 0) continue;
+        std::vector<std::string> type;
+        if (m_data->GetFeatureDDAttribute(entry.feature, "*Featuretype:", type) == S_OK &&
+            !type.empty() && type.front() == "PRINTER_PROPERTY")
+            return true;
+    }
+    return false;
+}
+
+bool CDspBase::LockedFeatureMeetsPrinterProperty(const CFinalSolutionsInfo& solutions) {
+    IDeviceModelMgr* manager = m_data->GetDeviceModelMgr();
+    if (manager == nullptr) return false;
+    CCustomizeInfo customize(manager);
+    const std::vector<CFeatureOptionEntry> pairs = solutions.GetList();
+    for (const CFeatureOptionEntry& pair : pairs) {
+        if (!customize.IsNotChange(pair.feature)) continue;
+        bool read = false;
+        const std::string current = Option(m_data, pair.feature, &read);
+        if (!read) continue;
+        CWhyCstInfo why;
+        m_data->CstResolve(nullptr, 0, pair.feature, current, &why);
+        if (HasPrinterPropertyFeature(why.GetCauses()) ||
+            HasPrinterPropertyFeature(why.GetSolutions()))
+            return true;
+    }
+    return false;
 }
 
 void CDspBase::QueueJobTypeNotice() {

@@ -121,11 +121,6 @@ LONG GetUiLiveObjectCount() { return g_liveObjects.load(); }
 LONG GetUiServerLockCount() { return g_serverLocks.load(); }
 LONG GetUiDelayedUnloadPending() { return g_unloadPending.load(); }
 
-std::mutex& UiDevModeLock() {
-    static std::mutex lock;
-    return lock;
-}
-
 void UiModuleAttach(HMODULE module) {
     OutputDebugStringW(u"UI Process attach.\n");
     g_module.store(module);
@@ -416,7 +411,8 @@ void IOemUI::CreateServices() {
 }
 
 HRESULT IOemUI::DevMode(DWORD mode, POEMDMPARAM param) {
-    std::lock_guard<std::mutex> guard(UiDevModeLock());
+    // Held for the whole call: the handler is made on first use.
+    CCriticalSectionLock guard(UiDevModeLock());
     // A request without its record has nothing to answer into.
     if (param == nullptr) return E_POINTER;
     if (!m_devmodeHandler && EnsureDevmodeHandler(param->hPrinter)) {

@@ -18,6 +18,7 @@
 #include "platform/library.h"
 #include "platform/printoem.h"
 #include "platform/types.h"
+#include "ui/entry/ui_process_objects.h"
 
 namespace Zqpf {
 
@@ -40,8 +41,6 @@ void SetUiCoreDriverKind(LONG kind);
 // Plug-in objects alive and LockServer balance.
 LONG GetUiLiveObjectCount();
 LONG GetUiServerLockCount();
-// Held for the whole of every DevMode call of the process.
-std::mutex& UiDevModeLock();
 
 // What the module entry does at load and unload.
 void UiModuleAttach(HMODULE module);

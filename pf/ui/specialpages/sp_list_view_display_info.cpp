@@ -12,15 +12,23 @@
 #include "framework/devicemodel/data_mgr.h"
 #include "framework/devicemodel/device_model_mgr.h"
 #include "framework/devicemodel/feature_kinds.h"
+#include "ui/entry/ui_process_objects.h"
 #include "ui/specialpages/sp_constraint_mgr.h"
 
 namespace Zqpf {
 
 namespace {
 
-// Guards the map's creation, its lookups and inserts.  A static object, so
-// it exists before the first caller and goes when the module unloads.
-CCriticalSection2 g_mapLock;
+// The map, emptied under the lock when the module unloads: every entry's
+// information object is deleted and its pointer cleared before the nodes go.
+struct SPListViewInfoMapHolder {
+    SPListViewInfoMap map;
+    ~SPListViewInfoMapHolder() {
+        CCriticalSectionLock lock(UiSPListViewLock());
+        for (auto& entry : map) entry.second.reset();
+        map.clear();
+    }
+};
 
 // Tenths of a millimetre to hundredths of an inch, rounded, sign kept.
 std::int64_t TenthsMmToHundredthsInch(LONG v) {
@@ -710,16 +718,18 @@ bool CSP_ListViewDisplayInfo::MoveSelectedDown() {
     return true;
 }
 
+// The map's creation, its lookups and inserts run under the module's
+// special-pages list-view lock.
 SPListViewInfoMap* GetSPListViewInfoMap() {
-    CCriticalSectionLock lock(g_mapLock);
+    CCriticalSectionLock lock(UiSPListViewLock());
     // Destroyed with the module, after the last caller.
-    static SPListViewInfoMap map;
-    return &map;
+    static SPListViewInfoMapHolder holder;
+    return &holder.map;
 }
 
 CSP_ListViewDisplayInfo* GetSPListViewDisplayInfo(SPListViewInfoMap* map, LONG key) {
     if (map == nullptr) return nullptr;
-    CCriticalSectionLock lock(g_mapLock);
+    CCriticalSectionLock lock(UiSPListViewLock());
     std::unique_ptr<CSP_ListViewDisplayInfo>& entry = (*map)[key];
     if (entry == nullptr) entry = std::make_unique<CSP_ListViewDisplayInfo>();
     return entry.get();
