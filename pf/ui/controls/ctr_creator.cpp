@@ -5,6 +5,7 @@
 
 #include "framework/devicemodel/data_mgr.h"
 #include "ui/controls/ctrl_button.h"
+#include "ui/controls/ctrl_combo.h"
 #include "ui/controls/ctrl_edit.h"
 #include "ui/controls/ctrl_radio.h"
 #include "ui/controls/ctrl_spin.h"
@@ -112,6 +113,10 @@ CCtrlBase* CCtrCreator::CreateByKind(const std::string& name, HWND dialog,
         case kKindStaticTextDescription:
             return new (std::nothrow)
                 CStaticTextDescription(m_info, m_data, dialog, name, display, 0);
+        case kKindComboBox:
+            return new (std::nothrow) CComboBox(m_info, m_data, dialog, name);
+        case kKindIconicComboBox:
+            return new (std::nothrow) CIconicComboBox(m_info, m_data, dialog, name);
         case kKindEditBox:
             return CreateEditBoxByInputType(name, dialog);
         case kKindRadioButtons:
@@ -128,9 +133,8 @@ CCtrlBase* CCtrCreator::CreateByKind(const std::string& name, HWND dialog,
         case kKindStaticControl:
             return new (std::nothrow) CStaticControl(m_info, m_data, dialog, name);
         default:
-            // Combo boxes, lists, bitmaps, icons, time pickers, sliders
-            // and trees get their
-            // generic classes with those classes; until then, and for the
+            // Lists, bitmaps, icons, time pickers, sliders and trees get
+            // their generic classes with those classes; until then, and for the
             // kinds that never make a control (menus, single radio buttons,
             // nodes, containers), none.
             return nullptr;
