@@ -7,6 +7,7 @@
 #include "ui/controls/ctrl_button.h"
 #include "ui/controls/ctrl_combo.h"
 #include "ui/controls/ctrl_edit.h"
+#include "ui/controls/ctrl_menu.h"
 #include "ui/controls/ctrl_radio.h"
 #include "ui/controls/ctrl_spin.h"
 #include "ui/featurecontrols/job_entries.h"
@@ -73,6 +74,37 @@ CCtrlBase* CCtrCreator::CreateCustomPaperSizeControls(const std::string& name, H
         return new (std::nothrow)
             CRadioButtons_Units(m_info, m_data, dialog, name, kTitleSuffixColon);
     return nullptr;
+}
+
+CMenuEntry* CCtrCreator::CreateMenu(HWND dialog, LONG kind, const std::string& name, WORD firstId) {
+    CMenuEntry* entry = nullptr;
+    if (kind == kKindMenu) {
+        entry = new (std::nothrow) CMenu(m_info, m_data, dialog, name, firstId);
+    } else if (kind == kKindMenuSeparator) {
+        entry = new (std::nothrow) CMenuSeparator(m_info, m_data, dialog, name, firstId);
+    } else if (kind == kKindMenuItem) {
+        std::string feature;
+        try {
+            if (m_data != nullptr) m_data->GetLayoutFeature(name, feature);
+        } catch (const std::invalid_argument&) {
+            feature.clear();
+        }
+        std::vector<std::string> action;
+        const bool hasAction = m_data != nullptr && !feature.empty() &&
+                               m_data->GetFeatureDDAttribute(feature, "*Action:", action) == S_OK;
+        if (hasAction) {
+            entry = new (std::nothrow) CMenuAction(m_info, m_data, dialog, name, firstId);
+        } else {
+            entry = new (std::nothrow) CMenuItems(m_info, m_data, dialog, name, firstId);
+        }
+        // An item whose whole feature the rules hide is left out.
+        if (entry != nullptr && entry->GetDisplayState() == kShowHidden) {
+            delete entry;
+            return nullptr;
+        }
+    }
+    if (entry != nullptr) entry->Build();
+    return entry;
 }
 
 CCtrlBase* CCtrCreator::CreateEditBoxByInputType(const std::string& name, HWND dialog) {
