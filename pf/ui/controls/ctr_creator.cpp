@@ -12,6 +12,7 @@
 #include "ui/controls/ctrl_spin.h"
 #include "ui/featurecontrols/job_entries.h"
 #include "ui/featurecontrols/separator_locations.h"
+#include "ui/tabs/paper_summary.h"
 
 namespace Zqpf {
 
@@ -28,7 +29,8 @@ CCtrlBase* CCtrCreator::CreateNamedControl(const std::string& name, HWND dialog,
                                            const std::string& display, void*) {
     using Builder = CCtrlBase* (CCtrCreator::*)(const std::string&, HWND, const std::string&);
     static const Builder kChain[] = {
-        &CCtrCreator::CreateStoredJobControls,        // step 2
+        &CCtrCreator::CreateStoredJobControls,  // step 2
+        &CCtrCreator::CreatePaperSummaryControls,
         &CCtrCreator::CreateSeparatorControls,        // step 4
         &CCtrCreator::CreateEMailControls,            // step 9
         &CCtrCreator::CreateCustomPaperSizeControls,  // step 26
@@ -45,6 +47,14 @@ CCtrlBase* CCtrCreator::CreateStoredJobControls(const std::string& name, HWND di
         return new (std::nothrow) CEditBox_MailBoxNumber(m_info, m_data, dialog, name);
     if (name == "EDT_D005_MailboxPassword")
         return new (std::nothrow) CEditBoxSBCS(m_info, m_data, dialog, name);
+    return nullptr;
+}
+
+CCtrlBase* CCtrCreator::CreatePaperSummaryControls(const std::string& name, HWND dialog,
+                                                   const std::string&) {
+    if (name == "EDT_T003_PaperSummary" || name == "EDT_D007_PaperSummary" ||
+        name == "EDT_D009_PaperSummary")
+        return new (std::nothrow) CEditBox_PaperSummary(m_info, m_data, dialog, name);
     return nullptr;
 }
 

@@ -68,6 +68,8 @@ class CCtrCreator {
     // The named builders of the chain, in its order.
     CCtrlBase* CreateStoredJobControls(const std::string& name, HWND dialog,
                                        const std::string& display);
+    CCtrlBase* CreatePaperSummaryControls(const std::string& name, HWND dialog,
+                                          const std::string& display);
     CCtrlBase* CreateSeparatorControls(const std::string& name, HWND dialog,
                                        const std::string& display);
     CCtrlBase* CreateEMailControls(const std::string& name, HWND dialog,
