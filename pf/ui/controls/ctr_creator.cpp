@@ -11,6 +11,7 @@
 #include "ui/controls/ctrl_radio.h"
 #include "ui/controls/ctrl_spin.h"
 #include "ui/featurecontrols/job_entries.h"
+#include "ui/featurecontrols/paper_size_combo.h"
 #include "ui/featurecontrols/separator_locations.h"
 #include "ui/tabs/paper_summary.h"
 
@@ -55,6 +56,8 @@ CCtrlBase* CCtrCreator::CreatePaperSummaryControls(const std::string& name, HWND
     if (name == "EDT_T003_PaperSummary" || name == "EDT_D007_PaperSummary" ||
         name == "EDT_D009_PaperSummary")
         return new (std::nothrow) CEditBox_PaperSummary(m_info, m_data, dialog, name);
+    if (name == "CMB_D007_PaperSize")
+        return new (std::nothrow) CComboBox_PaperSize(m_info, m_data, dialog, name);
     return nullptr;
 }
 

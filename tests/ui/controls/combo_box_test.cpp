@@ -9,7 +9,10 @@
 
 #include "platform/controls.h"
 #include "platform/msgbox.h"
+#include "ui/entry/dsp_base.h"
 #include "ui/entry/sheet_support.h"
+#include "ui/featurecontrols/paper_size_combo.h"
+#include "ui/featurecontrols/paper_size_zoom_info.h"
 
 namespace {
 
@@ -91,6 +94,37 @@ TEST_F(ComboFixture, ARefusedPickIsBackAfterTheListCloses) {
     EXPECT_FALSE(refusal.front().text.empty());
     EXPECT_EQ(grayText, Shown("OutputColor", "Gray"));
     EXPECT_EQ(shownAfter, grayText);
+}
+
+}  // namespace
+
+namespace {
+
+// The paper-size list binds its own display information, which fills the
+// custom-size row; on the sample it lists what the generic list lists.
+TEST_F(ComboFixture, PaperSizeListFillsLikeTheGenericOne) {
+    std::vector<std::u16string> generic;
+    std::vector<std::u16string> own;
+    bool custom = false;
+    pfui::Queue("paper", [&] { pfui::SheetTab(pfui::CurrentSheet(), 1); });
+    pfui::Queue("lists", [&] {
+        HWND combo = Control("CMB_T003_PaperSize");
+        ASSERT_NE(combo, nullptr);
+        generic = pfui::Items(combo);
+        HWND page = GetParent(combo);
+        Zqpf::CComboBox_PaperSize list(nullptr, &Object()->GetDataMgr(), page,
+                                       "CMB_T003_PaperSize");
+        ASSERT_TRUE(list.Initialize(nullptr));
+        custom = dynamic_cast<Zqpf::CDspInfo_PaperSize*>(list.GetDspInfo()) != nullptr;
+        Zqpf::CMsgInfo none(0, 0, 0, page);
+        list.Refresh(none);
+        own = pfui::Items(combo);
+        pfui::SheetCancel();
+    });
+    RunSheet();
+    EXPECT_TRUE(custom);
+    EXPECT_FALSE(generic.empty());
+    EXPECT_EQ(own, generic);
 }
 
 }  // namespace
