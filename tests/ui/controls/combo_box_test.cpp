@@ -128,3 +128,46 @@ TEST_F(ComboFixture, PaperSizeListFillsLikeTheGenericOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// Drawing requests the list cannot answer are refused, never read past the
+// options: a row before the first, past the last, or an action that is no
+// drawing.  A real row draws its text.
+TEST_F(ComboFixture, OwnerDrawRefusesRowsItDoesNotHave) {
+    std::vector<int> answers;
+    pfui::Queue("draw", [&] {
+        HWND combo = Control("CMB_T013_Resolution");
+        ASSERT_NE(combo, nullptr);
+        HWND page = GetParent(combo);
+        Zqpf::CComboBox list(nullptr, &Object()->GetDataMgr(), page, "CMB_T013_Resolution");
+        ASSERT_TRUE(list.Initialize(nullptr));
+        Zqpf::CMsgInfo none(0, 0, 0, page);
+        list.Refresh(none);
+        HDC dc = GetDC(combo);
+        const struct {
+            UINT item;
+            UINT action;
+        } cases[] = {{0, ODA_DRAWENTIRE},
+                     {static_cast<UINT>(-1), ODA_DRAWENTIRE},
+                     {9999, ODA_SELECT},
+                     {1, ODA_FOCUS}};
+        for (const auto& c : cases) {
+            DRAWITEMSTRUCT item{};
+            item.CtlType = ODT_COMBOBOX;
+            item.itemID = c.item;
+            item.itemAction = c.action;
+            item.itemState = ODS_SELECTED;
+            item.hwndItem = combo;
+            item.hDC = dc;
+            item.rcItem = RECT{0, 0, 200, 16};
+            answers.push_back(list.OnDrawItem(reinterpret_cast<LPARAM>(&item)));
+        }
+        ReleaseDC(combo, dc);
+        pfui::SheetCancel();
+    });
+    RunSheet();
+    EXPECT_EQ(answers, (std::vector<int>{1, 0, 0, 0}));
+}
+
+}  // namespace
