@@ -5,11 +5,15 @@
 
 #include "framework/devicemodel/data_mgr.h"
 #include "ui/controls/ctrl_button.h"
+#include "ui/controls/ctrl_combo.h"
 #include "ui/controls/ctrl_edit.h"
+#include "ui/controls/ctrl_menu.h"
 #include "ui/controls/ctrl_radio.h"
 #include "ui/controls/ctrl_spin.h"
 #include "ui/featurecontrols/job_entries.h"
+#include "ui/featurecontrols/paper_size_combo.h"
 #include "ui/featurecontrols/separator_locations.h"
+#include "ui/tabs/paper_summary.h"
 
 namespace Zqpf {
 
@@ -26,7 +30,8 @@ CCtrlBase* CCtrCreator::CreateNamedControl(const std::string& name, HWND dialog,
                                            const std::string& display, void*) {
     using Builder = CCtrlBase* (CCtrCreator::*)(const std::string&, HWND, const std::string&);
     static const Builder kChain[] = {
-        &CCtrCreator::CreateStoredJobControls,        // step 2
+        &CCtrCreator::CreateStoredJobControls,  // step 2
+        &CCtrCreator::CreatePaperSummaryControls,
         &CCtrCreator::CreateSeparatorControls,        // step 4
         &CCtrCreator::CreateEMailControls,            // step 9
         &CCtrCreator::CreateCustomPaperSizeControls,  // step 26
@@ -43,6 +48,16 @@ CCtrlBase* CCtrCreator::CreateStoredJobControls(const std::string& name, HWND di
         return new (std::nothrow) CEditBox_MailBoxNumber(m_info, m_data, dialog, name);
     if (name == "EDT_D005_MailboxPassword")
         return new (std::nothrow) CEditBoxSBCS(m_info, m_data, dialog, name);
+    return nullptr;
+}
+
+CCtrlBase* CCtrCreator::CreatePaperSummaryControls(const std::string& name, HWND dialog,
+                                                   const std::string&) {
+    if (name == "EDT_T003_PaperSummary" || name == "EDT_D007_PaperSummary" ||
+        name == "EDT_D009_PaperSummary")
+        return new (std::nothrow) CEditBox_PaperSummary(m_info, m_data, dialog, name);
+    if (name == "CMB_D007_PaperSize")
+        return new (std::nothrow) CComboBox_PaperSize(m_info, m_data, dialog, name);
     return nullptr;
 }
 
@@ -72,6 +87,37 @@ CCtrlBase* CCtrCreator::CreateCustomPaperSizeControls(const std::string& name, H
         return new (std::nothrow)
             CRadioButtons_Units(m_info, m_data, dialog, name, kTitleSuffixColon);
     return nullptr;
+}
+
+CMenuEntry* CCtrCreator::CreateMenu(HWND dialog, LONG kind, const std::string& name, WORD firstId) {
+    CMenuEntry* entry = nullptr;
+    if (kind == kKindMenu) {
+        entry = new (std::nothrow) CMenu(m_info, m_data, dialog, name, firstId);
+    } else if (kind == kKindMenuSeparator) {
+        entry = new (std::nothrow) CMenuSeparator(m_info, m_data, dialog, name, firstId);
+    } else if (kind == kKindMenuItem) {
+        std::string feature;
+        try {
+            if (m_data != nullptr) m_data->GetLayoutFeature(name, feature);
+        } catch (const std::invalid_argument&) {
+            feature.clear();
+        }
+        std::vector<std::string> action;
+        const bool hasAction = m_data != nullptr && !feature.empty() &&
+                               m_data->GetFeatureDDAttribute(feature, "*Action:", action) == S_OK;
+        if (hasAction) {
+            entry = new (std::nothrow) CMenuAction(m_info, m_data, dialog, name, firstId);
+        } else {
+            entry = new (std::nothrow) CMenuItems(m_info, m_data, dialog, name, firstId);
+        }
+        // An item whose whole feature the rules hide is left out.
+        if (entry != nullptr && entry->GetDisplayState() == kShowHidden) {
+            delete entry;
+            return nullptr;
+        }
+    }
+    if (entry != nullptr) entry->Build();
+    return entry;
 }
 
 CCtrlBase* CCtrCreator::CreateEditBoxByInputType(const std::string& name, HWND dialog) {
@@ -112,6 +158,10 @@ CCtrlBase* CCtrCreator::CreateByKind(const std::string& name, HWND dialog,
         case kKindStaticTextDescription:
             return new (std::nothrow)
                 CStaticTextDescription(m_info, m_data, dialog, name, display, 0);
+        case kKindComboBox:
+            return new (std::nothrow) CComboBox(m_info, m_data, dialog, name);
+        case kKindIconicComboBox:
+            return new (std::nothrow) CIconicComboBox(m_info, m_data, dialog, name);
         case kKindEditBox:
             return CreateEditBoxByInputType(name, dialog);
         case kKindRadioButtons:
@@ -128,9 +178,8 @@ CCtrlBase* CCtrCreator::CreateByKind(const std::string& name, HWND dialog,
         case kKindStaticControl:
             return new (std::nothrow) CStaticControl(m_info, m_data, dialog, name);
         default:
-            // Combo boxes, lists, bitmaps, icons, time pickers, sliders
-            // and trees get their
-            // generic classes with those classes; until then, and for the
+            // Lists, bitmaps, icons, time pickers, sliders and trees get
+            // their generic classes with those classes; until then, and for the
             // kinds that never make a control (menus, single radio buttons,
             // nodes, containers), none.
             return nullptr;

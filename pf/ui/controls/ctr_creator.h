@@ -15,6 +15,7 @@
 namespace Zqpf {
 
 class CCtrlBase;
+class CMenuEntry;
 class CSystemUIInfo;
 class IDataMgr;
 
@@ -34,6 +35,9 @@ constexpr LONG kKindRadioButtonsWithGroup = 16;
 constexpr LONG kKindRadioButton = 17;
 constexpr LONG kKindCheckBox = 18;
 constexpr LONG kKindSpinEditBox = 19;
+constexpr LONG kKindMenu = 26;
+constexpr LONG kKindMenuItem = 27;
+constexpr LONG kKindMenuSeparator = 28;
 constexpr LONG kKindStaticControl = 32;
 
 class CCtrCreator {
@@ -51,6 +55,11 @@ class CCtrCreator {
     CCtrlBase* CreateNamedControl(const std::string& name, HWND dialog, const std::string& display,
                                   void* context);
 
+    // A built menu entry for a layout element of a menu (a submenu, an
+    // item or a separator), numbered from `firstId`; none for other kinds,
+    // for an item whose feature the rules hide, or when it cannot be made.
+    virtual CMenuEntry* CreateMenu(HWND dialog, LONG kind, const std::string& name, WORD firstId);
+
     // The generic edit box chosen by the feature's "*InputType:" ("Text" or
     // "Integer"); none for any other or none.
     CCtrlBase* CreateEditBoxByInputType(const std::string& name, HWND dialog);
@@ -59,6 +68,8 @@ class CCtrCreator {
     // The named builders of the chain, in its order.
     CCtrlBase* CreateStoredJobControls(const std::string& name, HWND dialog,
                                        const std::string& display);
+    CCtrlBase* CreatePaperSummaryControls(const std::string& name, HWND dialog,
+                                          const std::string& display);
     CCtrlBase* CreateSeparatorControls(const std::string& name, HWND dialog,
                                        const std::string& display);
     CCtrlBase* CreateEMailControls(const std::string& name, HWND dialog,

@@ -14,6 +14,7 @@
 #include "platform/gdi_draw.h"
 #include "platform/htmlhelp.h"
 #include "platform/logfont.h"
+#include "ui/controls/ctrl_menu.h"
 #include "ui/controls/tool_tip.h"
 #include "ui/docevent/system_ui_info.h"
 #include "ui/entry/dsp_base.h"
@@ -341,7 +342,14 @@ int CCtrlBase::OnHelp(CMsgInfo& message) {
 
 // The context menu of help topics belongs to the menu classes; until they
 // are there a right click shows nothing.
-int CCtrlBase::OnContextMenu(CMsgInfo&) { return 0; }
+int CCtrlBase::OnContextMenu(CMsgInfo& message) {
+    const std::string topic = GetHelpTopic(message);
+    if (topic.empty()) return 0;
+    CContextMenu menu(m_info, m_data, m_dialog, "MN_ContextMenu", topic);
+    menu.CreateEntries();
+    const POINT point{GET_X_LPARAM(message.GetLParam()), GET_Y_LPARAM(message.GetLParam())};
+    return menu.TrackAndDispatch(point) ? 1 : 0;
+}
 
 bool CCtrlBase::GetAction(std::string& action) {
     if (m_data == nullptr) return true;

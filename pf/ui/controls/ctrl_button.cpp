@@ -10,6 +10,8 @@
 #include "platform/dialog.h"
 #include "platform/gdi_draw.h"
 #include "platform/library.h"
+#include "ui/controls/ctr_creator.h"
+#include "ui/controls/ctrl_menu.h"
 #include "ui/docevent/system_ui_info.h"
 #include "ui/entry/dsp_base.h"
 #include "ui/entry/dsp_creator.h"
@@ -92,9 +94,13 @@ LONG CButton::LimitStateByAccess(LONG state) {
     return CCtrlBase::LimitStateByAccess(state);
 }
 
-// The drop-down menus come with the menu classes; until then a button whose
-// action opens a menu shows nothing.
-void CButton::OpenMenu(const std::string&) {}
+// The menu is built anew at every opening, so it shows the current option
+// and the rules' states; one that cannot be built shows nothing.
+void CButton::OpenMenu(const std::string& name) {
+    CCtrCreator creator(m_info, m_data);
+    std::unique_ptr<CMenuEntry> entry(creator.CreateMenu(m_dialog, kKindMenu, name, 1));
+    if (auto* menu = dynamic_cast<CMenu*>(entry.get())) menu->ShowBelow(m_window);
+}
 
 void CButton::OpenDialogAction(const std::string& name) {
     CDspCreator creator;

@@ -14,6 +14,8 @@
 #include "platform/dialog.h"
 #include "platform/gdi.h"
 #include "platform/gdi_draw.h"
+#include "ui/controls/ctr_creator.h"
+#include "ui/controls/ctrl_menu.h"
 #include "ui/controls/tool_tip.h"
 #include "ui/entry/dsp_base.h"
 #include "ui/entry/dsp_info.h"
@@ -436,10 +438,13 @@ int CEditBox_Summary::OnCommand(CMsgInfo& message) {
 }
 
 bool CEditBox_Summary::ShowMenu(const std::string& menu) {
-    // Menus are built by the control factory's menu half, which this
-    // program does not have yet: no menu opens.
-    (void)menu;
-    return false;
+    if (menu.empty()) return false;
+    CCtrCreator creator(m_info, m_data);
+    std::unique_ptr<CMenuEntry> entry(creator.CreateMenu(m_dialog, kKindMenu, menu, 1));
+    auto* built = dynamic_cast<CMenu*>(entry.get());
+    if (built == nullptr) return false;
+    built->ShowBelow(m_window);
+    return true;
 }
 
 INT_PTR CEditBox_Summary::OnCtlColorStatic(CMsgInfo& message) {

@@ -109,11 +109,12 @@ TEST_F(UiCommandTest, BadScriptsNameTheLine) {
     EXPECT_EQ(control.exitCode, 1) << Said(control);
     EXPECT_NE(control.err.find("CHK_T013_NoSuchBox"), std::string::npos) << control.err;
 
-    // A row that a combo box does not have is refused by name.
+    // A row that a combo box does not have is refused by name (the duplex
+    // box is disabled while no duplex unit is installed).
     ProcessResult row = Kelhost(
-        {"ui", kPrinter, "document", "--script", Script("select CMB_T013_Duplex 5\ncancel\n")});
+        {"ui", kPrinter, "document", "--script", Script("select CMB_T013_Resolution 5\ncancel\n")});
     EXPECT_EQ(row.exitCode, 1) << Said(row);
-    EXPECT_NE(row.err.find("CMB_T013_Duplex"), std::string::npos) << row.err;
+    EXPECT_NE(row.err.find("CMB_T013_Resolution"), std::string::npos) << row.err;
     EXPECT_NE(row.err.find("no row 5"), std::string::npos) << row.err;
 
     // A failed line that sets a text names the line, never the text.

@@ -39,13 +39,15 @@ TEST_F(SheetFixture, SummaryBoxPassesTheFocusOnAndSwallowsTheRightButton) {
         box.OnActivate(activate);
         // The focus goes on to the next tab stop; the box's menu is asked for.
         SetFocus(edit);
+        pfui::DismissMenu();
         CMsgInfo focus(WM_COMMAND, MAKEWPARAM(1702, EN_SETFOCUS), reinterpret_cast<LPARAM>(edit),
                        page);
         EXPECT_EQ(box.OnCommand(focus), 1);
         EXPECT_EQ(GetFocus(), Control("BTN_T004_SecurePrint"));
         EXPECT_EQ(box.asked, 1);
-        // No menus are built yet: nothing opens, no refresh is posted.
-        EXPECT_FALSE(focus.IsRefreshPosted());
+        // The menu opened (and was dismissed): the page refreshes after it.
+        EXPECT_EQ(pfui::LastMenu().empty(), false);
+        EXPECT_TRUE(focus.IsRefreshPosted());
         // The right button and the context menu stop at the box.
         EXPECT_EQ(SendMessageW(edit, WM_RBUTTONDOWN, 0, 0), 1);
         EXPECT_EQ(SendMessageW(edit, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(edit), 0), 1);
