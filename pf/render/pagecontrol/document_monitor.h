@@ -14,6 +14,7 @@
 namespace Zqpf {
 
 class IDocMonClient;
+struct RenderPDEV;
 
 // Result codes of RegisterDocumentMonitorJob.
 constexpr WORD kMonitorRegistered = 1;
@@ -71,5 +72,24 @@ WORD RegisterDocumentMonitorJobAt(DocumentMonitorJob* job, std::string* combined
 // Seconds from `secondsOfDay` to hour:minute later today, or on the next
 // day when that time has come already (also when it is now).
 DWORD MonitorDelaySeconds(long secondsOfDay, BYTE hour, BYTE minute);
+
+// What the document's start told of the job; an empty printer or port name
+// is taken from the spooler's printer information.
+struct MonitorDocumentInfo {
+    std::u16string printerName;
+    std::u16string portName;
+    std::u16string documentName;
+    std::u16string userName;
+};
+
+// Builds the job's description from the document and the job's settings
+// (print type 334: fax with the hand-over file of item 1799, overlay form,
+// secure, sample and delayed print with the output bin's name) and
+// registers it.  False, with nothing registered, when a text cannot be had,
+// the fax hand-over file cannot be read, or the monitor refuses.  Mailbox
+// jobs are not registered.
+bool BuildMonitorJobRecord(const MonitorDocumentInfo& document, RenderPDEV* pdev,
+                           DocumentMonitorJob* job, std::string* combinedId = nullptr,
+                           IDocMonClient* client = nullptr);
 
 }  // namespace Zqpf

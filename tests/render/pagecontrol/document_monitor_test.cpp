@@ -10,7 +10,17 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "../frontend/fake_settings.h"
 #include "framework/jobcontrol/doc_mon_client.h"
+#include "render/frontend/device_item_catalogue.h"
+#include "render/frontend/device_item_seam.h"
+#include "render/frontend/device_items.h"
+#include "render/frontend/render_pdev.h"
+#include "support/test_machine.h"
 
 using namespace Zqpf;
 
@@ -231,6 +241,142 @@ TEST(DocumentMonitorTest, RefusalsLeaveNoConnectionOpen) {
     absent.handle = 0;
     std::string id;
     EXPECT_EQ(RegisterDocumentMonitorJobAt(&job, &id, PrintJob(), &absent, 0, 0), kMonitorFailed);
+}
+
+// ---- The job's description from its settings ---------------------------------
+
+std::map<WORD, LONG> g_items;
+std::map<WORD, std::u16string> g_texts;
+
+DWORD FakeQuery(WORD id, RenderPDEV*, WORD* type, DWORD* length, void* slot) {
+    const auto text = g_texts.find(id);
+    if (text != g_texts.end()) {
+        const char16_t* pointer = text->second.c_str();
+        std::memcpy(slot, &pointer, sizeof pointer);
+        *type = kItemTypeText;
+        *length = 0;
+        return kDeviceItemOk;
+    }
+    const auto it = g_items.find(id);
+    if (it == g_items.end()) return kDeviceItemNotAvailable;
+    const DWORD value = static_cast<DWORD>(it->second);
+    std::memcpy(slot, &value, 4);
+    if (*length == 0) *length = 4;
+    return kDeviceItemOk;
+}
+
+class MonitorRecordTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        g_items.clear();
+        g_texts.clear();
+        SetQueryDeviceItemFunction(&FakeQuery);
+        owner_.manager = &settings_;
+        pdev_.owner = &owner_;
+        document_ = {u"Office LC", u"IP_10.0.0.5", u"Minutes", u"bob"};
+    }
+    void TearDown() override { SetQueryDeviceItemFunction(&QueryDeviceItem); }
+    bool Build() { return BuildMonitorJobRecord(document_, &pdev_, &job_, &id_, &monitor_); }
+    DWORD JobWord(size_t at) const { return Dword(monitor_.received, kJob + at); }
+    std::string JobText(size_t at, size_t field) const {
+        return Text(monitor_.received, kJob + at, field);
+    }
+
+    TestMachine machine_;
+    rendertest::FakeSettings settings_;
+    rendertest::FakeOwner owner_;
+    RenderPDEV pdev_;
+    MonitorDocumentInfo document_;
+    FakeMonitor monitor_;
+    DocumentMonitorJob job_;
+    std::string id_;
+};
+
+TEST_F(MonitorRecordTest, PrintTypesGiveTheirKindsTextsAndUser) {
+    struct Case {
+        const char* what;
+        std::map<WORD, LONG> items;
+        std::map<WORD, std::u16string> texts;
+        DWORD kind;
+        std::string text, user;
+        DWORD staple;
+    } cases[] = {
+        {"normal", {}, {}, 0, "", "bob", 0},
+        {"secure, stapled, login user",
+         {{334, 1}, {326, 2}, {5127, 4}},
+         {{5121, u"login"}},
+         3,
+         "",
+         "login",
+         1},
+        {"sample, card user", {{334, 2}, {5127, 6}}, {{5150, u"card"}}, 4, "", "card", 0},
+        {"overlay form", {{334, 1}, {336, 1}}, {{338, u"Letterhead"}}, 8, "Letterhead", "bob", 0},
+        {"unknown print type", {{334, 7}}, {}, 0, "", "bob", 0},
+    };
+    for (const Case& c : cases) {
+        g_items = c.items;
+        g_texts = c.texts;
+        monitor_ = FakeMonitor{};
+        ASSERT_TRUE(Build()) << c.what;
+        EXPECT_EQ(JobWord(4), c.kind) << c.what;
+        EXPECT_EQ(JobText(732, 80), c.text) << c.what;
+        EXPECT_EQ(JobWord(660), c.staple) << c.what;
+        EXPECT_EQ(Text(monitor_.received, 532, 64), c.user) << c.what;
+        EXPECT_EQ(Text(monitor_.received, 276, 256), "Office LC") << c.what;
+        EXPECT_EQ(JobText(336, 260), "Minutes") << c.what;
+        EXPECT_EQ(id_, "CL7.J42") << c.what;
+    }
+}
+
+TEST_F(MonitorRecordTest, DelayedPrintCarriesTheDelayToItsTime) {
+    g_items = {{334, 4}, {451, 9}, {452, 30}};
+    ASSERT_TRUE(Build());
+    EXPECT_EQ(JobWord(4), 5u);
+    EXPECT_GE(JobWord(664), 1u);
+    EXPECT_LE(JobWord(664), 86400u);
+}
+
+TEST_F(MonitorRecordTest, FaxReadsItsHandOverFileOnce) {
+    namespace fs = std::filesystem;
+    const fs::path path = fs::path(machine_.root()) / "c" / "Fax" / "job1.mk";
+    fs::create_directories(path.parent_path());
+    std::string bytes(64, '\0');
+    bytes.replace(0, 8, "555-0100");
+    bytes.replace(32, 32, std::string(32, 'n'));  // no zero: cut to its field
+    std::ofstream(path, std::ios::binary) << bytes;
+    g_items = {{334, 5}, {1800, 1}};
+    g_texts = {{1799, u"C:\\Fax\\job1"}};
+    ASSERT_TRUE(Build());
+    EXPECT_EQ(JobWord(4), 6u);
+    EXPECT_EQ(JobText(596, 32), "555-0100");
+    EXPECT_EQ(JobText(628, 32), std::string(31, 'n'));
+    EXPECT_EQ(JobText(732, 80), "");
+    EXPECT_FALSE(fs::exists(path));
+
+    // Read once: a second job finds no file and is not registered.
+    monitor_ = FakeMonitor{};
+    EXPECT_FALSE(Build());
+    EXPECT_EQ(monitor_.initialized, 0);
+}
+
+TEST_F(MonitorRecordTest, UnregisteredJobsLeaveNothingOpen) {
+    // A short hand-over file, a mailbox job, and a monitor that refuses.
+    namespace fs = std::filesystem;
+    const fs::path path = fs::path(machine_.root()) / "c" / "Fax" / "short.mk";
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << "too short";
+    g_items = {{334, 5}};
+    g_texts = {{1799, u"C:\\Fax\\short"}};
+    EXPECT_FALSE(Build());
+    g_items = {{334, 3}};
+    EXPECT_FALSE(Build());
+    EXPECT_EQ(monitor_.initialized, 0);
+    g_items.clear();
+    monitor_.setDataAnswers = false;
+    EXPECT_FALSE(Build());
+    EXPECT_EQ(monitor_.initialized, 1);
+    EXPECT_EQ(monitor_.uninitialized, 1);
+    EXPECT_EQ(job_.handle, 0u);
 }
 
 }  // namespace
