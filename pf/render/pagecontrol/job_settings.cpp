@@ -1130,6 +1130,11 @@ int InitJobState(RenderPDEV* pdev) {
     run.forceSecureMarking = !run.markingData.empty();
     result |= BuildJobSettings(&pdev->jobSettings, pdev, version);
     run.forceSecureMarking = false;
+    // Two-colour print tells the printer its colour and saturation mode on
+    // every page begin.
+    pdev->page.colorSetWord = pdev->jobSettings.twoColorComment;
+    pdev->page.colorSetKind = pdev->jobSettings.twoColorColor;
+    pdev->page.colorSetFlag = pdev->jobSettings.twoColorSaturation;
 
     PageLayout& layout = pdev->pageLayout;
     WORD resolution = 600;

@@ -3,10 +3,13 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <new>
 
 #include "framework/items/device_model_mgr_ddm.h"
+#include "framework/items/item_code_map.h"
 #include "framework/items/qsb_handler.h"
 #include "platform/nls.h"
+#include "render/frontend/device_item_seam.h"
 #include "render/frontend/pdev_owner.h"
 #include "render/frontend/render_pdev.h"
 #include "render/frontend/settings_doors.h"
@@ -69,6 +72,33 @@ int QsbSetJobInfo(void* handle, const MarkingIdentity& identity) {
     if (!BuildMarkingJobRecord(identity, static_cast<LONGLONG>(std::time(nullptr)), &record))
         return -101;
     return ZQQSB_SetJobInfo(handle, record.data()) != 0 ? 1 : -101;
+}
+
+int QsbPrepareOutputs(void* handle, RenderPDEV* pdev, std::vector<QsbDriverSetting>* list) {
+    if (handle == nullptr || pdev == nullptr || list == nullptr) return kQsbMissingArgument;
+    const int32_t count = ZQQSB_GetNumOfIDs(handle);
+    if (count < 0 || count > kQsbMaxFunctionCount) return kQsbLibraryFailed;
+    if (count == 0) return kQsbEmptyIdList;
+    std::vector<QsbDriverSetting> records;
+    try {
+        records.resize(static_cast<size_t>(count));
+    } catch (const std::bad_alloc&) {
+        return kQsbNoMemory;
+    }
+    if (ZQQSB_GetIDList(handle, records.data()) == 0) return kQsbLibraryFailed;
+    for (QsbDriverSetting& record : records) {
+        record.size = 12;
+        const WORD item = PublicCodeToItemId(record.functionNumber);
+        if (item == 0) return kQsbUnknownId;
+        WORD type = 4;
+        DWORD length = 4;
+        BYTE slot[8] = {};
+        if (CallQueryDeviceItem(item, pdev, &type, &length, slot) != kDeviceItemOk)
+            return kQsbUnreadableItem;
+        std::memcpy(&record.value, slot, 4);
+    }
+    *list = std::move(records);
+    return kQsbPrepared;
 }
 
 namespace {

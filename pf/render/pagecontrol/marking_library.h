@@ -10,6 +10,8 @@
 
 namespace Zqpf {
 
+struct RenderPDEV;
+
 // The job record handed to the library: its size, a zero word, the
 // submission time (seconds since 1970, 64-bit), then the host address, user
 // name, computer name and document name as narrow text of the ANSI code
@@ -36,6 +38,22 @@ bool BuildMarkingJobRecord(const MarkingIdentity& identity, LONGLONG now,
 // Hands the record (made for the current time) to the library: 1, or -101
 // when a text cannot be converted or the library refuses it.
 int QsbSetJobInfo(void* handle, const MarkingIdentity& identity);
+
+// Results of QsbPrepareOutputs.
+constexpr int kQsbPrepared = 1;
+constexpr int kQsbMissingArgument = -1;
+constexpr int kQsbUnknownId = -4;
+constexpr int kQsbNoMemory = -5;
+constexpr int kQsbUnreadableItem = -6;
+constexpr int kQsbEmptyIdList = -100;
+constexpr int kQsbLibraryFailed = -101;
+
+// The driver settings the library asks for, each answered from the job's
+// device item its marking id stands for (read as 32 bits).  `list` receives
+// them on success; an id with no item, or an item that cannot be read,
+// fails the whole list rather than send the library a made-up value.
+struct QsbDriverSetting;
+int QsbPrepareOutputs(void* handle, RenderPDEV* pdev, std::vector<QsbDriverSetting>* list);
 
 // The marking library as the job end drives it, through the framework's
 // loader: installed and registered for the printer, a handle made for the

@@ -64,6 +64,52 @@ TEST_F(JobControlTest, ThreePageJobIsFramedInOrder) {
               3u);
 }
 
+// Two-colour print announces its colour (and saturation mode, 0x40) right
+// after every page begin; without it no such comment is written.
+struct TwoColourCase {
+    const char* print;
+    const char* colour;
+    const char* mode;
+    const char* comment;  // empty: none
+};
+class TwoColourTest : public JobControlTest, public ::testing::WithParamInterface<TwoColourCase> {};
+
+TEST_P(TwoColourTest, ColourIsAnnouncedAfterEveryPageBegin) {
+    const TwoColourCase& c = GetParam();
+    settings_.options["DualColorPrint"] = c.print;
+    settings_.options["OutputColor"] = c.colour;
+    settings_.options["DualColorMode"] = c.mode;
+    ASSERT_EQ(StartDoc(), 0);
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(Page(), 0);
+    ASSERT_EQ(EndDoc(), 0);
+    const kelpxl::Job job = Spooled();
+    size_t pages = 0, announced = 0;
+    const auto& ops = job.stream.operators;
+    for (size_t i = 0; i < ops.size(); ++i) {
+        if (ops[i].Name() != "BeginPage") continue;
+        ++pages;
+        const auto* data =
+            i + 1 < ops.size() && ops[i + 1].Name() == "Comment" ? ops[i + 1].Find(0x81) : nullptr;
+        if (data != nullptr && data->value.Text().rfind("EJ", 0) == 0) {
+            ++announced;
+            EXPECT_EQ(data->value.Text(), c.comment);
+        }
+    }
+    EXPECT_EQ(pages, 2u);
+    EXPECT_EQ(announced, c.comment[0] == 0 ? 0u : 2u);
+    EXPECT_EQ(Count(Comments(job.stream), "EJ\x02"), announced);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TwoColourTest,
+    ::testing::Values(TwoColourCase{"On", "DualColorRed", "Normal", "EJ\x02\x01"},
+                      TwoColourCase{"On", "DualColorGreen", "Saturation", "EJ\x02\x42"},
+                      TwoColourCase{"On", "DualColorBlue", "Normal", "EJ\x02\x04"},
+                      TwoColourCase{"On", "DualColorYellow", "Saturation", "EJ\x02\x60"},
+                      // On without a two-colour colour, and off.
+                      TwoColourCase{"On", "Color", "Normal", ""},
+                      TwoColourCase{"Off", "DualColorRed", "Normal", ""}));
+
 TEST_F(JobControlTest, DocumentWithoutPagesWritesNoJob) {
     ASSERT_EQ(StartDoc(), 0);
     // A page start and end with nothing drawn still makes its page, a

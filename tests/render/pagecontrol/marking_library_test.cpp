@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@
 #include "platform/machine.h"
 #include "platform/nls.h"
 #include "platform/registry.h"
+#include "render/frontend/device_item_seam.h"
+#include "render/frontend/device_items.h"
+#include "render/frontend/render_pdev.h"
 #include "support/test_machine.h"
 
 namespace fs = std::filesystem;
@@ -40,6 +44,26 @@ int32_t StandInAddSM(QsbHandle, const char* input, const char* output, const BYT
                      int32_t number) {
     g_added.push_back(std::string(input) + ">" + output + "#" + std::to_string(number));
     return 1;
+}
+
+// The marking ids the stand-in asks for, and the items the job answers.
+std::vector<uint16_t> g_ids;
+int32_t g_idCount = -2;  // -2: the size of g_ids
+std::map<WORD, LONG> g_items;
+
+int32_t StandInNumOfIDs(QsbHandle) {
+    return g_idCount == -2 ? static_cast<int32_t>(g_ids.size()) : g_idCount;
+}
+int32_t StandInIDList(QsbHandle, QsbDriverSetting* records) {
+    for (size_t i = 0; i < g_ids.size(); ++i) records[i].functionNumber = g_ids[i];
+    return 1;
+}
+DWORD ItemQuery(WORD id, RenderPDEV*, WORD*, DWORD* length, void* slot) {
+    const auto it = g_items.find(id);
+    if (it == g_items.end()) return kDeviceItemNotAvailable;
+    std::memcpy(slot, &it->second, 4);
+    *length = 4;
+    return kDeviceItemOk;
 }
 
 template <typename F>
@@ -135,6 +159,55 @@ TEST_F(MarkingLibraryTest, TheEntriesReachTheLibraryOrAnswerForAMissingOne) {
     EXPECT_EQ(Field(g_record, 32), "mkestrel");
     EXPECT_EQ(ZQQSB_AddSM(handle, "C:\\job.tmp", "C:\\out1.tmp", nullptr, 1), 1);
     EXPECT_EQ(g_added, (std::vector<std::string>{"C:\\job.tmp>C:\\out1.tmp#1"}));
+    ZQQSB_ReleaseHandle(handle);
+}
+
+TEST_F(MarkingLibraryTest, DriverSettingsAreAnsweredFromTheItemsTheirIdsStandFor) {
+    ASSERT_NO_FATAL_FAILURE(Install({{"ZQQSB_CreateHandle", Export(&StandInCreate)},
+                                     {"ZQQSB_ReleaseHandle", Export(&StandInRelease)},
+                                     {"ZQQSB_GetNumOfIDs", Export(&StandInNumOfIDs)},
+                                     {"ZQQSB_GetIDList", Export(&StandInIDList)}}));
+    QsbHandle handle = ZQQSB_CreateHandle("LC-450", "Larkfield LC-450 PCL6", "PCLXL", 1);
+    ASSERT_EQ(handle, &g_handle);
+    SetQueryDeviceItemFunction(&ItemQuery);
+    RenderPDEV pdev;
+    g_items = {{12, 3}, {1832, 7}, {1829, 9}, {29201, -2}, {4129, 5}};
+    // Same numbers, runs that move (289 -> 1832, 337 -> 1829, 9473 -> 29201)
+    // and the id whose item lies outside its own range (463 -> 4129).
+    g_ids = {12, 289, 337, 9473, 463};
+    g_idCount = -2;
+    std::vector<QsbDriverSetting> list;
+    ASSERT_EQ(QsbPrepareOutputs(handle, &pdev, &list), kQsbPrepared);
+    ASSERT_EQ(list.size(), 5u);
+    const int32_t values[] = {3, 7, 9, -2, 5};
+    for (size_t i = 0; i < list.size(); ++i) {
+        EXPECT_EQ(list[i].size, 12u) << i;
+        EXPECT_EQ(list[i].functionNumber, g_ids[i]) << i;
+        EXPECT_EQ(list[i].value, values[i]) << i;
+    }
+
+    struct Case {
+        const char* what;
+        std::vector<uint16_t> ids;
+        int32_t count;
+        int result;
+    } cases[] = {
+        {"570 lies in a range but not in its list", {12, 570}, -2, kQsbUnknownId},
+        {"26 lies in no range", {26}, -2, kQsbUnknownId},
+        {"item 13 cannot be read", {12, 13}, -2, kQsbUnreadableItem},
+        {"no ids", {}, -2, kQsbEmptyIdList},
+        {"the count fails", {}, -1, kQsbLibraryFailed},
+        {"a count that cannot be real", {}, 0x7FFFFFFF, kQsbLibraryFailed},
+    };
+    for (const Case& c : cases) {
+        g_ids = c.ids;
+        g_idCount = c.count;
+        std::vector<QsbDriverSetting> untouched(1);
+        EXPECT_EQ(QsbPrepareOutputs(handle, &pdev, &untouched), c.result) << c.what;
+        EXPECT_EQ(untouched.size(), 1u) << c.what;
+    }
+    EXPECT_EQ(QsbPrepareOutputs(handle, nullptr, &list), kQsbMissingArgument);
+    SetQueryDeviceItemFunction(&QueryDeviceItem);
     ZQQSB_ReleaseHandle(handle);
 }
 
