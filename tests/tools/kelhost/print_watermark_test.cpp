@@ -280,23 +280,36 @@ std::vector<PageText> TextsByPage(const pclxl_test::Stream& stream) {
 }
 
 TEST_F(PrintWatermarkTest, ATextWatermarkPrintsInItsColourOnEveryPage) {
-    // Red as the settings keep colours: 0x00BBGGRR.
-    ProcessResult r = Kelhost({"set", kPrinter, "wmName=Mine", "wmType=Text", "wmText=SECRET",
-                               "wmColor=255", "wmPosition=Center"});
-    ASSERT_EQ(r.exitCode, 0) << Said(r);
-    pclxl_test::Job job;
-    PrintAndDecode("page\nrectangle 100 100 400 400\npage\nrectangle 200 200 500 500\n", &job);
-    const std::vector<PageText> pages = TextsByPage(job.stream);
-    ASSERT_EQ(pages.size(), 2u);
-    for (size_t p = 0; p < pages.size(); ++p) {
-        SCOPED_TRACE("page " + std::to_string(p + 1));
-        size_t drawn = 0;
-        for (size_t i = 0; i < pages[p].characters.size(); ++i) {
-            drawn += pages[p].characters[i];
-            EXPECT_EQ(pages[p].brushes[i], (std::vector<double>{255, 0, 0}));
+    // Colours as the settings keep them, 0x00BBGGRR; the density lightens
+    // each component toward white.
+    struct Case {
+        std::string colour, density;
+        std::vector<double> brush;
+    } cases[] = {
+        {"255", "100", {255, 0, 0}},
+        {"16711680", "100", {0, 0, 255}},
+        {"255", "60", {255, 102, 102}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("colour " + c.colour + ", density " + c.density);
+        ProcessResult r =
+            Kelhost({"set", kPrinter, "wmName=Mine", "wmType=Text", "wmText=SECRET",
+                     "wmColor=" + c.colour, "wmDensity=" + c.density, "wmPosition=Center"});
+        ASSERT_EQ(r.exitCode, 0) << Said(r);
+        pclxl_test::Job job;
+        PrintAndDecode("page\nrectangle 100 100 400 400\npage\nrectangle 200 200 500 500\n", &job);
+        const std::vector<PageText> pages = TextsByPage(job.stream);
+        ASSERT_EQ(pages.size(), 2u);
+        for (size_t p = 0; p < pages.size(); ++p) {
+            SCOPED_TRACE("page " + std::to_string(p + 1));
+            size_t drawn = 0;
+            for (size_t i = 0; i < pages[p].characters.size(); ++i) {
+                drawn += pages[p].characters[i];
+                EXPECT_EQ(pages[p].brushes[i], c.brush);
+            }
+            // "SECRET": its six characters.
+            EXPECT_EQ(drawn, 6u);
         }
-        // "SECRET": its six characters, in red.
-        EXPECT_EQ(drawn, 6u);
     }
 }
 
