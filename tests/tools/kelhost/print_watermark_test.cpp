@@ -1,7 +1,8 @@
 // kelhost print with a text watermark: the user-interface plug-in draws it
 // on every page while the render side is in stamp mode, and the decoded job
-// carries the watermark's characters in the watermark's colour.  The printer
-// is a copy of the sample with the watermark settings, which the sample
+// carries the watermark's characters in the watermark's colour; the page
+// number of the header and footer likewise.  The printer is a copy of the
+// sample with the watermark and header/footer settings, which the sample
 // leaves out.
 
 #include <gtest/gtest.h>
@@ -201,6 +202,74 @@ const char kWatermarkFeatures[] = R"(
 }
 )";
 
+// The page number of the header and footer, in the bottom middle of the
+// page, with the font and colour it prints in.
+const char kHeaderFooterFeatures[] = R"(
+*Feature: HFPageNumberToPrint
+{
+    *Name: "Print the page number"
+    *OEMDataType: OEMDM
+    *DdmMap: 1299
+    *InputType: PickOne
+    *DataType: BYTE
+    *DefaultOption: Off
+    *Option: Off
+    {
+        *DdmMap: 0
+    }
+    *Option: On
+    {
+        *DdmMap: 1
+    }
+}
+*Feature: HFPageNumberPosition
+{
+    *Name: "Page number position"
+    *OEMDataType: OEMDM
+    *DdmMap: 354
+    *InputType: PickOne
+    *DataType: WORD
+    *DefaultOption: BottomCenter
+    *Option: TopLeft
+    {
+        *DdmMap: 257
+    }
+    *Option: BottomCenter
+    {
+        *DdmMap: 515
+    }
+}
+*Feature: HFFont
+{
+    *Name: "Header and footer font"
+    *OEMDataType: OEMDM
+    *InputType: Text
+    *DataType: STR(32)
+    *DefaultOption: ""
+}
+*Feature: HFFontSize
+{
+    *Name: "Header and footer size"
+    *OEMDataType: OEMDM
+    *InputType: Integer
+    *DataType: LONG
+    *MinValue: 4
+    *MaxValue: 72
+    *DefaultOption: 10
+}
+*Feature: HFFontColor
+{
+    *Name: "Header and footer colour"
+    *OEMDataType: OEMDM
+    *InputType: PickOne
+    *DataType: BYTE
+    *DefaultOption: Black
+    *Option: Black
+    *Option: Red
+    *Option: Blue
+}
+)";
+
 // The built sample copied into `folder` with the watermark settings added
 // and its main file renamed, for `kelhost install --model`.
 std::string WatermarkModel(const std::string& root) {
@@ -209,7 +278,8 @@ std::string WatermarkModel(const std::string& root) {
     for (const auto& entry : fs::directory_iterator(BuiltSampleModel()))
         fs::copy_file(entry.path(), target / entry.path().filename(),
                       fs::copy_options::overwrite_existing);
-    std::ofstream(target / "lc450kinds.dxdi", std::ios::app) << kWatermarkFeatures;
+    std::ofstream(target / "lc450kinds.dxdi", std::ios::app)
+        << kWatermarkFeatures << kHeaderFooterFeatures;
     fs::rename(target / "lc450.dxd", target / "lc450wm.dxd");
     std::string model = ReadFile((target / "model.ini").string());
     const size_t name = model.find("=lc450.dxd;");
@@ -251,13 +321,15 @@ class PrintWatermarkTest : public ::testing::Test {
 struct PageText {
     std::vector<size_t> characters;
     std::vector<std::vector<double>> brushes;
+    // The cursor each text was drawn from.
+    std::vector<std::vector<double>> cursors;
 };
 
 std::vector<PageText> TextsByPage(const pclxl_test::Stream& stream) {
     std::vector<PageText> pages;
     for (const auto& span : pclxl_test::Pages(stream)) {
         // Each page begins with the printer's own graphics state.
-        std::vector<double> brush;
+        std::vector<double> brush, cursor;
         PageText page;
         const size_t end = span.end == std::string::npos ? stream.operators.size() : span.end;
         for (size_t i = span.begin; i < end; ++i) {
@@ -268,10 +340,13 @@ std::vector<PageText> TextsByPage(const pclxl_test::Stream& stream) {
                 brush = rgb != nullptr    ? rgb->value.numbers
                         : grey != nullptr ? grey->value.numbers
                                           : std::vector<double>{};
+            } else if (op.Name() == "SetCursor" && op.Find(0x4C) != nullptr) {
+                cursor = op.Find(0x4C)->value.numbers;
             } else if (op.Name() == "Text") {
                 const auto* data = op.Find(0xAB);
                 page.characters.push_back(data != nullptr ? data->value.numbers.size() : 0);
                 page.brushes.push_back(brush);
+                page.cursors.push_back(cursor);
             }
         }
         pages.push_back(page);
@@ -307,8 +382,14 @@ TEST_F(PrintWatermarkTest, ATextWatermarkPrintsInItsColourOnEveryPage) {
                 drawn += pages[p].characters[i];
                 EXPECT_EQ(pages[p].brushes[i], c.brush);
             }
-            // "SECRET": its six characters.
+            // "SECRET": its six characters, about the middle of the page.
             EXPECT_EQ(drawn, 6u);
+            ASSERT_EQ(pages[p].cursors.size(), 1u);
+            ASSERT_EQ(pages[p].cursors[0].size(), 2u);
+            EXPECT_GT(pages[p].cursors[0][0], 1000);
+            EXPECT_LT(pages[p].cursors[0][0], 2500);
+            EXPECT_GT(pages[p].cursors[0][1], 2800);
+            EXPECT_LT(pages[p].cursors[0][1], 4500);
         }
     }
 }
@@ -321,6 +402,22 @@ TEST_F(PrintWatermarkTest, WithoutAWatermarkNameNothingIsStamped) {
     const std::vector<PageText> pages = TextsByPage(job.stream);
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_TRUE(pages[0].characters.empty());
+}
+
+TEST_F(PrintWatermarkTest, TheHeaderAndFooterPageNumberPrintsInItsColour) {
+    ProcessResult r = Kelhost({"set", kPrinter, "HFPageNumberToPrint=On", "HFFontColor=Blue"});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    pclxl_test::Job job;
+    PrintAndDecode("page\nrectangle 100 100 400 400\npage\nrectangle 200 200 500 500\n", &job);
+    const std::vector<PageText> pages = TextsByPage(job.stream);
+    ASSERT_EQ(pages.size(), 2u);
+    for (size_t p = 0; p < pages.size(); ++p) {
+        SCOPED_TRACE("page " + std::to_string(p + 1));
+        ASSERT_EQ(pages[p].characters.size(), 1u);
+        // "Page 1" and "Page 2", in the table's blue (0xCC6633).
+        EXPECT_EQ(pages[p].characters[0], 6u);
+        EXPECT_EQ(pages[p].brushes[0], (std::vector<double>{0x33, 0x66, 0xCC}));
+    }
 }
 
 }  // namespace
