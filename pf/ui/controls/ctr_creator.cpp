@@ -8,6 +8,7 @@
 #include "ui/controls/ctrl_edit.h"
 #include "ui/controls/ctrl_radio.h"
 #include "ui/controls/ctrl_spin.h"
+#include "ui/dialogs/secure_print.h"
 #include "ui/featurecontrols/job_entries.h"
 #include "ui/featurecontrols/separator_locations.h"
 
@@ -43,6 +44,13 @@ CCtrlBase* CCtrCreator::CreateStoredJobControls(const std::string& name, HWND di
         return new (std::nothrow) CEditBox_MailBoxNumber(m_info, m_data, dialog, name);
     if (name == "EDT_D005_MailboxPassword")
         return new (std::nothrow) CEditBoxSBCS(m_info, m_data, dialog, name);
+    if (name == "EDT_D002_SecurePrintUserID" || name == "EDT_D003_SecurePrintUserID")
+        return new (std::nothrow) CEditBox_SecurePrintUserID(m_info, m_data, dialog, name);
+    if (name == "EDT_D002_SecurePrintPasscode")
+        return new (std::nothrow) CEditBox_SecurePrintPasscode(m_info, m_data, dialog, name);
+    if (name == "EDT_D002_RetrieveDocName" || name == "EDT_D003_RetrieveDocName" ||
+        name == "EDT_D004_RetrieveDocName" || name == "EDT_D005_RetrieveDocName")
+        return new (std::nothrow) CEditBoxMBCS_DocName(m_info, m_data, dialog, name);
     return nullptr;
 }
 
