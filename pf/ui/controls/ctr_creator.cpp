@@ -9,6 +9,7 @@
 #include "ui/controls/ctrl_radio.h"
 #include "ui/controls/ctrl_spin.h"
 #include "ui/dialogs/secure_print.h"
+#include "ui/dialogs/zoom_controls.h"
 #include "ui/featurecontrols/job_entries.h"
 #include "ui/featurecontrols/separator_locations.h"
 
@@ -44,6 +45,10 @@ CCtrlBase* CCtrCreator::CreateStoredJobControls(const std::string& name, HWND di
         return new (std::nothrow) CEditBox_MailBoxNumber(m_info, m_data, dialog, name);
     if (name == "EDT_D005_MailboxPassword")
         return new (std::nothrow) CEditBoxSBCS(m_info, m_data, dialog, name);
+    if (name == "EDT_T013_SpecifyZoomValue")
+        return new (std::nothrow) CEditBox_ApplicationZoom(m_info, m_data, dialog, name);
+    if (name == "CHK_T013_ApplicationZoom")
+        return new (std::nothrow) CCheckBox_ApplicationZoom(m_info, m_data, dialog, name);
     if (name == "EDT_D002_SecurePrintUserID" || name == "EDT_D003_SecurePrintUserID")
         return new (std::nothrow) CEditBox_SecurePrintUserID(m_info, m_data, dialog, name);
     if (name == "EDT_D002_SecurePrintPasscode")
