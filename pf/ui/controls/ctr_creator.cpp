@@ -8,6 +8,7 @@
 #include "ui/controls/ctrl_edit.h"
 #include "ui/controls/ctrl_radio.h"
 #include "ui/controls/ctrl_spin.h"
+#include "ui/dialogs/copies_box.h"
 #include "ui/dialogs/secure_print.h"
 #include "ui/dialogs/zoom_controls.h"
 #include "ui/featurecontrols/job_entries.h"
@@ -45,6 +46,8 @@ CCtrlBase* CCtrCreator::CreateStoredJobControls(const std::string& name, HWND di
         return new (std::nothrow) CEditBox_MailBoxNumber(m_info, m_data, dialog, name);
     if (name == "EDT_D005_MailboxPassword")
         return new (std::nothrow) CEditBoxSBCS(m_info, m_data, dialog, name);
+    if (name == "SPN_T013_Copies")
+        return new (std::nothrow) CSpinEditBox_Copies(m_info, m_data, dialog, name);
     if (name == "EDT_T013_SpecifyZoomValue")
         return new (std::nothrow) CEditBox_ApplicationZoom(m_info, m_data, dialog, name);
     if (name == "CHK_T013_ApplicationZoom")
