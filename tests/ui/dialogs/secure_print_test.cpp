@@ -141,4 +141,34 @@ TEST_F(SecurePrintDialog, OkWithoutAUserIdClosesForThePostScriptDriver) {
     EXPECT_TRUE(PfTakeShownMessageBoxes().empty());
 }
 
+TEST_F(SheetFixture, SamplePrintCutsTheUserIdAtItsByteLimitAndKeepsItOnOk) {
+    std::string afterOk;
+    pfui::Queue("sample print", [&] {
+        pfui::SheetTab(pfui::CurrentSheet(), 3);
+        pfui::ExpectModal("DLG_D003_SamplePrint", [&] {
+            HWND dialog = pfui::Modal();
+            HWND user = pfui::Find(dialog, "EDT_D003_SecurePrintUserID");
+            ASSERT_NE(user, nullptr);
+            pfui::Focus(user);
+            pfui::Type(user, u"s123456789");
+            EXPECT_EQ(pfui::Text(user), u"s1234567");
+            // A blank-only ID is refused with the box's message.
+            SendMessageW(user, EM_SETSEL, 0, -1);
+            pfui::Type(user, u"  ");
+            pfui::Click(pfui::Find(dialog, "1"));
+            EXPECT_EQ(GetFocus(), user);
+            SendMessageW(user, EM_SETSEL, 0, -1);
+            pfui::Type(user, u"s7");
+            pfui::Click(pfui::Find(dialog, "1"));
+        });
+        pfui::Click(Control("BTN_T004_SamplePrint"));
+        afterOk = Option("SecurePrintUserID");
+        pfui::SheetCancel();
+    });
+    PfQueueMessageBoxAnswer(IDOK);
+    RunSheet();
+    EXPECT_EQ(afterOk, "s7");
+    EXPECT_EQ(PfTakeShownMessageBoxes().size(), 1u);
+}
+
 }  // namespace
