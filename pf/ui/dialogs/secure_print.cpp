@@ -142,6 +142,8 @@ bool CEditBox_SecurePrintUserID::IsInRange(const std::u16string& text) {
     return IsTextAllowed(text);
 }
 
+void CEditBox_SecurePrintUserID::ShowInputError() { ShowInputErrorByDeviceType(*this); }
+
 int CEditBox_SecurePrintUserID::OnUpdate(CMsgInfo& message) {
     CEditBox::OnUpdate(message);
     CutTypedText(*this, m_window, m_data, m_dspInfo.get());

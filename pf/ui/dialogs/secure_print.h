@@ -44,6 +44,9 @@ class CEditBox_SecurePrintUserID : public CEditBoxMBCS {
     // Not blank only; the byte length in the feature set's code page within
     // the maximum, the character count not below the minimum unless empty.
     bool IsInRange(const std::u16string& text) override;
+    // The refusal of an identifier (message 5 on a multifunction device,
+    // else 24).
+    void ShowInputError() override;
 };
 
 class CEditBox_SecurePrintPasscode : public CEditBoxSBCS {
