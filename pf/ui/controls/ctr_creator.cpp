@@ -10,6 +10,9 @@
 #include "ui/controls/ctrl_menu.h"
 #include "ui/controls/ctrl_radio.h"
 #include "ui/controls/ctrl_spin.h"
+#include "ui/dialogs/copies_box.h"
+#include "ui/dialogs/secure_print.h"
+#include "ui/dialogs/zoom_controls.h"
 #include "ui/featurecontrols/job_entries.h"
 #include "ui/featurecontrols/paper_size_combo.h"
 #include "ui/featurecontrols/separator_locations.h"
@@ -48,6 +51,19 @@ CCtrlBase* CCtrCreator::CreateStoredJobControls(const std::string& name, HWND di
         return new (std::nothrow) CEditBox_MailBoxNumber(m_info, m_data, dialog, name);
     if (name == "EDT_D005_MailboxPassword")
         return new (std::nothrow) CEditBoxSBCS(m_info, m_data, dialog, name);
+    if (name == "SPN_T013_Copies")
+        return new (std::nothrow) CSpinEditBox_Copies(m_info, m_data, dialog, name);
+    if (name == "EDT_T013_SpecifyZoomValue")
+        return new (std::nothrow) CEditBox_ApplicationZoom(m_info, m_data, dialog, name);
+    if (name == "CHK_T013_ApplicationZoom")
+        return new (std::nothrow) CCheckBox_ApplicationZoom(m_info, m_data, dialog, name);
+    if (name == "EDT_D002_SecurePrintUserID" || name == "EDT_D003_SecurePrintUserID")
+        return new (std::nothrow) CEditBox_SecurePrintUserID(m_info, m_data, dialog, name);
+    if (name == "EDT_D002_SecurePrintPasscode")
+        return new (std::nothrow) CEditBox_SecurePrintPasscode(m_info, m_data, dialog, name);
+    if (name == "EDT_D002_RetrieveDocName" || name == "EDT_D003_RetrieveDocName" ||
+        name == "EDT_D004_RetrieveDocName" || name == "EDT_D005_RetrieveDocName")
+        return new (std::nothrow) CEditBoxMBCS_DocName(m_info, m_data, dialog, name);
     return nullptr;
 }
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "ui/dialogs/secure_print.h"
 #include "ui/entry/dsp_kinds.h"
 
 namespace Zqpf {
@@ -94,22 +95,6 @@ KEL_FLAGGED_DIALOG(CDlgFolding, "IsOpenFoldingDialog")
 KEL_FLAGGED_DIALOG(CDlgTrimmerSquareFold, "IsOpenTrimmerSquareFoldDialog")
 KEL_FLAGGED_DIALOG(CDlgPosterBooklet, "IsOpenPosterBookletDialog")
 #undef KEL_FLAGGED_DIALOG
-
-// The held-job dialogs keep the user's text while they are open.
-class CDlgSecurePrint : public CDspDlg {
-  public:
-    using CDspDlg::CDspDlg;
-
-  private:
-    std::u16string m_text;
-};
-class CDlgSamplePrint : public CDspDlg {
-  public:
-    using CDspDlg::CDspDlg;
-
-  private:
-    std::u16string m_text;
-};
 
 // The watermark editor: the current watermark's name is kept as the old
 // name and "IsOpenWatermarkDialog" is "True" before the dialog is shown.

@@ -170,7 +170,7 @@ TEST_F(UiCommandTest, TypedPasswordsAppearInNoOutputLogOrFile) {
     const std::string script = Script(
         "sheet-tab 3\n"
         "click BTN_T004_SecurePrint\n"
-        "type EDT_D002_Passcode \"Zq7315\"\n"
+        "type EDT_D002_SecurePrintPasscode \"Zq7315\"\n"
         "tab\n"
         "ok\n"
         "click BTN_T004_SaveToMailbox\n"

@@ -172,7 +172,9 @@ TEST_F(SheetFixture, TextBoxesRefuseWhatCannotBeStoredAndCutLongPastes) {
     });
     RunSheet();
     EXPECT_EQ(userId, "aaaaaaaa");
-    EXPECT_TRUE(PfTakeShownMessageBoxes().empty());
+    // The user ID box is a text box with character rules: each refusal
+    // says so.
+    EXPECT_EQ(PfTakeShownMessageBoxes().size(), 2u);
 }
 
 TEST_F(SheetFixture, APasswordTypedIntoThePasscodeBoxNeverReachesTheTrace) {
@@ -183,7 +185,7 @@ TEST_F(SheetFixture, APasswordTypedIntoThePasscodeBoxNeverReachesTheTrace) {
         pfui::SheetTab(pfui::CurrentSheet(), 3);
         pfui::ExpectModal("DLG_D002_SecurePrint", [&] {
             HWND dialog = pfui::Modal();
-            HWND box = pfui::Find(dialog, "EDT_D002_Passcode");
+            HWND box = pfui::Find(dialog, "EDT_D002_SecurePrintPasscode");
             ASSERT_NE(box, nullptr);
             pfui::Type(box, secret);
             pfui::Paste(box, u"86");

@@ -1,0 +1,153 @@
+#include "ui/dialogs/print_margins.h"
+
+#include <vector>
+
+#include "framework/constraint/input_message.h"
+#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/paper_info.h"
+
+namespace Zqpf {
+
+namespace {
+
+constexpr const char* kEdgeSuffixes[] = {"_Left", "_Right", "_Top", "_Bottom"};
+
+std::string Prefix(int number) {
+    return number > 6 ? std::string("Margins") : "MarginsEntry" + std::to_string(number);
+}
+
+bool ReadText(IDataMgr* data, const std::string& feature, std::string* value) {
+    return data != nullptr && data->GetOptionString(feature, *value) == S_OK;
+}
+
+LONG ReadInt(IDataMgr* data, const std::string& feature) {
+    LONG value = 0;
+    if (data == nullptr || data->GetOptionInt(feature, &value) != S_OK) return 0;
+    return value;
+}
+
+}  // namespace
+
+const char* MarginReferenceOrientation(MarginEdge box) {
+    return box == MarginEdge::Left || box == MarginEdge::Right ? "Portrait" : "Landscape";
+}
+
+MarginEdgeControls GetMarginEdgeControls(MarginEdge box, bool atReference) {
+    switch (box) {
+        case MarginEdge::Left:
+            return atReference ? MarginEdgeControls{"Left", "Right"}
+                               : MarginEdgeControls{"Bottom", "Top"};
+        case MarginEdge::Right:
+            return atReference ? MarginEdgeControls{"Right", "Left"}
+                               : MarginEdgeControls{"Top", "Bottom"};
+        case MarginEdge::Top:
+            return atReference ? MarginEdgeControls{"Left", "Right"}
+                               : MarginEdgeControls{"Top", "Bottom"};
+        case MarginEdge::Bottom:
+        default:
+            return atReference ? MarginEdgeControls{"Right", "Left"}
+                               : MarginEdgeControls{"Bottom", "Top"};
+    }
+}
+
+std::string MapMarginFeatureName(const std::string& name, bool portrait) {
+    if (portrait) return name;
+    static const std::pair<const char*, const char*> kPartners[] = {
+        {"Bottom", "Right"}, {"Left", "Bottom"}, {"Right", "Top"}, {"Top", "Left"}};
+    for (const auto& [edge, partner] : kPartners) {
+        const size_t at = name.find(edge);
+        if (at != std::string::npos) return name.substr(0, at) + partner;
+    }
+    return name;
+}
+
+LONG MicrometresToTenths(LONG micrometres) {
+    return static_cast<LONG>((static_cast<long long>(micrometres) + 50) / 100);
+}
+
+bool MarginsExceedPage(IDataMgr* data, MarginEdge box, LONG typedTenths) {
+    std::string selected;
+    if (!ReadText(data, "MarginsEntryList", &selected) || selected == "MarginsEntry_OtherSize")
+        return false;
+    std::string paper;
+    if (!ReadText(data, selected, &paper) || paper.empty() || paper == "NotDefined") return false;
+    std::string orientation;
+    ReadText(data, "Orientation", &orientation);
+    const bool atReference = orientation == MarginReferenceOrientation(box);
+    const MarginEdgeControls controls = GetMarginEdgeControls(box, atReference);
+    std::string opposite;
+    try {
+        if (!data->GetLayoutFeature(std::string("SPN_D071_MarginsEntry_") + controls.opposite,
+                                    opposite))
+            return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+    const long long sum = static_cast<long long>(typedTenths) + ReadInt(data, opposite);
+    CPaperInfo info(data->GetDeviceModelMgr(), paper);
+    const LONG extent = MicrometresToTenths(atReference ? info.width : info.length);
+    // A paper without known dimensions cannot be checked.
+    if (extent <= 0) return false;
+    return sum >= extent;
+}
+
+void ShowMarginsTooLarge(IDataMgr* data, HWND owner) {
+    std::u16string context;
+    if (data != nullptr) data->GetLayoutText("String", context);
+    CCstMessage_50 message(data, context, owner);
+    message.Show();
+}
+
+CMargins::CMargins(IDataMgr* data) : m_data(data) {
+    for (int number = 1; number <= 7; ++number) {
+        Entry entry;
+        const std::string prefix = Prefix(number);
+        if (number <= 6) {
+            if (!ReadText(data, prefix + "_PaperSize", &entry.paper)) entry.paper = "NotDefined";
+        } else {
+            entry.paper = "dummy";
+        }
+        entry.left = ReadInt(data, prefix + "_Left");
+        entry.right = ReadInt(data, prefix + "_Right");
+        entry.top = ReadInt(data, prefix + "_Top");
+        entry.bottom = ReadInt(data, prefix + "_Bottom");
+        m_entries[number] = entry;
+    }
+}
+
+bool CMargins::GetEntry(int number, LONG* left, LONG* top, LONG* right, LONG* bottom) const {
+    const auto found = m_entries.find(number);
+    if (found == m_entries.end()) return false;
+    *left = found->second.left;
+    *top = found->second.top;
+    *right = found->second.right;
+    *bottom = found->second.bottom;
+    return true;
+}
+
+bool CMargins::FindEntry(int number, std::string* paper) const {
+    const auto found = m_entries.find(number);
+    if (found == m_entries.end()) return false;
+    *paper = found->second.paper;
+    return true;
+}
+
+bool CMargins::ResetEntry(int number) {
+    if (m_data == nullptr || number < 1) return false;
+    const std::string prefix = Prefix(number);
+    // All four defaults first: an edge without one leaves the entry whole.
+    std::vector<std::string> defaults;
+    for (const char* suffix : kEdgeSuffixes) {
+        std::vector<std::string> values;
+        if (m_data->GetFeatureDDAttribute(prefix + suffix, "DefaultOption", values) != S_OK ||
+            values.empty())
+            return false;
+        defaults.push_back(values.front());
+    }
+    bool all = true;
+    for (size_t i = 0; i < defaults.size(); ++i)
+        all = m_data->SetOptionString(prefix + kEdgeSuffixes[i], defaults[i]) == S_OK && all;
+    return all;
+}
+
+}  // namespace Zqpf

@@ -1,0 +1,74 @@
+// The user's print margins per paper size: six entries naming a paper and
+// its four margins (tenths of a millimetre, on the paper's edges as seen in
+// portrait), and the margins of any other size.  The margin boxes follow
+// the orientation: in landscape the on-screen left, right, top and bottom
+// edit the paper's bottom, top, left and right.  The margins of one
+// direction must stay below the page's extent in that direction.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "platform/types.h"
+#include "platform/window.h"
+
+namespace Zqpf {
+
+class IDataMgr;
+
+enum class MarginEdge { Left, Right, Top, Bottom };
+
+// The suffixes (of "SPN_D071_MarginsEntry_") of the controls whose features
+// a margin box reads for its own edge and for the opposite edge.
+struct MarginEdgeControls {
+    const char* own;
+    const char* opposite;
+};
+// "Portrait" for the left and right boxes, "Landscape" for top and bottom.
+const char* MarginReferenceOrientation(MarginEdge box);
+MarginEdgeControls GetMarginEdgeControls(MarginEdge box, bool atReferenceOrientation);
+
+// The feature a margin box shows in the orientation: unchanged in portrait,
+// else its first edge word ("Bottom", "Left", "Right", "Top" tried in this
+// order) and all after it replaced by the partner edge.
+std::string MapMarginFeatureName(const std::string& name, bool portrait);
+
+// Micrometres (thousandths of a millimetre) to tenths, rounded.
+LONG MicrometresToTenths(LONG micrometres);
+
+// The margin pair of the box, `typedTenths` on its own edge, reaches the
+// extent of the selected entry's paper in the box's direction.  False for
+// the other-size item and for an entry without a paper.
+bool MarginsExceedPage(IDataMgr* data, MarginEdge box, LONG typedTenths);
+
+// Message 50: the margins of one direction reach the page size.
+void ShowMarginsTooLarge(IDataMgr* data, HWND owner);
+
+class CMargins {
+  public:
+    struct Entry {
+        std::string paper;
+        LONG left = 0;
+        LONG top = 0;
+        LONG right = 0;
+        LONG bottom = 0;
+    };
+
+    // Reads entries 1 to 6 and, as entry 7, the margins of other sizes.
+    explicit CMargins(IDataMgr* data);
+    ~CMargins() = default;
+
+    // Entries 1 to 7; false for any other number.
+    bool GetEntry(int number, LONG* left, LONG* top, LONG* right, LONG* bottom) const;
+    bool FindEntry(int number, std::string* paper) const;
+    // Sets the entry's four margins back to their defaults (7 and above:
+    // the margins of other sizes); the snapshot itself is kept.  False when
+    // a margin has no default or cannot be set.
+    bool ResetEntry(int number);
+
+  private:
+    IDataMgr* m_data;
+    std::map<int, Entry> m_entries;
+};
+
+}  // namespace Zqpf
