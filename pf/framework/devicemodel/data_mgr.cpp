@@ -271,24 +271,30 @@ bool CDataMgr::CstEvaluateMacro(const std::string& macro, const std::string& fea
 }
 
 // ---- Resources ---------------------------------------------------------------------
+// Until a resource handler is set (a data manager made before its sheet or
+// job opened) nothing can be found or loaded: each call says so instead of
+// calling through a null handler.
 
 HMODULE CDataMgr::FindResourceModule(const std::u16string& dllList, UINT id, LPCWSTR type) {
-    return m_resources->FindModule(dllList, id, type);
+    return m_resources != nullptr ? m_resources->FindModule(dllList, id, type) : nullptr;
 }
 
-void CDataMgr::SetResourceFolder(const std::u16string& folder) { m_resources->SetFolder(folder); }
+void CDataMgr::SetResourceFolder(const std::u16string& folder) {
+    if (m_resources != nullptr) m_resources->SetFolder(folder);
+}
 
 bool CDataMgr::LoadDescriptionString(UINT id, std::u16string& text) {
-    return m_resources->LoadStringFromStringDll(m_manager->GetDescription(), id, text);
+    return m_resources != nullptr &&
+           m_resources->LoadStringFromStringDll(m_manager->GetDescription(), id, text);
 }
 
 bool CDataMgr::LoadStringFromStringDll(CDeviceDescription_PlugIn* description, UINT id,
                                        std::u16string& text) {
-    return m_resources->LoadStringFromStringDll(description, id, text);
+    return m_resources != nullptr && m_resources->LoadStringFromStringDll(description, id, text);
 }
 
 bool CDataMgr::LoadResourceString(const std::u16string& dllList, UINT id, std::u16string& text) {
-    return m_resources->LoadString(dllList, id, text);
+    return m_resources != nullptr && m_resources->LoadString(dllList, id, text);
 }
 
 }  // namespace Zqpf

@@ -204,3 +204,17 @@ TEST_F(BitmapTest, OptionBitmapAndIconReferences) {
 }
 
 }  // namespace
+
+// A data manager made before its sheet or job opened has no resource
+// handler yet: asking it for texts or modules answers "not found".
+TEST(DataMgrResources, WithoutAResourceHandlerNothingIsFound) {
+    csttest::FakeManager manager;
+    CDataMgr data;
+    data.SetDeviceModelMgr(&manager);
+    std::u16string text = u"kept";
+    EXPECT_FALSE(data.LoadDescriptionString(4164, text));
+    EXPECT_FALSE(data.LoadStringFromStringDll(nullptr, 4164, text));
+    EXPECT_FALSE(data.LoadResourceString(u"String", 4164, text));
+    EXPECT_EQ(data.FindResourceModule(u"String", 1, nullptr), nullptr);
+    data.SetResourceFolder(u"C:\\nowhere");
+}
