@@ -1231,6 +1231,7 @@ void Advance(DWORD milliseconds) {
         D().clock += milliseconds;
     }
     Trace("advance " + std::to_string(milliseconds));
+    Idle();  // the timers that came due fire now
 }
 
 DWORD Now() {
