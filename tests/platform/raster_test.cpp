@@ -54,6 +54,12 @@ TEST(Raster, NewMemoryContextHoldsMonoBitmapSoCompatibleBitmapsAreMono) {
     ASSERT_EQ(GetObjectW(original, sizeof(bm), &bm), static_cast<int>(sizeof(bm)));
     EXPECT_EQ(bm.bmWidth, 1);
     EXPECT_EQ(bm.bmHeight, 1);
+    EXPECT_EQ(bm.bmBitsPixel, 1);
+    ASSERT_EQ(GetObjectW(mono, sizeof(bm), &bm), static_cast<int>(sizeof(bm)));
+    EXPECT_EQ(bm.bmBitsPixel, 1);
+    EXPECT_EQ(bm.bmWidthBytes, 2);
+    ASSERT_EQ(GetObjectW(colour, sizeof(bm), &bm), static_cast<int>(sizeof(bm)));
+    EXPECT_EQ(bm.bmBitsPixel, 24);
     // A bitmap made compatible with a context holding a mono bitmap is mono:
     // red drawn on it reads back as white or black only.
     SetPixel(dc, 1, 1, RGB(200, 200, 200));

@@ -618,9 +618,12 @@ int GetObjectW(HGDIOBJ object, int size, LPVOID buffer) {
         BITMAP bm{};
         bm.bmWidth = o->bmWidth;
         bm.bmHeight = o->bmHeight;
-        bm.bmWidthBytes = ((o->bmWidth * 24 + 31) / 32) * 4;
+        // A one-bit bitmap says so, with rows of whole words, whatever it
+        // keeps inside.
+        bm.bmWidthBytes =
+            o->mono ? ((o->bmWidth + 15) / 16) * 2 : ((o->bmWidth * 24 + 31) / 32) * 4;
         bm.bmPlanes = 1;
-        bm.bmBitsPixel = 24;
+        bm.bmBitsPixel = o->mono ? 1 : 24;
         const int n = std::min<int>(size, static_cast<int>(sizeof(BITMAP)));
         if (n <= 0) return 0;
         std::memcpy(buffer, &bm, static_cast<size_t>(n));
