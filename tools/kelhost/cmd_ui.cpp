@@ -67,6 +67,7 @@ const char kUsage[] =
     "              type SEL \"text\" | paste SEL \"text\" | spin SEL N\n"
     "              alt LETTER | key up|down|left|right|enter|escape|space|\n"
     "                  home|end|delete|backspace\n"
+    "              drag SEL N (a track bar to N) | date SEL YYYY-MM-DD\n"
     "              answer msgbox ok|cancel|yes|no|N | answer dialog N\n"
     "              answer menu \"text\" [\"text\" ...] | answer menu id N\n"
     "              answer menu dismiss\n"

@@ -7,12 +7,14 @@
 #include <mutex>
 #include <sstream>
 
+#include "platform/capture.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/library.h"
 #include "platform/msgbox.h"
 #include "platform/propsheet.h"
 #include "platform/shell.h"
+#include "platform/trackbar.h"
 #include "ui_internal.h"
 
 namespace {
@@ -757,12 +759,59 @@ bool PressRelease(HWND control, bool inside) {
     Trace(std::string(inside ? "click " : "press and release outside ") + Name(control));
     SendMessageW(control, WM_SETCURSOR, reinterpret_cast<WPARAM>(control),
                  MAKELPARAM(static_cast<WORD>(HTCLIENT), static_cast<WORD>(WM_LBUTTONDOWN)));
+    PfPointerOver(control);
     SendMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, Point(x, y));
     if (IsWindow(control)) {
-        if (inside)
-            SendMessageW(control, WM_LBUTTONUP, 0, Point(x, y));
-        else
-            SendMessageW(control, WM_LBUTTONUP, 0, Point(client.right + 20, client.bottom + 20));
+        // A window that took the capture on the press gets the release.
+        HWND capture = GetCapture();
+        HWND target = capture != nullptr ? capture : control;
+        POINT up = inside ? POINT{x, y} : POINT{client.right + 20, client.bottom + 20};
+        if (target != control) MapWindowPoints(control, target, &up, 1);
+        if (!inside) PfPointerOver(nullptr);
+        SendMessageW(target, WM_LBUTTONUP, 0, Point(up.x, up.y));
+    }
+    Idle();
+    return true;
+}
+
+bool Drag(HWND bar, int pos) {
+    if (!Reachable(bar, "drag")) return false;
+    if (pfwin::ToLower(pfwin::ClassNameOf(bar)) != u"msctls_trackbar32") {
+        Fail("drag " + Name(bar) + ": not a track bar");
+        return false;
+    }
+    const int low = static_cast<int>(SendMessageW(bar, TBM_GETRANGEMIN, 0, 0));
+    const int high = static_cast<int>(SendMessageW(bar, TBM_GETRANGEMAX, 0, 0));
+    if (pos < low || pos > high) {
+        Fail("drag " + Name(bar) + ": position " + std::to_string(pos) + " is outside " +
+             std::to_string(low) + " to " + std::to_string(high));
+        return false;
+    }
+    Idle();
+    const POINT from = pfwin::TrackBarPoint(bar, pfwin::TrackBarPos(bar));
+    const POINT to = pfwin::TrackBarPoint(bar, pos);
+    Trace("drag " + Name(bar) + " to " + std::to_string(pos));
+    PfPointerOver(bar);
+    SendMessageW(bar, WM_SETCURSOR, reinterpret_cast<WPARAM>(bar),
+                 MAKELPARAM(static_cast<WORD>(HTCLIENT), static_cast<WORD>(WM_LBUTTONDOWN)));
+    SendMessageW(bar, WM_LBUTTONDOWN, MK_LBUTTON, Point(from.x, from.y));
+    if (IsWindow(bar)) SendMessageW(bar, WM_MOUSEMOVE, MK_LBUTTON, Point(to.x, to.y));
+    if (IsWindow(bar)) SendMessageW(bar, WM_LBUTTONUP, 0, Point(to.x, to.y));
+    Idle();
+    return true;
+}
+
+int TrackPos(HWND bar) { return static_cast<int>(SendMessageW(bar, TBM_GETPOS, 0, 0)); }
+
+bool SetDate(HWND picker, const SYSTEMTIME& date) {
+    if (!Reachable(picker, "date")) return false;
+    Idle();
+    char text[32];
+    std::snprintf(text, sizeof(text), "%04u-%02u-%02u", date.wYear, date.wMonth, date.wDay);
+    Trace("date " + Name(picker) + " " + text);
+    if (!pfwin::DateTimeUserSet(picker, date)) {
+        Fail("date " + Name(picker) + ": " + text + " is no date, or the control no date picker");
+        return false;
     }
     Idle();
     return true;
@@ -1231,6 +1280,7 @@ void Advance(DWORD milliseconds) {
         D().clock += milliseconds;
     }
     Trace("advance " + std::to_string(milliseconds));
+    Idle();  // the timers that came due fire now
 }
 
 DWORD Now() {
@@ -1331,6 +1381,40 @@ bool ParseStep(const std::string& line, Step& step, std::string& error) {
         const int steps = static_cast<int>(n);
         step = [sel, steps]() {
             if (HWND w = Find(nullptr, sel)) Spin(w, steps);
+        };
+        return true;
+    }
+    if (verb == "drag") {
+        if (!want(3)) return false;
+        const std::string sel = Plain(t[1]);
+        long long n = 0;
+        if (!ParseNumber(Plain(t[2]), n) || n < -0x7FFFFFFFLL || n > 0x7FFFFFFFLL) {
+            error = "drag takes a track bar's position";
+            return false;
+        }
+        const int pos = static_cast<int>(n);
+        step = [sel, pos]() {
+            if (HWND w = Find(nullptr, sel)) Drag(w, pos);
+        };
+        return true;
+    }
+    if (verb == "date") {
+        if (!want(3)) return false;
+        const std::string sel = Plain(t[1]);
+        const std::string text = Plain(t[2]);
+        unsigned y = 0, m = 0, d = 0;
+        char tail = 0;
+        if (text.size() != 10 ||
+            std::sscanf(text.c_str(), "%4u-%2u-%2u%c", &y, &m, &d, &tail) != 3) {
+            error = "date takes YYYY-MM-DD";
+            return false;
+        }
+        SYSTEMTIME date{};
+        date.wYear = static_cast<WORD>(y);
+        date.wMonth = static_cast<WORD>(m);
+        date.wDay = static_cast<WORD>(d);
+        step = [sel, date]() {
+            if (HWND w = Find(nullptr, sel)) SetDate(w, date);
         };
         return true;
     }

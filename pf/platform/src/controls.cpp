@@ -502,8 +502,9 @@ void RegisterBuiltinControls() {
     Register(u"ListBox", ListBoxWindowProc(), CS_GLOBALCLASS | CS_DBLCLKS);
     Register(WC_LISTVIEWW, ListViewWindowProc(), CS_GLOBALCLASS | CS_DBLCLKS);
     Register(WC_TREEVIEWW, TreeViewWindowProc(), CS_GLOBALCLASS | CS_DBLCLKS);
-    for (const char16_t* name :
-         {u"msctls_trackbar32", u"SysDateTimePick32", u"SysHeader32", u"ScrollBar"})
+    Register(u"msctls_trackbar32", TrackBarWindowProc(), CS_GLOBALCLASS | CS_DBLCLKS);
+    Register(u"SysDateTimePick32", DateTimeWindowProc(), CS_GLOBALCLASS | CS_DBLCLKS);
+    for (const char16_t* name : {u"SysHeader32", u"ScrollBar"})
         Register(name, PlainControlProc, CS_GLOBALCLASS | CS_DBLCLKS);
 }
 

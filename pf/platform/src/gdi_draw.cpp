@@ -16,6 +16,8 @@
 #include "platform/files.h"
 #include "platform/gdi_print.h"
 #include "platform/library.h"
+#include "platform/raster.h"
+#include "raster_internal.h"
 
 namespace {
 
@@ -93,6 +95,7 @@ struct DcState {
     bool driver = false;
     int dpiX = 96;
     int dpiY = 96;
+    int stretchMode = BLACKONWHITE;
     std::vector<DcState> saved;
     std::vector<PfDrawnItem> items;
 };
@@ -138,6 +141,21 @@ HGDIOBJ StockDcBrush() {
         return NewObject(std::move(object));
     }();
     return brush;
+}
+
+// What a new memory context holds: a 1 by 1 mono bitmap, never drawn on.
+HGDIOBJ StockMonoBitmap() {
+    static HGDIOBJ bitmap = [] {
+        auto object = std::make_unique<HGDIOBJ__>();
+        object->kind = ObjKind::Bitmap;
+        object->stock = true;
+        object->bmWidth = 1;
+        object->bmHeight = 1;
+        object->mono = true;
+        object->rows.assign(4, 0);
+        return NewObject(std::move(object));
+    }();
+    return bitmap;
 }
 
 POINT Map(const XFORM& x, POINT p) {
@@ -600,9 +618,12 @@ int GetObjectW(HGDIOBJ object, int size, LPVOID buffer) {
         BITMAP bm{};
         bm.bmWidth = o->bmWidth;
         bm.bmHeight = o->bmHeight;
-        bm.bmWidthBytes = ((o->bmWidth * 24 + 31) / 32) * 4;
+        // A one-bit bitmap says so, with rows of whole words, whatever it
+        // keeps inside.
+        bm.bmWidthBytes =
+            o->mono ? ((o->bmWidth + 15) / 16) * 2 : ((o->bmWidth * 24 + 31) / 32) * 4;
         bm.bmPlanes = 1;
-        bm.bmBitsPixel = 24;
+        bm.bmBitsPixel = o->mono ? 1 : 24;
         const int n = std::min<int>(size, static_cast<int>(sizeof(BITMAP)));
         if (n <= 0) return 0;
         std::memcpy(buffer, &bm, static_cast<size_t>(n));
@@ -648,6 +669,7 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
     // A context's default objects are the stock brush and "nothing" for the
     // others; callers only select back what they were given.
     if (previous == nullptr && o->kind == ObjKind::Brush) previous = StockDcBrush();
+    if (previous == nullptr && o->kind == ObjKind::Bitmap) previous = StockMonoBitmap();
     return previous != nullptr ? previous : object;
 }
 
@@ -1323,6 +1345,58 @@ int SetDIBitsToDevice(HDC dc, int xDest, int yDest, DWORD width, DWORD height, i
 
 namespace {
 
+// The image a memory context draws on: its selected bitmap when that has
+// pixels (icons and the default bitmap have none).
+bool TargetOf(const DcState& s, PfRasterImage& image) {
+    HGDIOBJ__* b = ObjectOf(s.bitmap);
+    if (b == nullptr || b->kind != ObjKind::Bitmap || b->stock || b->bmWidth <= 0 ||
+        b->bmHeight <= 0 ||
+        b->rows.size() != Stride24(b->bmWidth) * static_cast<size_t>(b->bmHeight))
+        return false;
+    image.width = b->bmWidth;
+    image.height = b->bmHeight;
+    image.mono = b->mono;
+    image.rows = &b->rows;
+    return true;
+}
+
+// Callers hold the lock.  Draws a blit on the context's bitmap, if it has one.
+void RasterBlit(const DcState& s, int x, int y, int w, int h, HDC source, const HGDIOBJ__* bitmap,
+                int xSrc, int ySrc, int sw, int sh, DWORD rop, HBRUSH brushOverride,
+                const COLORREF* transparent) {
+    PfRasterImage target;
+    if (!TargetOf(s, target)) return;
+    PfDrawSnapshot state = Snapshot(s);
+    if (brushOverride != nullptr) {
+        DcState copy = s;
+        copy.saved.clear();
+        copy.items.clear();
+        copy.brush = brushOverride;
+        state.brush = Snapshot(copy).brush;
+    }
+    const XFORM t = ToDevice(s);
+    const POINT a = Map(t, POINT{x, y});
+    const POINT b = Map(t, POINT{x + w, y + h});
+    PfRasterImage image;
+    PfRasterSource from;
+    if (bitmap != nullptr) {
+        image.width = bitmap->bmWidth;
+        image.height = bitmap->bmHeight;
+        image.mono = bitmap->mono;
+        image.rows = const_cast<std::vector<BYTE>*>(&bitmap->rows);
+        from.image = &image;
+        const DcState* fromState = source != nullptr ? StateOf(source) : nullptr;
+        if (fromState != nullptr) from.bkColour = fromState->bkColour;
+        // The source's own device offset (its origins) applies as well.
+        const XFORM st = fromState != nullptr ? ToDevice(*fromState) : kIdentity;
+        const POINT sa = Map(st, POINT{xSrc, ySrc});
+        const POINT sb = Map(st, POINT{xSrc + sw, ySrc + sh});
+        from.rect = RECT{sa.x, sa.y, sb.x, sb.y};
+    }
+    PfRasterBlt(target, state, RECT{a.x, a.y, b.x, b.y}, bitmap != nullptr ? &from : nullptr, rop,
+                transparent);
+}
+
 BOOL Blit(HDC dc, int x, int y, int w, int h, HDC source, int xSrc, int ySrc, int sw, int sh,
           DWORD rop, HBRUSH brushOverride) {
     if (std::abs(static_cast<long long>(w)) > PF_ENG_MAX_SIDE ||
@@ -1348,7 +1422,11 @@ BOOL Blit(HDC dc, int x, int y, int w, int h, HDC source, int xSrc, int ySrc, in
                 return FALSE;
             }
         }
-        if (!s->driver) return TRUE;
+        if (!s->driver) {
+            RasterBlit(*s, x, y, w, h, source, bitmap, xSrc, ySrc, sw, sh, rop, brushOverride,
+                       nullptr);
+            return TRUE;
+        }
         if (bitmap != nullptr) src = FromBitmap(*bitmap);
         call = DeviceCall(*s, x, y, w, h, RECTL{xSrc, ySrc, xSrc + sw, ySrc + sh}, rop);
         call.hasSource = needSource;
@@ -2073,4 +2151,156 @@ bool PfGdiRecordItem(HDC dc, const PfDrawnItem& item) {
     if (s == nullptr) return false;
     s->items.push_back(item);
     return true;
+}
+
+// ---- The pixels of memory contexts ---------------------------------------------------------
+
+HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
+    bool mono = false;
+    {
+        std::lock_guard<std::mutex> guard(Lock());
+        DcState* s = StateOf(dc);
+        if (s == nullptr) return nullptr;
+        if (dc != GetDC(nullptr)) {
+            const HGDIOBJ__* b = ObjectOf(s->bitmap);
+            mono = b == nullptr || b->mono;
+        }
+    }
+    if (width <= 0 || height <= 0 || width > 16384 || height > 16384) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return CreateBitmap(width, height, 1, mono ? 1 : 24, nullptr);
+}
+
+namespace {
+
+bool PixelAt(DcState& s, int x, int y, PfRasterImage& image, POINT& at) {
+    if (!TargetOf(s, image)) return false;
+    at = Map(ToDevice(s), POINT{x, y});
+    return true;
+}
+
+}  // namespace
+
+COLORREF GetPixel(HDC dc, int x, int y) {
+    std::lock_guard<std::mutex> guard(Lock());
+    DcState* s = StateOf(dc);
+    PfRasterImage image;
+    POINT at{};
+    if (s == nullptr || !PixelAt(*s, x, y, image, at)) return CLR_INVALID;
+    return PfRasterGetPixel(image, at.x, at.y);
+}
+
+COLORREF SetPixel(HDC dc, int x, int y, COLORREF colour) {
+    std::lock_guard<std::mutex> guard(Lock());
+    DcState* s = StateOf(dc);
+    PfRasterImage image;
+    POINT at{};
+    if (s == nullptr || !PixelAt(*s, x, y, image, at)) return CLR_INVALID;
+    if (s->clipped) {
+        bool inside = false;
+        for (const RECTL& r : s->clip)
+            inside =
+                inside || (at.x >= r.left && at.x < r.right && at.y >= r.top && at.y < r.bottom);
+        if (!inside) return CLR_INVALID;
+    }
+    if (!PfRasterSetPixel(image, at.x, at.y, colour & 0xFFFFFF)) return CLR_INVALID;
+    return PfRasterGetPixel(image, at.x, at.y);
+}
+
+BOOL TransparentBlt(HDC dc, int xDest, int yDest, int destWidth, int destHeight, HDC source,
+                    int xSrc, int ySrc, int srcWidth, int srcHeight, UINT transparent) {
+    if (destWidth <= 0 || destHeight <= 0 || srcWidth <= 0 || srcHeight <= 0 ||
+        destWidth > PF_ENG_MAX_SIDE || destHeight > PF_ENG_MAX_SIDE || srcWidth > PF_ENG_MAX_SIDE ||
+        srcHeight > PF_ENG_MAX_SIDE) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::lock_guard<std::mutex> guard(Lock());
+    DcState* s = StateOf(dc);
+    DcState* from = source != nullptr ? StateOf(source) : nullptr;
+    const HGDIOBJ__* bitmap = from != nullptr ? ObjectOf(from->bitmap) : nullptr;
+    if (s == nullptr || bitmap == nullptr || bitmap->kind != ObjKind::Bitmap) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const COLORREF key = transparent & 0xFFFFFF;
+    RasterBlit(*s, xDest, yDest, destWidth, destHeight, source, bitmap, xSrc, ySrc, srcWidth,
+               srcHeight, SRCCOPY, nullptr, &key);
+    return TRUE;
+}
+
+int SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, const void* bits,
+              const BITMAPINFO* info, UINT usage) {
+    std::lock_guard<std::mutex> guard(Lock());
+    HGDIOBJ__* o = ObjectOf(bitmap);
+    if ((dc != nullptr && StateOf(dc) == nullptr) || o == nullptr || o->kind != ObjKind::Bitmap ||
+        o->stock || lines == 0 ||
+        o->rows.size() != Stride24(o->bmWidth) * static_cast<size_t>(o->bmHeight)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    PfBltSource band;
+    bool bottomUp = true;
+    LONG imageHeight = 0;
+    if (!ReadDib(info, bits, usage, 0, lines, band, bottomUp, imageHeight)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    PfRasterImage target{o->bmWidth, o->bmHeight, o->mono, &o->rows};
+    const LONG width = std::min<LONG>(band.width, o->bmWidth);
+    int written = 0;
+    for (LONG r = 0; r < band.height; ++r) {
+        // Band row r (top first) is scan line start + (band - 1 - r) of a
+        // bottom-up image, counted from the bottom; top-down counts from the top.
+        const long long scan = static_cast<long long>(start) + (bottomUp ? band.height - 1 - r : r);
+        const long long y = bottomUp ? static_cast<long long>(imageHeight) - 1 - scan : scan;
+        if (y < 0 || y >= o->bmHeight) continue;
+        const BYTE* row = band.bits.data() + static_cast<size_t>(r) * band.stride;
+        for (LONG x = 0; x < width; ++x) {
+            ULONG rgb = 0;
+            auto fromPalette = [&](size_t index) {
+                return index < band.palette.size() ? band.palette[index] : 0UL;
+            };
+            switch (band.format) {
+                case BMF_1BPP:
+                    rgb = fromPalette((row[x / 8] >> (7 - x % 8)) & 1);
+                    break;
+                case BMF_4BPP:
+                    rgb = fromPalette((row[x / 2] >> (x % 2 == 0 ? 4 : 0)) & 0x0F);
+                    break;
+                case BMF_8BPP:
+                    rgb = fromPalette(row[x]);
+                    break;
+                case BMF_24BPP:
+                    rgb = ToRgb(row[3 * x], row[3 * x + 1], row[3 * x + 2]);
+                    break;
+                default:
+                    rgb = ToRgb(row[4 * x], row[4 * x + 1], row[4 * x + 2]);
+                    break;
+            }
+            PfRasterSetPixel(target, static_cast<int>(x), static_cast<int>(y),
+                             RGB(static_cast<BYTE>(rgb >> 16), static_cast<BYTE>(rgb >> 8),
+                                 static_cast<BYTE>(rgb)));
+        }
+        ++written;
+    }
+    return written;
+}
+
+int SetStretchBltMode(HDC dc, int mode) {
+    std::lock_guard<std::mutex> guard(Lock());
+    DcState* s = StateOf(dc);
+    if (s == nullptr || mode < static_cast<int>(BLACKONWHITE) || mode > static_cast<int>(HALFTONE))
+        return 0;
+    const int previous = s->stretchMode;
+    s->stretchMode = mode;
+    return previous;
+}
+
+int GetStretchBltMode(HDC dc) {
+    std::lock_guard<std::mutex> guard(Lock());
+    DcState* s = StateOf(dc);
+    return s == nullptr ? 0 : s->stretchMode;
 }

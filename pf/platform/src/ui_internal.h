@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/controls.h"
@@ -142,5 +143,28 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, LPCWSTR templateName, HWND par
 bool TemplatePixelSize(HINSTANCE instance, LPCWSTR templateName, SIZE& size);
 // The trace's form of a template name: "1052" or the name.
 std::string TemplateLabel(LPCWSTR templateName);
+
+}  // namespace pfwin
+
+namespace pfwin {
+
+// The thread a window belongs to (a default id for none).
+std::thread::id ThreadOf(HWND window);
+// The messages the queue makes rather than holds, for the calling thread:
+// WM_PAINT for a window with an update (paint.cpp), then WM_TIMER for a
+// due timer (timer.cpp).  `filter` as PeekMessageW's window; `remove`
+// restarts the timer's interval.
+bool TakePaint(MSG* msg, HWND filter);
+bool TakeTimer(MSG* msg, HWND filter, bool remove);
+
+// The track bar (trackbar.cpp): its procedure, where the thumb of a
+// position sits (client coordinates) and its position.
+WNDPROC TrackBarWindowProc();
+POINT TrackBarPoint(HWND bar, int pos);
+int TrackBarPos(HWND bar);
+// The date-time picker (datetime.cpp): its procedure, and a user's change
+// of its date (false for an invalid date or a window that is no picker).
+WNDPROC DateTimeWindowProc();
+bool DateTimeUserSet(HWND picker, const SYSTEMTIME& time);
 
 }  // namespace pfwin

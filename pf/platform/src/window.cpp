@@ -13,6 +13,7 @@
 #include "platform/dialog.h"
 #include "platform/gdi_draw.h"
 #include "platform/library.h"
+#include "platform/paint.h"
 #include "ui_internal.h"
 #include "utf8.h"
 
@@ -336,6 +337,11 @@ std::u16string RawText(HWND window) {
 DWORD StyleOf(HWND window) {
     auto w = Find(window);
     return w ? w->style : 0;
+}
+
+std::thread::id ThreadOf(HWND window) {
+    auto w = Find(window);
+    return w ? w->thread : std::thread::id();
 }
 
 std::vector<HWND> ChildrenOf(HWND window) {
@@ -938,6 +944,12 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
         case WM_CLOSE:
             DestroyWindow(window);
             return 0;
+        case WM_PAINT: {
+            PAINTSTRUCT paint{};
+            BeginPaint(window, &paint);
+            EndPaint(window, &paint);
+            return 0;
+        }
         case WM_NCHITTEST:
             return HTCLIENT;
         case WM_KEYDOWN:
@@ -1035,8 +1047,8 @@ BOOL PeekMessageW(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT re
     Core& c = C();
     std::lock_guard<std::recursive_mutex> guard(c.lock);
     auto q = c.queues.find(std::this_thread::get_id());
-    if (q == c.queues.end()) return FALSE;
-    auto& queue = q->second;
+    std::deque<MSG> none;
+    auto& queue = q != c.queues.end() ? q->second : none;
     for (auto it = queue.begin(); it != queue.end(); ++it) {
         if (window != nullptr && it->hwnd != window && !IsChild(window, it->hwnd)) continue;
         if ((filterMin != 0 || filterMax != 0) &&
@@ -1046,6 +1058,12 @@ BOOL PeekMessageW(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT re
         if ((remove & PM_REMOVE) != 0) queue.erase(it);
         return TRUE;
     }
+    // Then the messages the queue makes: paints, then timers.
+    auto wants = [&](UINT message) {
+        return (filterMin == 0 && filterMax == 0) || (message >= filterMin && message <= filterMax);
+    };
+    if (wants(WM_PAINT) && pfwin::TakePaint(msg, window)) return TRUE;
+    if (wants(WM_TIMER) && pfwin::TakeTimer(msg, window, (remove & PM_REMOVE) != 0)) return TRUE;
     return FALSE;
 }
 
@@ -1069,7 +1087,14 @@ BOOL TranslateMessage(const MSG* msg) {
 }
 
 LRESULT DispatchMessageW(const MSG* msg) {
-    if (msg == nullptr || msg->hwnd == nullptr) return 0;
+    if (msg == nullptr) return 0;
+    // A timer with a procedure calls it in place of the window's.
+    if (msg->message == WM_TIMER && msg->lParam != 0) {
+        if (msg->hwnd != nullptr && !IsWindow(msg->hwnd)) return 0;
+        reinterpret_cast<TIMERPROC>(msg->lParam)(msg->hwnd, WM_TIMER, msg->wParam, msg->time);
+        return 0;
+    }
+    if (msg->hwnd == nullptr) return 0;
     if (!IsWindow(msg->hwnd)) return 0;
     Trace("dispatch " + pfui::Name(msg->hwnd) + " " +
           pfwin::DescribeMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam));
@@ -1085,7 +1110,8 @@ int PfRunUntilIdle() {
             pfui::Fail("message storm: more than 100000 messages without a driver step");
             return count;
         }
-        if (msg.hwnd == nullptr) continue;  // thread messages have no window to go to
+        // Thread messages have no window to go to, but timers may have a procedure.
+        if (msg.hwnd == nullptr && !(msg.message == WM_TIMER && msg.lParam != 0)) continue;
         DispatchMessageW(&msg);
     }
     return count;

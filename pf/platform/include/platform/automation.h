@@ -160,6 +160,16 @@ bool Dismiss(HWND combo);
 // A double click on a list box's row (LBN_DBLCLK with LBS_NOTIFY) or a
 // list view's (NM_DBLCLK).
 bool DoubleClick(HWND list, int index);
+// Drags a track bar's thumb to the position: a press on the thumb, one
+// move to where that position sits, a release (TB_THUMBTRACK when it
+// moves, TB_THUMBPOSITION, TB_ENDTRACK).  A position outside the range is
+// a failure that changes nothing.
+bool Drag(HWND bar, int pos);
+// A track bar's position (TBM_GETPOS).
+int TrackPos(HWND bar);
+// Sets a date-time picker's date as a user would (DTN_DATETIMECHANGE to the
+// parent when it changes).  An invalid date is a failure.
+bool SetDate(HWND picker, const SYSTEMTIME& date);
 // A right click in the middle of the control (its WM_CONTEXTMENU follows).
 bool RightClick(HWND control);
 // The rows' texts of a combo box, list box or list view (columns joined by
@@ -218,7 +228,8 @@ std::string TraceText(HWND window, const std::u16string& text);
 //   | right-click SEL
 //   | answer msgbox ok|cancel|yes|no|N | answer dialog N
 //   | answer menu "text" ["text" ...] | answer menu id N | answer menu dismiss
-//   | expect SEL | advance MS
+//   | expect SEL | advance MS | drag SEL N (a track bar's position)
+//   | date SEL YYYY-MM-DD
 // SEL as for Find, relative to the innermost modal window (or the current
 // sheet).  False with the reason (naming the verb or the selector) for an
 // unknown verb or a malformed line; a control that is missing when the

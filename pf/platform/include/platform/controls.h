@@ -3,10 +3,11 @@
 // SS_NOTIFY, icon and bitmap pictures), the single-line Edit, the Up-down,
 // the tool tip, the tab control of the property-sheet frame, the ComboBox
 // (with its "ComboLBox" list), the ListBox, the ListView (report view) and
-// the TreeView.  The other built-in classes ("msctls_trackbar32",
-// "SysDateTimePick32") exist so templates that name them can be created;
-// they keep their text and font, and answer 0 to their own messages until
-// they are built.
+// the TreeView; the track bar and the date-time picker are in
+// platform/trackbar.h.  The other built-in classes ("SysHeader32",
+// "ScrollBar") exist so templates that name them can be created; they keep
+// their text and font, and answer 0 to their own messages until they are
+// built.
 //
 // Input: a button takes the focus when pressed and clicks on a release
 // inside its rectangle; a release outside cancels the click.  An auto check

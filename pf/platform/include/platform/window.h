@@ -13,7 +13,7 @@
 //  - SendMessageW calls the window's current procedure at once and nests;
 //    PostMessageW queues on the calling thread, and the queue hands out
 //    posted messages first in first out (then input, then WM_PAINT, then
-//    WM_TIMER; this layer posts neither of the last two yet).
+//    WM_TIMER, which the queue makes: platform/paint.h).
 //  - DestroyWindow sends WM_DESTROY to the window before its children and
 //    WM_NCDESTROY to the children before the window, which gets it last.  A
 //    procedure swapped in by a subclass is called until WM_NCDESTROY, and
