@@ -27,6 +27,8 @@
 
 #include <jpeglib.h>
 
+#include "kelhost_run.h"
+
 namespace {
 
 const char kPrinter[] = "Larkfield LC-450";
@@ -35,26 +37,9 @@ constexpr int kHeight = 7016;
 constexpr int kBandQuality = 83;  // the quality of the job's JPEG bands
 
 int RunKelhost(const std::string& root, const std::vector<std::string>& args, std::string* out) {
-    const std::string outFile = root + "/bench.out";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<std::string> all = {KEL_KELHOST_PATH, "--root", root};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (!freopen(outFile.c_str(), "w", stdout)) _exit(127);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    if (pid < 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    std::ifstream in(outFile);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (out != nullptr) *out = text.str();
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    const benchhost::Run run = benchhost::RunKelhost(root, args);
+    if (out != nullptr) *out = run.out;
+    return run.exitCode;
 }
 
 // A photograph-like picture: smooth colour fields, a few edges and a
@@ -135,20 +120,11 @@ std::vector<unsigned char> Decode(const std::string& path) {
     return rgb;
 }
 
-struct Machine {
-    std::string root;
+struct Machine : benchhost::SampleRoot {
     std::string photo;
     double referenceBytes = 0;
     bool referenceByCjpeg = false;
-    Machine() {
-        std::string pattern = "/tmp/kel-bench-image-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        root = pattern;
-        if (RunKelhost(root, {"install", "--model", std::string(KEL_BUILT_MODELS_DIR) + "/lc450"},
-                       nullptr) != 0) {
-            std::fprintf(stderr, "benchmark: installing the sample printer failed\n");
-            std::abort();
-        }
+    Machine() : SampleRoot("image") {
         photo = root + "/photo.jpg";
         WriteJpeg(Photograph(), 95, photo);
         // The reference: the decoded pixels at the bands' quality.
@@ -169,11 +145,6 @@ struct Machine {
         }
         if (!referenceByCjpeg)
             referenceBytes = static_cast<double>(WriteJpeg(pixels, kBandQuality, ""));
-    }
-    ~Machine() {
-        const std::string command = "rm -rf '" + root + "'";
-        if (std::system(command.c_str()) != 0)
-            std::fprintf(stderr, "cannot remove %s\n", root.c_str());
     }
 };
 

@@ -18,44 +18,14 @@
 #include <string>
 #include <vector>
 
+#include "kelhost_run.h"
+
 namespace {
 
 const char kPrinter[] = "Larkfield LC-450";
 
-struct Run {
-    int exitCode = -1;
-    std::string out;
-    long peakKiB = 0;
-};
-
-// Runs the host program with its output in a file; the peak resident size
-// comes from the child's own resource usage.
-Run RunKelhost(const std::string& root, const std::vector<std::string>& args) {
-    Run run;
-    const std::string outFile = root + "/bench.out";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<std::string> all = {KEL_KELHOST_PATH, "--root", root};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (!freopen(outFile.c_str(), "w", stdout)) _exit(127);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    if (pid < 0) return run;
-    int status = 0;
-    struct rusage usage {};
-    if (wait4(pid, &status, 0, &usage) != pid) return run;
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-    run.peakKiB = usage.ru_maxrss;
-    std::ifstream in(outFile);
-    std::ostringstream text;
-    text << in.rdbuf();
-    run.out = text.str();
-    return run;
-}
+using benchhost::Run;
+using benchhost::RunKelhost;
 
 // A page of lines, shapes, a clipped path and a hatched fill.
 std::string Document(int pages) {
@@ -79,24 +49,8 @@ std::string Document(int pages) {
     return s.str();
 }
 
-struct Machine {
-    std::string root;
-    Machine() {
-        std::string pattern = "/tmp/kel-bench-print-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        root = pattern;
-        const Run installed =
-            RunKelhost(root, {"install", "--model", std::string(KEL_BUILT_MODELS_DIR) + "/lc450"});
-        if (installed.exitCode != 0) {
-            std::fprintf(stderr, "benchmark: installing the sample printer failed\n");
-            std::abort();
-        }
-    }
-    ~Machine() {
-        const std::string command = "rm -rf '" + root + "'";
-        if (std::system(command.c_str()) != 0)
-            std::fprintf(stderr, "cannot remove %s\n", root.c_str());
-    }
+struct Machine : benchhost::SampleRoot {
+    Machine() : SampleRoot("print") {}
 };
 
 Machine& TheMachine() {
