@@ -222,8 +222,11 @@ int Run(Context& ctx, std::vector<std::string>& args) {
         } else {
             *ctx.err << "kelhost describe: description files parsed (source hash " << hash.str()
                      << "); "
-                     << (info.cachePath.empty() ? std::string("no cache file could be written")
-                                                : "cache file written to " + Narrow(info.cachePath))
+                     << (info.uncacheable
+                             ? std::string("too large for a compiled image, so it is "
+                                           "kept in memory and never cached")
+                         : info.cachePath.empty() ? std::string("no cache file could be written")
+                                                  : "cache file written to " + Narrow(info.cachePath))
                      << "\n";
         }
     }

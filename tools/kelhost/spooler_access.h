@@ -95,6 +95,9 @@ inline std::string ErrorText(DWORD error) {
         case ERROR_CANT_RESOLVE_FILENAME:
             text = "the path leads out of the machine root through a symbolic link";
             break;
+        case ERROR_PRINT_CANCELLED:
+            text = "the printing was cancelled";
+            break;
         default:
             break;
     }

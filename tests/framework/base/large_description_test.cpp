@@ -60,6 +60,8 @@ TEST(LargeDescription, FourMegabytesOfFourThousandFeaturesLoadDescribeAndChange)
     ProcessResult describe = RunKelhost(machine.root(), {"describe", kPrinter, "--verbose"});
     ASSERT_EQ(describe.exitCode, 0) << Said(describe);
     EXPECT_NE(describe.err.find("description files parsed"), std::string::npos) << describe.err;
+    EXPECT_NE(describe.err.find("too large for a compiled image"), std::string::npos)
+        << describe.err;
     EXPECT_NE(describe.out.find("Big0000"), std::string::npos);
     EXPECT_NE(describe.out.find("Big3999"), std::string::npos);
     // No cache file can hold it: the next process parses the text again.

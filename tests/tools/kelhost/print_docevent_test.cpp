@@ -64,7 +64,9 @@ TEST_F(PrintDocEventTest, ASampleJobWithoutItsUserIsRefusedWithTheModelsMessage)
               std::string::npos)
         << Said(r);
     EXPECT_NE(r.out.find("answered: OK"), std::string::npos) << Said(r);
-    EXPECT_NE(r.err.find("the document could not be started"), std::string::npos) << Said(r);
+    EXPECT_NE(r.err.find("the document could not be started: the printing was cancelled"),
+              std::string::npos)
+        << Said(r);
     // The refused document left nothing in the spooler.
     EXPECT_EQ(JobCount(), 0u);
 }
