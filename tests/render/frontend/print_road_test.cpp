@@ -20,6 +20,7 @@
 #include "platform/msgbox.h"
 #include "platform/spooler.h"
 #include "platform/winddi.h"
+#include "sample_road_fixture.h"
 #include "support/pclxl_reader.h"
 #include "support/run_process.h"
 #include "support/test_machine.h"
@@ -40,36 +41,12 @@ struct PrinterHandleForTest {
     HANDLE handle = nullptr;
 };
 
-class PrintRoad : public ::testing::Test {
+class PrintRoad : public SampleRoadTest {
   protected:
-    void SetUp() override {
-        ProcessResult r = RunKelhost(machine_.root(), {"install", "--model", BuiltSampleModel()});
-        ASSERT_EQ(r.exitCode, 0) << Said(r);
-        std::string error;
-        ASSERT_TRUE(PfRegisterRenderingCoreDriver(KEL_RENDER_LIBRARY_PATH, &error)) << error;
-        PfResetMessageBoxes();
-    }
-    void TearDown() override {
-        PfUnregisterRenderingCoreDriver();
-        PfClearFaults();
-        EXPECT_EQ(PfRenderingCoreDriverPdevCount(), 0u);
-    }
     HDC Open() {
         HDC dc = CreateDCW(nullptr, kPrinter.c_str(), nullptr, nullptr);
         EXPECT_NE(dc, nullptr);
         return dc;
-    }
-    // The bytes of the device context's job, read from its spool file.
-    std::string JobBytes(DWORD job) {
-        char name[32];
-        std::snprintf(name, sizeof name, "%05u.SPL", static_cast<unsigned>(job));
-        std::ifstream in(machine_.root() + "/c/Windows/System32/spool/PRINTERS/" + name,
-                         std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
-    static DWORD JobOf(HDC dc) {
-        PfPrinterDcState state{};
-        return PfGetPrinterDcState(dc, &state) ? state.jobId : 0;
     }
     static bool Draw(HDC dc, int page) {
         return Rectangle(dc, 100 + page, 100, 900, 700) && MoveToEx(dc, 0, 0, nullptr) &&
@@ -79,8 +56,6 @@ class PrintRoad : public ::testing::Test {
         DOCINFOW info{sizeof(DOCINFOW), u"road", nullptr, nullptr, 0};
         return StartDocW(dc, &info);
     }
-
-    TestMachine machine_;
 };
 
 TEST_F(PrintRoad, AWholeDocumentInProcess) {

@@ -22,6 +22,7 @@
 #include "platform/spooler.h"
 #include "platform/winddi.h"
 #include "platform/winddi_font.h"
+#include "sample_road_fixture.h"
 #include "support/pclxl_reader.h"
 #include "support/run_process.h"
 #include "support/test_machine.h"
@@ -30,30 +31,8 @@ namespace {
 
 const std::u16string kPrinter = u"Larkfield LC-450";
 
-class TextRoad : public ::testing::Test {
+class TextRoad : public SampleRoadTest {
   protected:
-    void SetUp() override {
-        ProcessResult r = RunKelhost(machine_.root(), {"install", "--model", BuiltSampleModel()});
-        ASSERT_EQ(r.exitCode, 0) << Said(r);
-        std::string error;
-        ASSERT_TRUE(PfRegisterRenderingCoreDriver(KEL_RENDER_LIBRARY_PATH, &error)) << error;
-        PfResetMessageBoxes();
-    }
-    void TearDown() override {
-        PfUnregisterRenderingCoreDriver();
-        EXPECT_EQ(PfRenderingCoreDriverPdevCount(), 0u);
-    }
-    std::string JobBytes(DWORD job) {
-        char name[32];
-        std::snprintf(name, sizeof name, "%05u.SPL", static_cast<unsigned>(job));
-        std::ifstream in(machine_.root() + "/c/Windows/System32/spool/PRINTERS/" + name,
-                         std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
-    static DWORD JobOf(HDC dc) {
-        PfPrinterDcState state{};
-        return PfGetPrinterDcState(dc, &state) ? state.jobId : 0;
-    }
     // Prints the pages (each a list of lines) in `face`; the job's stream
     // and its font traffic, decoded.
     void Print(const std::vector<std::vector<std::u16string>>& pages, const char16_t* face,
@@ -105,8 +84,6 @@ class TextRoad : public ::testing::Test {
     static std::size_t Count(const std::vector<std::string>& names, const std::string& name) {
         return static_cast<std::size_t>(std::count(names.begin(), names.end(), name));
     }
-
-    TestMachine machine_;
 };
 
 TEST_F(TextRoad, ATrueTypeFontIsDownloadedOncePerJobAndGrowsWithNewCharacters) {
