@@ -13,6 +13,7 @@ packages=(
   clang libclang-rt-14-dev
   libcups2-dev
   libfreetype-dev fonts-dejavu-core fonts-liberation
+  libxml2-dev
 )
 
 missing=()

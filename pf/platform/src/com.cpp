@@ -174,11 +174,17 @@ void CoUninitialize() {
 
 void CoFreeUnusedLibraries() { FreeUnusedModules(); }
 
+// The XML classes (msxml.cpp).
+HRESULT PfXmlClassObject(REFCLSID clsid, REFIID riid, LPVOID* ppv);
+
 HRESULT CoGetClassObject(REFCLSID clsid, DWORD clsContext, LPVOID, REFIID riid, LPVOID* ppv) {
     if (ppv == nullptr) return E_POINTER;
     *ppv = nullptr;
     if (tApartment.count == 0) return CO_E_NOTINITIALIZED;
     if ((clsContext & CLSCTX_INPROC_SERVER) == 0) return REGDB_E_CLASSNOTREG;
+    // The system's own classes need no registry entry.
+    HRESULT builtin = PfXmlClassObject(clsid, riid, ppv);
+    if (builtin != CLASS_E_CLASSNOTAVAILABLE) return builtin;
     std::u16string moduleName = RegisteredModule(clsid);
     if (moduleName.empty()) return REGDB_E_CLASSNOTREG;
     HMODULE module = LoadLibraryW(moduleName.c_str());

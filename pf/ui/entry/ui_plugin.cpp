@@ -27,6 +27,7 @@
 #include "platform/devcaps_query.h"
 #include "platform/spooler.h"
 #include "platform/sync.h"
+#include "ui/entry/print_ticket_provider.h"
 #include "ui/devcaps/devcaps.h"
 #include "ui/devcaps/devcaps_handler.h"
 #include "ui/devcaps/font_substitute.h"
@@ -74,7 +75,7 @@ UiUnloadServices& UnloadServices() {
     return services;
 }
 
-std::atomic<UiPrintTicketProviderMaker> g_providerMaker{nullptr};
+std::atomic<UiPrintTicketProviderMaker> g_providerMaker{&MakePrintTicketProvider};
 
 UiPropertySheetMaker& SheetMaker() {
     static UiPropertySheetMaker maker;
@@ -147,7 +148,7 @@ void SetUiUnloadServices(const UiUnloadServices& services) {
 void ResetUiUnloadServices() { SetUiUnloadServices(UiUnloadServices{}); }
 
 void SetUiPrintTicketProviderMaker(UiPrintTicketProviderMaker maker) {
-    g_providerMaker.store(maker);
+    g_providerMaker.store(maker != nullptr ? maker : &MakePrintTicketProvider);
 }
 
 void UiObjectCreated() { ++g_liveObjects; }

@@ -68,9 +68,10 @@ void ResetUiUnloadServices();
 // 1 while a delayed-unload reference is held.
 LONG GetUiDelayedUnloadPending();
 
-// The print-ticket provider of the module's second class.  Until it is
-// built, no maker is installed and a request for it finds no interface.
-// The maker answers a new object with one reference, or null.
+// The print-ticket provider of the module's second class: the factory asks
+// it for the interfaces the plug-in object does not answer.  Null puts the
+// module's own provider back (tests install their own).  The maker answers
+// a new object with one reference, or null.
 using UiPrintTicketProviderMaker = IUnknown* (*)();
 void SetUiPrintTicketProviderMaker(UiPrintTicketProviderMaker maker);
 // A provider object counts as a living object of the module while it lives.

@@ -96,8 +96,8 @@ TEST_F(UiLibrary, UnloadOnlyWithoutObjectsAndLocks) {
     EXPECT_EQ(factory->CreateInstance(factory, IID_IPrintOemUI2, &plugin), CLASS_E_NOAGGREGATION);
     EXPECT_EQ(plugin, nullptr);
     EXPECT_EQ(factory->CreateInstance(nullptr, IID_IPrintOemUI2, nullptr), E_POINTER);
-    // No print-ticket provider is built: another interface finds none, and
-    // the object of the failed query is gone again.
+    // An interface neither the plug-in object nor the print-ticket provider
+    // answers finds none, and the objects of the failed queries are gone.
     EXPECT_EQ(factory->CreateInstance(nullptr, IID_IClassFactory, &plugin), E_NOINTERFACE);
     EXPECT_EQ(canUnloadNow_(), S_OK);
 

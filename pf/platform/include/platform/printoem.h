@@ -9,6 +9,7 @@
 #include "platform/devmode.h"
 #include "platform/gdi_draw.h"
 #include "platform/logfont.h"
+#include "platform/oleauto.h"
 #include "platform/printcore.h"
 #include "platform/types.h"
 #include "platform/window.h"
@@ -454,4 +455,45 @@ struct IPrintOemUI2 : IPrintOemUI {
 
   protected:
     ~IPrintOemUI2() = default;
+};
+
+// ---- The print-ticket provider -------------------------------------------------------------
+//
+// The second class of a user-interface plug-in's module (CLSID_OEMPTPROVIDER):
+// the print-ticket machinery binds it to a printer, hands it the core
+// driver's helper and lets it complete the tickets and capabilities the
+// core driver converts.
+
+struct IXMLDOMDocument2;
+
+PF_DEFINE_GUID(IID_IPrintOemPrintTicketProvider, 0xBCF5E011, 0xF60A, 0x49FF, 0xAB, 0x2F, 0xE0,
+               0x6F, 0x4A, 0xBD, 0xF2, 0x81);
+
+enum OEMPTOPTS : DWORD { OEMPT_DEFAULT = 0, OEMPT_NOSNAPSHOT = 1 };
+
+constexpr HRESULT E_VERSION_NOT_SUPPORTED = static_cast<HRESULT>(0x80040001);
+constexpr HRESULT S_PT_NO_CONFLICT = static_cast<HRESULT>(0x00040001);
+
+struct IPrintOemPrintTicketProvider : IUnknown {
+    // The provider's interface versions, in task memory the caller frees.
+    virtual HRESULT GetSupportedVersions(HANDLE printer, DWORD** versions, DWORD* count) = 0;
+    // The namespaces it declares: an array in task memory of counted strings,
+    // both the caller's to free.
+    virtual HRESULT BindPrinter(HANDLE printer, DWORD version, OEMPTOPTS* options,
+                                DWORD* namespaceCount, BSTR** namespaces) = 0;
+    virtual HRESULT PublishPrintTicketHelperInterface(IUnknown* helper) = 0;
+    virtual HRESULT QueryDeviceDefaultNamespace(BSTR* uri) = 0;
+    virtual HRESULT ConvertPrintTicketToDevMode(IXMLDOMDocument2* ticket, ULONG devmodeSize,
+                                                PDEVMODEW devmode, ULONG privateSize,
+                                                PVOID privateDevmode) = 0;
+    virtual HRESULT ConvertDevModeToPrintTicket(ULONG devmodeSize, PDEVMODEW devmode,
+                                                ULONG privateSize, PVOID privateDevmode,
+                                                IXMLDOMDocument2* ticket) = 0;
+    virtual HRESULT CompletePrintCapabilities(IXMLDOMDocument2* ticket,
+                                              IXMLDOMDocument2* capabilities) = 0;
+    virtual HRESULT ExpandIntentOptions(IXMLDOMDocument2* ticket) = 0;
+    virtual HRESULT ValidatePrintTicket(IXMLDOMDocument2* ticket) = 0;
+
+  protected:
+    ~IPrintOemPrintTicketProvider() = default;
 };
