@@ -35,6 +35,7 @@
 #include "print_job.h"
 #include "spooler_access.h"
 #include "text_document.h"
+#include "ui_plugin_module.h"
 #include "value_check.h"
 
 namespace kelhost {
@@ -228,17 +229,6 @@ bool PlayFiles(HDC dc, const std::vector<std::string>& args, const textdoc::Text
         }
     }
     return player.Finish();
-}
-
-// The user-interface plug-in that answers the document events: the one
-// `kelhost ui` loads.
-std::string UiPluginPath() {
-    if (const char* path = std::getenv("KEL_UI_PLUGIN"); path != nullptr && *path != 0) return path;
-#ifdef KEL_UI_PLUGIN_PATH
-    return KEL_UI_PLUGIN_PATH;
-#else
-    return "libkelui.so";
-#endif
 }
 
 void RemoveJob(const std::string& printer, DWORD jobId) {

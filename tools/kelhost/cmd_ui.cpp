@@ -15,8 +15,6 @@
 // the sheet's layout against its dialog templates over a data manager of
 // its own (HostSheetFacade), never through the plug-in's objects.
 
-#include <dlfcn.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -40,6 +38,7 @@
 #include "platform/printoem.h"
 #include "platform/propsheet.h"
 #include "spooler_access.h"
+#include "ui_plugin_module.h"
 #include "ui/entry/layout_check.h"
 
 namespace kelhost {
@@ -92,47 +91,6 @@ const char kUsage[] =
     "\n"
     "The user-interface plug-in is the shared object $KEL_UI_PLUGIN, else the\n"
     "one built with kelhost.\n";
-
-// The user-interface plug-in's shared object.
-std::string UiPluginPath() {
-    if (const char* path = std::getenv("KEL_UI_PLUGIN"); path != nullptr && *path != 0) return path;
-#ifdef KEL_UI_PLUGIN_PATH
-    return KEL_UI_PLUGIN_PATH;
-#else
-    return "libkelui.so";
-#endif
-}
-
-// The plug-in's class factory, from its loaded module.  The module stays
-// loaded until the process ends: the platform layer may still hold window
-// classes and procedures of it while the host's windows go down.
-HRESULT LoadUiClassFactory(const std::string& path, IClassFactory** factory, std::string& error) {
-    *factory = nullptr;
-    // No debugger listens: what the plug-in writes as debug output (its
-    // module's attach and detach) is not the command's output.
-    PfSetDebugOutputSink([](const std::string&) {});
-    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr) {
-        const char* why = dlerror();
-        error = "cannot load the user-interface plug-in " + path +
-                (why != nullptr ? std::string(": ") + why : std::string());
-        return E_FAIL;
-    }
-    auto getClassObject = reinterpret_cast<LPFNGETCLASSOBJECT>(dlsym(module, "DllGetClassObject"));
-    if (getClassObject == nullptr) {
-        dlclose(module);
-        error = "the user-interface plug-in " + path + " exports no DllGetClassObject";
-        return E_FAIL;
-    }
-    void* object = nullptr;
-    const HRESULT hr = getClassObject(CLSID_OEMUI, IID_IClassFactory, &object);
-    if (FAILED(hr) || object == nullptr) {
-        error = "the user-interface plug-in " + path + " offers no class factory";
-        return FAILED(hr) ? hr : E_FAIL;
-    }
-    *factory = static_cast<IClassFactory*>(object);
-    return S_OK;
-}
 
 struct ReleasePlugin {
     void operator()(IPrintOemUI2* p) const {
@@ -296,7 +254,7 @@ int Run(Context& ctx, std::vector<std::string>& args) {
     IClassFactory* factory = nullptr;
     {
         std::string why;
-        if (FAILED(LoadUiClassFactory(UiPluginPath(), &factory, why))) return Error(ctx, why);
+        if (FAILED(LoadUiClassFactory(UiPluginPath(), CLSID_OEMUI, &factory, why))) return Error(ctx, why);
     }
     void* instance = nullptr;
     const HRESULT made = factory->CreateInstance(nullptr, IID_IPrintOemUI, &instance);

@@ -16,8 +16,6 @@
 
 namespace Zqpf {
 
-template class CFaxCoverSheetJobGenerator<CDeviceModelMgr>;
-
 namespace {
 
 constexpr UINT kDrawWordBreak = 0x0010;
@@ -429,5 +427,9 @@ bool CDocEvent::GenerateFaxCoverSheet(std::vector<BYTE>& spoolBlock) {
     SpoolBufferFree(&page);
     return true;
 }
+
+// Made here, after every member is defined: an instantiation made before
+// a member's definition leaves that member out with some compilers.
+template class CFaxCoverSheetJobGenerator<CDeviceModelMgr>;
 
 }  // namespace Zqpf

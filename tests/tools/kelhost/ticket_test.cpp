@@ -1,0 +1,96 @@
+// kelhost ticket on the sample printer: the user-interface plug-in's
+// print-ticket provider, loaded from its shared object, completes a ticket
+// and a capabilities document; the PostScript core driver's are left as
+// they are; documents the system refuses are bad input.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "framework/devicemodel/device_model_test_support.h"
+#include "support/run_process.h"
+#include "support/test_machine.h"
+#include "support/xml_tree.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kPrinter = "Larkfield LC-450";
+const std::string kPsf =
+    "http://schemas.microsoft.com/windows/2003/08/printing/printschemaframework";
+const std::string kPsk =
+    "http://schemas.microsoft.com/windows/2003/08/printing/printschemakeywords";
+const std::string kPrivate = "http://schemas.zqpf.org/printing/2005/08/printticket";
+
+std::string Document(const std::string& root, const std::string& body) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<psf:" + root + " xmlns:psf=\"" + kPsf +
+           "\" xmlns:psk=\"" + kPsk + "\" xmlns:ns0000=\"" + kPrivate + "\" version=\"1\">" + body +
+           "</psf:" + root + ">\n";
+}
+
+const std::string kNup =
+    "<psf:Feature name=\"psk:JobNUpAllDocumentsContiguously\"><psf:Option "
+    "name=\"psk:TwoUp\"/></psf:Feature>";
+const std::string kMark =
+    "<psf:Feature name=\"ns0000:JobIsSetByPrintTicket\"><psf:Option "
+    "name=\"ns0000:True\"/></psf:Feature>";
+const std::string kSize =
+    "<psf:Feature name=\"psk:PageMediaSize\"><psf:Option name=\"psk:ISOA4\"/></psf:Feature>";
+
+class TicketCommandTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ProcessResult r =
+            Kelhost({"install", "--model",
+                     dmtest::SampleModelWithPpd(fs::path(machine_.root()) / "model")});
+        ASSERT_EQ(r.exitCode, 0) << Said(r);
+    }
+    ProcessResult Kelhost(const std::vector<std::string>& args) {
+        return RunKelhost(machine_.root(), args);
+    }
+    std::string Write(const std::string& name, const std::string& text) {
+        const fs::path file = fs::path(machine_.root()) / name;
+        std::ofstream(file, std::ios::binary) << text;
+        return file.string();
+    }
+    TestMachine machine_;
+};
+
+TEST_F(TicketCommandTest, TheProviderCompletesTicketsAndCapabilities) {
+    struct Case {
+        std::vector<std::string> flags;
+        std::string root;
+        std::string expected;
+    } cases[] = {
+        {{}, "PrintTicket", Document("PrintTicket", kSize)},
+        {{"--caps"}, "PrintCapabilities", Document("PrintCapabilities", kSize)},
+        {{"--ps"}, "PrintTicket", Document("PrintTicket", kNup + kMark + kSize)},
+    };
+    for (const Case& c : cases) {
+        const std::string file = Write("in.xml", Document(c.root, kNup + kMark + kSize));
+        std::vector<std::string> args{"ticket", kPrinter, file};
+        args.insert(args.end(), c.flags.begin(), c.flags.end());
+        ProcessResult r = Kelhost(args);
+        ASSERT_EQ(r.exitCode, 0) << Said(r);
+        EXPECT_EQ(kel_test::XmlTree(r.out), kel_test::XmlTree(c.expected)) << r.out;
+    }
+}
+
+TEST_F(TicketCommandTest, RefusedDocumentsAreBadInput) {
+    const std::string hostile =
+        Write("hostile.xml", "<!DOCTYPE a [<!ENTITY x \"xx\"><!ENTITY y \"&x;&x;\">]><a>&y;</a>");
+    const std::string broken = Write("broken.xml", "<psf:PrintTicket>");
+    for (const std::string& file : {hostile, broken, std::string("/no/such/ticket.xml")}) {
+        ProcessResult r = Kelhost({"ticket", kPrinter, file});
+        EXPECT_EQ(r.exitCode, 2) << Said(r);
+        EXPECT_TRUE(r.out.empty()) << r.out;
+    }
+    ProcessResult r = Kelhost({"ticket", "No Such Printer", broken});
+    EXPECT_NE(r.exitCode, 0);
+}
+
+}  // namespace
