@@ -70,6 +70,8 @@ const char kUsage[] =
     "              answer msgbox ok|cancel|yes|no|N | answer dialog N\n"
     "              answer menu \"text\" [\"text\" ...] | answer menu id N\n"
     "              answer menu dismiss\n"
+    "              answer file \"PATH\" | answer file cancel (the next file\n"
+    "                  dialog: a full path or a bare name in its folder)\n"
     "              expect SEL | advance MS\n"
     "            SEL is a control id, text:TEXT, class:NAME#N or a layout name\n"
     "            (CHK_T013_Collate).  A line that does not parse is reported\n"

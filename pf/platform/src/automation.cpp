@@ -1,3 +1,4 @@
+#include "platform/commdlg.h"
 #include "platform/automation.h"
 
 #include <algorithm>
@@ -1552,6 +1553,22 @@ bool ParseStep(const std::string& line, Step& step, std::string& error) {
         step = [path]() { AnswerMenu(path); };
         return true;
     }
+    if (verb == "answer" && t.size() >= 2 && Plain(t[1]) == "file") {
+        if (!want(3)) return false;
+        const bool quoted = t[2][0] == '\x01';
+        const std::string value = Plain(t[2]);
+        if (!quoted && value == "cancel") {
+            step = []() { PfCancelNextFileDialog(); };
+            return true;
+        }
+        if (!quoted) {
+            error = "answer file takes a quoted path or cancel";
+            return false;
+        }
+        const std::u16string path = pfwin::Utf16(value);
+        step = [path]() { PfAnswerFileDialog(path); };
+        return true;
+    }
     if (verb == "answer") {
         if (!want(3)) return false;
         const std::string kind = Plain(t[1]);
@@ -1580,7 +1597,7 @@ bool ParseStep(const std::string& line, Step& step, std::string& error) {
             step = [code]() { AnswerModal(code); };
             return true;
         }
-        error = "unknown kind \"" + kind + "\" (msgbox, dialog or menu)";
+        error = "unknown kind \"" + kind + "\" (msgbox, dialog, menu or file)";
         return false;
     }
     if (verb == "expect") {

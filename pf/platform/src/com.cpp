@@ -174,8 +174,10 @@ void CoUninitialize() {
 
 void CoFreeUnusedLibraries() { FreeUnusedModules(); }
 
-// The XML classes (msxml.cpp).
+// The system's own classes: the XML classes (msxml.cpp) and the file
+// dialogs (commdlg.cpp).
 HRESULT PfXmlClassObject(REFCLSID clsid, REFIID riid, LPVOID* ppv);
+HRESULT PfFileDialogClassObject(REFCLSID clsid, REFIID riid, LPVOID* ppv);
 
 HRESULT CoGetClassObject(REFCLSID clsid, DWORD clsContext, LPVOID, REFIID riid, LPVOID* ppv) {
     if (ppv == nullptr) return E_POINTER;
@@ -184,6 +186,7 @@ HRESULT CoGetClassObject(REFCLSID clsid, DWORD clsContext, LPVOID, REFIID riid, 
     if ((clsContext & CLSCTX_INPROC_SERVER) == 0) return REGDB_E_CLASSNOTREG;
     // The system's own classes need no registry entry.
     HRESULT builtin = PfXmlClassObject(clsid, riid, ppv);
+    if (builtin == CLASS_E_CLASSNOTAVAILABLE) builtin = PfFileDialogClassObject(clsid, riid, ppv);
     if (builtin != CLASS_E_CLASSNOTAVAILABLE) return builtin;
     std::u16string moduleName = RegisteredModule(clsid);
     if (moduleName.empty()) return REGDB_E_CLASSNOTREG;

@@ -29,6 +29,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core_db.h"
 #include "filemap_internal.h"
 #include "platform/machine.h"
 #include "platform/mutex.h"
@@ -1408,8 +1409,88 @@ UINT GetSystemWindowsDirectoryW(LPWSTR buffer, UINT size) {
     return CopyOut(u"C:\\Windows", buffer, size);
 }
 
+namespace {
+
+// The process's current folder, per machine root: a new root starts in the
+// system folder, where a print host runs.
+struct CurrentFolder {
+    std::mutex lock;
+    std::uint64_t generation = 0;
+    std::u16string folder;
+};
+CurrentFolder& Current() {
+    static CurrentFolder* current = new CurrentFolder();  // outlives exit-time callers
+    return *current;
+}
+std::u16string CurrentFolderLocked(CurrentFolder& c) {
+    if (c.folder.empty() || c.generation != pf_core::RootGeneration()) {
+        c.folder = u"C:\\Windows\\System32";
+        c.generation = pf_core::RootGeneration();
+    }
+    return c.folder;
+}
+
+}  // namespace
+
 DWORD GetCurrentDirectoryW(DWORD bufferLength, LPWSTR buffer) {
-    return CopyOut(u"C:\\Windows\\System32", buffer, bufferLength);
+    CurrentFolder& c = Current();
+    std::lock_guard<std::mutex> guard(c.lock);
+    return CopyOut(CurrentFolderLocked(c), buffer, bufferLength);
+}
+
+BOOL SetCurrentDirectoryW(LPCWSTR pathName) {
+    if (pathName == nullptr || *pathName == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    CurrentFolder& c = Current();
+    std::lock_guard<std::mutex> guard(c.lock);
+    std::u16string path = pathName;
+    for (char16_t& ch : path)
+        if (ch == u'/') ch = u'\\';
+    const bool absolute = path.size() >= 3 && path[1] == u':' && path[2] == u'\\';
+    if (!absolute) {
+        std::u16string base = CurrentFolderLocked(c);
+        if (!base.empty() && base.back() != u'\\') base += u'\\';
+        path = base + path;
+    }
+    // "." and ".." steps, never above the drive.
+    std::vector<std::u16string> parts;
+    size_t start = 3;
+    while (start <= path.size()) {
+        size_t end = path.find(u'\\', start);
+        if (end == std::u16string::npos) end = path.size();
+        std::u16string part = path.substr(start, end - start);
+        if (part == u"..") {
+            if (parts.empty()) {
+                SetLastError(ERROR_PATH_NOT_FOUND);
+                return FALSE;
+            }
+            parts.pop_back();
+        } else if (!part.empty() && part != u".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    std::u16string folder = path.substr(0, 3);
+    for (size_t i = 0; i < parts.size(); ++i) folder += (i ? u"\\" : u"") + parts[i];
+    if (folder.size() + 2 > MAX_PATH) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return FALSE;
+    }
+    const DWORD attributes = GetFileAttributesW(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return FALSE;
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        SetLastError(ERROR_DIRECTORY);
+        return FALSE;
+    }
+    c.folder = folder.size() > 3 && folder.back() == u'\\' ? folder.substr(0, folder.size() - 1)
+                                                          : folder;
+    c.generation = pf_core::RootGeneration();
+    return TRUE;
 }
 
 HFILE OpenFile(LPCSTR fileName, OFSTRUCT* reOpenBuff, UINT style) {

@@ -509,10 +509,14 @@ PfBuiltinExports PfSystemKernel32Exports() {
     };
 }
 
+// The shell's module of the file dialogs (commdlg.cpp).
+void PfRegisterShellModule();
+
 void PfRegisterSystemModules() {
     PfBuiltinExports kernel32 = PfSystemKernel32Exports();
     for (auto& entry : PfKernel32AnsiLoaderExports()) kernel32.push_back(std::move(entry));
     PfRegisterBuiltinModule(u"Kernel32", kernel32);
     PfRegisterMessageBoxModules();
     PfRegisterHtmlHelpModule();
+    PfRegisterShellModule();
 }

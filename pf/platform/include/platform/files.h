@@ -141,11 +141,16 @@ UINT GetTempFileNameW(LPCWSTR pathName, LPCWSTR prefixString, UINT unique, LPWST
 UINT GetWindowsDirectoryW(LPWSTR buffer, UINT size);
 UINT GetSystemDirectoryW(LPWSTR buffer, UINT size);
 UINT GetSystemWindowsDirectoryW(LPWSTR buffer, UINT size);
-// The process's current folder.  The layer has no per-process folder of its
-// own: a print host runs in the system folder, so that is the answer
-// ("C:\Windows\System32", no trailing backslash), with the convention of
-// GetTempPathW (length, or the size needed with the terminator).
+// The process's current folder, with the convention of GetTempPathW
+// (length, or the size needed with the terminator).  A process starts in the
+// system folder, where a print host runs ("C:\Windows\System32", no
+// trailing backslash), and so does every new machine root.
 DWORD GetCurrentDirectoryW(DWORD bufferLength, LPWSTR buffer);
+// Makes an existing folder (absolute, or relative to the current one; "."
+// and ".." steps taken out, never above the drive) the current one.
+// ERROR_FILE_NOT_FOUND for a missing folder, ERROR_DIRECTORY for a file,
+// ERROR_FILENAME_EXCED_RANGE past MAX_PATH - 2 characters.
+BOOL SetCurrentDirectoryW(LPCWSTR pathName);
 
 // The layer's own: the host path of a platform path ("C:\x" -> "<root>/c/x"),
 // resolving each existing component without case.  Empty when the path has no
