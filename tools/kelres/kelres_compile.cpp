@@ -1,6 +1,7 @@
 #include "kelres_compile.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -16,7 +17,7 @@ namespace kelres {
 namespace {
 
 constexpr std::uint16_t kTypeBitmap = 2, kTypeIcon = 3, kTypeDialog = 5, kTypeString = 6,
-                        kTypeRcdata = 10, kTypeGroupIcon = 14;
+                        kTypeRcdata = 10, kTypeGroupIcon = 14, kTypeVersion = 16;
 
 struct StyleWord {
     const char* word;
@@ -392,6 +393,9 @@ class Compiler {
             } else if (word == "DIALOG") {
                 pfres::ResourceId name = ExpectId("a dialog number or name");
                 Dialog(name, line);
+            } else if (word == "VERSION") {
+                pfres::ResourceId name = ExpectId("a version resource number");
+                Version(name, line);
             } else if (word == "RESOURCE") {
                 pfres::ResourceId type = ExpectId("a resource type");
                 if (!type.IsName() && (type.number == kTypeString || type.number == kTypeIcon ||
@@ -400,6 +404,8 @@ class Compiler {
                                                  " is made by STRINGTABLE or ICON"};
                 if (!type.IsName() && type.number == kTypeDialog)
                     throw CompileError{line, "type 5 is made by DIALOG"};
+                if (!type.IsName() && type.number == kTypeVersion)
+                    throw CompileError{line, "type 16 is made by VERSION"};
                 pfres::ResourceId name = ExpectId("a resource number or name");
                 Add(type, name, ReadNamedFile(line), line);
             } else {
@@ -489,6 +495,147 @@ class Compiler {
                                                std::to_string(it->second) + ")"};
             strings_.push_back(std::move(item));
         }
+    }
+
+    // VERSION id FILEVERSION a b c d PRODUCTVERSION a b c d { VALUE "Name" "Value" ... }
+    // The version record of the platform: the fixed file information, one
+    // string table for the current language (U.S. English when neutral)
+    // and code page 1200, and its translation entry.
+    void Version(const pfres::ResourceId& name, int line) {
+        std::uint32_t file[4] = {};
+        std::uint32_t product[4] = {};
+        bool haveFile = false;
+        bool haveProduct = false;
+        while (token_.kind == Token::Word) {
+            const std::string word = token_.text;
+            Advance();
+            std::uint32_t* into = nullptr;
+            if (word == "FILEVERSION") {
+                into = file;
+                haveFile = true;
+            } else if (word == "PRODUCTVERSION") {
+                into = product;
+                haveProduct = true;
+            } else {
+                throw CompileError{line, "unknown VERSION word '" + word + "'"};
+            }
+            for (int i = 0; i < 4; ++i) into[i] = ExpectNumber("a version number", 0, 0xFFFF);
+        }
+        if (!haveFile) throw CompileError{line, "VERSION needs FILEVERSION"};
+        if (!haveProduct) std::copy(file, file + 4, product);
+        if (token_.kind != Token::Open)
+            throw CompileError{token_.line, "expected '{' after VERSION"};
+        Advance();
+        std::vector<std::pair<std::u16string, std::u16string>> values;
+        for (;;) {
+            if (token_.kind == Token::Close) {
+                Advance();
+                break;
+            }
+            if (token_.kind != Token::Word || token_.text != "VALUE")
+                throw CompileError{token_.line, "expected VALUE or '}', found " + Shown(token_)};
+            Advance();
+            if (token_.kind != Token::String)
+                throw CompileError{token_.line, "expected a quoted value name, found " +
+                                                    Shown(token_)};
+            std::u16string key = token_.wide;
+            Advance();
+            if (token_.kind != Token::String)
+                throw CompileError{token_.line, "expected the quoted value of \"" + token_.text +
+                                                    "\""};
+            std::u16string value;
+            while (token_.kind == Token::String) {
+                value += token_.wide;
+                Advance();
+            }
+            values.emplace_back(std::move(key), std::move(value));
+        }
+        const std::uint16_t lang = language_ != 0 ? language_ : 0x0409;
+        Add({kTypeVersion, {}}, name, VersionRecord(file, product, lang, values), line);
+    }
+
+    // One block of the record: length, value length, type, key, value,
+    // children, each part on a four-byte boundary.
+    static std::vector<std::uint8_t> Block(const std::u16string& key, std::uint16_t type,
+                                           const std::vector<std::uint8_t>& value,
+                                           std::uint16_t valueLength,
+                                           const std::vector<std::uint8_t>& children) {
+        std::vector<std::uint8_t> out(6, 0);
+        auto put16 = [&](std::uint16_t v) {
+            out.push_back(static_cast<std::uint8_t>(v));
+            out.push_back(static_cast<std::uint8_t>(v >> 8));
+        };
+        for (char16_t c : key) put16(static_cast<std::uint16_t>(c));
+        put16(0);
+        while (out.size() % 4 != 0) out.push_back(0);
+        out.insert(out.end(), value.begin(), value.end());
+        while (out.size() % 4 != 0) out.push_back(0);
+        out.insert(out.end(), children.begin(), children.end());
+        // A block ends where its last part ends; the padding that brings a
+        // following sibling to its four-byte boundary is not counted.
+        if (out.size() > 0xFFFF) throw CompileError{0, "version record larger than 65535 bytes"};
+        const auto length = static_cast<std::uint16_t>(out.size());
+        out[0] = static_cast<std::uint8_t>(length);
+        out[1] = static_cast<std::uint8_t>(length >> 8);
+        out[2] = static_cast<std::uint8_t>(valueLength);
+        out[3] = static_cast<std::uint8_t>(valueLength >> 8);
+        out[4] = static_cast<std::uint8_t>(type);
+        out[5] = static_cast<std::uint8_t>(type >> 8);
+        return out;
+    }
+
+    // Siblings each start on a four-byte boundary.
+    static void Append(std::vector<std::uint8_t>& to, const std::vector<std::uint8_t>& block) {
+        while (to.size() % 4 != 0) to.push_back(0);
+        to.insert(to.end(), block.begin(), block.end());
+    }
+
+    static std::vector<std::uint8_t> VersionRecord(
+        const std::uint32_t* file, const std::uint32_t* product, std::uint16_t lang,
+        const std::vector<std::pair<std::u16string, std::u16string>>& values) {
+        std::vector<std::uint8_t> fixed;
+        auto put32 = [&](std::uint32_t v) {
+            for (int i = 0; i < 4; ++i) fixed.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+        };
+        put32(0xFEEF04BD);                       // signature
+        put32(0x00010000);                       // structure version
+        put32((file[0] << 16) | file[1]);        // file version
+        put32((file[2] << 16) | file[3]);
+        put32((product[0] << 16) | product[1]);  // product version
+        put32((product[2] << 16) | product[3]);
+        put32(0x3F);                             // flags mask
+        put32(0);                                // flags
+        put32(0x00040004);                       // for 32-bit Windows NT
+        put32(2);                                // a library
+        put32(0);
+        put32(0);
+        put32(0);
+        std::vector<std::uint8_t> strings;
+        for (const auto& [key, text] : values) {
+            std::vector<std::uint8_t> value;
+            for (char16_t c : text) {
+                value.push_back(static_cast<std::uint8_t>(c));
+                value.push_back(static_cast<std::uint8_t>(c >> 8));
+            }
+            value.push_back(0);
+            value.push_back(0);
+            Append(strings, Block(key, 1, value, static_cast<std::uint16_t>(text.size() + 1), {}));
+        }
+        char tableKey[9];
+        std::snprintf(tableKey, sizeof tableKey, "%04X04B0", lang);
+        std::u16string table(tableKey, tableKey + 8);
+        std::vector<std::uint8_t> stringInfo =
+            Block(u"StringFileInfo", 1, {}, 0, Block(table, 1, {}, 0, strings));
+        const std::vector<std::uint8_t> translation = {static_cast<std::uint8_t>(lang),
+                                                       static_cast<std::uint8_t>(lang >> 8), 0xB0,
+                                                       0x04};
+        std::vector<std::uint8_t> varInfo =
+            Block(u"VarFileInfo", 1, {}, 0, Block(u"Translation", 0, translation, 4, {}));
+        std::vector<std::uint8_t> children;
+        Append(children, stringInfo);
+        Append(children, varInfo);
+        return Block(u"VS_VERSION_INFO", 0, fixed, static_cast<std::uint16_t>(fixed.size()),
+                     children);
     }
 
     std::vector<std::uint8_t> ReadNamedFile(int line) {

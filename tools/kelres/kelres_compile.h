@@ -27,6 +27,12 @@
 //       CONTROL "Button" 1 "OK" 200 196 56 14 STYLE DEFPUSHBUTTON TABSTOP
 //   }
 //     See Compiler::Dialog for the words; the record is dlgtemplate.h's.
+//   VERSION 1 FILEVERSION 1 0 0 0 PRODUCTVERSION 1 0 0 0 {
+//       VALUE "ProductVersion" "1.0.0.0"    the version record (type 16):
+//       VALUE "LegalCopyRight" "..."        fixed file information and one
+//   }                                       string table for LANGUAGE
+//                                           (0x0409 when neutral), code
+//                                           page 1200, with its translation
 //
 // Numbers are decimal or "0x" hexadecimal.  Resource numbers and types run
 // from 1 to 65535 and string numbers from 0 to 65535; a resource may be
