@@ -123,7 +123,8 @@ class MarkingRoad : public SampleRoadTest {
     }
     // The library's install path, its file, the model listed under
     // "PRINTERS" and the stand-in's entry points.
-    void InstallLibrary(const std::u16string& listedModel) {
+    void InstallLibrary(const std::u16string& listedModel,
+                        const std::u16string& valueName = u"TYPE_1") {
         HKEY key = nullptr;
         ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kQsbRegistryKey, 0, nullptr, 0,
                                   KEY_ALL_ACCESS, nullptr, &key, nullptr),
@@ -131,11 +132,13 @@ class MarkingRoad : public SampleRoadTest {
         RegSetValueExW(key, kQsbInstallPathValue, 0, REG_SZ,
                        reinterpret_cast<const BYTE*>(kLibraryPath.c_str()),
                        static_cast<DWORD>((kLibraryPath.size() + 1) * 2));
+        // Only this one value lists a model.
+        RegDeleteTreeW(key, kQsbPrintersSubKey);
         HKEY printers = nullptr;
         ASSERT_EQ(RegCreateKeyExW(key, kQsbPrintersSubKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                                   &printers, nullptr),
                   ERROR_SUCCESS);
-        RegSetValueExW(printers, u"TYPE_1", 0, REG_SZ,
+        RegSetValueExW(printers, valueName.c_str(), 0, REG_SZ,
                        reinterpret_cast<const BYTE*>(listedModel.c_str()),
                        static_cast<DWORD>((listedModel.size() + 1) * 2));
         RegCloseKey(printers);
@@ -249,15 +252,18 @@ TEST_F(MarkingRoad, AMarkingThatFailsSendsNothingAndSaysSo) {
     const struct {
         const char* what;
         std::u16string listed;
+        std::u16string valueName;
         int32_t outputs;
     } cases[] = {
-        {"the library makes three outputs of a job that expects two", kSampleModelItem, 3},
-        {"the library does not list the model", u"Another Model", 2},
+        {"the library makes three outputs of a job that expects two", kSampleModelItem, u"TYPE_1",
+         3},
+        {"the library does not list the model", u"Another Model", u"TYPE_1", 2},
+        {"the model is listed under a name without its digit", kSampleModelItem, u"TYPE_A", 2},
     };
     for (const auto& c : cases) {
         g_told = Told{};
         g_outputs = c.outputs;
-        ASSERT_NO_FATAL_FAILURE(InstallLibrary(c.listed));
+        ASSERT_NO_FATAL_FAILURE(InstallLibrary(c.listed, c.valueName));
         std::vector<std::string> jobs;
         EXPECT_LE(PrintMarked(2, &jobs), 0) << c.what;
         EXPECT_TRUE(g_told.marked.empty()) << c.what;
