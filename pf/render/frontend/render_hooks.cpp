@@ -298,8 +298,10 @@ BOOL EngineSendPage(RenderPDEV* pdev) {
     if (!IsValidRenderPDEV(pdev)) return FALSE;
     BOOL answer = TRUE;
     const DWORD both = kPageStateStarted | kPageStateInitialised;
+    // The page's last batch of images still goes through the image engine:
+    // a picture drawn in strips may be that whole batch.
     if ((pdev->page.pageState & both) == both && g_drawing.flushPendingImages != nullptr &&
-        g_drawing.flushPendingImages(pdev, 0) != 0) {
+        g_drawing.flushPendingImages(pdev, 1) != 0) {
         answer = FALSE;
     }
     // Fonts stay for the next pages unless the page is stored for a replay.

@@ -120,7 +120,7 @@ TEST_F(ImageQueueTest, StripsOfOnePictureWaitAndGoOutInOrderBeforeTheNextDrawing
     }
 }
 
-TEST_F(ImageQueueTest, AnotherPictureEndsTheBatchAndThePageEndSendsTheLast) {
+TEST_F(ImageQueueTest, AnotherPictureEndsTheBatchAndAnEmergencyFlushSkipsTheEngine) {
     TestBitmap a = Strip(8, 4, 1, 2, 3), b = Strip(6, 5, 4, 5, 6);
     ASSERT_TRUE(Blit(&a.so, nullptr, RECTL{0, 0, 8, 4}));
     // Another width and height: the first batch goes out before the second
@@ -129,8 +129,8 @@ TEST_F(ImageQueueTest, AnotherPictureEndsTheBatchAndThePageEndSendsTheLast) {
     EXPECT_EQ(g_log, "begin param 8x4 end convert delete");
     EXPECT_EQ(Queued(), 1u);
     ASSERT_EQ(Images().size(), 1u);
-    // The page end's flush makes no engine call: the last image goes out
-    // with its pixels as they were.
+    // An emergency flush (short of memory) makes no engine call: the last
+    // image goes out with its pixels as they were.
     ASSERT_EQ(FlushPendingImages(&pdev, 0), 0);
     EXPECT_EQ(g_log, "begin param 8x4 end convert delete");
     const auto images = Images();
