@@ -77,7 +77,8 @@ class ImageQueueTest : public BlitTest {
         std::vector<std::string> names;
         for (const auto& op : Decoded().operators) {
             const std::string n = op.Name();
-            if (n == "BeginImage" || n == "EndImage" || n == "Rectangle" || n == "SetClipRectangle")
+            if (n == "BeginImage" || n == "EndImage" || n == "Rectangle" ||
+                n == "SetClipRectangle" || n == "SetCursor")
                 names.push_back(n);
         }
         return names;
@@ -101,9 +102,9 @@ TEST_F(ImageQueueTest, StripsOfOnePictureWaitAndGoOutInOrderBeforeTheNextDrawing
     ASSERT_TRUE(Blit(nullptr, nullptr, RECTL{0, 0, 50, 50}, 0x0000));
     EXPECT_EQ(Queued(), 0u);
     EXPECT_EQ(g_log, "begin param 8x4 param 8x4 param 8x4 end convert convert convert delete");
-    EXPECT_EQ(Outline(),
-              (std::vector<std::string>{"BeginImage", "EndImage", "BeginImage", "EndImage",
-                                        "BeginImage", "EndImage", "Rectangle"}));
+    EXPECT_EQ(Outline(), (std::vector<std::string>{
+                             "SetCursor", "BeginImage", "EndImage", "SetCursor", "BeginImage",
+                             "EndImage", "SetCursor", "BeginImage", "EndImage", "Rectangle"}));
     const auto images = Images();
     ASSERT_EQ(images.size(), 3u);
     const BYTE expected[3][3] = {{225, 235, 245}, {195, 205, 215}, {165, 175, 185}};
@@ -149,8 +150,9 @@ TEST_F(ImageQueueTest, AWaitingImageKeepsItsOwnClip) {
     ASSERT_TRUE(Blit(&b.so, nullptr, RECTL{100, 104, 108, 108}));
     EXPECT_EQ(Outline(), std::vector<std::string>{});
     ASSERT_EQ(FlushPendingImages(&pdev, 1), 0);
-    EXPECT_EQ(Outline(), (std::vector<std::string>{"SetClipRectangle", "BeginImage", "EndImage",
-                                                   "BeginImage", "EndImage"}));
+    EXPECT_EQ(Outline(),
+              (std::vector<std::string>{"SetClipRectangle", "SetCursor", "BeginImage", "EndImage",
+                                        "SetCursor", "BeginImage", "EndImage"}));
     // The second image was drawn without a clip: the page clip came back.
     int toPage = 0;
     for (const auto& op : Decoded().operators) toPage += op.Name() == "SetClipToPage";
