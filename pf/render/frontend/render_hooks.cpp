@@ -77,14 +77,23 @@ BOOL NotDrawn(SURFOBJ* surface) {
 }
 
 // The drawing prologue of the blit-type hooks: a usable record, the page
-// begun, queued images out.
-bool DrawingPrologue(SURFOBJ* surface) {
+// begun, queued images out.  The bit-block transfers flush by their own
+// rule (an image may join the images waiting for the image engine).
+bool DrawingPrologue(SURFOBJ* surface, bool flush = true) {
     RenderPDEV* pdev = RenderPdevFromSurface(surface);
     if (!IsValidRenderPDEV(pdev) || (pdev->flags & kPdevFailed) != 0) return false;
     if (EnsurePageStarted(pdev) != 0) return false;
-    if (g_drawing.flushPendingImages != nullptr && g_drawing.flushPendingImages(pdev, 1) != 0)
+    if (flush && g_drawing.flushPendingImages != nullptr &&
+        g_drawing.flushPendingImages(pdev, 1) != 0)
         return false;
     return true;
+}
+
+// Paths are drawn after the images that wait; false when they cannot go out.
+bool QueuedImagesOut(SURFOBJ* surface) {
+    RenderPDEV* pdev = RenderPdevFromSurface(surface);
+    if (!IsValidRenderPDEV(pdev) || g_drawing.flushPendingImages == nullptr) return true;
+    return g_drawing.flushPendingImages(pdev, 1) == 0;
 }
 
 void RemoveDownloadedFonts(RenderPDEV* pdev) {
@@ -289,8 +298,10 @@ BOOL EngineSendPage(RenderPDEV* pdev) {
     if (!IsValidRenderPDEV(pdev)) return FALSE;
     BOOL answer = TRUE;
     const DWORD both = kPageStateStarted | kPageStateInitialised;
+    // The page's last batch of images still goes through the image engine:
+    // a picture drawn in strips may be that whole batch.
     if ((pdev->page.pageState & both) == both && g_drawing.flushPendingImages != nullptr &&
-        g_drawing.flushPendingImages(pdev, 0) != 0) {
+        g_drawing.flushPendingImages(pdev, 1) != 0) {
         answer = FALSE;
     }
     // Fonts stay for the next pages unless the page is stored for a replay.
@@ -464,7 +475,7 @@ BOOL DrvCopyBits(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* tran
         return trace.Answer(EngEraseSurface(target, destination, 0xFFFFFFFF));
     if (target->iType != STYPE_DEVICE) return trace.Answer(Invalid());
     if (g_drawing.bitBlt == nullptr) return trace.Answer(NotDrawn(target));
-    if (!DrawingPrologue(target)) return trace.Answer(FALSE);
+    if (!DrawingPrologue(target, false)) return trace.Answer(FALSE);
     return trace.Answer(g_drawing.bitBlt(target, source, nullptr, clip, translation, destination,
                                          destination, sourcePoint, nullptr, nullptr, nullptr,
                                          nullptr, 0, 0xCCCC, 0));
@@ -476,7 +487,7 @@ BOOL DrvBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip,
     HookTrace trace(u"DrvBitBlt");
     if (target == nullptr || destination == nullptr) return trace.Answer(Invalid());
     if (g_drawing.bitBlt == nullptr) return trace.Answer(NotDrawn(target));
-    if (!DrawingPrologue(target)) return trace.Answer(FALSE);
+    if (!DrawingPrologue(target, false)) return trace.Answer(FALSE);
     return trace.Answer(g_drawing.bitBlt(target, source, mask, clip, translation, destination,
                                          destination, sourcePoint, maskPoint, brush, brushOrigin,
                                          nullptr, 0, rop4, 2));
@@ -488,7 +499,7 @@ BOOL DrvStretchBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* cli
     HookTrace trace(u"DrvStretchBlt");
     if (target == nullptr || sourceRect == nullptr) return trace.Answer(Invalid());
     if (g_drawing.bitBlt == nullptr) return trace.Answer(NotDrawn(target));
-    if (!DrawingPrologue(target)) return trace.Answer(FALSE);
+    if (!DrawingPrologue(target, false)) return trace.Answer(FALSE);
     POINTL corner{sourceRect->left, sourceRect->top};
     return trace.Answer(g_drawing.bitBlt(target, source, mask, clip, translation, destination,
                                          sourceRect, &corner, maskPoint, nullptr, nullptr,
@@ -502,7 +513,7 @@ BOOL DrvStretchBltROP(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* 
     HookTrace trace(u"DrvStretchBltROP");
     if (target == nullptr || sourceRect == nullptr) return trace.Answer(Invalid());
     if (g_drawing.bitBlt == nullptr) return trace.Answer(NotDrawn(target));
-    if (!DrawingPrologue(target)) return trace.Answer(FALSE);
+    if (!DrawingPrologue(target, false)) return trace.Answer(FALSE);
     POINTL corner{sourceRect->left, sourceRect->top};
     return trace.Answer(g_drawing.bitBlt(target, source, mask, clip, translation, destination,
                                          sourceRect, &corner, maskPoint, brush, halftoneOrigin,
@@ -522,6 +533,7 @@ BOOL DrvStrokePath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* tra
         ((lineAttributes->fl & LA_GEOMETRIC) != 0 && transform == nullptr)) {
         return trace.Answer(Invalid());
     }
+    if (!QueuedImagesOut(surface)) return trace.Answer(FALSE);
     return trace.Answer(RenderStrokeFillPath(surface, path, clip, transform, brush, lineAttributes,
                                              nullptr, brushOrigin, mix, 0, kPathStroke));
 }
@@ -530,6 +542,7 @@ BOOL DrvFillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush
                  POINTL* brushOrigin, MIX mix, FLONG options) {
     HookTrace trace(u"DrvFillPath");
     if (surface == nullptr || path == nullptr) return trace.Answer(Invalid());
+    if (!QueuedImagesOut(surface)) return trace.Answer(FALSE);
     return trace.Answer(RenderStrokeFillPath(surface, path, clip, nullptr, nullptr, nullptr, brush,
                                              brushOrigin, mix, options, kPathFill));
 }
@@ -542,6 +555,7 @@ BOOL DrvStrokeAndFillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMO
         ((lineAttributes->fl & LA_GEOMETRIC) != 0 && transform == nullptr)) {
         return trace.Answer(Invalid());
     }
+    if (!QueuedImagesOut(surface)) return trace.Answer(FALSE);
     return trace.Answer(RenderStrokeFillPath(surface, path, clip, transform, strokeBrush,
                                              lineAttributes, fillBrush, brushOrigin, mix, options,
                                              kPathStrokeAndFill));

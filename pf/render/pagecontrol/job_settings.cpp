@@ -16,6 +16,7 @@
 #include "render/frontend/settings_doors.h"
 #include "render/frontend/special_settings.h"
 #include "render/pagecontrol/job_control.h"
+#include "render/pagecontrol/security_marking.h"
 #include "render/pclxl/color_context.h"
 
 namespace Zqpf {
@@ -543,7 +544,9 @@ int BuildJobSettings(JobSettings* settings, RenderPDEV* pdev, DWORD pclXlVersion
     s.collate = copies != 1 && s.collateItem && Item(pdev, 8206) == 0 ? 1 : 0;
     s.reverseOrder = Item(pdev, 1312) != 0 ? 1 : 0;
     const bool markingOn = pdev->jobRun.forceSecureMarking || Item(pdev, 1339) != 0;
-    s.secureMarking = markingOn && !pdev->jobRun.markingData.empty() ? 1 : 0;
+    const bool carriesMarking =
+        !pdev->jobRun.markingData.empty() || !pdev->jobRun.markingSettings.empty();
+    s.secureMarking = markingOn && carriesMarking ? 1 : 0;
     s.storeForCopies = s.collate || s.reverseOrder || s.secureMarking ? 1 : 0;
     s.deferJobStart = s.bookletFinishingCombined || s.secureMarking ? 1 : 0;
 
@@ -1119,15 +1122,20 @@ int InitJobState(RenderPDEV* pdev) {
     run.markingData.clear();
     run.markingValue = 0;
     JobMarkingData marking;
-    if (g_services.getMarkingData != nullptr && g_services.getMarkingData(pdev, &marking)) {
+    // The document's own marking data unless the job set-up is given other.
+    const bool hasMarking = g_services.getMarkingData != nullptr
+                                ? g_services.getMarkingData(pdev, &marking)
+                                : ReadDocumentMarkingData(pdev, &marking);
+    if (hasMarking) {
         run.markingSettings = std::move(marking.settings);
         run.markingData = std::move(marking.data);
         run.markingValue = marking.firstValue;
         pdev->jobSettings.markingOutputCount = marking.outputCount;
     }
     // Marking data that came with the job switches the marking on for the
-    // settings, without touching the stored item.
-    run.forceSecureMarking = !run.markingData.empty();
+    // settings, without touching the stored item.  The settings block alone
+    // is what a job marked from the printing preferences brings.
+    run.forceSecureMarking = !run.markingData.empty() || !run.markingSettings.empty();
     result |= BuildJobSettings(&pdev->jobSettings, pdev, version);
     run.forceSecureMarking = false;
     // Two-colour print tells the printer its colour and saturation mode on

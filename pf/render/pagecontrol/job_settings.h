@@ -251,7 +251,8 @@ struct JobMarkingData {
 
 // What the job set-up asks of the areas around it.  Entries left null
 // answer: no layout overrides; the document fields copy when the job
-// information is there; no marking data; the paper and output paper of the
+// information is there; the marking data the document brought
+// (ReadDocumentMarkingData); the paper and output paper of the
 // record (RenderPDEV::paper, outputPaper); no per-page colour override;
 // the page's graphics state reset (ResetGraphicsStateForPage without
 // force); the colour context made with the model's string library; records

@@ -3,6 +3,7 @@
 // who prints what, built in the library's fixed layout.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,33 @@ bool BuildMarkingJobRecord(const MarkingIdentity& identity, LONGLONG now,
 // when a text cannot be converted or the library refuses it.
 int QsbSetJobInfo(void* handle, const MarkingIdentity& identity);
 
+// Whether the model takes part in security marking: the description says
+// "*CapSupport_ENABLE_QSB_INTERACTION:" "True" (exactly), the library is
+// installed, and its "PRINTERS" key holds a value named "TYPE_" and a digit
+// whose data is the model name.  1 or 0.
+int QsbIsModelRegistered(RenderPDEV* pdev, const std::u16string& modelName);
+
+// A marking library handle; released (and the library freed) with it.
+struct QsbHandleHolder {
+    void* handle = nullptr;
+    QsbHandleHolder() = default;
+    QsbHandleHolder(const QsbHandleHolder&) = delete;
+    QsbHandleHolder& operator=(const QsbHandleHolder&) = delete;
+    ~QsbHandleHolder();
+};
+
+// Results of QsbCreateHandle besides kQsbPrepared (1), kQsbMissingArgument,
+// kQsbNoMemory and kQsbLibraryFailed.
+constexpr int kQsbConversionFailed = -7;
+constexpr int kQsbNoLanguageNumber = -8;
+
+// Loads the library and makes a handle for the printer and model, for the
+// page-description language "PCLXL" and the model's language number
+// (string 8308 of its string library; `languageNumber` 0 reads it from the
+// plug-in's copy of that library).
+int QsbCreateHandle(const std::u16string& printerName, const std::u16string& modelName,
+                    std::unique_ptr<QsbHandleHolder>* holder, DWORD languageNumber = 0);
+
 // Results of QsbPrepareOutputs.
 constexpr int kQsbPrepared = 1;
 constexpr int kQsbMissingArgument = -1;
@@ -56,11 +84,12 @@ struct QsbDriverSetting;
 int QsbPrepareOutputs(void* handle, RenderPDEV* pdev, std::vector<QsbDriverSetting>* list);
 
 // The marking library as the job end drives it, through the framework's
-// loader: installed and registered for the printer, a handle made for the
+// loader: installed and registered for the model, a handle made for the
 // printer and model, the driver settings it asks for answered from the
-// job's settings, the job record passed with the settings once they are
-// found free of conflicts, and each marked output written by the library.
-// Put in place by InstallRenderEngine.
+// job's device items (QsbPrepareOutputs), the job record passed with the
+// settings once they are found free of conflicts, and each marked output
+// written by the library with its output record.  Put in place by
+// InstallRenderEngine.
 struct SecurityMarkingLibrary;
 SecurityMarkingLibrary FrameworkMarkingLibrary();
 

@@ -1,12 +1,21 @@
 #include "render/pagecontrol/security_marking.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
+#include "framework/jobcontrol/doc_mon_client.h"
 #include "platform/files.h"
 #include "platform/nls.h"
+#include "render/frontend/device_item_catalogue.h"
+#include "render/frontend/device_items.h"
+#include "render/frontend/doc_info.h"
+#include "render/frontend/pdev_lifecycle.h"
 #include "render/frontend/render_pdev.h"
 #include "render/frontend/special_settings.h"
+#include "render/pagecontrol/document_monitor.h"
+#include "render/pagecontrol/job_settings.h"
 #include "render/pagecontrol/output_stream.h"
 
 namespace Zqpf {
@@ -14,6 +23,7 @@ namespace Zqpf {
 namespace {
 
 SecurityMarkingLibrary g_library;
+IDocMonClient* g_monitorClient = nullptr;
 
 constexpr DWORD kCopyPiece = 32768;
 
@@ -54,18 +64,77 @@ int CopyFileToOutput(RenderPDEV* pdev, const std::u16string& path) {
     return result;
 }
 
+bool ItemOn(RenderPDEV* pdev, WORD id) {
+    const ULONG_PTR v = GetDeviceItem(pdev, id, kItemTypeByte, 1);
+    return v != kDeviceItemUnavailable && (v & 0xFF) != 0;
+}
+
+// One marked output's monitored job: registered before the library marks
+// the output, so that the output can carry its id, and ended once the
+// output's job is closed.
+struct OutputMonitor {
+    IDocMonClient* client = nullptr;
+    DocumentMonitorJob job;
+    bool registered = false;
+    std::vector<BYTE> record;
+
+    OutputMonitor(RenderPDEV* pdev, IDocMonClient* monitor) : client(monitor) {
+        MonitorDocumentInfo document;
+        const WCHAR* name = pdev->jobSettings.documentName;
+        document.documentName = reinterpret_cast<const char16_t*>(name);
+        std::string id;
+        if (!BuildMonitorJobRecord(document, pdev, &job, &id, client)) return;
+        registered = true;
+        record.assign(kMarkingOutputRecordSize, 0);
+        const DWORD size = static_cast<DWORD>(kMarkingOutputRecordSize);
+        std::memcpy(record.data(), &size, 4);
+        // The combined id stays below 48 characters.
+        std::memcpy(record.data() + kMarkingOutputIdAt, id.data(),
+                    std::min(id.size(), kMarkingOutputRecordSize - kMarkingOutputIdAt - 1));
+    }
+    // The monitor watches the job only once it was sent whole; the
+    // connection is given back in every case.
+    void End(bool sent) {
+        if (!registered) return;
+        registered = false;
+        if (sent) client->Exec(job.handle);
+        client->Uninitialize(job.handle);
+    }
+    ~OutputMonitor() { End(false); }
+    const BYTE* Record() const { return record.empty() ? nullptr : record.data(); }
+};
+
 }  // namespace
 
 void SetSecurityMarkingLibrary(const SecurityMarkingLibrary& library) { g_library = library; }
 void ResetSecurityMarkingLibrary() { g_library = SecurityMarkingLibrary{}; }
+void SetMarkingMonitorClient(IDocMonClient* client) { g_monitorClient = client; }
+
+bool ReadDocumentMarkingData(RenderPDEV* pdev, JobMarkingData* data) {
+    if (pdev == nullptr || data == nullptr || pdev->owner == nullptr) return false;
+    auto* plugin = dynamic_cast<COemPDEVBase*>(pdev->owner);
+    auto* document =
+        plugin == nullptr ? nullptr : dynamic_cast<DocumentInfoBase*>(plugin->GetDocumentInfo());
+    if (document == nullptr) return false;
+    const CJobInfoBlock::SideBuffer& settings = document->jobInfo.GetSideBuffer(kSideQsbSettings);
+    const CJobInfoBlock::SideBuffer& block = document->jobInfo.GetSideBuffer(kSideQsbData);
+    const bool hasSettings = settings.count > 0 && settings.bytes != nullptr;
+    const bool hasData = block.count > 0 && block.bytes != nullptr;
+    if (!hasSettings && !hasData) return false;
+    if (hasSettings)
+        data->settings.assign(settings.bytes.get(), settings.bytes.get() + settings.count);
+    if (hasData) data->data.assign(block.bytes.get(), block.bytes.get() + block.count);
+    data->firstValue = document->markingValues[0];
+    data->outputCount = document->markingValues[1];
+    return true;
+}
 
 int ApplySecurityMarking(RenderPDEV* pdev, const std::u16string& markedJobFile) {
     if (pdev == nullptr || pdev->output == nullptr || markedJobFile.empty()) return -1;
     const SecurityMarkingLibrary& library = g_library;
     // Without the library the job goes out as it was written: marking is a
     // companion product, and its absence must not lose the document.
-    if (library.createHandle == nullptr ||
-        (library.installed != nullptr && !library.installed()))
+    if (library.createHandle == nullptr || (library.installed != nullptr && !library.installed()))
         return CopyFileToOutput(pdev, markedJobFile);
 
     const DWORD expected = pdev->jobSettings.markingOutputCount;
@@ -90,9 +159,26 @@ int ApplySecurityMarking(RenderPDEV* pdev, const std::u16string& markedJobFile) 
         CreateSpoolTempFile(temporary);
         const std::string input = NarrowPath(markedJobFile);
         const std::string output = NarrowPath(temporary);
+        const bool monitored =
+            ItemOn(pdev, kItemMarkingMonitorOutputs) && ItemOn(pdev, kItemMarkingMonitorRecords);
+        CDocMonLibraryClient installedMonitor;
+        IDocMonClient* monitorClient =
+            g_monitorClient != nullptr ? g_monitorClient : &installedMonitor;
         for (int n = 1; n <= outputs && result == 0; ++n) {
-            if (input.empty() || output.empty() || library.addMarking == nullptr ||
-                library.addMarking(handle, input.c_str(), output.c_str(), n) == 0) {
+            // The document's own job was registered by the user-interface
+            // plug-in; each further job is registered here.
+            std::unique_ptr<OutputMonitor> monitor;
+            if (n > 1 && monitored) monitor = std::make_unique<OutputMonitor>(pdev, monitorClient);
+            const BYTE* record = monitor != nullptr ? monitor->Record() : nullptr;
+            int marked = 0;
+            if (!input.empty() && !output.empty()) {
+                if (library.addMarkedOutput != nullptr)
+                    marked =
+                        library.addMarkedOutput(handle, input.c_str(), output.c_str(), record, n);
+                else if (library.addMarking != nullptr)
+                    marked = library.addMarking(handle, input.c_str(), output.c_str(), n);
+            }
+            if (marked == 0) {
                 result = -1;
                 break;
             }
@@ -113,6 +199,7 @@ int ApplySecurityMarking(RenderPDEV* pdev, const std::u16string& markedJobFile) 
             }
             stream->printerSink = documentJob;
             stream->mode = kOutputPrinter;
+            if (monitor != nullptr) monitor->End(result == 0);
         }
         if (temporary[0] != 0) DeleteFileW(temporary);
     }

@@ -178,7 +178,9 @@ int BltImage(RenderPDEV* pdev, CLIPOBJ* clip, SURFOBJ* source, LONG width, LONG 
     }
     const RECTL bounds = Ordered(destination);
     (void)ordered;
-    if (ApplyClip(pdev, clip, &bounds) == 0) return 0;
+    // A queued image carries its own clip.
+    const bool queued = source != nullptr && mono == 0 && ImageQueueMode(pdev);
+    if (!queued && ApplyClip(pdev, clip, &bounds) == 0) return 0;
     if (source == nullptr) {
         // A ROP3 without a source: the rectangle filled with the pattern.
         return FillRectangle(pdev, bounds);
@@ -472,6 +474,10 @@ BOOL RenderBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip
         static_cast<LONG>(std::abs(static_cast<LONGLONG>(window->bottom) - window->top));
     BOOL answer = FALSE;
     const BYTE low = static_cast<BYTE>(rop4), high = static_cast<BYTE>(rop4 >> 8);
+    // Images waiting for the image engine go out before anything else is
+    // drawn; a source image decides for itself whether it joins them.
+    const bool sourceImage = source != nullptr && low == high && (((low >> 2) ^ low) & 0x33) != 0;
+    if (!sourceImage && FlushPendingImages(pdev, 1) != 0) return FALSE;
     if (rop4 == 0x0000 || rop4 == 0xFFFF) {
         answer = BlackOrWhiteFill(pdev, clip, Ordered(*destination), rop4 == 0xFFFF);
     } else if (IsPatternFillRop(rop4, mask != nullptr)) {
@@ -487,8 +493,10 @@ BOOL RenderBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip
         if (sourceRect != nullptr && blitMode != kBlitCopyBits && blitMode != kBlitBitBlt)
             from = POINTL{std::min(sourceRect->left, sourceRect->right),
                           std::min(sourceRect->top, sourceRect->bottom)};
-        answer = BltImage(pdev, clip, source, width, height, from, *destination, translation, brush,
-                          brushOrigin, low) != 0
+        answer = PrepareBlitImage(pdev, source, static_cast<DWORD>(width),
+                                  static_cast<DWORD>(height), low) == 0 &&
+                         BltImage(pdev, clip, source, width, height, from, *destination,
+                                  translation, brush, brushOrigin, low) != 0
                      ? TRUE
                      : FALSE;
     } else {
@@ -507,8 +515,6 @@ BOOL RenderBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip
     if (answer == FALSE) AbortIfOutputBroken(pdev);
     return answer;
 }
-
-int FlushPendingImages(RenderPDEV* pdev, int) { return pdev == nullptr ? -1 : 0; }
 
 BOOL RenderTransparentBlt(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* translation,
                           RECTL* destination, RECTL* sourceRect, ULONG transparentColor,

@@ -8,6 +8,7 @@
 #include "render/frontend/device_items.h"
 #include "render/frontend/render_pdev.h"
 #include "render/pagecontrol/output_stream.h"
+#include "render/pclxl/blit_render.h"
 #include "render/pclxl/color_context.h"
 #include "render/pclxl/jpeg_band.h"
 #include "render/pclxl/path_render.h"
@@ -672,10 +673,26 @@ int SendImage(RenderPDEV* pdev, const ImageBlit& blit) {
     if (CreateBandTempFile(pdev) != 0) return 0;
     ImageReduction* reduction =
         blit.reduction != nullptr && blit.reduction->active && bits > 8 ? blit.reduction : nullptr;
+    // In queue mode the blit core left the clip to the queued image; an
+    // image that is drawn at once after all gets its own clip here.
+    bool direct = !ImageQueueMode(pdev);
+    const RECTL bounds{dest.x, dest.y, dest.x + static_cast<LONG>(dest.width),
+                       dest.y + static_cast<LONG>(dest.height)};
+    const auto drawNow = [&] {
+        direct = true;
+        return FlushPendingImages(pdev, 0) == 0 && ApplyClip(pdev, blit.clip, &bounds) == 1;
+    };
     ExtractedImage image;
-    if (!ExtractImageRows(blit.source, blit.sourcePoint, blit.width, blit.height, blit.translation,
-                          false, dest.mirrorX && reduction == nullptr, dest.mirrorY, &image))
-        return 0;
+    const auto extract = [&] {
+        return ExtractImageRows(blit.source, blit.sourcePoint, blit.width, blit.height,
+                                blit.translation, false, dest.mirrorX && reduction == nullptr,
+                                dest.mirrorY, &image);
+    };
+    if (!extract()) {
+        // Short of memory with images waiting: they go out, and this one is
+        // tried once more on its own.
+        if (direct || !drawNow() || !extract()) return 0;
+    }
     DWORD width = blit.width, height = blit.height;
     if (reduction != nullptr) {
         // The rows become the reduced rows, mirrored across afterwards.
@@ -721,6 +738,20 @@ int SendImage(RenderPDEV* pdev, const ImageBlit& blit) {
                          indexed ? palette.data() : nullptr, entries,
                          indexed ? kImageKindPalette : kImageKindDirect, image.heldBits) != 0)
         return 0;
+
+    if (!direct && !indexed) {
+        QueuedImage d;
+        d.cursor = POINTL{dest.x, dest.y};
+        d.width = width;
+        d.height = height;
+        d.destinationWidth = static_cast<WORD>(dest.width);
+        d.destinationHeight = static_cast<WORD>(dest.height);
+        const int queued = QueueImage(&pdev->imageOutput->queue, blit.clip, bounds, d, &image.rows);
+        if (queued == 0) return 1;
+        if (queued != -2 || !drawNow()) return 0;
+    } else if (!direct && !drawNow()) {
+        return 0;
+    }
 
     // The colour context; without one (no job set-up) the colours go as they are.
     BYTE space = kPxlColorSpaceRgb;
@@ -870,6 +901,186 @@ int SendMonochromeImage(RenderPDEV* pdev, const ImageBlit& blit) {
     if (CompressRasterBand(pdev, image.rowBytes, blit.height, mode, image.rows.data()) == 0)
         return 0;
     return PxlEndImage(pdev) == 0 ? 1 : 0;
+}
+
+}  // namespace Zqpf
+
+// ---- The image queue ----------------------------------------------------------
+
+namespace Zqpf {
+
+BYTE* ImageQueue::LockQueuedImage(DWORD index, DWORD* width, DWORD* height, size_t* bytes) {
+    if (index >= images.size() || width == nullptr || height == nullptr || bytes == nullptr)
+        return nullptr;
+    QueuedImage& image = *images[index];
+    if (image.locked || image.pixels.empty()) return nullptr;
+    image.locked = true;
+    *width = image.width;
+    *height = image.height;
+    *bytes = image.pixels.size();
+    return image.pixels.data();
+}
+
+int ImageQueue::AttachQueuedImage(DWORD index) {
+    if (index >= images.size() || !images[index]->locked) return -1;
+    images[index]->locked = false;
+    return 0;
+}
+
+int QueueImage(ImageQueue* queue, CLIPOBJ* clip, const RECTL& destination,
+               const QueuedImage& descriptor, std::vector<BYTE>* pixels) {
+    if (queue == nullptr || pixels == nullptr || pixels->empty()) return -1;
+    if (pixels->size() != size_t{descriptor.width} * descriptor.height * 3) return -1;
+    // A clip of many rectangles would need its path kept; such an image is
+    // drawn at once instead.
+    const BYTE complexity = clip == nullptr ? DC_TRIVIAL : clip->iDComplexity;
+    if (complexity != DC_TRIVIAL && complexity != DC_RECT) return -2;
+    try {
+        auto image = std::make_unique<QueuedImage>();
+        image->destination = destination;
+        image->clipComplexity = complexity;
+        if (clip != nullptr) image->clip = *clip;
+        image->cursor = descriptor.cursor;
+        image->width = descriptor.width;
+        image->height = descriptor.height;
+        image->destinationWidth = descriptor.destinationWidth;
+        image->destinationHeight = descriptor.destinationHeight;
+        queue->images.push_back(std::move(image));
+    } catch (const std::bad_alloc&) {
+        return -2;
+    }
+    queue->images.back()->pixels.swap(*pixels);
+    pixels->clear();
+    return 0;
+}
+
+int RemoveImageNode(ImageQueue* queue, const QueuedImage* image, bool) {
+    if (queue == nullptr) return -1;
+    if (queue->images.empty()) return 0;
+    if (queue->images.front().get() == image) {
+        queue->images.pop_front();
+        return 0;
+    }
+    if (queue->images.back().get() == image) {
+        queue->images.pop_back();
+        return 0;
+    }
+    return -1;
+}
+
+namespace {
+
+// One queued image as SendImage writes a direct RGB image: under its own
+// clip, turned for a turned feed, as JPEG when that is chosen and smaller,
+// else row by row.  1 written, 0 failed.
+int SendQueuedImage(RenderPDEV* pdev, ImageOutputState* state, QueuedImage* image) {
+    if (image->locked || PxlSetRop(pdev, kRopSourceCopy) != 0) return 0;
+    CLIPOBJ* clip = image->clipComplexity == DC_TRIVIAL ? nullptr : &image->clip;
+    if (ApplyClip(pdev, clip, &image->destination) != 1) return 0;
+    DWORD width = image->width, height = image->height;
+    WORD destW = image->destinationWidth, destH = image->destinationHeight;
+    POINTL cursor = image->cursor;
+    std::vector<BYTE>& pixels = image->pixels;
+    bool turned = false;
+    if (pdev->jobRun.feedRotation != 0 && width > 64 && height > 64) {
+        const BYTE* rotated = nullptr;
+        if (RotateImageQuarterTurn(width, height, width * 3, 24, pixels.data(), &rotated,
+                                   &state->turnBuffer) == 0) {
+            std::vector<BYTE> copy(rotated, rotated + pixels.size());
+            pixels.swap(copy);
+            std::swap(width, height);
+            std::swap(destW, destH);
+            cursor = POINTL{-(image->cursor.y + static_cast<LONG>(image->destinationHeight)),
+                            image->cursor.x};
+            if (PxlSetPageRotation(pdev, 90) != 0) return 0;
+            turned = true;
+        }
+    }
+    const auto finish = [&](int result) {
+        if (turned && PxlSetPageRotation(pdev, 270) != 0) result = 0;
+        return result;
+    };
+    if (state->bandKind == kBandKindJpeg) {
+        bool sent = false;
+        const int jpeg =
+            CompressJpegBand(pdev, kImageFormatDirectRgb, kPxlColorSpaceRgb, width, height,
+                             width * 3, &pixels, {}, cursor, destW, destH, &sent);
+        if (jpeg == 0) return finish(0);
+        if (sent) return finish(PxlEndImage(pdev) == 0 ? 1 : 0);
+    }
+    if (PxlSetCursor(pdev, cursor) != 0 || PxlSetColorSpace(pdev, kPxlColorSpaceRgb) != 0)
+        return finish(0);
+    if (PxlBeginImage(pdev, kPxlDirectPixel, kPxlDepth8, static_cast<WORD>(width),
+                      static_cast<WORD>(height), destW, destH) != 0)
+        return finish(0);
+    SwapRedBlue(pixels.data(), pixels.size());
+    const BYTE mode = state->bandKind == kBandKindRaster ? kPxlCompressDeltaRow : kPxlCompressNone;
+    if (CompressRasterBand(pdev, width * 3, height, mode, pixels.data()) == 0) return finish(0);
+    return finish(PxlEndImage(pdev) == 0 ? 1 : 0);
+}
+
+// The queue's view of the flush, for the colour context's batch decisions.
+int FlushForColorContext(RenderPDEV* pdev, bool withEngine) {
+    const int result = FlushPendingImages(pdev, withEngine ? 1 : 0);
+    if (result != 0 && pdev->imageOutput) pdev->imageOutput->batchFlushFailed = true;
+    return result;
+}
+
+}  // namespace
+
+int SendQueuedImages(RenderPDEV* pdev) {
+    if (pdev == nullptr) return 0;
+    ImageOutputState* state = pdev->imageOutput.get();
+    if (state == nullptr) return 1;
+    ImageQueue& queue = state->queue;
+    while (!queue.images.empty()) {
+        QueuedImage* image = queue.images.front().get();
+        if (SendQueuedImage(pdev, state, image) == 0) return 0;
+        RemoveImageNode(&queue, image, true);
+    }
+    return 1;
+}
+
+bool ImageQueueMode(RenderPDEV* pdev) {
+    return pdev != nullptr && pdev->colorContext && pdev->imageOutput &&
+           (pdev->colorContext->steps[2] & kStepImageQueue) != 0;
+}
+
+int PrepareBlitImage(RenderPDEV* pdev, SURFOBJ* source, DWORD width, DWORD height, BYTE rop3) {
+    if (pdev == nullptr || !pdev->colorContext || source == nullptr) return 0;
+    if (CreateBandTempFile(pdev) != 0) return 0;
+    if (pdev->colorPeers.flushPendingImages == nullptr)
+        pdev->colorPeers.flushPendingImages = &FlushForColorContext;
+    const DWORD kind = source->iType == STYPE_BITMAP ? kImageSourceBitmap : 0;
+    // Only a flush that lost the waiting images fails the blit; an item the
+    // engine's choice needs that cannot be read leaves this image out of
+    // any batch, and it is drawn as any other.
+    ImageOutputState* state = pdev->imageOutput.get();
+    state->batchFlushFailed = false;
+    PrepareImageColor(pdev->colorContext.get(), &state->queue, pdev, source, width, height,
+                      BitsPerPixelOfFormat(source->iBitmapFormat), kind, rop3);
+    const bool lost = state->batchFlushFailed;
+    state->batchFlushFailed = false;
+    return lost ? -1 : 0;
+}
+
+int FlushPendingImages(RenderPDEV* pdev, int withEngine) {
+    if (pdev == nullptr) return -1;
+    ImageOutputState* state = pdev->imageOutput.get();
+    if (state == nullptr || state->queue.images.empty()) {
+        // Nothing waits; an emergency flush still ends the engine's batch.
+        if (withEngine == 0 && pdev->colorContext)
+            pdev->colorContext->steps[2] &= static_cast<WORD>(~kStepImageQueue);
+        return 0;
+    }
+    int converted = 0;
+    if (pdev->colorContext)
+        converted =
+            ConvertQueuedImages(pdev->colorContext.get(), &state->queue, pdev, withEngine != 0);
+    if (converted == 0 && SendQueuedImages(pdev) == 1) return 0;
+    // Images that cannot be converted or written are dropped whole.
+    state->queue.images.clear();
+    return -1;
 }
 
 }  // namespace Zqpf

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "platform/winddi.h"
 #include "render/pagecontrol/color_detect.h"
 #include "render/pagecontrol/spool_temp_file.h"
+#include "render/pclxl/color_context.h"
 
 namespace Zqpf {
 
@@ -61,14 +63,71 @@ constexpr DWORD kJpegSmallestImage = 1024;
 // The largest image side the stream can describe.
 constexpr DWORD kImageMaxSide = 65535;
 
-// The document's image output: the band temporary file (the JPEG stage) and
-// the quarter-turn buffer.  Made at the first image of a document, freed
-// with the job's resources.
+// ---- The image queue ----------------------------------------------------------
+//
+// While the image engine converts a run of neighbouring images as one batch
+// (the colour context's queue mode), direct images wait here, each with a
+// copy of the clip it was drawn under, until the batch ends: then they are
+// converted together and written in the order they came.  Every other
+// drawing flushes the queue first, so that the images keep their place.
+
+// One waiting image: its clip, where it goes, and its pixels (24 bits, blue
+// green red, rows back to back, already reduced and mirrored).
+struct QueuedImage {
+    RECTL destination{};  // ordered
+    // The clip: DC_TRIVIAL (none) or DC_RECT with its bounds.
+    BYTE clipComplexity = DC_TRIVIAL;
+    CLIPOBJ clip{};
+    POINTL cursor{};
+    DWORD width = 0;
+    DWORD height = 0;
+    WORD destinationWidth = 0;
+    WORD destinationHeight = 0;
+    std::vector<BYTE> pixels;
+    bool locked = false;
+};
+
+class ImageQueue : public IColorImageQueue {
+  public:
+    ImageBatchState& BatchState() override { return batch; }
+    DWORD QueuedCount() override { return static_cast<DWORD>(images.size()); }
+    BYTE* LockQueuedImage(DWORD index, DWORD* width, DWORD* height, size_t* bytes) override;
+    int AttachQueuedImage(DWORD index) override;
+
+    ImageBatchState batch{};
+    std::deque<std::unique_ptr<QueuedImage>> images;
+};
+
+// Appends the image with a copy of its clip; on success the pixels are the
+// queue's and `pixels` is left empty.  0 queued; -1 failed; -2 the queue
+// cannot take it (no memory, or a clip of many rectangles, which is not
+// copied): the caller draws the image at once.
+int QueueImage(ImageQueue* queue, CLIPOBJ* clip, const RECTL& destination,
+               const QueuedImage& descriptor, std::vector<BYTE>* pixels);
+// Only the first or the last image can be removed: 0 removed (or the queue
+// empty), -1 otherwise.  `freeBuffer` false keeps nothing either: the pixels
+// go with the image.
+int RemoveImageNode(ImageQueue* queue, const QueuedImage* image, bool freeBuffer);
+// Writes the queued images in order, each removed once written: 1 when the
+// queue is empty, 0 at the first failure (the rest stays queued).
+int SendQueuedImages(RenderPDEV* pdev);
+// True while the colour context queues direct images for the engine.
+bool ImageQueueMode(RenderPDEV* pdev);
+// Before a blit draws a source image: whether it joins the image engine's
+// batch (which may flush the queue).  0, or -1 when a flush failed.
+int PrepareBlitImage(RenderPDEV* pdev, SURFOBJ* source, DWORD width, DWORD height, BYTE rop3);
+
+// The document's image output: the band temporary file (the JPEG stage),
+// the quarter-turn buffer and the image queue.  Made at the first image of
+// a document, freed with the job's resources (queued images with it).
 struct ImageOutputState {
     SpoolTempFile bandFile;
     bool bandFileReady = false;
     WORD bandKind = kBandKindNone;
     ImageTurnBuffer turnBuffer;
+    ImageQueue queue;
+    // Set when a flush that the batch decision started lost its images.
+    bool batchFlushFailed = false;
 };
 struct ImageOutputStateRelease {
     void operator()(ImageOutputState* state) const;
