@@ -617,6 +617,6 @@ HRESULT PfFileDialogClassObject(REFCLSID clsid, REFIID riid, LPVOID* ppv) {
 
 void PfRegisterShellModule() {
     PfRegisterBuiltinModule(
-        u"Shell32.dll",
+        u"SHELL32",
         {{"SHCreateItemFromParsingName", reinterpret_cast<FARPROC>(&SHCreateItemFromParsingName)}});
 }
