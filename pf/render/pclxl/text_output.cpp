@@ -521,9 +521,8 @@ int DrawRedTextMarking(RenderPDEV* pdev, DWORD mode, ULONG colour, STROBJ* text,
     }
     if (mode == 1 || mode == 2) {
         // A screen of the text colour on its 0-bits; the 1-bits (white) let
-        // the page show through.
-        // Rows of 4 bytes; the dots are set up at a pattern resolution of
-        // 300 dpi whatever the device's own is.
+        // the page show through.  Rows of 4 bytes; the dots are set up at a
+        // pattern resolution of 300 dpi whatever the device's own is.
         static const BYTE kSparse[8] = {0x77, 0xFF, 0xDD, 0xFF, 0x77, 0xFF, 0xDD, 0xFF};
         static const BYTE kRows[8] = {0x55, 0xFF, 0x55, 0xFF, 0x55, 0xFF, 0x55, 0xFF};
         constexpr WORD kDotScreenResolution = 300;
