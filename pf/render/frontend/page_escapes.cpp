@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "framework/items/render_escape_records.h"
 #include "render/frontend/device_items.h"
@@ -10,6 +11,7 @@
 #include "render/pagecontrol/imposition.h"
 #include "render/pagecontrol/output_stream.h"
 #include "render/pagecontrol/page_placement.h"
+#include "render/pclxl/blit_render.h"
 #include "render/pclxl/path_render.h"
 #include "render/pclxl/pclxl_encoder.h"
 #include "render/pclxl/pclxl_graphics_state.h"
@@ -52,6 +54,16 @@ DWORD GetStampModeTarget(const RenderPDEV* pdev) {
     if (pdev == nullptr || pdev->escapes.stampMode == 0) return 0;
     const JobSettings& s = pdev->jobSettings;
     return s.stampA != 0 || s.stampB != 0 ? s.stampFlag1287 : 0;
+}
+
+bool StampPassDue(const RenderPDEV* pdev) {
+    return IsStampModeActive(pdev) != 0 && GetStampModeTarget(pdev) != 0;
+}
+
+bool StampClipExempt(const RenderPDEV* pdev) {
+    if (IsStampModeActive(pdev) == 0) return false;
+    const JobSettings& s = pdev->jobSettings;
+    return pdev->escapes.headerMode != 0 ? s.bookletHeaderFooterSwitched == 0 : s.stampA != 0;
 }
 
 int SetStampMode(RenderPDEV* pdev, bool on, bool headerMode) {
@@ -174,6 +186,12 @@ LONG HandleGetPageInfo(RenderPDEV* pdev, ULONG inputSize, const void* input, ULO
             }
         }
     }
+    // A logical page that lies turned on its sheet sees the output paper
+    // turned: the user-interface side lays its stamps out in that frame.
+    if (IsLogicalPageRotated(pdev) == 1) {
+        std::swap(info.paperRect[0], info.paperRect[1]);
+        std::swap(info.paperRect[2], info.paperRect[3]);
+    }
     std::memcpy(output, &info, sizeof info);
     return 1;
 }
@@ -264,6 +282,44 @@ LONG HandleGetHeaderFooter(RenderPDEV* pdev, ULONG, const void*, ULONG outputSiz
     return 1;
 }
 
+namespace {
+
+// The stamp of an imposed sheet covers the whole sheet: it is placed on
+// the sheet itself and clipped to the half-sheet box of the imposition.
+bool PlaceStampOnImposedSheet(RenderPDEV* pdev, bool recorded) {
+    const PageLayout& layout = pdev->pageLayout;
+    bool failed = false;
+    pdev->page.paperOffsetPlacing = 1;
+    const int rotated = IsLogicalPageRotated(pdev);
+    PageTransform t;
+    if (ComputeOffsetPlacement(pdev, &t, 0, 0, static_cast<DWORD>(rotated)) != 0) {
+        failed = true;
+    } else {
+        const DWORD saved = pdev->page.storeControl;
+        pdev->page.storeControl |=
+            kPlacementVariant2 | kPlacementVariant3 | (recorded ? kPlacementVariant1 : 0);
+        failed = WriteLogicalPagePlacement(pdev, t) != 0;
+        pdev->page.storeControl = saved;
+    }
+    ImposeRect area;
+    float size[2] = {};
+    if (ComputeFitTransform(layout.resolutionX, &layout.output, layout.output.leftOffset,
+                            layout.output.topOffset, 0, 0, &area, size) != 0) {
+        failed = true;
+    } else {
+        LONG width = static_cast<LONG>(size[0]), height = static_cast<LONG>(size[1]);
+        if (rotated != 0) std::swap(width, height);
+        if (PxlSetClipToPage(pdev) != 0 || PxlSetClipRectangle(pdev, 0, 0, width, height) != 0)
+            failed = true;
+        // The next clip of a drawing starts again from the page.
+        pdev->clip.state = kClipStateUnknown;
+    }
+    pdev->page.paperOffsetPlacing = 0;
+    return !failed;
+}
+
+}  // namespace
+
 LONG HandleSetPaperOffset(RenderPDEV* pdev, ULONG inputSize, const void* input, ULONG, void*) {
     if (pdev == nullptr) return -1;
     if (input == nullptr || inputSize != 8) return 1;
@@ -272,6 +328,7 @@ LONG HandleSetPaperOffset(RenderPDEV* pdev, ULONG inputSize, const void* input, 
     std::memcpy(&y, static_cast<const BYTE*>(input) + 4, 4);
     if ((pdev->page.pageState & kPageStateLogicalPageOpen) == 0 && EnsurePageStarted(pdev) != 0)
         return -1;
+    bool failed = FlushPendingImages(pdev, 1) != 0;
     const JobSettings& s = pdev->jobSettings;
     const PageLayout& layout = pdev->pageLayout;
     const bool imposition = layout.impositionNeeded != 0;
@@ -279,19 +336,21 @@ LONG HandleSetPaperOffset(RenderPDEV* pdev, ULONG inputSize, const void* input, 
     const bool recorded =
         (pdev->page.storeControl & (kStoreActive | kStoreCurrentPage | kStorePlacementMarks)) ==
         (kStoreActive | kStoreCurrentPage | kStorePlacementMarks);
-    bool failed = false;
+    if (stampSheet && !PlaceStampOnImposedSheet(pdev, recorded)) failed = true;
+    // The page turn is the one the logical page lies in on its sheet, the
+    // same the page information gave the user-interface side its area in.
     PageTransform t;
-    // The logical page lies turned on a landscape layout.
-    if (ComputeOffsetPlacement(pdev, &t, x, y, layout.orientation) != 0) return -1;
+    if (ComputeOffsetPlacement(pdev, &t, x, y, static_cast<DWORD>(IsLogicalPageRotated(pdev))) != 0)
+        return -1;
     const DWORD saved = pdev->page.storeControl;
     if (imposition && pdev->escapes.headerMode != 0) {
         pdev->page.storeControl |= kPlacementVariant2 | (recorded ? kPlacementVariant1 : 0);
-        failed = WriteLogicalPagePlacement(pdev, t) != 0;
+        failed = WriteLogicalPagePlacement(pdev, t) != 0 || failed;
     } else if (recorded) {
         pdev->page.storeControl |= kPlacementVariant1;
-        failed = WriteLogicalPagePlacement(pdev, t) != 0;
+        failed = WriteLogicalPagePlacement(pdev, t) != 0 || failed;
     } else {
-        failed = ApplyPlacementTransform(pdev, t) != 0;
+        failed = ApplyPlacementTransform(pdev, t) != 0 || failed;
     }
     pdev->page.storeControl = saved;
     if (stampSheet) {

@@ -31,6 +31,12 @@ LONG HandleGetHeaderFooterPageNumber(RenderPDEV* pdev, ULONG outputSize, void* o
 // stamp mode is on with a stamp kind set, else 0.
 int IsStampModeActive(const RenderPDEV* pdev);
 DWORD GetStampModeTarget(const RenderPDEV* pdev);
+// The stamp layer is active with a target: solid colours are drawn as the
+// quarter-coverage screen, and every drawing is made a second time.
+bool StampPassDue(const RenderPDEV* pdev);
+// Stamp drawing that is not clipped at all: the header/footer of a sheet
+// that is not a switched booklet header/footer, or a per-sheet stamp.
+bool StampClipExempt(const RenderPDEV* pdev);
 // 0, or -1 when no sheet side is open or, switching on, no stamp and no
 // header/footer is configured (stamp mode then stays on).
 int SetStampMode(RenderPDEV* pdev, bool on, bool headerMode);

@@ -344,12 +344,6 @@ PageLayout OutputPaperLayout(const PageLayout& layout) {
     return l;
 }
 
-WORD ClampOffset(long long v) {
-    if (v < 0) return 0;
-    if (v > 0xFFFF) return 0xFFFF;
-    return static_cast<WORD>(v);
-}
-
 }  // namespace
 
 // ---- Transforms ------------------------------------------------------------
@@ -677,18 +671,10 @@ int ComputeOffsetPlacement(RenderPDEV* pdev, PageTransform* out, LONG dx, LONG d
     const PageLayout& layout = pdev->pageLayout;
     if (layout.resolutionX == 0 || layout.resolutionY == 0) return -1;
     const ImpositionPageState state = GetImpositionPageState(pdev);
-    const long long ddx = static_cast<long long>(dx) * 254 / layout.resolutionX;
-    const long long ddy = static_cast<long long>(dy) * 254 / layout.resolutionY;
     const DWORD o = orientation != 0 ? 1 : 0;
 
+    // The sheet-sized page itself; the offset is applied to it below.
     PageLayout l = OutputPaperLayout(layout);
-    if (o == 0) {
-        l.paper.leftOffset = ClampOffset(l.paper.leftOffset + ddx);
-        l.paper.topOffset = ClampOffset(l.paper.topOffset - ddy);
-    } else {
-        l.paper.leftOffset = ClampOffset(l.paper.leftOffset + ddy);
-        l.paper.topOffset = ClampOffset(l.paper.topOffset + ddx);
-    }
     l.orientation = o;
     l.gridColumns = 1;
     l.gridRows = 1;
@@ -714,6 +700,16 @@ int ComputeOffsetPlacement(RenderPDEV* pdev, PageTransform* out, LONG dx, LONG d
     if (turnOnce) result |= TurnPlacementInBox(&layout, &state, &t, &t, w, h);
     if (booklet && pdev->jobSettings.bookletBindingKind == 2 && flagsClear)
         result |= TurnPlacementInBox(&layout, &state, &t, &t, w, h);
+    // The offset moves what is drawn next within the page: it acts before
+    // the placement, in the page's own frame (y down) when the placement is
+    // framed, in the imposition frame (y up) when it is left for the stored
+    // pages' replay to frame.  Shifting the page's printable offsets
+    // instead moved the drawing against the offset and lost any offset
+    // beyond the 16-bit offsets.
+    const bool framed = l.impositionNeeded == 0 && state.paperOffsetPlacing == 0;
+    result |= PreTranslateTransform(&t, static_cast<float>(dx),
+                                    framed ? static_cast<float>(dy) : -static_cast<float>(dy));
+    if (result == 0 && !IsFiniteTransform(t)) result = -1;
     if (result == 0) *out = t;
     return result;
 }

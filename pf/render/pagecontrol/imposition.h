@@ -184,8 +184,10 @@ int ComputeFitTransform(WORD resolution, const PaperHead* paper, LONG x, LONG y,
 DWORD AlignmentForSheetSide(DWORD n, DWORD turned, DWORD alignment);
 
 // ---- Special placements (on the record's page layout and page state) ----------
-// The sheet-sized page shifted by a paper offset in device pixels;
-// `orientation` 1 exchanges the axes.
+// The sheet-sized page whose drawing is moved by a paper offset in device
+// pixels: the page's point (0, 0) lands where the offset's point lands
+// without it.  `orientation` 1 exchanges the axes (the page lies turned a
+// quarter on the sheet).
 int ComputeOffsetPlacement(RenderPDEV* pdev, PageTransform* out, LONG dx, LONG dy,
                            DWORD orientation);
 // A page as large as the output paper in the current cell and side.

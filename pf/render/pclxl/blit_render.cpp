@@ -8,6 +8,7 @@
 
 #include "platform/printoem.h"
 #include "render/frontend/device_items.h"
+#include "render/frontend/page_escapes.h"
 #include "render/frontend/render_hooks.h"
 #include "render/frontend/render_pdev.h"
 #include "render/pclxl/brush_render.h"
@@ -75,6 +76,10 @@ BOOL PatternFill(RenderPDEV* pdev, CLIPOBJ* clip, RECTL rect, BRUSHOBJ* brush, P
     const POINTL origin = brushOrigin != nullptr ? *brushOrigin : POINTL{0, 0};
     const WORD pair = static_cast<WORD>(rop4);
     if (SetupBrush(pdev, kRoleBrush, &origin, brush, &pair) == 0) return FALSE;
+    if (FillRectangle(pdev, rect) == 0) return FALSE;
+    // The stamp layer's second pass fills the same rectangle again.
+    if (!StampPassDue(pdev)) return TRUE;
+    if (SetupBrush(pdev, -kRoleBrush, &origin, brush, &pair) == 0) return FALSE;
     return FillRectangle(pdev, rect) != 0 ? TRUE : FALSE;
 }
 

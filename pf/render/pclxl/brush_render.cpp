@@ -6,6 +6,7 @@
 
 #include "platform/printoem.h"
 #include "render/frontend/device_items.h"
+#include "render/frontend/page_escapes.h"
 #include "render/frontend/render_hooks.h"
 #include "render/frontend/render_pdev.h"
 #include "render/pagecontrol/color_detect.h"
@@ -99,11 +100,11 @@ int SetNullSource(RenderPDEV* pdev, int role) {
     return 1;
 }
 
-WORD Side(RenderPDEV* pdev, LONG pixels, bool notHatch) {
+WORD Side(RenderPDEV* pdev, LONG pixels, bool notHatch, WORD patternResolution = 0) {
     LONG resolution = GetDeviceItemShort(pdev, kItemResolutionX);
     if (resolution <= 0) resolution = 600;
-    const LONGLONG side =
-        static_cast<LONGLONG>(pixels) * resolution * PatternScale(pdev, notHatch) / 1200;
+    const LONGLONG side = static_cast<LONGLONG>(pixels) * resolution *
+                          PatternScale(pdev, notHatch, patternResolution) / 1200;
     return static_cast<WORD>(std::clamp<LONGLONG>(side, 1, 0xFFFF));
 }
 
@@ -219,12 +220,30 @@ WORD MixToRopPair(MIX mix) {
     return static_cast<WORD>(kMixToRop3[(mix >> 8) & 15] << 8 | kMixToRop3[mix & 15]);
 }
 
-int PatternScale(RenderPDEV* pdev, bool notHatch) {
+const BYTE* StampScreenRows() {
+    static const BYTE kRows[8 * 4] = {0xBB, 0xFF, 0xFF, 0xFF, 0xBB, 0xFF, 0xFF, 0xFF,
+                                      0xEE, 0xFF, 0xFF, 0xFF, 0xEE, 0xFF, 0xFF, 0xFF,
+                                      0xBB, 0xFF, 0xFF, 0xFF, 0xBB, 0xFF, 0xFF, 0xFF,
+                                      0xEE, 0xFF, 0xFF, 0xFF, 0xEE, 0xFF, 0xFF, 0xFF};
+    return kRows;
+}
+
+int SetStampScreen(RenderPDEV* pdev, int role, const BYTE bgr[3], int pass) {
+    static const BYTE kBlack[3] = {0, 0, 0};
+    static const BYTE kWhite[3] = {255, 255, 255};
+    if (PxlSetRop(pdev, pass == 0 ? 160 : 250) != 0) return 0;
+    return SetTwoColorPattern(pdev, role, kPatternOpaque, pass == 0 ? kBlack : bgr,
+                              pass == 0 ? kWhite : kBlack, nullptr, 8, 8, StampScreenRows(), false);
+}
+
+int PatternScale(RenderPDEV* pdev, bool notHatch, WORD patternResolutionOverride) {
     if (GetDeviceItemWord(pdev, kItemPatternsAtDeviceResolution) == 1) {
         const LONG resolution = GetDeviceItemShort(pdev, kItemResolutionX);
         return resolution > 0 ? static_cast<int>(1200 / resolution) : 2;
     }
-    WORD patternResolution = GetDeviceItemWord(pdev, kItemPatternResolution);
+    WORD patternResolution = patternResolutionOverride != 0
+                                 ? patternResolutionOverride
+                                 : GetDeviceItemWord(pdev, kItemPatternResolution);
     if (patternResolution == 0) patternResolution = 150;
     const int scale = std::max(1, 1200 / patternResolution);
     return notHatch ? scale : std::max(1, scale / 2);
@@ -248,12 +267,12 @@ int SetSolidColor(RenderPDEV* pdev, const BYTE bgr[3], int role, bool text) {
 
 int SetTwoColorPattern(RenderPDEV* pdev, int role, int transparency, const BYTE colour0[3],
                        const BYTE colour1[3], const POINTL* origin, LONG width, LONG height,
-                       const BYTE* rows, bool hatch) {
+                       const BYTE* rows, bool hatch, WORD patternResolution) {
     if (role == kRoleBoth)
         return SetTwoColorPattern(pdev, kRolePen, transparency, colour0, colour1, origin, width,
-                                  height, rows, hatch) &&
+                                  height, rows, hatch, patternResolution) &&
                SetTwoColorPattern(pdev, kRoleBrush, transparency, colour0, colour1, origin, width,
-                                  height, rows, hatch);
+                                  height, rows, hatch, patternResolution);
     if (width <= 0 || height <= 0 || rows == nullptr) return 0;
     const bool transparent = transparency == kPatternTransparent;
     if (!transparent && std::memcmp(colour0, colour1, 3) == 0) {
@@ -311,8 +330,8 @@ int SetTwoColorPattern(RenderPDEV* pdev, int role, int transparency, const BYTE 
     pattern.colorDepth = kPxlDepth1;
     pattern.sourceWidth = static_cast<WORD>(width);
     pattern.sourceHeight = static_cast<WORD>(height);
-    pattern.destinationWidth = Side(pdev, width, !hatch);
-    pattern.destinationHeight = Side(pdev, height, !hatch);
+    pattern.destinationWidth = Side(pdev, width, !hatch, patternResolution);
+    pattern.destinationHeight = Side(pdev, height, !hatch, patternResolution);
     pattern.padMultiple = 4;
     pattern.dataLength = static_cast<DWORD>(rowBytes * static_cast<size_t>(height));
     pattern.data = rows;
@@ -337,10 +356,16 @@ int SetupBrush(RenderPDEV* pdev, int role, const POINTL* origin, BRUSHOBJ* brush
         return SetNullSource(pdev, r);
     }
     if (brush->iSolidColor != 0xFFFFFFFF) {
-        if (!Opaque(pdev)) return 0;
         const ULONG c = brush->iSolidColor;
         const BYTE bgr[3] = {static_cast<BYTE>(c), static_cast<BYTE>(c >> 8),
                              static_cast<BYTE>(c >> 16)};
+        if (StampPassDue(pdev)) {
+            // A solid stamp covers a quarter of its pixels: punched black
+            // first, then filled with its colour.
+            if (DetectSolidColor(pdev, c) < 0) return 0;
+            return SetStampScreen(pdev, r, bgr, role < 0 ? 1 : 0);
+        }
+        if (!Opaque(pdev)) return 0;
         return SetSolidColor(pdev, bgr, r, false);
     }
     const RealizedBrush* rb = RealizedOf(brush);

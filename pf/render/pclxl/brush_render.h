@@ -77,13 +77,23 @@ int SetSolidColor(RenderPDEV* pdev, const BYTE bgr[3], int role, bool text);
 
 // A one-bit pattern of `width` x `height` (rows padded to 4 bytes): 0-bits
 // in colour0, 1-bits in colour1 (three bytes each, blue first), or white
-// when transparent.  1 or 0.
+// when transparent.  A non-zero `patternResolution` stands in for the
+// device's pattern resolution for this one pattern.  1 or 0.
 int SetTwoColorPattern(RenderPDEV* pdev, int role, int transparency, const BYTE colour0[3],
                        const BYTE colour1[3], const POINTL* origin, LONG width, LONG height,
-                       const BYTE* rows, bool hatch);
+                       const BYTE* rows, bool hatch, WORD patternResolution = 0);
 
-// 1/1200 inch per pattern pixel.
-int PatternScale(RenderPDEV* pdev, bool notHatch);
+// 1/1200 inch per pattern pixel; `patternResolution` as above.
+int PatternScale(RenderPDEV* pdev, bool notHatch, WORD patternResolution = 0);
+
+// The stamp layer's quarter-coverage screen: 8 x 8, two cleared pixels a
+// row, rows of 4 bytes.
+const BYTE* StampScreenRows();
+// The screen for a solid stamp colour (three bytes, blue first) as the pen
+// or brush.  Pass 0 punches the screen's pixels black (ROP 160, 0-bits
+// black, 1-bits white); pass 1 fills them with the colour (ROP 250, 0-bits
+// the colour, 1-bits black).  1 or 0.
+int SetStampScreen(RenderPDEV* pdev, int role, const BYTE bgr[3], int pass);
 
 // The built-in 16 x 16 hatch pattern of a style, rows of 4 bytes.
 const BYTE* HatchPattern(ULONG style);

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "render/frontend/device_items.h"
+#include "render/frontend/page_escapes.h"
 #include "render/frontend/render_hooks.h"
 #include "render/frontend/render_pdev.h"
 #include "render/pagecontrol/color_detect.h"
@@ -223,12 +224,15 @@ int SetLineAttributes(RenderPDEV* pdev, LINEATTRS* la) {
 }
 
 int SetPenAndBrush(RenderPDEV* pdev, BRUSHOBJ* strokeBrush, LINEATTRS* la, BRUSHOBJ* fillBrush,
-                   POINTL* origin, MIX mix, FLONG fillOptions, int kind) {
+                   POINTL* origin, MIX mix, FLONG fillOptions, int kind, int pass) {
     if (kind != kPathFill && SetLineAttributes(pdev, la) == 0) return 0;
     const WORD pair = MixToRopPair(mix);
-    if (kind != kPathFill && SetupBrush(pdev, kRolePen, origin, strokeBrush, &pair) == 0) return 0;
+    // The stamp layer's second pass is told by the negative roles.
+    const int sign = pass == 0 ? 1 : -1;
+    if (kind != kPathFill && SetupBrush(pdev, sign * kRolePen, origin, strokeBrush, &pair) == 0)
+        return 0;
     if (kind != kPathStroke) {
-        if (SetupBrush(pdev, kRoleBrush, origin, fillBrush, &pair) == 0) return 0;
+        if (SetupBrush(pdev, sign * kRoleBrush, origin, fillBrush, &pair) == 0) return 0;
         if (fillOptions == FP_ALTERNATEMODE) return PxlSetFillMode(pdev, kFillEvenOdd) == 0;
         if (fillOptions == FP_WINDINGMODE) return PxlSetFillMode(pdev, kFillNonZero) == 0;
         return 0;
@@ -309,6 +313,8 @@ int DrawGeneralPath(RenderPDEV* pdev, PATHOBJ* path, int kind, const LINEATTRS* 
 
 int ApplyPathClip(RenderPDEV* pdev, PATHOBJ* path, CLIPOBJ* clip, int kind, int shape) {
     const RECTL bounds = DeviceBounds(path);
+    if (StampClipExempt(pdev)) return 1;
+    if (IsStampModeActive(pdev) != 0) return ApplyClip(pdev, clip, nullptr);
     if (kind == kPathFill && shape == kShapeRectangle && IsRectClipNotHolding(clip, bounds)) {
         // The rectangle is cut to the clip where it is drawn: no clip.
         if (pdev->clip.state != kClipStateNone) return ClipToPage(pdev);
@@ -441,21 +447,30 @@ BOOL RenderStrokeFillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMO
             la = &dot;
         }
     }
-    if (SetPenAndBrush(pdev, strokeBrush, la, fillBrush, brushOrigin, mix, fillOptions, kind) ==
-        0) {
-        AbortIfOutputBroken(pdev);
-        return FALSE;
+    // Stamp drawing is clipped by the printer's clip alone: the rectangle
+    // is not cut to the engine's clip.
+    CLIPOBJ* cut = IsStampModeActive(pdev) != 0 ? nullptr : clip;
+    const int passes = StampPassDue(pdev) ? 2 : 1;
+    for (int pass = 0; pass < passes; ++pass) {
+        if (SetPenAndBrush(pdev, strokeBrush, la, fillBrush, brushOrigin, mix, fillOptions, kind,
+                           pass) == 0) {
+            AbortIfOutputBroken(pdev);
+            return FALSE;
+        }
+        int drawn = 0;
+        if (shape == kShapeEllipse) {
+            drawn = DrawEllipsePath(pdev, path, kind);
+        } else if (shape == kShapeRectangle) {
+            drawn = DrawRectanglePath(pdev, path, cut, kind);
+        } else {
+            drawn = DrawGeneralPath(pdev, path, kind, la, transform);
+        }
+        if (drawn == 0) {
+            AbortIfOutputBroken(pdev);
+            return FALSE;
+        }
     }
-    int drawn = 0;
-    if (shape == kShapeEllipse) {
-        drawn = DrawEllipsePath(pdev, path, kind);
-    } else if (shape == kShapeRectangle) {
-        drawn = DrawRectanglePath(pdev, path, clip, kind);
-    } else {
-        drawn = DrawGeneralPath(pdev, path, kind, la, transform);
-    }
-    if (drawn == 0) AbortIfOutputBroken(pdev);
-    return drawn != 0 ? TRUE : FALSE;
+    return TRUE;
 }
 
 }  // namespace Zqpf

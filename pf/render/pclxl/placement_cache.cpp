@@ -57,9 +57,9 @@ int IsLogicalPageRotated(RenderPDEV* pdev) {
         turned = (booklet ? layout.documentLandscape : layout.orientation) != 0 ? 1 : 0;
     }
     // A booklet's half lies turned on its sheet, unless the imposed page
-    // carries a header or stamp that is placed on the sheet itself.
+    // carries a header, or a stamp that is being placed on the sheet itself.
     if (booklet && !(layout.impositionNeeded != 0 &&
-                     (pdev->escapes.headerMode != 0 || pdev->escapes.stampMode != 0)))
+                     (pdev->escapes.headerMode != 0 || pdev->page.paperOffsetPlacing != 0)))
         turned = 1 - turned;
     return turned;
 }

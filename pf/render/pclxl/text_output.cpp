@@ -8,9 +8,11 @@
 
 #include "platform/winddi_font.h"
 #include "render/frontend/device_items.h"
+#include "render/frontend/page_escapes.h"
 #include "render/frontend/render_hooks.h"
 #include "render/frontend/render_pdev.h"
 #include "render/pagecontrol/color_detect.h"
+#include "render/pclxl/brush_render.h"
 #include "render/pclxl/font_download.h"
 #include "render/pclxl/font_substitution.h"
 #include "render/pclxl/path_render.h"
@@ -394,14 +396,29 @@ int ChooseTextMethod(RenderPDEV* pdev, FONTOBJ* font, STROBJ* text, int* method,
     return 0;
 }
 
+// The text colour of a run: the solid colour, or on the stamp layer with a
+// target the quarter-coverage screen of the pass.
+int SetTextColor(RenderPDEV* pdev, ULONG colour, MIX mix, int pass) {
+    if (PxlSetRop(pdev, RopOfMix(mix)) != 0 || PxlSetSourceTxMode(pdev, 0) != 0 ||
+        PxlSetPaintTxMode(pdev, 0) != 0)
+        return -1;
+    if (StampPassDue(pdev)) {
+        if (colour == 0xFFFFFFFF) colour = 0;
+        if (DetectSolidColor(pdev, colour) < 0) return -1;
+        const BYTE bgr[3] = {static_cast<BYTE>(colour), static_cast<BYTE>(colour >> 8),
+                             static_cast<BYTE>(colour >> 16)};
+        if (SetStampScreen(pdev, kRoleBrush, bgr, pass) == 0) return -1;
+    } else if (SetSolidBrush(pdev, colour) != 0) {
+        return -1;
+    }
+    return PxlSetFillMode(pdev, kFillEvenOddMode) != 0 ? -1 : 0;
+}
+
 int RenderGlyphRun(RenderPDEV* pdev, ULONG colour, DWORD count, GLYPHPOS* glyphs, FONTOBJ* font,
-                   STROBJ* text, const WCHAR* unicode, MIX mix) {
+                   STROBJ* text, const WCHAR* unicode, MIX mix, int pass) {
     if (count == 0) return 0;
     if (unicode == nullptr || glyphs == nullptr) return -1;
-    if (PxlSetRop(pdev, RopOfMix(mix)) != 0 || PxlSetSourceTxMode(pdev, 0) != 0 ||
-        PxlSetPaintTxMode(pdev, 0) != 0 || SetSolidBrush(pdev, colour) != 0 ||
-        PxlSetFillMode(pdev, kFillEvenOddMode) != 0)
-        return -1;
+    if (SetTextColor(pdev, colour, mix, pass) != 0) return -1;
     int method = kTextMethodTrueType;
     WORD deviceIndex = kNoDeviceFont;
     if (ChooseTextMethod(pdev, font, text, &method, &deviceIndex) != 0) return -1;
@@ -504,29 +521,24 @@ int DrawRedTextMarking(RenderPDEV* pdev, DWORD mode, ULONG colour, STROBJ* text,
     }
     if (mode == 1 || mode == 2) {
         // A screen of the text colour on its 0-bits; the 1-bits (white) let
-        // the page show through.
+        // the page show through.  Rows of 4 bytes; the dots are set up at a
+        // pattern resolution of 300 dpi whatever the device's own is.
         static const BYTE kSparse[8] = {0x77, 0xFF, 0xDD, 0xFF, 0x77, 0xFF, 0xDD, 0xFF};
         static const BYTE kRows[8] = {0x55, 0xFF, 0x55, 0xFF, 0x55, 0xFF, 0x55, 0xFF};
+        constexpr WORD kDotScreenResolution = 300;
+        const BYTE* screen = mode == 1 ? kSparse : kRows;
+        BYTE rows[8 * 4];
+        for (int r = 0; r < 8; ++r) {
+            rows[4 * r] = screen[r];
+            rows[4 * r + 1] = rows[4 * r + 2] = rows[4 * r + 3] = 0xFF;
+        }
         if (colour == 0xFFFFFFFF) colour = 0;
-        const BYTE palette[6] = {static_cast<BYTE>(colour >> 16),
-                                 static_cast<BYTE>(colour >> 8),
-                                 static_cast<BYTE>(colour),
-                                 255,
-                                 255,
-                                 255};
-        PxlRasterPattern pattern;
-        pattern.colorSpace = kPxlColorSpaceRgb;
-        pattern.paletteDepth = 2;  // 8 bits an entry
-        pattern.paletteLength = sizeof palette;
-        pattern.palette = palette;
-        pattern.colorMapping = 1;  // indexed
-        pattern.colorDepth = 0;    // 1 bit
-        pattern.sourceWidth = pattern.sourceHeight = 8;
-        pattern.destinationWidth = pattern.destinationHeight = 8;
-        pattern.padMultiple = 1;
-        pattern.dataLength = 8;
-        pattern.data = mode == 1 ? kSparse : kRows;
-        if (PxlSetPaintTxMode(pdev, 1) != 0 || PxlSetBrushPattern(pdev, pattern) != 0) return -1;
+        const BYTE bgr[3] = {static_cast<BYTE>(colour), static_cast<BYTE>(colour >> 8),
+                             static_cast<BYTE>(colour >> 16)};
+        static const BYTE kWhite[3] = {255, 255, 255};
+        if (SetTwoColorPattern(pdev, kRoleBrush, kPatternTransparent, bgr, kWhite, nullptr, 8, 8,
+                               rows, false, kDotScreenResolution) == 0)
+            return -1;
     }
     return FillRectangle(pdev, box);
 }
@@ -587,7 +599,8 @@ BOOL RenderTextOut(SURFOBJ* surface, STROBJ* text, FONTOBJ* font, CLIPOBJ* clip,
         AbortIfOutputBroken(pdev);
         return FALSE;
     };
-    if (ApplyClip(pdev, clip, nullptr) == 0) return failed();
+    // Stamps placed on the sheet itself are not clipped to the page's clip.
+    if (!StampClipExempt(pdev) && ApplyClip(pdev, clip, nullptr) == 0) return failed();
     if (opaque != nullptr) {
         if (PxlSetRop(pdev, RopOfMix(mix >> 8)) != 0 ||
             SetSolidBrush(pdev, opaqueBrush != nullptr ? opaqueBrush->iSolidColor : 0xFFFFFF) !=
@@ -602,6 +615,8 @@ BOOL RenderTextOut(SURFOBJ* surface, STROBJ* text, FONTOBJ* font, CLIPOBJ* clip,
         redMode = pdev->jobSettings.redTextEmphasis;
         if (redMode != 0 && GetDeviceItemLong(pdev, kItemBlackAndWhite) == 1) colour = 0;
     }
+    // On the stamp layer with a target every run is sent a second time.
+    const int passes = StampPassDue(pdev) ? 2 : 1;
     if (text->pgp == nullptr) {
         STROBJ_vEnumStart(text);
         const WCHAR* unicode = text->pwszOrg;
@@ -613,18 +628,22 @@ BOOL RenderTextOut(SURFOBJ* surface, STROBJ* text, FONTOBJ* font, CLIPOBJ* clip,
             if (count > text->cGlyphs) return failed();
             for (ULONG done = 0; done < count; done += kMaxRunGlyphs) {
                 const DWORD n = std::min<DWORD>(kMaxRunGlyphs, count - done);
-                if (RenderGlyphRun(pdev, colour, n, glyphs + done, font, text,
-                                   unicode != nullptr ? unicode + done : nullptr, mix) != 0)
-                    return failed();
+                for (int pass = 0; pass < passes; ++pass)
+                    if (RenderGlyphRun(pdev, colour, n, glyphs + done, font, text,
+                                       unicode != nullptr ? unicode + done : nullptr, mix,
+                                       pass) != 0)
+                        return failed();
             }
             if (unicode != nullptr) unicode += count;
         }
     } else {
         for (ULONG done = 0; done < text->cGlyphs; done += kMaxRunGlyphs) {
             const DWORD n = std::min<DWORD>(kMaxRunGlyphs, text->cGlyphs - done);
-            if (RenderGlyphRun(pdev, colour, n, text->pgp + done, font, text,
-                               text->pwszOrg != nullptr ? text->pwszOrg + done : nullptr, mix) != 0)
-                return failed();
+            for (int pass = 0; pass < passes; ++pass)
+                if (RenderGlyphRun(pdev, colour, n, text->pgp + done, font, text,
+                                   text->pwszOrg != nullptr ? text->pwszOrg + done : nullptr, mix,
+                                   pass) != 0)
+                    return failed();
         }
     }
     if (extra != nullptr) {

@@ -1,0 +1,513 @@
+// kelhost print with stamps drawn by the user-interface plug-in: the
+// header/footer page number placed with a paper offset lands on the sheet
+// where its position says, one-up, N-up and turned a half; a transparent
+// watermark goes out through the stamp layer's two passes.  The printer is a
+// copy of the sample with the watermark, header/footer and half-turn
+// settings, which the sample leaves out.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "support/pclxl_reader.h"
+#include "support/run_process.h"
+#include "support/test_machine.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kPrinter = "Larkfield LC-450";
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The settings a text watermark, the header/footer page number and the
+// half turn of the page need.
+const char kStampFeatures[] = R"(
+*Feature: wmName
+{
+    *Name: "Watermark name"
+    *OEMDataType: OEMDM
+    *DdmMap: 297
+    *InputType: Text
+    *DataType: STR(64)
+    *DefaultOption: ""
+}
+*Feature: wmType
+{
+    *Name: "Watermark kind"
+    *OEMDataType: OEMDM
+    *InputType: PickOne
+    *DataType: BYTE
+    *DefaultOption: Text
+    *Option: Text
+    *Option: Bitmap
+}
+*Feature: wmText
+{
+    *Name: "Watermark text"
+    *OEMDataType: OEMDM
+    *DdmMap: 299
+    *InputType: Text
+    *DataType: STR(64)
+    *DefaultOption: ""
+}
+*Feature: wmBitmap
+{
+    *Name: "Watermark bitmap"
+    *OEMDataType: OEMDM
+    *DdmMap: 1857
+    *InputType: Text
+    *DataType: STR(260)
+    *DefaultOption: ""
+}
+*Feature: wmLogfont
+{
+    *Name: "Watermark font"
+    *OEMDataType: OEMDM
+    *DataType: STR(184)
+    *DefaultOption: 0
+}
+*Feature: wmColor
+{
+    *Name: "Watermark colour"
+    *OEMDataType: OEMDM
+    *InputType: Integer
+    *DataType: LONG
+    *MinValue: 0
+    *MaxValue: 16777215
+    *DefaultOption: 0
+}
+*Feature: wmAngle
+{
+    *Name: "Watermark angle"
+    *OEMDataType: OEMDM
+    *InputType: Integer
+    *DataType: LONG
+    *MinValue: -360
+    *MaxValue: 360
+    *DefaultOption: 0
+}
+*Feature: wmScale
+{
+    *Name: "Watermark scale"
+    *OEMDataType: OEMDM
+    *InputType: Integer
+    *DataType: LONG
+    *MinValue: 1
+    *MaxValue: 1000
+    *DefaultOption: 100
+}
+*Feature: wmDensity
+{
+    *Name: "Watermark density"
+    *OEMDataType: OEMDM
+    *InputType: Integer
+    *DataType: LONG
+    *MinValue: 0
+    *MaxValue: 100
+    *DefaultOption: 100
+}
+*Feature: wmPosition
+{
+    *Name: "Watermark position"
+    *OEMDataType: OEMDM
+    *InputType: PickOne
+    *DataType: BYTE
+    *DefaultOption: Center
+    *Option: Top
+    *Option: Center
+    *Option: Bottom
+}
+*Feature: wmHorizontal
+{
+    *Name: "Watermark offset across"
+    *OEMDataType: OEMDM
+    *InputType: Integer
+    *DataType: LONG
+    *MinValue: -10000
+    *MaxValue: 10000
+    *DefaultOption: 0
+}
+*Feature: wmVertical
+{
+    *Name: "Watermark offset down"
+    *OEMDataType: OEMDM
+    *InputType: Integer
+    *DataType: LONG
+    *MinValue: -10000
+    *MaxValue: 10000
+    *DefaultOption: 0
+}
+*Feature: wmBorder
+{
+    *Name: "Watermark border"
+    *OEMDataType: OEMDM
+    *InputType: PickOne
+    *DataType: BYTE
+    *DefaultOption: Off
+    *Option: Off
+    *Option: Circle
+    *Option: Square
+}
+*Feature: WatermarkOptions
+{
+    *Name: "Watermark layer"
+    *OEMDataType: OEMDM
+    *InputType: PickOne
+    *DataType: BYTE
+    *DefaultOption: Foreground
+    *Option: Foreground
+    *Option: Transparency
+    *Option: Background
+}
+*Feature: wmRepeatOnWholePage
+{
+    *Name: "Watermark on the whole page"
+    *OEMDataType: OEMDM
+    *InputType: PickOne
+    *DataType: BYTE
+    *DefaultOption: Off
+    *Option: Off
+    *Option: On
+}
+*Feature: HFPageNumberToPrint
+{
+    *Name: "Print the page number"
+    *OEMDataType: OEMDM
+    *DdmMap: 1299
+    *InputType: PickOne
+    *DataType: BYTE
+    *DefaultOption: Off
+    *Option: Off
+    {
+        *DdmMap: 0
+    }
+    *Option: On
+    {
+        *DdmMap: 1
+    }
+}
+*Feature: HFPageNumberPosition
+{
+    *Name: "Page number position"
+    *OEMDataType: OEMDM
+    *DdmMap: 354
+    *InputType: PickOne
+    *DataType: WORD
+    *DefaultOption: BottomCenter
+    *Option: TopLeft
+    {
+        *DdmMap: 257
+    }
+    *Option: BottomCenter
+    {
+        *DdmMap: 515
+    }
+}
+*Feature: HFFont
+{
+    *Name: "Header and footer font"
+    *OEMDataType: OEMDM
+    *InputType: Text
+    *DataType: STR(32)
+    *DefaultOption: ""
+}
+*Feature: HFFontSize
+{
+    *Name: "Header and footer size"
+    *OEMDataType: OEMDM
+    *InputType: Integer
+    *DataType: LONG
+    *MinValue: 4
+    *MaxValue: 72
+    *DefaultOption: 10
+}
+*Feature: HFFontColor
+{
+    *Name: "Header and footer colour"
+    *OEMDataType: OEMDM
+    *InputType: PickOne
+    *DataType: BYTE
+    *DefaultOption: Black
+    *Option: Black
+    *Option: Red
+    *Option: Blue
+}
+*Feature: PageRotation
+{
+    *Name: "Turn the page a half"
+    *OEMDataType: OEMDM
+    *DdmMap: 437
+    *InputType: PickOne
+    *DataType: BYTE
+    *DefaultOption: Off
+    *Option: Off
+    {
+        *DdmMap: 0
+    }
+    *Option: On
+    {
+        *DdmMap: 3
+    }
+}
+)";
+
+// The built sample copied with the settings above added and its main file
+// renamed, for `kelhost install --model`.
+std::string StampModel(const std::string& root) {
+    const fs::path target = fs::path(root) / "stamp-model";
+    fs::create_directories(target);
+    for (const auto& entry : fs::directory_iterator(BuiltSampleModel()))
+        fs::copy_file(entry.path(), target / entry.path().filename(),
+                      fs::copy_options::overwrite_existing);
+    std::ofstream(target / "lc450kinds.dxdi", std::ios::app) << kStampFeatures;
+    fs::rename(target / "lc450.dxd", target / "lc450st.dxd");
+    std::string model = ReadFile((target / "model.ini").string());
+    const size_t name = model.find("=lc450.dxd;");
+    if (name != std::string::npos) model.replace(name, 11, "=lc450st.dxd;");
+    WriteFile((target / "model.ini").string(), model);
+    return target.string();
+}
+
+// The page's coordinate system as the page operators leave it: a point of
+// the user space to the sheet, (x, y) -> (a x + c y + tx, b x + d y + ty).
+struct Ctm {
+    double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+    // The operator acts on points before the current system.
+    void Then(double na, double nb, double nc, double nd, double ntx, double nty) {
+        Ctm r;
+        r.a = a * na + c * nb;
+        r.b = b * na + d * nb;
+        r.c = a * nc + c * nd;
+        r.d = b * nc + d * nd;
+        r.tx = a * ntx + c * nty + tx;
+        r.ty = b * ntx + d * nty + ty;
+        *this = r;
+    }
+};
+
+// One text as it lands on the sheet.
+struct Landing {
+    size_t characters = 0;
+    double x = 0, y = 0;
+    // Operators from the text's colour set-up to the text: the ROPs sent.
+    std::vector<double> rops;
+    bool patternBrush = false;
+};
+
+std::vector<std::vector<Landing>> TextsBySheet(const pclxl_test::Stream& stream) {
+    std::vector<std::vector<Landing>> sheets;
+    for (const auto& span : pclxl_test::Pages(stream)) {
+        std::vector<Landing> sheet;
+        std::vector<Ctm> saved;
+        Ctm ctm;
+        double cursorX = 0, cursorY = 0;
+        std::vector<double> rops;
+        bool pattern = false;
+        const size_t end = span.end == std::string::npos ? stream.operators.size() : span.end;
+        for (size_t i = span.begin; i < end; ++i) {
+            const auto& op = stream.operators[i];
+            const std::string name = op.Name();
+            auto numbers = [&op](unsigned id) {
+                const auto* a = op.Find(id);
+                return a != nullptr ? a->value.numbers : std::vector<double>{};
+            };
+            if (name == "SetPageDefaultCTM") {
+                ctm = Ctm{};
+            } else if (name == "PushGS") {
+                saved.push_back(ctm);
+            } else if (name == "PopGS" && !saved.empty()) {
+                ctm = saved.back();
+                saved.pop_back();
+            } else if (name == "SetPageOrigin") {
+                const auto o = numbers(0x2A);
+                if (o.size() == 2) ctm.Then(1, 0, 0, 1, o[0], o[1]);
+            } else if (name == "SetPageScale") {
+                const auto s = numbers(0x2B);
+                if (s.size() == 2) ctm.Then(s[0], 0, 0, s[1], 0, 0);
+            } else if (name == "SetPageRotation") {
+                const auto r = numbers(0x29);
+                if (r.size() == 1) {
+                    // The placement writer's sense: 90 takes (1, 0) to (0, -1).
+                    const double t = r[0] * 3.14159265358979 / 180.0;
+                    ctm.Then(std::cos(t), -std::sin(t), std::sin(t), std::cos(t), 0, 0);
+                }
+            } else if (name == "SetROP") {
+                const auto r = numbers(0x2C);
+                if (!r.empty()) rops.push_back(r[0]);
+            } else if (name == "SetBrushSource") {
+                pattern = op.Find(0x0B) == nullptr && op.Find(0x09) == nullptr &&
+                          op.Find(0x04) == nullptr;
+            } else if (name == "SetCursor" && numbers(0x4C).size() == 2) {
+                const auto p = numbers(0x4C);
+                cursorX = ctm.a * p[0] + ctm.c * p[1] + ctm.tx;
+                cursorY = ctm.b * p[0] + ctm.d * p[1] + ctm.ty;
+            } else if (name == "Text") {
+                Landing l;
+                l.characters = numbers(0xAB).size();
+                l.x = cursorX;
+                l.y = cursorY;
+                l.rops = rops;
+                l.patternBrush = pattern;
+                sheet.push_back(l);
+                rops.clear();
+            }
+        }
+        sheets.push_back(sheet);
+    }
+    return sheets;
+}
+
+class PrintStampTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ProcessResult r = Kelhost({"install", "--model", StampModel(machine_.root())});
+        ASSERT_EQ(r.exitCode, 0) << Said(r);
+    }
+    ProcessResult Kelhost(const std::vector<std::string>& args) {
+        return RunKelhost(machine_.root(), args);
+    }
+    void Set(const std::vector<std::string>& settings) {
+        std::vector<std::string> args{"set", kPrinter};
+        args.insert(args.end(), settings.begin(), settings.end());
+        ProcessResult r = Kelhost(args);
+        ASSERT_EQ(r.exitCode, 0) << Said(r);
+    }
+    // Prints `pages` pages, each with a rectangle, with the job's own
+    // settings (feature=option), and decodes the job.
+    void PrintAndDecode(int pages, pclxl_test::Job* job,
+                        const std::vector<std::string>& settings = {}) {
+        std::string script;
+        for (int p = 0; p < pages; ++p) script += "page\nrectangle 100 100 400 400\n";
+        const std::string path = machine_.root() + "/doc.kds";
+        WriteFile(path, script);
+        std::vector<std::string> args{"print", kPrinter, path, "--json"};
+        for (const std::string& setting : settings) {
+            args.push_back("--set");
+            args.push_back(setting);
+        }
+        ProcessResult r = Kelhost(args);
+        ASSERT_EQ(r.exitCode, 0) << Said(r);
+        const size_t at = r.out.find("\"job\": ");
+        ASSERT_NE(at, std::string::npos) << r.out;
+        char name[32];
+        std::snprintf(name, sizeof name, "%05d.SPL", std::stoi(r.out.substr(at + 7)));
+        const std::string bytes =
+            ReadFile(machine_.root() + "/c/Windows/System32/spool/PRINTERS/" + name);
+        std::string error;
+        ASSERT_TRUE(pclxl_test::DecodeJob(bytes, job, &error)) << error;
+    }
+
+    TestMachine machine_;
+};
+
+// A4 at 600 dpi.
+constexpr double kSheetWidth = 4960, kSheetHeight = 7016;
+
+TEST_F(PrintStampTest, TheBottomCentrePageNumberLandsOnTheSheet) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> kept;
+        // Where the number lands: across (fraction of the sheet's width) and
+        // down (fraction of its height), each within 0.1.
+        double across, down;
+    } cases[] = {
+        {"upright", {"PageRotation=Off"}, 0.5, 0.97},
+        // The page and its footer turn together: the footer is at the top.
+        {"turned a half", {"PageRotation=On"}, 0.5, 0.03},
+    };
+    Set({"HFPageNumberToPrint=On"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Set(c.kept);
+        pclxl_test::Job job;
+        PrintAndDecode(2, &job);
+        const auto sheets = TextsBySheet(job.stream);
+        ASSERT_EQ(sheets.size(), 2u);
+        for (size_t s = 0; s < sheets.size(); ++s) {
+            SCOPED_TRACE("sheet " + std::to_string(s + 1));
+            ASSERT_EQ(sheets[s].size(), 1u);
+            const Landing& l = sheets[s][0];
+            EXPECT_EQ(l.characters, 6u);  // "Page n"
+            EXPECT_NEAR(l.x / kSheetWidth, c.across, 0.1) << l.x;
+            EXPECT_NEAR(l.y / kSheetHeight, c.down, 0.1) << l.y;
+        }
+    }
+}
+
+TEST_F(PrintStampTest, TiledWatermarkCopiesCoverTheWholeNupSheet) {
+    // Each copy of a tiled watermark is placed with a paper offset over the
+    // whole sheet, whatever cell the logical page has; on two-up sheets the
+    // pages, and so the copies' rows, lie turned a quarter.
+    Set({"wmName=Mine", "wmType=Text", "wmText=SECRET", "wmColor=255", "wmRepeatOnWholePage=On"});
+    for (const char* nup : {"MultipleUp=None", "MultipleUp=2Up", "MultipleUp=4Up"}) {
+        SCOPED_TRACE(nup);
+        pclxl_test::Job job;
+        PrintAndDecode(1, &job, {"Duplex=None", nup});
+        const auto sheets = TextsBySheet(job.stream);
+        ASSERT_EQ(sheets.size(), 1u);
+        ASSERT_GE(sheets[0].size(), 4u);
+        double left = kSheetWidth, right = 0, top = kSheetHeight, bottom = 0;
+        for (const Landing& l : sheets[0]) {
+            left = std::min(left, l.x);
+            right = std::max(right, l.x);
+            top = std::min(top, l.y);
+            bottom = std::max(bottom, l.y);
+        }
+        // On the sheet, from near one edge to near the other.
+        EXPECT_GE(left, -0.05 * kSheetWidth);
+        EXPECT_LE(right, 1.05 * kSheetWidth);
+        EXPECT_GE(top, -0.05 * kSheetHeight);
+        EXPECT_LE(bottom, 1.05 * kSheetHeight);
+        EXPECT_LT(left, 0.25 * kSheetWidth);
+        EXPECT_GT(right, 0.6 * kSheetWidth);
+        EXPECT_LT(top, 0.25 * kSheetHeight);
+        EXPECT_GT(bottom, 0.6 * kSheetHeight);
+    }
+}
+
+TEST_F(PrintStampTest, ATransparentWatermarkIsDrawnTwiceThroughTheQuarterScreen) {
+    for (const char* layer : {"Foreground", "Transparency"}) {
+        SCOPED_TRACE(layer);
+        const bool transparent = std::string(layer) == "Transparency";
+        Set({"wmName=Mine", "wmType=Text", "wmText=SECRET", "wmColor=255", "wmPosition=Center",
+             std::string("WatermarkOptions=") + layer});
+        pclxl_test::Job job;
+        PrintAndDecode(1, &job);
+        const auto sheets = TextsBySheet(job.stream);
+        ASSERT_EQ(sheets.size(), 1u);
+        const auto& texts = sheets[0];
+        ASSERT_EQ(texts.size(), transparent ? 2u : 1u);
+        for (size_t i = 0; i < texts.size(); ++i) {
+            EXPECT_EQ(texts[i].characters, 6u);
+            EXPECT_EQ(texts[i].patternBrush, transparent);
+            // The first pass punches the screen black, the second fills it.
+            if (transparent) {
+                ASSERT_FALSE(texts[i].rops.empty());
+                EXPECT_EQ(texts[i].rops.back(), i == 0 ? 160 : 250);
+            }
+        }
+        if (transparent) {
+            EXPECT_EQ(texts[0].x, texts[1].x);
+            EXPECT_EQ(texts[0].y, texts[1].y);
+        }
+    }
+}
+
+}  // namespace
