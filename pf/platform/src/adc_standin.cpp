@@ -198,7 +198,7 @@ DWORD SelectDevice(ULONG_PTR device, ULONG_PTR, const char* port, const char* dr
            (sysObjectId ? sysObjectId : ""));
     if (device != kDeviceHandle) return kNotFound;
     std::lock_guard<std::mutex> hold(g_lock);
-    return g_device.select;
+    return g_device.select != 0 ? g_device.select : g_device.result;
 }
 
 DWORD SetAttribute(ULONG_PTR device, const char* name, const void* value) {

@@ -25,7 +25,8 @@
 //                           its field without a terminator
 // An attribute the script does not name answers 5 (not found).  Every
 // answer other than a failure is 0, or the value of "result" (`result 8`)
-// for the reads, so a script can play the library's partial success.
+// for the reads, the attributes and the select unless "select" says
+// otherwise, so a script can play the library's partial success.
 #pragma once
 
 #include <cstddef>
