@@ -15,6 +15,7 @@
 #include "platform/adc_standin.h"
 #include "platform/automation.h"
 #include "platform/controls.h"
+#include "ui/entry/dsp_base.h"
 #include "ui/entry/sheet_support.h"
 #include "ui/tabs/adc_info_control.h"
 
@@ -304,6 +305,46 @@ TEST_F(AdcReadBackTest, TheWebPageAddressIsReadWithoutApplyingAnything) {
             EXPECT_EQ(Option("NetworkAddress"), "198.51.100.7");
         },
         [] {});
+}
+
+// The paper summary names the paper the printer reported in the chosen
+// tray, while talking to the printer is on.
+TEST_F(AdcReadBackTest, ThePaperSummaryNamesTheTraysPaper) {
+    Device(
+        "string _ZQZADC_NetworkAddress 192.0.2.45\n"
+        "trays plain\n"
+        "tray 210000 297000 0 stationery white\n");
+    std::u16string before, after, off;
+    const auto summary = [] { return pfui::Text(Control("EDT_T003_PaperSummary")); };
+    pfui::Queue("tab", [&] { pfui::SheetTab(pfui::CurrentSheet(), 1); });
+    pfui::Queue("read", [&] {
+        Set("InputBin", "Tray1");
+        Set("GetTrayInfomation", "On");
+        PostMessageW(pfui::SheetPage(pfui::CurrentSheet(), 1), Zqpf::kMsgRefresh, 0, 0);
+    });
+    pfui::Queue("before", [&] {
+        before = summary();
+        Zqpf::CADCInfomationControl control(nullptr, &Data());
+        std::string address;
+        EXPECT_EQ(control.Run(Zqpf::kAdcModeSilent, address), 0u);
+        PostMessageW(pfui::SheetPage(pfui::CurrentSheet(), 1), Zqpf::kMsgRefresh, 0, 0);
+    });
+    pfui::Queue("after", [&] {
+        after = summary();
+        Set("GetTrayInfomation", "Off");
+        PostMessageW(pfui::SheetPage(pfui::CurrentSheet(), 1), Zqpf::kMsgRefresh, 0, 0);
+    });
+    pfui::Queue("off", [&] {
+        off = summary();
+        pfui::SheetCancel();
+    });
+    RunSheet();
+    EXPECT_EQ(Option("PaperSize_Tray1"), "A4");
+    ASSERT_EQ(before.find(u"White"), std::u16string::npos);
+    const std::u16string tray = before.substr(before.find(u"Paper tray: "));
+    EXPECT_NE(after.find(tray + u" (A4, White, Plain)"), std::u16string::npos)
+        << std::string(after.begin(), after.end());
+    EXPECT_EQ(off.find(u"White"), std::u16string::npos) << "only while the switch is on";
 }
 
 TEST(AdcAddressTest, OnlyHostNamesAndAddressesAreTaken) {
