@@ -177,6 +177,10 @@ const UnusableCase kUnusable[] = {
     {"unreachable", "select 5\n" + kGoodRest, "", "Off", ""},
     {"not_opened", "open fail\n" + kGoodRest, "", "Off", ""},
     {"no_address", kGoodRest, "198.51.100.7", "Off", ""},
+    {"address_read_fails", "fail _ZQZADC_NetworkAddress 7\n" + kGoodRest, "198.51.100.7", "Off",
+     ""},
+    // A refused attribute ends the session before the device is selected.
+    {"mode_refused", "fail _ZQZADC_Mode 9\n" + kGoodRest, "", "Off", ""},
     {"garbage_address", "string _ZQZADC_NetworkAddress http://x/ y\\x01\n" + kGoodRest,
      "198.51.100.7", "Off", ""},
     {"address_too_long",
@@ -211,7 +215,11 @@ TEST_P(AdcUnusableTest, LeavesTheSettingsAsTheyWere) {
             EXPECT_EQ(Option("CommunityName"), c.community);
             EXPECT_EQ(Wide("ADCResult"), Message(Zqpf::kAdcResultFailure));
         });
-    EXPECT_TRUE(Has(pfadc::Calls(), "OpenDevice lc450str.dll lc450dev.dll"));
+    const std::vector<std::string> calls = pfadc::Calls();
+    EXPECT_TRUE(Has(calls, "OpenDevice lc450str.dll lc450dev.dll"));
+    // Every device that was opened is closed once.
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "CloseDevice"),
+              std::string(c.name) == "not_opened" ? 0 : 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, AdcUnusableTest, ::testing::ValuesIn(kUnusable),
