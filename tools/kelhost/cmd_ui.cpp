@@ -29,6 +29,7 @@
 #include "framework/base/text_helpers.h"
 #include "host_layout_handler.h"
 #include "host_printer_context.h"
+#include "platform/adc_standin.h"
 #include "platform/ansi_loader.h"
 #include "platform/automation.h"
 #include "platform/compstui.h"
@@ -47,6 +48,7 @@ namespace {
 const char kUsage[] =
     "usage: kelhost ui PRINTER document|device [--script FILE] [--show]\n"
     "                  [--from preferences|defaults|application] [--ps]\n"
+    "                  [--device FILE]\n"
     "\n"
     "Opens the printer's document-properties or printer-properties sheet as\n"
     "the core driver does, with the pages of the user-interface plug-in.\n"
@@ -82,6 +84,16 @@ const char kUsage[] =
     "            preferences (the default), the printing defaults, or an\n"
     "            application (launch contexts 2, 1 and 3)\n"
     "  --ps      plays the PostScript core driver over the printer's PPD\n"
+    "  --device FILE\n"
+    "            the printer answers the driver's questions about its\n"
+    "            configuration from this device script (a stand-in for the\n"
+    "            maker's communication library, whose file the driver names\n"
+    "            with \"*DriverADCDLL:\"): one statement a line,\n"
+    "              open ok|fail | select CODE | result CODE\n"
+    "              string NAME TEXT | bool NAME 0|1 | int NAME N\n"
+    "              fail NAME CODE | trays plain|ex|both | traycount N\n"
+    "              tray WIDTH LENGTH CODE TYPE COLOUR\n"
+    "            Without it the printer answers nothing.\n"
     "\n"
     "Without a script the sheet closes with Cancel after --show, and nothing\n"
     "is saved.  On OK the plug-in saves its settings and the printer's DEVMODE\n"
@@ -210,6 +222,9 @@ int Run(Context& ctx, std::vector<std::string>& args) {
     if (missing) return Fail(ctx, "--script needs a file");
     TakeOption(args, "--from", &from, &missing);
     if (missing) return Fail(ctx, "--from needs a value");
+    std::string deviceScript;
+    const bool hasDevice = TakeOption(args, "--device", &deviceScript, &missing);
+    if (missing) return Fail(ctx, "--device needs a file");
     const bool show = TakeFlag(args, "--show");
     const bool ps = TakeFlag(args, "--ps");
     for (const std::string& a : args)
@@ -326,6 +341,34 @@ int Run(Context& ctx, std::vector<std::string>& args) {
         if (!facade.Open(handle.get(), helper.get(), ps, devmode, blockOffset, why))
             return Error(ctx, "printer \"" + printer + "\": " + why);
     }
+    // The printer's answers, from the device script, under the path the
+    // driver loads the maker's communication library from.
+    std::u16string deviceLibrary;
+    if (hasDevice) {
+        std::ifstream in(deviceScript, std::ios::binary);
+        if (!in) return Fail(ctx, "cannot read the device script " + deviceScript);
+        const std::string text((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        std::string library;
+        Zqpf::CDriverInfo3 driver(handle.get());
+        const DRIVER_INFO_3W* files = driver.GetBuffer();
+        std::u16string first =
+            files != nullptr && files->pDependentFiles != nullptr ? files->pDependentFiles : u"";
+        const size_t slash = first.find_last_of(u"\\/");
+        if (facade.DataMgr().GetGlobalAttributeString("*DriverADCDLL:", library) != S_OK ||
+            library.empty() || slash == std::u16string::npos)
+            return Fail(ctx, "printer \"" + printer + "\" names no communication library");
+        deviceLibrary = first.substr(0, slash + 1) + Wide(library);
+        std::string why;
+        if (!pfadc::InstallStandIn(deviceLibrary, text, why))
+            return Fail(ctx, deviceScript + ": " + why);
+    }
+    struct StandInRemoval {
+        const std::u16string& path;
+        ~StandInRemoval() {
+            if (!path.empty()) pfadc::RemoveStandIn(path);
+        }
+    } standInRemoval{deviceLibrary};
     std::vector<std::string> layoutProblems;
     bool pluginFailed = false;
     PfComPropSheetHost host(owner);

@@ -17,6 +17,8 @@
 #include "ui/featurecontrols/paper_size_combo.h"
 #include "ui/featurecontrols/separator_locations.h"
 #include "ui/tabs/paper_summary.h"
+// The device-communication group.
+#include "ui/tabs/device_comm_controls.h"
 
 namespace Zqpf {
 
@@ -38,6 +40,8 @@ CCtrlBase* CCtrCreator::CreateNamedControl(const std::string& name, HWND dialog,
         &CCtrCreator::CreateSeparatorControls,        // step 4
         &CCtrCreator::CreateEMailControls,            // step 9
         &CCtrCreator::CreateCustomPaperSizeControls,  // step 26
+        // The device-communication group.
+        &CCtrCreator::CreateDeviceCommControls,
     };
     for (Builder builder : kChain) {
         if (CCtrlBase* control = (this->*builder)(name, dialog, display)) return control;
@@ -102,6 +106,20 @@ CCtrlBase* CCtrCreator::CreateCustomPaperSizeControls(const std::string& name, H
     if (name == "RBN_D034_CustomPageUnits")
         return new (std::nothrow)
             CRadioButtons_Units(m_info, m_data, dialog, name, kTitleSuffixColon);
+    return nullptr;
+}
+
+// The device-communication group of the printer's properties.
+CCtrlBase* CCtrCreator::CreateDeviceCommControls(const std::string& name, HWND dialog,
+                                                 const std::string& display) {
+    if (name == "BTN_D038_GetPrinterInfomation")
+        return new (std::nothrow)
+            CButton_GetprinterInfomation(m_info, m_data, dialog, name, display);
+    if (name == "RBN_D038_BiDirectionalCommunication")
+        return new (std::nothrow) CRadioButtons_BiDirectionalCommunication(m_info, m_data, dialog,
+                                                                           name, kTitleSuffixColon);
+    if (name == "EDT_D038_ADCResult")
+        return new (std::nothrow) CEdit_ADCResult(m_info, m_data, dialog, name);
     return nullptr;
 }
 

@@ -76,6 +76,9 @@ class CCtrCreator {
                                    const std::string& display);
     CCtrlBase* CreateCustomPaperSizeControls(const std::string& name, HWND dialog,
                                              const std::string& display);
+    // The device-communication group of the printer's properties.
+    CCtrlBase* CreateDeviceCommControls(const std::string& name, HWND dialog,
+                                        const std::string& display);
 
     CSystemUIInfo* m_info;
     IDataMgr* m_data;

@@ -25,6 +25,7 @@
 #include "ui/docevent/system_ui_info.h"
 #include "ui/docevent/temp_docprop_files.h"
 #include "ui/entry/dsp_base.h"
+#include "ui/tabs/adc_info_control.h"
 
 namespace Zqpf {
 
@@ -78,6 +79,12 @@ void CDspBase::InitSettings(bool onlyOnce, HWND window) {
     IDeviceModelMgr* manager = m_data->GetDeviceModelMgr();
     if (manager != nullptr && manager->GetQsbInfo() != nullptr)
         manager->GetQsbInfo()->Load(printer, static_cast<int>(context));
+    // The installed options as the printer reports them, applied silently.
+    if (IsDeviceInfoUsable(m_data)) {
+        CADCInfomationControl readBack(m_parent, m_data);
+        std::string address;
+        readBack.Run(kAdcModeSilent, address);
+    }
     // An application's DEVMODE brings its fonts, tray and paper size.
     if (context == kLaunchApplication && manager != nullptr) {
         CModifyDevmode modify(manager);

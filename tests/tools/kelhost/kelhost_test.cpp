@@ -78,7 +78,8 @@ TEST_F(KelhostTest, InstallRegistersDriverAndPrinterAndCopiesOnlyTheModelsOwnFil
                   dir + "lc450kinds.dxdi\",\"" + dir + "lc450.dxdt\",\"" + dir + "lc450.dxds\",\"" +
                   dir + "lc450.cfg\",\"" + dir + "lc450str.dll\",\"" + dir + "lc450ui.dll\",\"" +
                   dir + "lc450lay.dll\",\"" + dir + "lc450.ddd\",\"" + dir + "lc450.cdd\",\"" +
-                  dir + "UNIRES.DLL\"]}]}\n")
+                  dir + "lc450adc.dxdi\",\"" + dir + "lc450adc.dll\",\"" + dir +
+                  "UNIRES.DLL\"]}]}\n")
         << Said(r);
 
     r = Kelhost({"printers"});

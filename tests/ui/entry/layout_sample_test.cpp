@@ -27,8 +27,8 @@ class SampleLayoutTest : public ::testing::Test {
             << "the sample model is built with the default target: " << model;
         const fs::path folder = fs::path(machine_.root()) / "c" / "dxd";
         fs::create_directories(folder);
-        for (const char* file : {"lc450.dxd", "lc450media.dxdi", "lc450kinds.dxdi", "lc450.dxdt",
-                                 "lc450.dxds", "lc450lay.dll"})
+        for (const char* file : {"lc450.dxd", "lc450media.dxdi", "lc450kinds.dxdi", "lc450adc.dxdi",
+                                 "lc450.dxdt", "lc450.dxds", "lc450lay.dll"})
             fs::copy_file(model / file, folder / file);
         CDxdTree tree(u"C:\\dxd\\lc450.dxd");
         tree.LoadFile(u"C:\\dxd\\lc450.dxdt");

@@ -1,0 +1,119 @@
+// kelhost ui with a scripted printer (--device): the printer tab shows what
+// the read-back filled in, a script that cannot be read is refused, and the
+// community name the printer answers with reaches no log, output, kept
+// DEVMODE or store of the machine.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "support/run_process.h"
+#include "support/test_machine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kPrinter = "Larkfield LC-450";
+const char kCommunity[] = "Zq7devicecommunity";
+
+class UiDeviceTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ProcessResult r = Kelhost({"install", "--model", BuiltSampleModel()});
+        ASSERT_EQ(r.exitCode, 0) << Said(r);
+    }
+    ProcessResult Kelhost(const std::vector<std::string>& args) {
+        ProcessResult r = RunKelhost(machine_.root(), args);
+        outputs_ += r.out + r.err;
+        return r;
+    }
+    // Files outside the machine root, so the search of the root below does
+    // not find the script's own text.
+    std::string Write(const std::string& name, const std::string& text) {
+        const fs::path file = scratch_ / name;
+        std::ofstream(file, std::ios::binary) << text;
+        return file.string();
+    }
+    std::string Device() {
+        return Write("device", std::string("string _ZQZADC_NetworkAddress 192.0.2.45\n") +
+                                   "string _ZQZADC_CommunityName " + kCommunity + "\n" +
+                                   "bool DuplexModule 1\nbool HardDisk 1\n");
+    }
+
+    TestMachine machine_;
+    TestMachine scratchMachine_;
+    fs::path scratch_ = fs::path(scratchMachine_.root());
+    std::string outputs_;
+};
+
+TEST_F(UiDeviceTest, ShowListsWhatTheReadBackFilledIn) {
+    const std::string device = Device();
+    // Clicking the switch on reads the printer at once; OK keeps the switch.
+    const std::string turnOn = Write("on", "click RBN_D038_BiDirectionalCommunication_On\nok\n");
+    ProcessResult on = Kelhost({"ui", kPrinter, "device", "--device", device, "--script", turnOn});
+    ASSERT_EQ(on.exitCode, 0) << Said(on);
+    ASSERT_EQ(Kelhost({"set", kPrinter, "DuplexOption=False", "HardDisk=False"}).exitCode, 0);
+    // With the switch on, every sheet reads the printer as it opens.
+    ProcessResult shown = Kelhost({"ui", kPrinter, "device", "--device", device, "--show"});
+    ASSERT_EQ(shown.exitCode, 0) << Said(shown);
+    for (const char* text :
+         {"[CMB_T001_DuplexOption] \"Installed\"", "[CMB_T001_HardDisk] \"Installed\"",
+          "[RBN_D038_BiDirectionalCommunication_On] \"On\" checked",
+          "[BTN_D038_GetPrinterInfomation]", "[EDT_D038_ADCResult]"})
+        EXPECT_NE(shown.out.find(text), std::string::npos) << text << "\n" << shown.out;
+    // The document sheet reads it too, and OK keeps what it read.
+    const std::string ok = Write("ok", "ok\n");
+    ASSERT_EQ(Kelhost({"ui", kPrinter, "document", "--device", device, "--script", ok}).exitCode,
+              0);
+    ProcessResult settings = Kelhost({"settings", kPrinter});
+    EXPECT_NE(settings.out.find("DuplexOption                  True"), std::string::npos)
+        << settings.out;
+    // Without the device the printer answers nothing, and the sheet opens
+    // as it was saved.
+    ASSERT_EQ(Kelhost({"set", kPrinter, "DuplexOption=False"}).exitCode, 0);
+    ProcessResult silent = Kelhost({"ui", kPrinter, "device", "--show"});
+    ASSERT_EQ(silent.exitCode, 0) << Said(silent);
+    EXPECT_NE(silent.out.find("[CMB_T001_DuplexOption] \"Not Installed\""), std::string::npos)
+        << silent.out;
+}
+
+TEST_F(UiDeviceTest, ABrokenDeviceScriptIsRefused) {
+    ProcessResult r =
+        Kelhost({"ui", kPrinter, "device", "--device", Write("bad", "bool HardDisk 2\n")});
+    EXPECT_EQ(r.exitCode, 2) << Said(r);
+    EXPECT_NE(r.err.find("line 1"), std::string::npos) << r.err;
+    ProcessResult missing = Kelhost({"ui", kPrinter, "device", "--device"});
+    EXPECT_EQ(missing.exitCode, 2) << Said(missing);
+}
+
+TEST_F(UiDeviceTest, TheCommunityNameReachesNoFileOrOutput) {
+    ASSERT_EQ(Kelhost({"log", kPrinter, "on"}).exitCode, 0);
+    const std::string device = Device();
+    const std::string script = Write("read",
+                                     "click RBN_D038_BiDirectionalCommunication_On\n"
+                                     "click BTN_D038_GetPrinterInfomation\nok\n");
+    ProcessResult r =
+        Kelhost({"ui", kPrinter, "device", "--device", device, "--script", script, "--show"});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    Kelhost({"ui", kPrinter, "document", "--device", device, "--show"});
+    Kelhost({"settings", kPrinter});
+    EXPECT_EQ(outputs_.find(kCommunity), std::string::npos) << outputs_;
+    size_t files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(machine_.root())) {
+        if (!entry.is_regular_file()) continue;
+        ++files;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+        EXPECT_EQ(bytes.find(kCommunity), std::string::npos) << entry.path();
+    }
+    EXPECT_GT(files, 0u);
+    ASSERT_TRUE(fs::exists(fs::path(machine_.root()) / "c" / "DEBUG_LOG"));
+}
+
+}  // namespace
