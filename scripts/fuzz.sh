@@ -32,7 +32,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DKEL_SANITIZE=ON -DKEL_WERROR=OFF -DKEL_TESTS=OFF -DKEL_BENCH=OFF -DKEL_FUZZ=ON >/dev/null
 targets="fuzz_dxd_text fuzz_dxd_image fuzz_devmode fuzz_records fuzz_files fuzz_render_files
-  fuzz_ui_files fuzz_pictures fuzz_mgmt fuzz_manifest fuzz_truetype fuzz_direct_image"
+  fuzz_ui_files fuzz_pictures fuzz_mgmt fuzz_manifest fuzz_truetype fuzz_direct_image fuzz_device_font"
 # shellcheck disable=SC2086
 cmake --build "$build" --target $targets
 
@@ -65,4 +65,5 @@ run fuzz_mgmt fuzz/corpus/mgmt 4096 -dict=fuzz/mgmt.dict
 run fuzz_manifest fuzz/corpus/manifest 4096
 run fuzz_truetype fuzz/corpus/truetype 65536
 run fuzz_direct_image fuzz/corpus/direct 4096
+run fuzz_device_font fuzz/corpus/devicefont 4096
 echo "fuzz: no crash"

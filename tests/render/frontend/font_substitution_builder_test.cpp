@@ -88,8 +88,8 @@ TEST_F(FontPairsFromDeviceData, TheSampleModelsDeviceFontsGivePairs) {
         ASSERT_TRUE(in) << name;
         std::stringstream bytes;
         bytes << in.rdbuf();
-        ASSERT_TRUE(machine_.WriteDriverFile(std::u16string(name, name + std::strlen(name)),
-                                             bytes.str()));
+        ASSERT_TRUE(
+            machine_.WriteDriverFile(std::u16string(name, name + std::strlen(name)), bytes.str()));
     }
     ASSERT_EQ(LoadDeviceDescription(kDriverFolder + u"lc450.ddd", &pair_.main, &pair_.companion),
               0);
