@@ -1028,8 +1028,7 @@ std::vector<PfDeviceFontFace> PfQueryDeviceFonts(const PfDeviceFontHooks& hooks,
                 hooks.queryFontTree(pdev, 0, face, QFT_KERNPAIRS, &id));
             const ULONG most = std::min<ULONG>(ifi->cKerningPairs, kMaxDeviceKerningPairs);
             for (ULONG i = 0; pairs != nullptr && i < most; ++i) {
-                if (pairs[i].wcFirst == 0 && pairs[i].wcSecond == 0 && pairs[i].fwdKern == 0)
-                    break;
+                if (pairs[i].wcFirst == 0 && pairs[i].wcSecond == 0 && pairs[i].fwdKern == 0) break;
                 out.kerningPairs.push_back(pairs[i]);
             }
         }
@@ -1046,10 +1045,9 @@ FONTOBJ* PfRealiseDeviceFont(ULONG face, ULONG unitsPerEm, double emDevice, LONG
     const double angle = (escapement % 3600) * 3.14159265358979323846 / 1800.0;
     const double c = std::cos(angle), s = std::sin(angle);
     auto snap = [](double v) { return std::fabs(v) < 1e-9 ? 0.0 : v; };
-    object->xform = NewXform(XFORML{static_cast<FLOATL>(snap(k * c)),
-                                    static_cast<FLOATL>(snap(-k * s)),
-                                    static_cast<FLOATL>(snap(k * s)),
-                                    static_cast<FLOATL>(snap(k * c)), 0, 0});
+    object->xform =
+        NewXform(XFORML{static_cast<FLOATL>(snap(k * c)), static_cast<FLOATL>(snap(-k * s)),
+                        static_cast<FLOATL>(snap(k * s)), static_cast<FLOATL>(snap(k * c)), 0, 0});
     object->fo.iUniq = NextUniq();
     object->fo.iFace = face;
     object->fo.flFontType = FO_TYPE_DEVICE;

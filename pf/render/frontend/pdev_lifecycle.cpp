@@ -31,7 +31,6 @@ namespace Zqpf {
 
 namespace {
 
-
 void DefaultReleaseJobState(RenderPDEV* pdev) {
     pdev->output.reset();
     pdev->colorContext.reset();

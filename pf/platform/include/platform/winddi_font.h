@@ -303,8 +303,8 @@ using PFN_DrvQueryFontTree = PVOID (*)(DHPDEV pdev, ULONG_PTR file, ULONG face, 
                                        ULONG_PTR* id);
 using PFN_DrvQueryFontData = LONG (*)(DHPDEV pdev, FONTOBJ* font, ULONG mode, HGLYPH glyph,
                                       GLYPHDATA* data, PVOID buffer, ULONG size);
-using PFN_DrvQueryAdvanceWidths = BOOL (*)(DHPDEV pdev, FONTOBJ* font, ULONG mode,
-                                           HGLYPH* glyphs, PVOID widths, ULONG count);
+using PFN_DrvQueryAdvanceWidths = BOOL (*)(DHPDEV pdev, FONTOBJ* font, ULONG mode, HGLYPH* glyphs,
+                                           PVOID widths, ULONG count);
 
 // ---- Kerning ---------------------------------------------------------------------------
 
