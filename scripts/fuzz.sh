@@ -11,12 +11,13 @@
 # raster that draws what they give (bitmap files, device-independent bits,
 # icon groups), the management plug-in's data from outside (the printer's
 # answers, the kept driver settings, what the host stages), the model
-# manifest the host program installs from, and the TrueType table parser of
-# the font download, and the print tickets the user-interface plug-in
-# completes, for a short fixed time each, one after the other, under
+# manifest the host program installs from, the TrueType table parser of the
+# font download, the print tickets the user-interface plug-in completes, and
+# the render engine's direct-image records and device-font data, for a short
+# fixed time each, one after the other, under
 # AddressSanitizer and UndefinedBehaviorSanitizer, in a clang build of their
-# own.  KEL_FUZZ_SECONDS (default 20) is the time of each target: the twelve
-# take about four minutes on 8 cores.  A crash, a leak, a
+# own.  KEL_FUZZ_SECONDS (default 20) is the time of each target: the fourteen
+# take about five minutes on 8 cores.  A crash, a leak, a
 # hang or a sanitizer report fails the script; without clang it only says so.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -33,7 +34,8 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DKEL_SANITIZE=ON -DKEL_WERROR=OFF -DKEL_TESTS=OFF -DKEL_BENCH=OFF -DKEL_FUZZ=ON >/dev/null
 targets="fuzz_dxd_text fuzz_dxd_image fuzz_devmode fuzz_records fuzz_files fuzz_render_files
-  fuzz_ui_files fuzz_pictures fuzz_mgmt fuzz_manifest fuzz_truetype fuzz_print_ticket"
+  fuzz_ui_files fuzz_pictures fuzz_mgmt fuzz_manifest fuzz_truetype fuzz_print_ticket
+  fuzz_direct_image fuzz_device_font"
 # shellcheck disable=SC2086
 cmake --build "$build" --target $targets
 
@@ -66,4 +68,6 @@ run fuzz_mgmt fuzz/corpus/mgmt 4096 -dict=fuzz/mgmt.dict
 run fuzz_manifest fuzz/corpus/manifest 4096
 run fuzz_truetype fuzz/corpus/truetype 65536
 run fuzz_print_ticket fuzz/corpus/ticket 16384 -dict=fuzz/xml.dict
+run fuzz_direct_image fuzz/corpus/direct 4096
+run fuzz_device_font fuzz/corpus/devicefont 4096
 echo "fuzz: no crash"

@@ -527,8 +527,26 @@ const PfFontFace* PfFontFaceOf(PfRealisedFont* font) {
     return font != nullptr ? &font->face : nullptr;
 }
 
+namespace {
+
+// The font objects of device faces: a face, a type and a transform.
+struct DeviceFontObject {
+    FONTOBJ fo{};
+    XformRec* xform = nullptr;
+};
+std::map<const FONTOBJ*, std::unique_ptr<DeviceFontObject>>& DeviceFontObjects() {
+    static std::map<const FONTOBJ*, std::unique_ptr<DeviceFontObject>> objects;
+    return objects;
+}
+
+}  // namespace
+
 XFORMOBJ* FONTOBJ_pxoGetXform(FONTOBJ* fo) {
     std::lock_guard<std::recursive_mutex> guard(FontLock());
+    if (fo != nullptr) {
+        auto it = DeviceFontObjects().find(fo);
+        if (it != DeviceFontObjects().end()) return &it->second->xform->xo;
+    }
     PfRealisedFont* f = FontOf(fo);
     if (f == nullptr || f->xform == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -960,4 +978,102 @@ void EngUnicodeToMultiByteN(LPSTR out, ULONG maxBytes, ULONG* bytesOut, PWSTR in
                                       static_cast<int>(std::min<ULONG>(maxBytes, 0x7FFFFFFF)),
                                       nullptr, nullptr);
     if (bytesOut != nullptr && n > 0) *bytesOut = static_cast<ULONG>(n);
+}
+
+// ---- Device fonts: the engine asks the driver ---------------------------------------------
+
+namespace {
+
+constexpr ULONG kMaxDeviceFaces = 1000;
+constexpr ULONG kMaxDeviceKerningPairs = 65535;
+
+// A zero-terminated wide text at `offset` inside the `size` bytes of `block`;
+// false when it does not end inside them.
+bool TextInside(const std::vector<BYTE>& block, PTRDIFF offset, std::u16string* text) {
+    if (offset <= 0 || static_cast<size_t>(offset) >= block.size()) return false;
+    std::u16string out;
+    for (size_t at = static_cast<size_t>(offset); at + 1 < block.size(); at += 2) {
+        char16_t c = 0;
+        std::memcpy(&c, block.data() + at, 2);
+        if (c == 0) {
+            *text = out;
+            return true;
+        }
+        out.push_back(c);
+    }
+    return false;
+}
+
+}  // namespace
+
+std::vector<PfDeviceFontFace> PfQueryDeviceFonts(const PfDeviceFontHooks& hooks, DHPDEV pdev,
+                                                 ULONG count) {
+    std::vector<PfDeviceFontFace> faces;
+    if (hooks.queryFont == nullptr) return faces;
+    count = std::min(count, kMaxDeviceFaces);
+    for (ULONG face = 1; face <= count; ++face) {
+        ULONG_PTR id = 0;
+        const IFIMETRICS* ifi = hooks.queryFont(pdev, 0, face, &id);
+        if (ifi == nullptr || ifi->cjThis < sizeof(IFIMETRICS) || ifi->cjThis > (1u << 20))
+            continue;
+        PfDeviceFontFace out;
+        out.face = face;
+        const auto* bytes = reinterpret_cast<const BYTE*>(ifi);
+        out.ifi.assign(bytes, bytes + ifi->cjThis);
+        if (!TextInside(out.ifi, ifi->dpwszFaceName, &out.faceName) ||
+            !TextInside(out.ifi, ifi->dpwszFamilyName, &out.familyName))
+            continue;
+        if (hooks.queryFontTree != nullptr && ifi->cKerningPairs > 0) {
+            const auto* pairs = static_cast<const FD_KERNINGPAIR*>(
+                hooks.queryFontTree(pdev, 0, face, QFT_KERNPAIRS, &id));
+            const ULONG most = std::min<ULONG>(ifi->cKerningPairs, kMaxDeviceKerningPairs);
+            for (ULONG i = 0; pairs != nullptr && i < most; ++i) {
+                if (pairs[i].wcFirst == 0 && pairs[i].wcSecond == 0 && pairs[i].fwdKern == 0) break;
+                out.kerningPairs.push_back(pairs[i]);
+            }
+        }
+        faces.push_back(std::move(out));
+    }
+    return faces;
+}
+
+FONTOBJ* PfRealiseDeviceFont(ULONG face, ULONG unitsPerEm, double emDevice, LONG escapement) {
+    if (face == 0 || unitsPerEm == 0 || !std::isfinite(emDevice) || emDevice <= 0) return nullptr;
+    std::lock_guard<std::recursive_mutex> guard(FontLock());
+    auto object = std::make_unique<DeviceFontObject>();
+    const double k = std::clamp(emDevice, 1.0, 32000.0) / unitsPerEm;
+    const double angle = (escapement % 3600) * 3.14159265358979323846 / 1800.0;
+    const double c = std::cos(angle), s = std::sin(angle);
+    auto snap = [](double v) { return std::fabs(v) < 1e-9 ? 0.0 : v; };
+    object->xform =
+        NewXform(XFORML{static_cast<FLOATL>(snap(k * c)), static_cast<FLOATL>(snap(-k * s)),
+                        static_cast<FLOATL>(snap(k * s)), static_cast<FLOATL>(snap(k * c)), 0, 0});
+    object->fo.iUniq = NextUniq();
+    object->fo.iFace = face;
+    object->fo.flFontType = FO_TYPE_DEVICE;
+    object->fo.sizLogResPpi = SIZE{96, 96};
+    object->fo.ulStyleSize = static_cast<ULONG>(std::lround(emDevice));
+    FONTOBJ* fo = &object->fo;
+    DeviceFontObjects()[fo] = std::move(object);
+    return fo;
+}
+
+void PfReleaseDeviceFont(FONTOBJ* font) {
+    std::lock_guard<std::recursive_mutex> guard(FontLock());
+    auto it = DeviceFontObjects().find(font);
+    if (it == DeviceFontObjects().end()) return;
+    DeleteXform(it->second->xform);
+    DeviceFontObjects().erase(it);
+}
+
+bool PfQueryDeviceAdvances(const PfDeviceFontHooks& hooks, DHPDEV pdev, FONTOBJ* font,
+                           const HGLYPH* glyphs, ULONG count, std::vector<USHORT>* widths) {
+    if (hooks.queryAdvanceWidths == nullptr || widths == nullptr || font == nullptr ||
+        (count > 0 && glyphs == nullptr) || count > 0x10000)
+        return false;
+    std::vector<HGLYPH> handles(glyphs, glyphs + count);
+    widths->assign(count, 0);
+    if (count == 0) return true;
+    return hooks.queryAdvanceWidths(pdev, font, QAW_GETWIDTHS, handles.data(), widths->data(),
+                                    count) != FALSE;
 }

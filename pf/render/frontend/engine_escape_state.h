@@ -13,6 +13,8 @@
 
 namespace Zqpf {
 
+struct DirectImagePending;
+
 // The header/footer texts and blocks of the last GWLESC_SETHEADERFOOTER;
 // each buffer is zero-filled and made when first needed.
 struct HeaderFooterStore {
@@ -74,6 +76,8 @@ struct EngineEscapeState {
     // The logical page's placement when stamp mode began, for header mode.
     PageTransform savedPlacement;
     PrivateEscapeState pesc;
+    // The direct image being collected, while its transfer runs.
+    std::shared_ptr<DirectImagePending> directImage;
 };
 
 }  // namespace Zqpf

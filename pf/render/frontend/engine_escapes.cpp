@@ -358,9 +358,7 @@ LONG DispatchEngineEscape(PDEVOBJ surface, ULONG escape, ULONG inputSize, const 
         case PESC_PRIVATEGATE:
             return HandlePrivateGate(pdev, inputSize, input, outputSize, output);
         case PESC_DIRECT_BLT:
-            // The direct image is drawn by the image gate, which is not
-            // reachable from here yet: the transfer is refused.
-            return 0;
+            return HandleDirectBlt(pdev, inputSize, input, outputSize, output, false);
         case PESC_SET_PAGE_COLORMODE:
             return HandleSetPageColorMode(pdev, inputSize, input, outputSize, output, false);
         case PESC_LAYOUT:

@@ -14,6 +14,7 @@
 #include "framework/persistence/devmode_handler.h"
 #include "framework/persistence/private_devmode.h"
 #include "platform/spooler.h"
+#include "render/frontend/device_fonts.h"
 #include "render/frontend/device_items.h"
 #include "render/frontend/paper_utility.h"
 #include "render/frontend/paper_geometry.h"
@@ -30,10 +31,6 @@ namespace Zqpf {
 
 namespace {
 
-int DefaultLoadDeviceFontList(RenderPDEV*) { return 0; }
-ULONG DefaultDeviceFontCount(const RenderPDEV*) { return 0; }
-int DefaultFillDefaultDeviceFont(RenderPDEV*, LOGFONTW*) { return 0; }
-
 void DefaultReleaseJobState(RenderPDEV* pdev) {
     pdev->output.reset();
     pdev->colorContext.reset();
@@ -44,9 +41,9 @@ PdevEngineServices MakeDefaultServices() {
     services.initPaperGeometry = &InitPaperGeometry;
     services.fillGdiInfo = &FillGdiInfo;
     services.getSurfaceSize = &RenderGetSurfaceSize;
-    services.loadDeviceFontList = &DefaultLoadDeviceFontList;
-    services.deviceFontCount = &DefaultDeviceFontCount;
-    services.fillDefaultDeviceFont = &DefaultFillDefaultDeviceFont;
+    services.loadDeviceFontList = &LoadDeviceFontList;
+    services.deviceFontCount = &DeviceFontCount;
+    services.fillDefaultDeviceFont = &FillDefaultDeviceFont;
     services.releaseJobState = &DefaultReleaseJobState;
     services.moveJobObjects = nullptr;
     return services;

@@ -10,8 +10,11 @@
 #include "render/frontend/device_items.h"
 #include "render/frontend/engine_escapes.h"
 #include "render/frontend/pdev_owner.h"
+#include "render/frontend/render_hooks.h"
 #include "render/frontend/render_pdev.h"
 #include "render/frontend/settings_doors.h"
+#include "render/pclxl/blit_render.h"
+#include "render/pclxl/direct_image.h"
 
 namespace Zqpf {
 
@@ -71,7 +74,8 @@ void SetPrivateEscapeCheck(PrivateEscapeCheck check) { Check().store(check); }
 
 bool IsPrivateEscapeAllowed(RenderPDEV* pdev, DWORD functionCode) {
     PrivateEscapeCheck check = Check().load();
-    return check == nullptr || check(pdev, functionCode);
+    if (check != nullptr) return check(pdev, functionCode);
+    return IsPrivateEscapeSupported(pdev, functionCode, nullptr) == 0;
 }
 
 void ResetPrivateEscapeState(RenderPDEV* pdev) {
@@ -111,12 +115,21 @@ LONG HandlePrivateGate(RenderPDEV* pdev, ULONG inputSize, const void* input, ULO
         case 2:
             StateOf(pdev).gateOpen = 0;
             return 1;
-        case 3:
+        case 3: {
             if (output == nullptr || outputSize < 4) return -1;
             if (Read32(output) != 18 && outputSize != 18) return kPescBadSize;
-            // The description table belongs to the direct-image gate, which
-            // does not describe its escapes here yet.
-            return kPescNotDescribed;
+            // The answer is 18 bytes long, whatever the first word claims.
+            if (outputSize < 18) return kPescBadSize;
+            PrivateEscapeEntry entry;
+            const WORD function = Read16(static_cast<const BYTE*>(input) + 6);
+            if (IsPrivateEscapeSupported(pdev, function, &entry) != 0) return kPescNotDescribed;
+            BYTE* out = static_cast<BYTE*>(output);
+            Write16(out + 4, entry.escapeNumber);
+            std::memcpy(out + 6, &entry.capabilityFlags, 4);
+            std::memcpy(out + 10, &entry.word1, 4);
+            std::memcpy(out + 14, &entry.word2, 4);
+            return 1;
+        }
         case 25989:
             if (output == nullptr || outputSize < 4) return -1;
             std::memcpy(output, &kPescIdentity, 4);
@@ -364,6 +377,47 @@ LONG HandleAccountText(RenderPDEV* pdev, DWORD escape, ULONG inputSize, const vo
     ZeroSecretBytes(scrambled, sizeof(scrambled));
     owner.flags |= row->flag;
     return 1;
+}
+
+LONG HandleDirectBlt(RenderPDEV* pdev, ULONG inputSize, const void* input, ULONG, void*,
+                     bool query) {
+    if (query) return QueryAnswer(pdev);
+    if (pdev == nullptr || input == nullptr) return -1;
+    PrivateEscapeState& state = StateOf(pdev);
+    if (state.gateOpen == 0 || !IsPrivateEscapeAllowed(pdev, PESC_DIRECT_BLT + kFunctionOffset))
+        return 0;
+    // Every offset and length of the record is checked before anything
+    // is read from it.
+    DirectImageRecord record;
+    if (!LocateDirectImageRecord(static_cast<const BYTE*>(input), inputSize, &record))
+        return kPescBadSize;
+    if (record.rop != kDirectImageSourceCopy) return 0;
+    if (pdev->jobSettings.twoColorPrint != 0 && pdev->jobRun.pageColorMode != 1) return 0;
+    if (EnsurePageStarted(pdev) != 0) return -1;
+    const WORD id = TrackDirectBltTransfer(pdev, record.record + 4);
+    if (id == 0) {
+        // A cancelled transfer takes what was collected with it.
+        if (state.currentTransferId == 0) DropDirectImage(pdev);
+        return kPescBadSize;
+    }
+    const bool completes = state.currentTransferId == 0;
+    int result = FlushPendingImages(pdev, 1) == 0 ? 0 : -1;
+    if (result == 0) result = DirectBltImage(pdev, record, completes);
+    if (result != 0) {
+        // The bytes of a refused piece were counted by the sequence but not
+        // kept: the transfer cannot be completed and ends here.
+        state.currentTransferId = 0;
+        state.transferTotal = 0;
+        state.transferReceived = 0;
+        DropDirectImage(pdev);
+        return result;
+    }
+    constexpr DWORD kSideOpen = kPageStateStarted | kPageStateInitialised | kPageStateSideOpen;
+    if ((pdev->page.pageState & kSideOpen) == kSideOpen && pdev->jobRun.pageColorMode == 0) {
+        pdev->jobRun.pageColorMode = 2;
+        pdev->jobRun.colorDecided = 2;
+    }
+    return id;
 }
 
 WORD TrackDirectBltTransfer(RenderPDEV* pdev, const BYTE* header) {

@@ -23,9 +23,8 @@ constexpr LONG kPescNotNow = -6;
 constexpr DWORD kPescIdentity = 0x5A515045;
 
 // Whether the job allows a private escape's function code (its escape
-// number + 144).  The check belongs to the direct-image gate; until it is
-// installed every function code is allowed (the gate itself still has to
-// be opened).
+// number + 144): the gate's table (IsPrivateEscapeSupported) unless a check
+// of its own is installed (tests).  The gate itself still has to be opened.
 using PrivateEscapeCheck = bool (*)(RenderPDEV* pdev, DWORD functionCode);
 void SetPrivateEscapeCheck(PrivateEscapeCheck check);
 bool IsPrivateEscapeAllowed(RenderPDEV* pdev, DWORD functionCode);
@@ -36,6 +35,12 @@ void ResetPrivateEscapeState(RenderPDEV* pdev);
 
 LONG HandlePrivateGate(RenderPDEV* pdev, ULONG inputSize, const void* input, ULONG outputSize,
                        void* output);
+// One piece of a direct image: the transfer id (1 to 0x3FFF), 0 refused
+// (gate closed, escape not allowed, not source copy, two-colour print on a
+// page that is not black and white), -4 a record whose offsets or lengths
+// leave its bytes or a piece out of sequence, or the image's own failure.
+LONG HandleDirectBlt(RenderPDEV* pdev, ULONG inputSize, const void* input, ULONG outputSize,
+                     void* output, bool query);
 LONG HandleSetPageColorMode(RenderPDEV* pdev, ULONG inputSize, const void* input, ULONG outputSize,
                             void* output, bool query);
 LONG HandleLayout(RenderPDEV* pdev, ULONG inputSize, const void* input, ULONG outputSize,

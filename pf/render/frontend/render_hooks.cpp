@@ -7,6 +7,7 @@
 #include "framework/base/log.h"
 #include "framework/items/device_model_mgr_ddm.h"
 #include "framework/jobcontrol/job_info_block.h"
+#include "render/frontend/device_fonts.h"
 #include "render/frontend/device_items.h"
 #include "render/frontend/doc_info.h"
 #include "render/frontend/escape_filter.h"
@@ -635,6 +636,10 @@ void InstallRenderEngine() {
     SetRenderHook(INDEX_DrvCopyBits, Fn(&DrvCopyBits));
     SetRenderHook(INDEX_DrvFillPath, Fn(&DrvFillPath));
     SetRenderHook(INDEX_DrvGetGlyphMode, Fn(&DrvGetGlyphMode));
+    SetRenderHook(INDEX_DrvQueryFont, Fn(&DrvQueryFont));
+    SetRenderHook(INDEX_DrvQueryFontTree, Fn(&DrvQueryFontTree));
+    SetRenderHook(INDEX_DrvQueryFontData, Fn(&DrvQueryFontData));
+    SetRenderHook(INDEX_DrvQueryAdvanceWidths, Fn(&DrvQueryAdvanceWidths));
     SetRenderHook(INDEX_DrvGradientFill, Fn(&DrvGradientFill));
     SetRenderHook(INDEX_DrvLineTo, Fn(&DrvLineTo));
     SetRenderHook(INDEX_DrvPlgBlt, Fn(&DrvPlgBlt));

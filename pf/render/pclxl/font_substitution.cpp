@@ -56,6 +56,24 @@ void ReadFontData(const std::vector<BYTE>& data, DeviceFontName* font) {
     const DWORD metrics = Le32(d + 59);
     if (metrics != 0 && 6ULL + metrics + 24 <= size)
         font->italic = static_cast<SHORT>(Le16(d + 6 + metrics + 22)) != 0 ? 1 : 0;
+    const DWORD id = Le32(d + 79);
+    if (id != 0 && 6ULL + id < size) {
+        DWORD value = 0;
+        size_t digits = 0;
+        for (size_t at = 6 + size_t{id}; at < size && d[at] != 0 && digits <= 8; ++at, ++digits) {
+            const char c = static_cast<char>(d[at]);
+            const int v = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                 : -1;
+            if (v < 0) {
+                digits = 9;
+                break;
+            }
+            value = (value << 4) | static_cast<DWORD>(v);
+        }
+        if (digits >= 1 && digits <= 8) font->fontId = value;
+    }
     const DWORD widths = Le32(d + 63);
     if (widths != 0 && font->last >= font->first) {
         const size_t count = static_cast<size_t>(font->last - font->first) + 1;

@@ -9,6 +9,7 @@
 // downloaded font instead.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,14 +34,20 @@ struct DeviceFontName {
     WORD weight = 400;
     WORD italic = 0;
     UINT codePage = 1252;
+    // The font data's id text read as a hexadecimal number (0 without one).
+    DWORD fontId = 0;
     // Widths of the codes first..last (bit 15 set: no glyph); empty: none known.
     BYTE first = 0;
     BYTE last = 0;
     std::vector<WORD> widths;
 };
 
+struct DeviceFontInfo;
 struct DeviceFontList {
+    // Every font record of the device data, for text output and substitution.
     std::vector<DeviceFontName> fonts;
+    // The fonts offered to the graphics engine (face index i is entry i - 1).
+    std::vector<std::shared_ptr<DeviceFontInfo>> offered;
 };
 
 // The device fonts of the model's device data, read once per record.

@@ -726,7 +726,7 @@ TEST_F(DeviceDataResourceTest, SampleModelHoldsItsMediaAndFonts) {
                                     &bypass, &kind, &record_),
               0);
     EXPECT_EQ(As<DeviceMediaRecord>(5)->name, u"Bypass Tray");
-    ASSERT_EQ(Find(11, 9008, false), 0);
+    ASSERT_EQ(Find(11, 3, false), 0);
     WORD length = 0;
     BYTE type = 0;
     const void* value = nullptr;

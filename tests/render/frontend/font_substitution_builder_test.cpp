@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "keldev_compile.h"
@@ -77,6 +80,32 @@ TEST_F(FontPairsFromDeviceData, NoRecordsGiveAnEmptyList) {
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty[0], u'\0');
     EXPECT_EQ(BuildDeviceDataFontPairs(nullptr), nullptr);
+}
+
+TEST_F(FontPairsFromDeviceData, TheSampleModelsDeviceFontsGivePairs) {
+    for (const char* name : {"lc450.ddd", "lc450.cdd"}) {
+        std::ifstream in(std::string(KEL_BUILT_MODELS_DIR) + "/lc450/" + name, std::ios::binary);
+        ASSERT_TRUE(in) << name;
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        ASSERT_TRUE(
+            machine_.WriteDriverFile(std::u16string(name, name + std::strlen(name)), bytes.str()));
+    }
+    ASSERT_EQ(LoadDeviceDescription(kDriverFolder + u"lc450.ddd", &pair_.main, &pair_.companion),
+              0);
+    FontSubstitutionPairs pairs = BuildDeviceDataFontPairs(&pair_);
+    ASSERT_NE(pairs, nullptr);
+    const struct {
+        const char16_t* face;
+        const char16_t* device;
+    } expected[] = {{u"Norvale Sans Bold", u"Norvale Sans"},
+                    {u"Norvale Serif Italic", u"Norvale Serif"},
+                    {u"Kestrel Mono", u"Kestrel Mono"}};
+    for (const auto& e : expected) {
+        const WCHAR* device = FindKeyInPairList(pairs.get(), e.face);
+        ASSERT_NE(device, nullptr);
+        EXPECT_EQ(std::u16string(device), e.device);
+    }
 }
 
 TEST_F(FontPairsFromDeviceData, ARecordWithoutDeviceFontGivesNone) {

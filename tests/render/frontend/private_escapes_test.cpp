@@ -34,8 +34,30 @@ class PrivateEscapesTest : public rendertest::EscapeFixture {
         in.insert(in.end(), w2.begin(), w2.end());
         return in;
     }
+    void SetUp() override {
+        EscapeFixture::SetUp();
+        // A model of the family whose job-account escapes are offered.
+        settings_->options["pfsst_FeatureSet"] = "ZQ";
+        settings_->options["PDLKind"] = "PCL";
+    }
     static Bytes Text(const char* text) { return Bytes(text, text + std::strlen(text) + 1); }
     void OpenGate() { ASSERT_EQ(Escape(PESC_PRIVATEGATE, Request(1, 0)), 1); }
+    // The gate's description of a function code: result, escape number and
+    // capability flags.
+    struct Described {
+        LONG result;
+        WORD escape;
+        DWORD flags;
+    };
+    Described Describe(WORD function) {
+        Bytes out(18, 0);
+        const LONG r = Escape(PESC_PRIVATEGATE, Request(3, function), &out);
+        WORD escape = 0;
+        DWORD flags = 0;
+        std::memcpy(&escape, out.data() + 4, 2);
+        std::memcpy(&flags, out.data() + 6, 4);
+        return {r, escape, flags};
+    }
 };
 
 TEST_F(PrivateEscapesTest, GateCommands) {
@@ -100,8 +122,75 @@ TEST_F(PrivateEscapesTest, LayoutOverrides) {
     EXPECT_EQ(ApplyLayoutOverrides(&engine_, nullptr, nullptr), -1);
 }
 
+TEST_F(PrivateEscapesTest, TheGateDescribesWhatTheJobAllows) {
+    PrivateEscapeState& state = engine_.escapes.pesc;
+    struct Case {
+        DWORD version;
+        DWORD colorDevice;
+        WORD function;
+        LONG result;
+        WORD escape;
+        DWORD flags;
+    };
+    const Case cases[] = {
+        {0x2000000, 1, 4354, 1, 4210, 0},     // the older version's direct image
+        {0x2010000, 1, 4354, 1, 4210, 0x10},  // the newer one's
+        {0x2000000, 1, 4355, kPescNotDescribed, 0, 0},
+        {0x2010000, 1, 4355, 1, 4211, 0x1F},
+        {0x2010000, 0, 4355, kPescNotDescribed, 0, 0},  // not a colour device
+        {0x2000000, 0, 4356, 1, 4212, 0x313},           // item 4103 off
+        {0x2000000, 0, 4353, 1, 4209, 0x7F8F},
+        {0x2000000, 0, 4370, 1, 4226, 1},
+        {0x2000000, 0, 4999, kPescNotDescribed, 0, 0},
+        {0x2020000, 1, 4354, kPescNotDescribed, 0, 0},  // a gate version out of range
+    };
+    for (const Case& c : cases) {
+        state.gateVersion = c.version;
+        state.colorDevice = c.colorDevice;
+        const Described d = Describe(c.function);
+        EXPECT_EQ(d.result, c.result) << c.function << " at " << std::hex << c.version;
+        if (c.result != 1) continue;
+        EXPECT_EQ(d.escape, c.escape) << c.function;
+        EXPECT_EQ(d.flags, c.flags) << c.function;
+    }
+    state.gateVersion = 0x2000000;
+    state.item4103Flag = 1;
+    EXPECT_EQ(Describe(4356).flags, 0x31Fu);
+    // An output whose first word says 18 must still hold the 18 bytes.
+    Bytes small = Dword(18);
+    EXPECT_EQ(Escape(PESC_PRIVATEGATE, Request(3, 4354), &small), kPescBadSize);
+    Bytes big = Dword(18);
+    big.resize(40);
+    EXPECT_EQ(Escape(PESC_PRIVATEGATE, Request(3, 4354), &big), 1);
+
+    // Numbered item 1333 takes the direct image away; the account texts
+    // need the family and a language other than PostScript.
+    settings_->ints[1333] = 1;
+    EXPECT_EQ(Describe(4354).result, kPescNotDescribed);
+    settings_->ints.erase(1333);
+    settings_->options["PDLKind"] = "PS";
+    EXPECT_EQ(Describe(4370).result, kPescNotDescribed);
+    settings_->options["PDLKind"] = "PCL";
+    settings_->options["pfsst_FeatureSet"] = "ZN";
+    EXPECT_EQ(Describe(4370).result, kPescNotDescribed);
+    OpenGate();
+    EXPECT_EQ(Escape(PESC_JOBOWNER, Text("bob")), 0) << "refused for this model";
+}
+
+TEST_F(PrivateEscapesTest, PageColorModeNeedsAColourDevice) {
+    OpenGate();
+    engine_.escapes.pesc.gateVersion = 0x2010000;
+    EXPECT_EQ(Escape(PESC_SET_PAGE_COLORMODE, Word(4609)), 0) << "not a colour device";
+    engine_.escapes.pesc.colorDevice = 1;
+    EXPECT_EQ(Escape(PESC_SET_PAGE_COLORMODE, Word(4610)), 1);
+    settings_->featureAttributes[{"OutputColor", "*CustomizeFlag:"}] = {"NotChange"};
+    EXPECT_EQ(Escape(PESC_SET_PAGE_COLORMODE, Word(4609)), 0) << "the colour may not change";
+}
+
 TEST_F(PrivateEscapesTest, PageColorMode) {
     OpenGate();
+    engine_.escapes.pesc.gateVersion = 0x2010000;
+    engine_.escapes.pesc.colorDevice = 1;
     const PrivateEscapeState& state = engine_.escapes.pesc;
     EXPECT_EQ(Escape(PESC_SET_PAGE_COLORMODE, Word(4611)), kPescNotNow) << "switch off";
     EXPECT_EQ(Escape(PESC_SET_PAGE_COLORMODE, Word(4600)), kPescNotDescribed);

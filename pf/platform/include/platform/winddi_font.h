@@ -223,6 +223,89 @@ constexpr FLONG GS_16BIT_HANDLES = 0x00000004;
 // page the machine cannot convert.
 FD_GLYPHSET* EngComputeGlyphSet(INT codePage, INT first, INT count);
 
+// ---- Device fonts ----------------------------------------------------------------------
+
+// The variants of a face the driver can make: FONTSIM (offsets from its own
+// start, 0 for none) and one FONTDIFF per variant.
+struct FONTDIFF {
+    BYTE jReserved1;
+    BYTE jReserved2;
+    BYTE jReserved3;
+    BYTE bWeight;
+    USHORT usWinWeight;
+    USHORT fsSelection;
+    FWORD fwdAveCharWidth;
+    FWORD fwdMaxCharInc;
+    POINTL ptlCaret;
+};
+static_assert(sizeof(FONTDIFF) == 20);
+
+struct FONTSIM {
+    PTRDIFF dpBold;
+    PTRDIFF dpItalic;
+    PTRDIFF dpBoldItalic;
+};
+
+struct POINTE {
+    FLOATL x;
+    FLOATL y;
+};
+
+struct FD_XFORM {
+    FLOATL eXX;
+    FLOATL eXY;
+    FLOATL eYX;
+    FLOATL eYY;
+};
+
+// What DrvQueryFontData answers for QFD_MAXEXTENTS.
+struct FD_DEVICEMETRICS {
+    FLONG flRealizedType;
+    POINTE pteBase;
+    POINTE pteSide;
+    LONG lD;
+    FIX fxMaxAscender;
+    FIX fxMaxDescender;
+    POINTL ptlUnderline1;
+    POINTL ptlStrikeOut;
+    POINTL ptlULThickness;
+    POINTL ptlSOThickness;
+    ULONG cxMax;
+    ULONG cyMax;
+    ULONG cjGlyphMax;
+    FD_XFORM fdxQuantized;
+    LONG lNonLinearExtLeading;
+    LONG lNonLinearIntLeading;
+    LONG lNonLinearMaxCharWidth;
+    LONG lNonLinearAvgCharWidth;
+    LONG lMinA;
+    LONG lMinC;
+    LONG lMinD;
+    LONG alReserved[1];
+};
+static_assert(sizeof(FD_DEVICEMETRICS) == 124);
+
+// Modes of DrvQueryFontTree.
+constexpr ULONG QFT_LIGATURES = 1;
+constexpr ULONG QFT_KERNPAIRS = 2;
+constexpr ULONG QFT_GLYPHSET = 3;
+// Modes of DrvQueryFontData.
+constexpr ULONG QFD_GLYPHANDBITMAP = 1;
+constexpr ULONG QFD_GLYPHANDOUTLINE = 2;
+constexpr ULONG QFD_MAXEXTENTS = 3;
+// Modes of DrvQueryAdvanceWidths.
+constexpr ULONG QAW_GETWIDTHS = 0;
+constexpr ULONG QAW_GETEASYWIDTHS = 1;
+
+// The driver's font hooks, as the engine calls them.
+using PFN_DrvQueryFont = IFIMETRICS* (*)(DHPDEV pdev, ULONG_PTR file, ULONG face, ULONG_PTR* id);
+using PFN_DrvQueryFontTree = PVOID (*)(DHPDEV pdev, ULONG_PTR file, ULONG face, ULONG mode,
+                                       ULONG_PTR* id);
+using PFN_DrvQueryFontData = LONG (*)(DHPDEV pdev, FONTOBJ* font, ULONG mode, HGLYPH glyph,
+                                      GLYPHDATA* data, PVOID buffer, ULONG size);
+using PFN_DrvQueryAdvanceWidths = BOOL (*)(DHPDEV pdev, FONTOBJ* font, ULONG mode, HGLYPH* glyphs,
+                                           PVOID widths, ULONG count);
+
 // ---- Kerning ---------------------------------------------------------------------------
 
 struct FD_KERNINGPAIR {
@@ -305,3 +388,42 @@ bool PfLayoutText(PfRealisedFont* font, POINTL origin, const WCHAR* text, UINT c
 double PfCharAdvance(PfRealisedFont* font, WCHAR c);
 // The font's ascent and descent in device units.
 void PfFontExtents(PfRealisedFont* font, double* ascent, double* descent);
+
+// ---- The engine's questions to a driver about its device fonts ---------------------------
+
+// The driver's font hooks (any may be null: the question is then not asked).
+struct PfDeviceFontHooks {
+    PFN_DrvQueryFont queryFont = nullptr;
+    PFN_DrvQueryFontTree queryFontTree = nullptr;
+    PFN_DrvQueryFontData queryFontData = nullptr;
+    PFN_DrvQueryAdvanceWidths queryAdvanceWidths = nullptr;
+};
+
+// One device font as the engine keeps it: a checked copy of the driver's
+// IFIMETRICS (cjThis bytes) with its names, and the kerning pairs.
+struct PfDeviceFontFace {
+    ULONG face = 0;
+    std::u16string faceName;
+    std::u16string familyName;
+    std::vector<BYTE> ifi;
+    std::vector<FD_KERNINGPAIR> kerningPairs;
+};
+
+// Asks the driver for faces 1 to `count` (DEVINFO cFonts, at most 1,000).
+// A face whose IFIMETRICS is missing, shorter than the structure or names a
+// text outside its cjThis bytes is left out.  Kerning pairs are read up to
+// their zero pair, never more than cKerningPairs.
+std::vector<PfDeviceFontFace> PfQueryDeviceFonts(const PfDeviceFontHooks& hooks, DHPDEV pdev,
+                                                 ULONG count);
+
+// A font object for device face `face`, whose transform takes the face's
+// font units (`unitsPerEm` an em) to an em of `emDevice` device units along
+// the escapement (tenths of a degree).  Only its face, type and transform
+// are the engine's to give; release it with PfReleaseDeviceFont.
+FONTOBJ* PfRealiseDeviceFont(ULONG face, ULONG unitsPerEm, double emDevice, LONG escapement);
+void PfReleaseDeviceFont(FONTOBJ* font);
+
+// The advances of the glyphs (12.4 device units) through
+// DrvQueryAdvanceWidths; false when the driver has no such hook or refuses.
+bool PfQueryDeviceAdvances(const PfDeviceFontHooks& hooks, DHPDEV pdev, FONTOBJ* font,
+                           const HGLYPH* glyphs, ULONG count, std::vector<USHORT>* widths);
