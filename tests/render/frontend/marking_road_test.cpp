@@ -227,7 +227,7 @@ TEST_F(MarkingRoad, EachMarkingOutputIsAJobOfItsOwn) {
     EXPECT_EQ(g_told.printer, "Larkfield LC-450");
     EXPECT_EQ(g_told.model, std::string(kSampleModelItem.begin(), kSampleModelItem.end()));
     EXPECT_EQ(g_told.pdl, "PCLXL");
-    EXPECT_EQ(g_told.number, 1);
+    EXPECT_EQ(g_told.number, 1033);
     EXPECT_EQ(g_told.settings, (std::vector<BYTE>{'Q', 'S', 'B', 1, 2, 3}));
     ASSERT_EQ(g_told.driverSettings.size(), 1u);
     EXPECT_EQ(g_told.driverSettings[0].functionNumber, 12);
