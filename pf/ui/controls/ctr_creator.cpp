@@ -12,6 +12,7 @@
 #include "ui/controls/ctrl_spin.h"
 #include "ui/dialogs/copies_box.h"
 #include "ui/dialogs/secure_print.h"
+#include "ui/dialogs/user_details.h"
 #include "ui/dialogs/zoom_controls.h"
 #include "ui/featurecontrols/job_entries.h"
 #include "ui/featurecontrols/paper_size_combo.h"
@@ -33,7 +34,8 @@ CCtrlBase* CCtrCreator::CreateNamedControl(const std::string& name, HWND dialog,
                                            const std::string& display, void*) {
     using Builder = CCtrlBase* (CCtrCreator::*)(const std::string&, HWND, const std::string&);
     static const Builder kChain[] = {
-        &CCtrCreator::CreateStoredJobControls,  // step 2
+        &CCtrCreator::CreateAccountingControls,  // step 1
+        &CCtrCreator::CreateStoredJobControls,   // step 2
         &CCtrCreator::CreatePaperSummaryControls,
         &CCtrCreator::CreateSeparatorControls,        // step 4
         &CCtrCreator::CreateEMailControls,            // step 9
@@ -42,6 +44,28 @@ CCtrlBase* CCtrCreator::CreateNamedControl(const std::string& name, HWND dialog,
     for (Builder builder : kChain) {
         if (CCtrlBase* control = (this->*builder)(name, dialog, display)) return control;
     }
+    return nullptr;
+}
+
+// The accounting set-up and the print-time user-details dialog.
+CCtrlBase* CCtrCreator::CreateAccountingControls(const std::string& name, HWND dialog,
+                                                 const std::string& display) {
+    if (name == "EDT_D030_JobOwnerName_Popup")
+        return new (std::nothrow) CEditBox_JobOwnerName_Popup(m_info, m_data, dialog, name);
+    if (name == "EDT_D001_JobOwnerNamePassword" || name == "EDT_D030_JobOwnerNamePassword_Popup")
+        return new (std::nothrow) CEditBox_JobOwnerNamePassword(m_info, m_data, dialog, name);
+    if (name == "EDT_D030_AccountID_Popup")
+        return new (std::nothrow) CEditBox_AccountID_Popup(m_info, m_data, dialog, name);
+    if (name == "EDT_D001_AccountID")
+        return new (std::nothrow) CEditBoxSBCS(m_info, m_data, dialog, name);
+    if (name == "EDT_D030_BillingID_Popup")
+        return new (std::nothrow) CEditBox_BillingID_Popup(m_info, m_data, dialog, name);
+    if (name == "EDT_D001_BillingID")
+        return new (std::nothrow) CEditBox_BillingID(m_info, m_data, dialog, name);
+    if (name == "EDT_D001_BillingIDPassword" || name == "EDT_D030_BillingIDPassword_Popup")
+        return new (std::nothrow) CEditBox_BillingIDPassword(m_info, m_data, dialog, name);
+    if (name == "BTN_D030_OK")
+        return new (std::nothrow) CButton_EnterUserDetailsOk(m_info, m_data, dialog, name, display);
     return nullptr;
 }
 

@@ -66,6 +66,8 @@ class CCtrCreator {
 
   private:
     // The named builders of the chain, in its order.
+    CCtrlBase* CreateAccountingControls(const std::string& name, HWND dialog,
+                                        const std::string& display);
     CCtrlBase* CreateStoredJobControls(const std::string& name, HWND dialog,
                                        const std::string& display);
     CCtrlBase* CreatePaperSummaryControls(const std::string& name, HWND dialog,
