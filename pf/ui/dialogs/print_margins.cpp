@@ -150,4 +150,27 @@ bool CMargins::ResetEntry(int number) {
     return all;
 }
 
+int ResetMarginsBeyondPaper(IDataMgr* data) {
+    if (data == nullptr) return 0;
+    CMargins margins(data);
+    int reset = 0;
+    for (int number = 1; number <= 6; ++number) {
+        std::string paper;
+        if (!margins.FindEntry(number, &paper) || paper.empty() || paper == "NotDefined") continue;
+        LONG left = 0, top = 0, right = 0, bottom = 0;
+        margins.GetEntry(number, &left, &top, &right, &bottom);
+        CPaperInfo info(data->GetDeviceModelMgr(), paper);
+        // A size that cannot be read would count as 0 and always reset the
+        // user's margins: such an entry is kept as it is.
+        if (info.width <= 0 || info.length <= 0) continue;
+        const long long width = MicrometresToTenths(info.width);
+        const long long length = MicrometresToTenths(info.length);
+        if (width > static_cast<long long>(left) + right &&
+            length > static_cast<long long>(top) + bottom)
+            continue;
+        if (margins.ResetEntry(number)) ++reset;
+    }
+    return reset;
+}
+
 }  // namespace Zqpf

@@ -44,6 +44,14 @@ bool MarginsExceedPage(IDataMgr* data, MarginEdge box, LONG typedTenths);
 // Message 50: the margins of one direction reach the page size.
 void ShowMarginsTooLarge(IDataMgr* data, HWND owner);
 
+// Puts back to their defaults the margins of every entry 1 to 6 whose pair
+// of one direction reaches its paper's extent in that direction (rounded to
+// tenths of a millimetre), as the opening of the document properties does
+// with margins stored for a paper that has since become smaller.  An entry
+// without a paper, or whose paper's size cannot be read, is left alone.
+// The number of entries put back.
+int ResetMarginsBeyondPaper(IDataMgr* data);
+
 class CMargins {
   public:
     struct Entry {
