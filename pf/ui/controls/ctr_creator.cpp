@@ -11,6 +11,7 @@
 #include "ui/controls/ctrl_radio.h"
 #include "ui/controls/ctrl_spin.h"
 #include "ui/dialogs/copies_box.h"
+#include "ui/dialogs/print_margins.h"
 #include "ui/dialogs/secure_print.h"
 #include "ui/dialogs/user_details.h"
 #include "ui/dialogs/zoom_controls.h"
@@ -40,6 +41,7 @@ CCtrlBase* CCtrCreator::CreateNamedControl(const std::string& name, HWND dialog,
         &CCtrCreator::CreateSeparatorControls,        // step 4
         &CCtrCreator::CreateEMailControls,            // step 9
         &CCtrCreator::CreateCustomPaperSizeControls,  // step 26
+        &CCtrCreator::CreateMarginsControls,          // step 51
     };
     for (Builder builder : kChain) {
         if (CCtrlBase* control = (this->*builder)(name, dialog, display)) return control;
@@ -124,6 +126,25 @@ CCtrlBase* CCtrCreator::CreateCustomPaperSizeControls(const std::string& name, H
     if (name == "TXT_D034_UNITCUSTOMPAGEWIDTH" || name == "TXT_D034_UNITCUSTOMPAGELENGTH")
         return new (std::nothrow) CStaticText_Units(m_info, m_data, dialog, name, display, 0);
     if (name == "RBN_D034_CustomPageUnits")
+        return new (std::nothrow)
+            CRadioButtons_Units(m_info, m_data, dialog, name, kTitleSuffixColon);
+    return nullptr;
+}
+
+CCtrlBase* CCtrCreator::CreateMarginsControls(const std::string& name, HWND dialog,
+                                              const std::string& display) {
+    if (name == "SPN_D071_MarginsEntry_Left")
+        return new (std::nothrow) CSpinEditBox_MarginLeft(m_info, m_data, dialog, name);
+    if (name == "SPN_D071_MarginsEntry_Right")
+        return new (std::nothrow) CSpinEditBox_MarginRight(m_info, m_data, dialog, name);
+    if (name == "SPN_D071_MarginsEntry_Top")
+        return new (std::nothrow) CSpinEditBox_MarginTop(m_info, m_data, dialog, name);
+    if (name == "SPN_D071_MarginsEntry_Bottom")
+        return new (std::nothrow) CSpinEditBox_MarginBottom(m_info, m_data, dialog, name);
+    if (name == "TXT_D071_UnitMargins_Left" || name == "TXT_D071_UnitMargins_Right" ||
+        name == "TXT_D071_UnitMargins_Top" || name == "TXT_D071_UnitMargins_Bottom")
+        return new (std::nothrow) CStaticText_Units(m_info, m_data, dialog, name, display, 0);
+    if (name == "RBN_D071_Units")
         return new (std::nothrow)
             CRadioButtons_Units(m_info, m_data, dialog, name, kTitleSuffixColon);
     return nullptr;

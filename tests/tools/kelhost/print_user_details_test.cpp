@@ -178,6 +178,15 @@ TEST_F(PrintUserDetailsTest, ABillingPasswordBelowTheMinimumIsRefusedAndNoPasswo
         }
     }
     EXPECT_GT(files, 0u);
+    // Nor in the settings listing or the dump of a kept DEVMODE.
+    std::vector<std::string> listings = {Kelhost({"settings", kPrinter}).out};
+    for (const auto& entry : fs::recursive_directory_iterator(machine_.root()))
+        if (entry.is_regular_file() && entry.path().extension() == ".devmode")
+            listings.push_back(Kelhost({"devmode", kPrinter, "dump", entry.path().string()}).out);
+    EXPECT_NE(listings.front().find("BillingIDPassword_Popup"), std::string::npos);
+    for (const std::string& listing : listings)
+        for (const std::string& secret : secrets)
+            EXPECT_EQ(listing.find(secret), std::string::npos) << secret << "\n" << listing;
 }
 
 }  // namespace
