@@ -115,6 +115,16 @@ TEST_F(PrintUserDetailsTest, TheJobOwnerTypedAtPrintTimeIsTheJobsOwner) {
     EXPECT_EQ(r.out.find("message box:"), std::string::npos) << Said(r);
     EXPECT_TRUE(Has(Head(r), "@PJL SET JOBATTR=\"@JOAU=carol\"")) << Said(r);
     EXPECT_EQ(JobCount(), 1u);
+    // The confirmed details are kept for the next print.
+    const ProcessResult settings = Kelhost({"settings", kPrinter});
+    std::istringstream lines(settings.out);
+    std::string line, kept;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string store, feature, value;
+        if (words >> store >> feature >> value && feature == "JobOwnerName_Popup") kept = value;
+    }
+    EXPECT_EQ(kept, "carol") << settings.out;
 }
 
 TEST_F(PrintUserDetailsTest, ACancelledDialogCancelsTheJob) {
