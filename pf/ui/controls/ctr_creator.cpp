@@ -52,6 +52,14 @@ CCtrlBase* CCtrCreator::CreateNamedControl(const std::string& name, HWND dialog,
 // The accounting set-up and the print-time user-details dialog.
 CCtrlBase* CCtrCreator::CreateAccountingControls(const std::string& name, HWND dialog,
                                                  const std::string& display) {
+    if (name == "CMB_D001_AccountingSystem")
+        return new (std::nothrow) CComboBox_AccountingSystem(m_info, m_data, dialog, name);
+    if (name == "CMB_D001_SpecifyJobOwnerName")
+        return new (std::nothrow) CComboBox_SpecifyJobOwnerName(m_info, m_data, dialog, name);
+    if (name == "EDT_D001_JobOwnerName")
+        return new (std::nothrow) CEditBox_JobOwnerName_Init(m_info, m_data, dialog, name);
+    if (name == "BTN_D001_Defaults")
+        return new (std::nothrow) CButton_DefaultAccounting(m_info, m_data, dialog, name, display);
     if (name == "EDT_D030_JobOwnerName_Popup")
         return new (std::nothrow) CEditBox_JobOwnerName_Popup(m_info, m_data, dialog, name);
     if (name == "EDT_D001_JobOwnerNamePassword" || name == "EDT_D030_JobOwnerNamePassword_Popup")

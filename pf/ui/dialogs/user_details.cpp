@@ -7,10 +7,12 @@
 #include "framework/constraint/input_message.h"
 #include "framework/devicemodel/data_mgr.h"
 #include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/feature_kinds.h"
 #include "framework/devicemodel/feature_set_switches.h"
 #include "framework/persistence/field_layout.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
+#include "platform/nls.h"
 #include "ui/controls/tool_tip.h"
 #include "ui/docevent/system_ui_info.h"
 #include "ui/entry/dsp_creator.h"
@@ -89,7 +91,8 @@ LONG MinimumAsNumber(IDataMgr* data) {
 // Cuts the typed text to the byte limit and puts a cut text back selected.
 void StoreAndCut(CEditBoxMBCS& box, HWND window, CDspInfo* info, std::u16string text) {
     if (info == nullptr) return;
-    const bool cut = box.TruncateToByteLimit(text);
+    // A feature without a maximum length has no byte limit to cut at.
+    const bool cut = info->GetMaxLength() != 0 && box.TruncateToByteLimit(text);
     if (text != info->GetText()) info->SetText(text);
     if (!cut) return;
     SetWindowTextW(window, text.c_str());
@@ -342,6 +345,184 @@ int ShowEnterUserDetailsDialog(IDataMgr* data, HWND owner) {
         return IDCANCEL;
     }
     return IDOK;
+}
+
+// ---- The accounting dialog ---------------------------------------------------------------
+
+INT_PTR CDlgAccounting::OnOK(CMsgInfo& message) {
+    HWND name = LayoutItem(m_data, m_window, "EDT_D001_JobOwnerName", "Resource");
+    if (name != nullptr && IsWindowEnabled(name) && ItemText(name, kPasswordReadLimit).empty()) {
+        CCstMessage_75 refusal(m_data, LayoutContext(m_data), m_window);
+        refusal.Show();
+        SetFocus(name);
+        return 0;
+    }
+    if (!Validate(message)) return 0;
+    HWND password = LayoutItem(m_data, m_window, "EDT_D001_BillingIDPassword", "Resource");
+    if (password != nullptr && IsWindowEnabled(password)) {
+        std::u16string text = ItemText(password, kPasswordReadLimit);
+        const size_t length = text.size();
+        std::fill(text.begin(), text.end(), u'\0');
+        const LONG minimum = MinimumAsNumber(m_data);
+        if (length < static_cast<size_t>(minimum)) {
+            std::string feature = "BillingIDPassword_User";
+            ModeFeature(m_data, "BillingIDPassword", feature);
+            CCstMessage_55 refusal(m_data, LayoutContext(m_data), m_window);
+            refusal.ShowEx(feature, minimum);
+            SetFocus(password);
+            return 0;
+        }
+    }
+    EndDialog(m_window, IDOK);
+    return IDOK;
+}
+
+bool CCstHandler_AccountingSystem::CollectConstrainedOptions(void* reserved, DWORD reservedValue,
+                                                             const std::string& feature,
+                                                             CCstOptionsInfo* options) {
+    if (!CCstHandler_Override::CollectConstrainedOptions(reserved, reservedValue, feature, options))
+        return false;
+    if (!m_toolAvailable && options != nullptr) options->Add("UseTool", 9, std::string());
+    return true;
+}
+
+CComboBox_AccountingSystem::~CComboBox_AccountingSystem() {
+    // The display information refers to the handler: it goes first.
+    SetDspInfo(nullptr);
+}
+
+bool CComboBox_AccountingSystem::Initialize(CToolTip* toolTip) {
+    if (HasDspInfo()) return true;
+    if (m_data == nullptr) return false;
+    std::string featureSet;
+    const bool available = ReadOption(m_data, "pfsst_FeatureSet", featureSet) &&
+                           featureSet == "ZQ" && IsAccountingToolInstalled();
+    std::string system;
+    if (!available && ReadOption(m_data, "AccountingSystem", system) && system == "UseTool")
+        m_data->SetOptionString("AccountingSystem", "None");
+    m_handler = std::make_unique<CCstHandler_AccountingSystem>(m_data->GetCstHandler(), available);
+    SetDspInfo(CDspInfo::Create(m_data, LayoutFeature(), m_handler.get()));
+    SetToolTip(toolTip);
+    if (!IsFeatureAvailable()) {
+        ShowState(kShowHidden, nullptr);
+        return false;
+    }
+    return true;
+}
+
+bool CCstHandler_SpecifyJobOwnerName_ComboBox::Check(void* reserved, DWORD reservedValue,
+                                                     const std::string& feature,
+                                                     const std::string& option, CWhyCstInfo* why,
+                                                     bool resetPending) {
+    const bool checked =
+        CCstHandler_Override::Check(reserved, reservedValue, feature, option, why, resetPending);
+    // The choice never asks: it changes silently.
+    if (checked && why != nullptr) why->SetLevel(1);
+    return checked;
+}
+
+bool CCstHandler_SpecifyJobOwnerName_ComboBox::CheckAndSolve(void* reserved, DWORD reservedValue,
+                                                             const std::string& feature,
+                                                             const std::string& option,
+                                                             CFinalSolutionsInfo* finalSolutions) {
+    if (m_data == nullptr ||
+        !m_data->CstCheckAndConfirm(reserved, reservedValue, feature, option, finalSolutions))
+        return false;
+    std::string password = "JobOwnerNamePassword_User";
+    ModeFeature(m_data, "JobOwnerNamePassword", password);
+    if (finalSolutions != nullptr) finalSolutions->SetSolution(password, std::string());
+    return true;
+}
+
+CComboBox_SpecifyJobOwnerName::~CComboBox_SpecifyJobOwnerName() { SetDspInfo(nullptr); }
+
+bool CComboBox_SpecifyJobOwnerName::Initialize(CToolTip* toolTip) {
+    if (HasDspInfo()) return true;
+    if (!CComboBox::Initialize(toolTip)) return false;
+    m_handler =
+        std::make_unique<CCstHandler_SpecifyJobOwnerName_ComboBox>(m_data->GetCstHandler(), m_data);
+    SetDspInfo(CDspInfo::Create(m_data, LayoutFeature(), m_handler.get()));
+    return true;
+}
+
+std::u16string CutLoginName(const std::u16string& name, DWORD maximum) {
+    const std::string ansi = WideToAnsi(name);
+    if (maximum == 0) return AnsiToWide(ansi);
+    size_t used = 0;
+    size_t at = 0;
+    while (at < ansi.size()) {
+        const bool lead = IsDBCSLeadByte(static_cast<BYTE>(ansi[at])) && at + 1 < ansi.size();
+        const size_t width = lead ? 2 : 1;
+        // A double-byte character that does not fit whole is dropped.
+        if (used + width > maximum) break;
+        used += width;
+        at += width;
+    }
+    return AnsiToWide(ansi.substr(0, at));
+}
+
+bool CEditBox_JobOwnerName_Init::BoundToLoginName() const {
+    return GetFeatureName() == "JobOwnerName_LoginName";
+}
+
+void CEditBox_JobOwnerName_Init::UpdateText(BYTE flags, bool valueChanged) {
+    CEditBox_JobOwnerName::UpdateText(flags, valueChanged);
+    std::u16string user;
+    if (!GetCurrentUserName(user)) {
+        m_loginName.clear();
+        if (m_data != nullptr) m_data->LoadDescriptionString(13076, m_loginName);
+    } else {
+        m_loginName = CutLoginName(user, m_dspInfo ? m_dspInfo->GetMaxLength() : 0);
+    }
+    std::u16string current;
+    if (m_data != nullptr && m_data->GetOptionW(GetFeatureName(), current) == S_OK)
+        m_lastAccepted = current;
+}
+
+int CEditBox_JobOwnerName_Init::Refresh(CMsgInfo& message) {
+    const int result = CEditBox_JobOwnerName::Refresh(message);
+    const bool login = BoundToLoginName();
+    if (login) {
+        if (m_dspInfo) m_dspInfo->SetText(m_loginName);
+        SetWindowTextW(m_window, m_loginName.c_str());
+    }
+    SendMessageW(m_window, EM_SETREADONLY, login ? TRUE : FALSE, 0);
+    return result;
+}
+
+bool CEditBox_JobOwnerName_Init::Validate() {
+    if (BoundToLoginName()) return true;
+    return CEditBoxSBCS::Validate();
+}
+
+LONG CButton_DefaultAccounting::LimitStateByAccess(LONG state) {
+    std::string mode;
+    const bool permission = m_info != nullptr && m_info->HasPermission();
+    if (permission || !ReadOption(m_data, "AccountMode", mode) || mode != "User")
+        return CButton::LimitStateByAccess(state);
+    return state;
+}
+
+int CButton_DefaultAccounting::RunDefault() {
+    std::string mode;
+    const bool permission = m_info != nullptr && m_info->HasPermission();
+    if (permission || !ReadOption(m_data, "AccountMode", mode) || mode != "User")
+        return CButton::RunDefault();
+    for (const char* feature :
+         {"AccountPopup_User", "DisplayPreviousAccountSettings_User", "HideJobOwnerName_User",
+          "HideAccountID_User", "SpecifyJobOwnerName_User"}) {
+        std::vector<std::string> defaults;
+        std::string current;
+        if (m_data->GetFeatureDDAttribute(feature, "DefaultOption", defaults) != S_OK ||
+            defaults.empty())
+            continue;
+        if (!ReadOption(m_data, feature, current) || current != defaults.front())
+            m_data->SetOptionString(feature, defaults.front());
+    }
+    for (const char* feature : {"JobOwnerName_User", "JobOwnerNamePassword_User", "AccountID_User",
+                                "BillingID_User", "BillingIDPassword_User"})
+        m_data->SetOptionW(feature, std::u16string());
+    return 1;
 }
 
 }  // namespace Zqpf

@@ -14,6 +14,7 @@
 #include "platform/types.h"
 #include "platform/window.h"
 #include "ui/controls/ctrl_button.h"
+#include "ui/controls/ctrl_combo.h"
 #include "ui/controls/ctrl_edit.h"
 #include "ui/entry/dsp_kinds.h"
 
@@ -131,5 +132,97 @@ bool IsEnterUserDetailsNeeded(IDeviceModelMgr* view, const std::string& jobType)
 // when the user cancelled or the dialog could not be made (then message 76
 // says that the details are missing).
 int ShowEnterUserDetailsDialog(IDataMgr* data, HWND owner);
+
+}  // namespace Zqpf
+
+namespace Zqpf {
+
+// ---- The accounting dialog ---------------------------------------------------------------
+
+// OK needs a job-owner name while its box is enabled, valid controls, and a
+// billing-ID password of at least the printer's minimum.
+class CDlgAccounting : public CDspDlg {
+  public:
+    using CDspDlg::CDspDlg;
+    INT_PTR OnOK(CMsgInfo& message) override;
+};
+
+// Hides "UseTool" where the accounting tool is not available.
+class CCstHandler_AccountingSystem : public CCstHandler_Override {
+  public:
+    CCstHandler_AccountingSystem(ICstHandler* wrapped, bool toolAvailable)
+        : CCstHandler_Override(wrapped), m_toolAvailable(toolAvailable) {}
+    bool CollectConstrainedOptions(void* reserved, DWORD reservedValue, const std::string& feature,
+                                   CCstOptionsInfo* options) override;
+
+  private:
+    bool m_toolAvailable;
+};
+
+// Without the tool, a stored "UseTool" becomes "None" and is not offered.
+class CComboBox_AccountingSystem : public CComboBox {
+  public:
+    using CComboBox::CComboBox;
+    ~CComboBox_AccountingSystem() override;
+    bool Initialize(CToolTip* toolTip) override;
+
+  private:
+    std::unique_ptr<CCstHandler_AccountingSystem> m_handler;
+};
+
+// A change of the job-owner-name choice raises no conflict message and
+// clears the job-owner password of the current account mode.
+class CCstHandler_SpecifyJobOwnerName_ComboBox : public CCstHandler_Override {
+  public:
+    CCstHandler_SpecifyJobOwnerName_ComboBox(ICstHandler* wrapped, IDataMgr* data)
+        : CCstHandler_Override(wrapped), m_data(data) {}
+    bool Check(void* reserved, DWORD reservedValue, const std::string& feature,
+               const std::string& option, CWhyCstInfo* why, bool resetPending) override;
+    bool CheckAndSolve(void* reserved, DWORD reservedValue, const std::string& feature,
+                       const std::string& option, CFinalSolutionsInfo* finalSolutions) override;
+
+  private:
+    IDataMgr* m_data;
+};
+
+class CComboBox_SpecifyJobOwnerName : public CComboBox {
+  public:
+    using CComboBox::CComboBox;
+    ~CComboBox_SpecifyJobOwnerName() override;
+    bool Initialize(CToolTip* toolTip) override;
+
+  private:
+    std::unique_ptr<CCstHandler_SpecifyJobOwnerName_ComboBox> m_handler;
+};
+
+// The job-owner box of the accounting dialog: bound to the login name it
+// shows the user's login name, cut to the feature's byte limit, read-only.
+class CEditBox_JobOwnerName_Init : public CEditBox_JobOwnerName {
+  public:
+    using CEditBox_JobOwnerName::CEditBox_JobOwnerName;
+    bool Validate() override;
+    int Refresh(CMsgInfo& message) override;
+    void UpdateText(BYTE flags, bool valueChanged) override;
+
+    const std::u16string& GetLoginName() const { return m_loginName; }
+
+  private:
+    bool BoundToLoginName() const;
+
+    std::u16string m_loginName;
+};
+
+// The longest start of `name` that fits `maximum` bytes in the ANSI code
+// page, a double-byte character counting 2 and never split.
+std::u16string CutLoginName(const std::u16string& name, DWORD maximum);
+
+// In "User" mode the defaults button works without permission and resets
+// only the user's own account set.
+class CButton_DefaultAccounting : public CButton {
+  public:
+    using CButton::CButton;
+    LONG LimitStateByAccess(LONG state) override;
+    int RunDefault() override;
+};
 
 }  // namespace Zqpf

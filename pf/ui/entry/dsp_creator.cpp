@@ -65,6 +65,7 @@ CDspDlg* CDspCreator::CreateDialog(CSystemUIInfo* info, IDataMgr* data, bool per
         return Make<CDlgFavoriteSaveSetting>(info, data, name, permission);
     if (name == "DLG_D002_SecurePrint") return Make<CDlgSecurePrint>(info, data, name, permission);
     if (name == "DLG_D003_SamplePrint") return Make<CDlgSamplePrint>(info, data, name, permission);
+    if (name == "DLG_D001_Accounting") return Make<CDlgAccounting>(info, data, name, permission);
     if (name == "DLG_D030_EnterUserDetails")
         return Make<CDlgEnterUserDetails>(info, data, name, permission);
     if (data == nullptr) return nullptr;

@@ -172,3 +172,14 @@ TEST_F(UserDetailsDialog, CancelRestoresTheSettingsAndSaysTheDetailsAreMissing) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AccountingLoginName, TheLoginNameIsCutToTheByteLimit) {
+    EXPECT_EQ(Zqpf::CutLoginName(u"frederica", 4), u"fred");
+    EXPECT_EQ(Zqpf::CutLoginName(u"fred", 4), u"fred");
+    // No maximum: the whole name.
+    EXPECT_EQ(Zqpf::CutLoginName(u"frederica", 0), u"frederica");
+}
+
+}  // namespace
