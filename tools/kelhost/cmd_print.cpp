@@ -13,6 +13,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "command.h"
@@ -26,6 +27,7 @@
 #include "image_document.h"
 #include "pclxl/pclxl_job.h"
 #include "platform/ansi_loader.h"
+#include "platform/automation.h"
 #include "platform/coredriver_render.h"
 #include "platform/coredriver_ui.h"
 #include "platform/gdi.h"
@@ -45,6 +47,7 @@ const std::string kUsage =
     std::string(
         "usage: kelhost print PRINTER FILE... [-o OUT] [--copies N]\n"
         "                     [--set FEATURE=OPTION]... [--font FACE,POINTS] [--json]\n"
+        "                     [--script FILE]\n"
         "\n"
         "Prints the drawing scripts, text documents and images FILE... as one "
         "document on\n"
@@ -68,6 +71,10 @@ const std::string kUsage =
         "                      Collate, MultipleUp, ImageOrder, "
         "PageOrder, OutputColor)\n"
         "  --font FACE,POINTS  the font of text documents\n"
+        "  --script FILE       answers the dialogs the document's events open at\n"
+        "                      print time (the user details of accounting), in the\n"
+        "                      verbs of `kelhost ui --script`; a dialog the script\n"
+        "                      leaves open is cancelled and the command fails\n"
         "  --json              prints {\"printer\", \"job\", "
         "\"spoolFile\", \"pages\",\n"
         "                      \"bytes\", \"output\"} instead\n"
@@ -231,6 +238,47 @@ bool PlayFiles(HDC dc, const std::vector<std::string>& args, const textdoc::Text
     return player.Finish();
 }
 
+// A script of the automation's verbs: every line checked before anything
+// is printed, and queued for the modal loops of the printing thread.
+struct ScriptLine {
+    int number;
+    std::string text;
+};
+
+bool ReadPromptScript(Context& ctx, const std::string& file, std::vector<ScriptLine>& lines) {
+    std::ifstream in(file);
+    if (!in) {
+        *ctx.err << "kelhost print: cannot read the script " << file << "\n";
+        return false;
+    }
+    std::string line;
+    int number = 0;
+    bool ok = true;
+    while (std::getline(in, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || line[first] == '#') continue;
+        pfui::Step step;
+        std::string error;
+        if (!pfui::ParseStep(line, step, error)) {
+            *ctx.err << "kelhost print: " << file << ":" << number << ": " << error << "\n";
+            ok = false;
+            continue;
+        }
+        lines.push_back({number, line});
+    }
+    return ok;
+}
+
+// What the printing thread hands back.
+struct PrintRun {
+    DWORD jobId = 0;
+    std::string failure;
+    bool noContext = false;
+    DWORD contextError = 0;
+};
+
 void RemoveJob(const std::string& printer, DWORD jobId) {
     if (jobId == 0) return;
     PrinterHandle handle;
@@ -268,6 +316,11 @@ int Run(Context& ctx, std::vector<std::string>& args) {
     if (std::string why; fontGiven && !textdoc::ParseFont(fontText, &textOptions, &why))
         return Fail(ctx, why);
     const bool json = TakeFlag(args, "--json");
+    std::string scriptFile;
+    const bool hasScript = TakeOption(args, "--script", &scriptFile, &missing);
+    if (missing) return Fail(ctx, "--script needs a file");
+    std::vector<ScriptLine> scriptLines;
+    if (hasScript && !ReadPromptScript(ctx, scriptFile, scriptLines)) return 2;
     for (const std::string& a : args)
         if (a.rfind("--", 0) == 0) return Fail(ctx, "unknown option " + a);
     if (args.size() < 2) return Fail(ctx, "expected PRINTER and at least one FILE (see --help)");
@@ -316,33 +369,67 @@ int Run(Context& ctx, std::vector<std::string>& args) {
     }
 
     const std::u16string printerName = Wide(printer);
-    HDC dc = CreateDCW(nullptr, printerName.c_str(), nullptr,
-                       reinterpret_cast<const DEVMODEW*>(devmode.data()));
-    PfPrinterDcState state{};
-    if (dc == nullptr || !PfGetPrinterDcState(dc, &state)) {
-        const DWORD error = GetLastError();
-        if (dc != nullptr) DeleteDC(dc);
-        PfUnregisterUiCoreDriver();
-        PfUnregisterRenderingCoreDriver();
-        return Error(ctx, "cannot make a device context with a driver for printer \"" + printer +
-                              "\": " + ErrorText(error));
+    // The application prints on a thread of its own: the dialogs the
+    // document events open at print time run their modal loops there, and
+    // the script's steps are taken by those loops.
+    std::vector<std::string> promptFailures;
+    pfui::Reset();
+    pfui::SetFailureHandler(
+        [&promptFailures](const std::string& message) { promptFailures.push_back(message); });
+    for (const ScriptLine& line : scriptLines) {
+        pfui::Step step;
+        std::string error;
+        pfui::ParseStep(line.text, step, error);
+        pfui::Queue(
+            scriptFile + ":" + std::to_string(line.number) + ": " + pfui::ScriptEcho(line.text),
+            step);
     }
-    const std::u16string docName = Wide(document.name);
-    DOCINFOW info{sizeof(DOCINFOW), docName.c_str(), nullptr, nullptr, 0};
-    const int started = StartDocW(dc, &info);
-    PfGetPrinterDcState(dc, &state);
-    const DWORD jobId = started > 0 ? state.jobId : 0;
-    std::string failure;
-    if (started <= 0) {
-        failure = "the document could not be started: " + ErrorText(GetLastError());
-    } else if (!PlayFiles(dc, args, textOptions, &failure)) {
-        AbortDoc(dc);
-    } else if (EndDoc(dc) <= 0) {
-        failure = "the document could not be ended: " + ErrorText(GetLastError());
-    }
-    DeleteDC(dc);
+    PrintRun run;
+    std::thread printing([&] {
+        HDC dc = CreateDCW(nullptr, printerName.c_str(), nullptr,
+                           reinterpret_cast<const DEVMODEW*>(devmode.data()));
+        PfPrinterDcState state{};
+        if (dc == nullptr || !PfGetPrinterDcState(dc, &state)) {
+            run.noContext = true;
+            run.contextError = GetLastError();
+            if (dc != nullptr) DeleteDC(dc);
+            return;
+        }
+        const std::u16string docName = Wide(document.name);
+        DOCINFOW info{sizeof(DOCINFOW), docName.c_str(), nullptr, nullptr, 0};
+        const int started = StartDocW(dc, &info);
+        PfGetPrinterDcState(dc, &state);
+        run.jobId = started > 0 ? state.jobId : 0;
+        if (started <= 0) {
+            run.failure = "the document could not be started: " + ErrorText(GetLastError());
+        } else if (!PlayFiles(dc, args, textOptions, &run.failure)) {
+            AbortDoc(dc);
+        } else if (EndDoc(dc) <= 0) {
+            run.failure = "the document could not be ended: " + ErrorText(GetLastError());
+        }
+        DeleteDC(dc);
+    });
+    printing.join();
+    pfui::SetFailureHandler(nullptr);
+    const size_t unused = pfui::PendingSteps();
+    pfui::Reset();
     PfUnregisterUiCoreDriver();
     PfUnregisterRenderingCoreDriver();
+    for (const std::string& message : promptFailures)
+        *ctx.err << "kelhost print: " << message << "\n";
+    if (unused != 0)
+        *ctx.err << "kelhost print: " << unused
+                 << " script step(s) left: no dialog was shown to take them\n";
+    if (run.noContext) {
+        return Error(ctx, "cannot make a device context with a driver for printer \"" + printer +
+                              "\": " + ErrorText(run.contextError));
+    }
+    const DWORD jobId = run.jobId;
+    std::string failure = run.failure;
+    if (failure.empty() && (!promptFailures.empty() || unused != 0)) {
+        // The script did not go as written: the job is not kept as if it had.
+        failure = "the script of the print-time dialogs did not run as written";
+    }
     if (!failure.empty()) {
         // Nothing of a failed document stays in the spooler.
         RemoveJob(printer, jobId);

@@ -11,7 +11,9 @@
 #include "ui/controls/ctrl_radio.h"
 #include "ui/controls/ctrl_spin.h"
 #include "ui/dialogs/copies_box.h"
+#include "ui/dialogs/print_margins.h"
 #include "ui/dialogs/secure_print.h"
+#include "ui/dialogs/user_details.h"
 #include "ui/dialogs/zoom_controls.h"
 #include "ui/featurecontrols/job_entries.h"
 #include "ui/featurecontrols/paper_size_combo.h"
@@ -35,17 +37,49 @@ CCtrlBase* CCtrCreator::CreateNamedControl(const std::string& name, HWND dialog,
                                            const std::string& display, void*) {
     using Builder = CCtrlBase* (CCtrCreator::*)(const std::string&, HWND, const std::string&);
     static const Builder kChain[] = {
-        &CCtrCreator::CreateStoredJobControls,  // step 2
+        &CCtrCreator::CreateAccountingControls,  // step 1
+        &CCtrCreator::CreateStoredJobControls,   // step 2
         &CCtrCreator::CreatePaperSummaryControls,
         &CCtrCreator::CreateSeparatorControls,        // step 4
         &CCtrCreator::CreateEMailControls,            // step 9
         &CCtrCreator::CreateCustomPaperSizeControls,  // step 26
         // The device-communication group.
         &CCtrCreator::CreateDeviceCommControls,
+        &CCtrCreator::CreateMarginsControls,          // step 51
     };
     for (Builder builder : kChain) {
         if (CCtrlBase* control = (this->*builder)(name, dialog, display)) return control;
     }
+    return nullptr;
+}
+
+// The accounting set-up and the print-time user-details dialog.
+CCtrlBase* CCtrCreator::CreateAccountingControls(const std::string& name, HWND dialog,
+                                                 const std::string& display) {
+    if (name == "CMB_D001_AccountingSystem")
+        return new (std::nothrow) CComboBox_AccountingSystem(m_info, m_data, dialog, name);
+    if (name == "CMB_D001_SpecifyJobOwnerName")
+        return new (std::nothrow) CComboBox_SpecifyJobOwnerName(m_info, m_data, dialog, name);
+    if (name == "EDT_D001_JobOwnerName")
+        return new (std::nothrow) CEditBox_JobOwnerName_Init(m_info, m_data, dialog, name);
+    if (name == "BTN_D001_Defaults")
+        return new (std::nothrow) CButton_DefaultAccounting(m_info, m_data, dialog, name, display);
+    if (name == "EDT_D030_JobOwnerName_Popup")
+        return new (std::nothrow) CEditBox_JobOwnerName_Popup(m_info, m_data, dialog, name);
+    if (name == "EDT_D001_JobOwnerNamePassword" || name == "EDT_D030_JobOwnerNamePassword_Popup")
+        return new (std::nothrow) CEditBox_JobOwnerNamePassword(m_info, m_data, dialog, name);
+    if (name == "EDT_D030_AccountID_Popup")
+        return new (std::nothrow) CEditBox_AccountID_Popup(m_info, m_data, dialog, name);
+    if (name == "EDT_D001_AccountID")
+        return new (std::nothrow) CEditBoxSBCS(m_info, m_data, dialog, name);
+    if (name == "EDT_D030_BillingID_Popup")
+        return new (std::nothrow) CEditBox_BillingID_Popup(m_info, m_data, dialog, name);
+    if (name == "EDT_D001_BillingID")
+        return new (std::nothrow) CEditBox_BillingID(m_info, m_data, dialog, name);
+    if (name == "EDT_D001_BillingIDPassword" || name == "EDT_D030_BillingIDPassword_Popup")
+        return new (std::nothrow) CEditBox_BillingIDPassword(m_info, m_data, dialog, name);
+    if (name == "BTN_D030_OK")
+        return new (std::nothrow) CButton_EnterUserDetailsOk(m_info, m_data, dialog, name, display);
     return nullptr;
 }
 
@@ -120,6 +154,25 @@ CCtrlBase* CCtrCreator::CreateDeviceCommControls(const std::string& name, HWND d
                                                                            name, kTitleSuffixColon);
     if (name == "EDT_D038_ADCResult")
         return new (std::nothrow) CEdit_ADCResult(m_info, m_data, dialog, name);
+    return nullptr;
+}
+
+CCtrlBase* CCtrCreator::CreateMarginsControls(const std::string& name, HWND dialog,
+                                              const std::string& display) {
+    if (name == "SPN_D071_MarginsEntry_Left")
+        return new (std::nothrow) CSpinEditBox_MarginLeft(m_info, m_data, dialog, name);
+    if (name == "SPN_D071_MarginsEntry_Right")
+        return new (std::nothrow) CSpinEditBox_MarginRight(m_info, m_data, dialog, name);
+    if (name == "SPN_D071_MarginsEntry_Top")
+        return new (std::nothrow) CSpinEditBox_MarginTop(m_info, m_data, dialog, name);
+    if (name == "SPN_D071_MarginsEntry_Bottom")
+        return new (std::nothrow) CSpinEditBox_MarginBottom(m_info, m_data, dialog, name);
+    if (name == "TXT_D071_UnitMargins_Left" || name == "TXT_D071_UnitMargins_Right" ||
+        name == "TXT_D071_UnitMargins_Top" || name == "TXT_D071_UnitMargins_Bottom")
+        return new (std::nothrow) CStaticText_Units(m_info, m_data, dialog, name, display, 0);
+    if (name == "RBN_D071_Units")
+        return new (std::nothrow)
+            CRadioButtons_Units(m_info, m_data, dialog, name, kTitleSuffixColon);
     return nullptr;
 }
 

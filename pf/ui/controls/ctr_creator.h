@@ -66,12 +66,16 @@ class CCtrCreator {
 
   private:
     // The named builders of the chain, in its order.
+    CCtrlBase* CreateAccountingControls(const std::string& name, HWND dialog,
+                                        const std::string& display);
     CCtrlBase* CreateStoredJobControls(const std::string& name, HWND dialog,
                                        const std::string& display);
     CCtrlBase* CreatePaperSummaryControls(const std::string& name, HWND dialog,
                                           const std::string& display);
     CCtrlBase* CreateSeparatorControls(const std::string& name, HWND dialog,
                                        const std::string& display);
+    CCtrlBase* CreateMarginsControls(const std::string& name, HWND dialog,
+                                     const std::string& display);
     CCtrlBase* CreateEMailControls(const std::string& name, HWND dialog,
                                    const std::string& display);
     CCtrlBase* CreateCustomPaperSizeControls(const std::string& name, HWND dialog,

@@ -5,6 +5,9 @@
 #include "framework/constraint/input_message.h"
 #include "framework/devicemodel/data_mgr.h"
 #include "framework/devicemodel/paper_info.h"
+#include "platform/controls.h"
+#include "platform/dialog.h"
+#include "ui/entry/dsp_info.h"
 
 namespace Zqpf {
 
@@ -148,6 +151,111 @@ bool CMargins::ResetEntry(int number) {
     for (size_t i = 0; i < defaults.size(); ++i)
         all = m_data->SetOptionString(prefix + kEdgeSuffixes[i], defaults[i]) == S_OK && all;
     return all;
+}
+
+int ResetMarginsBeyondPaper(IDataMgr* data) {
+    if (data == nullptr) return 0;
+    CMargins margins(data);
+    int reset = 0;
+    for (int number = 1; number <= 6; ++number) {
+        std::string paper;
+        if (!margins.FindEntry(number, &paper) || paper.empty() || paper == "NotDefined") continue;
+        LONG left = 0, top = 0, right = 0, bottom = 0;
+        margins.GetEntry(number, &left, &top, &right, &bottom);
+        CPaperInfo info(data->GetDeviceModelMgr(), paper);
+        // A size that cannot be read would count as 0 and always reset the
+        // user's margins: such an entry is kept as it is.
+        if (info.width <= 0 || info.length <= 0) continue;
+        const long long width = MicrometresToTenths(info.width);
+        const long long length = MicrometresToTenths(info.length);
+        if (width > static_cast<long long>(left) + right &&
+            length > static_cast<long long>(top) + bottom)
+            continue;
+        if (margins.ResetEntry(number)) ++reset;
+    }
+    return reset;
+}
+
+// ---- The margin boxes -----------------------------------------------------------------
+
+namespace {
+
+// Set while a warning raised by leaving a margin box is up: the focus
+// moves to the message box, and the box must not check itself again.
+bool g_marginWarningUp = false;
+
+}  // namespace
+
+bool CSpinEditBox_PrintMargins::MarginsSpecified() {
+    std::string specify;
+    return !(ReadText(m_data, "SpecifyMargins", &specify) && specify == "Off");
+}
+
+void CSpinEditBox_PrintMargins::ApplyState() {
+    CSpinEditBox_Decimal::ApplyState();
+    if (MarginsSpecified()) return;
+    // Shown but not editable while the printer's margins apply.
+    for (HWND window : {m_window, m_titleWindow, GetDlgItem(m_dialog, GetBuddyID())}) {
+        if (window == nullptr) continue;
+        ShowWindow(window, SW_SHOW);
+        EnableWindow(window, FALSE);
+    }
+}
+
+bool CSpinEditBox_PrintMargins::TypedTenths(LONG& tenths) {
+    std::u16string text = GetWindowText();
+    if (FilterNumericText(text)) return false;
+    tenths = ToInternal(m_lastParsed);
+    return true;
+}
+
+bool CSpinEditBox_PrintMargins::ExceedsPage() {
+    LONG tenths = 0;
+    return TypedTenths(tenths) && MarginsExceedPage(m_data, m_edge, tenths);
+}
+
+int CSpinEditBox_PrintMargins::OnKillFocus(CMsgInfo& message) {
+    if (g_marginWarningUp) return 1;
+    if (!MarginsSpecified()) return 0;
+    LONG tenths = 0;
+    if (TypedTenths(tenths) && MarginsExceedPage(m_data, m_edge, tenths) &&
+        ShouldValidate(&message)) {
+        SendMessageW(m_window, EM_UNDO, 0, 0);
+        std::u16string again = GetWindowText();
+        FilterNumericText(again);
+        g_marginWarningUp = true;
+        ShowMarginsTooLarge(m_data, m_dialog);
+        g_marginWarningUp = false;
+        SetFocus(m_window);
+        return 1;
+    }
+    return CSpinEditBox_Decimal::OnKillFocus(message);
+}
+
+bool CSpinEditBox_PrintMargins::Validate() {
+    const LONG state = GetFeatureState();
+    if ((state == 0 || state == 6 || state == 7) && ExceedsPage()) {
+        if (m_dspInfo)
+            SetWindowTextW(m_window, FormatValue(ToDisplay(m_dspInfo->GetValue())).c_str());
+        SetFocus(m_window);
+        m_closing = true;
+        ShowMarginsTooLarge(m_data, m_dialog);
+        m_closing = false;
+        return false;
+    }
+    if (!MarginsSpecified()) return true;
+    return CSpinEditBox_Decimal::Validate();
+}
+
+int CSpinEditBox_PrintMargins::OnDeltaPos(CMsgInfo& message) {
+    const int result = CSpinEditBox_Decimal::OnDeltaPos(message);
+    LONG tenths = ToInternal(m_lastParsed);
+    if (MarginsExceedPage(m_data, m_edge, tenths)) {
+        m_closing = true;
+        ShowMarginsTooLarge(m_data, m_dialog);
+        m_closing = false;
+    }
+    return result;
 }
 
 }  // namespace Zqpf

@@ -11,6 +11,7 @@
 
 #include "platform/types.h"
 #include "platform/window.h"
+#include "ui/controls/ctrl_spin.h"
 
 namespace Zqpf {
 
@@ -43,6 +44,69 @@ bool MarginsExceedPage(IDataMgr* data, MarginEdge box, LONG typedTenths);
 
 // Message 50: the margins of one direction reach the page size.
 void ShowMarginsTooLarge(IDataMgr* data, HWND owner);
+
+// Puts back to their defaults the margins of every entry 1 to 6 whose pair
+// of one direction reaches its paper's extent in that direction (rounded to
+// tenths of a millimetre), as the opening of the document properties does
+// with margins stored for a paper that has since become smaller.  An entry
+// without a paper, or whose paper's size cannot be read, is left alone.
+// The number of entries put back.
+int ResetMarginsBeyondPaper(IDataMgr* data);
+
+// The margins dialog's four boxes: one decimal in the shown unit, stored in
+// tenths of a millimetre.  A margin whose pair of one direction reaches the
+// selected entry's paper is refused when the box is left (the typed text is
+// undone) and when the dialog is left, and a spin step that reaches it is
+// answered with message 50 too.  While "SpecifyMargins" is "Off" the boxes
+// are disabled and leaving them checks nothing.
+class CSpinEditBox_PrintMargins : public CSpinEditBox_Decimal {
+  public:
+    CSpinEditBox_PrintMargins(CSystemUIInfo* info, IDataMgr* data, HWND dialog,
+                              const std::string& name, MarginEdge edge)
+        : CSpinEditBox_Decimal(info, data, dialog, name, 1, 10, true), m_edge(edge) {}
+
+    void ApplyState() override;
+    bool Validate() override;
+    int OnKillFocus(CMsgInfo& message) override;
+    int OnDeltaPos(CMsgInfo& message) override;
+
+    // The typed margin with the stored opposite one reaches the page.
+    bool ExceedsPage();
+    MarginEdge GetEdge() const { return m_edge; }
+
+  private:
+    // The box's text as tenths of a millimetre; false when it is no number
+    // within the range.
+    bool TypedTenths(LONG& tenths);
+    bool MarginsSpecified();
+
+    MarginEdge m_edge;
+};
+
+class CSpinEditBox_MarginLeft : public CSpinEditBox_PrintMargins {
+  public:
+    CSpinEditBox_MarginLeft(CSystemUIInfo* info, IDataMgr* data, HWND dialog,
+                            const std::string& name)
+        : CSpinEditBox_PrintMargins(info, data, dialog, name, MarginEdge::Left) {}
+};
+class CSpinEditBox_MarginRight : public CSpinEditBox_PrintMargins {
+  public:
+    CSpinEditBox_MarginRight(CSystemUIInfo* info, IDataMgr* data, HWND dialog,
+                             const std::string& name)
+        : CSpinEditBox_PrintMargins(info, data, dialog, name, MarginEdge::Right) {}
+};
+class CSpinEditBox_MarginTop : public CSpinEditBox_PrintMargins {
+  public:
+    CSpinEditBox_MarginTop(CSystemUIInfo* info, IDataMgr* data, HWND dialog,
+                           const std::string& name)
+        : CSpinEditBox_PrintMargins(info, data, dialog, name, MarginEdge::Top) {}
+};
+class CSpinEditBox_MarginBottom : public CSpinEditBox_PrintMargins {
+  public:
+    CSpinEditBox_MarginBottom(CSystemUIInfo* info, IDataMgr* data, HWND dialog,
+                              const std::string& name)
+        : CSpinEditBox_PrintMargins(info, data, dialog, name, MarginEdge::Bottom) {}
+};
 
 class CMargins {
   public:

@@ -147,10 +147,9 @@ class CDocEvent {
     virtual bool CheckFormRegistration();
     virtual bool IsFormJobOnSharedConnection();
     // The account and user-details prompt that follows the job prompts; 1
-    // to go on.
-    virtual int RunAccountPrompt(IDataMgr* /*data*/, HWND /*owner*/) {
-        return DOCUMENTEVENT_SUCCESS;
-    }
+    // to go on.  With the driver's own accounting and the pop-up switched
+    // on, the user-details dialog is shown; its Cancel cancels the job.
+    virtual int RunAccountPrompt(IDataMgr* data, HWND owner);
 
     // ---- Job information once the spooler has the job -------------------
     // Completes the job information: the job id, the output destination,

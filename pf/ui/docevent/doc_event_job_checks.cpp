@@ -10,6 +10,7 @@
 
 #include "framework/base/device_description.h"
 #include "framework/base/resource_handler.h"
+#include "framework/constraint/cst_handler.h"
 #include "framework/constraint/input_message.h"
 #include "framework/devicemodel/feature.h"
 #include "framework/base/pre_config_info.h"
@@ -20,6 +21,7 @@
 #include "ui/docevent/fax_library_proxy.h"
 #include "ui/docevent/render_escapes.h"
 #include "ui/docevent/system_ui_info.h"
+#include "ui/dialogs/user_details.h"
 #include "ui/entry/layout_handler.h"
 
 namespace Zqpf {
@@ -157,6 +159,27 @@ int CDocEvent::RunJobPrompts() {
     // The application sees a cancelled job only where the user cancelled.
     if (answer == DOCUMENTEVENT_FAILURE && cancelled) SetLastError(ERROR_PRINT_CANCELLED);
     return answer;
+}
+
+int CDocEvent::RunAccountPrompt(IDataMgr* data, HWND owner) {
+    std::string system;
+    if (data == nullptr || FAILED(m_view->GetOptionString("AccountingSystem", system)) ||
+        system != "Standard")
+        return DOCUMENTEVENT_SUCCESS;
+    if (!IsEnterUserDetailsNeeded(m_view.get(), m_jobInfo.GetString(kJobItemJobType)))
+        return DOCUMENTEVENT_SUCCESS;
+    // The dialog's controls ask the printer's rules; they live as long as
+    // the dialog.
+    if (m_description == nullptr) return DOCUMENTEVENT_SUCCESS;
+    CCstHandler handler(m_description, m_view.get());
+    data->SetCstHandler(&handler);
+    const int answer = ShowEnterUserDetailsDialog(data, owner);
+    data->SetCstHandler(nullptr);
+    if (answer == IDCANCEL) {
+        SetLastError(ERROR_PRINT_CANCELLED);
+        return DOCUMENTEVENT_FAILURE;
+    }
+    return DOCUMENTEVENT_SUCCESS;
 }
 
 bool CDocEvent::ReadOneTimeFaxFile(CJobInfoBlock& jobInfo) {

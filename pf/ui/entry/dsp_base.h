@@ -109,6 +109,10 @@ class CDspBase {
     // conflict involves a printer-property feature.
     bool LockedFeatureMeetsPrinterProperty(const CFinalSolutionsInfo& solutions);
     void CheckSecurePasscode();
+    // Margins stored beyond their paper go back to their defaults (message
+    // 50 says so), then the poster tiling is checked against the document.
+    void CheckMarginEntries();
+    void CheckPosterAtOpen();
     void CheckOutputPaperSize();
     void CheckTraySelection();
     void CheckHeaderFooterLimit();

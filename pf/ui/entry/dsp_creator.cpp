@@ -6,6 +6,7 @@
 #include "framework/persistence/custom_form.h"
 #include "ui/controls/ctrl_base.h"
 #include "ui/dialogs/option_dialogs.h"
+#include "ui/dialogs/user_details.h"
 #include "ui/favorites/favorite_data_cache.h"
 #include "ui/specialpages/sp_constraint_mgr.h"
 #include "ui/specialpages/sp_rule_evaluator.h"
@@ -64,6 +65,9 @@ CDspDlg* CDspCreator::CreateDialog(CSystemUIInfo* info, IDataMgr* data, bool per
         return Make<CDlgFavoriteSaveSetting>(info, data, name, permission);
     if (name == "DLG_D002_SecurePrint") return Make<CDlgSecurePrint>(info, data, name, permission);
     if (name == "DLG_D003_SamplePrint") return Make<CDlgSamplePrint>(info, data, name, permission);
+    if (name == "DLG_D001_Accounting") return Make<CDlgAccounting>(info, data, name, permission);
+    if (name == "DLG_D030_EnterUserDetails")
+        return Make<CDlgEnterUserDetails>(info, data, name, permission);
     if (data == nullptr) return nullptr;
     const LONG type = data->GetLayoutTypeID(name);
     if (type == kLayoutPropSheet) {

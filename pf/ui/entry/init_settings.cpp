@@ -20,8 +20,11 @@
 #include "framework/devicemodel/modify_devmode.h"
 #include "framework/devicemodel/pre_config_checks.h"
 #include "framework/devicemodel/qsb_info.h"
+#include "framework/persistence/custom_form.h"
 #include "platform/nls.h"
 #include "platform/spooler.h"
+#include "ui/dialogs/poster_check.h"
+#include "ui/dialogs/print_margins.h"
 #include "ui/docevent/system_ui_info.h"
 #include "ui/docevent/temp_docprop_files.h"
 #include "ui/entry/dsp_base.h"
@@ -185,6 +188,8 @@ void CDspBase::RunOpenChecks(HWND window) {
     // Otherwise the locked features keep their values and nothing of the
     // refused answer is set.
     CheckSecurePasscode();
+    CheckMarginEntries();
+    CheckPosterAtOpen();
 }
 
 bool CDspBase::HasPrinterPropertyFeature(const std::vector<CFeatureOptionEntry>& list) {
@@ -258,6 +263,25 @@ void CDspBase::CheckSecurePasscode() {
     std::string enforced;
     if (preConfig.GetEnforcedValue("JobType", enforced)) return;
     m_data->SetOptionString("JobType", "NormalPrint");
+}
+
+// ---- Margins and poster tiling at open --------------------------------------------------
+
+void CDspBase::CheckMarginEntries() {
+    bool read = false;
+    if (Option(m_data, "PDLKind", &read) == "PS" && read) return;
+    // Custom sizes are read afresh: a form changed since the margins were
+    // set gives its present size.
+    if (IDeviceModelMgr* manager = m_data->GetDeviceModelMgr())
+        CForm::GetInstance(manager)->Reload();
+    // The user is told that stored margins went back to their defaults.
+    if (ResetMarginsBeyondPaper(m_data) > 0) ShowMarginsTooLarge(m_data, m_parent);
+}
+
+void CDspBase::CheckPosterAtOpen() {
+    CCstPosterChecker checker(m_data, nullptr);
+    if (!checker.Init("DocProp", "OPEN")) return;
+    checker.Check("DocProp", "OPEN");
 }
 
 void CDspBase::CheckOutputPaperSize() {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -71,7 +72,8 @@ TEST_F(UiDeviceTest, ShowListsWhatTheReadBackFilledIn) {
     ASSERT_EQ(Kelhost({"ui", kPrinter, "document", "--device", device, "--script", ok}).exitCode,
               0);
     ProcessResult settings = Kelhost({"settings", kPrinter});
-    EXPECT_NE(settings.out.find("DuplexOption                  True"), std::string::npos)
+    // The listing's columns widen with the model's longest feature name.
+    EXPECT_TRUE(std::regex_search(settings.out, std::regex("\\n(plugin  )?DuplexOption +True\\n")))
         << settings.out;
     // Without the device the printer answers nothing, and the sheet opens
     // as it was saved.

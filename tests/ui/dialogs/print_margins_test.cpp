@@ -1,6 +1,7 @@
 // The print margins: which edge a box edits in each orientation, the label
 // that keeps the on-screen edge, the page-extent rounding behind message 50,
-// and the margins table read where no entry is defined.
+// the margins table, and the reset of margins that no longer fit their
+// paper.
 
 #include "ui/dialogs/print_margins.h"
 
@@ -58,23 +59,58 @@ TEST(PrintMargins, PageExtentIsRoundedToTenthsOfAMillimetre) {
 
 using sheettest::SheetFixture;
 
-TEST_F(SheetFixture, MarginsWithoutEntriesAreNeverCheckedNorReset) {
+TEST_F(SheetFixture, TheMarginsTableAndTheResetOfMarginsBeyondTheirPaper) {
     pfui::Queue("margins", [&] {
         IDataMgr* data = &Object()->GetDataMgr();
+        {
+            CMargins margins(data);
+            std::string paper;
+            ASSERT_TRUE(margins.FindEntry(7, &paper));
+            EXPECT_EQ(paper, "dummy");
+            EXPECT_FALSE(margins.FindEntry(8, &paper));
+            LONG l = 1, t = 1, r = 1, b = 1;
+            EXPECT_FALSE(margins.GetEntry(0, &l, &t, &r, &b));
+        }
+        auto set = [&](const std::string& feature, const std::string& value) {
+            ASSERT_EQ(data->SetOptionString(feature, value), S_OK) << feature;
+        };
+        auto get = [&](const std::string& feature) {
+            std::string value;
+            EXPECT_EQ(data->GetOptionString(feature, value), S_OK) << feature;
+            return value;
+        };
+        // An entry without a paper is never checked, however large.
+        set("MarginsEntry1_PaperSize", "NotDefined");
+        set("MarginsEntry1_Left", "2000");
+        set("MarginsEntry1_Right", "2000");
+        EXPECT_EQ(ResetMarginsBeyondPaper(data), 0);
+        EXPECT_EQ(get("MarginsEntry1_Left"), "2000");
+        // A4 (210 x 297 mm): 100.0 + 109.9 mm across and 148.5 + 148.4 mm
+        // down stay; one tenth more in either direction resets all four.
+        struct Case {
+            const char *left, *right, *top, *bottom;
+            bool reset;
+        };
+        const Case cases[] = {
+            {"1000", "1099", "1485", "1484", false},
+            {"1000", "1100", "10", "10", true},
+            {"10", "10", "1485", "1485", true},
+        };
+        for (const Case& c : cases) {
+            set("MarginsEntry1_PaperSize", "A4");
+            set("MarginsEntry1_Left", c.left);
+            set("MarginsEntry1_Right", c.right);
+            set("MarginsEntry1_Top", c.top);
+            set("MarginsEntry1_Bottom", c.bottom);
+            EXPECT_EQ(ResetMarginsBeyondPaper(data), c.reset ? 1 : 0) << c.left << " " << c.top;
+            EXPECT_EQ(get("MarginsEntry1_Left"), c.reset ? "42" : c.left);
+            EXPECT_EQ(get("MarginsEntry1_Bottom"), c.reset ? "42" : c.bottom);
+        }
+        // The margins of other sizes are reset only when asked.
+        set("Margins_Left", "7");
         CMargins margins(data);
-        std::string paper;
-        ASSERT_TRUE(margins.FindEntry(1, &paper));
-        EXPECT_EQ(paper, "NotDefined");
-        ASSERT_TRUE(margins.FindEntry(7, &paper));
-        EXPECT_EQ(paper, "dummy");
-        EXPECT_FALSE(margins.FindEntry(8, &paper));
-        LONG l = 1, t = 1, r = 1, b = 1;
-        EXPECT_FALSE(margins.GetEntry(0, &l, &t, &r, &b));
-        // No margin features on this model: nothing to reset, and no
-        // entry whose page the margins could exceed.
-        EXPECT_FALSE(margins.ResetEntry(1));
-        EXPECT_FALSE(margins.ResetEntry(7));
-        EXPECT_FALSE(MarginsExceedPage(data, MarginEdge::Left, 100000));
+        EXPECT_TRUE(margins.ResetEntry(7));
+        EXPECT_EQ(get("Margins_Left"), "42");
         pfui::SheetCancel();
     });
     RunSheet();
