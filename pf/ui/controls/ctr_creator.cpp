@@ -4,16 +4,20 @@
 #include <stdexcept>
 
 #include "framework/devicemodel/data_mgr.h"
+#include "ui/controls/ctrl_bitmap.h"
 #include "ui/controls/ctrl_button.h"
 #include "ui/controls/ctrl_combo.h"
 #include "ui/controls/ctrl_edit.h"
+#include "ui/controls/ctrl_icon.h"
 #include "ui/controls/ctrl_menu.h"
 #include "ui/controls/ctrl_radio.h"
 #include "ui/controls/ctrl_spin.h"
 #include "ui/dialogs/copies_box.h"
 #include "ui/dialogs/secure_print.h"
 #include "ui/dialogs/zoom_controls.h"
+#include "ui/featurecontrols/image_settings_preview.h"
 #include "ui/featurecontrols/job_entries.h"
+#include "ui/featurecontrols/nup_booklet_preview.h"
 #include "ui/featurecontrols/paper_size_combo.h"
 #include "ui/featurecontrols/separator_locations.h"
 #include "ui/tabs/paper_summary.h"
@@ -38,6 +42,8 @@ CCtrlBase* CCtrCreator::CreateNamedControl(const std::string& name, HWND dialog,
         &CCtrCreator::CreateSeparatorControls,        // step 4
         &CCtrCreator::CreateEMailControls,            // step 9
         &CCtrCreator::CreateCustomPaperSizeControls,  // step 26
+        // The preview pictures (page layout, booklet dialogs, image settings).
+        &CCtrCreator::CreatePreviewPictureControls,
     };
     for (Builder builder : kChain) {
         if (CCtrlBase* control = (this->*builder)(name, dialog, display)) return control;
@@ -103,6 +109,38 @@ CCtrlBase* CCtrCreator::CreateCustomPaperSizeControls(const std::string& name, H
         return new (std::nothrow)
             CRadioButtons_Units(m_info, m_data, dialog, name, kTitleSuffixColon);
     return nullptr;
+}
+
+CCtrlBase* CCtrCreator::CreatePreviewPictureControls(const std::string& name, HWND dialog,
+                                                     const std::string&) {
+    if (name == "BMP_T006_BookletFinishingBitmap" || name == "BMP_D016_BookletFinishingBitmap" ||
+        name == "BMP_D025_BookletFinishingBitmap")
+        return new (std::nothrow) CBitmapCtrl_NupBooklet(m_info, m_data, dialog, name);
+    if (name == "BMP_D049_ImageSettingsPreview" || name == "BMP_T017_ImageSettingsPreview")
+        return new (std::nothrow) CBitmapCtrl_ImageSettingsPreview(m_info, m_data, dialog, name);
+    if (name == "BMP_D049_Lightness" || name == "BMP_D049_Contrast" ||
+        name == "BMP_D049_Saturation" || name == "BMP_T009_Brightness" ||
+        name == "BMP_T017_Lightness" || name == "BMP_T017_Contrast")
+        return new (std::nothrow) CBitmapCtrl_Lightness(m_info, m_data, dialog, name);
+    return nullptr;
+}
+
+CCtrlBase* CCtrCreator::CreateClickBitmap(const std::string& name, HWND dialog) {
+    std::string feature;
+    std::vector<std::string> action;
+    std::vector<std::string> options;
+    try {
+        if (m_data->GetLayoutFeature(name, feature) && !feature.empty()) {
+            if (m_data->GetFeatureDDAttribute(feature, "*Action:", action) == S_OK &&
+                action.size() == 2)
+                return new (std::nothrow) CActionBitmap(m_info, m_data, dialog, name);
+            if (m_data->GetOptionNameList(feature, options, 0) == S_OK && !options.empty())
+                return new (std::nothrow) CSelectOptionBitmap(m_info, m_data, dialog, name);
+        }
+    } catch (const std::invalid_argument&) {
+        // An element the layout does not know gets the plain picture.
+    }
+    return new (std::nothrow) CClickBitmap(m_info, m_data, dialog, name);
 }
 
 CMenuEntry* CCtrCreator::CreateMenu(HWND dialog, LONG kind, const std::string& name, WORD firstId) {
@@ -193,8 +231,20 @@ CCtrlBase* CCtrCreator::CreateByKind(const std::string& name, HWND dialog,
             return new (std::nothrow) CCheckBox(m_info, m_data, dialog, name);
         case kKindStaticControl:
             return new (std::nothrow) CStaticControl(m_info, m_data, dialog, name);
+        case kKindBitmap:
+            return new (std::nothrow) CBitmapCtrl(m_info, m_data, dialog, name);
+        case kKindClickBitmap:
+            return CreateClickBitmap(name, dialog);
+        case kKindIcon:
+            return new (std::nothrow) CIconCtrl(m_info, m_data, dialog, name);
+        case kKindClickIcon:
+            return new (std::nothrow) CClickIconCtrl(m_info, m_data, dialog, name, 8, 8);
+        case kKindDateTime:
+            return new (std::nothrow) CTimeCtrl(m_info, m_data, dialog, name);
+        case kKindSlider:
+            return new (std::nothrow) CSliderCtrl(m_info, m_data, dialog, name);
         default:
-            // Lists, bitmaps, icons, time pickers, sliders and trees get
+            // Lists and trees get
             // their generic classes with those classes; until then, and for the
             // kinds that never make a control (menus, single radio buttons,
             // nodes, containers), none.
