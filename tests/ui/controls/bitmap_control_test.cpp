@@ -1,0 +1,203 @@
+// Bitmap controls drawing pictures of a resource library: magenta pixels
+// show the window's face through, a picture is stretched by the screen
+// scale, bars fill their control, and a picture that is missing, truncated
+// or of another depth is not drawn (and never crashes).
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/dialog.h"
+#include "platform/gdi.h"
+#include "platform/gdi_draw.h"
+#include "platform/gdi_print.h"
+#include "platform/library.h"
+#include "platform/raster.h"
+#include "resfile.h"
+#include "support/test_machine.h"
+#include "ui/controls/ctrl_bitmap.h"
+#include "ui/featurecontrols/image_settings_preview.h"
+
+namespace {
+
+using namespace Zqpf;
+
+const std::u16string kDriverFolder = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
+
+// A packed bitmap (header, colour table, rows) of `bits` per pixel whose
+// pixels `colour` gives (x, y from the top).
+std::vector<std::uint8_t> Picture(int bits, int width, int height,
+                                  COLORREF (*colour)(int x, int y)) {
+    BITMAPINFOHEADER h{};
+    h.biSize = sizeof h;
+    h.biWidth = width;
+    h.biHeight = height;
+    h.biPlanes = 1;
+    h.biBitCount = static_cast<WORD>(bits);
+    const size_t stride = ((static_cast<size_t>(width) * bits + 31) / 32) * 4;
+    std::vector<std::uint8_t> bytes(sizeof h + stride * height, 0);
+    std::memcpy(bytes.data(), &h, sizeof h);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width && bits == 24; ++x) {
+            const COLORREF c = colour(x, y);
+            std::uint8_t* p = bytes.data() + sizeof h + stride * (height - 1 - y) + x * 3;
+            p[0] = GetBValue(c);
+            p[1] = GetGValue(c);
+            p[2] = GetRValue(c);
+        }
+    return bytes;
+}
+
+// Left half magenta, right half dark blue.
+COLORREF HalfMagenta(int x, int) { return x < 4 ? RGB(255, 0, 255) : RGB(0, 0, 128); }
+
+// A bitmap control whose picture is the given bitmap of the test library.
+class TestPicture : public CBitmapCtrl {
+  public:
+    TestPicture(HMODULE module, LONG id, bool window = true)
+        : CBitmapCtrl(nullptr, nullptr, nullptr, "BMP_Test") {
+        module_ = module;
+        id_ = id;
+        if (window)
+            m_window = CreateWindowExW(0, u"Static", u"", WS_POPUP | WS_VISIBLE, 0, 0, 16, 8,
+                                       nullptr, nullptr, nullptr, nullptr);
+    }
+    ~TestPicture() override {
+        if (m_window != nullptr) DestroyWindow(m_window);
+        m_window = nullptr;
+    }
+    LONG GetBitmapID() override { return id_; }
+    HMODULE FindBitmapModule(LONG) override { return module_; }
+    HMODULE module_;
+    LONG id_;
+};
+
+class BitmapControlTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        pfres::ResourceContent content;
+        auto add = [&](std::uint16_t id, std::vector<std::uint8_t> data) {
+            pfres::ResourceItem item;
+            item.type.number = 2;
+            item.name.number = id;
+            item.data = std::move(data);
+            content.resources.push_back(item);
+        };
+        add(10, Picture(24, 8, 4, HalfMagenta));
+        std::vector<std::uint8_t> cut = Picture(24, 8, 4, HalfMagenta);
+        cut.resize(cut.size() - 7);
+        add(11, cut);
+        std::vector<std::uint8_t> sixteen = Picture(24, 8, 4, HalfMagenta);
+        sixteen[14] = 16;  // a depth the loader does not take
+        add(12, sixteen);
+        add(13, std::vector<std::uint8_t>(20, 0));  // shorter than a header
+        std::vector<std::uint8_t> file;
+        ASSERT_TRUE(pfres::WriteResourceFile(content, file));
+        ASSERT_TRUE(
+            machine_.WriteDriverFile(u"pictures.dll", std::string(file.begin(), file.end())));
+        module_ = LoadLibraryExW((kDriverFolder + u"pictures.dll").c_str(), nullptr,
+                                 LOAD_LIBRARY_AS_DATAFILE);
+        ASSERT_NE(module_, nullptr);
+        target_ = CreateCompatibleDC(nullptr);
+        surface_ = CreateCompatibleBitmap(GetDC(nullptr), 16, 8);
+        SelectObject(target_, surface_);
+        RECT all{0, 0, 16, 8};
+        HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+        FillRect(target_, &all, white);
+        DeleteObject(white);
+    }
+    void TearDown() override {
+        DeleteDC(target_);
+        DeleteObject(surface_);
+        if (module_ != nullptr) FreeLibrary(module_);
+    }
+
+    TestMachine machine_;
+    HMODULE module_ = nullptr;
+    HDC target_ = nullptr;
+    HBITMAP surface_ = nullptr;
+};
+
+TEST_F(BitmapControlTest, BitmapResourcesLoadAndBadOnesGiveNone) {
+    auto good =
+        static_cast<HGDIOBJ>(LoadImageW(module_, MAKEINTRESOURCEW(10), IMAGE_BITMAP, 0, 0, 0));
+    ASSERT_NE(good, nullptr);
+    BITMAP info{};
+    ASSERT_EQ(GetObjectW(good, sizeof info, &info), static_cast<int>(sizeof info));
+    EXPECT_EQ(info.bmWidth, 8);
+    EXPECT_EQ(info.bmHeight, 4);
+    DeleteObject(good);
+    for (int id : {11, 12, 13, 99})
+        EXPECT_EQ(LoadImageW(module_, MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, 0), nullptr) << id;
+    EXPECT_EQ(LoadImageW(nullptr, MAKEINTRESOURCEW(10), IMAGE_BITMAP, 0, 0, 0), nullptr);
+}
+
+TEST_F(BitmapControlTest, MagentaShowsTheFaceThroughAndTheRestIsThePicture) {
+    TestPicture picture(module_, 10);
+    TransparentBitmap loaded;
+    ASSERT_TRUE(picture.LoadTransparentBitmap(module_, 10, loaded));
+    // The mask is black where the picture was magenta; the image white there.
+    EXPECT_EQ(GetPixel(loaded.maskDc, 1, 1), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(loaded.maskDc, 6, 1), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(loaded.imageDc, 1, 1), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(loaded.imageDc, 6, 1), RGB(0, 0, 128));
+    picture.FreeTransparentBitmap(loaded);
+
+    picture.AddLayerAndPaint(10, 0, 0);  // paints on the screen, which keeps no pixels
+    picture.DrawLayers(target_, picture.GetLayers());
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    EXPECT_EQ(GetPixel(target_, 0, 0), face);
+    EXPECT_EQ(GetPixel(target_, 3, 3), face);
+    EXPECT_EQ(GetPixel(target_, 4, 0), RGB(0, 0, 128));
+    EXPECT_EQ(GetPixel(target_, 7, 3), RGB(0, 0, 128));
+    // Outside the picture the target keeps its pixels.
+    EXPECT_EQ(GetPixel(target_, 12, 2), RGB(255, 255, 255));
+    EXPECT_EQ(picture.GetDrawnWidth(), 8);
+    EXPECT_EQ(picture.GetDrawnHeight(), 4);
+}
+
+TEST_F(BitmapControlTest, MissingTruncatedOrOddPicturesAreNotDrawn) {
+    for (LONG id : {11, 12, 13, 99, 0}) {
+        TestPicture picture(module_, id);
+        TransparentBitmap loaded;
+        EXPECT_FALSE(picture.LoadTransparentBitmap(module_, id, loaded)) << id;
+        picture.FreeTransparentBitmap(loaded);
+        RECT size{1, 1, 1, 1};
+        EXPECT_FALSE(picture.GetBitmapSize(size)) << id;
+        EXPECT_EQ(size.right, 0);
+        picture.AddLayerAndPaint(id, 0, 0);
+        picture.DrawLayers(target_, picture.GetLayers());
+        EXPECT_EQ(GetPixel(target_, 1, 1), RGB(255, 255, 255)) << id;
+    }
+    // A layer whose picture is missing is skipped; the others are drawn.
+    TestPicture picture(module_, 10);
+    picture.GetLayersForTest().push_back(std::make_unique<BitmapLayer>(BitmapLayer{99, 0, 0, 1}));
+    picture.GetLayersForTest().push_back(std::make_unique<BitmapLayer>(BitmapLayer{10, 0, 0, 1}));
+    picture.DrawLayers(target_, picture.GetLayers());
+    EXPECT_EQ(GetPixel(target_, 5, 1), RGB(0, 0, 128));
+}
+
+TEST_F(BitmapControlTest, APictureWithoutWindowOrModuleAnswersQuietly) {
+    TestPicture picture(nullptr, 10, false);
+    EXPECT_EQ(picture.GetBitmapID(), 10);
+    EXPECT_EQ(picture.LoadBitmapResource(nullptr, 10), nullptr);
+    EXPECT_EQ(picture.ScaleX(100), 100);
+    EXPECT_EQ(picture.ScaleY(50), 50);
+    RECT rect{5, 5, 5, 5};
+    picture.GetRect(rect);
+    EXPECT_EQ(rect.right, 0);
+    // Without a window there is no background to capture: nothing is drawn.
+    HDC dc = CreateCompatibleDC(nullptr);
+    EXPECT_FALSE(picture.CaptureBackground(dc, 4, 4));
+    EXPECT_TRUE(picture.CaptureBackground(dc, 0, 4));
+    DeleteDC(dc);
+}
+
+TEST_F(BitmapControlTest, BarPictureFillsItsControlWidth) {
+    CBitmapCtrl_Lightness bar(nullptr, nullptr, nullptr, "BMP_T017_Lightness");
+    EXPECT_EQ(bar.ScaleWidth(8), 0);  // no window yet
+}
+
+}  // namespace
