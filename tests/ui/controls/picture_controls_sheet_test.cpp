@@ -1,0 +1,185 @@
+// The picture controls on the sample's layout tab: the page-layout preview
+// follows the settings, the picture button and the picture beside it step
+// through the page layouts, the slider steps by its frequency within its
+// range, and the time picker keeps a time of day as hour * 256 + minute.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/capture.h"
+#include "platform/controls.h"
+#include "platform/trackbar.h"
+#include "ui/controls/ctrl_bitmap.h"
+#include "ui/controls/ctrl_icon.h"
+#include "ui/entry/dsp_base.h"
+#include "ui/entry/sheet_support.h"
+#include "ui/featurecontrols/nup_booklet_preview.h"
+
+namespace {
+
+using namespace Zqpf;
+using sheettest::SheetFixture;
+
+constexpr int kLayoutTab = 4;
+
+class PictureSheet : public SheetFixture {
+  protected:
+    static HWND Page() { return pfui::SheetPage(pfui::CurrentSheet(), kLayoutTab); }
+    template <typename T>
+    static T* ControlObject(const std::string& name) {
+        auto* display = reinterpret_cast<CDspBasic*>(GetWindowLongPtrW(Page(), DWLP_USER));
+        if (display == nullptr) return nullptr;
+        for (const auto& control : display->GetControls())
+            if (control && control->GetName() == name) return dynamic_cast<T*>(control.get());
+        return nullptr;
+    }
+    void Set(const std::string& feature, const std::string& option) {
+        ASSERT_EQ(Object()->GetDataMgr().SetOptionString(feature, option), S_OK);
+    }
+    static void Refresh() { SendMessageW(Page(), kMsgRefresh, 0, 0); }
+    static void Mouse(HWND window, UINT message) {
+        SendMessageW(window, message, 0, MAKELPARAM(3, 3));
+    }
+};
+
+TEST_F(PictureSheet, PreviewFollowsTheLayoutSettings) {
+    std::vector<LONG> ids;
+    pfui::Queue("preview", [&] {
+        pfui::SheetTab(pfui::CurrentSheet(), kLayoutTab);
+        auto* preview = ControlObject<CBitmapCtrl_NupBooklet>("BMP_T006_BookletFinishingBitmap");
+        ASSERT_NE(preview, nullptr);
+        ids.push_back(preview->GetBitmapID());
+        Set("MultipleUp", "4Up");
+        ids.push_back(preview->GetBitmapID());
+        Set("Orientation", "Landscape");
+        Set("OutputColor", "Gray");
+        ids.push_back(preview->GetBitmapID());
+        // The picture is found in the layout library and drawn at its size.
+        RECT size{};
+        EXPECT_TRUE(preview->GetBitmapSize(size));
+        EXPECT_EQ(size.right, 52);
+        EXPECT_EQ(size.bottom, 40);
+        pfui::SheetCancel();
+    });
+    RunSheet();
+    EXPECT_EQ(ids, (std::vector<LONG>{40300, 40320, 40532 + 16}));
+}
+
+TEST_F(PictureSheet, PictureButtonStepsThroughTheLayoutsOnlyOnAReleaseAfterAPress) {
+    std::vector<std::string> seen;
+    std::vector<LONG> backgrounds;
+    pfui::Queue("button", [&] {
+        pfui::SheetTab(pfui::CurrentSheet(), kLayoutTab);
+        HWND button = Control("CLI_T006_PageLayout");
+        auto* icon = ControlObject<CClickIconCtrl>("CLI_T006_PageLayout");
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(icon->GetIconID(), 28310);
+        EXPECT_EQ(icon->GetBackgroundIconID(), kIconBackgroundNormal);
+        // A press, a leave, a return and a release select nothing.
+        Mouse(button, WM_LBUTTONDOWN);
+        backgrounds.push_back(icon->GetBackgroundIconID());
+        EXPECT_EQ(icon->GetIconPosition(), (CIconCtrl::Pair{9, 9}));
+        Mouse(button, WM_MOUSELEAVE);
+        Mouse(button, WM_MOUSEMOVE);
+        backgrounds.push_back(icon->GetBackgroundIconID());
+        Mouse(button, WM_LBUTTONUP);
+        seen.push_back(Option("PageLayout"));
+        // Clicks cycle through the options and wrap; the icon and the tip
+        // follow the option.
+        pfui::Click(button);
+        seen.push_back(Option("PageLayout"));
+        Refresh();
+        EXPECT_EQ(icon->GetIconID(), 28311);
+        EXPECT_NE(icon->GetToolTipText().find(u"Booklet"), std::u16string::npos);
+        EXPECT_EQ(icon->GetToolTipText().find(u'&'), std::u16string::npos);
+        for (int i = 0; i < 2; ++i) {
+            pfui::Click(button);
+            seen.push_back(Option("PageLayout"));
+        }
+        // The button is a hand; double clicks are single clicks.
+        EXPECT_EQ(GetClassLongPtrW(button, GCL_STYLE) & CS_DBLCLKS, 0u);
+        pfui::SheetCancel();
+    });
+    RunSheet();
+    EXPECT_EQ(backgrounds, (std::vector<LONG>{kIconBackgroundPressed, kIconBackgroundHover}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"None", "Booklet", "Poster", "None"}));
+}
+
+TEST_F(PictureSheet, PictureBesideTheButtonSelectsTheNextLayout) {
+    std::vector<std::string> seen;
+    LONG picture = 0;
+    pfui::Queue("picture", [&] {
+        pfui::SheetTab(pfui::CurrentSheet(), kLayoutTab);
+        auto* bitmap = ControlObject<CSelectOptionBitmap>("BMP_T006_PageLayout");
+        ASSERT_NE(bitmap, nullptr);
+        EXPECT_EQ(bitmap->GetBitmapID(), 28320);
+        HWND window = Control("BMP_T006_PageLayout");
+        for (int i = 0; i < 3; ++i) {
+            Mouse(window, WM_LBUTTONDOWN);
+            seen.push_back(Option("PageLayout"));
+        }
+        picture = bitmap->GetBitmapID();
+        pfui::SheetCancel();
+    });
+    RunSheet();
+    EXPECT_EQ(seen, (std::vector<std::string>{"Booklet", "Poster", "None"}));
+    EXPECT_EQ(picture, 28320);
+}
+
+TEST_F(PictureSheet, SliderStepsByItsFrequencyWithinItsRange) {
+    std::vector<std::string> values;
+    int ticks = 0;
+    pfui::Queue("slider", [&] {
+        pfui::SheetTab(pfui::CurrentSheet(), kLayoutTab);
+        HWND bar = Control("SLD_T006_PosterOverlap");
+        EXPECT_EQ(pfui::TrackPos(bar), 20);
+        EXPECT_EQ(SendMessageW(bar, TBM_GETRANGEMAX, 0, 0), 100);
+        ticks = static_cast<int>(SendMessageW(bar, TBM_GETPAGESIZE, 0, 0));
+        auto page = [&](WORD code) {
+            SendMessageW(Page(), WM_HSCROLL, code, reinterpret_cast<LPARAM>(bar));
+            values.push_back(Option("PosterOverlap"));
+        };
+        page(TB_PAGEDOWN);
+        Set("PosterOverlap", "95");
+        Refresh();
+        page(TB_PAGEDOWN);
+        Set("PosterOverlap", "4");
+        Refresh();
+        page(TB_PAGEUP);
+        pfui::Drag(bar, 64);
+        values.push_back(Option("PosterOverlap"));
+        pfui::SheetCancel();
+    });
+    RunSheet();
+    EXPECT_EQ(ticks, 10);
+    EXPECT_EQ(values, (std::vector<std::string>{"30", "100", "0", "64"}));
+}
+
+TEST_F(PictureSheet, TimePickerShowsAndKeepsTheTimeOfDay) {
+    SYSTEMTIME shown{};
+    std::string stored;
+    pfui::Queue("time", [&] {
+        pfui::SheetTab(pfui::CurrentSheet(), kLayoutTab);
+        HWND picker = Control("DTP_T006_PrintTime");
+        SendMessageW(picker, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&shown));
+        SYSTEMTIME later = shown;
+        later.wHour = 7;
+        later.wMinute = 45;
+        SendMessageW(picker, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&later));
+        NMDATETIMECHANGE change{};
+        change.nmhdr.hwndFrom = picker;
+        change.nmhdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(picker));
+        change.nmhdr.code = static_cast<UINT>(DTN_DATETIMECHANGE);
+        change.st = later;
+        SendMessageW(Page(), WM_NOTIFY, change.nmhdr.idFrom, reinterpret_cast<LPARAM>(&change));
+        stored = Option("DelayedPrintTime");
+        pfui::SheetCancel();
+    });
+    RunSheet();
+    EXPECT_EQ(shown.wHour, 13);
+    EXPECT_EQ(shown.wMinute, 5);
+    EXPECT_EQ(stored, std::to_string(7 * 256 + 45));
+}
+
+}  // namespace
