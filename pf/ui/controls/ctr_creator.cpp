@@ -15,6 +15,7 @@
 #include "ui/dialogs/copies_box.h"
 #include "ui/dialogs/secure_print.h"
 #include "ui/dialogs/zoom_controls.h"
+#include "ui/featurecontrols/finisher_summary.h"
 #include "ui/featurecontrols/image_settings_preview.h"
 #include "ui/featurecontrols/job_entries.h"
 #include "ui/featurecontrols/nup_booklet_preview.h"
@@ -122,6 +123,10 @@ CCtrlBase* CCtrCreator::CreatePreviewPictureControls(const std::string& name, HW
         name == "BMP_D049_Saturation" || name == "BMP_T009_Brightness" ||
         name == "BMP_T017_Lightness" || name == "BMP_T017_Contrast")
         return new (std::nothrow) CBitmapCtrl_Lightness(m_info, m_data, dialog, name);
+    if (name == "BMP_T003_SelectFinishingA")
+        return new (std::nothrow) CBitmapCtrl_FinisherSummaryA(m_info, m_data, dialog, name);
+    if (name == "BMP_T003_SelectFinishingB")
+        return new (std::nothrow) CBitmapCtrl_FinisherSummaryB(m_info, m_data, dialog, name);
     return nullptr;
 }
 

@@ -14,10 +14,12 @@
 #include "platform/gdi_draw.h"
 #include "platform/gdi_print.h"
 #include "platform/library.h"
+#include "platform/machine.h"
 #include "platform/raster.h"
 #include "resfile.h"
 #include "support/test_machine.h"
 #include "ui/controls/ctrl_bitmap.h"
+#include "ui/controls/ctrl_icon.h"
 #include "ui/featurecontrols/image_settings_preview.h"
 
 namespace {
@@ -195,9 +197,55 @@ TEST_F(BitmapControlTest, APictureWithoutWindowOrModuleAnswersQuietly) {
     DeleteDC(dc);
 }
 
+TEST_F(BitmapControlTest, PicturesAndIconsScaleWithTheScreenResolution) {
+    ASSERT_TRUE(PfSetMachineSetting(u"ScreenDpi", u"144"));
+    TestPicture picture(module_, 10);
+    EXPECT_EQ(picture.ScaleX(100), 150);
+    EXPECT_EQ(picture.ScaleY(50), 75);
+    picture.AddLayerAndPaint(10, 0, 0);
+    picture.DrawLayers(target_, picture.GetLayers());
+    EXPECT_EQ(picture.GetDrawnWidth(), 12);
+    EXPECT_EQ(picture.GetDrawnHeight(), 6);
+    EXPECT_EQ(GetPixel(target_, 11, 5), RGB(0, 0, 128));
+    EXPECT_EQ(GetPixel(target_, 2, 5), GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(GetPixel(target_, 13, 2), RGB(255, 255, 255));
+    // The window grows to the drawn picture, keeping its corner.
+    RECT rect{};
+    picture.GetRect(rect);
+    EXPECT_GE(rect.right - rect.left, 12);
+
+    ASSERT_TRUE(PfSetMachineSetting(u"ScreenDpi", u"120"));
+    CIconCtrl icon(nullptr, nullptr, nullptr, "ICO_Test");
+    EXPECT_EQ(icon.ScaleToDevice(GetDC(nullptr), {8, 8}), (CIconCtrl::Pair{10, 10}));
+    EXPECT_EQ(icon.ScaleToDevice(GetDC(nullptr), {32, 32}), (CIconCtrl::Pair{40, 40}));
+}
+
+// A bar over the test picture in a window 14 pixels wide.
+class TestBar : public CBitmapCtrl_Lightness {
+  public:
+    explicit TestBar(HMODULE module)
+        : CBitmapCtrl_Lightness(nullptr, nullptr, nullptr, "BMP_T017_Lightness"), module_(module) {
+        m_window = CreateWindowExW(0, u"Static", u"", WS_POPUP | WS_VISIBLE, 0, 0, 14, 4, nullptr,
+                                   nullptr, nullptr, nullptr);
+    }
+    ~TestBar() override { DestroyWindow(m_window); }
+    LONG GetBitmapID() override { return 10; }
+    HMODULE FindBitmapModule(LONG) override { return module_; }
+    HMODULE module_;
+};
+
 TEST_F(BitmapControlTest, BarPictureFillsItsControlWidth) {
-    CBitmapCtrl_Lightness bar(nullptr, nullptr, nullptr, "BMP_T017_Lightness");
-    EXPECT_EQ(bar.ScaleWidth(8), 0);  // no window yet
+    CBitmapCtrl_Lightness alone(nullptr, nullptr, nullptr, "BMP_T017_Lightness");
+    EXPECT_EQ(alone.ScaleWidth(8), 0);  // no window yet
+    TestBar bar(module_);
+    EXPECT_EQ(bar.ScaleWidth(8), 14);
+    EXPECT_EQ(bar.ScaleWidth(500), 14);
+    bar.AddLayerAndPaint(10, 0, 0);
+    bar.DrawLayers(target_, bar.GetLayers());
+    EXPECT_EQ(bar.GetDrawnWidth(), 14);
+    EXPECT_EQ(bar.GetDrawnHeight(), 4);
+    EXPECT_EQ(GetPixel(target_, 13, 1), RGB(0, 0, 128));
+    EXPECT_EQ(GetPixel(target_, 14, 1), RGB(255, 255, 255));
 }
 
 }  // namespace

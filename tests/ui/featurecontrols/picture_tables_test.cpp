@@ -15,6 +15,7 @@
 #include "platform/gdi.h"
 #include "platform/gdi_draw.h"
 #include "platform/raster.h"
+#include "ui/featurecontrols/finisher_summary.h"
 #include "ui/featurecontrols/image_settings_preview.h"
 #include "ui/featurecontrols/mix_size_layers.h"
 #include "ui/featurecontrols/nup_booklet_preview.h"
@@ -197,6 +198,88 @@ TEST(MixedSizeLayers, TableHoldsItsRowsOnceWithTheirPlaces) {
     EXPECT_FALSE(FindMixedSizeLayer("rA3pp", untouched));  // a side without that page
     EXPECT_FALSE(FindMixedSizeLayer("", untouched));
     EXPECT_EQ(untouched.bitmapId, 1);
+}
+
+TEST(FinisherSummary, SettingsChooseTheirPictures) {
+    const Settings none{{"FoldingType", "Off"},      {"ZFoldHalfSheet", "Off"},
+                        {"BookletFinishing", "Off"}, {"StapleInMenu", "Off"},
+                        {"PunchHoleInMenu", "None"}, {"Collate", "On"}};
+    auto with = [&](Settings changes) {
+        Settings s = none;
+        for (auto& [k, v] : changes) s[k] = v;
+        return s;
+    };
+    const Settings zfold =
+        with({{"ZFoldHalfSheet", "On"}, {"ZFoldHalfSheetOrientation", "LeftBind"}});
+    auto zwith = [&](Settings changes) {
+        Settings s = zfold;
+        for (auto& [k, v] : changes) s[k] = v;
+        return s;
+    };
+    struct Case {
+        const char* what;
+        Settings settings;
+        LONG a, b;
+    };
+    const Case cases[] = {
+        {"collated, nothing else", none, 10022, 0},
+        {"not collated", with({{"Collate", "Off"}}), 10023, 0},
+        {"a fold wins over staples",
+         with({{"FoldingType", "ZTriFoldSingleOutside"}, {"StapleInMenu", "Staple1"}}), 55685, 0},
+        {"an unknown fold", with({{"FoldingType", "Odd"}}), 0, 0},
+        {"booklet fold and staple", with({{"BookletFinishing", "FoldAndStaple"}}), 55681, 0},
+        {"one staple top right", with({{"StapleInMenu", "Staple1"}, {"1Staple", "P_TL_L_TR"}}),
+         55122, 0},
+        {"four staples take the two-staple edge",
+         with({{"StapleInMenu", "Staple4"}, {"2Staple", "P_B_L_L"}}), 58004, 0},
+        {"punching only, two holes on the left",
+         with({{"PunchHoleInMenu", "2Holes"},
+               {"HolePunchingSettings", "2_Holes"},
+               {"2Staple", "P_L_L_T"}}),
+         0, 55189},
+        {"punching 2/4 holes on a ZQ model takes the second set",
+         with({{"PunchHoleInMenu", "CoilPunch"},
+               {"HolePunchingSettings", "2_4_Holes"},
+               {"pfsst_FeatureSet", "ZQ"},
+               {"2Staple", "P_R_L_B"}}),
+         0, 55196},
+        {"punching 2/4 holes with a coil punch elsewhere takes the first set",
+         with({{"PunchHoleInMenu", "CoilPunch"},
+               {"HolePunchingSettings", "2_4_Holes"},
+               {"2Staple", "P_T_L_R"}}),
+         0, 55190},
+        {"coil punch without a hole count",
+         with({{"PunchHoleInMenu", "CoilPunch"},
+               {"HolePunchingSettings", "None"},
+               {"CoilPunch", "True"},
+               {"2Staple", "P_B_L_L"}}),
+         0, 55191},
+        {"Z-fold without staples, punched",
+         zwith({{"PunchHoleInMenu", "2Holes"}, {"HolePunchingSettings", "3_Holes"}}), 0, 55248},
+        {"Z-fold without staples or punching", zfold, 55252, 0},
+        {"Z-fold right, two staples",
+         zwith({{"ZFoldHalfSheetOrientation", "RightBind"}, {"StapleInMenu", "Staple2"}}), 55245,
+         0},
+        {"Z-fold one staple, left, bottom right",
+         zwith({{"StapleInMenu", "Staple1"}, {"1Staple", "P_BR_L_BL"}}), 55243, 0},
+        {"Z-fold bound neither side", zwith({{"ZFoldHalfSheetOrientation", "Top"}}), 0, 0},
+        {"the second mixed-size pattern binds Z-folds left",
+         zwith({{"ZFoldHalfSheetOrientation", "RightBind"},
+                {"pfsst_MixSizeSettingPattern", "Second"},
+                {"FitToOrientation", "On"},
+                {"EnableMixSizePrint", "True"},
+                {"StapleInMenu", "Staple4"}}),
+         55246, 0},
+        // A model without a folding or booklet setting still shows its
+        // staples and its collation.
+        {"no fold or booklet settings",
+         Settings{{"StapleInMenu", "Staple2"}, {"2Staple", "P_T_L_R"}}, 55152, 0},
+        {"no finishing settings at all", Settings{{"Collate", "Off"}}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CBitmapCtrl_FinisherSummaryA::ChooseBitmapID(Reader(c.settings)), c.a) << c.what;
+        EXPECT_EQ(CBitmapCtrl_FinisherSummaryB::ChooseBitmapID(Reader(c.settings)), c.b) << c.what;
+    }
 }
 
 // ---- Image-settings preview ----------------------------------------------------------

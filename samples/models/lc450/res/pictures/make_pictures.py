@@ -196,6 +196,50 @@ def bar():
     return pixels
 
 
+# ---- Finisher summary -----------------------------------------------------------
+def sheet():
+    pixels = canvas(24, 32, 2)
+    rect(pixels, 2, 2, 22, 30, 1)
+    frame(pixels, 2, 2, 22, 30, 3)
+    return pixels
+
+
+def staples(marks):
+    pixels = sheet()
+    for (x, y, w, h) in marks:
+        rect(pixels, x, y, x + w, y + h, 13)
+    return pixels
+
+
+def collated(on):
+    pixels = canvas(24, 32, 2)
+    for i in range(3):
+        x, y = 2 + i * 3, 2 + i * 3
+        rect(pixels, x, y, x + 14, y + 20, 1)
+        frame(pixels, x, y, x + 14, y + 20, 3)
+        if on:
+            rect(pixels, x + 3, y + 3 + i * 4, x + 11, y + 6 + i * 4, 4)
+        else:
+            rect(pixels, x + 3, y + 3, x + 11, y + 6, 4)
+    return pixels
+
+
+def folded():
+    pixels = sheet()
+    for y in range(2, 30):
+        pixels[y][12] = 12
+    return pixels
+
+
+FINISHER = {
+    10022: collated(True), 10023: collated(False),
+    58014: staples([(4, 4, 4, 2)]), 55122: staples([(16, 4, 4, 2)]),
+    55120: staples([(4, 26, 4, 2)]), 55123: staples([(16, 26, 4, 2)]),
+    55151: staples([(4, 8, 2, 4), (4, 20, 2, 4)]), 55152: staples([(6, 4, 4, 2), (14, 4, 4, 2)]),
+    55153: staples([(6, 26, 4, 2), (14, 26, 4, 2)]), 55678: folded(),
+}
+
+
 def main():
     numbers = nup_numbers()
     for colour in "CM":
@@ -211,6 +255,8 @@ def main():
         bmp16("layout_%d.bmp" % (number + 10), [row[:24] for row in layout_icon(kind)[4:28]])
     image_settings_preview()
     bmp16("bar_28410.bmp", bar())
+    for number, pixels in FINISHER.items():
+        bmp16("finish_%d.bmp" % number, pixels)
 
 
 if __name__ == "__main__":
