@@ -15,6 +15,7 @@
 #include "ui/dialogs/copies_box.h"
 #include "ui/dialogs/secure_print.h"
 #include "ui/dialogs/zoom_controls.h"
+#include "ui/featurecontrols/color_pages.h"
 #include "ui/featurecontrols/finisher_summary.h"
 #include "ui/featurecontrols/image_settings_preview.h"
 #include "ui/featurecontrols/job_entries.h"
@@ -123,6 +124,16 @@ CCtrlBase* CCtrCreator::CreatePreviewPictureControls(const std::string& name, HW
         name == "BMP_D049_Saturation" || name == "BMP_T009_Brightness" ||
         name == "BMP_T017_Lightness" || name == "BMP_T017_Contrast")
         return new (std::nothrow) CBitmapCtrl_Lightness(m_info, m_data, dialog, name);
+    if (name == "BMP_D023_INDICATOR")
+        return new (std::nothrow) CBitmapCtrl_Indicator(m_info, m_data, dialog, name);
+    if (name == "CMB_D022_RGBColorCorrection" || name == "CMB_D022_CMYKColorCorrection")
+        return new (std::nothrow) CComboBox_RGBColorCorrection(m_info, m_data, dialog, name);
+    if (name == "SPN_D023_LowDensity" || name == "SPN_D023_MiddleDensity" ||
+        name == "SPN_D023_HighDensity" || name == "SPN_T005_Brightness" ||
+        name == "SPN_D049_Lightness" || name == "SPN_D049_Contrast" ||
+        name == "SPN_D049_Saturation" || name == "SPN_T017_Lightness" ||
+        name == "SPN_T017_Contrast" || name == "SPN_T017_Saturation")
+        return new (std::nothrow) CSpinEditBox_Density(m_info, m_data, dialog, name);
     if (name == "BMP_T003_SelectFinishingA")
         return new (std::nothrow) CBitmapCtrl_FinisherSummaryA(m_info, m_data, dialog, name);
     if (name == "BMP_T003_SelectFinishingB")

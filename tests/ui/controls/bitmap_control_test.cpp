@@ -20,6 +20,8 @@
 #include "support/test_machine.h"
 #include "ui/controls/ctrl_bitmap.h"
 #include "ui/controls/ctrl_icon.h"
+#include "ui/entry/dsp_base.h"
+#include "ui/featurecontrols/color_pages.h"
 #include "ui/featurecontrols/image_settings_preview.h"
 
 namespace {
@@ -246,6 +248,37 @@ TEST_F(BitmapControlTest, BarPictureFillsItsControlWidth) {
     EXPECT_EQ(bar.GetDrawnHeight(), 4);
     EXPECT_EQ(GetPixel(target_, 13, 1), RGB(0, 0, 128));
     EXPECT_EQ(GetPixel(target_, 14, 1), RGB(255, 255, 255));
+}
+
+// An indicator in a window of 30 by 12 pixels.
+class TestIndicator : public CBitmapCtrl_Indicator {
+  public:
+    TestIndicator() : CBitmapCtrl_Indicator(nullptr, nullptr, nullptr, "BMP_D023_INDICATOR") {
+        m_window = CreateWindowExW(0, u"Static", u"", WS_POPUP | WS_VISIBLE, 0, 0, 30, 12, nullptr,
+                                   nullptr, nullptr, nullptr);
+    }
+    ~TestIndicator() override { DestroyWindow(m_window); }
+};
+
+TEST_F(BitmapControlTest, IndicatorDrawsFramedCellsOffScreenOnce) {
+    TestIndicator indicator;
+    CMsgInfo message(0, 0, 0, nullptr);
+    EXPECT_EQ(indicator.OnActivate(message), 1);
+    HDC picture = indicator.GetPictureDC();
+    ASSERT_NE(picture, nullptr);
+    // The whole picture starts white in a black frame.
+    EXPECT_EQ(GetPixel(picture, 0, 0), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(picture, 29, 11), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(picture, 15, 6), RGB(255, 255, 255));
+    indicator.FillCell(RECT{2, 2, 8, 8}, 0xFFFF00);
+    EXPECT_EQ(GetPixel(picture, 2, 5), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(picture, 7, 7), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(picture, 4, 4), static_cast<COLORREF>(0xFFFF00));
+    EXPECT_EQ(GetPixel(picture, 9, 4), RGB(255, 255, 255));
+    // A second activation keeps the picture.
+    EXPECT_EQ(indicator.OnActivate(message), 1);
+    EXPECT_EQ(indicator.GetPictureDC(), picture);
+    EXPECT_EQ(GetPixel(picture, 4, 4), static_cast<COLORREF>(0xFFFF00));
 }
 
 }  // namespace

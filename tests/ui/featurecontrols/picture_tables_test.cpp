@@ -15,6 +15,7 @@
 #include "platform/gdi.h"
 #include "platform/gdi_draw.h"
 #include "platform/raster.h"
+#include "ui/featurecontrols/color_pages.h"
 #include "ui/featurecontrols/finisher_summary.h"
 #include "ui/featurecontrols/image_settings_preview.h"
 #include "ui/featurecontrols/mix_size_layers.h"
@@ -280,6 +281,50 @@ TEST(FinisherSummary, SettingsChooseTheirPictures) {
         EXPECT_EQ(CBitmapCtrl_FinisherSummaryA::ChooseBitmapID(Reader(c.settings)), c.a) << c.what;
         EXPECT_EQ(CBitmapCtrl_FinisherSummaryB::ChooseBitmapID(Reader(c.settings)), c.b) << c.what;
     }
+}
+
+TEST(DensityIndicator, LevelsFillTheirRowsInTheTargetColour) {
+    COLORREF cells[kIndicatorCells];
+    CBitmapCtrl_Indicator::CellColours(Reader({{"TargetColor", "Magenta"},
+                                               {"LowDensity_Magenta", "-3"},
+                                               {"MiddleDensity_Magenta", "0"},
+                                               {"HighDensity_Magenta", "3"},
+                                               {"LowDensity_Cyan", "3"}}),
+                                       cells);
+    const COLORREF white = RGB(255, 255, 255);
+    const COLORREF expected[kIndicatorCells] = {
+        0xF9A4F9, white,    white,    white,    white,    white,    white,  // low: M3 only
+        0xFF00FF, 0xFF00FF, 0xFF00FF, 0xFF00FF, white,    white,    white,  // middle: to Standard
+        0xCD1ECD, 0xCD1ECD, 0xCD1ECD, 0xCD1ECD, 0xCD1ECD, 0xCD1ECD, 0xCD1ECD,  // high: all
+    };
+    for (int i = 0; i < kIndicatorCells; ++i) EXPECT_EQ(cells[i], expected[i]) << i;
+
+    // Another colour is yellow, with the yellow densities; an unreadable
+    // density counts as 0, a value past the range fills nothing or all.
+    EXPECT_EQ(CBitmapCtrl_Indicator::ColourIndex(Reader({{"TargetColor", "Green"}})), 2);
+    EXPECT_EQ(CBitmapCtrl_Indicator::ColourIndex(Reader({})), 2);
+    EXPECT_EQ(CBitmapCtrl_Indicator::DensityFeature(2, 1), "MiddleDensity_Yellow");
+    EXPECT_EQ(CBitmapCtrl_Indicator::DensityFeature(3, 2), "HighDensity_Black");
+    CBitmapCtrl_Indicator::CellColours(
+        Reader(
+            {{"TargetColor", "Green"}, {"LowDensity_Yellow", "-9"}, {"HighDensity_Yellow", "9"}}),
+        cells);
+    EXPECT_EQ(cells[0], white);
+    EXPECT_EQ(cells[7 + 3], 0x00FFFF);
+    EXPECT_EQ(cells[7 + 4], white);
+    EXPECT_EQ(cells[14 + 6], 0x30CDCD);
+}
+
+TEST(DensityIndicator, RangeTitleIsTheFirstLineOfTheName) {
+    struct Case {
+        const char16_t* name;
+        const char16_t* title;
+    };
+    const Case cases[] = {{u"&Low Density", u"Low Density"},
+                          {u"  Middle\nDensity (%s)", u"Middle"},
+                          {u"High Density (%s steps)", u"High Density ("},
+                          {u"", u""}};
+    for (const Case& c : cases) EXPECT_EQ(DensityRangeTitle(c.name), std::u16string(c.title));
 }
 
 // ---- Image-settings preview ----------------------------------------------------------
