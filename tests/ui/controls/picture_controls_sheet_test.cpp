@@ -9,11 +9,13 @@
 
 #include "platform/capture.h"
 #include "platform/controls.h"
+#include "platform/raster.h"
 #include "platform/trackbar.h"
 #include "ui/controls/ctrl_bitmap.h"
 #include "ui/controls/ctrl_icon.h"
 #include "ui/entry/dsp_base.h"
 #include "ui/entry/sheet_support.h"
+#include "ui/featurecontrols/color_pages.h"
 #include "ui/featurecontrols/nup_booklet_preview.h"
 
 namespace {
@@ -180,6 +182,49 @@ TEST_F(PictureSheet, TimePickerShowsAndKeepsTheTimeOfDay) {
     EXPECT_EQ(shown.wHour, 13);
     EXPECT_EQ(shown.wMinute, 5);
     EXPECT_EQ(stored, std::to_string(7 * 256 + 45));
+}
+
+TEST_F(PictureSheet, DensityIndicatorShowsTheLevelsOfTheChosenToner) {
+    std::vector<COLORREF> cyan, magenta;
+    bool located = false;
+    pfui::Queue("indicator", [&] {
+        pfui::SheetTab(pfui::CurrentSheet(), kLayoutTab);
+        ASSERT_EQ(Object()->GetDataMgr().SetOptionString("LowDensity_Cyan", "-2"), S_OK);
+        pfui::ExpectModal("DLG_D023_ColorBalance", [&] {
+            HWND dialog = pfui::Modal();
+            auto* display = reinterpret_cast<CDspBasic*>(GetWindowLongPtrW(dialog, DWLP_USER));
+            ASSERT_NE(display, nullptr);
+            CBitmapCtrl_Indicator* indicator = nullptr;
+            for (const auto& control : display->GetControls())
+                if (control && control->GetName() == "BMP_D023_INDICATOR")
+                    indicator = dynamic_cast<CBitmapCtrl_Indicator*>(control.get());
+            ASSERT_NE(indicator, nullptr);
+            auto row = [&](int r) {
+                std::vector<COLORREF> colours;
+                for (int j = 0; j < kIndicatorColumns; ++j) {
+                    const RECT& cell = indicator->GetCell(r * kIndicatorColumns + j);
+                    colours.push_back(GetPixel(indicator->GetPictureDC(),
+                                               (cell.left + cell.right) / 2,
+                                               (cell.top + cell.bottom) / 2));
+                }
+                return colours;
+            };
+            located = indicator->GetCell(20).right > indicator->GetCell(0).right;
+            cyan = row(0);
+            ASSERT_EQ(Object()->GetDataMgr().SetOptionString("TargetColor", "Magenta"), S_OK);
+            ASSERT_EQ(Object()->GetDataMgr().SetOptionString("MiddleDensity_Magenta", "3"), S_OK);
+            SendMessageW(dialog, kMsgRefresh, 0, 0);
+            magenta = row(1);
+            pfui::Click(pfui::Find(dialog, "2"));
+        });
+        pfui::Click(Control("BTN_T006_ColorBalance"));
+        pfui::SheetCancel();
+    });
+    RunSheet();
+    EXPECT_TRUE(located);
+    const COLORREF w = RGB(255, 255, 255), c = 0xF9F9A4, m = 0xFF00FF;
+    EXPECT_EQ(cyan, (std::vector<COLORREF>{c, c, w, w, w, w, w}));
+    EXPECT_EQ(magenta, (std::vector<COLORREF>{m, m, m, m, m, m, m}));
 }
 
 }  // namespace
