@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/capture.h"
@@ -16,6 +17,7 @@
 #include "ui/entry/dsp_base.h"
 #include "ui/entry/sheet_support.h"
 #include "ui/featurecontrols/color_pages.h"
+#include "ui/featurecontrols/image_settings_preview.h"
 #include "ui/featurecontrols/nup_booklet_preview.h"
 
 namespace {
@@ -225,6 +227,59 @@ TEST_F(PictureSheet, DensityIndicatorShowsTheLevelsOfTheChosenToner) {
     const COLORREF w = RGB(255, 255, 255), c = 0xF9F9A4, m = 0xFF00FF;
     EXPECT_EQ(cyan, (std::vector<COLORREF>{c, c, w, w, w, w, w}));
     EXPECT_EQ(magenta, (std::vector<COLORREF>{m, m, m, m, m, m, m}));
+}
+
+TEST_F(PictureSheet, ImageSettingsPreviewIsRecolouredAndTheBarFillsItsControl) {
+    COLORREF plain = 0, lighter = 0;
+    int barWidth = -1, clientWidth = 0;
+    pfui::Queue("image settings", [&] {
+        pfui::SheetTab(pfui::CurrentSheet(), kLayoutTab);
+        pfui::ExpectModal("DLG_D049_ImageSettings", [&] {
+            HWND dialog = pfui::Modal();
+            auto* display = reinterpret_cast<CDspBasic*>(GetWindowLongPtrW(dialog, DWLP_USER));
+            ASSERT_NE(display, nullptr);
+            CBitmapCtrl_ImageSettingsPreview* preview = nullptr;
+            CBitmapCtrl_Lightness* bar = nullptr;
+            for (const auto& control : display->GetControls()) {
+                if (!control) continue;
+                if (control->GetName() == "BMP_D049_ImageSettingsPreview")
+                    preview = dynamic_cast<CBitmapCtrl_ImageSettingsPreview*>(control.get());
+                if (control->GetName() == "BMP_D049_Contrast")
+                    bar = dynamic_cast<CBitmapCtrl_Lightness*>(control.get());
+            }
+            ASSERT_NE(preview, nullptr);
+            ASSERT_NE(bar, nullptr);
+            auto pixel = [&] {
+                const LONG id = preview->GetBitmapID();
+                HBITMAP bitmap = preview->LoadBitmapResource(preview->FindBitmapModule(id), id);
+                HDC dc = CreateCompatibleDC(nullptr);
+                HGDIOBJ old = SelectObject(dc, bitmap);
+                const COLORREF colour = GetPixel(dc, 10, 10);
+                SelectObject(dc, old);
+                DeleteDC(dc);
+                DeleteObject(bitmap);
+                return colour;
+            };
+            plain = pixel();
+            ASSERT_EQ(Object()->GetDataMgr().SetOptionString("LightnessAll", "100"), S_OK);
+            lighter = pixel();
+            RECT client{};
+            GetClientRect(bar->GetWindow(), &client);
+            clientWidth = client.right;
+            barWidth = bar->ScaleWidth(64);
+            pfui::Click(pfui::Find(dialog, "2"));
+        });
+        pfui::Click(Control("BTN_T006_ImageSettings"));
+        pfui::SheetCancel();
+    });
+    RunSheet();
+    auto up = [](int v) { return std::min(255, v + 50); };
+    EXPECT_NE(plain, lighter);
+    EXPECT_EQ(GetRValue(lighter), up(GetRValue(plain)));
+    EXPECT_EQ(GetGValue(lighter), up(GetGValue(plain)));
+    EXPECT_EQ(GetBValue(lighter), up(GetBValue(plain)));
+    EXPECT_GT(clientWidth, 64);
+    EXPECT_EQ(barWidth, clientWidth);
 }
 
 }  // namespace
