@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "framework/devicemodel/data_mgr.h"
 #include "platform/dialog.h"
 #include "platform/gdi.h"
 #include "platform/gdi_draw.h"
@@ -21,6 +24,7 @@
 #include "ui/controls/ctrl_bitmap.h"
 #include "ui/controls/ctrl_icon.h"
 #include "ui/entry/dsp_base.h"
+#include "ui/entry/dsp_info.h"
 #include "ui/featurecontrols/color_pages.h"
 #include "ui/featurecontrols/image_settings_preview.h"
 
@@ -279,6 +283,112 @@ TEST_F(BitmapControlTest, IndicatorDrawsFramedCellsOffScreenOnce) {
     EXPECT_EQ(indicator.OnActivate(message), 1);
     EXPECT_EQ(indicator.GetPictureDC(), picture);
     EXPECT_EQ(GetPixel(picture, 4, 4), static_cast<COLORREF>(0xFFFF00));
+}
+
+// ---- Mixed pictures -------------------------------------------------------------------
+
+// The description attributes of one feature "Marks".
+class PictureData : public CDataMgr {
+  public:
+    std::map<std::string, std::vector<std::string>> feature;
+    std::map<std::pair<std::string, std::string>, std::vector<std::string>> option;
+    // No layout behind it: the control has no dialog item.
+    HRESULT GetLayoutResource(const std::string&, const std::string&, LONG,
+                              std::vector<std::string>&) override {
+        return E_FAIL;
+    }
+    bool GetLayoutFeature(const std::string&, std::string&) override { return false; }
+    bool GetLayoutText(const std::string&, std::u16string&) override { return false; }
+    HRESULT GetFeatureDDAttribute(const std::string&, const std::string& name,
+                                  std::vector<std::string>& values) override {
+        const auto it = feature.find(name);
+        if (it == feature.end()) return E_FAIL;
+        values = it->second;
+        return S_OK;
+    }
+    HRESULT GetOptionDDAttribute(const std::string&, const std::string& opt,
+                                 const std::string& name,
+                                 std::vector<std::string>& values) override {
+        const auto it = option.find({opt, name});
+        if (it == option.end()) return E_FAIL;
+        values = it->second;
+        return S_OK;
+    }
+};
+
+// Options and the states the rules gave them.
+class MarksInfo : public CDspInfo {
+  public:
+    MarksInfo(IDataMgr* data, std::vector<std::pair<std::string, LONG>> options)
+        : CDspInfo(data), options_(std::move(options)) {}
+    const std::string& GetFeatureName() const override { return name_; }
+    DWORD GetOptionCount() const override { return static_cast<DWORD>(options_.size()); }
+    const std::string& GetOptionKeyword(DWORD index) const override {
+        return options_[index].first;
+    }
+    LONG GetOptionState(DWORD index) const override { return options_[index].second; }
+
+  private:
+    std::string name_ = "Marks";
+    std::vector<std::pair<std::string, LONG>> options_;
+};
+
+class TestMixed : public CBitmapCtrl {
+  public:
+    TestMixed(IDataMgr* data, HMODULE module)
+        : CBitmapCtrl(nullptr, data, nullptr, "BMP_Marks"), module_(module) {
+        m_window = CreateWindowExW(0, u"Static", u"", WS_POPUP | WS_VISIBLE, 0, 0, 16, 8, nullptr,
+                                   nullptr, nullptr, nullptr);
+    }
+    ~TestMixed() override { DestroyWindow(m_window); }
+    HMODULE FindBitmapModule(LONG) override { return module_; }
+    HMODULE module_;
+};
+
+TEST_F(BitmapControlTest, MixedPictureDrawsTheOptionsTheRulesSetToSevenInOrder) {
+    PictureData data;
+    data.feature["*ImageMixed:"] = {"True"};
+    auto place = [&](const std::string& opt, const char* id, const char* x, const char* y) {
+        data.option[{opt, "*Bitmap:"}] = {"pictures.dll", id};
+        data.option[{opt, "*XOffset:"}] = {x};
+        data.option[{opt, "*YOffset:"}] = {y};
+    };
+    place("A", "10", "0", "0");
+    place("B", "10", "8", "0");
+    place("C", "10", "8", "4");
+    data.option[{"D", "*Bitmap:"}] = {"10"};  // one value: no bitmap, still a layer
+    TestMixed picture(&data, module_);
+    picture.SetDspInfo(std::make_unique<MarksInfo>(
+        &data, std::vector<std::pair<std::string, LONG>>{{"A", 7}, {"B", 0}, {"C", 7}, {"D", 7}}));
+    ASSERT_TRUE(picture.IsImageMixed());
+    ASSERT_TRUE(picture.CollectLayers());
+    const auto& layers = picture.GetLayers();
+    ASSERT_EQ(layers.size(), 3u);
+    EXPECT_EQ(layers[0]->bitmapId, 10);
+    EXPECT_EQ(layers[1]->x, 8);
+    EXPECT_EQ(layers[1]->y, 4);
+    EXPECT_EQ(layers[2]->bitmapId, 0);
+    int w = 0, h = 0;
+    EXPECT_EQ(picture.GetImageSize(w, h), 1);
+    EXPECT_EQ(w, 16);
+    EXPECT_EQ(h, 8);
+
+    picture.DrawLayers(target_, layers);
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    EXPECT_EQ(GetPixel(target_, 5, 1), RGB(0, 0, 128));   // A
+    EXPECT_EQ(GetPixel(target_, 13, 1), face);            // B is not drawn
+    EXPECT_EQ(GetPixel(target_, 13, 5), RGB(0, 0, 128));  // C
+    EXPECT_EQ(GetPixel(target_, 9, 5), face);             // C's magenta half
+    EXPECT_EQ(picture.GetDrawnWidth(), 0);                // a mixed picture keeps its size
+
+    // With no option in state 7 only the captured background shows.
+    picture.ClearLayers();
+    picture.SetDspInfo(std::make_unique<MarksInfo>(
+        &data, std::vector<std::pair<std::string, LONG>>{{"A", 0}, {"C", 6}}));
+    ASSERT_TRUE(picture.CollectLayers());
+    EXPECT_TRUE(picture.GetLayers().empty());
+    picture.DrawLayers(target_, picture.GetLayers());
+    EXPECT_EQ(GetPixel(target_, 5, 1), face);
 }
 
 }  // namespace
