@@ -114,7 +114,7 @@ CCtrlBase* CCtrCreator::CreateCustomPaperSizeControls(const std::string& name, H
 }
 
 CCtrlBase* CCtrCreator::CreatePreviewPictureControls(const std::string& name, HWND dialog,
-                                                     const std::string&) {
+                                                     const std::string& display) {
     if (name == "BMP_T006_BookletFinishingBitmap" || name == "BMP_D016_BookletFinishingBitmap" ||
         name == "BMP_D025_BookletFinishingBitmap")
         return new (std::nothrow) CBitmapCtrl_NupBooklet(m_info, m_data, dialog, name);
@@ -134,6 +134,8 @@ CCtrlBase* CCtrCreator::CreatePreviewPictureControls(const std::string& name, HW
         name == "SPN_D049_Saturation" || name == "SPN_T017_Lightness" ||
         name == "SPN_T017_Contrast" || name == "SPN_T017_Saturation")
         return new (std::nothrow) CSpinEditBox_Density(m_info, m_data, dialog, name);
+    if (name == "TXT_T016_OutputBin")
+        return new (std::nothrow) CStaticText_OutputBin(m_info, m_data, dialog, name, display);
     if (name == "BMP_T003_SelectFinishingA")
         return new (std::nothrow) CBitmapCtrl_FinisherSummaryA(m_info, m_data, dialog, name);
     if (name == "BMP_T003_SelectFinishingB")

@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "framework/constraint/cst_info.h"
+#include "framework/constraint/output_bin_rules.h"
 #include "framework/devicemodel/data_mgr.h"
 
 namespace Zqpf {
@@ -158,5 +160,30 @@ LONG CBitmapCtrl_FinisherSummaryB::ChooseBitmapID(const PictureSettingReader& re
 
 LONG CBitmapCtrl_FinisherSummaryA::GetBitmapID() { return ChooseBitmapID(DataReader(m_data)); }
 LONG CBitmapCtrl_FinisherSummaryB::GetBitmapID() { return ChooseBitmapID(DataReader(m_data)); }
+
+CStaticText_OutputBin::CStaticText_OutputBin(CSystemUIInfo* info, IDataMgr* data, HWND dialog,
+                                             const std::string& name, const std::string& display)
+    : CStaticText(info, data, dialog, name, display, 0) {}
+
+CStaticText_OutputBin::~CStaticText_OutputBin() = default;
+
+bool CStaticText_OutputBin::Initialize(CToolTip* toolTip) {
+    if (HasDspInfo()) return true;
+    if (!m_handler && m_data != nullptr)
+        m_handler = std::make_unique<CCstHandler_OutputBin>(m_data->GetCstHandler(),
+                                                            m_data->GetDeviceModelMgr());
+    return CCtrlBase::Initialize(toolTip);
+}
+
+int CStaticText_OutputBin::Refresh(CMsgInfo& message) {
+    if (m_handler && m_data != nullptr) {
+        CFinalSolutionsInfo solutions;
+        m_handler->CheckAndSolve(nullptr, 0, std::string(), std::string(), &solutions);
+        const auto& entries = solutions.GetList();
+        if (entries.size() == 1)
+            m_data->SetOptionString(entries.front().feature, entries.front().option);
+    }
+    return CStaticText::Refresh(message);
+}
 
 }  // namespace Zqpf

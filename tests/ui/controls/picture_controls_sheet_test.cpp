@@ -282,4 +282,19 @@ TEST_F(PictureSheet, ImageSettingsPreviewIsRecolouredAndTheBarFillsItsControl) {
     EXPECT_EQ(barWidth, clientWidth);
 }
 
+TEST_F(PictureSheet, OutputBinTextLetsTheRulesCorrectTheTray) {
+    std::string before, after;
+    pfui::Queue("output bin", [&] {
+        ASSERT_EQ(Object()->GetDataMgr().SetOptionString("OutputBin", "MainBin4"), S_OK);
+        before = Option("OutputBin");
+        pfui::SheetTab(pfui::CurrentSheet(), 2);
+        after = Option("OutputBin");
+        pfui::SheetCancel();
+    });
+    RunSheet();
+    EXPECT_EQ(before, "MainBin4");
+    // The rules put the job back on the tray the present settings call for.
+    EXPECT_EQ(after, "CenterTray");
+}
+
 }  // namespace
