@@ -1,13 +1,14 @@
 // Fuzz target of the platform's picture loaders and the raster that draws
 // what they give: bitmap files (LoadImageW from a file), device-independent
 // bits handed to SetDIBits and StretchDIBits, and icon groups of a resource
-// library (LoadImageW of an icon, DrawIconEx).  A missing, truncated or
+// library (LoadImageW of an icon, DrawIconEx), and bitmap resources of a
+// library (LoadImageW of a bitmap from a module).  A missing, truncated or
 // odd-depth picture must give null (the callers' fallback) or a bitmap of
 // sane size, never a crash, a sanitizer report or a blow-up.
 //
-// Input layout: byte 0 picks the reader (its value modulo 3): 0 a bitmap
+// Input layout: byte 0 picks the reader (its value modulo 4): 0 a bitmap
 // file, 1 a header with its colour table (2048 bytes, zero padded) followed
-// by the bits, 2 an icon group resource.
+// by the bits, 2 an icon group resource, 3 a bitmap resource.
 
 #include <cstddef>
 #include <cstdint>
@@ -151,6 +152,28 @@ void FuzzIcon(const uint8_t* data, size_t size) {
     FreeLibrary(module);
 }
 
+void FuzzBitmapResource(const uint8_t* data, size_t size) {
+    pfres::ResourceContent content;
+    pfres::ResourceItem bitmap;
+    bitmap.type.number = 2;  // a bitmap
+    bitmap.name.number = 7;
+    bitmap.data.assign(data, data + size);
+    content.resources.push_back(bitmap);
+    std::vector<std::uint8_t> file;
+    if (!pfres::WriteResourceFile(content, file)) return;
+    const std::u16string path = TheRoot().Put("bitmaps.dll", file.data(), file.size());
+    HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (module == nullptr) return;
+    for (std::uintptr_t name : {std::uintptr_t{7}, std::uintptr_t{8}}) {
+        HANDLE handle = LoadImageW(module, reinterpret_cast<LPCWSTR>(name), IMAGE_BITMAP, 0, 0, 0);
+        if (name == 8 && handle != nullptr) Fail("a bitmap that the library does not have");
+        if (handle == nullptr) continue;
+        DrawBitmap(static_cast<HBITMAP>(handle));
+        DeleteObject(static_cast<HGDIOBJ>(handle));
+    }
+    FreeLibrary(module);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -159,15 +182,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t selector = data[0];
     ++data;
     --size;
-    switch (selector % 3) {
+    switch (selector % 4) {
         case 0:
             FuzzFile(data, size);
             break;
         case 1:
             FuzzBits(data, size);
             break;
-        default:
+        case 2:
             FuzzIcon(data, size);
+            break;
+        default:
+            FuzzBitmapResource(data, size);
             break;
     }
     return 0;

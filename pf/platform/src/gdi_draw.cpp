@@ -494,6 +494,34 @@ bool DecodeBitmap(const std::vector<BYTE>& bytes, HGDIOBJ__& out) {
     return true;
 }
 
+// A bitmap resource is the file without its 14-byte file header: the info
+// header, the colour table and the rows.  The rows start after the table,
+// whose size the header gives; the file decoder checks everything else.
+bool DecodePackedDib(const BYTE* data, size_t size, HGDIOBJ__& out) {
+    if (data == nullptr || size < sizeof(BITMAPINFOHEADER)) return false;
+    BITMAPINFOHEADER info{};
+    std::memcpy(&info, data, sizeof info);
+    if (info.biSize != 40 && info.biSize != 108 && info.biSize != 124) return false;
+    size_t table = 0;
+    if (info.biBitCount <= 8) {
+        table = info.biClrUsed != 0 ? info.biClrUsed : (1U << (info.biBitCount & 15));
+        if (table > 256) return false;
+    } else if (info.biClrUsed <= 256) {
+        table = info.biClrUsed;
+    } else {
+        return false;
+    }
+    const size_t offset = sizeof(BITMAPFILEHEADER) + info.biSize + table * 4;
+    std::vector<BYTE> bytes(sizeof(BITMAPFILEHEADER) + size);
+    BITMAPFILEHEADER file{};
+    file.bfType = 0x4D42;
+    file.bfSize = static_cast<DWORD>(bytes.size());
+    file.bfOffBits = static_cast<DWORD>(offset);
+    std::memcpy(bytes.data(), &file, sizeof file);
+    std::memcpy(bytes.data() + sizeof file, data, size);
+    return DecodeBitmap(bytes, out);
+}
+
 }  // namespace
 
 void PfGdiForgetContext(HDC dc) {
@@ -1129,7 +1157,19 @@ HANDLE LoadImageW(HINSTANCE__* instance, LPCWSTR name, UINT type, int cx, int cy
     if (type == IMAGE_ICON && name != nullptr && (flags & LR_LOADFROMFILE) == 0)
         return LoadIcon(instance, name, (flags & LR_DEFAULTSIZE) != 0 && cx == 0 ? 32 : cx,
                         (flags & LR_DEFAULTSIZE) != 0 && cy == 0 ? 32 : cy, flags);
-    if (name == nullptr || type != IMAGE_BITMAP || (flags & LR_LOADFROMFILE) == 0) return nullptr;
+    if (name == nullptr || type != IMAGE_BITMAP) return nullptr;
+    if ((flags & LR_LOADFROMFILE) == 0) {
+        HRSRC found = instance != nullptr ? FindResourceW(instance, name, RT_BITMAP) : nullptr;
+        if (found == nullptr) return nullptr;
+        const DWORD size = SizeofResource(instance, found);
+        const auto* data = static_cast<const BYTE*>(LockResource(LoadResource(instance, found)));
+        if (data == nullptr || size > kMaxBitmapFileBytes) return nullptr;
+        auto object = std::make_unique<HGDIOBJ__>();
+        object->kind = ObjKind::Bitmap;
+        if (!DecodePackedDib(data, size, *object)) return nullptr;
+        std::lock_guard<std::mutex> guard(Lock());
+        return NewObject(std::move(object));
+    }
     std::vector<BYTE> bytes;
     if (!ReadAll(name, bytes)) return nullptr;
     auto object = std::make_unique<HGDIOBJ__>();
@@ -1408,13 +1448,39 @@ BOOL Blit(HDC dc, int x, int y, int w, int h, HDC source, int xSrc, int ySrc, in
     PfDrawSnapshot state;
     PfBltSource src;
     PfBltCall call;
+    // The screen keeps no pixels: every window shows its face there, so a
+    // blit that reads the screen (a window's context) reads that colour.
+    HGDIOBJ__ face;
+    const bool fromScreen = source != nullptr && source == GetDC(nullptr) && RopUsesSource(rop);
+    if (fromScreen) {
+        if (xSrc < 0 || ySrc < 0 || xSrc > PF_ENG_MAX_SIDE - sw || ySrc > PF_ENG_MAX_SIDE - sh ||
+            static_cast<long long>(xSrc + sw) * (ySrc + sh) > (16LL << 20)) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+        const COLORREF colour = GetSysColor(COLOR_BTNFACE);
+        face.kind = ObjKind::Bitmap;
+        face.bmWidth = std::max(1, xSrc + sw);
+        face.bmHeight = std::max(1, ySrc + sh);
+        const size_t stride = Stride24(face.bmWidth);
+        face.rows.assign(stride * static_cast<size_t>(face.bmHeight), 0);
+        for (int y = 0; y < face.bmHeight; ++y)
+            for (int x = 0; x < face.bmWidth; ++x) {
+                BYTE* p = face.rows.data() + stride * static_cast<size_t>(y) + x * 3;
+                p[0] = static_cast<BYTE>(colour >> 16);
+                p[1] = static_cast<BYTE>(colour >> 8);
+                p[2] = static_cast<BYTE>(colour);
+            }
+    }
     {
         std::lock_guard<std::mutex> guard(Lock());
         DcState* s = StateOf(dc);
         if (s == nullptr) return FALSE;
         const bool needSource = RopUsesSource(rop);
         const HGDIOBJ__* bitmap = nullptr;
-        if (needSource) {
+        if (needSource && fromScreen) {
+            bitmap = &face;
+        } else if (needSource) {
             DcState* from = source != nullptr ? StateOf(source) : nullptr;
             bitmap = from != nullptr ? ObjectOf(from->bitmap) : nullptr;
             if (bitmap == nullptr || bitmap->kind != ObjKind::Bitmap) {

@@ -4,9 +4,11 @@
 #include <stdexcept>
 
 #include "framework/devicemodel/data_mgr.h"
+#include "ui/controls/ctrl_bitmap.h"
 #include "ui/controls/ctrl_button.h"
 #include "ui/controls/ctrl_combo.h"
 #include "ui/controls/ctrl_edit.h"
+#include "ui/controls/ctrl_icon.h"
 #include "ui/controls/ctrl_menu.h"
 #include "ui/controls/ctrl_radio.h"
 #include "ui/controls/ctrl_spin.h"
@@ -15,7 +17,11 @@
 #include "ui/dialogs/secure_print.h"
 #include "ui/dialogs/user_details.h"
 #include "ui/dialogs/zoom_controls.h"
+#include "ui/featurecontrols/color_pages.h"
+#include "ui/featurecontrols/finisher_summary.h"
+#include "ui/featurecontrols/image_settings_preview.h"
 #include "ui/featurecontrols/job_entries.h"
+#include "ui/featurecontrols/nup_booklet_preview.h"
 #include "ui/featurecontrols/paper_size_combo.h"
 #include "ui/featurecontrols/separator_locations.h"
 #include "ui/tabs/paper_summary.h"
@@ -46,6 +52,8 @@ CCtrlBase* CCtrCreator::CreateNamedControl(const std::string& name, HWND dialog,
         // The device-communication group.
         &CCtrCreator::CreateDeviceCommControls,
         &CCtrCreator::CreateMarginsControls,          // step 51
+        // The preview pictures (page layout, booklet dialogs, image settings).
+        &CCtrCreator::CreatePreviewPictureControls,
     };
     for (Builder builder : kChain) {
         if (CCtrlBase* control = (this->*builder)(name, dialog, display)) return control;
@@ -176,6 +184,54 @@ CCtrlBase* CCtrCreator::CreateMarginsControls(const std::string& name, HWND dial
     return nullptr;
 }
 
+CCtrlBase* CCtrCreator::CreatePreviewPictureControls(const std::string& name, HWND dialog,
+                                                     const std::string& display) {
+    if (name == "BMP_T006_BookletFinishingBitmap" || name == "BMP_D016_BookletFinishingBitmap" ||
+        name == "BMP_D025_BookletFinishingBitmap")
+        return new (std::nothrow) CBitmapCtrl_NupBooklet(m_info, m_data, dialog, name);
+    if (name == "BMP_D049_ImageSettingsPreview" || name == "BMP_T017_ImageSettingsPreview")
+        return new (std::nothrow) CBitmapCtrl_ImageSettingsPreview(m_info, m_data, dialog, name);
+    if (name == "BMP_D049_Lightness" || name == "BMP_D049_Contrast" ||
+        name == "BMP_D049_Saturation" || name == "BMP_T009_Brightness" ||
+        name == "BMP_T017_Lightness" || name == "BMP_T017_Contrast")
+        return new (std::nothrow) CBitmapCtrl_Lightness(m_info, m_data, dialog, name);
+    if (name == "BMP_D023_INDICATOR")
+        return new (std::nothrow) CBitmapCtrl_Indicator(m_info, m_data, dialog, name);
+    if (name == "CMB_D022_RGBColorCorrection" || name == "CMB_D022_CMYKColorCorrection")
+        return new (std::nothrow) CComboBox_RGBColorCorrection(m_info, m_data, dialog, name);
+    if (name == "SPN_D023_LowDensity" || name == "SPN_D023_MiddleDensity" ||
+        name == "SPN_D023_HighDensity" || name == "SPN_T005_Brightness" ||
+        name == "SPN_D049_Lightness" || name == "SPN_D049_Contrast" ||
+        name == "SPN_D049_Saturation" || name == "SPN_T017_Lightness" ||
+        name == "SPN_T017_Contrast" || name == "SPN_T017_Saturation")
+        return new (std::nothrow) CSpinEditBox_Density(m_info, m_data, dialog, name);
+    if (name == "TXT_T016_OutputBin")
+        return new (std::nothrow) CStaticText_OutputBin(m_info, m_data, dialog, name, display);
+    if (name == "BMP_T003_SelectFinishingA")
+        return new (std::nothrow) CBitmapCtrl_FinisherSummaryA(m_info, m_data, dialog, name);
+    if (name == "BMP_T003_SelectFinishingB")
+        return new (std::nothrow) CBitmapCtrl_FinisherSummaryB(m_info, m_data, dialog, name);
+    return nullptr;
+}
+
+CCtrlBase* CCtrCreator::CreateClickBitmap(const std::string& name, HWND dialog) {
+    std::string feature;
+    std::vector<std::string> action;
+    std::vector<std::string> options;
+    try {
+        if (m_data->GetLayoutFeature(name, feature) && !feature.empty()) {
+            if (m_data->GetFeatureDDAttribute(feature, "*Action:", action) == S_OK &&
+                action.size() == 2)
+                return new (std::nothrow) CActionBitmap(m_info, m_data, dialog, name);
+            if (m_data->GetOptionNameList(feature, options, 0) == S_OK && !options.empty())
+                return new (std::nothrow) CSelectOptionBitmap(m_info, m_data, dialog, name);
+        }
+    } catch (const std::invalid_argument&) {
+        // An element the layout does not know gets the plain picture.
+    }
+    return new (std::nothrow) CClickBitmap(m_info, m_data, dialog, name);
+}
+
 CMenuEntry* CCtrCreator::CreateMenu(HWND dialog, LONG kind, const std::string& name, WORD firstId) {
     CMenuEntry* entry = nullptr;
     if (kind == kKindMenu) {
@@ -264,8 +320,20 @@ CCtrlBase* CCtrCreator::CreateByKind(const std::string& name, HWND dialog,
             return new (std::nothrow) CCheckBox(m_info, m_data, dialog, name);
         case kKindStaticControl:
             return new (std::nothrow) CStaticControl(m_info, m_data, dialog, name);
+        case kKindBitmap:
+            return new (std::nothrow) CBitmapCtrl(m_info, m_data, dialog, name);
+        case kKindClickBitmap:
+            return CreateClickBitmap(name, dialog);
+        case kKindIcon:
+            return new (std::nothrow) CIconCtrl(m_info, m_data, dialog, name);
+        case kKindClickIcon:
+            return new (std::nothrow) CClickIconCtrl(m_info, m_data, dialog, name, 8, 8);
+        case kKindDateTime:
+            return new (std::nothrow) CTimeCtrl(m_info, m_data, dialog, name);
+        case kKindSlider:
+            return new (std::nothrow) CSliderCtrl(m_info, m_data, dialog, name);
         default:
-            // Lists, bitmaps, icons, time pickers, sliders and trees get
+            // Lists and trees get
             // their generic classes with those classes; until then, and for the
             // kinds that never make a control (menus, single radio buttons,
             // nodes, containers), none.

@@ -35,6 +35,12 @@ constexpr LONG kKindRadioButtonsWithGroup = 16;
 constexpr LONG kKindRadioButton = 17;
 constexpr LONG kKindCheckBox = 18;
 constexpr LONG kKindSpinEditBox = 19;
+constexpr LONG kKindBitmap = 20;
+constexpr LONG kKindClickBitmap = 21;
+constexpr LONG kKindIcon = 22;
+constexpr LONG kKindClickIcon = 23;
+constexpr LONG kKindDateTime = 24;
+constexpr LONG kKindSlider = 25;
 constexpr LONG kKindMenu = 26;
 constexpr LONG kKindMenuItem = 27;
 constexpr LONG kKindMenuSeparator = 28;
@@ -83,6 +89,11 @@ class CCtrCreator {
     // The device-communication group of the printer's properties.
     CCtrlBase* CreateDeviceCommControls(const std::string& name, HWND dialog,
                                         const std::string& display);
+    // The preview pictures of the page layout and of the image settings.
+    CCtrlBase* CreatePreviewPictureControls(const std::string& name, HWND dialog,
+                                            const std::string& display);
+    // The clickable bitmap that fits the element's feature.
+    CCtrlBase* CreateClickBitmap(const std::string& name, HWND dialog);
 
     CSystemUIInfo* m_info;
     IDataMgr* m_data;

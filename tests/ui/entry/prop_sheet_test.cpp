@@ -124,9 +124,10 @@ TEST_F(SheetFixture, DocumentSheetHasTheLayoutsTabsInOrder) {
         pfui::SheetCancel();
     });
     const PfComPropSheetRun run = RunSheet();
-    EXPECT_EQ(run.pagesAdded, 4);
+    EXPECT_EQ(run.pagesAdded, 5);
     EXPECT_EQ(run.title, u"OEM UI Page");
-    EXPECT_EQ(titles, (std::vector<std::u16string>{u"General", u"Paper", u"Finishing", u"Job"}));
+    EXPECT_EQ(titles,
+              (std::vector<std::u16string>{u"General", u"Paper", u"Finishing", u"Job", u"Layout"}));
     EXPECT_EQ(run.sheetResult, 0);
 }
 

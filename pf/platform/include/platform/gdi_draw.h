@@ -201,6 +201,9 @@ constexpr UINT LR_CREATEDIBSECTION = 0x2000;
 // with a 40-, 108- or 124-byte info header; null for anything else.  A file
 // above kMaxBitmapFileBytes is refused before it is read, and one whose
 // 24-bit rows would pass kMaxBitmapDecodedBytes before any pixel is decoded.
+// IMAGE_BITMAP without LR_LOADFROMFILE loads the module's bitmap resource
+// (a bitmap file without its file header) under the same rules; null when
+// the module has none, or it is truncated or of another depth.
 // IMAGE_ICON (not from a file) answers an icon of the module's icon group of
 // that name, or of the system's icons 32512 to 32518 without a module, at
 // the size asked (32 with LR_DEFAULTSIZE); LR_SHARED icons are kept per

@@ -11,7 +11,9 @@
 // origin.  A new memory context holds a 1 by 1 mono bitmap, which
 // SelectObject answers the first time a bitmap is selected; it is never
 // drawn on.  Other contexts (the screen, printers without a driver) only
-// record.
+// record.  The screen keeps no pixels: a blit that reads it (the context of
+// any window) reads the face colour (COLOR_BTNFACE) everywhere, which is
+// what a headless window shows.
 #pragma once
 
 #include "platform/gdi_draw.h"

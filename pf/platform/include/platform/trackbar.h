@@ -68,7 +68,9 @@ constexpr DWORD GDT_ERROR = static_cast<DWORD>(-1);
 constexpr DWORD GDT_VALID = 0;
 constexpr DWORD GDT_NONE = 1;
 constexpr int DTN_FIRST = -740;
-constexpr int DTN_DATETIMECHANGE = DTN_FIRST + 1;
+constexpr int DTN_FIRST2 = -753;
+// The platform numbers the change notification in its second range.
+constexpr int DTN_DATETIMECHANGE = DTN_FIRST2 - 6;
 
 struct NMDATETIMECHANGE {
     NMHDR nmhdr;
