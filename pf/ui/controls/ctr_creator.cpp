@@ -7,13 +7,17 @@
 #include "ui/controls/ctrl_button.h"
 #include "ui/controls/ctrl_combo.h"
 #include "ui/controls/ctrl_edit.h"
+#include "ui/controls/ctrl_edit_combo.h"
+#include "ui/controls/ctrl_list.h"
 #include "ui/controls/ctrl_menu.h"
 #include "ui/controls/ctrl_radio.h"
 #include "ui/controls/ctrl_spin.h"
 #include "ui/dialogs/copies_box.h"
 #include "ui/dialogs/secure_print.h"
 #include "ui/dialogs/zoom_controls.h"
+#include "ui/featurecontrols/finishing_summary.h"
 #include "ui/featurecontrols/job_entries.h"
+#include "ui/featurecontrols/paper_menus.h"
 #include "ui/featurecontrols/paper_size_combo.h"
 #include "ui/featurecontrols/separator_locations.h"
 #include "ui/tabs/paper_summary.h"
@@ -38,6 +42,7 @@ CCtrlBase* CCtrCreator::CreateNamedControl(const std::string& name, HWND dialog,
         &CCtrCreator::CreateSeparatorControls,        // step 4
         &CCtrCreator::CreateEMailControls,            // step 9
         &CCtrCreator::CreateCustomPaperSizeControls,  // step 26
+        &CCtrCreator::CreateListAndPaperControls,
     };
     for (Builder builder : kChain) {
         if (CCtrlBase* control = (this->*builder)(name, dialog, display)) return control;
@@ -105,9 +110,51 @@ CCtrlBase* CCtrCreator::CreateCustomPaperSizeControls(const std::string& name, H
     return nullptr;
 }
 
+// ---- Lists, tray combos, paper menus and summaries ----------------------------------
+CCtrlBase* CCtrCreator::CreateListAndPaperControls(const std::string& name, HWND dialog,
+                                                   const std::string&) {
+    if (name == "EDT_T003_FinishingSummary")
+        return new (std::nothrow) CEditBox_FinishingSummary(m_info, m_data, dialog, name);
+    if (name == "BTN_T003_SelectPaper")
+        return new (std::nothrow) CButton_SelectPaper(
+            m_info, m_data, dialog, name, "TAB_T003_PaperOutput", "EDT_T003_PaperSummary");
+    if (name == "BTN_T003_SelectFinishing")
+        return new (std::nothrow) CButtonSummary(
+            m_info, m_data, dialog, name, "TAB_T003_PaperOutput", "EDT_T003_FinishingSummary");
+    if (name == "BTN_T006_Watermark")
+        return new (std::nothrow) CButtonSummary(m_info, m_data, dialog, name,
+                                                 "TAB_T006_LayoutWatermark", "EDT_T006_Watermark");
+    return nullptr;
+}
+
+CMenuEntry* CCtrCreator::CreateNamedMenuItem(HWND dialog, const std::string& name, WORD firstId) {
+    if (name == "MI_PaperSize")
+        return new (std::nothrow) CMenuItems_PaperSize(m_info, m_data, dialog, name, firstId);
+    if (name == "MI_InputBin")
+        return new (std::nothrow) CMenuItems_InputBin(m_info, m_data, dialog, name, firstId);
+    if (name == "MI_TransparencySeparators")
+        return new (std::nothrow)
+            CMenuAction_TransparencySeparators(m_info, m_data, dialog, name, firstId);
+    if (name == "MI_MixedSizeSettings")
+        return new (std::nothrow)
+            CMenuAction_MixedSizeSettings(m_info, m_data, dialog, name, firstId);
+    if (name == "MI_SeparatorsCovers")
+        return new (std::nothrow)
+            CMenuAction_SeparatorsCovers(m_info, m_data, dialog, name, firstId);
+    return nullptr;
+}
+// ---- end of lists, tray combos, paper menus and summaries ---------------------------
+
 CMenuEntry* CCtrCreator::CreateMenu(HWND dialog, LONG kind, const std::string& name, WORD firstId) {
     CMenuEntry* entry = nullptr;
-    if (kind == kKindMenu) {
+    if (kind == kKindMenuItem) entry = CreateNamedMenuItem(dialog, name, firstId);
+    if (entry != nullptr) {
+        // An item whose whole feature the rules hide is left out.
+        if (entry->GetDisplayState() == kShowHidden) {
+            delete entry;
+            return nullptr;
+        }
+    } else if (kind == kKindMenu) {
         entry = new (std::nothrow) CMenu(m_info, m_data, dialog, name, firstId);
     } else if (kind == kKindMenuSeparator) {
         entry = new (std::nothrow) CMenuSeparator(m_info, m_data, dialog, name, firstId);
@@ -178,6 +225,12 @@ CCtrlBase* CCtrCreator::CreateByKind(const std::string& name, HWND dialog,
             return new (std::nothrow) CComboBox(m_info, m_data, dialog, name);
         case kKindIconicComboBox:
             return new (std::nothrow) CIconicComboBox(m_info, m_data, dialog, name);
+        case kKindListBox:
+            return new (std::nothrow) CListBox(m_info, m_data, dialog, name);
+        case kKindEditComboBox:
+            return new (std::nothrow) CEditComboBox(m_info, m_data, dialog, name);
+        case kKindTree:
+            return new (std::nothrow) CTreeView(m_info, m_data, dialog, name);
         case kKindEditBox:
             return CreateEditBoxByInputType(name, dialog);
         case kKindRadioButtons:
