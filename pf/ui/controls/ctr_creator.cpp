@@ -12,6 +12,8 @@
 #include "ui/controls/ctrl_menu.h"
 #include "ui/controls/ctrl_radio.h"
 #include "ui/controls/ctrl_spin.h"
+#include "ui/controls/paper_in_device_menu.h"
+#include "ui/controls/tray_combo.h"
 #include "ui/dialogs/copies_box.h"
 #include "ui/dialogs/secure_print.h"
 #include "ui/dialogs/zoom_controls.h"
@@ -113,6 +115,14 @@ CCtrlBase* CCtrCreator::CreateCustomPaperSizeControls(const std::string& name, H
 // ---- Lists, tray combos, paper menus and summaries ----------------------------------
 CCtrlBase* CCtrCreator::CreateListAndPaperControls(const std::string& name, HWND dialog,
                                                    const std::string&) {
+    if (name == "CMB_T016_InputBin" || name == "CMB_D066_InputBin" ||
+        name == "CMB_D008_FrontCoverTray" || name == "CMB_D008_BackCoverTray" ||
+        name == "CMB_D008_SeparatorTray")
+        return new (std::nothrow)
+            CComboBox_InputBinAndPaperInfo(m_info, m_data, dialog, name, true);
+    if (name == "CMB_D009_OHPPaperTray" || name == "CMB_D060_OHPPaperTray")
+        return new (std::nothrow)
+            CComboBox_InputBinAndPaperInfo(m_info, m_data, dialog, name, false);
     if (name == "EDT_T003_FinishingSummary")
         return new (std::nothrow) CEditBox_FinishingSummary(m_info, m_data, dialog, name);
     if (name == "BTN_T003_SelectPaper")
@@ -130,6 +140,8 @@ CCtrlBase* CCtrCreator::CreateListAndPaperControls(const std::string& name, HWND
 CMenuEntry* CCtrCreator::CreateNamedMenuItem(HWND dialog, const std::string& name, WORD firstId) {
     if (name == "MI_PaperSize")
         return new (std::nothrow) CMenuItems_PaperSize(m_info, m_data, dialog, name, firstId);
+    if (name == "MI_PaperInDevice")
+        return new (std::nothrow) CMenuItems_PaperInDevice(m_info, m_data, dialog, name, firstId);
     if (name == "MI_InputBin")
         return new (std::nothrow) CMenuItems_InputBin(m_info, m_data, dialog, name, firstId);
     if (name == "MI_TransparencySeparators")
