@@ -18,6 +18,7 @@
 #include "ui/dialogs/secure_print.h"
 #include "ui/dialogs/zoom_controls.h"
 #include "ui/featurecontrols/finishing_summary.h"
+#include "ui/featurecontrols/header_footer_controls.h"
 #include "ui/featurecontrols/job_entries.h"
 #include "ui/featurecontrols/paper_menus.h"
 #include "ui/featurecontrols/paper_size_combo.h"
@@ -123,6 +124,16 @@ CCtrlBase* CCtrCreator::CreateListAndPaperControls(const std::string& name, HWND
     if (name == "CMB_D009_OHPPaperTray" || name == "CMB_D060_OHPPaperTray")
         return new (std::nothrow)
             CComboBox_InputBinAndPaperInfo(m_info, m_data, dialog, name, false);
+    if (name == "LST_D056_HFPrintedItems")
+        return new (std::nothrow) CListBox_HFPrintedItems(m_info, m_data, dialog, name);
+    if (name == "CMB_D056_HFFont")
+        return new (std::nothrow) CComboBox_HFFont(m_info, m_data, dialog, name);
+    if (name == "CMB_D056_HFFontSize")
+        return new (std::nothrow) CEditComboBox_HFFontSize(m_info, m_data, dialog, name);
+    if (name == "CHK_D056_HFFontBold" || name == "CHK_D056_HFFontItalic")
+        return new (std::nothrow) CCheckBox_HFFontBoldItalic(m_info, m_data, dialog, name);
+    if (name == "CMB_D056_HFFontColor")
+        return new (std::nothrow) CComboBox_HFFontColor(m_info, m_data, dialog, name);
     if (name == "EDT_T003_FinishingSummary")
         return new (std::nothrow) CEditBox_FinishingSummary(m_info, m_data, dialog, name);
     if (name == "BTN_T003_SelectPaper")
