@@ -116,18 +116,18 @@ int CListBox_HFPrintedItems::OnDrawItem(LPARAM record) {
     if (static_cast<int>(item->itemID) < 0) return 0;
     const DWORD option = RowOption(static_cast<int>(item->itemID));
     if (option >= m_dspInfo->GetOptionCount()) return 0;
-    const std::string item_ = m_dspInfo->GetOptionKeyword(option);
+    const std::string keyword = m_dspInfo->GetOptionKeyword(option);
     std::u16string name;
-    if (m_data == nullptr || !m_data->GetOptionDisplayNameStr(GetFeatureName(), item_, name))
+    if (m_data == nullptr || !m_data->GetOptionDisplayNameStr(GetFeatureName(), keyword, name))
         name.clear();
     bool ok = false;
-    const std::string toPrintFeature = "HF" + item_ + "ToPrint";
+    const std::string toPrintFeature = "HF" + keyword + "ToPrint";
     const std::string toPrint = ReadOption(m_data, toPrintFeature, ok);
     std::u16string printed;
     if (ok && !m_data->GetOptionDisplayNameStr(toPrintFeature, toPrint, printed)) printed.clear();
     std::u16string where;
     if (ok && toPrint != "Off")
-        where = PositionText(ReadOption(m_data, "HF" + item_ + "Position", ok));
+        where = PositionText(ReadOption(m_data, "HF" + keyword + "Position", ok));
     COLORREF text = 0;
     COLORREF background = 0;
     SetItemTextColour(item, text);
