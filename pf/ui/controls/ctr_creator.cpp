@@ -9,9 +9,13 @@
 #include "ui/controls/ctrl_combo.h"
 #include "ui/controls/ctrl_edit.h"
 #include "ui/controls/ctrl_icon.h"
+#include "ui/controls/ctrl_edit_combo.h"
+#include "ui/controls/ctrl_list.h"
 #include "ui/controls/ctrl_menu.h"
 #include "ui/controls/ctrl_radio.h"
 #include "ui/controls/ctrl_spin.h"
+#include "ui/controls/paper_in_device_menu.h"
+#include "ui/controls/tray_combo.h"
 #include "ui/dialogs/copies_box.h"
 #include "ui/dialogs/print_margins.h"
 #include "ui/dialogs/secure_print.h"
@@ -22,6 +26,10 @@
 #include "ui/featurecontrols/image_settings_preview.h"
 #include "ui/featurecontrols/job_entries.h"
 #include "ui/featurecontrols/nup_booklet_preview.h"
+#include "ui/featurecontrols/finishing_summary.h"
+#include "ui/featurecontrols/header_footer_controls.h"
+#include "ui/featurecontrols/job_entries.h"
+#include "ui/featurecontrols/paper_menus.h"
 #include "ui/featurecontrols/paper_size_combo.h"
 #include "ui/featurecontrols/separator_locations.h"
 #include "ui/tabs/paper_summary.h"
@@ -54,6 +62,7 @@ CCtrlBase* CCtrCreator::CreateNamedControl(const std::string& name, HWND dialog,
         &CCtrCreator::CreateMarginsControls,          // step 51
         // The preview pictures (page layout, booklet dialogs, image settings).
         &CCtrCreator::CreatePreviewPictureControls,
+        &CCtrCreator::CreateListAndPaperControls,
     };
     for (Builder builder : kChain) {
         if (CCtrlBase* control = (this->*builder)(name, dialog, display)) return control;
@@ -232,9 +241,72 @@ CCtrlBase* CCtrCreator::CreateClickBitmap(const std::string& name, HWND dialog) 
     return new (std::nothrow) CClickBitmap(m_info, m_data, dialog, name);
 }
 
+
+// ---- Lists, tray combos, paper menus and summaries ----------------------------------
+CCtrlBase* CCtrCreator::CreateListAndPaperControls(const std::string& name, HWND dialog,
+                                                   const std::string&) {
+    if (name == "CMB_T016_InputBin" || name == "CMB_D066_InputBin" ||
+        name == "CMB_D008_FrontCoverTray" || name == "CMB_D008_BackCoverTray" ||
+        name == "CMB_D008_SeparatorTray")
+        return new (std::nothrow)
+            CComboBox_InputBinAndPaperInfo(m_info, m_data, dialog, name, true);
+    if (name == "CMB_D009_OHPPaperTray" || name == "CMB_D060_OHPPaperTray")
+        return new (std::nothrow)
+            CComboBox_InputBinAndPaperInfo(m_info, m_data, dialog, name, false);
+    if (name == "LST_D056_HFPrintedItems")
+        return new (std::nothrow) CListBox_HFPrintedItems(m_info, m_data, dialog, name);
+    if (name == "CMB_D056_HFFont")
+        return new (std::nothrow) CComboBox_HFFont(m_info, m_data, dialog, name);
+    if (name == "CMB_D056_HFFontSize")
+        return new (std::nothrow) CEditComboBox_HFFontSize(m_info, m_data, dialog, name);
+    if (name == "CHK_D056_HFFontBold" || name == "CHK_D056_HFFontItalic")
+        return new (std::nothrow) CCheckBox_HFFontBoldItalic(m_info, m_data, dialog, name);
+    if (name == "CMB_D056_HFFontColor")
+        return new (std::nothrow) CComboBox_HFFontColor(m_info, m_data, dialog, name);
+    if (name == "EDT_T003_FinishingSummary")
+        return new (std::nothrow) CEditBox_FinishingSummary(m_info, m_data, dialog, name);
+    if (name == "BTN_T003_SelectPaper")
+        return new (std::nothrow) CButton_SelectPaper(
+            m_info, m_data, dialog, name, "TAB_T003_PaperOutput", "EDT_T003_PaperSummary");
+    if (name == "BTN_T003_SelectFinishing")
+        return new (std::nothrow) CButtonSummary(
+            m_info, m_data, dialog, name, "TAB_T003_PaperOutput", "EDT_T003_FinishingSummary");
+    if (name == "BTN_T006_Watermark")
+        return new (std::nothrow) CButtonSummary(m_info, m_data, dialog, name,
+                                                 "TAB_T006_LayoutWatermark", "EDT_T006_Watermark");
+    return nullptr;
+}
+
+CMenuEntry* CCtrCreator::CreateNamedMenuItem(HWND dialog, const std::string& name, WORD firstId) {
+    if (name == "MI_PaperSize")
+        return new (std::nothrow) CMenuItems_PaperSize(m_info, m_data, dialog, name, firstId);
+    if (name == "MI_PaperInDevice")
+        return new (std::nothrow) CMenuItems_PaperInDevice(m_info, m_data, dialog, name, firstId);
+    if (name == "MI_InputBin")
+        return new (std::nothrow) CMenuItems_InputBin(m_info, m_data, dialog, name, firstId);
+    if (name == "MI_TransparencySeparators")
+        return new (std::nothrow)
+            CMenuAction_TransparencySeparators(m_info, m_data, dialog, name, firstId);
+    if (name == "MI_MixedSizeSettings")
+        return new (std::nothrow)
+            CMenuAction_MixedSizeSettings(m_info, m_data, dialog, name, firstId);
+    if (name == "MI_SeparatorsCovers")
+        return new (std::nothrow)
+            CMenuAction_SeparatorsCovers(m_info, m_data, dialog, name, firstId);
+    return nullptr;
+}
+// ---- end of lists, tray combos, paper menus and summaries ---------------------------
+
 CMenuEntry* CCtrCreator::CreateMenu(HWND dialog, LONG kind, const std::string& name, WORD firstId) {
     CMenuEntry* entry = nullptr;
-    if (kind == kKindMenu) {
+    if (kind == kKindMenuItem) entry = CreateNamedMenuItem(dialog, name, firstId);
+    if (entry != nullptr) {
+        // An item whose whole feature the rules hide is left out.
+        if (entry->GetDisplayState() == kShowHidden) {
+            delete entry;
+            return nullptr;
+        }
+    } else if (kind == kKindMenu) {
         entry = new (std::nothrow) CMenu(m_info, m_data, dialog, name, firstId);
     } else if (kind == kKindMenuSeparator) {
         entry = new (std::nothrow) CMenuSeparator(m_info, m_data, dialog, name, firstId);
@@ -305,6 +377,12 @@ CCtrlBase* CCtrCreator::CreateByKind(const std::string& name, HWND dialog,
             return new (std::nothrow) CComboBox(m_info, m_data, dialog, name);
         case kKindIconicComboBox:
             return new (std::nothrow) CIconicComboBox(m_info, m_data, dialog, name);
+        case kKindListBox:
+            return new (std::nothrow) CListBox(m_info, m_data, dialog, name);
+        case kKindEditComboBox:
+            return new (std::nothrow) CEditComboBox(m_info, m_data, dialog, name);
+        case kKindTree:
+            return new (std::nothrow) CTreeView(m_info, m_data, dialog, name);
         case kKindEditBox:
             return CreateEditBoxByInputType(name, dialog);
         case kKindRadioButtons:

@@ -94,6 +94,11 @@ class CCtrCreator {
                                             const std::string& display);
     // The clickable bitmap that fits the element's feature.
     CCtrlBase* CreateClickBitmap(const std::string& name, HWND dialog);
+    // Lists, tray combos, paper menus and summaries.
+    CCtrlBase* CreateListAndPaperControls(const std::string& name, HWND dialog,
+                                          const std::string& display);
+    // The named menu items with classes of their own; none for any other.
+    CMenuEntry* CreateNamedMenuItem(HWND dialog, const std::string& name, WORD firstId);
 
     CSystemUIInfo* m_info;
     IDataMgr* m_data;

@@ -11,6 +11,8 @@
 #include "framework/base/log.h"
 #include "framework/base/resource_handler.h"
 #include "framework/persistence/custom_form.h"
+#include "ui/docevent/doc_event.h"
+#include "ui/tabs/favorite_command.h"
 
 namespace Zqpf {
 
@@ -50,8 +52,21 @@ UiProcessObjects& Objects() {
     return objects;
 }
 
+// The objects guarded by the locks, built right after them (each asks for
+// its lock, so it must come once the set is whole): the document-event
+// state map, then the favourites' savable-feature list.  Destroyed in
+// reverse, before the locks.
+bool BuildGuardedObjects() {
+    UiProcessObjects& objects = Objects();
+    (void)DocEventStateCount();
+    objects.order.emplace_back("document-event state map");
+    BuildFavoriteSavableList();
+    objects.order.emplace_back("savable-feature list");
+    return true;
+}
+
 // Builds the set when the module loads.
-const bool g_builtAtLoad = (Objects(), true);
+const bool g_builtAtLoad = BuildGuardedObjects();
 
 }  // namespace
 

@@ -16,6 +16,9 @@
 //    special-pages list-view information;
 //  - document-event lock (UiDocEventLock): the map of document-event states
 //    per printer handle.
+// Right after the locks come the objects two of them guard and that live
+// until unload: the document-event state map and the favourites'
+// savable-feature list (empty until a favourites command fills it).
 // The framework's locks stay with their owners, because the framework is
 // shared with the rendering plug-in; each plug-in links its own copy, so
 // building them here makes them this module's, built at its load.

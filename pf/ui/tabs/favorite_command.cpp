@@ -447,6 +447,8 @@ bool CUICmd_Favorite::GetComment(const std::u16string& name, std::u16string& com
 
 const std::vector<std::string>& CUICmd_Favorite::GetSavableFeatures() { return SavableList(); }
 
+void BuildFavoriteSavableList() { (void)SavableList(); }
+
 bool CUICmd_Favorite::GetFavoriteFeatures(const std::u16string& name,
                                           std::vector<std::string>& features) {
     if (!FavoriteExists(name)) return false;

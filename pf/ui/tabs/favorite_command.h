@@ -157,4 +157,8 @@ class CFavoriteFromReg : public IFavoriteInterfaceForCstMsg {
     IDataMgr* m_data;
 };
 
+// Builds the process's savable-feature list (empty until a command fills
+// it); the module does it when it loads.
+void BuildFavoriteSavableList();
+
 }  // namespace Zqpf

@@ -51,7 +51,12 @@ TEST_F(MenuFixture, ButtonMenuTrimsItsSeparatorsAndPicksAnOption) {
     SCOPED_TRACE(all);
     EXPECT_NE(lines.front(), "-");
     EXPECT_NE(lines.back(), "-");
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "-"), 1);
+    // The layout's one separator, and the paper sizes' own before the
+    // first size of another form kind (the custom size).
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "-"), 2);
+    const auto custom = std::find(lines.begin(), lines.end(), "Custom Size");
+    ASSERT_NE(custom, lines.end());
+    EXPECT_EQ(*(custom - 1), "-");
     for (size_t i = 1; i < lines.size(); ++i) EXPECT_FALSE(lines[i] == "-" && lines[i - 1] == "-");
     // The current option is checked; the chosen one became current.
     // The first line is padded to the button's width.

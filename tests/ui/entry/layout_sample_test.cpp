@@ -61,12 +61,12 @@ TEST_F(SampleLayoutTest, SheetsTabsAndDialogs) {
                           "TAB_T004_Job", "TAB_T006_LayoutWatermark"}));
     EXPECT_EQ(dev, (Names{"TAB_T001_Configuration"}));
     EXPECT_TRUE(handler_.EnumTopLevels("DOCPROP", top));
-    EXPECT_EQ(top.size(), 16u);
+    EXPECT_EQ(top.size(), 17u);
     Names below;
     handler_.EnumDescendants("TAB_T004_Job", below, false);
-    EXPECT_EQ(below,
-              (Names{"DLG_D002_SecurePrint", "DLG_D003_SamplePrint", "DLG_D005_SaveToMailbox",
-                     "DLG_D027_EMailJobConfirmation", "DLG_D008_SeparatorsCovers"}));
+    EXPECT_EQ(below, (Names{"DLG_D002_SecurePrint", "DLG_D003_SamplePrint",
+                            "DLG_D005_SaveToMailbox", "DLG_D027_EMailJobConfirmation",
+                            "DLG_D008_SeparatorsCovers", "DLG_D056_HeaderFooter"}));
 }
 
 TEST_F(SampleLayoutTest, EveryNamedTextIsInTheLayoutLibrary) {

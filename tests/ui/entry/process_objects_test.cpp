@@ -25,9 +25,12 @@ using namespace Zqpf;
 
 TEST(UiProcessObjects, BuiltAtLoadInTheirOrder) {
     const std::vector<std::string> expected = {
-        "description lock", "public feature table",         "attribute-cache lock",
-        "log state",        "resource-library lock",        "custom-form lock",
-        "DEVMODE lock",     "special-pages list-view lock", "document-event lock",
+        "description lock",      "public feature table",
+        "attribute-cache lock",  "log state",
+        "resource-library lock", "custom-form lock",
+        "DEVMODE lock",          "special-pages list-view lock",
+        "document-event lock",   "document-event state map",
+        "savable-feature list",
     };
     EXPECT_EQ(UiProcessObjectLoadOrder(), expected);
     // The locks are the module's one set, whoever asks.

@@ -1,0 +1,134 @@
+// The tray combo boxes and the paper-in-device menu lines: the valid trays
+// come from the description's macro in the device's order, rows map to tray
+// numbers, the owner-drawn lines draw with or without paper information,
+// and custom tray sizes parse strictly.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/controls.h"
+#include "platform/dialog.h"
+#include "ui/controls/paper_in_device_menu.h"
+#include "ui/controls/tray_combo.h"
+#include "ui/entry/dsp_base.h"
+#include "ui/entry/sheet_support.h"
+
+namespace {
+
+using sheettest::SheetFixture;
+
+class TrayComboFixture : public SheetFixture {
+  protected:
+    std::u16string Shown(const std::string& feature, const std::string& option) {
+        std::u16string name;
+        Object()->GetDataMgr().GetOptionDisplayNameStr(feature, option, name);
+        return name;
+    }
+};
+
+TEST_F(TrayComboFixture, ValidTraysFollowTheDeviceOrderAndRowsMapToTrays) {
+    std::string validTray;
+    std::vector<std::u16string> rows;
+    std::vector<int> indexes;
+    int drawn = -1;
+    std::string picked;
+    pfui::Queue("finishing tab", [] { ASSERT_TRUE(pfui::SheetTab(nullptr, u"Finishing")); });
+    pfui::Queue("tray combo", [&] {
+        HWND combo = Control("CMB_T016_InputBin");
+        ASSERT_NE(combo, nullptr);
+        validTray = Option("ValidTray");
+        rows = pfui::Items(combo);
+        // A second object over the same window answers the row mapping.
+        HWND page = GetParent(combo);
+        Zqpf::CComboBox_InputBinAndPaperInfo probe(nullptr, &Object()->GetDataMgr(), page,
+                                                   "CMB_T016_InputBin", true);
+        ASSERT_TRUE(probe.Initialize(nullptr));
+        Zqpf::CMsgInfo message(Zqpf::kMsgRefresh, 0, 0, page);
+        probe.Refresh(message);
+        for (int row = -1; row <= static_cast<int>(rows.size()); ++row)
+            indexes.push_back(probe.TrayRowToTrayIndex(row));
+        // The lines draw, and a row past the list or a negative one is refused.
+        SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
+        drawn = PfDrawOwnerItems(combo);
+        SendMessageW(combo, CB_SHOWDROPDOWN, FALSE, 0);
+        DRAWITEMSTRUCT item{};
+        item.CtlType = ODT_COMBOBOX;
+        item.itemAction = ODA_DRAWENTIRE;
+        item.hDC = GetDC(combo);
+        for (UINT bad : {static_cast<UINT>(rows.size()), 0xFFFFFFFFu, 0x7FFFFFFFu}) {
+            item.itemID = bad;
+            EXPECT_EQ(probe.OnDrawItem(reinterpret_cast<LPARAM>(&item)), 0);
+        }
+        ReleaseDC(combo, item.hDC);
+        ASSERT_TRUE(pfui::Select(combo, Shown("InputBin", "Tray2")));
+        picked = Option("InputBin");
+        pfui::SheetCancel();
+    });
+    RunSheet();
+    EXPECT_EQ(validTray, "Tray1#Tray2#BypassTray#");
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[1], Shown("InputBin", "Tray1"));
+    // The automatic choice is no tray; numbered trays count in the device's
+    // order (the model names no "Bypass", so none is skipped); rows outside
+    // the list name none.
+    const std::vector<int> expected = {-1, -1, 1, 2, 3, -1};
+    EXPECT_EQ(indexes, expected);
+    EXPECT_GT(drawn, 0);
+    EXPECT_EQ(picked, "Tray2");
+}
+
+TEST_F(TrayComboFixture, FrontCoverTrayComboInTheSeparatorsDialog) {
+    std::vector<std::u16string> rows;
+    std::string picked;
+    pfui::Queue("job tab", [&] {
+        pfui::SheetTab(pfui::CurrentSheet(), 3);
+        pfui::ExpectModal("DLG_D008_SeparatorsCovers", [&] {
+            HWND dialog = pfui::Modal();
+            HWND trays = pfui::Find(dialog, "CMB_D008_FrontCoverTray");
+            ASSERT_NE(trays, nullptr);
+            rows = pfui::Items(trays);
+            ASSERT_TRUE(pfui::Select(trays, Shown("FrontCoverTray", "Tray1")));
+            picked = Option("FrontCoverTray");
+            pfui::Click(pfui::Find(dialog, "2"));
+        });
+        pfui::Click(Control("BTN_T004_SeparatorsCovers"));
+        pfui::SheetCancel();
+    });
+    RunSheet();
+    const std::vector<std::u16string> expected = {Shown("FrontCoverTray", "Tray1"),
+                                                  Shown("FrontCoverTray", "Tray2")};
+    EXPECT_EQ(rows, expected);
+    EXPECT_EQ(picked, "Tray1");
+}
+
+TEST(PaperInDeviceSize, CustomTraySizesParseStrictly) {
+    struct Case {
+        const char* value;
+        bool ok;
+        LONG width;
+        LONG length;
+    };
+    const Case cases[] = {
+        {"*Size:210000,297000", true, 210000, 297000},
+        {"*Size:210000", false, 0, 0},          // no comma
+        {"*Size,210000:297000", false, 0, 0},   // the comma before the colon
+        {"*Size:,297000", false, 0, 0},         // no width
+        {"*Size:210000,", false, 0, 0},         // no length
+        {"*Size:-1,297000", false, 0, 0},       // a sign
+        {"*Size:9999999999,1", false, 0, 0},    // too long for the width
+        {"*Size:210000,297000x", false, 0, 0},  // trailing text
+    };
+    for (const Case& c : cases) {
+        LONG width = 0;
+        LONG length = 0;
+        EXPECT_EQ(Zqpf::ParseCustomTraySize(c.value, width, length), c.ok) << c.value;
+        if (c.ok) {
+            EXPECT_EQ(width, c.width);
+            EXPECT_EQ(length, c.length);
+        }
+    }
+}
+
+}  // namespace
