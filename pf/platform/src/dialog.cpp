@@ -67,6 +67,17 @@ HFONT MakeDialogFont(const pfdlg::Template& t, bool& owns) {
 }
 
 bool LoadTemplate(HINSTANCE instance, LPCWSTR name, pfdlg::Template& t, std::string& reason) {
+    if (instance == pfwin::kInMemoryModule) {
+        const auto* record = reinterpret_cast<const pfwin::InMemoryTemplate*>(name);
+        std::string why;
+        if (record == nullptr || record->data == nullptr ||
+            !pfdlg::ReadTemplate(record->data, record->size, t, &why)) {
+            reason = "the in-memory dialog template is broken: " + why;
+            SetLastError(ERROR_INVALID_DATA);
+            return false;
+        }
+        return true;
+    }
     if (instance == nullptr) {
         reason = "no module";
         SetLastError(ERROR_INVALID_HANDLE);
@@ -279,6 +290,11 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, LPCWSTR templateName, HWND par
         return nullptr;
     };
     if (!LoadTemplate(instance, templateName, t, reason)) return fail(reason);
+    // An in-memory template has no module: its windows get none.
+    if (instance == kInMemoryModule) {
+        instance = nullptr;
+        templateName = nullptr;
+    }
     // Every class first, so a missing one leaves no half-made dialog.
     for (const pfdlg::Item& item : t.items) {
         const std::u16string cls = item.className;
