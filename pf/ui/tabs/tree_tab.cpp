@@ -481,8 +481,16 @@ void CDspTreeTab::CollectElementFeatures(const std::string& element,
 
 void CDspTreeTab::CollectUnplacedFeatures(std::vector<std::string>& features) {
     const LONG kind = m_info != nullptr ? m_info->GetSheetKind() : 1;
-    std::vector<std::string> tops;
-    m_data->EnumTabs(kind == 1 ? "DOCPROP" : "DEVPROP", tops);
+    // Every display of the sheet's hierarchy: its tabs and what they open.
+    std::vector<std::string> tabs;
+    m_data->EnumTabs(kind == 1 ? "DOCPROP" : "DEVPROP", tabs);
+    std::vector<std::string> tops = tabs;
+    for (const std::string& tab : tabs) {
+        try {
+            m_data->EnumDescendants(tab, tops, false);
+        } catch (const std::invalid_argument&) {
+        }
+    }
     std::vector<std::string> placed;
     for (const std::string& top : tops) {
         try {

@@ -42,6 +42,12 @@ class TreeTabFixture : public SheetFixture {
         Object()->GetDataMgr().GetOptionString(feature, option);
         return Title(feature) + u": " + Shown(feature, option);
     }
+    // The copies item as the tree shows it: the number and its unit.
+    std::u16string Copies(const std::u16string& number) {
+        std::u16string unit;
+        Object()->GetDataMgr().LoadDescriptionString(8235, unit);
+        return Title("Copies") + u": " + number + (unit.empty() ? u"" : u" " + unit);
+    }
     static HWND Tree() { return Control("TreeView"); }
     // A control of the tree page (the other tabs have buttons of the same
     // texts).
@@ -88,7 +94,7 @@ TEST_F(TreeTabFixture, ChoicesGoThroughTheConstraintEngine) {
         EXPECT_EQ(Option("TonerSave"), "On");
 
         // A number goes in as its decimal text.
-        ASSERT_TRUE(pfui::Select(Tree(), Title("Copies") + u": 1"));
+        ASSERT_TRUE(pfui::Select(Tree(), Copies(u"1")));
         pfui::Focus(Control("TreeEdit"));
         pfui::SetText(Control("TreeEdit"), u"12");
         pfui::Focus(Tree());
@@ -125,7 +131,7 @@ TEST_F(TreeTabFixture, DefaultsRebuildsTheTreeAndButtonsComeAfterTheTemplatesIds
         GetWindowRect(defaults, &button);
         EXPECT_LE(tree.bottom, button.top);
 
-        ASSERT_TRUE(pfui::Select(Tree(), Title("Copies") + u": 1"));
+        ASSERT_TRUE(pfui::Select(Tree(), Copies(u"1")));
         pfui::Focus(Control("TreeEdit"));
         pfui::SetText(Control("TreeEdit"), u"7");
         pfui::Focus(Tree());
@@ -136,7 +142,7 @@ TEST_F(TreeTabFixture, DefaultsRebuildsTheTreeAndButtonsComeAfterTheTemplatesIds
         EXPECT_EQ(Option("Copies"), "1");
         bool shown = false;
         for (const std::u16string& line : pfui::Items(Tree()))
-            shown = shown || line == u"  " + Title("Copies") + u": 1";
+            shown = shown || line == u"  " + Copies(u"1");
         EXPECT_TRUE(shown) << "the tree is rebuilt from the defaults";
         pfui::SheetCancel();
     });
@@ -183,16 +189,42 @@ TEST_F(TreeTabFixture, AReadOnlySheetGreysAllButDialogButtons) {
     EXPECT_TRUE(helpEnabled);
 }
 
+// The state of a root item of a tree view, by its text.
+UINT RootState(HWND tree, const std::u16string& text) {
+    auto item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+    while (item != nullptr) {
+        char16_t buffer[128] = {};
+        TVITEMW tv{};
+        tv.mask = TVIF_TEXT | TVIF_STATE | TVIF_HANDLE;
+        tv.hItem = item;
+        tv.pszText = buffer;
+        tv.cchTextMax = 128;
+        tv.stateMask = 0xFFFF;
+        SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tv));
+        if (text == buffer) return tv.state | 0x80000000u;
+        item = reinterpret_cast<HTREEITEM>(
+            SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)));
+    }
+    return 0;
+}
+
 TEST_F(TreeTabFixture, DeviceSheetShowsTheConfigurationTree) {
     std::vector<std::u16string> rows;
+    UINT fonts = 0;
+    UINT installable = 0;
     pfui::Queue("tree", [&] {
         ASSERT_TRUE(pfui::SheetTab(pfui::CurrentSheet(), 1));
         rows = pfui::Items(Tree());
+        fonts = RootState(Tree(), u"Font Substitution Table");
+        installable = RootState(Tree(), u"Installable Options");
         pfui::SheetCancel();
     });
     RunSheet(false, u"Larkfield LC-450 Properties");
     ASSERT_GE(rows.size(), 3u);
     EXPECT_EQ(rows[1], u"  " + Item("DuplexOption"));
+    ASSERT_NE(fonts, 0u);
+    EXPECT_EQ(fonts & TVIS_EXPANDED, 0u) << "the font table starts collapsed";
+    EXPECT_NE(installable & TVIS_EXPANDED, 0u);
 }
 
 // ---- The pieces on their own -------------------------------------------------------------
