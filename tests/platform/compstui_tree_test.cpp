@@ -253,4 +253,33 @@ TEST_F(CompstuiTree, RecordsItCannotShowAddNoPage) {
     EXPECT_EQ(PfCreateTreeViewPage(nullptr), nullptr);
 }
 
+// A caller's own in-memory page record is refused unread: only the
+// layer's registered templates are ever read through that road.
+TEST_F(CompstuiTree, ForeignInMemoryPagesAreNotRead) {
+    struct {
+        const void* data;
+        size_t size;
+    } forged{reinterpret_cast<const void*>(static_cast<uintptr_t>(0x10)), 4096};
+    PROPSHEETPAGEW page{};
+    page.dwSize = sizeof(page);
+    page.dwFlags = PSP_DLGINDIRECT;
+    page.pResource = &forged;
+    HPROPSHEETPAGE handle = CreatePropertySheetPageW(&page);
+    ASSERT_NE(handle, nullptr);
+    PROPSHEETHEADERW header{};
+    header.dwSize = sizeof(header);
+    header.dwFlags = PSH_NOAPPLYNOW;
+    header.nPages = 1;
+    header.phpage = &handle;
+    pfui::SetMode(pfui::Mode::Lenient);
+    pfui::Queue("look", [] {
+        if (HWND sheet = pfui::CurrentSheet()) {
+            EXPECT_EQ(pfui::SheetPage(sheet, 0), nullptr);
+            pfui::SheetCancel();
+        }
+    });
+    PropertySheetW(&header);
+    pfui::TakeFailures();
+}
+
 }  // namespace

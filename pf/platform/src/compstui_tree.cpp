@@ -463,7 +463,9 @@ INT_PTR TreePageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 UINT PageCallback(HWND, UINT message, PROPSHEETPAGEW* record) {
     if (message == PSPCB_RELEASE && record != nullptr) {
-        delete reinterpret_cast<TreePage*>(record->lParam);
+        auto* page = reinterpret_cast<TreePage*>(record->lParam);
+        if (page != nullptr) pfwin::UnregisterInMemoryTemplate(&page->memory);
+        delete page;
         record->lParam = 0;
     }
     return 1;
@@ -500,8 +502,12 @@ HPROPSHEETPAGE PfCreateTreeViewPage(const COMPROPSHEETUI* record) {
     sheetPage.pfnDlgProc = TreePageProc;
     sheetPage.pfnCallback = PageCallback;
     sheetPage.lParam = reinterpret_cast<LPARAM>(page.get());
+    pfwin::RegisterInMemoryTemplate(&page->memory);
     HPROPSHEETPAGE handle = CreatePropertySheetPageW(&sheetPage);
-    if (handle != nullptr) page.release();
+    if (handle != nullptr)
+        page.release();
+    else
+        pfwin::UnregisterInMemoryTemplate(&page->memory);
     return handle;
 }
 

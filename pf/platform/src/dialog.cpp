@@ -1,6 +1,8 @@
 #include "platform/dialog.h"
 
 #include <algorithm>
+#include <mutex>
+#include <set>
 #include <string>
 
 #include "dlgtemplate.h"
@@ -66,11 +68,26 @@ HFONT MakeDialogFont(const pfdlg::Template& t, bool& owns) {
     return CreateFontIndirectW(&lf);
 }
 
+struct InMemoryTemplates {
+    std::mutex lock;
+    std::set<const pfwin::InMemoryTemplate*> live;
+};
+
+InMemoryTemplates& Registered() {
+    static InMemoryTemplates* templates = new InMemoryTemplates();
+    return *templates;
+}
+
+bool IsRegistered(const pfwin::InMemoryTemplate* record) {
+    std::lock_guard<std::mutex> guard(Registered().lock);
+    return Registered().live.count(record) != 0;
+}
+
 bool LoadTemplate(HINSTANCE instance, LPCWSTR name, pfdlg::Template& t, std::string& reason) {
     if (instance == pfwin::kInMemoryModule) {
         const auto* record = reinterpret_cast<const pfwin::InMemoryTemplate*>(name);
-        std::string why;
-        if (record == nullptr || record->data == nullptr ||
+        std::string why = "not one of the layer's own";
+        if (!IsRegistered(record) || record->data == nullptr ||
             !pfdlg::ReadTemplate(record->data, record->size, t, &why)) {
             reason = "the in-memory dialog template is broken: " + why;
             SetLastError(ERROR_INVALID_DATA);
@@ -276,6 +293,16 @@ bool TemplatePixelSize(HINSTANCE instance, LPCWSTR templateName, SIZE& size) {
     size.cx = MulDiv(t.cx, bx, 4);
     size.cy = MulDiv(t.cy, by, 8);
     return true;
+}
+
+void RegisterInMemoryTemplate(const InMemoryTemplate* record) {
+    std::lock_guard<std::mutex> guard(Registered().lock);
+    Registered().live.insert(record);
+}
+
+void UnregisterInMemoryTemplate(const InMemoryTemplate* record) {
+    std::lock_guard<std::mutex> guard(Registered().lock);
+    Registered().live.erase(record);
 }
 
 HWND CreateDialogFromTemplate(HINSTANCE instance, LPCWSTR templateName, HWND parent, DLGPROC proc,

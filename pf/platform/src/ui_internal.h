@@ -152,6 +152,11 @@ struct InMemoryTemplate {
     const std::uint8_t* data = nullptr;
     std::size_t size = 0;
 };
+// Only templates the layer registered are read: any other pointer passed
+// with kInMemoryModule (a caller's own in-memory record) is refused
+// unread.
+void RegisterInMemoryTemplate(const InMemoryTemplate* record);
+void UnregisterInMemoryTemplate(const InMemoryTemplate* record);
 inline HINSTANCE const kInMemoryModule =
     reinterpret_cast<HINSTANCE>(static_cast<ULONG_PTR>(0x7E11));
 // The trace's form of a template name: "1052" or the name.

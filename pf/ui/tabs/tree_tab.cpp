@@ -561,8 +561,10 @@ DWORD CDspTreeTab::GetReadOnlyItemFlags(const std::string& feature, LONG action,
     if (action >= kActionReadOnlyLimit) return 0;
     if (feature.empty() || type != TVOT_PUSHBUTTON) return OPTIF_DISABLED;
     if (feature == "Help") return 0;
-    std::string dialog;
-    if (OpenDialogAction(feature, dialog)) return 0;
+    std::vector<std::string> values;
+    if (FeatureAttribute(feature, "*Action:", values) && !values.empty() &&
+        values.front() == "OpenDialog")
+        return 0;
     return OPTIF_DISABLED;
 }
 

@@ -12,6 +12,7 @@
 #include "framework/constraint/cst_handler.h"
 #include "platform/controls.h"
 #include "platform/gdi_draw.h"
+#include "platform/htmlhelp.h"
 #include "platform/msgbox.h"
 #include "ui/entry/dsp_base.h"
 #include "ui/entry/sheet_support.h"
@@ -164,6 +165,33 @@ TEST_F(TreeTabFixture, PushItemTakesTheTabsText) {
     std::u16string suffix;
     Object()->GetDataMgr().LoadDescriptionString(4, suffix);
     EXPECT_EQ(text, Title("OpenSpecifyPaperSize") + suffix);
+}
+
+TEST_F(TreeTabFixture, RightClickShowsTheMenuAndF1OpensTheTabsTopic) {
+    std::vector<std::string> menu;
+    bool sameSelection = false;
+    std::vector<PfHelpRequest> help;
+    pfui::Queue("tree", [&] {
+        ASSERT_TRUE(pfui::SheetTab(pfui::CurrentSheet(), kTreePage));
+        ASSERT_TRUE(pfui::Select(Tree(), Item("Duplex")));
+        const LRESULT before = SendMessageW(Tree(), TVM_GETNEXTITEM, TVGN_CARET, 0);
+        pfui::DismissMenu();
+        pfui::RightClick(Tree());
+        menu = pfui::LastMenu();
+        sameSelection = SendMessageW(Tree(), TVM_GETNEXTITEM, TVGN_CARET, 0) == before;
+        PfTakeHelpRequests();
+        pfui::Focus(Tree());
+        pfui::Key(VK_F1);
+        help = PfTakeHelpRequests();
+        pfui::SheetCancel();
+    });
+    RunSheet();
+    EXPECT_FALSE(menu.empty()) << "the tab's context menu is shown";
+    EXPECT_TRUE(sameSelection) << "a right click leaves the selection alone";
+    ASSERT_EQ(help.size(), 1u);
+    const std::u16string topic = u"::7000";
+    ASSERT_GE(help.front().file.size(), topic.size());
+    EXPECT_EQ(help.front().file.substr(help.front().file.size() - topic.size()), topic);
 }
 
 TEST_F(TreeTabFixture, AReadOnlySheetGreysAllButDialogButtons) {
