@@ -757,7 +757,10 @@ LONG CDspTreeTab::OnExtCheckBoxChanged(CPSUICBPARAM* param) {
     std::string chosen;
     for (const std::string& option : options)
         if (checked ? IsOnValue(option) : IsOffValue(option)) chosen = option;
-    if (m_data->SetOptionString(record->subFeature, chosen) != S_OK) return CPSUICB_ACTION_NONE;
+    // Whether or not the option could be set, the items are refreshed: the
+    // common UI has already toggled the check mark, and a refused change
+    // must not look made.
+    m_data->SetOptionString(record->subFeature, chosen);
     RefreshItems();
     return CPSUICB_ACTION_OPTIF_CHANGED;
 }
