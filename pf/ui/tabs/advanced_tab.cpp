@@ -589,7 +589,9 @@ bool CDspAdvancedConfiguration::ResetToDefaults() {
 }
 
 LONG CDspAdvancedConfiguration::OnApply(CPSUICBPARAM* param) {
-    if (m_fonts) {
+    // A read-only sheet writes nothing, the printer's font table included.
+    const bool permission = m_info != nullptr ? m_info->HasPermission() : HasPermission();
+    if (m_fonts && permission) {
         for (const OPTITEM& item : GetOptItems()) {
             if (item.UserItemID != kFontItemId || (item.Flags & OPTIF_CHANGEONCE) == 0 ||
                 item.pName == nullptr || item.Sel < 0 ||

@@ -255,6 +255,40 @@ TEST_F(TreeTabFixture, DeviceSheetShowsTheConfigurationTree) {
     EXPECT_NE(installable & TVIS_EXPANDED, 0u);
 }
 
+// Applying the configuration tree writes the printer's font table; a
+// read-only sheet writes nothing.
+class FontTableFixture : public TreeTabFixture {
+  protected:
+    bool Stored() {
+        DWORD type = 0;
+        DWORD needed = 0;
+        BYTE byte = 0;
+        std::u16string name = u"FontSubTable";
+        const DWORD answer = GetPrinterDataW(printer_, name.data(), &type, &byte, 0, &needed);
+        return answer == ERROR_SUCCESS || answer == ERROR_MORE_DATA;
+    }
+    void ApplyTree() {
+        pfui::Queue("tree", [&] {
+            ASSERT_TRUE(pfui::SheetTab(pfui::CurrentSheet(), 1));
+            pfui::SheetOk();
+        });
+        RunSheet(false, u"Larkfield LC-450 Properties");
+    }
+};
+
+TEST_F(FontTableFixture, AWritableSheetSavesIt) {
+    ASSERT_FALSE(Stored());
+    param_.dwFlags = 0;
+    ApplyTree();
+    EXPECT_TRUE(Stored());
+}
+
+TEST_F(FontTableFixture, AReadOnlySheetDoesNot) {
+    param_.dwFlags = DPS_NOPERMISSION;
+    ApplyTree();
+    EXPECT_FALSE(Stored());
+}
+
 // ---- The pieces on their own -------------------------------------------------------------
 
 class TreeWindows : public ::testing::Test {
