@@ -126,22 +126,21 @@ void CAdvancedTabSubClass::CreateButtons(bool permission) {
          child = GetWindow(child, GW_HWNDNEXT))
         largest = std::max(largest, GetDlgCtrlID(child));
     auto font = reinterpret_cast<HFONT>(SendMessageW(m_page, WM_GETFONT, 0, 0));
-    struct Spec {
+    struct ButtonRow {
         const char* name;
         const char* feature;
         int x;
     };
-    const Spec specs[] = {{"BTN_T007_Versions", "OpenVersions", 7},
-                          {"BTN_T007_Defaults", "Defaults", width - 111},
-                          {"BTN_T007_Help", "Help", width - 57}};
+    const ButtonRow rows[] = {{"BTN_T007_Versions", "OpenVersions", 7},
+                              {"BTN_T007_Defaults", "Defaults", width - 111},
+                              {"BTN_T007_Help", "Help", width - 57}};
     int next = largest;
-    for (const Spec& spec : specs) {
+    for (const ButtonRow& row : rows) {
         const int id = ++next;
-        std::u16string text = FeatureName(m_data, spec.feature);
-        if (std::string(spec.feature) == "OpenVersions")
-            text = SelectMessageVariant(spec.name, text);
+        std::u16string text = FeatureName(m_data, row.feature);
+        if (std::string(row.feature) == "OpenVersions") text = SelectMessageVariant(row.name, text);
         int pixelsWide = MulDiv(kButtonWidthDu, bx, 4);
-        if (std::string(spec.feature) == "OpenVersions") {
+        if (std::string(row.feature) == "OpenVersions") {
             HDC dc = GetDC(m_page);
             if (dc != nullptr) {
                 HGDIOBJ old = font != nullptr ? SelectObject(dc, font) : nullptr;
@@ -154,24 +153,24 @@ void CAdvancedTabSubClass::CreateButtons(bool permission) {
         }
         HWND window = CreateWindowExW(
             0, u"Button", text.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
-            MulDiv(spec.x, bx, 4), MulDiv(height - 21, by, 8), pixelsWide,
+            MulDiv(row.x, bx, 4), MulDiv(height - 21, by, 8), pixelsWide,
             MulDiv(kButtonHeightDu, by, 8), m_page,
             reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), nullptr, nullptr);
         if (window == nullptr) continue;
         if (font != nullptr)
             SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-        if (std::string(spec.feature) == "Defaults" && !permission) EnableWindow(window, FALSE);
-        auto button = std::make_unique<CButton_Advanced>(m_info, m_data, m_page, spec.name,
-                                                         m_layout, id, window);
+        auto button = std::make_unique<CButton_Advanced>(m_info, m_data, m_page, row.name, m_layout,
+                                                         id, window);
         CButton_Advanced* made = button.get();
         m_buttons[window] = std::move(button);
         if (made->Initialize(nullptr)) {
             CMsgInfo message(0, 0, 0, m_page);
             made->Refresh(message);
         }
-        // The text is the tab's own, whatever the refresh made of it.
+        // The text and the permission are the tab's, whatever the refresh
+        // made of them.
         SetWindowTextW(window, text.c_str());
-        if (std::string(spec.feature) == "Defaults" && !permission) EnableWindow(window, FALSE);
+        if (std::string(row.feature) == "Defaults" && !permission) EnableWindow(window, FALSE);
     }
 }
 
