@@ -152,6 +152,11 @@ void PrintControls(std::ostream& out, HWND parent, int depth) {
         if (!pfui::Enabled(child)) out << " disabled";
         if (!pfui::Visible(child)) out << " hidden";
         out << "\n";
+        // A tree view's items, one a line, nested as the tree nests them.
+        if (lower == "systreeview32")
+            for (const std::u16string& item : pfui::Items(child))
+                out << std::string(static_cast<size_t>(depth) * 2 + 2, ' ') << "- "
+                    << pfui::TraceText(child, item) << "\n";
     }
 }
 

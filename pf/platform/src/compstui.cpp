@@ -136,12 +136,19 @@ LONG_PTR PfComPropSheetHost::ComPropSheet(HANDLE sheet, UINT function, LPARAM lP
     }
     switch (function) {
         case CPSFUNC_ADD_PROPSHEETPAGEW:
-        case CPSFUNC_ADD_HPROPSHEETPAGE: {
-            HPROPSHEETPAGE page =
-                function == CPSFUNC_ADD_PROPSHEETPAGEW
-                    ? CreatePropertySheetPageW(reinterpret_cast<const PROPSHEETPAGEW*>(lParam1))
-                    : reinterpret_cast<HPROPSHEETPAGE>(lParam1);
+        case CPSFUNC_ADD_HPROPSHEETPAGE:
+        case CPSFUNC_ADD_PCOMPROPSHEETUIW: {
+            HPROPSHEETPAGE page = nullptr;
+            if (function == CPSFUNC_ADD_PROPSHEETPAGEW)
+                page = CreatePropertySheetPageW(reinterpret_cast<const PROPSHEETPAGEW*>(lParam1));
+            else if (function == CPSFUNC_ADD_PCOMPROPSHEETUIW)
+                page = PfCreateTreeViewPage(reinterpret_cast<const COMPROPSHEETUI*>(lParam1));
+            else
+                page = reinterpret_cast<HPROPSHEETPAGE>(lParam1);
             if (page == nullptr) return 0;
+            // The tree page's out value: how many pages it added.
+            if (function == CPSFUNC_ADD_PCOMPROPSHEETUIW && lParam2 != 0)
+                *reinterpret_cast<ULONG_PTR*>(lParam2) = 1;
             std::lock_guard<std::mutex> guard(H().lock);
             HANDLE handle = NewHandle();
             s->pages.push_back(page);

@@ -1,6 +1,8 @@
 #include "platform/dialog.h"
 
 #include <algorithm>
+#include <mutex>
+#include <set>
 #include <string>
 
 #include "dlgtemplate.h"
@@ -66,7 +68,33 @@ HFONT MakeDialogFont(const pfdlg::Template& t, bool& owns) {
     return CreateFontIndirectW(&lf);
 }
 
+struct InMemoryTemplates {
+    std::mutex lock;
+    std::set<const pfwin::InMemoryTemplate*> live;
+};
+
+InMemoryTemplates& Registered() {
+    static InMemoryTemplates* templates = new InMemoryTemplates();
+    return *templates;
+}
+
+bool IsRegistered(const pfwin::InMemoryTemplate* record) {
+    std::lock_guard<std::mutex> guard(Registered().lock);
+    return Registered().live.count(record) != 0;
+}
+
 bool LoadTemplate(HINSTANCE instance, LPCWSTR name, pfdlg::Template& t, std::string& reason) {
+    if (instance == pfwin::kInMemoryModule) {
+        const auto* record = reinterpret_cast<const pfwin::InMemoryTemplate*>(name);
+        std::string why = "not one of the layer's own";
+        if (!IsRegistered(record) || record->data == nullptr ||
+            !pfdlg::ReadTemplate(record->data, record->size, t, &why)) {
+            reason = "the in-memory dialog template is broken: " + why;
+            SetLastError(ERROR_INVALID_DATA);
+            return false;
+        }
+        return true;
+    }
     if (instance == nullptr) {
         reason = "no module";
         SetLastError(ERROR_INVALID_HANDLE);
@@ -267,6 +295,16 @@ bool TemplatePixelSize(HINSTANCE instance, LPCWSTR templateName, SIZE& size) {
     return true;
 }
 
+void RegisterInMemoryTemplate(const InMemoryTemplate* record) {
+    std::lock_guard<std::mutex> guard(Registered().lock);
+    Registered().live.insert(record);
+}
+
+void UnregisterInMemoryTemplate(const InMemoryTemplate* record) {
+    std::lock_guard<std::mutex> guard(Registered().lock);
+    Registered().live.erase(record);
+}
+
 HWND CreateDialogFromTemplate(HINSTANCE instance, LPCWSTR templateName, HWND parent, DLGPROC proc,
                               LPARAM initParam, bool asPage, std::string* reasonOut) {
     pfdlg::Template t;
@@ -279,6 +317,11 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, LPCWSTR templateName, HWND par
         return nullptr;
     };
     if (!LoadTemplate(instance, templateName, t, reason)) return fail(reason);
+    // An in-memory template has no module: its windows get none.
+    if (instance == kInMemoryModule) {
+        instance = nullptr;
+        templateName = nullptr;
+    }
     // Every class first, so a missing one leaves no half-made dialog.
     for (const pfdlg::Item& item : t.items) {
         const std::u16string cls = item.className;

@@ -90,16 +90,13 @@ bool CreatePage(Sheet& sheet, int index) {
         page.failed = true;
         return false;
     }
-    if ((record.dwFlags & PSP_DLGINDIRECT) != 0) {
-        // In-memory templates of the platform's own format are not made here.
-        pfui::Trace("sheet page " + std::to_string(index) + " not made: in-memory template");
-        page.failed = true;
-        return false;
-    }
+    // An in-memory template (PSP_DLGINDIRECT) is the layer's own record.
+    HINSTANCE module =
+        (record.dwFlags & PSP_DLGINDIRECT) != 0 ? pfwin::kInMemoryModule : record.hInstance;
     std::string reason;
-    HWND window = pfwin::CreateDialogFromTemplate(record.hInstance, record.pszTemplate, sheet.frame,
-                                                  record.pfnDlgProc,
-                                                  reinterpret_cast<LPARAM>(&record), true, &reason);
+    HWND window =
+        pfwin::CreateDialogFromTemplate(module, record.pszTemplate, sheet.frame, record.pfnDlgProc,
+                                        reinterpret_cast<LPARAM>(&record), true, &reason);
     if (window == nullptr) {
         pfui::Trace("sheet page " + std::to_string(index) + " not made: " + reason);
         page.failed = true;
@@ -397,8 +394,10 @@ INT_PTR PropertySheetW(LPCPROPSHEETHEADERW header) {
     SIZE largest{200, 150};
     for (Page& p : sheet->pages) {
         SIZE size{};
-        if (pfwin::TemplatePixelSize(p.record->page().hInstance, p.record->page().pszTemplate,
-                                     size)) {
+        const PROPSHEETPAGEW& record = p.record->page();
+        HINSTANCE module =
+            (record.dwFlags & PSP_DLGINDIRECT) != 0 ? pfwin::kInMemoryModule : record.hInstance;
+        if (pfwin::TemplatePixelSize(module, record.pszTemplate, size)) {
             largest.cx = std::max(largest.cx, size.cx);
             largest.cy = std::max(largest.cy, size.cy);
         }

@@ -4,6 +4,8 @@
 // procedure runs: each function here takes it for its own lookup only.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <thread>
@@ -141,6 +143,22 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, LPCWSTR templateName, HWND par
                               LPARAM initParam, bool asPage, std::string* reason);
 // The template's size in pixels (for sizing the sheet's pages).
 bool TemplatePixelSize(HINSTANCE instance, LPCWSTR templateName, SIZE& size);
+// A template held in memory rather than in a module: with this module
+// handle, the template name points to an InMemoryTemplate (the layer's
+// record and its size).  The property sheet passes it for PSP_DLGINDIRECT
+// pages, whose pResource is such a record; the common property-sheet UI
+// makes its tree page that way.
+struct InMemoryTemplate {
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+};
+// Only templates the layer registered are read: any other pointer passed
+// with kInMemoryModule (a caller's own in-memory record) is refused
+// unread.
+void RegisterInMemoryTemplate(const InMemoryTemplate* record);
+void UnregisterInMemoryTemplate(const InMemoryTemplate* record);
+inline HINSTANCE const kInMemoryModule =
+    reinterpret_cast<HINSTANCE>(static_cast<ULONG_PTR>(0x7E11));
 // The trace's form of a template name: "1052" or the name.
 std::string TemplateLabel(LPCWSTR templateName);
 

@@ -17,6 +17,7 @@ namespace {
 // Layout kinds of the displays, and the deepest nesting of elements looked
 // at below one display.
 constexpr LONG kLastDisplayKind = 4;
+constexpr LONG kLayoutTypeTree = 29;
 constexpr int kMaxDepth = 16;
 
 INT_PTR QuietProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
@@ -59,6 +60,20 @@ void CheckDisplay(IDataMgr* data, const std::string& display, HWND host,
     std::u16string library;
     UINT id = 0;
     if (!GetLayoutResourceId(data, display, "Resource", library, id)) {
+        // A tree tab has no template: the common UI makes its page.  A tab
+        // with a template is checked whole, tree-view controls and all.
+        std::vector<std::string> children;
+        try {
+            data->EnumLayout(display, children, false);
+        } catch (const std::invalid_argument&) {
+            children.clear();
+        }
+        for (const std::string& child : children) {
+            try {
+                if (data->GetLayoutTypeID(child) == kLayoutTypeTree) return;
+            } catch (const std::invalid_argument&) {
+            }
+        }
         problems.push_back(display + ": names no dialog template (\"*Resource:\")");
         return;
     }

@@ -18,6 +18,7 @@
 #include "ui/devcaps/devcaps_handler.h"
 #include "ui/docevent/temp_docprop_files.h"
 #include "ui/entry/dsp_creator.h"
+#include "ui/tabs/advanced_tab.h"
 
 namespace Zqpf {
 
@@ -116,6 +117,14 @@ LONG CPropSheet::CreateTabs() {
     m_data->EnumTabs(layout, names);
     CDspCreator creator;
     for (const std::string& name : names) {
+        // Tree tabs show their settings on the common UI's tree page.
+        if (std::unique_ptr<CDspTreeTab> tree(
+                CreateTreeTab(&m_info, m_data, m_info.HasPermission(), name));
+            tree) {
+            tree->CreatePage();
+            m_tabs.push_back(std::move(tree));
+            continue;
+        }
         std::unique_ptr<CDspTab> tab(
             creator.CreateTab(&m_info, m_data, m_info.HasPermission(), name));
         if (!tab) continue;

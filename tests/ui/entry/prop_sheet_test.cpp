@@ -124,10 +124,10 @@ TEST_F(SheetFixture, DocumentSheetHasTheLayoutsTabsInOrder) {
         pfui::SheetCancel();
     });
     const PfComPropSheetRun run = RunSheet();
-    EXPECT_EQ(run.pagesAdded, 5);
+    EXPECT_EQ(run.pagesAdded, 6);
     EXPECT_EQ(run.title, u"OEM UI Page");
-    EXPECT_EQ(titles,
-              (std::vector<std::u16string>{u"General", u"Paper", u"Finishing", u"Job", u"Layout"}));
+    EXPECT_EQ(titles, (std::vector<std::u16string>{u"General", u"Paper", u"Finishing", u"Job",
+                                                   u"Layout", u"Advanced"}));
     EXPECT_EQ(run.sheetResult, 0);
 }
 
@@ -383,8 +383,8 @@ TEST_F(SheetFixture, DeviceSheetShowsTheConfigurationTab) {
         pfui::SheetCancel();
     });
     const PfComPropSheetRun run = RunSheet(false, u"Larkfield LC-450 Properties");
-    EXPECT_EQ(pages, 1);
-    EXPECT_EQ(run.pagesAdded, 1);
+    EXPECT_EQ(pages, 2) << "the configuration tab and the advanced-configuration tree";
+    EXPECT_EQ(run.pagesAdded, 2);
 }
 
 }  // namespace

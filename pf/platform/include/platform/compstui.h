@@ -1,4 +1,5 @@
-// The core driver's common property-sheet UI, first step: the page host.
+// The core driver's common property-sheet UI: the page host and the
+// standard tree-view page.
 // It stands in for the platform's sheet service that the core driver runs
 // around a plug-in's DocumentPropertySheets and DevicePropertySheets; it is
 // not driver code.
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/controls.h"
 #include "platform/printoem.h"
 #include "platform/propsheet.h"
 
@@ -130,3 +132,250 @@ class PfComPropSheetHost {
   private:
     State* state_;
 };
+
+// ---- The tree-view page (CPSFUNC_ADD_PCOMPROPSHEETUIW) -------------------------
+// A caller hands a COMPROPSHEETUI whose one DLGPAGE names the standard tree
+// page (DP_STD_TREEVIEWPAGE).  The OPTITEM array is read in place, never
+// copied: the caller keeps it alive and may change it between callbacks.
+// The page window has these children (layout names in brackets, for the
+// automation's selectors):
+//   "SysTreeView32" [TreeView]   one tree item per OPTITEM without
+//                                OPTIF_HIDE, nested by Level; its text is
+//                                the name and, for combo and up-down items,
+//                                ": " and the current value;
+//   "Button"        [TreePush]   the push button of a TVOT_PUSHBUTTON item;
+//   "ComboBox"      [TreeCombo]  the options of a TVOT_COMBOBOX item;
+//   "Edit"          [TreeEdit]   with "msctls_updown32" [TreeUpDown], the
+//                                value of a TVOT_UDARROW item (taken when the
+//                                edit loses the focus or the arrows move);
+//   "Button"        [TreeExtCheck] / [TreeExtPush] the item's extension.
+// Each editor is shown only while its kind of item is selected.
+//
+// Callbacks (pfnCallBack with a CPSUICBPARAM, UserData the caller's):
+//   SETACTIVE on PSN_SETACTIVE; APPLYNOW on PSN_APPLY;
+//   OPTITEM_SETFOCUS when the tree's selection moves, after which the push
+//     button gets WM_SETTEXT (the item's name) and SetWindowPos with
+//     SWP_SHOWWINDOW;
+//   SEL_CHANGED after Sel is written (OldSel the previous one);
+//   PUSHBUTTON, EXTPUSH on a click; ECB_CHANGED after OPTIF_ECB_CHECKED is
+//     toggled.
+// Answers: CPSUICB_ACTION_OPTIF_CHANGED re-reads the items flagged
+// OPTIF_CHANGED and clears the flag; CPSUICB_ACTION_REINIT_ITEMS re-reads all
+// of them; CPSUICB_ACTION_NO_APPLY_EXIT keeps the sheet open
+// (PSNRET_INVALID_NOCHANGEPAGE); anything else accepts.
+constexpr WORD DP_STD_TREEVIEWPAGE = 0xFFFF;
+
+constexpr DWORD OPTIF_COLLAPSE = 0x00000001;
+constexpr DWORD OPTIF_HIDE = 0x00000002;
+constexpr DWORD OPTIF_CALLBACK = 0x00000004;
+constexpr DWORD OPTIF_CHANGED = 0x00000008;
+constexpr DWORD OPTIF_CHANGEONCE = 0x00000010;
+constexpr DWORD OPTIF_DISABLED = 0x00000020;
+constexpr DWORD OPTIF_ECB_CHECKED = 0x00000040;
+constexpr DWORD OPTIF_EXT_HIDE = 0x00000080;
+constexpr DWORD OPTIF_EXT_DISABLED = 0x00000100;
+constexpr DWORD OPTIF_SEL_AS_HICON = 0x00000200;
+constexpr DWORD OPTIF_EXT_IS_EXTPUSH = 0x00000400;
+
+constexpr BYTE TVOT_2STATES = 0;
+constexpr BYTE TVOT_3STATES = 1;
+constexpr BYTE TVOT_UDARROW = 2;
+constexpr BYTE TVOT_TRACKBAR = 3;
+constexpr BYTE TVOT_SCROLLBAR = 4;
+constexpr BYTE TVOT_LISTBOX = 5;
+constexpr BYTE TVOT_COMBOBOX = 6;
+constexpr BYTE TVOT_EDITBOX = 7;
+constexpr BYTE TVOT_PUSHBUTTON = 8;
+constexpr BYTE TVOT_CHKBOX = 9;
+
+constexpr BYTE OPTPF_HIDE = 0x01;
+constexpr BYTE OPTPF_DISABLED = 0x02;
+constexpr BYTE OPTPF_ICONID_AS_HICON = 0x04;
+
+constexpr BYTE PUSHBUTTON_TYPE_DLGPROC = 0;
+constexpr BYTE PUSHBUTTON_TYPE_CALLBACK = 1;
+
+constexpr WORD CPSUIF_UPDATE_PERMISSION = 0x0001;
+constexpr WORD CPSUIF_ICONID_AS_HICON = 0x0002;
+constexpr WORD CPSUIF_ABOUT_CALLBACK = 0x0004;
+
+constexpr WORD CPSUICB_REASON_SEL_CHANGED = 0;
+constexpr WORD CPSUICB_REASON_PUSHBUTTON = 1;
+constexpr WORD CPSUICB_REASON_ECB_CHANGED = 2;
+constexpr WORD CPSUICB_REASON_DLGPROC = 3;
+constexpr WORD CPSUICB_REASON_UNDO_CHANGES = 4;
+constexpr WORD CPSUICB_REASON_EXTPUSH = 5;
+constexpr WORD CPSUICB_REASON_APPLYNOW = 6;
+constexpr WORD CPSUICB_REASON_OPTITEM_SETFOCUS = 7;
+constexpr WORD CPSUICB_REASON_ITEMS_REVERTED = 8;
+constexpr WORD CPSUICB_REASON_ABOUT = 9;
+constexpr WORD CPSUICB_REASON_SETACTIVE = 10;
+constexpr WORD CPSUICB_REASON_KILLACTIVE = 11;
+
+constexpr LONG CPSUICB_ACTION_NONE = 0;
+constexpr LONG CPSUICB_ACTION_OPTIF_CHANGED = 1;
+constexpr LONG CPSUICB_ACTION_REINIT_ITEMS = 2;
+constexpr LONG CPSUICB_ACTION_NO_APPLY_EXIT = 3;
+constexpr LONG CPSUICB_ACTION_ITEMS_APPLIED = 4;
+
+// Standard resources of the common UI (icons and one string).
+constexpr ULONG_PTR IDI_CPSUI_GENERIC_OPTION = 64072;
+constexpr ULONG_PTR IDI_CPSUI_STOP = 64002;
+constexpr ULONG_PTR IDI_CPSUI_OPTION = 64077;
+constexpr ULONG_PTR IDI_CPSUI_PRINTER_FOLDER = 64062;
+constexpr ULONG_PTR IDI_CPSUI_DOCUMENT = 64066;
+constexpr UINT IDS_CPSUI_COLON_SEP = 64710;
+
+struct OPTPARAM {
+    WORD cbSize;
+    BYTE Flags;
+    BYTE Style;
+    LPWSTR pData;
+    ULONG_PTR IconID;
+    LPARAM lParam;
+    ULONG_PTR dwReserved[2];
+};
+using POPTPARAM = OPTPARAM*;
+
+struct OPTTYPE {
+    WORD cbSize;
+    BYTE Type;
+    BYTE Flags;
+    WORD Count;
+    WORD BegCtrlID;
+    POPTPARAM pOptParam;
+    WORD Style;
+    WORD wReserved[3];
+    ULONG_PTR dwReserved[3];
+};
+using POPTTYPE = OPTTYPE*;
+
+struct EXTCHKBOX {
+    WORD cbSize;
+    WORD Flags;
+    LPWSTR pTitle;
+    LPWSTR pSeparator;
+    LPWSTR pCheckedName;
+    ULONG_PTR IconID;
+    WORD wReserved[4];
+    ULONG_PTR dwReserved[2];
+};
+using PEXTCHKBOX = EXTCHKBOX*;
+
+struct EXTPUSH {
+    WORD cbSize;
+    WORD Flags;
+    LPWSTR pTitle;
+    union {
+        DLGPROC DlgProc;
+        void* pfnCallBack;
+    };
+    ULONG_PTR IconID;
+    union {
+        WORD DlgTemplateID;
+        HANDLE hDlgTemplate;
+    };
+    ULONG_PTR dwReserved[3];
+};
+using PEXTPUSH = EXTPUSH*;
+
+struct OPTITEM {
+    WORD cbSize;
+    BYTE Level;
+    BYTE DlgPageIdx;
+    DWORD Flags;
+    ULONG_PTR UserData;
+    LPWSTR pName;
+    union {
+        LONG Sel;
+        LPWSTR pSel;
+    };
+    union {
+        PEXTCHKBOX pExtChkBox;
+        PEXTPUSH pExtPush;
+    };
+    POPTTYPE pOptType;
+    DWORD HelpIndex;
+    BYTE DMPubID;
+    BYTE UserItemID;
+    WORD wReserved;
+    void* pOIExt;
+    ULONG_PTR dwReserved[3];
+};
+using POPTITEM = OPTITEM*;
+
+struct DLGPAGE {
+    WORD cbSize;
+    WORD Flags;
+    DLGPROC DlgProc;
+    LPWSTR pTabName;
+    ULONG_PTR IconID;
+    union {
+        WORD DlgTemplateID;
+        HANDLE hDlgTemplate;
+    };
+};
+using PDLGPAGE = DLGPAGE*;
+
+struct CPSUICBPARAM {
+    WORD cbSize;
+    WORD Reason;
+    HWND hDlg;
+    POPTITEM pOptItem;
+    WORD cOptItem;
+    WORD Flags;
+    POPTITEM pCurItem;
+    union {
+        LONG OldSel;
+        LPWSTR pOldSel;
+    };
+    ULONG_PTR UserData;
+    ULONG_PTR Result;
+};
+using PCPSUICBPARAM = CPSUICBPARAM*;
+using _CPSUICALLBACK = LONG (*)(PCPSUICBPARAM param);
+
+struct COMPROPSHEETUI {
+    WORD cbSize;
+    WORD Flags;
+    HINSTANCE hInstCaller;
+    LPWSTR pCallerName;
+    ULONG_PTR UserData;
+    LPWSTR pHelpFile;
+    _CPSUICALLBACK pfnCallBack;
+    POPTITEM pOptItem;
+    PDLGPAGE pDlgPage;
+    WORD cOptItem;
+    WORD cDlgPage;
+    ULONG_PTR IconID;
+    LPWSTR pOptItemName;
+    WORD CallerVersion;
+    WORD OptItemVersion;
+    ULONG_PTR dwReserved[4];
+};
+using PCOMPROPSHEETUI = COMPROPSHEETUI*;
+
+static_assert(sizeof(OPTPARAM) == 48);
+static_assert(sizeof(OPTTYPE) == 48);
+static_assert(sizeof(EXTCHKBOX) == 64);
+static_assert(sizeof(EXTPUSH) == 64);
+static_assert(sizeof(OPTITEM) == 88);
+static_assert(sizeof(DLGPAGE) == 40);
+static_assert(sizeof(COMPROPSHEETUI) == 128);
+
+// Dialog item ids of the tree page's children.
+constexpr int kTreePageTreeId = 1001;
+constexpr int kTreePagePushId = 1002;
+constexpr int kTreePageComboId = 1003;
+constexpr int kTreePageEditId = 1004;
+constexpr int kTreePageUpDownId = 1005;
+constexpr int kTreePageExtCheckId = 1006;
+constexpr int kTreePageExtPushId = 1007;
+
+// Makes the property-sheet page of a tree-view COMPROPSHEETUI (null for a
+// record this stand-in cannot show: no callback array, no DLGPAGE, a page
+// other than DP_STD_TREEVIEWPAGE, a wrong cbSize).  The page record is
+// owned by the handle, as for CreatePropertySheetPageW.
+HPROPSHEETPAGE PfCreateTreeViewPage(const COMPROPSHEETUI* record);
+// The OPTITEM a tree item of the page stands for (null for none).
+const OPTITEM* PfTreePageItem(HWND page, HTREEITEM item);
