@@ -1,6 +1,8 @@
 #include "framework/constraint/cst_handler.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <unordered_map>
 
 #include "framework/base/dxd_access.h"
 #include "framework/constraint/cst_action.h"
@@ -23,6 +25,58 @@ std::unique_ptr<CConstraintAction> ICstHandler::CreateAction(const std::string& 
     return CConstraintAction::Create(record->GetLevel());
 }
 
+// ---- The refresh's record -------------------------------------------------------
+
+// A group's states are a function of the option reads it makes (the rule
+// texts and the description never change), so a group whose reads all
+// answer as before contributes the same again.  Groups that made any other
+// read are evaluated on every refresh.
+struct CCstRefreshState {
+    bool valid = false;
+    // One entry per distinct read (kind and feature), as it answered when
+    // the groups depending on it were last evaluated.
+    std::vector<CCstReadLog::Read> reads;
+    std::unordered_map<std::string, uint32_t> readIds;
+    // Read -> the groups whose last evaluation made it, and back.
+    std::vector<std::vector<uint32_t>> dependents;
+    std::vector<std::vector<uint32_t>> groupReads;
+    // Which evaluation last linked a read to its group (no link twice).
+    std::vector<uint64_t> stamp;
+    uint64_t evaluations = 0;
+    // Group -> the states it added, in order, as CollectFeatures adds them.
+    std::vector<std::vector<CFeatureEntry>> added;
+    std::vector<char> otherReads;
+};
+
+namespace {
+
+// Keeps every state a group adds, in order, instead of folding them.
+class CRecordedFeatures : public CCstFeaturesInfo {
+  public:
+    explicit CRecordedFeatures(std::vector<CFeatureEntry>& calls) : m_calls(calls) {}
+    void Add(const std::string& feature, LONG action) override {
+        m_calls.push_back({feature, action});
+    }
+
+  private:
+    std::vector<CFeatureEntry>& m_calls;
+};
+
+bool SameStates(const std::vector<CFeatureEntry>& a, const std::vector<CFeatureEntry>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const CFeatureEntry& x, const CFeatureEntry& y) {
+                          return x.action == y.action && x.feature == y.feature;
+                      });
+}
+
+std::string ReadKey(const CCstReadLog::Read& read) {
+    std::string key(1, static_cast<char>(read.kind));
+    key += read.feature;
+    return key;
+}
+
+}  // namespace
+
 // ---- CCstHandler ---------------------------------------------------------------
 
 CCstHandler::CCstHandler(CDeviceDescription_PlugIn* description, IDeviceModelMgr* manager)
@@ -35,6 +89,7 @@ CCstHandler::CCstHandler(CDeviceDescription_PlugIn* description, IDeviceModelMgr
 CCstHandler::~CCstHandler() = default;
 
 void CCstHandler::Initialize(IDeviceModelMgr* manager) {
+    ForgetFeatureStates();
     m_access = std::make_unique<CDXDAccess>(m_description);
     m_view = std::make_unique<CCstDMM>(manager);
     LoadConstraintsArrays();
@@ -59,7 +114,10 @@ void CCstHandler::LoadForcedConstraintsArrays() {
     LoadGroups("*ForcedConstraintsArray:", m_forcedGroups);
 }
 
-void CCstHandler::SetDeviceModelMgr(IDeviceModelMgr* manager) { m_view->Reset(manager); }
+void CCstHandler::SetDeviceModelMgr(IDeviceModelMgr* manager) {
+    m_view->Reset(manager);
+    ForgetFeatureStates();
+}
 
 bool CCstHandler::IsChangeAllowed(LONG action) {
     return action != kCstActionNotAllow && action != kCstActionDimout && action != kCstActionHide;
@@ -187,9 +245,100 @@ bool CCstHandler::CheckAndSolve(void* reserved, DWORD reservedValue, const std::
     return survived;
 }
 
-bool CCstHandler::RefreshFeatureStates() {
+void CCstHandler::ForgetFeatureStates() {
+    if (m_refresh != nullptr) m_refresh->valid = false;
+}
+
+CConstraintsArray& CCstHandler::GroupAt(size_t index) {
+    return index < m_groups.size() ? *m_groups[index] : *m_forcedGroups[index - m_groups.size()];
+}
+
+void CCstHandler::EvaluateGroup(size_t index) {
+    CCstRefreshState& state = *m_refresh;
+    const auto group = static_cast<uint32_t>(index);
+    for (uint32_t read : state.groupReads[index]) {
+        std::vector<uint32_t>& dependents = state.dependents[read];
+        const auto it = std::find(dependents.begin(), dependents.end(), group);
+        if (it != dependents.end()) {
+            *it = dependents.back();
+            dependents.pop_back();
+        }
+    }
+    state.groupReads[index].clear();
+
+    CCstReadLog log;
+    std::vector<CFeatureEntry> added;
+    CRecordedFeatures recorder(added);
+    m_view->SetReadLog(&log);
+    GroupAt(index).CollectFeatures(nullptr, 0, &recorder);
+    m_view->SetReadLog(nullptr);
+
+    // A read already known was made again at the start of this refresh, so
+    // its stored answer is the present one.
+    const uint64_t evaluation = ++state.evaluations;
+    for (CCstReadLog::Read& read : log.reads) {
+        const auto [it, inserted] =
+            state.readIds.try_emplace(ReadKey(read), static_cast<uint32_t>(state.reads.size()));
+        if (inserted) {
+            state.reads.push_back(std::move(read));
+            state.dependents.emplace_back();
+            state.stamp.push_back(0);
+        }
+        const uint32_t id = it->second;
+        if (state.stamp[id] == evaluation) continue;
+        state.stamp[id] = evaluation;
+        state.dependents[id].push_back(group);
+        state.groupReads[index].push_back(id);
+    }
+    state.otherReads[index] = log.otherReads ? 1 : 0;
+    state.added[index] = std::move(added);
+}
+
+// The same folding as CollectConstrainedFeatures, from the recorded states.
+void CCstHandler::RebuildFeatureStates() {
+    const CCstRefreshState& state = *m_refresh;
     m_featureStates.Clear();
-    return CollectConstrainedFeatures(nullptr, 0, &m_featureStates);
+    for (size_t i = 0; i < m_groups.size(); ++i) {
+        for (const CFeatureEntry& entry : state.added[i])
+            m_featureStates.Add(entry.feature, entry.action);
+    }
+    CCstFeaturesInfo forced;
+    for (size_t i = m_groups.size(); i < state.added.size(); ++i) {
+        for (const CFeatureEntry& entry : state.added[i]) forced.Add(entry.feature, entry.action);
+    }
+    m_featureStates.Merge(forced);
+}
+
+bool CCstHandler::RefreshFeatureStates() {
+    if (m_refresh == nullptr) m_refresh = std::make_unique<CCstRefreshState>();
+    CCstRefreshState& state = *m_refresh;
+    const size_t count = m_groups.size() + m_forcedGroups.size();
+    if (!state.valid || state.added.size() != count) {
+        state = CCstRefreshState{};
+        state.groupReads.resize(count);
+        state.added.resize(count);
+        state.otherReads.assign(count, 0);
+        for (size_t i = 0; i < count; ++i) EvaluateGroup(i);
+        state.valid = true;
+        RebuildFeatureStates();
+        return true;
+    }
+
+    std::vector<char> dirty(state.otherReads);
+    for (size_t id = 0; id < state.reads.size(); ++id) {
+        if (!m_view->Reread(state.reads[id])) continue;
+        for (uint32_t group : state.dependents[id]) dirty[group] = 1;
+    }
+    bool changed = false;
+    std::vector<CFeatureEntry> before;
+    for (size_t i = 0; i < count; ++i) {
+        if (dirty[i] == 0) continue;
+        before = std::move(state.added[i]);
+        EvaluateGroup(i);
+        if (!SameStates(before, state.added[i])) changed = true;
+    }
+    if (changed) RebuildFeatureStates();
+    return true;
 }
 
 LONG CCstHandler::GetFeatureState(const std::string& feature) {
