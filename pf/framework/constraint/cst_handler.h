@@ -138,7 +138,7 @@ class CCstHandler : public ICstHandler {
     // Group `index` of both lists, the ordinary ones first.
     CConstraintsArray& GroupAt(size_t index);
     void EvaluateGroup(size_t index);
-    void RebuildFeatureStates();
+    void RebuildFeatureStates(bool always);
 
     CDeviceDescription_PlugIn* m_description;
     std::unique_ptr<CCstDMM> m_view;
