@@ -39,6 +39,7 @@
 #include "framework/constraint/cst_handler.h"
 #include "framework/devicemodel/device_model_mgr.h"
 #include "peer_shape.h"
+#include "platform/files.h"
 #include "platform/printcore.h"
 #include "platform/spooler.h"
 
@@ -226,6 +227,9 @@ void BM_WarmLoadBesideMapAndTouch(benchmark::State& state) {
         return;
     }
     Pairs pairs;
+    // The load's first step, finding the platform path's host file, timed
+    // apart: the reference is given the host path.
+    std::vector<double> paths;
     for (auto _ : state) {
         const double ours = TimeOf([&] {
             auto image = Zqpf::CDxdImage::LoadFile(files.image[i]);
@@ -233,10 +237,20 @@ void BM_WarmLoadBesideMapAndTouch(benchmark::State& state) {
             benchmark::DoNotOptimize(image.get());
         });
         pairs.Add(ours, MapAndTouch(files.imageHost[i]));
+        paths.push_back(TimeOf([&] {
+            std::string host = PfConfinedHostPath(files.image[i]);
+            benchmark::DoNotOptimize(host.data());
+        }));
     }
     Label(state, kShapes[i]);
     state.counters["cache_bytes"] = static_cast<double>(fs::file_size(files.imageHost[i]));
     pairs.Report(state, "map_touch");
+    state.counters["path_ms"] = Median(paths) * 1e3;
+    std::vector<double> withoutPath;
+    for (size_t k = 0; k < pairs.ours.size(); ++k)
+        if (pairs.reference[k] > 0)
+            withoutPath.push_back((pairs.ours[k] - paths[k]) / pairs.reference[k]);
+    state.counters["ratio_without_path"] = Median(withoutPath);
 }
 
 BENCHMARK(BM_ParseBesidePeer)->DenseRange(0, 3)->Iterations(9)->Unit(benchmark::kMillisecond);
