@@ -6,7 +6,9 @@
 // - a warm load of the compiled cache file beside mapping that file and
 //   touching every byte;
 // - the refresh of all feature states of the constraint handler at 250 to
-//   4,000 features (ten rules per feature), as growth per doubling.
+//   4,000 features (ten rules per feature), as growth per doubling: with
+//   nothing changed since the last refresh, after one changed option, and
+//   the first refresh, which evaluates every rule group.
 // Shapes: features / rules, ten options each: 200/2,000, 2,000/10,000,
 // 2,000/20,000, and a 4 MB description of 4,000 features whose options all
 // carry texts of their own (beyond what a cache file can number).
@@ -37,6 +39,7 @@
 #include "framework/constraint/cst_handler.h"
 #include "framework/devicemodel/device_model_mgr.h"
 #include "peer_shape.h"
+#include "platform/files.h"
 #include "platform/printcore.h"
 #include "platform/spooler.h"
 
@@ -224,6 +227,9 @@ void BM_WarmLoadBesideMapAndTouch(benchmark::State& state) {
         return;
     }
     Pairs pairs;
+    // The load's first step, finding the platform path's host file, timed
+    // apart: the reference is given the host path.
+    std::vector<double> paths;
     for (auto _ : state) {
         const double ours = TimeOf([&] {
             auto image = Zqpf::CDxdImage::LoadFile(files.image[i]);
@@ -231,10 +237,20 @@ void BM_WarmLoadBesideMapAndTouch(benchmark::State& state) {
             benchmark::DoNotOptimize(image.get());
         });
         pairs.Add(ours, MapAndTouch(files.imageHost[i]));
+        paths.push_back(TimeOf([&] {
+            std::string host = PfConfinedHostPath(files.image[i]);
+            benchmark::DoNotOptimize(host.data());
+        }));
     }
     Label(state, kShapes[i]);
     state.counters["cache_bytes"] = static_cast<double>(fs::file_size(files.imageHost[i]));
     pairs.Report(state, "map_touch");
+    state.counters["path_ms"] = Median(paths) * 1e3;
+    std::vector<double> withoutPath;
+    for (size_t k = 0; k < pairs.ours.size(); ++k)
+        if (pairs.reference[k] > 0)
+            withoutPath.push_back((pairs.ours[k] - paths[k]) / pairs.reference[k]);
+    state.counters["ratio_without_path"] = Median(withoutPath);
 }
 
 BENCHMARK(BM_ParseBesidePeer)->DenseRange(0, 3)->Iterations(9)->Unit(benchmark::kMillisecond);
@@ -401,6 +417,49 @@ void BM_RefreshGrowthPerDoubling(benchmark::State& state) {
     state.counters["dimmed_or_hidden_4000"] = static_cast<double>(dimmed);
 }
 BENCHMARK(BM_RefreshGrowthPerDoubling)->Iterations(15)->Unit(benchmark::kMillisecond);
+
+// As above, one option changed before each refresh (a different feature
+// each time, between two options that some rules select); or every group
+// evaluated, as in the first refresh of a handler.
+void RefreshGrowth(benchmark::State& state, bool everyGroup) {
+    RefreshMachine& machine = TheRefreshMachine();
+    const size_t sizes = machine.printers.size();
+    std::vector<std::vector<double>> times(sizes);
+    std::vector<std::vector<double>> growth(sizes);
+    int round = 0;
+    for (auto _ : state) {
+        std::vector<double> now(sizes);
+        for (size_t i = 0; i < sizes; ++i) {
+            Zqpf::CDeviceModelMgr& manager = machine.printers[i]->manager;
+            auto* handler = dynamic_cast<Zqpf::CCstHandler*>(manager.GetCstHandler());
+            if (handler == nullptr) benchmachine::Die("the constraint handler");
+            if (everyGroup) {
+                handler->ForgetFeatureStates();
+            } else {
+                char feature[16];
+                std::snprintf(feature, sizeof feature, "F%04d", (round * 37) % kRefreshSizes[i]);
+                std::string option;
+                manager.GetOptionString(feature, option);
+                manager.SetOptionString(feature, option == "O1" ? "O2" : "O1");
+            }
+            now[i] = TimeOf([&] { handler->RefreshFeatureStates(); });
+            times[i].push_back(now[i]);
+            if (i > 0 && now[i - 1] > 0) growth[i].push_back(now[i] / now[i - 1]);
+        }
+        ++round;
+    }
+    for (size_t i = 0; i < sizes; ++i) {
+        const std::string n = std::to_string(kRefreshSizes[i]);
+        state.counters["ms_" + n] = Median(times[i]) * 1e3;
+        if (i > 0) state.counters["x_" + n] = Median(growth[i]);
+    }
+}
+
+void BM_RefreshAfterOneChange(benchmark::State& state) { RefreshGrowth(state, false); }
+BENCHMARK(BM_RefreshAfterOneChange)->Iterations(15)->Unit(benchmark::kMillisecond);
+
+void BM_RefreshOfEveryGroup(benchmark::State& state) { RefreshGrowth(state, true); }
+BENCHMARK(BM_RefreshOfEveryGroup)->Iterations(15)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

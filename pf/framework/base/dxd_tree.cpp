@@ -26,6 +26,17 @@ class CBufferedReader final : public CZqFile {
     // A file that cannot be read further counts as ended, so that a read
     // error cannot keep the statement loop going.
     bool IsAtEnd() override { return m_pos == m_filled && !Fill(); }
+    // Appends to `out` the bytes from the read position up to the first one
+    // that `stops` marks, or to the end of the bytes already buffered; they
+    // count as read.  Never refills, so a stop byte or the end of the buffer
+    // is left for ReadByte.
+    void AppendRun(const bool (&stops)[256], std::string& out) {
+        const DWORD from = m_pos;
+        DWORD at = from;
+        while (at < m_filled && !stops[m_buffer[at]]) ++at;
+        if (at != from) out.append(reinterpret_cast<const char*>(m_buffer + from), at - from);
+        m_pos = at;
+    }
 
   private:
     bool Fill() {
@@ -67,6 +78,27 @@ void CheckFileSize(const std::u16string& path) {
             WideToUtf8(path) + " is " + std::to_string(size) + " bytes, more than the " +
             std::to_string(CDxdTree::kMaxFileSize >> 20) + " MiB a description file may have");
     }
+}
+
+// The bytes that end a run of bytes the scanner only appends to the token
+// in one state: every byte another step would treat otherwise, the comment
+// markers' first bytes ('*', '/'; not inside quotes) and the zero byte,
+// which ReadChar refuses.
+struct RunStops {
+    bool plain[256] = {};
+    bool paren[256] = {};
+    bool quoted[256] = {};
+    RunStops() {
+        for (unsigned char c : std::string_view("\"({} \t\r\n*/", 10)) plain[c] = true;
+        for (unsigned char c : std::string_view("() \t\r\n*/", 8)) paren[c] = true;
+        for (unsigned char c : std::string_view("\"%", 2)) quoted[c] = true;
+        plain[0] = paren[0] = quoted[0] = true;
+    }
+};
+
+const RunStops& TheRunStops() {
+    static const RunStops stops;
+    return stops;
 }
 
 }  // namespace
@@ -295,6 +327,22 @@ bool CDxdTree::ScanStatement() {
                 break;
         }
         if (state == kStateEnd) break;
+        // The parser's own steps only append the bytes of a run inside a
+        // token: take the run whole from the buffer.
+        if constexpr (kOwnSteps) {
+            if (m_tokenCount < 3 && m_pushedBack == -1 && m_reader &&
+                m_reader.get() == m_buffered) {
+                const RunStops& stops = TheRunStops();
+                auto* reader = static_cast<CBufferedReader*>(m_buffered);
+                if (state == kStatePlain) {
+                    reader->AppendRun(stops.plain, m_tokens[m_tokenCount]);
+                } else if (state == kStateParen) {
+                    reader->AppendRun(stops.paren, m_tokens[m_tokenCount]);
+                } else if (state == kStateQuoted && !m_escape) {
+                    reader->AppendRun(stops.quoted, m_tokens[m_tokenCount]);
+                }
+            }
+        }
     }
 #undef KEL_DXD_STEP
 

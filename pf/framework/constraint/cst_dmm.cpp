@@ -1,6 +1,7 @@
 #include "framework/constraint/cst_dmm.h"
 
 #include <cstring>
+#include <utility>
 
 #include "framework/base/text_helpers.h"
 #include "framework/devicemodel/device_model_mgr.h"
@@ -9,66 +10,159 @@ namespace Zqpf {
 
 CCstDMM::~CCstDMM() { m_pending.clear(); }
 
+namespace {
+
+// Detaches the log for the span of one read, so that a read made of other
+// reads is logged once, as itself.
+class LogPause {
+  public:
+    explicit LogPause(CCstReadLog*& log) : m_slot(log), m_saved(log) { log = nullptr; }
+    ~LogPause() { m_slot = m_saved; }
+    LogPause(const LogPause&) = delete;
+    LogPause& operator=(const LogPause&) = delete;
+    CCstReadLog* saved() const { return m_saved; }
+
+  private:
+    CCstReadLog*& m_slot;
+    CCstReadLog* m_saved;
+};
+
+}  // namespace
+
+void CCstDMM::Log(CCstReadLog::Kind kind, const std::string& feature, HRESULT result,
+                  const std::string& option, const std::u16string& wide) {
+    if (m_log == nullptr) return;
+    CCstReadLog::Read read;
+    read.kind = kind;
+    read.feature = feature;
+    read.result = result;
+    read.option = option;
+    read.wide = wide;
+    m_log->reads.push_back(std::move(read));
+}
+
 bool CCstDMM::IsFeatureKnown(const std::string& feature) {
-    if (feature == "PageOrder") return true;
-    if (m_manager == nullptr) return false;
-    const char* const* features = nullptr;
-    DWORD count = 0;
-    if (m_manager->EnumFeatures(&features, &count) != S_OK || features == nullptr) return false;
-    for (DWORD i = 0; i < count; ++i) {
-        if (features[i] != nullptr && feature == features[i]) return true;
+    bool known = false;
+    {
+        LogPause pause(m_log);
+        if (feature == "PageOrder") {
+            known = true;
+        } else if (m_manager != nullptr) {
+            const char* const* features = nullptr;
+            DWORD count = 0;
+            if (m_manager->EnumFeatures(&features, &count) == S_OK && features != nullptr) {
+                for (DWORD i = 0; i < count && !known; ++i) {
+                    known = features[i] != nullptr && feature == features[i];
+                }
+            }
+        }
     }
-    return false;
+    Log(CCstReadLog::kKnown, feature, S_OK, known ? "1" : "", {});
+    return known;
 }
 
 HRESULT CCstDMM::GetFeatureNameList(std::vector<std::string>& names) {
+    LogOther();
     return m_manager != nullptr ? m_manager->GetFeatureNameList(names) : E_FAIL;
 }
 
 HRESULT CCstDMM::GetOptionNameVector(const std::string& feature, std::list<std::string>& names,
                                      DWORD selector) {
+    LogOther();
     return m_manager != nullptr ? m_manager->GetOptionNameVector(feature, names, selector) : E_FAIL;
 }
 
 HRESULT CCstDMM::GetOptionNameList(const std::string& feature, std::vector<std::string>& names,
                                    DWORD selector) {
+    LogOther();
     return m_manager != nullptr ? m_manager->GetOptionNameList(feature, names, selector) : E_FAIL;
 }
 
 HRESULT CCstDMM::GetGlobalAttributeString(const std::string& keyword, std::string& text) {
+    LogOther();
     return m_manager != nullptr ? m_manager->GetGlobalAttributeString(keyword, text) : E_FAIL;
 }
 
 HRESULT CCstDMM::GetFeatureDDAttribute(const std::string& feature, const std::string& name,
                                        std::vector<std::string>& values) {
+    LogOther();
     return m_manager != nullptr ? m_manager->GetFeatureDDAttribute(feature, name, values) : E_FAIL;
 }
 
 HRESULT CCstDMM::GetOptionDDAttribute(const std::string& feature, const std::string& option,
                                       const std::string& name, std::vector<std::string>& values) {
+    LogOther();
     return m_manager != nullptr ? m_manager->GetOptionDDAttribute(feature, option, name, values)
                                 : E_FAIL;
 }
 
 HRESULT CCstDMM::GetOptionW(const std::string& feature, std::u16string& option) {
-    const auto pending = m_pending.find(feature);
-    if (pending == m_pending.end()) {
-        return m_manager != nullptr ? m_manager->GetOptionW(feature, option) : E_FAIL;
+    HRESULT result = S_OK;
+    {
+        LogPause pause(m_log);
+        const auto pending = m_pending.find(feature);
+        if (pending == m_pending.end()) {
+            result = m_manager != nullptr ? m_manager->GetOptionW(feature, option) : E_FAIL;
+        } else {
+            // The same conversion the manager applies to its own options.
+            option = Utf8ToWide(pending->second);
+        }
     }
-    // The same conversion the manager applies to its own options.
-    option = Utf8ToWide(pending->second);
-    return S_OK;
+    if (m_log != nullptr) Log(CCstReadLog::kOptionW, feature, result, {}, option);
+    return result;
 }
 
 HRESULT CCstDMM::GetOptionString(const std::string& feature, std::string& option) {
-    const auto pending = m_pending.find(feature);
-    if (pending == m_pending.end()) return GetModelOptionString(feature, option);
-    option = pending->second;
-    return S_OK;
+    HRESULT result = S_OK;
+    {
+        LogPause pause(m_log);
+        const auto pending = m_pending.find(feature);
+        if (pending == m_pending.end()) {
+            result = GetModelOptionString(feature, option);
+        } else {
+            option = pending->second;
+        }
+    }
+    if (m_log != nullptr) Log(CCstReadLog::kOption, feature, result, option, {});
+    return result;
 }
 
 HRESULT CCstDMM::GetModelOptionString(const std::string& feature, std::string& option) {
-    return m_manager != nullptr ? m_manager->GetOptionString(feature, option) : E_FAIL;
+    HRESULT result = E_FAIL;
+    {
+        LogPause pause(m_log);
+        if (m_manager != nullptr) result = m_manager->GetOptionString(feature, option);
+    }
+    if (m_log != nullptr) Log(CCstReadLog::kModelOption, feature, result, option, {});
+    return result;
+}
+
+bool CCstDMM::Reread(CCstReadLog::Read& read) {
+    LogPause pause(m_log);
+    HRESULT result = S_OK;
+    std::string option;
+    std::u16string wide;
+    switch (read.kind) {
+        case CCstReadLog::kOption:
+            result = GetOptionString(read.feature, option);
+            break;
+        case CCstReadLog::kOptionW:
+            result = GetOptionW(read.feature, wide);
+            break;
+        case CCstReadLog::kModelOption:
+            result = GetModelOptionString(read.feature, option);
+            break;
+        case CCstReadLog::kKnown:
+            option = IsFeatureKnown(read.feature) ? "1" : "";
+            break;
+    }
+    const bool same =
+        result == read.result && (FAILED(result) || (option == read.option && wide == read.wide));
+    if (same) return false;
+    read.result = result;
+    read.option = std::move(option);
+    read.wide = std::move(wide);
+    return true;
 }
 
 HRESULT CCstDMM::SetOptionW(const std::string& feature, const std::u16string& option) {

@@ -18,6 +18,24 @@ namespace Zqpf {
 class IDeviceModelMgr;
 class CMacroSwitchMap;
 
+// The option reads made through the view while a log is attached, with what
+// each answered: a computation that made only these reads answers the same
+// as long as they do.  Any other read (attributes, option and feature
+// lists) marks the log as not replayable, since those answers are not kept.
+class CCstReadLog {
+  public:
+    enum Kind : unsigned char { kOption, kOptionW, kModelOption, kKnown };
+    struct Read {
+        Kind kind = kOption;
+        std::string feature;
+        HRESULT result = S_OK;
+        std::string option;   // kOption, kModelOption; "1" or "" for kKnown
+        std::u16string wide;  // kOptionW
+    };
+    std::vector<Read> reads;
+    bool otherReads = false;
+};
+
 class CCstDMM {
   public:
     explicit CCstDMM(IDeviceModelMgr* manager) : m_manager(manager) {}
@@ -58,11 +76,24 @@ class CCstDMM {
     // The switch record of a traced check, or null; not owned.
     virtual void SetSwitchMap(CMacroSwitchMap* map) { m_switchMap = map; }
     virtual CMacroSwitchMap* GetSwitchMap() const { return m_switchMap; }
+    // Records every read until detached (null); not owned.
+    void SetReadLog(CCstReadLog* log) { m_log = log; }
+    // Makes the read again (not logged); true when it answers otherwise
+    // than `read` holds, which then takes the new answer.  Two failures
+    // with the same code answer alike.
+    bool Reread(CCstReadLog::Read& read);
 
   private:
+    void Log(CCstReadLog::Kind kind, const std::string& feature, HRESULT result,
+             const std::string& option, const std::u16string& wide);
+    void LogOther() {
+        if (m_log != nullptr) m_log->otherReads = true;
+    }
+
     IDeviceModelMgr* m_manager = nullptr;
     std::map<std::string, std::string> m_pending;
     CMacroSwitchMap* m_switchMap = nullptr;
+    CCstReadLog* m_log = nullptr;
 };
 
 }  // namespace Zqpf

@@ -1,6 +1,9 @@
 #include "framework/constraint/cst_handler.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <unordered_map>
 
 #include "framework/base/dxd_access.h"
 #include "framework/constraint/cst_action.h"
@@ -23,6 +26,90 @@ std::unique_ptr<CConstraintAction> ICstHandler::CreateAction(const std::string& 
     return CConstraintAction::Create(record->GetLevel());
 }
 
+// ---- The refresh's record -------------------------------------------------------
+
+// A group's states are a function of the option reads it makes (the rule
+// texts and the description never change), so a group whose reads all
+// answer as before contributes the same again.  Groups that made any other
+// read are evaluated on every refresh.
+struct CCstRefreshState {
+    // A state as a group adds it, its feature numbered.
+    struct Added {
+        uint32_t feature;
+        LONG action;
+        bool operator==(const Added&) const = default;
+    };
+
+    bool valid = false;
+    // One entry per distinct read (kind and feature), as it answered when
+    // the groups depending on it were last evaluated.
+    std::vector<CCstReadLog::Read> reads;
+    // Feature -> the read of each kind, kNoRead where none was made.
+    static constexpr uint32_t kNoRead = UINT32_MAX;
+    std::unordered_map<std::string, std::array<uint32_t, 4>> readIds;
+    // The reads in feature order, which visits the device model's features
+    // in its own order rather than jumping between them.
+    std::vector<uint32_t> rereadOrder;
+    // Read -> the groups whose last evaluation made it, and back.
+    std::vector<std::vector<uint32_t>> dependents;
+    std::vector<std::vector<uint32_t>> groupReads;
+    // Which evaluation last linked a read to its group (no link twice).
+    std::vector<uint64_t> stamp;
+    uint64_t evaluations = 0;
+    // Group -> the states it added, in order, as CollectFeatures adds them.
+    std::vector<std::vector<Added>> added;
+    std::vector<char> otherReads;
+    // The features the groups name, numbered in order of first appearance.
+    std::unordered_map<std::string, uint32_t> featureIds;
+    std::vector<std::string> featureNames;
+    // The folded states the feature states were last built from.
+    std::vector<Added> folded;
+
+    uint32_t FeatureId(const std::string& feature) {
+        const auto [it, inserted] =
+            featureIds.try_emplace(feature, static_cast<uint32_t>(featureNames.size()));
+        if (inserted) featureNames.push_back(feature);
+        return it->second;
+    }
+};
+
+namespace {
+
+// Keeps every state a group adds, in order, instead of folding them.
+class CRecordedFeatures : public CCstFeaturesInfo {
+  public:
+    CRecordedFeatures(CCstRefreshState& state, std::vector<CCstRefreshState::Added>& calls)
+        : m_state(state), m_calls(calls) {}
+    void Add(const std::string& feature, LONG action) override {
+        m_calls.push_back({m_state.FeatureId(feature), action});
+    }
+
+  private:
+    CCstRefreshState& m_state;
+    std::vector<CCstRefreshState::Added>& m_calls;
+};
+
+// The states of a run of groups as CCstFeaturesInfo::Add folds them: the
+// highest action per feature, in order of first appearance.  `position`
+// (one slot per feature number, -1 for none) is left marking the result.
+void FoldAdded(const std::vector<std::vector<CCstRefreshState::Added>>& added, size_t from,
+               size_t to, std::vector<int64_t>& position,
+               std::vector<CCstRefreshState::Added>& out) {
+    for (size_t g = from; g < to; ++g) {
+        for (const CCstRefreshState::Added& entry : added[g]) {
+            int64_t& at = position[entry.feature];
+            if (at < 0) {
+                at = static_cast<int64_t>(out.size());
+                out.push_back(entry);
+            } else if (out[static_cast<size_t>(at)].action < entry.action) {
+                out[static_cast<size_t>(at)].action = entry.action;
+            }
+        }
+    }
+}
+
+}  // namespace
+
 // ---- CCstHandler ---------------------------------------------------------------
 
 CCstHandler::CCstHandler(CDeviceDescription_PlugIn* description, IDeviceModelMgr* manager)
@@ -35,6 +122,7 @@ CCstHandler::CCstHandler(CDeviceDescription_PlugIn* description, IDeviceModelMgr
 CCstHandler::~CCstHandler() = default;
 
 void CCstHandler::Initialize(IDeviceModelMgr* manager) {
+    ForgetFeatureStates();
     m_access = std::make_unique<CDXDAccess>(m_description);
     m_view = std::make_unique<CCstDMM>(manager);
     LoadConstraintsArrays();
@@ -59,7 +147,10 @@ void CCstHandler::LoadForcedConstraintsArrays() {
     LoadGroups("*ForcedConstraintsArray:", m_forcedGroups);
 }
 
-void CCstHandler::SetDeviceModelMgr(IDeviceModelMgr* manager) { m_view->Reset(manager); }
+void CCstHandler::SetDeviceModelMgr(IDeviceModelMgr* manager) {
+    m_view->Reset(manager);
+    ForgetFeatureStates();
+}
 
 bool CCstHandler::IsChangeAllowed(LONG action) {
     return action != kCstActionNotAllow && action != kCstActionDimout && action != kCstActionHide;
@@ -187,9 +278,136 @@ bool CCstHandler::CheckAndSolve(void* reserved, DWORD reservedValue, const std::
     return survived;
 }
 
-bool CCstHandler::RefreshFeatureStates() {
+void CCstHandler::ForgetFeatureStates() {
+    if (m_refresh != nullptr) m_refresh->valid = false;
+}
+
+CConstraintsArray& CCstHandler::GroupAt(size_t index) {
+    return index < m_groups.size() ? *m_groups[index] : *m_forcedGroups[index - m_groups.size()];
+}
+
+void CCstHandler::EvaluateGroup(size_t index) {
+    CCstRefreshState& state = *m_refresh;
+    const auto group = static_cast<uint32_t>(index);
+    for (uint32_t read : state.groupReads[index]) {
+        std::vector<uint32_t>& dependents = state.dependents[read];
+        const auto it = std::find(dependents.begin(), dependents.end(), group);
+        if (it != dependents.end()) {
+            *it = dependents.back();
+            dependents.pop_back();
+        }
+    }
+    state.groupReads[index].clear();
+
+    CCstReadLog log;
+    std::vector<CCstRefreshState::Added> added;
+    CRecordedFeatures recorder(state, added);
+    m_view->SetReadLog(&log);
+    GroupAt(index).CollectFeatures(nullptr, 0, &recorder);
+    m_view->SetReadLog(nullptr);
+
+    // A read already known was made again at the start of this refresh, so
+    // its stored answer is the present one.
+    const uint64_t evaluation = ++state.evaluations;
+    for (CCstReadLog::Read& read : log.reads) {
+        auto it = state.readIds.find(read.feature);
+        if (it == state.readIds.end()) {
+            it = state.readIds.emplace(read.feature, std::array<uint32_t, 4>{}).first;
+            it->second.fill(CCstRefreshState::kNoRead);
+        }
+        uint32_t& slot = it->second[read.kind];
+        if (slot == CCstRefreshState::kNoRead) {
+            slot = static_cast<uint32_t>(state.reads.size());
+            state.reads.push_back(std::move(read));
+            state.dependents.emplace_back();
+            state.stamp.push_back(0);
+        }
+        const uint32_t id = slot;
+        if (state.stamp[id] == evaluation) continue;
+        state.stamp[id] = evaluation;
+        state.dependents[id].push_back(group);
+        state.groupReads[index].push_back(id);
+    }
+    state.otherReads[index] = log.otherReads ? 1 : 0;
+    state.added[index] = std::move(added);
+}
+
+// The same folding as CollectConstrainedFeatures, from the recorded states:
+// the ordinary groups' states, then the forced groups' folded apart and
+// merged in (CCstFeaturesInfo::Merge).  The feature states are built anew
+// only when the result differs from the last one.
+void CCstHandler::RebuildFeatureStates(bool always) {
+    CCstRefreshState& state = *m_refresh;
+    const size_t features = state.featureNames.size();
+    std::vector<int64_t> position(features, -1);
+    std::vector<CCstRefreshState::Added> folded;
+    FoldAdded(state.added, 0, m_groups.size(), position, folded);
+    std::vector<int64_t> forcedPosition(features, -1);
+    std::vector<CCstRefreshState::Added> forced;
+    FoldAdded(state.added, m_groups.size(), state.added.size(), forcedPosition, forced);
+    for (const CCstRefreshState::Added& incoming : forced) {
+        const int64_t at = position[incoming.feature];
+        if (at < 0) {
+            folded.push_back(incoming);
+            continue;
+        }
+        CCstRefreshState::Added& stored = folded[static_cast<size_t>(at)];
+        if (incoming.action >= kFirstRefusingAction || stored.action < kFirstRefusingAction) {
+            stored.action = incoming.action;
+        }
+    }
+    if (!always && folded == state.folded) return;
     m_featureStates.Clear();
-    return CollectConstrainedFeatures(nullptr, 0, &m_featureStates);
+    for (const CCstRefreshState::Added& entry : folded) {
+        m_featureStates.Add(state.featureNames[entry.feature], entry.action);
+    }
+    state.folded = std::move(folded);
+}
+
+bool CCstHandler::RefreshFeatureStates() {
+    if (m_refresh == nullptr) m_refresh = std::make_unique<CCstRefreshState>();
+    CCstRefreshState& state = *m_refresh;
+    const size_t count = m_groups.size() + m_forcedGroups.size();
+    if (!state.valid || state.added.size() != count) {
+        state = CCstRefreshState{};
+        state.groupReads.resize(count);
+        state.added.resize(count);
+        state.otherReads.assign(count, 0);
+        for (size_t i = 0; i < count; ++i) EvaluateGroup(i);
+        state.valid = true;
+        RebuildFeatureStates(true);
+        return true;
+    }
+
+    if (state.rereadOrder.size() != state.reads.size()) {
+        state.rereadOrder.resize(state.reads.size());
+        for (size_t i = 0; i < state.rereadOrder.size(); ++i)
+            state.rereadOrder[i] = static_cast<uint32_t>(i);
+        std::sort(state.rereadOrder.begin(), state.rereadOrder.end(), [&](uint32_t a, uint32_t b) {
+            const CCstReadLog::Read& x = state.reads[a];
+            const CCstReadLog::Read& y = state.reads[b];
+            return x.feature != y.feature ? x.feature < y.feature : x.kind < y.kind;
+        });
+    }
+    std::vector<char> dirty(state.otherReads);
+    bool anyDirty = false;
+    for (uint32_t id : state.rereadOrder) {
+        if (!m_view->Reread(state.reads[id])) continue;
+        for (uint32_t group : state.dependents[id]) dirty[group] = 1;
+        anyDirty = anyDirty || !state.dependents[id].empty();
+    }
+    for (char other : state.otherReads) anyDirty = anyDirty || other != 0;
+    if (!anyDirty) return true;
+    bool changed = false;
+    std::vector<CCstRefreshState::Added> before;
+    for (size_t i = 0; i < count; ++i) {
+        if (dirty[i] == 0) continue;
+        before = std::move(state.added[i]);
+        EvaluateGroup(i);
+        if (before != state.added[i]) changed = true;
+    }
+    if (changed) RebuildFeatureStates(false);
+    return true;
 }
 
 LONG CCstHandler::GetFeatureState(const std::string& feature) {

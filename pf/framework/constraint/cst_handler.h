@@ -33,6 +33,7 @@ class CCstDMM;
 class CDXDAccess;
 class CDeviceDescription_PlugIn;
 class IDeviceModelMgr;
+struct CCstRefreshState;
 
 // The deepest level of a solution chain: depth 0 is the proposed change,
 // a step below depth 19 fails.
@@ -129,9 +130,15 @@ class CCstHandler : public ICstHandler {
         return m_forcedGroups;
     }
     const CCstFeaturesInfo& GetFeatureStates() const { return m_featureStates; }
+    // The next refresh evaluates every group again, as the first one does.
+    void ForgetFeatureStates();
 
   private:
     void LoadGroups(const char* keyword, std::vector<std::unique_ptr<CConstraintsArray>>& groups);
+    // Group `index` of both lists, the ordinary ones first.
+    CConstraintsArray& GroupAt(size_t index);
+    void EvaluateGroup(size_t index);
+    void RebuildFeatureStates(bool always);
 
     CDeviceDescription_PlugIn* m_description;
     std::unique_ptr<CCstDMM> m_view;
@@ -139,6 +146,10 @@ class CCstHandler : public ICstHandler {
     std::vector<std::unique_ptr<CConstraintsArray>> m_groups;
     std::vector<std::unique_ptr<CConstraintsArray>> m_forcedGroups;
     CCstFeaturesInfo m_featureStates;
+    // What each group contributed to the feature states and which option
+    // reads it depends on, so that a refresh evaluates only the groups whose
+    // reads answer differently now.
+    std::unique_ptr<CCstRefreshState> m_refresh;
 };
 
 // The handler's CheckAndSolve and, for a customised driver, the check that

@@ -121,6 +121,13 @@ void ResolveWord(CTarget& target, const std::string& word, OptionList& list) {
     }
 }
 
+// Words that stand for options read when the operand is used.
+bool IsResolvedWord(const std::string& word) {
+    return word == "DEFAULT" || word == "CURRENT" || word == "DEFAULT_PAPERSIZE" ||
+           word == "CURRENT_PAPERSIZE" || word == "CURRENT_OUTPUTPAPERSIZE" ||
+           word == "USER_PAPERSIZE";
+}
+
 // One word, or every non-empty piece of "LIST(" words ")" cut at "," and
 // ")"; blanks stay part of the words.
 template <typename Resolve>
@@ -310,6 +317,18 @@ void CTarget::GetOptions(OptionList& list) {
 // ---- Option words ---------------------------------------------------------------
 
 bool CTarget_Option::Match(const std::string& option) {
+    if (!m_wordsCut || m_wordsOf != m_text) {
+        m_wordsCut = true;
+        m_wordsOf = m_text;
+        m_words.clear();
+        // "OutputPaperSize" lists also follow the present paper size.
+        m_plainWords = m_feature != "OutputPaperSize";
+        ForEachOptionWord(m_text, [&](const std::string& word) {
+            if (IsResolvedWord(word)) m_plainWords = false;
+            m_words.push_back(word);
+        });
+    }
+    if (m_plainWords) return Holds(m_words, option) != m_negated;
     OptionList own;
     GetOwnOptions(own);
     return Holds(own, option) != m_negated;

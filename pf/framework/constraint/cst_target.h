@@ -99,6 +99,14 @@ class CTarget_Option : public CTarget {
     // Appends what one word stands for ("DEFAULT", "CURRENT", ... or the
     // word itself).
     virtual void ResolveOptionWord(const std::string& word, OptionList& list);
+
+  private:
+    // The words of the body when each stands for itself (nothing to read
+    // from the device model), cut once: rules are matched on every check.
+    std::string m_wordsOf;
+    bool m_wordsCut = false;
+    bool m_plainWords = false;
+    OptionList m_words;
 };
 
 // Option words tested against the option in force before the change (kind
