@@ -11,6 +11,7 @@
 #include "ui/controls/ctrl_radio.h"
 #include "ui/controls/ctrl_spin.h"
 #include "ui/dialogs/copies_box.h"
+#include "ui/dialogs/mixed_size.h"
 #include "ui/dialogs/secure_print.h"
 #include "ui/dialogs/zoom_controls.h"
 #include "ui/featurecontrols/job_entries.h"
@@ -36,6 +37,7 @@ CCtrlBase* CCtrCreator::CreateNamedControl(const std::string& name, HWND dialog,
         &CCtrCreator::CreateStoredJobControls,  // step 2
         &CCtrCreator::CreatePaperSummaryControls,
         &CCtrCreator::CreateSeparatorControls,        // step 4
+        &CCtrCreator::CreateMixedSizeControls,        // step 5
         &CCtrCreator::CreateEMailControls,            // step 9
         &CCtrCreator::CreateCustomPaperSizeControls,  // step 26
     };
@@ -81,6 +83,15 @@ CCtrlBase* CCtrCreator::CreateSeparatorControls(const std::string& name, HWND di
                                                 const std::string&) {
     if (name == "EDT_D008_SeparatorLocations")
         return new (std::nothrow) CEditBox_SeparatorLocations(m_info, m_data, dialog, name);
+    return nullptr;
+}
+
+CCtrlBase* CCtrCreator::CreateMixedSizeControls(const std::string& name, HWND dialog,
+                                                const std::string& display) {
+    if (name == "TXT_D010_MixPageSize")
+        return new (std::nothrow) CStaticText_MixPageSize(m_info, m_data, dialog, name, display);
+    if (name == "TXT_D010_MixSizeInfo")
+        return new (std::nothrow) CStaticText_MixPageInfo(m_info, m_data, dialog, name, display);
     return nullptr;
 }
 

@@ -72,6 +72,8 @@ class CCtrCreator {
                                           const std::string& display);
     CCtrlBase* CreateSeparatorControls(const std::string& name, HWND dialog,
                                        const std::string& display);
+    CCtrlBase* CreateMixedSizeControls(const std::string& name, HWND dialog,
+                                       const std::string& display);
     CCtrlBase* CreateEMailControls(const std::string& name, HWND dialog,
                                    const std::string& display);
     CCtrlBase* CreateCustomPaperSizeControls(const std::string& name, HWND dialog,
