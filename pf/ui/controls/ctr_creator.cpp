@@ -12,6 +12,7 @@
 #include "ui/controls/ctrl_spin.h"
 #include "ui/dialogs/copies_box.h"
 #include "ui/dialogs/mixed_size.h"
+#include "ui/dialogs/profile_settings.h"
 #include "ui/dialogs/secure_print.h"
 #include "ui/dialogs/zoom_controls.h"
 #include "ui/featurecontrols/job_entries.h"
@@ -40,6 +41,7 @@ CCtrlBase* CCtrCreator::CreateNamedControl(const std::string& name, HWND dialog,
         &CCtrCreator::CreateMixedSizeControls,        // step 5
         &CCtrCreator::CreateEMailControls,            // step 9
         &CCtrCreator::CreateCustomPaperSizeControls,  // step 26
+        &CCtrCreator::CreateProfileControls,          // step 37
     };
     for (Builder builder : kChain) {
         if (CCtrlBase* control = (this->*builder)(name, dialog, display)) return control;
@@ -113,6 +115,18 @@ CCtrlBase* CCtrCreator::CreateCustomPaperSizeControls(const std::string& name, H
     if (name == "RBN_D034_CustomPageUnits")
         return new (std::nothrow)
             CRadioButtons_Units(m_info, m_data, dialog, name, kTitleSuffixColon);
+    return nullptr;
+}
+
+CCtrlBase* CCtrCreator::CreateProfileControls(const std::string& name, HWND dialog,
+                                              const std::string& display) {
+    if (name == "BTN_C002_Pro_BrowseMonitor" || name == "BTN_C002_InputImage")
+        return new (std::nothrow) CButton_BrowseProFile(m_info, m_data, dialog, name, display);
+    if (name == "CMB_C002_PRO_MONITOR" || name == "CMB_C002_PRO_INPUTIMAGE")
+        return new (std::nothrow) CComboBox_ProFile(m_info, m_data, dialog, name);
+    if (name == "RBN_C002_ProFileSettings")
+        return new (std::nothrow)
+            CRadioButtons_ProFileSettings(m_info, m_data, dialog, name, kTitleSuffixColon);
     return nullptr;
 }
 

@@ -7,6 +7,7 @@
 #include "ui/controls/ctrl_base.h"
 #include "ui/dialogs/mixed_size.h"
 #include "ui/dialogs/option_dialogs.h"
+#include "ui/dialogs/profile_settings.h"
 #include "ui/favorites/favorite_data_cache.h"
 #include "ui/specialpages/sp_constraint_mgr.h"
 #include "ui/specialpages/sp_rule_evaluator.h"
@@ -82,6 +83,8 @@ CDspPropPage* CDspCreator::CreatePropPage(CSystemUIInfo* info, IDataMgr* data, b
                                           const std::string& name) {
     if (name == "CTAB_C004_EdgeErase")
         return Make<CPropPageEdgeErase>(info, data, name, permission);
+    if (name == "CTAB_C002_ProFileSettings")
+        return Make<CDlgProFileSettings>(info, data, name, permission);
     if (data == nullptr) return nullptr;
     if (data->GetLayoutTypeID(name) == kLayoutPropPage)
         return Make<CDspPropPage>(info, data, name, permission);
