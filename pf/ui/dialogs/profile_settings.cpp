@@ -210,15 +210,37 @@ std::u16string CComboBox_ProFile::StoredFileName() {
 }
 
 void CComboBox_ProFile::Update(BYTE flags, bool valueChanged) {
+    CDspInfo* info = GetDspInfo();
+    if (info == nullptr || m_window == nullptr) {
+        CComboBox::Update(flags, valueChanged);
+        return;
+    }
     const std::u16string name = StoredFileName();
-    const bool fileChosen = Read(m_data, GetFeatureName()) == "FileName";
-    // The list is rebuilt whenever a stored file must show: the base fills
-    // the options, the file's name goes last.
-    CComboBox::Update(name.empty() ? flags : static_cast<BYTE>(flags | 1), valueChanged);
-    if (name.empty() || m_window == nullptr) return;
-    const LRESULT row =
-        SendMessageW(m_window, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
-    if (fileChosen && row >= 0) SendMessageW(m_window, CB_SETCURSEL, static_cast<WPARAM>(row), 0);
+    // The options with a text of their own; the stored file's name stands
+    // for "FileName" as the last entry whenever a path is stored.
+    SendMessageW(m_window, CB_RESETCONTENT, 0, 0);
+    const DWORD count = info->GetOptionCount();
+    const DWORD selection = info->GetSelection();
+    LRESULT selectedRow = -1;
+    for (DWORD i = 0; i < count; ++i) {
+        if (info->GetOptionState(i) == kOptStateHidden || info->GetOptionKeyword(i) == "FileName")
+            continue;
+        const std::u16string text = info->GetOptionDisplayName(i);
+        if (text.empty()) continue;
+        const std::u16string shown = TranslateText(text);
+        const LRESULT row =
+            SendMessageW(m_window, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(shown.c_str()));
+        if (i == selection) selectedRow = row;
+    }
+    if (!name.empty()) {
+        const LRESULT row =
+            SendMessageW(m_window, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+        if (selection < count && info->GetOptionKeyword(selection) == "FileName") selectedRow = row;
+        if (SwitchOn("pfsst_UseComboBoxExtension")) SetDroppedWidth(MeasureText(name));
+    }
+    SendMessageW(m_window, CB_SETCURSEL, static_cast<WPARAM>(selectedRow), 0);
+    CCtrlBase::Update(flags, valueChanged);
+    UpdateToolTipText();
 }
 
 void CComboBox_ProFile::GetCurrentOptionText(std::u16string& text) {

@@ -100,6 +100,7 @@ TEST_F(ProfilePage, BrowseAsksAgainUntilTheFileIsAValidProfile) {
         const std::vector<std::u16string> items = pfui::Items(combo);
         ASSERT_FALSE(items.empty());
         EXPECT_EQ(items.back(), u"good.icm");
+        EXPECT_EQ(items, (std::vector<std::u16string>{u"None", u"sRGB", u"good.icm"}));
         EXPECT_EQ(pfui::Selected(combo), static_cast<int>(items.size()) - 1);
     });
     EXPECT_EQ(monitor, u"C:\\Profiles\\good.icm");
@@ -180,6 +181,30 @@ TEST_F(ProfilePage, ActivationDropsABadStoredFileOnlyForProfileFiles) {
     }
     // Cannot be opened: the message names the file in quotes.
     EXPECT_NE(texts[1].find(u"\"missing.icm\""), std::u16string::npos) << Utf8(texts[1]);
+}
+
+TEST_F(ProfilePage, ChoosingABadStoredFileEmptiesItAndFallsToTheDefault) {
+    std::u16string path = u"unset";
+    std::string profile;
+    Run(
+        [&] {
+            IDataMgr& data = Object()->GetDataMgr();
+            data.SetOptionString("ProfileMonitor", "sRGB");
+            data.SetOptionW("MonitorICCSetting", u"C:\\Profiles\\wrong.icm");
+        },
+        [&](HWND sheet) {
+            HWND combo = pfui::Find(sheet, "CMB_C002_PRO_MONITOR");
+            EXPECT_EQ(pfui::Items(combo).back(), u"wrong.icm");
+            EXPECT_EQ(pfui::Selected(combo), 1);
+            pfui::Select(combo, 2);
+            path = Path("MonitorICCSetting");
+            profile = Option("ProfileMonitor");
+        });
+    EXPECT_EQ(path, u"");
+    EXPECT_EQ(profile, "None");
+    const std::vector<PfMessageBox> boxes = PfTakeShownMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find(u"wrong.icm"), std::u16string::npos) << Utf8(boxes[0].text);
 }
 
 }  // namespace
