@@ -10,6 +10,7 @@
 #include "ui/controls/ctrl_menu.h"
 #include "ui/controls/ctrl_radio.h"
 #include "ui/controls/ctrl_spin.h"
+#include "ui/dialogs/about_box.h"
 #include "ui/dialogs/copies_box.h"
 #include "ui/dialogs/mixed_size.h"
 #include "ui/dialogs/profile_settings.h"
@@ -40,6 +41,7 @@ CCtrlBase* CCtrCreator::CreateNamedControl(const std::string& name, HWND dialog,
         &CCtrCreator::CreateSeparatorControls,        // step 4
         &CCtrCreator::CreateMixedSizeControls,        // step 5
         &CCtrCreator::CreateEMailControls,            // step 9
+        &CCtrCreator::CreateAboutControls,            // step 11
         &CCtrCreator::CreateCustomPaperSizeControls,  // step 26
         &CCtrCreator::CreateProfileControls,          // step 37
     };
@@ -103,6 +105,16 @@ CCtrlBase* CCtrCreator::CreateEMailControls(const std::string& name, HWND dialog
         return new (std::nothrow) CEditBox_EmailAddress(m_info, m_data, dialog, name);
     if (name == "BTN_D027_OK")
         return new (std::nothrow) CButton_EmailAddressOk(m_info, m_data, dialog, name, display);
+    return nullptr;
+}
+
+CCtrlBase* CCtrCreator::CreateAboutControls(const std::string& name, HWND dialog,
+                                            const std::string& display) {
+    if (name == "TXT_D029_AboutModelName" || name == "TXT_D029_VersionInfo" ||
+        name == "TXT_D029_CommentInfo" || name == "TXT_D029_CopyRightInfo")
+        return new (std::nothrow) CStaticText_VersionInfo(m_info, m_data, dialog, name, display);
+    if (name == "BTN_D029_ExecuteWebSite")
+        return new (std::nothrow) CButton_ExecuteWebSite(m_info, m_data, dialog, name, display);
     return nullptr;
 }
 

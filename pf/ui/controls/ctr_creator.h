@@ -76,6 +76,8 @@ class CCtrCreator {
                                        const std::string& display);
     CCtrlBase* CreateEMailControls(const std::string& name, HWND dialog,
                                    const std::string& display);
+    CCtrlBase* CreateAboutControls(const std::string& name, HWND dialog,
+                                   const std::string& display);
     CCtrlBase* CreateCustomPaperSizeControls(const std::string& name, HWND dialog,
                                              const std::string& display);
     CCtrlBase* CreateProfileControls(const std::string& name, HWND dialog,

@@ -5,6 +5,7 @@
 #include "framework/devicemodel/data_mgr.h"
 #include "framework/persistence/custom_form.h"
 #include "ui/controls/ctrl_base.h"
+#include "ui/dialogs/about_box.h"
 #include "ui/dialogs/mixed_size.h"
 #include "ui/dialogs/option_dialogs.h"
 #include "ui/dialogs/profile_settings.h"
@@ -68,6 +69,7 @@ CDspDlg* CDspCreator::CreateDialog(CSystemUIInfo* info, IDataMgr* data, bool per
     if (name == "DLG_D003_SamplePrint") return Make<CDlgSamplePrint>(info, data, name, permission);
     if (IsOneOf(name, {"DLG_D010_MixedSizeSettings", "DLG_D010_MixedSizeSettings_Second"}))
         return Make<CDlgMixedSizeSettings>(info, data, name, permission);
+    if (name == "DLG_D029_About") return Make<CDlgAbout>(info, data, name, permission);
     if (data == nullptr) return nullptr;
     const LONG type = data->GetLayoutTypeID(name);
     if (type == kLayoutPropSheet) {

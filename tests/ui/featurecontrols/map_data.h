@@ -90,6 +90,7 @@ class MapData : public Zqpf::CDataMgr {
         values.insert(values.end(), it->second.begin(), it->second.end());
         return S_OK;
     }
+    HANDLE GetPrinterHandle() override { return nullptr; }
     HRESULT GetLayoutResource(const std::string&, const std::string&, LONG,
                               std::vector<std::string>&) override {
         return E_FAIL;
