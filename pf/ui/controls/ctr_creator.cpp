@@ -16,6 +16,7 @@
 #include "ui/dialogs/profile_settings.h"
 #include "ui/dialogs/secure_print.h"
 #include "ui/dialogs/zoom_controls.h"
+#include "ui/featurecontrols/form_browse.h"
 #include "ui/featurecontrols/job_entries.h"
 #include "ui/featurecontrols/paper_size_combo.h"
 #include "ui/featurecontrols/separator_locations.h"
@@ -43,6 +44,7 @@ CCtrlBase* CCtrCreator::CreateNamedControl(const std::string& name, HWND dialog,
         &CCtrCreator::CreateEMailControls,            // step 9
         &CCtrCreator::CreateAboutControls,            // step 11
         &CCtrCreator::CreateCustomPaperSizeControls,  // step 26
+        &CCtrCreator::CreateFormBrowseControls,       // step 34
         &CCtrCreator::CreateProfileControls,          // step 37
     };
     for (Builder builder : kChain) {
@@ -127,6 +129,17 @@ CCtrlBase* CCtrCreator::CreateCustomPaperSizeControls(const std::string& name, H
     if (name == "RBN_D034_CustomPageUnits")
         return new (std::nothrow)
             CRadioButtons_Units(m_info, m_data, dialog, name, kTitleSuffixColon);
+    return nullptr;
+}
+
+CCtrlBase* CCtrCreator::CreateFormBrowseControls(const std::string& name, HWND dialog,
+                                                 const std::string& display) {
+    if (name == "BTN_D047_Browse" || name == "BTN_D053_Browse")
+        return new (std::nothrow) CButton_BrowseForm(m_info, m_data, dialog, name, display);
+    if (name == "EDT_D047_FormName")
+        return new (std::nothrow) CEditBox_FormName(m_info, m_data, dialog, name);
+    if (name == "EDT_D053_FormOverlayName")
+        return new (std::nothrow) CEditBox_FormOverlayName(m_info, m_data, dialog, name);
     return nullptr;
 }
 

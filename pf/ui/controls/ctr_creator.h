@@ -80,6 +80,8 @@ class CCtrCreator {
                                    const std::string& display);
     CCtrlBase* CreateCustomPaperSizeControls(const std::string& name, HWND dialog,
                                              const std::string& display);
+    CCtrlBase* CreateFormBrowseControls(const std::string& name, HWND dialog,
+                                        const std::string& display);
     CCtrlBase* CreateProfileControls(const std::string& name, HWND dialog,
                                      const std::string& display);
 

@@ -91,6 +91,10 @@ class MapData : public Zqpf::CDataMgr {
         return S_OK;
     }
     HANDLE GetPrinterHandle() override { return nullptr; }
+    bool GetLayoutText(const std::string&, std::u16string& text) override {
+        text.clear();
+        return false;
+    }
     HRESULT GetLayoutResource(const std::string&, const std::string&, LONG,
                               std::vector<std::string>&) override {
         return E_FAIL;
