@@ -61,7 +61,7 @@ TEST_F(SampleLayoutTest, SheetsTabsAndDialogs) {
                           "TAB_T004_Job"}));
     EXPECT_EQ(dev, (Names{"TAB_T001_Configuration"}));
     EXPECT_TRUE(handler_.EnumTopLevels("DOCPROP", top));
-    EXPECT_EQ(top.size(), 17u);
+    EXPECT_EQ(top.size(), 18u);
     Names below;
     handler_.EnumDescendants("TAB_T004_Job", below, false);
     EXPECT_EQ(below,
