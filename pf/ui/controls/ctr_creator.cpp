@@ -16,13 +16,17 @@
 #include "ui/controls/ctrl_spin.h"
 #include "ui/controls/paper_in_device_menu.h"
 #include "ui/controls/tray_combo.h"
+#include "ui/dialogs/about_box.h"
 #include "ui/dialogs/copies_box.h"
+#include "ui/dialogs/mixed_size.h"
 #include "ui/dialogs/print_margins.h"
+#include "ui/dialogs/profile_settings.h"
 #include "ui/dialogs/secure_print.h"
 #include "ui/dialogs/user_details.h"
 #include "ui/dialogs/zoom_controls.h"
 #include "ui/featurecontrols/color_pages.h"
 #include "ui/featurecontrols/finisher_summary.h"
+#include "ui/featurecontrols/form_browse.h"
 #include "ui/featurecontrols/image_settings_preview.h"
 #include "ui/featurecontrols/job_entries.h"
 #include "ui/featurecontrols/nup_booklet_preview.h"
@@ -55,7 +59,9 @@ CCtrlBase* CCtrCreator::CreateNamedControl(const std::string& name, HWND dialog,
         &CCtrCreator::CreateStoredJobControls,   // step 2
         &CCtrCreator::CreatePaperSummaryControls,
         &CCtrCreator::CreateSeparatorControls,        // step 4
+        &CCtrCreator::CreateMixedSizeControls,        // step 5
         &CCtrCreator::CreateEMailControls,            // step 9
+        &CCtrCreator::CreateAboutControls,            // step 11
         &CCtrCreator::CreateCustomPaperSizeControls,  // step 26
         // The device-communication group.
         &CCtrCreator::CreateDeviceCommControls,
@@ -63,6 +69,8 @@ CCtrlBase* CCtrCreator::CreateNamedControl(const std::string& name, HWND dialog,
         // The preview pictures (page layout, booklet dialogs, image settings).
         &CCtrCreator::CreatePreviewPictureControls,
         &CCtrCreator::CreateListAndPaperControls,
+        &CCtrCreator::CreateFormBrowseControls,       // step 34
+        &CCtrCreator::CreateProfileControls,          // step 37
     };
     for (Builder builder : kChain) {
         if (CCtrlBase* control = (this->*builder)(name, dialog, display)) return control;
@@ -139,12 +147,31 @@ CCtrlBase* CCtrCreator::CreateSeparatorControls(const std::string& name, HWND di
     return nullptr;
 }
 
+CCtrlBase* CCtrCreator::CreateMixedSizeControls(const std::string& name, HWND dialog,
+                                                const std::string& display) {
+    if (name == "TXT_D010_MixPageSize")
+        return new (std::nothrow) CStaticText_MixPageSize(m_info, m_data, dialog, name, display);
+    if (name == "TXT_D010_MixSizeInfo")
+        return new (std::nothrow) CStaticText_MixPageInfo(m_info, m_data, dialog, name, display);
+    return nullptr;
+}
+
 CCtrlBase* CCtrCreator::CreateEMailControls(const std::string& name, HWND dialog,
                                             const std::string& display) {
     if (name == "EDT_D027_EMailAddress")
         return new (std::nothrow) CEditBox_EmailAddress(m_info, m_data, dialog, name);
     if (name == "BTN_D027_OK")
         return new (std::nothrow) CButton_EmailAddressOk(m_info, m_data, dialog, name, display);
+    return nullptr;
+}
+
+CCtrlBase* CCtrCreator::CreateAboutControls(const std::string& name, HWND dialog,
+                                            const std::string& display) {
+    if (name == "TXT_D029_AboutModelName" || name == "TXT_D029_VersionInfo" ||
+        name == "TXT_D029_CommentInfo" || name == "TXT_D029_CopyRightInfo")
+        return new (std::nothrow) CStaticText_VersionInfo(m_info, m_data, dialog, name, display);
+    if (name == "BTN_D029_ExecuteWebSite")
+        return new (std::nothrow) CButton_ExecuteWebSite(m_info, m_data, dialog, name, display);
     return nullptr;
 }
 
@@ -296,6 +323,29 @@ CMenuEntry* CCtrCreator::CreateNamedMenuItem(HWND dialog, const std::string& nam
     return nullptr;
 }
 // ---- end of lists, tray combos, paper menus and summaries ---------------------------
+
+CCtrlBase* CCtrCreator::CreateFormBrowseControls(const std::string& name, HWND dialog,
+                                                 const std::string& display) {
+    if (name == "BTN_D047_Browse" || name == "BTN_D053_Browse")
+        return new (std::nothrow) CButton_BrowseForm(m_info, m_data, dialog, name, display);
+    if (name == "EDT_D047_FormName")
+        return new (std::nothrow) CEditBox_FormName(m_info, m_data, dialog, name);
+    if (name == "EDT_D053_FormOverlayName")
+        return new (std::nothrow) CEditBox_FormOverlayName(m_info, m_data, dialog, name);
+    return nullptr;
+}
+
+CCtrlBase* CCtrCreator::CreateProfileControls(const std::string& name, HWND dialog,
+                                              const std::string& display) {
+    if (name == "BTN_C002_Pro_BrowseMonitor" || name == "BTN_C002_InputImage")
+        return new (std::nothrow) CButton_BrowseProFile(m_info, m_data, dialog, name, display);
+    if (name == "CMB_C002_PRO_MONITOR" || name == "CMB_C002_PRO_INPUTIMAGE")
+        return new (std::nothrow) CComboBox_ProFile(m_info, m_data, dialog, name);
+    if (name == "RBN_C002_ProFileSettings")
+        return new (std::nothrow)
+            CRadioButtons_ProFileSettings(m_info, m_data, dialog, name, kTitleSuffixColon);
+    return nullptr;
+}
 
 CMenuEntry* CCtrCreator::CreateMenu(HWND dialog, LONG kind, const std::string& name, WORD firstId) {
     CMenuEntry* entry = nullptr;

@@ -82,7 +82,11 @@ class CCtrCreator {
                                        const std::string& display);
     CCtrlBase* CreateMarginsControls(const std::string& name, HWND dialog,
                                      const std::string& display);
+    CCtrlBase* CreateMixedSizeControls(const std::string& name, HWND dialog,
+                                       const std::string& display);
     CCtrlBase* CreateEMailControls(const std::string& name, HWND dialog,
+                                   const std::string& display);
+    CCtrlBase* CreateAboutControls(const std::string& name, HWND dialog,
                                    const std::string& display);
     CCtrlBase* CreateCustomPaperSizeControls(const std::string& name, HWND dialog,
                                              const std::string& display);
@@ -99,6 +103,10 @@ class CCtrCreator {
                                           const std::string& display);
     // The named menu items with classes of their own; none for any other.
     CMenuEntry* CreateNamedMenuItem(HWND dialog, const std::string& name, WORD firstId);
+    CCtrlBase* CreateFormBrowseControls(const std::string& name, HWND dialog,
+                                        const std::string& display);
+    CCtrlBase* CreateProfileControls(const std::string& name, HWND dialog,
+                                     const std::string& display);
 
     CSystemUIInfo* m_info;
     IDataMgr* m_data;

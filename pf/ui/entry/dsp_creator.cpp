@@ -5,8 +5,11 @@
 #include "framework/devicemodel/data_mgr.h"
 #include "framework/persistence/custom_form.h"
 #include "ui/controls/ctrl_base.h"
+#include "ui/dialogs/about_box.h"
+#include "ui/dialogs/mixed_size.h"
 #include "ui/dialogs/option_dialogs.h"
 #include "ui/dialogs/user_details.h"
+#include "ui/dialogs/profile_settings.h"
 #include "ui/favorites/favorite_data_cache.h"
 #include "ui/specialpages/sp_constraint_mgr.h"
 #include "ui/specialpages/sp_rule_evaluator.h"
@@ -68,6 +71,9 @@ CDspDlg* CDspCreator::CreateDialog(CSystemUIInfo* info, IDataMgr* data, bool per
     if (name == "DLG_D001_Accounting") return Make<CDlgAccounting>(info, data, name, permission);
     if (name == "DLG_D030_EnterUserDetails")
         return Make<CDlgEnterUserDetails>(info, data, name, permission);
+    if (IsOneOf(name, {"DLG_D010_MixedSizeSettings", "DLG_D010_MixedSizeSettings_Second"}))
+        return Make<CDlgMixedSizeSettings>(info, data, name, permission);
+    if (name == "DLG_D029_About") return Make<CDlgAbout>(info, data, name, permission);
     if (data == nullptr) return nullptr;
     const LONG type = data->GetLayoutTypeID(name);
     if (type == kLayoutPropSheet) {
@@ -83,6 +89,8 @@ CDspPropPage* CDspCreator::CreatePropPage(CSystemUIInfo* info, IDataMgr* data, b
                                           const std::string& name) {
     if (name == "CTAB_C004_EdgeErase")
         return Make<CPropPageEdgeErase>(info, data, name, permission);
+    if (name == "CTAB_C002_ProFileSettings")
+        return Make<CDlgProFileSettings>(info, data, name, permission);
     if (data == nullptr) return nullptr;
     if (data->GetLayoutTypeID(name) == kLayoutPropPage)
         return Make<CDspPropPage>(info, data, name, permission);
