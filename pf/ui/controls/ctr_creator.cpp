@@ -12,6 +12,7 @@
 #include "ui/controls/ctrl_spin.h"
 #include "ui/dialogs/copies_box.h"
 #include "ui/dialogs/secure_print.h"
+#include "ui/dialogs/watermark_edit.h"
 #include "ui/dialogs/zoom_controls.h"
 #include "ui/featurecontrols/job_entries.h"
 #include "ui/featurecontrols/paper_size_combo.h"
@@ -38,6 +39,7 @@ CCtrlBase* CCtrCreator::CreateNamedControl(const std::string& name, HWND dialog,
         &CCtrCreator::CreateSeparatorControls,        // step 4
         &CCtrCreator::CreateEMailControls,            // step 9
         &CCtrCreator::CreateCustomPaperSizeControls,  // step 26
+        &CCtrCreator::CreateWatermarkEditControls,
     };
     for (Builder builder : kChain) {
         if (CCtrlBase* control = (this->*builder)(name, dialog, display)) return control;
@@ -102,6 +104,19 @@ CCtrlBase* CCtrCreator::CreateCustomPaperSizeControls(const std::string& name, H
     if (name == "RBN_D034_CustomPageUnits")
         return new (std::nothrow)
             CRadioButtons_Units(m_info, m_data, dialog, name, kTitleSuffixColon);
+    return nullptr;
+}
+
+CCtrlBase* CCtrCreator::CreateWatermarkEditControls(const std::string& name, HWND dialog,
+                                                    const std::string& display) {
+    if (name == "BTN_D026_wmOpenStampColor")
+        return new (std::nothrow) CButton_OpenStampColor(m_info, m_data, dialog, name, display);
+    if (name == "BTN_D026_wmOpenStampFont")
+        return new (std::nothrow) CButton_OpenStampFont(m_info, m_data, dialog, name, display);
+    if (name == "BTN_D026_wmOpenSelectBitmap")
+        return new (std::nothrow) CButton_OpenSelectBitmap(m_info, m_data, dialog, name, display);
+    if (name == "BTN_D026_Defaults")
+        return new (std::nothrow) CButton_DefaultWatermark(m_info, m_data, dialog, name, display);
     return nullptr;
 }
 
