@@ -117,6 +117,11 @@ CCtrlBase* CCtrCreator::CreateWatermarkEditControls(const std::string& name, HWN
         return new (std::nothrow) CButton_OpenSelectBitmap(m_info, m_data, dialog, name, display);
     if (name == "BTN_D026_Defaults")
         return new (std::nothrow) CButton_DefaultWatermark(m_info, m_data, dialog, name, display);
+    if (name == "EDT_D026_wmName" || name == "EDT_D026_wmText")
+        return new (std::nothrow) CEditBox_WmName(m_info, m_data, dialog, name);
+    if (name == "RBN_D026_wmPosition")
+        return new (std::nothrow)
+            CRadioButtons_WmPosition(m_info, m_data, dialog, name, kTitleSuffixColon);
     return nullptr;
 }
 

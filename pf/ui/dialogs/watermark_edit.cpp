@@ -8,12 +8,14 @@
 #include "framework/constraint/input_message.h"
 #include "framework/devicemodel/data_mgr.h"
 #include "platform/commdlg.h"
+#include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/files.h"
 #include "platform/gdi.h"
 #include "ui/controls/file_dialogs.h"
 #include "ui/entry/dsp_base.h"
 #include "ui/entry/dsp_creator.h"
+#include "ui/entry/dsp_info.h"
 #include "ui/watermark/watermark_list.h"
 
 namespace Zqpf {
@@ -323,6 +325,59 @@ INT_PTR CDlgEditWatermark::OnOK(CMsgInfo& message) {
         return 0;
     }
     return EndDialog(m_window, IDOK);
+}
+
+bool IsWatermarkTextInRange(const std::u16string& text, DWORD minimum, DWORD maximum) {
+    if (text.size() < minimum || (maximum != 0 && text.size() > maximum)) return false;
+    if (text.empty()) return true;
+    // White space as the platform's classification has it, whatever the
+    // process's locale.
+    const auto isSpace = [](char16_t c) {
+        return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+               (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+               c == 0x205F || c == 0x3000;
+    };
+    for (char16_t unit : text) {
+        if (!isSpace(unit)) return true;
+    }
+    return false;
+}
+
+int CEditBox_WmName::OnUpdate(CMsgInfo& message) {
+    if (m_dspInfo) {
+        const std::u16string text = GetWindowText();
+        if (text != m_dspInfo->GetText()) {
+            m_dspInfo->SetText(text);
+            if (m_dspInfo->CommitValue()) message.PostRefresh();
+        }
+    }
+    if (m_window != nullptr) SendMessageW(m_window, EM_EMPTYUNDOBUFFER, 0, 0);
+    return 1;
+}
+
+bool CEditBox_WmName::IsInRange(const std::u16string& text) {
+    // Characters that could not be stored are refused as everywhere.
+    if (!IsTextAllowed(text)) return false;
+    if (!m_dspInfo) return IsWatermarkTextInRange(text, 0, 0);
+    return IsWatermarkTextInRange(text, m_dspInfo->GetMinLength(), m_dspInfo->GetMaxLength());
+}
+
+void CEditBox_WmName::ShowInputError() {
+    if (m_data == nullptr || !m_dspInfo) return;
+    CCstMessage_96(m_data, MessageContext(), m_dialog).ShowEx(m_dspInfo->GetFeatureName());
+}
+
+int CRadioButtons_WmPosition::OnCommand(CMsgInfo& message) {
+    const std::vector<Button>& buttons = GetButtons();
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        if (IsDlgButtonChecked(m_dialog, buttons[i].id) != BST_CHECKED) continue;
+        if (m_dspInfo && m_data != nullptr && i != m_dspInfo->GetSelection()) {
+            m_data->SetOptionInt("wmHorizontal", 0);
+            m_data->SetOptionInt("wmVertical", 0);
+        }
+        break;
+    }
+    return CRadioButtons::OnCommand(message);
 }
 
 int CButton_OpenStampColor::OnCommand(CMsgInfo& message) {

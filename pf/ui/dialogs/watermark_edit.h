@@ -8,6 +8,8 @@
 #include <string>
 
 #include "ui/controls/ctrl_button.h"
+#include "ui/controls/ctrl_edit.h"
+#include "ui/controls/ctrl_radio.h"
 
 namespace Zqpf {
 
@@ -50,6 +52,27 @@ bool ChooseWatermarkBitmap(IDataMgr* data, HWND owner);
 // closing: set by the bitmap button, taken (and cleared) by the preview.
 void NoteFileDialogClosed();
 bool TakeFileDialogClosed();
+
+// A name or text of `minimum` to `maximum` UTF-16 units (a maximum of 0:
+// none) that is not a non-empty run of white space only.
+bool IsWatermarkTextInRange(const std::u16string& text, DWORD minimum, DWORD maximum);
+
+// The name and text boxes: every keystroke reaches the setting at once so
+// the preview follows; the checks are made on leaving the box and at OK.
+class CEditBox_WmName : public CEditBoxMBCS {
+  public:
+    using CEditBoxMBCS::CEditBoxMBCS;
+    int OnUpdate(CMsgInfo& message) override;
+    bool IsInRange(const std::u16string& text) override;
+    void ShowInputError() override;
+};
+
+// A new position clears the offsets before the position is set.
+class CRadioButtons_WmPosition : public CRadioButtons {
+  public:
+    using CRadioButtons::CRadioButtons;
+    int OnCommand(CMsgInfo& message) override;
+};
 
 class CButton_OpenStampColor : public CButton {
   public:

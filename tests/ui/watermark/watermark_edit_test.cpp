@@ -318,3 +318,28 @@ TEST_F(WatermarkEditTest, ColourAndFontChoosers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WatermarkText, LengthLimitsAndBlankRuns) {
+    struct Case {
+        const char16_t* text;
+        DWORD minimum;
+        DWORD maximum;
+        bool valid;
+    };
+    const Case cases[] = {
+        {u"", 0, 8, true},           // empty passes the blank test
+        {u"", 1, 8, false},          // but not a minimum
+        {u"   ", 0, 8, false},       // blanks only
+        {u"\t\u3000", 0, 8, false},  // other white space too
+        {u" a ", 0, 8, true},        {u"12345678", 1, 8, true},
+        {u"123456789", 1, 8, false}, {u"123456789", 1, 0, true},  // no maximum
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Zqpf::IsWatermarkTextInRange(c.text, c.minimum, c.maximum), c.valid)
+            << "case \"" << std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text))
+            << "\"";
+}
+
+}  // namespace
