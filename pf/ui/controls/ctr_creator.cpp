@@ -18,6 +18,7 @@
 #include "ui/featurecontrols/paper_size_combo.h"
 #include "ui/featurecontrols/separator_locations.h"
 #include "ui/tabs/paper_summary.h"
+#include "ui/watermark/watermark_selection.h"
 
 namespace Zqpf {
 
@@ -119,6 +120,14 @@ CCtrlBase* CCtrCreator::CreateWatermarkEditControls(const std::string& name, HWN
         return new (std::nothrow) CButton_DefaultWatermark(m_info, m_data, dialog, name, display);
     if (name == "EDT_D026_wmName" || name == "EDT_D026_wmText")
         return new (std::nothrow) CEditBox_WmName(m_info, m_data, dialog, name);
+    if (name == "BTN_T014_NewWatermark")
+        return new (std::nothrow) CButton_NewWM(m_info, m_data, dialog, name, display);
+    if (name == "BTN_T014_EditWatermark")
+        return new (std::nothrow) CButton_EditWM(m_info, m_data, dialog, name, display);
+    if (name == "BTN_T014_DeleteWatermark")
+        return new (std::nothrow) CButton_DelWM(m_info, m_data, dialog, name, display);
+    if (name == "BTN_T014_Defaults")
+        return new (std::nothrow) CButton_DefaultT014(m_info, m_data, dialog, name, display);
     if (name == "RBN_D026_wmPosition")
         return new (std::nothrow)
             CRadioButtons_WmPosition(m_info, m_data, dialog, name, kTitleSuffixColon);
