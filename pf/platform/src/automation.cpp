@@ -1,5 +1,5 @@
-#include "platform/commdlg.h"
 #include "platform/automation.h"
+#include "platform/commdlg.h"
 
 #include <algorithm>
 #include <atomic>
@@ -1553,6 +1553,52 @@ bool ParseStep(const std::string& line, Step& step, std::string& error) {
         step = [path]() { AnswerMenu(path); };
         return true;
     }
+    if (verb == "answer" && t.size() >= 2 && Plain(t[1]) == "color") {
+        if (t.size() == 3 && t[2][0] != '\x01' && Plain(t[2]) == "cancel") {
+            step = []() { PfCancelNextColorDialog(); };
+            return true;
+        }
+        long long rgb[3] = {};
+        bool good = t.size() == 5;
+        for (size_t i = 0; good && i < 3; ++i)
+            good = t[2 + i][0] != '\x01' && ParseNumber(Plain(t[2 + i]), rgb[i]) && rgb[i] >= 0 &&
+                   rgb[i] <= 255;
+        if (!good) {
+            error = "answer color takes R G B (0 to 255) or cancel";
+            return false;
+        }
+        const COLORREF colour = static_cast<COLORREF>(rgb[0] | (rgb[1] << 8) | (rgb[2] << 16));
+        step = [colour]() { PfAnswerColorDialog(colour); };
+        return true;
+    }
+    if (verb == "answer" && t.size() >= 2 && Plain(t[1]) == "font") {
+        if (t.size() == 3 && t[2][0] != '\x01' && Plain(t[2]) == "cancel") {
+            step = []() { PfCancelNextFontDialog(); };
+            return true;
+        }
+        long long points = 0;
+        bool good = t.size() >= 4 && t.size() <= 6 && t[2][0] == '\x01' && t[3][0] != '\x01' &&
+                    ParseNumber(Plain(t[3]), points) && points > 0 && points <= 32767;
+        bool bold = false;
+        bool italic = false;
+        for (size_t i = 4; good && i < t.size(); ++i) {
+            const std::string style = Plain(t[i]);
+            if (t[i][0] == '\x01' || (style != "bold" && style != "italic") ||
+                (style == "bold" ? bold : italic)) {
+                good = false;
+            } else {
+                (style == "bold" ? bold : italic) = true;
+            }
+        }
+        if (!good) {
+            error = "answer font takes \"FACE\" POINTS [bold] [italic] or cancel";
+            return false;
+        }
+        const std::u16string face = pfwin::Utf16(Plain(t[2]));
+        const int size = static_cast<int>(points);
+        step = [face, size, bold, italic]() { PfAnswerFontDialog(face, size, bold, italic); };
+        return true;
+    }
     if (verb == "answer" && t.size() >= 2 && Plain(t[1]) == "file") {
         if (!want(3)) return false;
         const bool quoted = t[2][0] == '\x01';
@@ -1597,7 +1643,7 @@ bool ParseStep(const std::string& line, Step& step, std::string& error) {
             step = [code]() { AnswerModal(code); };
             return true;
         }
-        error = "unknown kind \"" + kind + "\" (msgbox, dialog, menu or file)";
+        error = "unknown kind \"" + kind + "\" (msgbox, dialog, menu, file, color or font)";
         return false;
     }
     if (verb == "expect") {

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "platform/files.h"
+#include "platform/gdi.h"
 #include "platform/library.h"
 #include "platform/msgbox.h"
 #include "platform/system.h"
@@ -577,6 +578,10 @@ HRESULT SHCreateItemFromParsingName(LPCWSTR path, IBindCtx*, REFIID riid, void**
     return hr;
 }
 
+namespace {
+void ForgetChooserAnswers();
+}  // namespace
+
 void PfAnswerFileDialog(const std::u16string& answer) {
     State& s = Dialogs();
     std::lock_guard<std::mutex> guard(s.lock);
@@ -590,9 +595,13 @@ void PfCancelNextFileDialog() {
 }
 
 void PfForgetFileDialogAnswers() {
-    State& s = Dialogs();
-    std::lock_guard<std::mutex> guard(s.lock);
-    s.answers.clear();
+    {
+        State& s = Dialogs();
+        std::lock_guard<std::mutex> guard(s.lock);
+        s.answers.clear();
+    }
+    // The colour and font dialogs' answers go with them.
+    ForgetChooserAnswers();
 }
 
 std::vector<PfFileDialogRequest> PfTakeFileDialogRequests() {
@@ -619,4 +628,199 @@ void PfRegisterShellModule() {
     PfRegisterBuiltinModule(
         u"SHELL32",
         {{"SHCreateItemFromParsingName", reinterpret_cast<FARPROC>(&SHCreateItemFromParsingName)}});
+}
+
+// ---- Colour and font dialogs ------------------------------------------------------------------
+
+namespace {
+
+struct FontAnswer {
+    std::u16string face;
+    int points = 0;
+    bool bold = false;
+    bool italic = false;
+};
+
+struct ChooserState {
+    std::mutex lock;
+    std::deque<std::optional<COLORREF>> colours;  // nullopt: cancel
+    std::deque<std::optional<FontAnswer>> fonts;
+    std::deque<PfColorDialogRequest> colourRequests;
+    std::deque<PfFontDialogRequest> fontRequests;
+};
+ChooserState& Choosers() {
+    static ChooserState* state = new ChooserState();  // outlives exit-time callers
+    return *state;
+}
+
+template <typename T>
+std::optional<std::optional<T>> TakeFront(std::deque<std::optional<T>>& queue) {
+    if (queue.empty()) return std::nullopt;
+    auto front = queue.front();
+    queue.pop_front();
+    return front;
+}
+
+template <typename T>
+void Keep(std::deque<T>& records, const T& record) {
+    records.push_back(record);
+    while (records.size() > 1000) records.pop_front();
+}
+
+int ScreenPixelsPerInchY() {
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return dpi > 0 ? dpi : 96;
+}
+
+// Why the font dialog would not take the answer; empty when it does.
+std::string RefusalOf(const FontAnswer& answer, const CHOOSEFONTW& cf) {
+    if (answer.face.empty()) return "no face name";
+    if (answer.face.size() >= static_cast<size_t>(LF_FACESIZE)) return "face name too long";
+    if (answer.points <= 0) return "size not positive";
+    if ((cf.Flags & CF_LIMITSIZE) != 0 &&
+        (answer.points < cf.nSizeMin || answer.points > cf.nSizeMax))
+        return "size outside " + std::to_string(cf.nSizeMin) + ".." + std::to_string(cf.nSizeMax);
+    return {};
+}
+
+std::u16string FaceOf(const LOGFONTW& font) {
+    size_t n = 0;
+    while (n < static_cast<size_t>(LF_FACESIZE) && font.lfFaceName[n] != 0) ++n;
+    return std::u16string(font.lfFaceName, n);
+}
+
+void ForgetChooserAnswers() {
+    ChooserState& s = Choosers();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.colours.clear();
+    s.fonts.clear();
+}
+
+}  // namespace
+
+BOOL ChooseColorW(LPCHOOSECOLORW cc) {
+    if (cc == nullptr || cc->lStructSize != sizeof(CHOOSECOLORW)) {
+        tExtendedError = CDERR_STRUCTSIZE;
+        return FALSE;
+    }
+    if (cc->lpCustColors == nullptr) {
+        tExtendedError = CDERR_INITIALIZATION;
+        return FALSE;
+    }
+    tExtendedError = 0;
+    PfColorDialogRequest request;
+    request.owner = cc->hwndOwner;
+    request.flags = cc->Flags;
+    request.initial = cc->rgbResult;
+    request.firstCustom = cc->lpCustColors[0];
+    ChooserState& s = Choosers();
+    std::lock_guard<std::mutex> guard(s.lock);
+    auto next = TakeFront(s.colours);
+    if (next && *next) {
+        request.chosen = true;
+        request.result = **next & 0x00FFFFFF;
+        cc->rgbResult = request.result;
+    }
+    Keep(s.colourRequests, request);
+    return request.chosen ? TRUE : FALSE;
+}
+
+BOOL ChooseFontW(LPCHOOSEFONTW cf) {
+    if (cf == nullptr || cf->lStructSize != sizeof(CHOOSEFONTW)) {
+        tExtendedError = CDERR_STRUCTSIZE;
+        return FALSE;
+    }
+    if (cf->lpLogFont == nullptr ||
+        ((cf->Flags & CF_LIMITSIZE) != 0 && cf->nSizeMin > cf->nSizeMax)) {
+        tExtendedError = CDERR_INITIALIZATION;
+        return FALSE;
+    }
+    tExtendedError = 0;
+    PfFontDialogRequest request;
+    request.owner = cf->hwndOwner;
+    request.flags = cf->Flags;
+    request.sizeMin = cf->nSizeMin;
+    request.sizeMax = cf->nSizeMax;
+    if ((cf->Flags & CF_INITTOLOGFONTSTRUCT) != 0) {
+        request.initialFace = FaceOf(*cf->lpLogFont);
+        request.initialHeight = cf->lpLogFont->lfHeight;
+    }
+    std::optional<FontAnswer> chosen;
+    {
+        ChooserState& s = Choosers();
+        std::lock_guard<std::mutex> guard(s.lock);
+        for (;;) {
+            auto next = TakeFront(s.fonts);
+            if (!next || !*next) break;  // nothing left, or the user cancelled
+            const std::string why = RefusalOf(**next, *cf);
+            if (why.empty()) {
+                chosen = **next;
+                break;
+            }
+            request.refused.push_back(why);
+        }
+    }
+    if (chosen) {
+        LOGFONTW& font = *cf->lpLogFont;
+        std::fill(std::begin(font.lfFaceName), std::end(font.lfFaceName), u'\0');
+        std::copy(chosen->face.begin(), chosen->face.end(), font.lfFaceName);
+        font.lfHeight = -MulDiv(chosen->points, ScreenPixelsPerInchY(), 72);
+        font.lfWidth = 0;
+        font.lfWeight = chosen->bold ? 700 : FW_NORMAL;
+        font.lfItalic = chosen->italic ? 1 : 0;
+        cf->iPointSize = chosen->points * 10;
+        cf->nFontType =
+            static_cast<WORD>(SCREEN_FONTTYPE | (chosen->bold ? BOLD_FONTTYPE : 0) |
+                              (chosen->italic ? ITALIC_FONTTYPE : 0) |
+                              (!chosen->bold && !chosen->italic ? REGULAR_FONTTYPE : 0));
+        request.chosen = true;
+        request.face = chosen->face;
+        request.points = chosen->points;
+    }
+    ChooserState& s = Choosers();
+    std::lock_guard<std::mutex> guard(s.lock);
+    Keep(s.fontRequests, request);
+    return request.chosen ? TRUE : FALSE;
+}
+
+void PfAnswerColorDialog(COLORREF colour) {
+    ChooserState& s = Choosers();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.colours.emplace_back(colour);
+}
+
+void PfCancelNextColorDialog() {
+    ChooserState& s = Choosers();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.colours.emplace_back(std::nullopt);
+}
+
+void PfAnswerFontDialog(const std::u16string& face, int points, bool bold, bool italic) {
+    ChooserState& s = Choosers();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.fonts.emplace_back(FontAnswer{face, points, bold, italic});
+}
+
+void PfCancelNextFontDialog() {
+    ChooserState& s = Choosers();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.fonts.emplace_back(std::nullopt);
+}
+
+std::vector<PfColorDialogRequest> PfTakeColorDialogRequests() {
+    ChooserState& s = Choosers();
+    std::lock_guard<std::mutex> guard(s.lock);
+    std::vector<PfColorDialogRequest> out(s.colourRequests.begin(), s.colourRequests.end());
+    s.colourRequests.clear();
+    return out;
+}
+
+std::vector<PfFontDialogRequest> PfTakeFontDialogRequests() {
+    ChooserState& s = Choosers();
+    std::lock_guard<std::mutex> guard(s.lock);
+    std::vector<PfFontDialogRequest> out(s.fontRequests.begin(), s.fontRequests.end());
+    s.fontRequests.clear();
+    return out;
 }

@@ -23,6 +23,7 @@
 #include "ui/dialogs/profile_settings.h"
 #include "ui/dialogs/secure_print.h"
 #include "ui/dialogs/user_details.h"
+#include "ui/dialogs/watermark_edit.h"
 #include "ui/dialogs/zoom_controls.h"
 #include "ui/featurecontrols/color_pages.h"
 #include "ui/featurecontrols/finisher_summary.h"
@@ -39,6 +40,7 @@
 #include "ui/tabs/paper_summary.h"
 // The device-communication group.
 #include "ui/tabs/device_comm_controls.h"
+#include "ui/watermark/watermark_selection.h"
 
 namespace Zqpf {
 
@@ -71,6 +73,7 @@ CCtrlBase* CCtrCreator::CreateNamedControl(const std::string& name, HWND dialog,
         &CCtrCreator::CreateListAndPaperControls,
         &CCtrCreator::CreateFormBrowseControls,       // step 34
         &CCtrCreator::CreateProfileControls,          // step 37
+        &CCtrCreator::CreateWatermarkEditControls,
     };
     for (Builder builder : kChain) {
         if (CCtrlBase* control = (this->*builder)(name, dialog, display)) return control;
@@ -344,6 +347,32 @@ CCtrlBase* CCtrCreator::CreateProfileControls(const std::string& name, HWND dial
     if (name == "RBN_C002_ProFileSettings")
         return new (std::nothrow)
             CRadioButtons_ProFileSettings(m_info, m_data, dialog, name, kTitleSuffixColon);
+    return nullptr;
+}
+
+CCtrlBase* CCtrCreator::CreateWatermarkEditControls(const std::string& name, HWND dialog,
+                                                    const std::string& display) {
+    if (name == "BTN_D026_wmOpenStampColor")
+        return new (std::nothrow) CButton_OpenStampColor(m_info, m_data, dialog, name, display);
+    if (name == "BTN_D026_wmOpenStampFont")
+        return new (std::nothrow) CButton_OpenStampFont(m_info, m_data, dialog, name, display);
+    if (name == "BTN_D026_wmOpenSelectBitmap")
+        return new (std::nothrow) CButton_OpenSelectBitmap(m_info, m_data, dialog, name, display);
+    if (name == "BTN_D026_Defaults")
+        return new (std::nothrow) CButton_DefaultWatermark(m_info, m_data, dialog, name, display);
+    if (name == "EDT_D026_wmName" || name == "EDT_D026_wmText")
+        return new (std::nothrow) CEditBox_WmName(m_info, m_data, dialog, name);
+    if (name == "BTN_T014_NewWatermark")
+        return new (std::nothrow) CButton_NewWM(m_info, m_data, dialog, name, display);
+    if (name == "BTN_T014_EditWatermark")
+        return new (std::nothrow) CButton_EditWM(m_info, m_data, dialog, name, display);
+    if (name == "BTN_T014_DeleteWatermark")
+        return new (std::nothrow) CButton_DelWM(m_info, m_data, dialog, name, display);
+    if (name == "BTN_T014_Defaults")
+        return new (std::nothrow) CButton_DefaultT014(m_info, m_data, dialog, name, display);
+    if (name == "RBN_D026_wmPosition")
+        return new (std::nothrow)
+            CRadioButtons_WmPosition(m_info, m_data, dialog, name, kTitleSuffixColon);
     return nullptr;
 }
 

@@ -107,6 +107,8 @@ class CCtrCreator {
                                         const std::string& display);
     CCtrlBase* CreateProfileControls(const std::string& name, HWND dialog,
                                      const std::string& display);
+    CCtrlBase* CreateWatermarkEditControls(const std::string& name, HWND dialog,
+                                           const std::string& display);
 
     CSystemUIInfo* m_info;
     IDataMgr* m_data;

@@ -103,6 +103,9 @@ class CDlgEditWatermark : public CDspDlg {
     CDlgEditWatermark(CSystemUIInfo* info, IDataMgr* data, const std::string& name,
                       bool permission);
     CWaterMarkList* GetWaterMarkList() const { return m_list; }
+    // Both in ui/dialogs/watermark_edit.cpp.
+    INT_PTR OnInitDialog(CMsgInfo& message) override;
+    INT_PTR OnOK(CMsgInfo& message) override;
 
   private:
     CWaterMarkList* m_list;

@@ -3,7 +3,7 @@
 #include <memory>
 #include <mutex>
 
-#include "ui/watermark/display_defaults.h"
+#include "ui/tabs/ui_command_default.h"
 
 namespace Zqpf {
 
@@ -18,6 +18,19 @@ std::unique_ptr<CWaterMarkList>& InstanceSlot() {
     static std::unique_ptr<CWaterMarkList> instance;
     return instance;
 }
+
+// The edit dialog's "Defaults" command.  A data manager without a
+// constraint engine (the settings-exchange session's) still gets its
+// defaults: the option is written as it stands instead of being dropped.
+class CResetWatermarkDisplay : public CUICmd_Default {
+  public:
+    CResetWatermarkDisplay(IDataMgr* data, const std::string& display)
+        : CUICmd_Default(data, 1, display) {}
+    void ResetOptionFeature(const std::string& feature, bool withConstraints) override {
+        CUICmd_Default::ResetOptionFeature(feature,
+                                           withConstraints && m_data->GetCstHandler() != nullptr);
+    }
+};
 
 }  // namespace
 
@@ -112,7 +125,10 @@ HRESULT CWaterMarkList::GetNames(std::vector<std::u16string>& names) {
 }
 
 void CWaterMarkList::ResetToDefaults(IDataMgr* dataMgr) {
-    ResetDisplayToDefaults(dataMgr, kEditWatermarkDisplay);
+    if (dataMgr == nullptr) return;
+    // Watermarks are document settings: the document sheet's reset.
+    static const std::string display = kEditWatermarkDisplay;
+    CResetWatermarkDisplay(dataMgr, display).Execute();
 }
 
 void InitWatermarkPreviewSettings(IDataMgr* dataMgr) {

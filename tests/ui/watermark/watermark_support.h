@@ -142,6 +142,12 @@ class WmSettings {
         if (!without.empty()) m.Forget(without);
         for (const char* text : {"wmName", "wmText", "wmBitmap"})
             m.SetFeatureAttribute(text, "*DataType:", {"STR(64)"});
+        // Stored with the document, so the display's reset covers them.
+        for (const char* feature :
+             {"wmName", "wmType", "wmText", "wmBitmap", "wmTimeFormat", "wmColor", "wmAngle",
+              "wmScale", "wmDensity", "wmPosition", "wmHorizontal", "wmVertical", "wmBorder",
+              "wmRepeatOnWholePage", "wmLogfont"})
+            m.SetFeatureAttribute(feature, "*OEMDataType:", {"OEMDM"});
 
         layout.children["DLG_D026_EditWatermark"] = {"GRP_Name", "GRP_Main"};
         layout.kinds["GRP_Main"] = 30;  // a node: its children carry features

@@ -229,6 +229,8 @@ std::string TraceText(HWND window, const std::u16string& text);
 //   | answer msgbox ok|cancel|yes|no|N | answer dialog N
 //   | answer menu "text" ["text" ...] | answer menu id N | answer menu dismiss
 //   | answer file "PATH" | answer file cancel (the next file dialog)
+//   | answer color R G B | answer color cancel (the next colour dialog)
+//   | answer font "FACE" POINTS [bold] [italic] | answer font cancel
 //   | expect SEL | advance MS | drag SEL N (a track bar's position)
 //   | date SEL YYYY-MM-DD
 // SEL as for Find, relative to the innermost modal window (or the current

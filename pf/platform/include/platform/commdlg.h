@@ -28,6 +28,8 @@
 #include <vector>
 
 #include "platform/com.h"
+#include "platform/gdi_draw.h"
+#include "platform/logfont.h"
 #include "platform/window.h"
 
 // ---- Path helpers -------------------------------------------------------------------------
@@ -200,3 +202,105 @@ struct PfFileDialogRequest {
 };
 // The dialogs shown since the last call, oldest first, and forgets them.
 std::vector<PfFileDialogRequest> PfTakeFileDialogRequests();
+
+// ---- Colour and font dialogs ------------------------------------------------------------------
+//
+// As the file dialogs: no window, the next answer queued with
+// PfAnswerColorDialog or PfAnswerFontDialog (or a cancel) is taken, checked
+// as the dialog checks what a user picks, and the request recorded.  The
+// font dialog refuses an empty face, a face longer than LF_FACESIZE - 1
+// characters and, with CF_LIMITSIZE, a size outside nSizeMin..nSizeMax (a
+// user is told and tries again); a refused answer is recorded with its
+// reason and the next one taken, and with no answer left it is cancelled.
+// Both answer FALSE with CommDlgExtendedError 0 when cancelled,
+// CDERR_STRUCTSIZE for a wrong lStructSize and CDERR_INITIALIZATION for a
+// missing colour table or font record; a cancel leaves the caller's
+// structure as it was.
+
+constexpr DWORD CC_RGBINIT = 0x00000001;
+constexpr DWORD CC_FULLOPEN = 0x00000002;
+constexpr DWORD CC_PREVENTFULLOPEN = 0x00000004;
+constexpr DWORD CC_ANYCOLOR = 0x00000100;
+
+struct CHOOSECOLORW {
+    DWORD lStructSize;
+    HWND hwndOwner;
+    HWND hInstance;
+    COLORREF rgbResult;
+    COLORREF* lpCustColors;  // 16 entries, required
+    DWORD Flags;
+    LPARAM lCustData;
+    void* lpfnHook;
+    LPCWSTR lpTemplateName;
+};
+static_assert(sizeof(CHOOSECOLORW) == 72);
+using LPCHOOSECOLORW = CHOOSECOLORW*;
+
+constexpr DWORD CF_SCREENFONTS = 0x00000001;
+constexpr DWORD CF_PRINTERFONTS = 0x00000002;
+constexpr DWORD CF_INITTOLOGFONTSTRUCT = 0x00000040;
+constexpr DWORD CF_EFFECTS = 0x00000100;
+constexpr DWORD CF_LIMITSIZE = 0x00002000;
+constexpr DWORD CF_TTONLY = 0x00040000;
+
+constexpr WORD BOLD_FONTTYPE = 0x0100;
+constexpr WORD ITALIC_FONTTYPE = 0x0200;
+constexpr WORD REGULAR_FONTTYPE = 0x0400;
+constexpr WORD SCREEN_FONTTYPE = 0x2000;
+
+struct CHOOSEFONTW {
+    DWORD lStructSize;
+    HWND hwndOwner;
+    HDC hDC;
+    LOGFONTW* lpLogFont;  // required: the chosen font is written here
+    INT iPointSize;       // tenths of a point, written
+    DWORD Flags;
+    COLORREF rgbColors;
+    LPARAM lCustData;
+    void* lpfnHook;
+    LPCWSTR lpTemplateName;
+    HINSTANCE hInstance;
+    LPWSTR lpszStyle;
+    WORD nFontType;
+    WORD reserved;
+    INT nSizeMin;  // points, with CF_LIMITSIZE
+    INT nSizeMax;
+};
+static_assert(sizeof(CHOOSEFONTW) == 104);
+using LPCHOOSEFONTW = CHOOSEFONTW*;
+
+// On OK: rgbResult is the chosen colour.
+BOOL ChooseColorW(LPCHOOSECOLORW cc);
+// On OK: the face, lfHeight = -MulDiv(points, screen LOGPIXELSY, 72),
+// lfWidth 0, lfWeight 700 or 400, lfItalic, iPointSize and nFontType;
+// the rest of the font record is kept.
+BOOL ChooseFontW(LPCHOOSEFONTW cf);
+
+void PfAnswerColorDialog(COLORREF colour);
+void PfCancelNextColorDialog();
+void PfAnswerFontDialog(const std::u16string& face, int points, bool bold, bool italic);
+void PfCancelNextFontDialog();
+
+struct PfColorDialogRequest {
+    HWND owner = nullptr;
+    DWORD flags = 0;
+    COLORREF initial = 0;  // rgbResult as given
+    COLORREF firstCustom = 0;
+    bool chosen = false;
+    COLORREF result = 0;
+};
+struct PfFontDialogRequest {
+    HWND owner = nullptr;
+    DWORD flags = 0;
+    std::u16string initialFace;
+    LONG initialHeight = 0;
+    INT sizeMin = 0;
+    INT sizeMax = 0;
+    std::vector<std::string> refused;  // reasons
+    bool chosen = false;
+    std::u16string face;
+    int points = 0;
+};
+// The dialogs shown since the last call, oldest first, and forgets them.
+std::vector<PfColorDialogRequest> PfTakeColorDialogRequests();
+std::vector<PfFontDialogRequest> PfTakeFontDialogRequests();
