@@ -17,6 +17,7 @@
 #include "ui/featurecontrols/paper_size_combo.h"
 #include "ui/featurecontrols/separator_locations.h"
 #include "ui/tabs/paper_summary.h"
+#include "ui/tabs/tab_controls.h"
 
 namespace Zqpf {
 
@@ -42,6 +43,9 @@ CCtrlBase* CCtrCreator::CreateNamedControl(const std::string& name, HWND dialog,
     for (Builder builder : kChain) {
         if (CCtrlBase* control = (this->*builder)(name, dialog, display)) return control;
     }
+    // The feature-specific controls of the property-sheet tabs.
+    if (CCtrlBase* control = CreateTabPageControl(m_info, m_data, name, dialog, display))
+        return control;
     return nullptr;
 }
 
