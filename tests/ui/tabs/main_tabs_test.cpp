@@ -1,0 +1,186 @@
+// The helpers of the basic and paper/output tabs: when the status program
+// may start, where controls move without a finisher, and the "Previous"
+// favourite that every apply writes.
+
+#include "ui/tabs/main_tabs.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "favorite_test_support.h"
+#include "ui/tabs/favorite_command.h"
+
+namespace {
+
+using namespace Zqpf;
+using favtest::FavoriteFixture;
+
+const char kTabFeatures[] = R"(*Feature: PDLKind
+{
+    *OEMDataType: TEMPORARY
+    *InputType: PickOne
+    *DataType: BYTE
+    *DefaultOption: PCL
+    *Option: PCL
+    *Option: PS
+    *Option: GWL
+}
+*Feature: IsIEProtectedProcess
+{
+    *OEMDataType: TEMPORARY
+    *InputType: PickOne
+    *DataType: BYTE
+    *DefaultOption: False
+    *Option: False
+    *Option: True
+}
+*Feature: pfsst_FeatureSet
+{
+    *OEMDataType: TEMPORARY
+    *InputType: PickOne
+    *DataType: BYTE
+    *DefaultOption: ZN
+    *Option: ZN
+    *Option: ZQ
+    *Option: TKV
+    *Option: XX
+}
+*Feature: BiDirectionalCommunication
+{
+    *OEMDataType: TEMPORARY
+    *InputType: PickOne
+    *DataType: BYTE
+    *DefaultOption: Off
+    *Option: Off
+    *Option: On
+}
+*Feature: GetTrayInfomation
+{
+    *OEMDataType: TEMPORARY
+    *InputType: PickOne
+    *DataType: BYTE
+    *DefaultOption: Off
+    *Option: Off
+    *Option: On
+}
+*Feature: Finisher
+{
+    *OEMDataType: TEMPORARY
+    *InputType: PickOne
+    *DataType: BYTE
+    *DefaultOption: None
+    *Option: None
+    *Option: BFinisher
+}
+*Feature: CoilPunch
+{
+    *OEMDataType: TEMPORARY
+    *InputType: PickOne
+    *DataType: BYTE
+    *DefaultOption: False
+    *Option: False
+    *Option: True
+}
+)";
+
+class MainTabsTest : public ::testing::Test {
+  protected:
+    void Set(const char* feature, const char* option) {
+        ASSERT_EQ(data()->SetOptionString(feature, option), S_OK) << feature << "=" << option;
+    }
+    IDataMgr* data() { return fixture_.data(); }
+
+    FavoriteFixture fixture_{kTabFeatures};
+};
+
+TEST_F(MainTabsTest, FeatureValueIsAnExactComparison) {
+    Set("Stapling", "On");
+    EXPECT_TRUE(IsFeatureValue(data(), "Stapling", "On"));
+    EXPECT_FALSE(IsFeatureValue(data(), "Stapling", "on"));
+    EXPECT_FALSE(IsFeatureValue(data(), "NoSuchFeature", ""));
+    EXPECT_FALSE(IsFeatureValue(nullptr, "Stapling", "On"));
+}
+
+TEST_F(MainTabsTest, StatusProgramFollowsTheFeatureSetsLinkFeature) {
+    struct Case {
+        const char* featureSet;
+        const char* bidi;
+        const char* trayInfo;
+        const char* protectedProcess;
+        bool restricted;
+    } const cases[] = {
+        {"ZN", "On", "Off", "False", true},  {"ZN", "Off", "On", "False", false},
+        {"ZQ", "Off", "On", "False", true},  {"TKV", "Off", "On", "False", true},
+        {"ZQ", "On", "Off", "False", false}, {"ZN", "On", "Off", "True", false},
+        {"XX", "On", "On", "False", false},
+    };
+    for (const Case& c : cases) {
+        Set("pfsst_FeatureSet", c.featureSet);
+        Set("BiDirectionalCommunication", c.bidi);
+        Set("GetTrayInfomation", c.trayInfo);
+        Set("IsIEProtectedProcess", c.protectedProcess);
+        EXPECT_EQ(IsProtectedModeRestricted(data()), c.restricted)
+            << c.featureSet << " " << c.bidi << " " << c.trayInfo << " " << c.protectedProcess;
+    }
+}
+
+TEST_F(MainTabsTest, NoFinisherOffsetOnlyWithoutFinisherOutsideGwl) {
+    struct Case {
+        const char* pdl;
+        const char* finisher;
+        const char* coil;
+        const char* featureSet;
+        bool moves;
+    } const cases[] = {
+        {"PCL", "None", "False", "ZN", true},  {"PS", "None", "False", "TKV", true},
+        {"GWL", "None", "False", "ZN", false}, {"PCL", "BFinisher", "False", "ZN", false},
+        {"PCL", "None", "True", "ZN", false},  {"PCL", "None", "False", "ZQ", false},
+    };
+    for (const Case& c : cases) {
+        Set("PDLKind", c.pdl);
+        Set("Finisher", c.finisher);
+        Set("CoilPunch", c.coil);
+        Set("pfsst_FeatureSet", c.featureSet);
+        NoFinisherOffset offset{5, 5};
+        EXPECT_EQ(GetNoFinisherOffset(data(), offset), c.moves) << c.pdl << " " << c.finisher;
+        // The model has no offset string: a move by nothing.
+        EXPECT_EQ(offset.horizontal, 0);
+        EXPECT_EQ(offset.vertical, 0);
+    }
+}
+
+TEST_F(MainTabsTest, ApplyWritesTheCurrentSettingsAsPrevious) {
+    CUICmd_Favorite favorites(data());
+    const std::u16string previous = favorites.GetPreviousName();
+    ASSERT_EQ(previous, u"Previous");
+    auto stored = [&](const char* feature) {
+        std::u16string value;
+        bool usedDefault = false;
+        CUICmd_Favorite reader(data());
+        return reader.LoadFavorite(previous, feature, value, usedDefault) ? value : u"<default>";
+    };
+    Set("Stapling", "On");
+    Set("Quality", "Fine");
+    SavePreviousSettings(data());
+    EXPECT_EQ(stored("Stapling"), u"On");
+    EXPECT_EQ(stored("Quality"), u"Fine");
+
+    // A protected process or the PS driver leave "Previous" alone.
+    Set("Stapling", "Off");
+    Set("IsIEProtectedProcess", "True");
+    SavePreviousSettings(data());
+    EXPECT_EQ(stored("Stapling"), u"On");
+    Set("IsIEProtectedProcess", "False");
+    Set("PDLKind", "PS");
+    SavePreviousSettings(data());
+    EXPECT_EQ(stored("Stapling"), u"On");
+
+    // Any other driver rewrites it whole: a default value is no longer kept.
+    Set("PDLKind", "GWL");
+    SavePreviousSettings(data());
+    EXPECT_EQ(stored("Stapling"), u"<default>");
+    EXPECT_EQ(stored("Quality"), u"Fine");
+}
+
+}  // namespace
