@@ -9,6 +9,8 @@
 #include <string>
 
 #include "favorite_test_support.h"
+#include "tab_test_support.h"
+#include "ui/entry/dsp_base.h"
 #include "ui/tabs/favorite_command.h"
 
 namespace {
@@ -72,6 +74,24 @@ const char kTabFeatures[] = R"(*Feature: PDLKind
     *DefaultOption: None
     *Option: None
     *Option: BFinisher
+}
+*Feature: DisplayPreviousAccountSettings_Admin
+{
+    *OEMDataType: TEMPORARY
+    *InputType: PickOne
+    *DataType: BYTE
+    *DefaultOption: Off
+    *Option: Off
+    *Option: On
+}
+*Feature: DisplayPreviousAccountSettings_User
+{
+    *OEMDataType: TEMPORARY
+    *InputType: PickOne
+    *DataType: BYTE
+    *DefaultOption: Off
+    *Option: Off
+    *Option: On
 }
 *Feature: CoilPunch
 {
@@ -181,6 +201,38 @@ TEST_F(MainTabsTest, ApplyWritesTheCurrentSettingsAsPrevious) {
     SavePreviousSettings(data());
     EXPECT_EQ(stored("Stapling"), u"<default>");
     EXPECT_EQ(stored("Quality"), u"Fine");
+}
+
+TEST_F(MainTabsTest, ConfigurationApplyResetsUserDetailsOnlyAfterAChange) {
+    tabtest::TitleLayout layout;
+    layout.children["DLG_D030_EnterUserDetails"] = {"EDT_D030_User", "EDT_D030_Other"};
+    layout.features["EDT_D030_User"] = {"Stapling"};
+    layout.features["EDT_D030_Other"] = {"Quality", "NoSuchFeature"};
+    data()->SetLayoutHandler(&layout);
+    {
+        CTabConfiguration tab(nullptr, data(), "TAB_T001_Configuration", true);
+        CMsgInfo init(WM_INITDIALOG, 0, 0, nullptr);
+        tab.OnInitDialog(init);
+        EXPECT_EQ(tab.GetKeptAdmin(), "Off");
+        EXPECT_EQ(tab.GetKeptUser(), "Off");
+        Set("Stapling", "On");
+        Set("Quality", "Fine");
+        CMsgInfo apply(WM_NOTIFY, 0, 0, nullptr);
+        // No change of either switch: nothing is reset.
+        tab.OnApply(apply);
+        EXPECT_TRUE(IsFeatureValue(data(), "Stapling", "On"));
+        // A changed switch resets the dialog's features to their defaults,
+        // once.
+        Set("DisplayPreviousAccountSettings_User", "On");
+        tab.OnApply(apply);
+        EXPECT_TRUE(IsFeatureValue(data(), "Stapling", "Off"));
+        EXPECT_TRUE(IsFeatureValue(data(), "Quality", "Normal"));
+        EXPECT_EQ(tab.GetKeptUser(), "On");
+        Set("Stapling", "On");
+        tab.OnApply(apply);
+        EXPECT_TRUE(IsFeatureValue(data(), "Stapling", "On"));
+    }
+    data()->SetLayoutHandler(nullptr);
 }
 
 }  // namespace

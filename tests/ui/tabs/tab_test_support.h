@@ -16,7 +16,7 @@ namespace tabtest {
 
 using namespace Zqpf;
 
-// The page's title text and nothing else.
+// The pages' title text, and the children and features a test gives.
 class TitleLayout : public ILayoutHandler {
   public:
     void GetLayoutValue(std::vector<std::string>&) override {}
@@ -28,19 +28,28 @@ class TitleLayout : public ILayoutHandler {
     void EnumTopLevels(std::vector<std::string>&, bool) override {}
     void EnumTabs(const std::string&, std::vector<std::string>&) override {}
     void EnumDescendants(const std::string&, std::vector<std::string>&, bool) override {}
-    void EnumLayout(const std::string&, std::vector<std::string>&, bool) override {}
+    void EnumLayout(const std::string& element, std::vector<std::string>& out, bool) override {
+        const auto it = children.find(element);
+        if (it != children.end()) out.insert(out.end(), it->second.begin(), it->second.end());
+    }
     HRESULT GetResource(const std::string&, const std::string&, LONG,
                         std::vector<std::string>&) override {
         return E_FAIL;
     }
     bool GetFeature(const std::string&, std::string&) override { return false; }
-    void GetFeatureList(const std::string&, std::vector<std::string>&) override {}
+    void GetFeatureList(const std::string& element, std::vector<std::string>& out) override {
+        const auto it = features.find(element);
+        if (it != features.end()) out.insert(out.end(), it->second.begin(), it->second.end());
+    }
     LONG GetLayoutTypeID(const std::string&) override { return 0; }
     std::vector<std::string>& GetLayoutAttrID(std::vector<std::string>& result, const std::string&,
                                               const std::string&) override {
         return result;
     }
     LONG GetLayoutLevel(const std::string&) override { return 0; }
+
+    std::map<std::string, std::vector<std::string>> children;
+    std::map<std::string, std::vector<std::string>> features;
 };
 
 // The engine's answer for the checks the combo makes after loading.
