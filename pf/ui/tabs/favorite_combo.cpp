@@ -1,6 +1,7 @@
 #include "ui/tabs/favorite_combo.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "framework/base/text_helpers.h"
@@ -8,6 +9,8 @@
 #include "framework/constraint/input_message.h"
 #include "framework/devicemodel/data_mgr.h"
 #include "platform/controls.h"
+#include "platform/gdi_draw.h"
+#include "platform/nls.h"
 #include "platform/paint.h"
 #include "ui/controls/tool_tip.h"
 #include "ui/entry/dsp_base.h"
@@ -19,6 +22,26 @@ namespace Zqpf {
 namespace {
 
 constexpr UINT kUnsetHeaderFooterFont = 20540;
+constexpr UINT kChangedMark = 20627;
+constexpr UINT kTextVCenter = 0x0004;  // vertically centred
+
+// The longest prefix of `text` that takes at most `limit` bytes in the
+// system code page; a character (or surrogate pair) is never split.
+std::u16string CutToBytes(const std::u16string& text, size_t limit) {
+    size_t used = 0;
+    size_t end = 0;
+    while (end < text.size()) {
+        size_t units = 1;
+        if (text[end] >= 0xD800 && text[end] <= 0xDBFF && end + 1 < text.size()) units = 2;
+        const int bytes = WideCharToMultiByte(CP_ACP, 0, text.data() + end, static_cast<int>(units),
+                                              nullptr, 0, nullptr, nullptr);
+        const size_t size = bytes > 0 ? static_cast<size_t>(bytes) : 1;
+        if (used + size > limit) break;
+        used += size;
+        end += units;
+    }
+    return text.substr(0, end);
+}
 
 // Features whose difference never marks the selection as changed: they
 // follow the device, the form in use or other settings.
@@ -150,6 +173,7 @@ bool CComboBox_SelectFavoriteName::Initialize(CToolTip* toolTip) {
         }
     }
     if (!feature.empty()) info->SetFeature(feature);
+    info->ReloadOptionsIfChanged();
     SetDspInfo(std::move(info));
     SetToolTip(toolTip);
     NoFinisherOffset offset;
@@ -181,6 +205,37 @@ void CComboBox_SelectFavoriteName::UpdateToolTipText() {
     }
     if (m_toolTip != nullptr && GetWindow() != nullptr)
         m_toolTip->UpdateToolText(GetWindow(), m_comment.c_str());
+}
+
+std::u16string CComboBox_SelectFavoriteName::GetItemDisplayText(DWORD option, bool editField) {
+    CDspInfo* info = GetDspInfo();
+    if (info == nullptr || option >= info->GetOptionCount()) return {};
+    std::u16string text = TranslateText(info->GetOptionDisplayName(option));
+    if (!editField || ReadOption(m_data, "IsFavoriteChanged") != "True") return text;
+    std::u16string mark;
+    if (!m_data->LoadDescriptionString(kChangedMark, mark)) mark.clear();
+    text = mark + text;
+    std::vector<std::string> limit;
+    if (m_data->GetFeatureDDAttribute("FavoriteCurrentSelName", "*MaxLength:", limit) == S_OK &&
+        !limit.empty()) {
+        const long bytes = std::strtol(limit.front().c_str(), nullptr, 10);
+        if (bytes >= 0) text = CutToBytes(text, static_cast<size_t>(bytes));
+    }
+    return text;
+}
+
+void CComboBox_SelectFavoriteName::DrawItemText(DRAWITEMSTRUCT* item) {
+    if (item == nullptr) return;
+    const DWORD option = RowOption(static_cast<int>(item->itemID));
+    CDspInfo* info = GetDspInfo();
+    if (info == nullptr || option >= info->GetOptionCount()) return;
+    const std::u16string text =
+        GetItemDisplayText(option, (item->itemState & ODS_COMBOBOXEDIT) != 0);
+    SetBkMode(item->hDC, TRANSPARENT);
+    RECT rect = item->rcItem;
+    SetTextLeft(rect);
+    DrawTextW(item->hDC, text.c_str(), static_cast<int>(text.size()), &rect,
+              DT_SINGLELINE | kTextVCenter | DT_NOPREFIX);
 }
 
 bool CComboBox_SelectFavoriteName::UpdateChangedMark() {

@@ -59,6 +59,11 @@ class CComboBox_SelectFavoriteName : public CComboBox {
     int Refresh(CMsgInfo& message) override;
     int OnSelEndOk(CMsgInfo& message) override;
     void UpdateToolTipText() override;
+    void DrawItemText(DRAWITEMSTRUCT* item) override;
+
+    // The option's text as drawn: in the edit field of a changed selection
+    // it carries the changed mark and is cut to the name's byte limit.
+    virtual std::u16string GetItemDisplayText(DWORD option, bool editField);
 
     // Applies the favourite to the current settings.
     virtual ApplyResult ApplyFavorite(const std::u16string& name);

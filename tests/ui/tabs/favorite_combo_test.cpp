@@ -56,6 +56,8 @@ const char kSelectionFeatures[] = R"(*Feature: FavoriteCurrentSelName
 class FavoriteComboTest : public ::testing::Test {
   protected:
     FavoriteComboTest() {
+        // The savable features are this model's, not a model of an earlier test.
+        ResetSavableFeatureList();
         fixture_.data()->SetLayoutHandler(&layout_);
         fixture_.data()->SetCstHandler(&engine_);
         PfResetMessageBoxes();
@@ -65,6 +67,7 @@ class FavoriteComboTest : public ::testing::Test {
         EXPECT_TRUE(store.WriteFavoriteValue(u"Mine", "Stapling", u"On"));
     }
     ~FavoriteComboTest() override {
+        ResetSavableFeatureList();
         fixture_.data()->SetCstHandler(nullptr);
         fixture_.data()->SetLayoutHandler(nullptr);
         PfResetMessageBoxes();
@@ -170,6 +173,24 @@ TEST_F(FavoriteComboTest, SelectionAndChangedMark) {
     data()->SetOptionString("Quality", "Fine");
     EXPECT_TRUE(combo.UpdateChangedMark());
     EXPECT_EQ(Option("IsFavoriteChanged"), "True");
+}
+
+TEST_F(FavoriteComboTest, OnlyTheEditFieldShowsTheChangedMarkCutToTheNameLimit) {
+    const std::u16string longName = u"Stapled and two-sided, every page";  // 34 units
+    CUICmd_Favorite store(data());
+    ASSERT_TRUE(store.SetOrder(longName));
+    CComboBox_SelectFavoriteName combo(nullptr, data(), nullptr, "CMB_T013_SelectFavoriteName");
+    combo.Initialize(nullptr);
+    CDspInfo* info = combo.GetDspInfo();
+    ASSERT_NE(info, nullptr);
+    const DWORD row = info->FindOptionByDisplayName(longName);
+    ASSERT_LT(row, info->GetOptionCount());
+    data()->SetOptionString("IsFavoriteChanged", "True");
+    EXPECT_EQ(combo.GetItemDisplayText(row, false), longName);
+    // "*MaxLength: 32" bytes; the model has no text for the mark itself.
+    EXPECT_EQ(combo.GetItemDisplayText(row, true), longName.substr(0, 32));
+    data()->SetOptionString("IsFavoriteChanged", "False");
+    EXPECT_EQ(combo.GetItemDisplayText(row, true), longName);
 }
 
 TEST_F(FavoriteComboTest, DefaultsButtonEmptiesTheSelectionOutsidePostScript) {

@@ -106,6 +106,9 @@ const char kTabFeatures[] = R"(*Feature: PDLKind
 
 class MainTabsTest : public ::testing::Test {
   protected:
+    // The savable features are this model's, not a model of an earlier test.
+    MainTabsTest() { ResetSavableFeatureList(); }
+    ~MainTabsTest() override { ResetSavableFeatureList(); }
     void Set(const char* feature, const char* option) {
         ASSERT_EQ(data()->SetOptionString(feature, option), S_OK) << feature << "=" << option;
     }

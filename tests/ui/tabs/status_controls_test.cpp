@@ -46,11 +46,13 @@ class LinkPicture : public CActionBitmap_BidiLink {
 class StatusControlsTest : public ::testing::Test {
   protected:
     StatusControlsTest() {
+        ResetSavableFeatureList();
         fixture_.data()->SetLayoutHandler(&layout_);
         window_ = CreateWindowExW(0, u"Static", u"", WS_VISIBLE, 0, 0, 16, 16, nullptr, nullptr,
                                   nullptr, nullptr);
     }
     ~StatusControlsTest() override {
+        ResetSavableFeatureList();
         DestroyWindow(window_);
         fixture_.data()->SetLayoutHandler(nullptr);
     }

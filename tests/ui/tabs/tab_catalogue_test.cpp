@@ -13,6 +13,7 @@
 #include "ui/docevent/system_ui_info.h"
 #include "ui/entry/dsp_creator.h"
 #include "ui/entry/sheet_support.h"
+#include "ui/tabs/favorite_command.h"
 #include "ui/tabs/main_tabs.h"
 #include "ui/tabs/tab_controls.h"
 
@@ -137,6 +138,9 @@ TEST_F(SheetFixture, EveryCatalogueIdentifierMakesItsClass) {
         EXPECT_EQ(CreateTabPageControl(&info, &Object()->GetDataMgr(), "BTN_T005_Defaults", page,
                                        "TAB_T005_Graphics"),
                   nullptr);
+        // The favourites combos filled the shared savable list from the
+        // sample; later tests bring models of their own.
+        ResetSavableFeatureList();
         pfui::SheetCancel();
     });
     RunSheet();
