@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <climits>
+#include <stdexcept>
 #include <vector>
 
 #include "framework/devicemodel/data_mgr.h"
@@ -155,10 +156,20 @@ INT_PTR CTabConfiguration::OnInitDialog(CMsgInfo& message) {
 
 void CTabConfiguration::ResetUserDetailFeatures() {
     std::vector<std::string> children;
-    m_data->EnumLayout("DLG_D030_EnterUserDetails", children, false);
+    try {
+        m_data->EnumLayout("DLG_D030_EnterUserDetails", children, false);
+    } catch (const std::invalid_argument&) {
+        // A model without the user-details dialog has nothing to reset; the
+        // apply goes on.
+        children.clear();
+    }
     for (const std::string& child : children) {
         std::vector<std::string> features;
-        m_data->GetLayoutFeatureList(child, features);
+        try {
+            m_data->GetLayoutFeatureList(child, features);
+        } catch (const std::invalid_argument&) {
+            features.clear();
+        }
         for (const std::string& feature : features) {
             std::vector<std::string> defaults;
             if (m_data->GetFeatureDDAttribute(feature, "DefaultOption", defaults) == S_OK &&

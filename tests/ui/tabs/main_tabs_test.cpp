@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "favorite_test_support.h"
 #include "tab_test_support.h"
@@ -233,6 +235,26 @@ TEST_F(MainTabsTest, ConfigurationApplyResetsUserDetailsOnlyAfterAChange) {
         EXPECT_EQ(tab.GetKeptUser(), "On");
         Set("Stapling", "On");
         tab.OnApply(apply);
+        EXPECT_TRUE(IsFeatureValue(data(), "Stapling", "On"));
+    }
+    data()->SetLayoutHandler(nullptr);
+}
+
+TEST_F(MainTabsTest, ConfigurationApplyWithoutTheUserDetailsDialogGoesOn) {
+    // The layout handler's answer for an element it does not hold.
+    struct NoDialog : tabtest::TitleLayout {
+        void EnumLayout(const std::string& element, std::vector<std::string>&, bool) override {
+            throw std::invalid_argument(element);
+        }
+    } layout;
+    data()->SetLayoutHandler(&layout);
+    {
+        CTabConfiguration tab(nullptr, data(), "TAB_T001_Configuration", true);
+        Set("DisplayPreviousAccountSettings_Admin", "On");
+        Set("Stapling", "On");
+        CMsgInfo apply(WM_NOTIFY, 0, 0, nullptr);
+        EXPECT_NO_THROW(tab.OnApply(apply));
+        EXPECT_EQ(tab.GetKeptAdmin(), "On");
         EXPECT_TRUE(IsFeatureValue(data(), "Stapling", "On"));
     }
     data()->SetLayoutHandler(nullptr);
