@@ -139,6 +139,11 @@ void PrintControls(std::ostream& out, HWND parent, int depth) {
             << GetDlgCtrlID(child);
         const std::string name = Narrow(PfControlName(child));
         if (!name.empty()) out << " [" << name << "]";
+        // The class of the control object, when the plug-in names it.
+        if (const auto* object = reinterpret_cast<const char16_t*>(
+                GetPropW(child, u"KelDisplayClass"));
+            object != nullptr)
+            out << " {" << Narrow(object) << "}";
         out << " " << pfui::TraceText(child, pfui::Text(child));
         if (IsCheckable(child)) out << (pfui::Checked(child) ? " checked" : " unchecked");
         const std::string lower = Lower(cls);
@@ -173,6 +178,11 @@ void PrintSheet(std::ostream& out, HWND sheet) {
         if (page != nullptr) {
             const std::string name = Narrow(PfDialogName(page));
             if (!name.empty()) out << " [" << name << "]";
+            // The plug-in names the class of the page's display object.
+            if (const auto* cls = reinterpret_cast<const char16_t*>(
+                    GetPropW(page, u"KelDisplayClass"));
+                cls != nullptr)
+                out << " {" << Narrow(cls) << "}";
         }
         out << "\n";
         if (page != nullptr) PrintControls(out, page, 2);

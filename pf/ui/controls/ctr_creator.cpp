@@ -41,6 +41,7 @@
 // The device-communication group.
 #include "ui/tabs/device_comm_controls.h"
 #include "ui/watermark/watermark_selection.h"
+#include "ui/tabs/tab_controls.h"
 
 namespace Zqpf {
 
@@ -78,6 +79,9 @@ CCtrlBase* CCtrCreator::CreateNamedControl(const std::string& name, HWND dialog,
     for (Builder builder : kChain) {
         if (CCtrlBase* control = (this->*builder)(name, dialog, display)) return control;
     }
+    // The feature-specific controls of the property-sheet tabs.
+    if (CCtrlBase* control = CreateTabPageControl(m_info, m_data, name, dialog, display))
+        return control;
     return nullptr;
 }
 

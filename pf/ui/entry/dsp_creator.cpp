@@ -38,6 +38,9 @@ CDspTab* CDspCreator::CreateTab(CSystemUIInfo* info, IDataMgr* data, bool permis
     if (name == "TAB_T010_SpecialPages") return Make<CTabSepcialPage>(info, data, name, permission);
     if (name == "TAB_T001_Configuration")
         return Make<CTabConfiguration>(info, data, name, permission);
+    if (name == "TAB_T003_PaperOutput") return Make<CTabPaperOutput>(info, data, name, permission);
+    if (IsOneOf(name, {"TAB_T013_Basic", "TAB_T013_Basic_Marten"}))
+        return Make<CTabBasic>(info, data, name, permission);
     if (data != nullptr && data->GetLayoutTypeID(name) == kLayoutTab)
         return Make<CDspTab>(info, data, name, permission);
     return nullptr;

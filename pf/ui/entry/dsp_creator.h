@@ -16,6 +16,7 @@
 
 #include "ui/dialogs/secure_print.h"
 #include "ui/entry/dsp_kinds.h"
+#include "ui/tabs/main_tabs.h"
 
 namespace Zqpf {
 
@@ -60,15 +61,6 @@ class CTabSepcialPage : public CDspTab {
     using CDspTab::CDspTab;
     INT_PTR OnSetActive(CMsgInfo& message) override;
     INT_PTR OnKillActive(CMsgInfo& message) override;
-};
-
-class CTabConfiguration : public CDspTab {
-  public:
-    using CDspTab::CDspTab;
-
-  private:
-    std::string m_first;
-    std::string m_second;
 };
 
 // A dialog whose open flag the destructor sets back to "False".

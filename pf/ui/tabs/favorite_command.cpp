@@ -571,6 +571,8 @@ void CUICmd_Favorite::MergeHeaderFooter(IFavoriteInterfaceForCstMsg& source,
 
 // ---- Readers of stored favourites ------------------------------------------------
 
+void ResetSavableFeatureList() { SavableList().clear(); }
+
 CFavoriteRegInfo LoadFavoriteRegInfo(HANDLE printer) {
     CFavoriteRegInfo info(printer != nullptr ? GetFavoritesKeyPath(printer) : std::u16string());
     if (!info.GetKeyPath().empty()) EnumFavoriteKeys(info, info.GetNames());

@@ -138,6 +138,10 @@ class CUICmd_Favorite : public CUICmd_DefaultBase {
     std::u16string m_keyPath;
 };
 
+// Empties the shared list of savable features, so that the next command
+// fills it again from its own model (a model change in the same process).
+void ResetSavableFeatureList();
+
 // The favourites entry of the printer, for the load-settings button that
 // asks whether any favourite is stored: its key path and the names below it.
 CFavoriteRegInfo LoadFavoriteRegInfo(HANDLE printer);

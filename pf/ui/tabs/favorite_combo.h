@@ -1,0 +1,102 @@
+// The favourites combo box of the basic and paper/output tabs: it lists the
+// favourites, applies the chosen one through the constraint engine, marks
+// the selection ("IsFavoriteChanged") when the settings no longer match it,
+// and the paper/output defaults button empties the selection.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/controls/ctrl_button.h"
+#include "ui/controls/ctrl_combo.h"
+#include "ui/entry/dsp_info.h"
+
+namespace Zqpf {
+
+class CUICmd_Favorite;
+
+// The combo's options: the favourite names in their stored order, with
+// empty keywords.  The selection follows "FavoriteCurrentSelName".
+class CDspInfo_SelectFavoriteName : public CDspInfo_Select {
+  public:
+    CDspInfo_SelectFavoriteName(IDataMgr* data, CUICmd_Favorite* command);
+
+    bool SetFeature(const std::string& feature) override;
+    bool UpdateOptionStates() override { return ReloadOptionsIfChanged(); }
+    bool UpdateValue() override { return UpdateSelection(); }
+    // The choice is applied by the combo, never written as an option.
+    bool CommitValue() override { return false; }
+    bool OnUserSelect(CCstMessageCreator*, DWORD) override { return false; }
+
+    virtual void LoadOptions(const std::vector<std::u16string>& names);
+    // True when the names differed from the options and were reloaded.
+    virtual bool ReloadOptionsIfChanged();
+    // True when the current index moved.
+    virtual bool UpdateSelection();
+
+  private:
+    CUICmd_Favorite* m_command;
+};
+
+class CComboBox_SelectFavoriteName : public CComboBox {
+  public:
+    // What applying a favourite ended with.
+    enum class ApplyResult {
+        Missing,         // no such favourite: nothing applied
+        Unchanged,       // applied, no solution changed anything: no message
+        Refused,         // a stored value was refused: message 112
+        DefaultChanged,  // a built-in favourite needed changes: message 60
+        StoredUpdated,   // a stored favourite needed changes, the user kept them in it (59)
+        StoredKept,      // ... the user declined: the favourite stays as it was (59)
+    };
+
+    CComboBox_SelectFavoriteName(CSystemUIInfo* info, IDataMgr* data, HWND dialog,
+                                 const std::string& name);
+    ~CComboBox_SelectFavoriteName() override;
+
+    bool Initialize(CToolTip* toolTip) override;
+    int Refresh(CMsgInfo& message) override;
+    int OnSelEndOk(CMsgInfo& message) override;
+    void UpdateToolTipText() override;
+    void DrawItemText(DRAWITEMSTRUCT* item) override;
+
+    // The option's text as drawn: in the edit field of a changed selection
+    // it carries the changed mark and is cut to the name's byte limit.
+    virtual std::u16string GetItemDisplayText(DWORD option, bool editField);
+
+    // Applies the favourite to the current settings.
+    virtual ApplyResult ApplyFavorite(const std::u16string& name);
+    // Recomputes "IsFavoriteChanged"; true when the settings differ from the
+    // selected favourite.
+    virtual bool UpdateChangedMark();
+
+    const std::string& GetBitmapAttribute() const { return m_bitmapAttribute; }
+    const std::u16string& GetComment() const { return m_comment; }
+    CUICmd_Favorite* GetFavoriteCommand() const { return m_command.get(); }
+
+  protected:
+    std::string m_bitmapAttribute = "*Bitmap:";
+
+  private:
+    std::u16string m_comment;
+    std::unique_ptr<CUICmd_Favorite> m_command;
+};
+
+class CComboBox_SelectFavoriteName_Marten : public CComboBox_SelectFavoriteName {
+  public:
+    CComboBox_SelectFavoriteName_Marten(CSystemUIInfo* info, IDataMgr* data, HWND dialog,
+                                        const std::string& name)
+        : CComboBox_SelectFavoriteName(info, data, dialog, name) {
+        m_bitmapAttribute = "*Bitmap2:";
+    }
+};
+
+// Empties the favourite selection (PCL and GWL) before the reset.
+class CButton_DefaultPaperOutput : public CButton {
+  public:
+    using CButton::CButton;
+    int RunDefault() override;
+};
+
+}  // namespace Zqpf

@@ -1,0 +1,216 @@
+#include "ui/tabs/tab_controls.h"
+
+#include <initializer_list>
+#include <new>
+
+#include "framework/devicemodel/data_mgr.h"
+#include "framework/items/qsb_handler.h"
+#include "ui/docevent/system_ui_info.h"
+#include "ui/tabs/favorite_combo.h"
+#include "ui/tabs/main_tabs.h"
+#include "ui/tabs/status_controls.h"
+#include "ui/watermark/watermark_list.h"
+
+namespace Zqpf {
+
+namespace {
+
+constexpr LONG kSuffixNone = 0;
+constexpr LONG kSuffixColon = 3;
+
+bool IsOneOf(const std::string& name, std::initializer_list<const char*> names) {
+    for (const char* candidate : names)
+        if (name == candidate) return true;
+    return false;
+}
+
+// Names the object's class on its window for the host's view of a sheet.
+template <typename T>
+CCtrlBase* Named(T* control, const char16_t* cls) {
+    if (control != nullptr) SetDisplayClassName(control->GetWindow(), cls);
+    return control;
+}
+
+#define KEL_NEW(Class, ...) Named(new (std::nothrow) Class(__VA_ARGS__), u"" #Class)
+
+struct Args {
+    CSystemUIInfo* info;
+    IDataMgr* data;
+    const std::string& name;
+    HWND dialog;
+    const std::string& display;
+};
+
+#define KEL_BUTTON(Class) KEL_NEW(Class, a.info, a.data, a.dialog, a.name, a.display)
+#define KEL_PLAIN(Class) KEL_NEW(Class, a.info, a.data, a.dialog, a.name)
+#define KEL_TEXT(Class, Suffix) KEL_NEW(Class, a.info, a.data, a.dialog, a.name, a.display, Suffix)
+#define KEL_SUMMARY(Class, Page, Summary) \
+    KEL_NEW(Class, a.info, a.data, a.dialog, a.name, Page, Summary)
+
+CCtrlBase* PaperOutputTab(const Args& a) {
+    const std::string& n = a.name;
+    if (n == "EDT_T003_FinishingSummary") return KEL_PLAIN(CEditBox_FinishingSummary);
+    if (n == "BTN_T003_InvokeEWS")
+        return Named(NewPrinterStatusButton(a.info, a.data, a.dialog, n, a.display),
+                     u"CButton_PrinterStatus");
+    if (n == "BTN_T003_LoadSetting") return KEL_BUTTON(CButton_OpenLoadSetting);
+    if (n == "BTN_T003_SelectPaper")
+        return KEL_SUMMARY(CButton_SelectPaper, "TAB_T003_PaperOutput", "EDT_T003_PaperSummary");
+    if (n == "BMP_T003_BidiLink") return KEL_PLAIN(CActionBitmap_BidiLink);
+    if (n == "CMB_T003_OutputMethod") return KEL_PLAIN(CComboBox_OutputMethod);
+    if (n == "CMB_T003_OutputColor") return KEL_PLAIN(CComboBox_OutputColor);
+    if (n == "TXT_T003_Favorites") return KEL_TEXT(CStaticText_Favorites, kSuffixColon);
+    if (n == "CMB_T003_SelectFavoriteName") return KEL_PLAIN(CComboBox_SelectFavoriteName);
+    if (n == "BTN_T003_SaveSetting") return KEL_BUTTON(CButton_OpenSaveSetting);
+    if (n == "BTN_T003_EditSetting") return KEL_BUTTON(CButton_OpenEditSetting);
+    if (n == "BTN_T003_SelectFinishing")
+        return KEL_SUMMARY(CButtonSummary, "TAB_T003_PaperOutput", "EDT_T003_FinishingSummary");
+    if (n == "BTN_PaperOutputDefaults") return KEL_BUTTON(CButton_DefaultPaperOutput);
+    if (n == "BTN_T003_JobTypeSetup") return KEL_BUTTON(CButton_DOT);
+    return nullptr;
+}
+
+CCtrlBase* GraphicsTab(const Args& a) {
+    const std::string& n = a.name;
+    if (n == "EDT_T005_ImageShiftSummary") return KEL_PLAIN(CEditBox_ImageShiftSummary);
+    if (n == "SPN_T005_Brightness") return KEL_PLAIN(CSpinEditBox_Density);
+    if (n == "EDT_T005_AppZoomValue") return KEL_PLAIN(CEditBox_AppZoomValue);
+    if (n == "CHK_T005_TonerSave") return KEL_PLAIN(CCheckBox_TonerSave);
+    if (n == "CMB_T005_TonerSave") return KEL_PLAIN(CComboBox_TonerSave);
+    return nullptr;
+}
+
+CCtrlBase* LayoutWatermarkTab(const Args& a) {
+    const std::string& n = a.name;
+    if (n == "CMB_T006_ImageOrder") return KEL_PLAIN(CComboBox_ImageOrder);
+    if (n == "EDT_T006_Watermark") return KEL_PLAIN(CEditBox_WatermarkSummary);
+    if (n == "BTN_T006_Watermark")
+        return KEL_SUMMARY(CButtonSummary, "TAB_T006_LayoutWatermark", "EDT_T006_Watermark");
+    if (n == "RBN_T006_PageLayout")
+        return KEL_NEW(CRadioButtons_PageLayout, a.info, a.data, a.dialog, n, kSuffixColon);
+    if (n == "BTN_T006_Defaults") return KEL_BUTTON(CButton_DefaultLayoutWatermark);
+    if (n == "BTN_T006_OpenBookletFinishing") return KEL_BUTTON(CButton_OpenBookletFinishing);
+    return nullptr;
+}
+
+CCtrlBase* SpecialPagesTab(const Args& a) {
+    const std::string& n = a.name;
+    if (n == "BTN_T010_SpecialPagesEdit") return KEL_BUTTON(CButton_SP_Edit);
+    if (n == "BTN_T010_SpecialPagesDelete") return KEL_BUTTON(CButton_SP_Delete);
+    if (n == "BTN_T010_SpecialPagesDeleteAll") return KEL_BUTTON(CButton_SP_DeleteAll);
+    if (n == "BTN_T010_IncreasePageOrder")
+        return KEL_NEW(CButton_SP_Move, a.info, a.data, a.dialog, n, a.display, 0);
+    if (n == "BTN_T010_DecreasePageOrder")
+        return KEL_NEW(CButton_SP_Move, a.info, a.data, a.dialog, n, a.display, 1);
+    if (n == "BTN_T010_SpecialPagesUndo") return KEL_BUTTON(CButton_SP_Undo);
+    if (n == "BTN_T010_AddCovers") return KEL_BUTTON(CButton_SP_AddCovers);
+    if (n == "BTN_T010_AddInserts") return KEL_BUTTON(CButton_SP_AddInserts);
+    if (n == "BTN_T010_AddExceptions") return KEL_BUTTON(CButton_SP_AddExceptions);
+    if (n == "BTN_T010_SpecialPagesHelp") return KEL_BUTTON(CButton_SP_Help);
+    return nullptr;
+}
+
+CCtrlBase* ColorTabs(const Args& a) {
+    if (a.name == "BTN_T011_Defaults") return KEL_BUTTON(CButton_DefaultColor);
+    return nullptr;
+}
+
+CCtrlBase* BasicTab(const Args& a) {
+    const std::string& n = a.name;
+    if (n == "CMB_T013_SelectFavoriteName") return KEL_PLAIN(CComboBox_SelectFavoriteName);
+    if (n == "CMB_T013_SelectFavoriteName_Marten")
+        return KEL_PLAIN(CComboBox_SelectFavoriteName_Marten);
+    if (n == "CMB_T013_ImageOrder") return KEL_PLAIN(CIconicComboBox_ImageOrder);
+    if (n == "BTN_T013_InvokeEWS")
+        return Named(NewPrinterStatusButton(a.info, a.data, a.dialog, n, a.display),
+                     u"CButton_PrinterStatus");
+    if (n == "BTN_T013_Defaults") return KEL_BUTTON(CButton_DefaultPaperOutput);
+    if (IsOneOf(n, {"CMB_T013_PaperSize", "CMB_T013_OutputPaperSize"}))
+        return KEL_PLAIN(CComboBox_PaperSizeGWL);
+    if (n == "BTN_T013_JobTypeSetup") return KEL_BUTTON(CButton_JobType);
+    if (n == "CMB_T013_JobType") return KEL_PLAIN(CComboBox_JobType);
+    if (n == "SPN_T013_Copies_Marten") return KEL_PLAIN(CSpinEditBox_Copies_Marten);
+    if (n == "CMB_T013_Booklet") return KEL_PLAIN(CComboBox_Booklet);
+    if (n == "CMB_T013_DualColorHue") return KEL_PLAIN(CIconicComboBox_DualColorHue);
+    return nullptr;
+}
+
+CCtrlBase* WatermarkFormTab(const Args& a) {
+    const std::string& n = a.name;
+    if (n == "BTN_T014_NewWatermark") return KEL_BUTTON(CButton_NewWM);
+    if (n == "BTN_T014_EditWatermark") return KEL_BUTTON(CButton_EditWM);
+    if (n == "BTN_T014_DeleteWatermark") return KEL_BUTTON(CButton_DelWM);
+    if (n == "BTN_T014_Defaults") return KEL_BUTTON(CButton_DefaultT014);
+    if (n == "EDT_T014_FormOverlayName") return KEL_PLAIN(CEditBox_FormOverlayName);
+    if (n == "BTN_T014_RegisterForm") return KEL_BUTTON(CButton_OpenRegisterForm);
+    if (n == "BTN_T014_OpenSealwiseSettings") return KEL_BUTTON(CButton_OpenSealwiseSettings);
+    return nullptr;
+}
+
+CCtrlBase* TrayOutputTab(const Args& a) {
+    const std::string& n = a.name;
+    if (n == "CMB_T016_SelectFavoriteName_Marten")
+        return KEL_PLAIN(CComboBox_SelectFavoriteName_Marten);
+    if (n == "BTN_T016_InvokeEWS")
+        return Named(NewPrinterStatusButton(a.info, a.data, a.dialog, n, a.display),
+                     u"CButton_PrinterStatus");
+    if (n == "CMB_T016_InputBin")
+        return KEL_NEW(CComboBox_InputBinAndPaperInfo, a.info, a.data, a.dialog, n, true);
+    if (n == "BTN_T016_OpenStapleOrPunch") return KEL_BUTTON(CButton_DOT);
+    return nullptr;
+}
+
+CCtrlBase* FaxTab(const Args& a) {
+    if (a.name == "BTN_T012_FaxExeTool") return KEL_BUTTON(CButton_FaxExeTool);
+    return nullptr;
+}
+
+CCtrlBase* ImageTypeTab(const Args& a) {
+    if (IsOneOf(a.name, {"SPN_T017_Lightness", "SPN_T017_Contrast", "SPN_T017_Saturation"}))
+        return KEL_PLAIN(CSpinEditBox_Density);
+    return nullptr;
+}
+
+CCtrlBase* ConfigurationTab(const Args& a) {
+    if (IsOneOf(a.name, {"TXT_T001_BiDiSetupInfo", "TXT_T001_InstallableOptionsInfo",
+                         "TXT_T001_AccountingInfo"}))
+        return KEL_TEXT(CStaticText_Info, kSuffixNone);
+    return nullptr;
+}
+
+#undef KEL_SUMMARY
+#undef KEL_TEXT
+#undef KEL_PLAIN
+#undef KEL_BUTTON
+#undef KEL_NEW
+
+}  // namespace
+
+CCtrlBase* CreateTabPageControl(CSystemUIInfo* info, IDataMgr* data, const std::string& name,
+                                HWND dialog, const std::string& display) {
+    using Builder = CCtrlBase* (*)(const Args&);
+    static constexpr Builder kBuilders[] = {
+        PaperOutputTab, GraphicsTab,  LayoutWatermarkTab, SpecialPagesTab,
+        ColorTabs,      BasicTab,     WatermarkFormTab,   TrayOutputTab,
+        FaxTab,         ImageTypeTab, ConfigurationTab,
+    };
+    const Args args{info, data, name, dialog, display};
+    for (Builder builder : kBuilders)
+        if (CCtrlBase* control = builder(args)) return control;
+    return nullptr;
+}
+
+// ---- Classes with construction data ------------------------------------------------------
+
+CButton_OpenSealwiseSettings::CButton_OpenSealwiseSettings(CSystemUIInfo* info, IDataMgr* data,
+                                                           HWND dialog, const std::string& name,
+                                                           const std::string& display)
+    : CButton(info, data, dialog, name, display) {
+    if (data != nullptr)
+        m_qsb = std::make_unique<CQsbHandler>(info != nullptr ? info->GetPrinterHandle() : nullptr,
+                                              data->GetDeviceModelMgr());
+}
+
+CButton_OpenSealwiseSettings::~CButton_OpenSealwiseSettings() = default;
+
+}  // namespace Zqpf
