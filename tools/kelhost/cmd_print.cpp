@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "automation_script.h"
 #include "command.h"
 #include "draw_exec.h"
 #include "draw_script.h"
@@ -238,39 +239,6 @@ bool PlayFiles(HDC dc, const std::vector<std::string>& args, const textdoc::Text
     return player.Finish();
 }
 
-// A script of the automation's verbs: every line checked before anything
-// is printed, and queued for the modal loops of the printing thread.
-struct ScriptLine {
-    int number;
-    std::string text;
-};
-
-bool ReadPromptScript(Context& ctx, const std::string& file, std::vector<ScriptLine>& lines) {
-    std::ifstream in(file);
-    if (!in) {
-        *ctx.err << "kelhost print: cannot read the script " << file << "\n";
-        return false;
-    }
-    std::string line;
-    int number = 0;
-    bool ok = true;
-    while (std::getline(in, line)) {
-        ++number;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        const size_t first = line.find_first_not_of(" \t");
-        if (first == std::string::npos || line[first] == '#') continue;
-        pfui::Step step;
-        std::string error;
-        if (!pfui::ParseStep(line, step, error)) {
-            *ctx.err << "kelhost print: " << file << ":" << number << ": " << error << "\n";
-            ok = false;
-            continue;
-        }
-        lines.push_back({number, line});
-    }
-    return ok;
-}
-
 // What the printing thread hands back.
 struct PrintRun {
     DWORD jobId = 0;
@@ -320,7 +288,7 @@ int Run(Context& ctx, std::vector<std::string>& args) {
     const bool hasScript = TakeOption(args, "--script", &scriptFile, &missing);
     if (missing) return Fail(ctx, "--script needs a file");
     std::vector<ScriptLine> scriptLines;
-    if (hasScript && !ReadPromptScript(ctx, scriptFile, scriptLines)) return 2;
+    if (hasScript && !ReadAutomationScript(ctx, scriptFile, scriptLines)) return 2;
     for (const std::string& a : args)
         if (a.rfind("--", 0) == 0) return Fail(ctx, "unknown option " + a);
     if (args.size() < 2) return Fail(ctx, "expected PRINTER and at least one FILE (see --help)");

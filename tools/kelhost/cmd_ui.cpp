@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "automation_script.h"
 #include "command.h"
 #include "framework/base/driver_info.h"
 #include "framework/base/text_helpers.h"
@@ -199,37 +200,6 @@ std::string Shown(const std::string& line) {
     return quote == std::string::npos ? line : line.substr(0, quote) + "\"***\"";
 }
 
-struct ScriptLine {
-    int number;
-    std::string text;
-};
-
-bool ReadScript(Context& ctx, const std::string& file, std::vector<ScriptLine>& lines) {
-    std::ifstream in(file);
-    if (!in) {
-        *ctx.err << "kelhost ui: cannot read the script " << file << "\n";
-        return false;
-    }
-    std::string line;
-    int number = 0;
-    bool ok = true;
-    while (std::getline(in, line)) {
-        ++number;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        const size_t first = line.find_first_not_of(" \t");
-        if (first == std::string::npos || line[first] == '#') continue;
-        pfui::Step step;
-        std::string error;
-        if (!pfui::ParseStep(line, step, error)) {
-            *ctx.err << "kelhost ui: " << file << ":" << number << ": " << error << "\n";
-            ok = false;
-            continue;
-        }
-        lines.push_back({number, line});
-    }
-    return ok;
-}
-
 int Run(Context& ctx, std::vector<std::string>& args) {
     std::string script, from;
     bool missing = false;
@@ -256,7 +226,7 @@ int Run(Context& ctx, std::vector<std::string>& args) {
     if (!document && from != "preferences") return Fail(ctx, "--from is for document sheets");
 
     std::vector<ScriptLine> lines;
-    if (hasScript && !ReadScript(ctx, script, lines)) return 2;
+    if (hasScript && !ReadAutomationScript(ctx, script, lines)) return 2;
 
     PrinterHandle handle;
     DWORD error = handle.Open(Wide(printer), PRINTER_ALL_ACCESS);
