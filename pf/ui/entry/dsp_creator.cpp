@@ -147,4 +147,17 @@ CDlgEditSetting::~CDlgEditSetting() {
     SetDisplayContext(nullptr);
 }
 
+INT_PTR CDlgEditSetting::OnOK(CMsgInfo& message) {
+    if (!Validate(message)) return 0;
+    m_flag = true;
+    EndDialog(m_window, IDOK);
+    return IDOK;
+}
+
+INT_PTR CDlgEditSetting::OnDestroy(CMsgInfo& message) {
+    if (m_flag && m_cache != nullptr) m_cache->Commit();
+    m_flag = false;
+    return CDspDlg::OnDestroy(message);
+}
+
 }  // namespace Zqpf

@@ -126,6 +126,13 @@ class CDlgEditSetting : public CDspDlg {
     CDlgEditSetting(CSystemUIInfo* info, IDataMgr* data, const std::string& name, bool permission);
     ~CDlgEditSetting() override;
 
+    // OK marks the working copy for writing once every control accepts its
+    // value; the window's destruction writes it then, so Cancel keeps the
+    // store as it was (deletions aside, which are done at once).
+    INT_PTR OnOK(CMsgInfo& message) override;
+    INT_PTR OnDestroy(CMsgInfo& message) override;
+    CFavoriteDataCache* GetCache() const { return m_cache.get(); }
+
   private:
     bool m_flag = false;
     std::unique_ptr<CFavoriteDataCache> m_cache;
