@@ -132,6 +132,11 @@ class CDlgEditSetting : public CDspDlg {
     INT_PTR OnOK(CMsgInfo& message) override;
     INT_PTR OnDestroy(CMsgInfo& message) override;
     CFavoriteDataCache* GetCache() const { return m_cache.get(); }
+    // Reads a favourite file into the list; a favourite whose name is free
+    // is first fitted to this printer (its refused values and the changes
+    // the constraints need are shown).  0 refused, 1 added, 2 added under a
+    // name that is taken.
+    int ImportFavoriteFile(const std::u16string& path);
 
   private:
     bool m_flag = false;

@@ -83,4 +83,21 @@ TEST_F(EditSettingDialogTest, OkWritesNamesAndOrderCancelKeepsTheStore) {
     EXPECT_EQ(Stored(), (Names{u"Mine", u"Standard", u"Previous", u"Two-sided"}));
 }
 
+TEST_F(EditSettingDialogTest, ImportAddsTheFavouriteAndLeavesTheSheetAlone) {
+    fixture_.WriteFile("in.kfv", favfile::FileFor("Sel Name=In\r\n[Quality]\r\nKeyword=Fine\r\n"));
+    fixture_.WriteFile("other.kfv", "[Header]\r\nModel Name=Other\r\nSel Name=O\r\n");
+    CDlgEditSetting dialog(nullptr, fixture_.data(), "DLG_D048_EditSetting", true);
+    EXPECT_EQ(dialog.ImportFavoriteFile(favfile::Fixture::Path("other.kfv")), 0);
+    EXPECT_EQ(dialog.ImportFavoriteFile(favfile::Fixture::Path("in.kfv")), 1);
+    EXPECT_EQ(dialog.ImportFavoriteFile(favfile::Fixture::Path("in.kfv")), 2);
+    CFavoriteDataCache& cache = *dialog.GetCache();
+    ASSERT_EQ(cache.GetCount(), 6u);
+    EXPECT_EQ(cache.GetEntry(4)->settings.at("Quality"), u"Fine");
+    std::string quality;
+    ASSERT_EQ(fixture_.data()->GetOptionString("Quality", quality), S_OK);
+    EXPECT_EQ(quality, "Normal");
+    // Nothing reaches the store before OK.
+    EXPECT_EQ(Stored(), (Names{u"Standard", u"Previous", u"Two-sided", u"A"}));
+}
+
 }  // namespace
