@@ -11,6 +11,7 @@
 #include "ui/dialogs/user_details.h"
 #include "ui/dialogs/profile_settings.h"
 #include "ui/favorites/favorite_data_cache.h"
+#include "ui/favorites/favorite_import_resolve.h"
 #include "ui/specialpages/sp_constraint_mgr.h"
 #include "ui/specialpages/sp_rule_evaluator.h"
 #include "ui/watermark/watermark_list.h"
@@ -156,6 +157,35 @@ CDlgEditSetting::~CDlgEditSetting() {
     // The controls hold the context; they go first.
     m_controls.clear();
     SetDisplayContext(nullptr);
+}
+
+INT_PTR CDlgEditSetting::OnOK(CMsgInfo& message) {
+    if (!Validate(message)) return 0;
+    m_flag = true;
+    EndDialog(m_window, IDOK);
+    return IDOK;
+}
+
+int CDlgEditSetting::ImportFavoriteFile(const std::u16string& path) {
+    if (m_cache == nullptr) return 0;
+    const FavoriteImportResult result = m_cache->ImportFile(path, [this](FavoriteEntry& entry) {
+        ResolveImportedFavorite(m_data, m_cache->GetCommand(), entry, m_window);
+    });
+    switch (result) {
+        case FavoriteImportResult::Added:
+            return 1;
+        case FavoriteImportResult::NameTaken:
+            return 2;
+        case FavoriteImportResult::Refused:
+            break;
+    }
+    return 0;
+}
+
+INT_PTR CDlgEditSetting::OnDestroy(CMsgInfo& message) {
+    if (m_flag && m_cache != nullptr) m_cache->Commit();
+    m_flag = false;
+    return CDspDlg::OnDestroy(message);
 }
 
 }  // namespace Zqpf

@@ -121,6 +121,18 @@ class CDlgEditSetting : public CDspDlg {
     CDlgEditSetting(CSystemUIInfo* info, IDataMgr* data, const std::string& name, bool permission);
     ~CDlgEditSetting() override;
 
+    // OK marks the working copy for writing once every control accepts its
+    // value; the window's destruction writes it then, so Cancel keeps the
+    // store as it was (deletions aside, which are done at once).
+    INT_PTR OnOK(CMsgInfo& message) override;
+    INT_PTR OnDestroy(CMsgInfo& message) override;
+    CFavoriteDataCache* GetCache() const { return m_cache.get(); }
+    // Reads a favourite file into the list; a favourite whose name is free
+    // is first fitted to this printer (its refused values and the changes
+    // the constraints need are shown).  0 refused, 1 added, 2 added under a
+    // name that is taken.
+    int ImportFavoriteFile(const std::u16string& path);
+
   private:
     bool m_flag = false;
     std::unique_ptr<CFavoriteDataCache> m_cache;
