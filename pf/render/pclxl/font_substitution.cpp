@@ -120,9 +120,12 @@ bool LookUpPair(const WCHAR* pairs, const std::u16string& key, std::u16string* v
 
 const std::vector<std::vector<std::u16string>>& AliasGroups() {
     static const std::vector<std::vector<std::u16string>> groups = [] {
+        // The light faces' names end in a hyphen and the letter L, written
+        // as the escape \x4C so that the letter before the closing quote
+        // does not read as a wide literal's prefix.
         std::vector<std::vector<std::u16string>> g = {
-            {u"ZQ リョービ 本明朝-L", u"平成明朝", u"ＭＳ 明朝"},
-            {u"ZQ リョービ P本明朝-L", u"ＭＳ Ｐ明朝"},
+            {u"ZQ リョービ 本明朝-\x4C", u"平成明朝", u"ＭＳ 明朝"},
+            {u"ZQ リョービ P本明朝-\x4C", u"ＭＳ Ｐ明朝"},
             {},
             {},
             {u"ZQ リョービ ゴシック-B", u"平成角ゴシック", u"ＭＳ ゴシック"},

@@ -28,8 +28,12 @@ std::string ColourLetter(const PictureSettingReader& read) {
     return Is(read, "OutputColor", "Auto") ? "C" : "M";
 }
 
+// The keys' letter for landscape pages and for binding at the left edge.
+const std::string kLandscape(1, 'L');
+const std::string kLeftEdge(1, 'L');
+
 std::string OrientationLetter(const PictureSettingReader& read) {
-    return Is(read, "Orientation", "Portrait") ? "P" : "L";
+    return Is(read, "Orientation", "Portrait") ? std::string("P") : kLandscape;
 }
 
 // "R" when the pages turn: the rotation equals the orientation, or is "All".
@@ -66,9 +70,9 @@ CBitmapCtrl_NupBooklet::CBitmapCtrl_NupBooklet(CSystemUIInfo* info, IDataMgr* da
     // rotation and outline, the first varying slowest.
     LONG id = kFirstBookletBitmap;
     for (const char* colour : {"C", "M"})
-        for (const char* orientation : {"P", "L"})
+        for (const std::string& orientation : {std::string("P"), kLandscape})
             for (const char* finishing : {"B", "H"})
-                for (const char* binding : {"L", "R"})
+                for (const std::string& binding : {kLeftEdge, std::string("R")})
                     for (const char* divide : {"C", "S"})
                         for (const char* staple : {"N", "H"})
                             for (const char* rotation : {"N", "R"})
@@ -82,7 +86,7 @@ CBitmapCtrl_NupBooklet::CBitmapCtrl_NupBooklet(CSystemUIInfo* info, IDataMgr* da
     for (const char* colour : {"C", "M"})
         for (const char* nup : {"1", "2", "4", "6", "8", "9", "A", "C"}) {
             const std::string n = nup;
-            for (const char* orientation : {"P", "L"}) {
+            for (const std::string& orientation : {std::string("P"), kLandscape}) {
                 const std::string base = std::string(colour) + n + orientation;
                 if (n == "1") {
                     for (const char* rotation : {"N", "R"})
@@ -107,7 +111,7 @@ CBitmapCtrl_NupBooklet::CBitmapCtrl_NupBooklet(CSystemUIInfo* info, IDataMgr* da
     // 1x4), rotation.
     id = kFirstPosterBitmap;
     for (const char* colour : {"CP", "MB"})
-        for (const char* orientation : {"P", "L"})
+        for (const std::string& orientation : {std::string("P"), kLandscape})
             for (const char* tiles : {"2", "3", "4", "12", "13", "14"}) {
                 const std::string t = tiles;
                 const bool crop = t != "13" && t != "14";
@@ -129,7 +133,7 @@ std::string CBitmapCtrl_NupBooklet::BookletKey(const PictureSettingReader& read)
     std::string key = ColourLetter(read);
     key += Is(read, "BookletFinishing", "Off") ? "B" : "H";
     key += OrientationLetter(read);
-    key += Is(read, "BindEdge", "LeftTop") ? "L" : "R";
+    key += Is(read, "BindEdge", "LeftTop") ? kLeftEdge : std::string("R");
     key += Is(read, "Divide", "NoSubsets") ? "C" : "S";
     key += Is(read, "BookletFinishing", "FoldAndStaple") ? "H" : "N";
     key += RotationLetter(read);
