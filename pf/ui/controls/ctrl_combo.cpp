@@ -193,7 +193,7 @@ int CComboBox::OnDrawItem(LPARAM record) {
     return 1;
 }
 
-void CComboBox::SetItemTextColour(DRAWITEMSTRUCT* item, COLORREF& previous) {
+void SetOwnerDrawTextColour(DRAWITEMSTRUCT* item, COLORREF& previous) {
     previous = GetTextColor(item->hDC);
     if ((item->itemState & ODS_DISABLED) != 0) {
         SetTextColor(item->hDC, GetSysColor(COLOR_GRAYTEXT));
@@ -202,7 +202,7 @@ void CComboBox::SetItemTextColour(DRAWITEMSTRUCT* item, COLORREF& previous) {
     }
 }
 
-void CComboBox::FillItemBackground(DRAWITEMSTRUCT* item, COLORREF& previous) {
+void FillOwnerDrawBackground(DRAWITEMSTRUCT* item, COLORREF& previous) {
     previous = GetBkColor(item->hDC);
     COLORREF colour = previous;
     if ((item->itemState & ODS_SELECTED) != 0)
@@ -213,6 +213,14 @@ void CComboBox::FillItemBackground(DRAWITEMSTRUCT* item, COLORREF& previous) {
         FillRect(item->hDC, &item->rcItem, brush);
         DeleteObject(brush);
     }
+}
+
+void CComboBox::SetItemTextColour(DRAWITEMSTRUCT* item, COLORREF& previous) {
+    SetOwnerDrawTextColour(item, previous);
+}
+
+void CComboBox::FillItemBackground(DRAWITEMSTRUCT* item, COLORREF& previous) {
+    FillOwnerDrawBackground(item, previous);
 }
 
 void CComboBox::DrawIcons(DRAWITEMSTRUCT* item) { DrawStateIcon(item); }

@@ -16,6 +16,12 @@ struct DRAWITEMSTRUCT;
 
 namespace Zqpf {
 
+// The owner-drawn row colours of the combo and list boxes: the text colour
+// of a disabled or selected row, and the row's background filled; each
+// answers the colour it replaced.
+void SetOwnerDrawTextColour(DRAWITEMSTRUCT* item, COLORREF& previous);
+void FillOwnerDrawBackground(DRAWITEMSTRUCT* item, COLORREF& previous);
+
 class CComboBox : public CCtrlBase {
   public:
     CComboBox(CSystemUIInfo* info, IDataMgr* data, HWND dialog, const std::string& name)

@@ -10,6 +10,7 @@
 #include "platform/gdi_print.h"
 #include "platform/library.h"
 #include "platform/sysmetrics.h"
+#include "ui/controls/ctrl_combo.h"
 #include "ui/controls/tool_tip.h"
 #include "ui/entry/dsp_base.h"
 #include "ui/entry/dsp_info.h"
@@ -124,25 +125,11 @@ int CListBox::OnDrawItem(LPARAM record) {
 }
 
 void CListBox::SetItemTextColour(DRAWITEMSTRUCT* item, COLORREF& previous) {
-    previous = GetTextColor(item->hDC);
-    if ((item->itemState & ODS_DISABLED) != 0) {
-        SetTextColor(item->hDC, GetSysColor(COLOR_GRAYTEXT));
-    } else if ((item->itemState & ODS_SELECTED) != 0) {
-        SetTextColor(item->hDC, GetSysColor(COLOR_HIGHLIGHTTEXT));
-    }
+    SetOwnerDrawTextColour(item, previous);
 }
 
 void CListBox::FillItemBackground(DRAWITEMSTRUCT* item, COLORREF& previous) {
-    previous = GetBkColor(item->hDC);
-    COLORREF colour = previous;
-    if ((item->itemState & ODS_SELECTED) != 0)
-        colour =
-            GetSysColor((item->itemState & ODS_DISABLED) != 0 ? COLOR_BTNFACE : COLOR_HIGHLIGHT);
-    SetBkColor(item->hDC, colour);
-    if (HBRUSH brush = CreateSolidBrush(colour)) {
-        FillRect(item->hDC, &item->rcItem, brush);
-        DeleteObject(brush);
-    }
+    FillOwnerDrawBackground(item, previous);
 }
 
 void CListBox::DrawStateIcon(DRAWITEMSTRUCT* item) {
