@@ -369,9 +369,23 @@ HRESULT CDeviceModelMgr::GetOptionDDAttribute(const std::string& feature, const 
         return S_OK;
     }
     if (GetOptionAttribute(f, o, name.c_str(), &type, &data, &size) != S_OK) return E_FAIL;
-    std::string text = type == kADT_DWORD
-                           ? std::to_string(static_cast<DWORD>(ReadLong(data, size, 0)))
-                           : AttributeText(data, size);
+    std::string text;
+    if (type == kADT_DWORD) {
+        text = std::to_string(static_cast<DWORD>(ReadLong(data, size, 0)));
+    } else if (type == kADT_UNICODE) {
+        // Names of the system's own forms are wide: read as bytes they would
+        // stop after the first character.
+        std::u16string wide;
+        for (DWORD i = 0; data != nullptr && i + 1 < size; i += 2) {
+            char16_t c = 0;
+            std::memcpy(&c, data + i, sizeof c);
+            if (c == 0) break;
+            wide.push_back(c);
+        }
+        text = WideToUtf8(wide);
+    } else {
+        text = AttributeText(data, size);
+    }
     ResolveMacroValue(text);
     values.push_back(std::move(text));
     return S_OK;

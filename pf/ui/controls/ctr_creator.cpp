@@ -40,6 +40,7 @@
 #include "ui/tabs/paper_summary.h"
 // The device-communication group.
 #include "ui/tabs/device_comm_controls.h"
+#include "ui/tabs/installable_options.h"
 #include "ui/watermark/watermark_selection.h"
 #include "ui/tabs/tab_controls.h"
 
@@ -65,6 +66,7 @@ CCtrlBase* CCtrCreator::CreateNamedControl(const std::string& name, HWND dialog,
         &CCtrCreator::CreateMixedSizeControls,        // step 5
         &CCtrCreator::CreateEMailControls,            // step 9
         &CCtrCreator::CreateAboutControls,            // step 11
+        &CCtrCreator::CreateInstallableOptionsControls,  // step 12
         &CCtrCreator::CreateCustomPaperSizeControls,  // step 26
         // The device-communication group.
         &CCtrCreator::CreateDeviceCommControls,
@@ -191,6 +193,20 @@ CCtrlBase* CCtrCreator::CreateCustomPaperSizeControls(const std::string& name, H
     if (name == "RBN_D034_CustomPageUnits")
         return new (std::nothrow)
             CRadioButtons_Units(m_info, m_data, dialog, name, kTitleSuffixColon);
+    return nullptr;
+}
+
+// The installable-options dialog of the printer's properties.
+CCtrlBase* CCtrCreator::CreateInstallableOptionsControls(const std::string& name, HWND dialog,
+                                                         const std::string& display) {
+    if (name == "LST_D032_InstallableOptionList")
+        return new (std::nothrow) CListBox_OptionList(m_info, m_data, dialog, name);
+    if (name == "ST_D032_ProductName")
+        return new (std::nothrow) CStaticText_ProductName(m_info, m_data, dialog, name, display, 0);
+    if (name == "CMB_D032_SettingsToChange")
+        return new (std::nothrow) CComboBox_SettingsToChange(m_info, m_data, dialog, name);
+    if (name == "BTN_D032_OptionsDefault")
+        return new (std::nothrow) CButton_DefaultOptions(m_info, m_data, dialog, name, display);
     return nullptr;
 }
 

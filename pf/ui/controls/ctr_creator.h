@@ -90,6 +90,9 @@ class CCtrCreator {
                                    const std::string& display);
     CCtrlBase* CreateCustomPaperSizeControls(const std::string& name, HWND dialog,
                                              const std::string& display);
+    // The installable-options dialog of the printer's properties.
+    CCtrlBase* CreateInstallableOptionsControls(const std::string& name, HWND dialog,
+                                                const std::string& display);
     // The device-communication group of the printer's properties.
     CCtrlBase* CreateDeviceCommControls(const std::string& name, HWND dialog,
                                         const std::string& display);

@@ -116,7 +116,10 @@ INT_PTR CDspTab::OnMessage(CMsgInfo& message) {
             const UINT code = header != nullptr ? header->code : 0;
             if (code == PSN_SETACTIVE) return OnSetActive(message);
             if (code == PSN_KILLACTIVE) return OnKillActive(message);
-            if (code == PSN_APPLY) return OnApply(message);
+            if (code == PSN_APPLY) {
+                RefreshIfNotCurrent(message);
+                return OnApply(message);
+            }
             if (code == PSN_RESET) return OnReset(message);
             if (code == PSN_QUERYCANCEL) return OnQueryCancel(message);
             break;
@@ -131,6 +134,21 @@ INT_PTR CDspTab::OnMessage(CMsgInfo& message) {
             break;
     }
     return CDspBasic::OnMessage(message);
+}
+
+// PSN_APPLY reaches every page the sheet created, and applying commits what
+// each control shows. A page the user left was committed when it lost the
+// focus, but its controls still show the values of that moment: a change
+// made since on another page (the same setting in the item tree, say) would
+// be overwritten by the stale text. Such a page first reads its controls back
+// from the settings, as it would on being shown again.
+void CDspTab::RefreshIfNotCurrent(CMsgInfo& message) {
+    if (m_window == nullptr) return;
+    const HWND sheet = GetParent(m_window);
+    if (sheet == nullptr) return;
+    const auto current = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+    if (current == m_window) return;
+    RefreshControls(message);
 }
 
 INT_PTR CDspTab::OnInitDialog(CMsgInfo&) {

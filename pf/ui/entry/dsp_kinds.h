@@ -47,6 +47,9 @@ class CDspTab : public CDspBasic {
   protected:
     // Sets the notification's answer (DWLP_MSGRESULT).
     void SetResult(LONG_PTR value);
+    // Reads the controls back from the settings unless this page is the one
+    // the sheet shows.
+    void RefreshIfNotCurrent(CMsgInfo& message);
 
     HANDLE m_actCtx;
     PROPSHEETPAGEW m_page{};

@@ -283,7 +283,7 @@ TEST_F(SettingsCommandTest, PaperSizeSetIsReadBack) {
 // set, under either core driver.
 TEST_F(SettingsCommandTest, ComputedAndRecordFeaturesShowTheirDefaults) {
     const std::vector<std::pair<std::string, std::string>> defaults = {
-        {"InputBin", "AutoSelect"},
+        {"InputBin", "Auto"},
         // The core drivers' DEVMODE takes the tray from the form.
         {"DefaultSource", "FormSource"},
         {"OutputPaperSize", "SameAsPaperSize"},
@@ -402,13 +402,13 @@ TEST_F(SettingsCommandTest, InputBinFollowsThePaperSourceUnderPostScript) {
     ASSERT_EQ(Kelhost({"set", kPrinter, "InputSlot=Tray2", "--ps"}).exitCode, 0);
     EXPECT_EQ(option("InputBin", true), "Tray2");
 
-    ASSERT_EQ(Kelhost({"set", kPrinter, "InputBin=BypassTray", "--ps"}).exitCode, 0);
-    EXPECT_EQ(option("InputBin", true), "BypassTray");
+    ASSERT_EQ(Kelhost({"set", kPrinter, "InputBin=Bypass", "--ps"}).exitCode, 0);
+    EXPECT_EQ(option("InputBin", true), "Bypass");
     EXPECT_EQ(option("InputSlot", true), "Bypass");
 
     ASSERT_EQ(Kelhost({"set", kPrinter, "InputSlot=Tray1"}).exitCode, 0);
     EXPECT_EQ(option("InputSlot", false), "Tray1");
-    EXPECT_EQ(option("InputBin", false), "BypassTray");
+    EXPECT_EQ(option("InputBin", false), "Bypass");
 }
 
 // Computed options follow the features they are worked out from; the

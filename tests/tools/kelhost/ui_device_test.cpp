@@ -118,4 +118,55 @@ TEST_F(UiDeviceTest, TheCommunityNameReachesNoFileOrOutput) {
     ASSERT_TRUE(fs::exists(fs::path(machine_.root()) / "c" / "DEBUG_LOG"));
 }
 
+// On a driver whose administrator fixed an installed option, a printer that
+// reports something else for it is not taken over at all.
+TEST_F(UiDeviceTest, AFixedOptionTheDeviceWouldChangeRefusesTheWholeReadBack) {
+    const fs::path folder = fs::path(machine_.root()) / "c" / "Windows" / "System32" / "spool" /
+                            "drivers" / "x64" / "3";
+    // Adds a line after the first line at or after `anchor` that holds `mark`,
+    // in the file's own line ends.
+    const auto edit = [&](const char* file, const std::string& anchor, const std::string& mark,
+                          const std::string& added) {
+        std::ifstream in(folder / file, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t at = text.find(anchor);
+        ASSERT_NE(at, std::string::npos) << file;
+        const size_t end = text.find('\n', text.find(mark, at));
+        ASSERT_NE(end, std::string::npos) << file;
+        const bool crlf = text.find("\r\n") != std::string::npos;
+        text.insert(end + 1, added + (crlf ? "\r\n" : "\n"));
+        std::ofstream(folder / file, std::ios::binary | std::ios::trunc) << text;
+    };
+    edit("lc450.dxd", "*ModelID:", "*ModelID:", "*CustomizedDriver: True");
+    edit("lc450.dxdt", "*Feature: DuplexOption", "{", "    *CustomizeFlag: NotChange");
+    ASSERT_EQ(Kelhost({"set", kPrinter, "DuplexOption=True", "HardDisk=False"}).exitCode, 0);
+    const std::string turnOn = Write("on", "click RBN_D038_BiDirectionalCommunication_On\nok\n");
+    const std::string absent =
+        Write("absent",
+              "string _ZQZADC_NetworkAddress 192.0.2.45\nstring _ZQZADC_CommunityName pub\nbool "
+              "DuplexModule 0\nbool HardDisk 1\n");
+    ProcessResult r = Kelhost(
+        {"--answer", "ok", "ui", kPrinter, "device", "--device", absent, "--script", turnOn});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    EXPECT_NE(r.out.find("fixed by the administrator"), std::string::npos) << r.out;
+    ProcessResult settings = Kelhost({"settings", kPrinter});
+    EXPECT_TRUE(std::regex_search(settings.out, std::regex("\\n(plugin  )?DuplexOption +True\\n")))
+        << settings.out;
+    EXPECT_TRUE(std::regex_search(settings.out, std::regex("\\n(plugin  )?HardDisk +False\\n")))
+        << "nothing of the read-back is written\n"
+        << settings.out;
+    // The printer reporting the fixed value itself is taken over.
+    const std::string present =
+        Write("present",
+              "string _ZQZADC_NetworkAddress 192.0.2.45\nstring _ZQZADC_CommunityName pub\nbool "
+              "DuplexModule 1\nbool HardDisk 1\n");
+    ProcessResult same = Kelhost(
+        {"--answer", "ok", "ui", kPrinter, "device", "--device", present, "--script", turnOn});
+    ASSERT_EQ(same.exitCode, 0) << Said(same);
+    EXPECT_EQ(same.out.find("fixed by the administrator"), std::string::npos) << same.out;
+    settings = Kelhost({"settings", kPrinter});
+    EXPECT_TRUE(std::regex_search(settings.out, std::regex("\\n(plugin  )?HardDisk +True\\n")))
+        << settings.out;
+}
+
 }  // namespace

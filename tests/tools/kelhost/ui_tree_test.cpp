@@ -67,4 +67,21 @@ TEST_F(UiTreeTest, AChoiceInTheTreeIsSavedByOk) {
     EXPECT_NE(next.out.find("- \"  Pages per Sheet: 2 Pages\""), std::string::npos) << next.out;
 }
 
+TEST_F(UiTreeTest, ATreeChangeIsNotUndoneByAPageShownBefore) {
+    // The General tab is the start page, so it exists and holds a copies box
+    // that still shows 1 when the tree changes the same setting.
+    ProcessResult r = Kelhost({"ui", kPrinter, "document", "--script",
+                               Script("sheet-tab \"Advanced\"\n"
+                                      "select TreeView \"Copies: 1 copies\"\n"
+                                      "set TreeEdit \"5\"\n"
+                                      "tab-away\n"
+                                      "ok\n")});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    EXPECT_NE(r.out.find("2 page(s) applied, settings saved"), std::string::npos) << r.out;
+    ProcessResult next = Kelhost({"ui", kPrinter, "document", "--show"});
+    ASSERT_EQ(next.exitCode, 0) << Said(next);
+    EXPECT_NE(next.out.find("Edit 1101 [SPN_T013_Copies] \"5\""), std::string::npos) << next.out;
+    EXPECT_NE(next.out.find("- \"  Copies: 5 copies\""), std::string::npos) << next.out;
+}
+
 }  // namespace

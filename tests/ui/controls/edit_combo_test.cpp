@@ -79,7 +79,7 @@ TEST_F(SheetFixture, KeysPickTheNextTrayWithTheNotificationsInOrder) {
     ASSERT_EQ(traced.size(), 2u);
     EXPECT_NE(traced[0].find("CBN_SELCHANGE"), std::string::npos) << traced[0];
     EXPECT_NE(traced[1].find("CBN_SELENDOK"), std::string::npos) << traced[1];
-    EXPECT_EQ(before, "AutoSelect");
+    EXPECT_EQ(before, "Auto");
     EXPECT_EQ(after, "Tray1");
 }
 

@@ -94,4 +94,92 @@ TEST_F(MenuFixture, RightClickOpensTheContextMenuWithHelp) {
     EXPECT_EQ(lines.front(), "Help");
 }
 
+// The paper menu's device lines: one per tray holding paper the printer
+// reported, the paper that is current checked, a custom tray size shown in
+// millimetres, and choosing a line sets size, type and colour together.
+TEST_F(MenuFixture, PaperInDeviceLinesListTheTraysPaper) {
+    struct Tray {
+        const char* size;
+        const char* colour;
+        const char* type;
+    };
+    struct Case {
+        const char* name;
+        bool switchOn;
+        Tray trays[2];
+        std::vector<std::string> lines;  // the device lines, in order
+    };
+    // The last case chooses its second line.
+    const Case cases[] = {
+        {"one paper twice",
+         true,
+         {{"A4", "White", "Plain"}, {"A4", "White", "Plain"}},
+         {"A4, White, Plain [checked]"}},
+        // A malformed custom size, or paper the printer does not know, drops the tray.
+        {"bad trays",
+         true,
+         {{"*Size:210000", "White", "Plain"}, {"A4", "*Undefined", "Plain"}},
+         {}},
+        {"switch off",
+         false,
+         {{"A4", "White", "Plain"}, {"*Size:210000,297000", "Yellow", "Heavy"}},
+         {}},
+        {"two papers",
+         true,
+         {{"A4", "White", "Plain"}, {"*Size:210000,297000", "Yellow", "Heavy"}},
+         {"A4, White, Plain [checked]", "210x297mm, Yellow, Heavy"}},
+    };
+    std::vector<std::vector<std::string>> shown;
+    std::string size, type, colour, width, length;
+    pfui::Queue("tab", [&] { pfui::SheetTab(pfui::CurrentSheet(), 1); });
+    pfui::Queue("menus", [&] {
+        auto& data = Object()->GetDataMgr();
+        for (const Case& c : cases) {
+            data.SetOptionString("GetTrayInfomation", c.switchOn ? "On" : "Off");
+            for (int i = 0; i < 2; ++i) {
+                const std::string n = std::to_string(i + 1);
+                data.SetOptionString("PaperSize_Tray" + n, c.trays[i].size);
+                data.SetOptionString("PaperColor_Tray" + n, c.trays[i].colour);
+                data.SetOptionString("PaperType_Tray" + n, c.trays[i].type);
+            }
+            if (&c == &cases[std::size(cases) - 1])
+                pfui::AnswerMenu({u"210x297mm, Yellow, Heavy"});
+            else
+                pfui::DismissMenu();
+            pfui::Click(Control("BTN_T003_SelectPaper"));
+            shown.push_back(pfui::LastMenu());
+        }
+        size = Option("PaperSize");
+        type = Option("PaperType");
+        colour = Option("PaperColor");
+        width = Option("CustomPageWidth");
+        length = Option("CustomPageLength");
+        pfui::SheetCancel();
+    });
+    RunSheet();
+    ASSERT_EQ(shown.size(), std::size(cases));
+    for (size_t i = 0; i < shown.size(); ++i) {
+        // The device lines come after the tray lines, which name their tray.
+        std::vector<std::string> device;
+        std::string all;
+        for (const std::string& line : shown[i]) {
+            all += line + "|";
+            if (line.find(", ") != std::string::npos && line.find(" - ") == std::string::npos)
+                device.push_back(line);
+        }
+        EXPECT_EQ(device, cases[i].lines) << cases[i].name << ": " << all;
+    }
+    // The tray lines name the paper by its full short name ("A4", not its
+    // first letter: the system's forms name themselves in wide text).
+    const std::string tray1 = Utf8(Shown("InputBin", "Tray1")) + " - A4, ";
+    EXPECT_NE(std::find_if(shown.back().begin(), shown.back().end(),
+                           [&](const std::string& line) { return line.rfind(tray1, 0) == 0; }),
+              shown.back().end());
+    EXPECT_EQ(size, "SpecifySize");
+    EXPECT_EQ(type, "Heavy");
+    EXPECT_EQ(colour, "Yellow");
+    EXPECT_EQ(width, "2100");
+    EXPECT_EQ(length, "2970");
+}
+
 }  // namespace

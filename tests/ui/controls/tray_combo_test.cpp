@@ -34,12 +34,25 @@ TEST_F(TrayComboFixture, ValidTraysFollowTheDeviceOrderAndRowsMapToTrays) {
     std::vector<int> indexes;
     int drawn = -1;
     std::string picked;
+    std::vector<std::u16string> columns;
     pfui::Queue("finishing tab", [] { ASSERT_TRUE(pfui::SheetTab(nullptr, u"Finishing")); });
     pfui::Queue("tray combo", [&] {
         HWND combo = Control("CMB_T016_InputBin");
         ASSERT_NE(combo, nullptr);
         validTray = Option("ValidTray");
         rows = pfui::Items(combo);
+        // The paper the printer reports in each tray fills the line columns.
+        auto& data = Object()->GetDataMgr();
+        data.SetOptionString("GetTrayInfomation", "On");
+        for (const auto& [feature, value] :
+             {std::pair<const char*, const char*>{"PaperSize_Tray1", "A4"},
+              {"PaperDirection_Tray1", "LEF"},
+              {"PaperType_Tray1", "Plain"},
+              {"PaperColor_Tray1", "White"},
+              {"PaperSize_Tray2", "*Size:210000,297000"},
+              {"PaperType_Tray2", "Heavy"},
+              {"PaperColor_Tray2", "Yellow"}})
+            data.SetOptionString(feature, value);
         // A second object over the same window answers the row mapping.
         HWND page = GetParent(combo);
         Zqpf::CComboBox_InputBinAndPaperInfo probe(nullptr, &Object()->GetDataMgr(), page,
@@ -49,6 +62,11 @@ TEST_F(TrayComboFixture, ValidTraysFollowTheDeviceOrderAndRowsMapToTrays) {
         probe.Refresh(message);
         for (int row = -1; row <= static_cast<int>(rows.size()); ++row)
             indexes.push_back(probe.TrayRowToTrayIndex(row));
+        for (const char* tray : {"Tray1", "Tray2", "Bypass", "Auto"}) {
+            const Zqpf::CTrayInfo* info = probe.FindTrayInfo(tray);
+            columns.push_back(
+                info == nullptr ? u"-" : info->size + u"|" + info->type + u"|" + info->colour);
+        }
         // The lines draw, and a row past the list or a negative one is refused.
         SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
         drawn = PfDrawOwnerItems(combo);
@@ -67,14 +85,24 @@ TEST_F(TrayComboFixture, ValidTraysFollowTheDeviceOrderAndRowsMapToTrays) {
         pfui::SheetCancel();
     });
     RunSheet();
-    EXPECT_EQ(validTray, "Tray1#Tray2#BypassTray#");
+    EXPECT_EQ(validTray, "Tray1#Tray2#");
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[1], Shown("InputBin", "Tray1"));
-    // The automatic choice is no tray; numbered trays count in the device's
-    // order (the model names no "Bypass", so none is skipped); rows outside
-    // the list name none.
-    const std::vector<int> expected = {-1, -1, 1, 2, 3, -1};
+    // The automatic choice and the bypass tray are no numbered tray; the
+    // others count in the device's order; rows outside the list name none.
+    const std::vector<int> expected = {-1, -1, 1, 2, -1, -1};
     EXPECT_EQ(indexes, expected);
+    // Size, type and colour columns of the numbered trays; the bypass line
+    // shows the bypass paper type only, the automatic line the job's paper.
+    ASSERT_EQ(columns.size(), 4u);
+    // The size column ends in the feed direction, after one space.
+    const std::u16string tray1 =
+        u"|" + Shown("PaperType", "Plain") + u"|" + Shown("PaperColor", "White");
+    EXPECT_EQ(columns[0].substr(0, 3), u"A4 ");
+    EXPECT_GT(columns[0].size(), 3 + tray1.size()) << "a direction text";
+    EXPECT_EQ(columns[0].substr(columns[0].size() - tray1.size()), tray1);
+    EXPECT_EQ(columns[1],
+              u"210x297mm |" + Shown("PaperType", "Heavy") + u"|" + Shown("PaperColor", "Yellow"));
     EXPECT_GT(drawn, 0);
     EXPECT_EQ(picked, "Tray2");
 }

@@ -56,11 +56,14 @@ TEST_F(PaperSummaryFixture, LinesComeInOrderAndFollowTheSettings) {
         pfui::SheetCancel();
     });
     RunSheet();
-    // Size first, then the tray (the automatic tray shows no paper colour
-    // or type here: the model names it "AutoSelect").
-    ASSERT_EQ(atOpen.size(), 2u);
+    // Size first; the automatic tray shows the job's own paper colour and
+    // type in its place.
+    std::string all;
+    for (const auto& line : atOpen) all += std::string(line.begin(), line.end()) + "|";
+    ASSERT_EQ(atOpen.size(), 3u) << all;
     EXPECT_EQ(atOpen[0], u"Paper Size: " + Shown("PaperSize", "A4"));
-    EXPECT_EQ(atOpen[1], u"Paper tray: " + Shown("InputBin", "AutoSelect"));
+    EXPECT_EQ(atOpen[1], u"Paper Colour: " + Shown("PaperColor", "White"));
+    EXPECT_EQ(atOpen[2], u"Paper Type: " + Shown("PaperType", "Plain"));
     ASSERT_EQ(withCover.size(), 3u);
     EXPECT_EQ(withCover[0], atOpen[0]);
     EXPECT_EQ(withCover[1], u"Paper tray: " + Shown("InputBin", "Tray1"));
