@@ -107,6 +107,34 @@ TEST_F(TreeTabFixture, ChoicesGoThroughTheConstraintEngine) {
     EXPECT_FALSE(refusal.front().text.empty());
 }
 
+// Offsetting every few pages or sets asks how many; cancelling that
+// question puts the earlier choice back.
+TEST_F(TreeTabFixture, AnOffsetChoiceCancelledInItsDialogIsUndone) {
+    std::string cancelled, kept;
+    bool asked = false;
+    pfui::Queue("tree", [&] {
+        ASSERT_TRUE(pfui::SheetTab(pfui::CurrentSheet(), kTreePage));
+        ASSERT_TRUE(pfui::Select(Tree(), Item("OffsetStacking")));
+        pfui::ExpectModal("DLG_D043_SpecifyPage", [&] {
+            asked = true;
+            pfui::Click(pfui::Find(pfui::Modal(), "2"));
+        });
+        ASSERT_TRUE(pfui::Select(Control("TreeCombo"), Shown("OffsetStacking", "OffsetPerPage")));
+        cancelled = Option("OffsetStacking");
+        ASSERT_TRUE(pfui::Select(Tree(), Item("OffsetStacking")));
+        pfui::ExpectModal("DLG_D044_SpecifyCollate",
+                          [&] { pfui::Click(pfui::Find(pfui::Modal(), "1")); });
+        ASSERT_TRUE(
+            pfui::Select(Control("TreeCombo"), Shown("OffsetStacking", "OffsetPerCollate")));
+        kept = Option("OffsetStacking");
+        pfui::SheetCancel();
+    });
+    RunSheet();
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(cancelled, "None");
+    EXPECT_EQ(kept, "OffsetPerCollate");
+}
+
 TEST_F(TreeTabFixture, DefaultsRebuildsTheTreeAndButtonsComeAfterTheTemplatesIds) {
     std::vector<std::string> activations;
     pfui::Queue("tree", [&] {
