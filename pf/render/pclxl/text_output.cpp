@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/winddi_font.h"
+#include "render/frontend/device_fonts.h"
 #include "render/frontend/device_items.h"
 #include "render/frontend/page_escapes.h"
 #include "render/frontend/render_hooks.h"
@@ -144,6 +145,13 @@ int FillRectangle(RenderPDEV* pdev, const RECTL& r) {
 
 int WriteOp(RenderPDEV* pdev, BYTE op) { return PxlWriteByte(pdev, op); }
 
+// The offered device font of a face index (1 to the count); null otherwise.
+DeviceFontInfo* OfferedDeviceFont(RenderPDEV* pdev, ULONG face) {
+    const DeviceFontList* list = pdev->deviceFonts.get();
+    if (list == nullptr || face < 1 || face > list->offered.size()) return nullptr;
+    return list->offered[face - 1].get();
+}
+
 std::u16string FaceNameOf(const IFIMETRICS* ifi) {
     std::u16string out;
     if (ifi == nullptr || ifi->dpwszFaceName <= 0 ||
@@ -233,6 +241,11 @@ int ComputeTextAttributes(RenderPDEV* pdev, FONTOBJ* font, int* method, WORD dev
                           TextAttributes* a, ParsedTrueType* parsed, bool* parsedOk) {
     XFORMOBJ* xo = FONTOBJ_pxoGetXform(font);
     const IFIMETRICS* ifi = FONTOBJ_pifi(font);
+    if (ifi == nullptr && (font->flFontType & FO_TYPE_DEVICE) != 0) {
+        // A device font object without the engine's copy of the metrics:
+        // the offered font's own.
+        if (DeviceFontInfo* info = OfferedDeviceFont(pdev, font->iFace)) ifi = info->Ifi();
+    }
     if (xo == nullptr || ifi == nullptr) return -1;
     XFORML m{};
     if (XFORMOBJ_iGetXform(xo, &m) == DDI_ERROR) return -1;
@@ -384,10 +397,23 @@ int ChooseTextMethod(RenderPDEV* pdev, FONTOBJ* font, STROBJ* text, int* method,
                      WORD* deviceIndex) {
     *deviceIndex = kNoDeviceFont;
     *method = DownloadMethod(pdev, font);
+    if ((font->flFontType & FO_TYPE_DEVICE) != 0) {
+        // One of the fonts offered to the engine: the entry of the name
+        // list with its font id.  A device font cannot be downloaded, so
+        // glyph indices do not change the method.
+        const DeviceFontInfo* info = OfferedDeviceFont(pdev, font->iFace);
+        if (info == nullptr) return -1;
+        const auto& fonts = GetDeviceFontNames(pdev);
+        for (size_t i = 0; i < fonts.size() && i < kNoDeviceFont; ++i) {
+            if (fonts[i].fontId == info->fontId) {
+                *deviceIndex = static_cast<WORD>(i);
+                *method = kTextMethodDevice;
+                return 0;
+            }
+        }
+        return -1;
+    }
     if ((text->flAccel & SO_GLYPHINDEX_TEXTOUT) != 0) return 0;
-    // The printer's own fonts are not offered to the engine as fonts of
-    // their own: a device font here is not one of ours.
-    if ((font->flFontType & FO_TYPE_DEVICE) != 0) return -1;
     if (GetDeviceItemLong(pdev, kItemTrueTypeHandling) == 3 &&
         (text->flAccel & SO_DO_NOT_SUBSTITUTE_DEVICE_FONT) == 0) {
         if (SubstituteDeviceFont(pdev, font, deviceIndex) != 0) return -1;
@@ -425,9 +451,15 @@ int RenderGlyphRun(RenderPDEV* pdev, ULONG colour, DWORD count, GLYPHPOS* glyphs
     std::u16string characters(unicode, unicode + count);
     if (method == kTextMethodDevice) {
         const auto& fonts = GetDeviceFontNames(pdev);
-        // Characters the device font cannot show: the run is downloaded.
-        if (deviceIndex >= fonts.size() || !DeviceFontCovers(fonts[deviceIndex], &characters))
+        if (deviceIndex >= fonts.size()) return -1;
+        if ((font->flFontType & FO_TYPE_DEVICE) != 0) {
+            // The printer's own font: its characters are only fixed up.
+            FixDeviceFontCharacters(fonts[deviceIndex], &characters);
+        } else if (!DeviceFontCovers(fonts[deviceIndex], &characters)) {
+            // Characters the stand-in device font cannot show: the run is
+            // downloaded.
             method = DownloadMethod(pdev, font);
+        }
     }
     TextAttributes attributes;
     ParsedTrueType parsed;
@@ -495,6 +527,11 @@ bool IsRedTextCandidate(ULONG colour, STROBJ* text) {
 int DrawRedTextMarking(RenderPDEV* pdev, DWORD mode, ULONG colour, STROBJ* text, FONTOBJ* font) {
     XFORMOBJ* xo = FONTOBJ_pxoGetXform(font);
     const IFIMETRICS* ifi = FONTOBJ_pifi(font);
+    if (ifi == nullptr && (font->flFontType & FO_TYPE_DEVICE) != 0) {
+        // A device font object without the engine's copy of the metrics:
+        // the offered font's own.
+        if (DeviceFontInfo* info = OfferedDeviceFont(pdev, font->iFace)) ifi = info->Ifi();
+    }
     if (xo == nullptr || ifi == nullptr) return -1;
     XFORML m{};
     if (XFORMOBJ_iGetXform(xo, &m) == DDI_ERROR) return -1;
