@@ -29,6 +29,7 @@
 
 #include "engine_internal.h"
 #include "platform/gdi_print.h"
+#include "platform/library.h"
 #include "platform/machine.h"
 #include "platform/nls.h"
 #include "platform/winddi_font.h"
@@ -929,6 +930,21 @@ FD_GLYPHSET* EngComputeGlyphSet(INT codePage, INT first, INT count) {
         set->awcrun[r].phg = handles + runs[r].first;
     }
     return set;
+}
+
+PVOID EngFindResource(HANDLE module, int name, int type, ULONG* size) {
+    if (size != nullptr) *size = 0;
+    if (module == nullptr || name <= 0 || name > 0xFFFF || type <= 0 || type > 0xFFFF) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto* library = static_cast<HMODULE>(module);
+    HRSRC found = FindResourceW(library, MAKEINTRESOURCEW(name), MAKEINTRESOURCEW(type));
+    if (found == nullptr) return nullptr;
+    HGLOBAL loaded = LoadResource(library, found);
+    PVOID bytes = loaded != nullptr ? LockResource(loaded) : nullptr;
+    if (bytes != nullptr && size != nullptr) *size = SizeofResource(library, found);
+    return bytes;
 }
 
 // ---- Kerning ---------------------------------------------------------------------------
