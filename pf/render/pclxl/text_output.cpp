@@ -638,12 +638,33 @@ BOOL RenderTextOut(SURFOBJ* surface, STROBJ* text, FONTOBJ* font, CLIPOBJ* clip,
     };
     // Stamps placed on the sheet itself are not clipped to the page's clip.
     if (!StampClipExempt(pdev) && ApplyClip(pdev, clip, nullptr) == 0) return failed();
+    // On the stamp layer with a target the background and the bars are
+    // screened like the glyphs: punched black, then filled with their
+    // colour.  A single pass would leave them as black dots.
+    const bool stampPass = StampPassDue(pdev);
+    auto fillScreened = [&](ULONG solid, const WORD ropPair, const RECTL* rects,
+                            size_t count) -> bool {
+        BRUSHOBJ brush{};
+        brush.iSolidColor = solid == 0xFFFFFFFF ? 0 : solid;
+        for (int pass = 0; pass < 2; ++pass) {
+            if (SetupBrush(pdev, pass == 0 ? kRoleBrush : -kRoleBrush, brushOrigin, &brush,
+                           &ropPair) != 1)
+                return false;
+            for (size_t i = 0; i < count; ++i)
+                if (FillRectangle(pdev, rects[i]) != 0) return false;
+        }
+        return true;
+    };
     if (opaque != nullptr) {
-        if (PxlSetRop(pdev, RopOfMix(mix >> 8)) != 0 ||
-            SetSolidBrush(pdev, opaqueBrush != nullptr ? opaqueBrush->iSolidColor : 0xFFFFFF) !=
-                0 ||
-            FillRectangle(pdev, *opaque) != 0)
+        const ULONG back = opaqueBrush != nullptr ? opaqueBrush->iSolidColor : 0xFFFFFF;
+        if (stampPass && back != 0xFFFFFFFF) {
+            if (!fillScreened(back, MixToRopPair(static_cast<MIX>((mix >> 8) | (mix & 0xFF00))),
+                              opaque, 1))
+                return failed();
+        } else if (PxlSetRop(pdev, RopOfMix(mix >> 8)) != 0 || SetSolidBrush(pdev, back) != 0 ||
+                   FillRectangle(pdev, *opaque) != 0) {
             return failed();
+        }
     }
     ULONG colour = fore->iSolidColor;
     // Red text may be emphasised; printed in black and white, it is black.
@@ -684,15 +705,21 @@ BOOL RenderTextOut(SURFOBJ* surface, STROBJ* text, FONTOBJ* font, CLIPOBJ* clip,
         }
     }
     if (extra != nullptr) {
-        if (PxlSetRop(pdev, RopOfMix(mix)) != 0 || SetSolidBrush(pdev, colour) != 0)
-            return failed();
-        for (int i = 0; i < 64; ++i) {
-            const RECTL& r = extra[i];
+        size_t count = 0;
+        while (count < 64) {
+            const RECTL& r = extra[count];
             if (r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0) break;
-            if (FillRectangle(pdev, r) != 0) return failed();
+            ++count;
+        }
+        if (count > 0 && stampPass) {
+            if (!fillScreened(colour, MixToRopPair(mix), extra, count)) return failed();
+        } else if (count > 0) {
+            if (PxlSetRop(pdev, RopOfMix(mix)) != 0 || SetSolidBrush(pdev, colour) != 0)
+                return failed();
+            for (size_t i = 0; i < count; ++i)
+                if (FillRectangle(pdev, extra[i]) != 0) return failed();
         }
     }
-    (void)brushOrigin;
     if (redMode != 0 && DrawRedTextMarking(pdev, redMode, colour, text, font) != 0) return failed();
     return TRUE;
 }
