@@ -999,6 +999,27 @@ DWORD GetKerningPairsW(HDC dc, DWORD count, KERNINGPAIR* pairs) {
     LOGFONTW lf{};
     XFORM toDevice{};
     if (!PfGdiSelectedFont(dc, &lf, &toDevice)) return 0;
+    // A device font of the driver: its own pairs, font units to logical
+    // units by the em the LOGFONT asks for.
+    if (auto p = Get(dc)) {
+        if (const PfDeviceFontFace* face = DeviceFaceOf(*p, lf)) {
+            const IFIMETRICS* ifi = face->Ifi();
+            const double upem = ifi->fwdUnitsPerEm > 0 ? ifi->fwdUnitsPerEm : 1000;
+            const double cell = std::max(1, ifi->fwdWinAscender + ifi->fwdWinDescender);
+            double em = 16 * upem / cell;
+            if (lf.lfHeight < 0)
+                em = -static_cast<double>(lf.lfHeight);
+            else if (lf.lfHeight > 0)
+                em = lf.lfHeight * upem / cell;
+            const std::vector<FD_KERNINGPAIR>& all = face->kerningPairs;
+            if (pairs == nullptr) return static_cast<DWORD>(all.size());
+            const DWORD n = std::min<DWORD>(count, static_cast<DWORD>(all.size()));
+            for (DWORD i = 0; i < n; ++i)
+                pairs[i] = KERNINGPAIR{all[i].wcFirst, all[i].wcSecond,
+                                       static_cast<int>(std::lround(all[i].fwdKern * em / upem))};
+            return n;
+        }
+    }
     PfRealisedFont* font = PfRealiseFont(lf, toDevice);
     if (font == nullptr) return 0;
     const std::vector<FD_KERNINGPAIR> all = PfKerningPairs(font);

@@ -280,6 +280,22 @@ TEST_F(TextRoad, TheDriversDeviceFontsAreListedAndPrintedAsPrinterText) {
     Seen screen;
     EnumFontFamiliesW(GetDC(nullptr), nullptr, collect, reinterpret_cast<LPARAM>(&screen));
     EXPECT_TRUE(screen.device.empty());
+    // A device font's kerning pairs come from the driver, in logical units.
+    LOGFONTW sans{};
+    sans.lfHeight = -500;
+    const std::u16string sansName = u"Norvale Sans";
+    std::copy(sansName.begin(), sansName.end(), sans.lfFaceName);
+    HFONT sansFont = CreateFontIndirectW(&sans);
+    HGDIOBJ previous = SelectObject(dc, sansFont);
+    ASSERT_EQ(GetKerningPairsW(dc, 0, nullptr), 2u);
+    KERNINGPAIR pairs[2]{};
+    ASSERT_EQ(GetKerningPairsW(dc, 2, pairs), 2u);
+    EXPECT_EQ(pairs[0].wFirst, u'A');
+    EXPECT_EQ(pairs[0].wSecond, u'V');
+    EXPECT_EQ(pairs[0].iKernAmount, -40);
+    EXPECT_EQ(pairs[1].iKernAmount, -30);
+    SelectObject(dc, previous);
+    DeleteObject(sansFont);
     DeleteDC(dc);
 
     // Text in the device font reaches the printer as its own text: no font
