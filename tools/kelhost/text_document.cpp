@@ -16,7 +16,8 @@ namespace kelhost::textdoc {
 const char kTextHelp[] =
     "Text documents (FILE ending in \".txt\"): UTF-8 text printed line by line\n"
     "in the font of --font FACE,POINTS (default \"Liberation Mono,10\"; a face\n"
-    "of the machine's Fonts folder such as \"DejaVu Sans\", 4 to 144 points),\n"
+    "of the machine's Fonts folder such as \"DejaVu Sans\", or a device font\n"
+    "of the printer such as \"Kestrel Mono\", 4 to 144 points),\n"
     "half an inch inside the printable area, long lines wrapped at a blank,\n"
     "tabs every 8 blanks, a new page when one is full or at a form feed.  A\n"
     "text document is at most 16 MiB; a byte that is not UTF-8 stops the\n"
@@ -146,6 +147,39 @@ struct FontRelease {
     ~FontRelease() { PfReleaseFont(f); }
 };
 
+// A device font of the printer by that face: its metrics in font units.
+struct DeviceFace {
+    bool found = false;
+    bool fixedPitch = false;
+    double unitsPerEm = 0;
+    double ascent = 0, descent = 0, average = 0, widest = 0;
+};
+
+DeviceFace FindDeviceFace(HDC dc, const std::u16string& face) {
+    DeviceFace out;
+    LOGFONTW wanted{};
+    std::copy(face.begin(), face.end(), wanted.lfFaceName);
+    wanted.lfCharSet = DEFAULT_CHARSET;
+    EnumFontFamiliesExW(
+        dc, &wanted,
+        [](const LOGFONTW* lf, const TEXTMETRICW* tm, DWORD type, LPARAM data) -> int {
+            if (type != DEVICE_FONTTYPE || tm == nullptr) return 1;
+            const auto* ntm = reinterpret_cast<const NEWTEXTMETRICW*>(tm);
+            if (ntm->ntmSizeEM == 0) return 1;
+            auto* d = reinterpret_cast<DeviceFace*>(data);
+            d->found = true;
+            d->fixedPitch = (lf->lfPitchAndFamily & 3) == FIXED_PITCH;
+            d->unitsPerEm = ntm->ntmSizeEM;
+            d->ascent = tm->tmAscent;
+            d->descent = tm->tmDescent;
+            d->average = tm->tmAveCharWidth;
+            d->widest = std::max(tm->tmMaxCharWidth, tm->tmAveCharWidth);
+            return 0;
+        },
+        reinterpret_cast<LPARAM>(&out), 0);
+    return out;
+}
+
 }  // namespace
 
 bool Print(HDC dc, const std::string& path, const TextOptions& options, std::string* error) {
@@ -165,15 +199,30 @@ bool Print(HDC dc, const std::string& path, const TextOptions& options, std::str
     lf.lfWeight = FW_NORMAL;
     std::copy(options.face.begin(), options.face.end(), lf.lfFaceName);
     const XFORM identity{1, 0, 0, 1, 0, 0};
-    FontRelease measure{PfRealiseFont(lf, identity)};
-    if (measure.f == nullptr) return *error = "the machine has no font", false;
+    // A device font of the printer is measured by its own metrics (a
+    // proportional one by its widest character, so that no line runs past
+    // the margin); any other face by the machine's font.
+    const DeviceFace device = FindDeviceFace(dc, options.face);
+    FontRelease measure{device.found ? nullptr : PfRealiseFont(lf, identity)};
+    if (!device.found && measure.f == nullptr) return *error = "the machine has no font", false;
+    const double em = -static_cast<double>(lf.lfHeight);
     double ascent = 0, descent = 0;
-    PfFontExtents(measure.f, &ascent, &descent);
+    if (device.found) {
+        ascent = device.ascent * em / device.unitsPerEm;
+        descent = device.descent * em / device.unitsPerEm;
+    } else {
+        PfFontExtents(measure.f, &ascent, &descent);
+    }
+    auto advanceOf = [&](char16_t c) {
+        if (device.found)
+            return (device.fixedPitch ? device.average : device.widest) * em / device.unitsPerEm;
+        return PfCharAdvance(measure.f, c);
+    };
     const int lineHeight = std::max(1, static_cast<int>(std::lround((ascent + descent) * 1.15)));
     const int left = dpiX / 2, top = dpiY / 2;
     const double right = width - dpiX / 2.0;
     const int bottom = height - dpiY / 2;
-    const double space = std::max(1.0, PfCharAdvance(measure.f, u' '));
+    const double space = std::max(1.0, advanceOf(u' '));
 
     HFONT font = CreateFontIndirectW(&lf);
     if (font == nullptr) return *error = "cannot make the font", false;
@@ -232,8 +281,7 @@ bool Print(HDC dc, const std::string& path, const TextOptions& options, std::str
             double x = left;
             size_t end = start, lastBlank = std::u16string::npos;
             while (end < line.size()) {
-                const double advance =
-                    line[end] == u' ' ? space : PfCharAdvance(measure.f, line[end]);
+                const double advance = line[end] == u' ' ? space : advanceOf(line[end]);
                 if (x + advance > right && end > start) break;
                 if (line[end] == u' ') lastBlank = end;
                 x += advance;

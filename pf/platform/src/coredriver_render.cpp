@@ -18,6 +18,7 @@
 #include "platform/printoem.h"
 #include "platform/spooler.h"
 #include "platform/winddi.h"
+#include "platform/winddi_font.h"
 
 namespace {
 
@@ -258,6 +259,47 @@ ULONG ForwardGetGlyphMode(DHPDEV dhpdev, FONTOBJ* font) {
     return fn == nullptr ? 0 : fn(dhpdev, font);
 }
 
+// The font questions of the engine: the plug-in finds its device object at
+// the start of the core PDEV, as it does from a surface.
+IFIMETRICS* ForwardQueryFont(DHPDEV dhpdev, ULONG_PTR file, ULONG face, ULONG_PTR* id) {
+    auto fn = PlugInHook<PFN_DrvQueryFont>(FromDhpdev(dhpdev), INDEX_DrvQueryFont);
+    if (fn == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return fn(dhpdev, file, face, id);
+}
+
+PVOID ForwardQueryFontTree(DHPDEV dhpdev, ULONG_PTR file, ULONG face, ULONG mode, ULONG_PTR* id) {
+    auto fn = PlugInHook<PFN_DrvQueryFontTree>(FromDhpdev(dhpdev), INDEX_DrvQueryFontTree);
+    if (fn == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return fn(dhpdev, file, face, mode, id);
+}
+
+LONG ForwardQueryFontData(DHPDEV dhpdev, FONTOBJ* font, ULONG mode, HGLYPH glyph, GLYPHDATA* data,
+                          PVOID buffer, ULONG size) {
+    auto fn = PlugInHook<PFN_DrvQueryFontData>(FromDhpdev(dhpdev), INDEX_DrvQueryFontData);
+    if (fn == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return -1;
+    }
+    return fn(dhpdev, font, mode, glyph, data, buffer, size);
+}
+
+BOOL ForwardQueryAdvanceWidths(DHPDEV dhpdev, FONTOBJ* font, ULONG mode, HGLYPH* glyphs,
+                               PVOID widths, ULONG count) {
+    auto fn =
+        PlugInHook<PFN_DrvQueryAdvanceWidths>(FromDhpdev(dhpdev), INDEX_DrvQueryAdvanceWidths);
+    if (fn == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return fn(dhpdev, font, mode, glyphs, widths, count);
+}
+
 struct Forwarder {
     ULONG index;
     PFN pfn;
@@ -272,6 +314,10 @@ const Forwarder kForwarders[] = {
     {INDEX_DrvRealizeBrush, P(&ForwardRealizeBrush)},
     {INDEX_DrvDitherColor, P(&ForwardDitherColor)},
     {INDEX_DrvGetGlyphMode, P(&ForwardGetGlyphMode)},
+    {INDEX_DrvQueryFont, P(&ForwardQueryFont)},
+    {INDEX_DrvQueryFontTree, P(&ForwardQueryFontTree)},
+    {INDEX_DrvQueryFontData, P(&ForwardQueryFontData)},
+    {INDEX_DrvQueryAdvanceWidths, P(&ForwardQueryAdvanceWidths)},
     {INDEX_DrvStrokePath, P(&BySurface<INDEX_DrvStrokePath, BOOL, PATHOBJ*, CLIPOBJ*, XFORMOBJ*,
                                        BRUSHOBJ*, POINTL*, LINEATTRS*, MIX>)},
     {INDEX_DrvFillPath,

@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +29,7 @@
 
 #include "engine_internal.h"
 #include "platform/gdi_print.h"
+#include "platform/library.h"
 #include "platform/machine.h"
 #include "platform/nls.h"
 #include "platform/winddi_font.h"
@@ -529,10 +532,15 @@ const PfFontFace* PfFontFaceOf(PfRealisedFont* font) {
 
 namespace {
 
-// The font objects of device faces: a face, a type and a transform.
+// The font objects of device faces: a face, a type and a transform; for
+// an enumerated face also its metrics and the scales of the transform.
 struct DeviceFontObject {
     FONTOBJ fo{};
     XformRec* xform = nullptr;
+    std::vector<BYTE> ifi;
+    double heightScale = 0;  // device units per font unit, across the baseline
+    double widthScale = 0;   // and along it
+    double angle = 0;        // radians, counter-clockwise
 };
 std::map<const FONTOBJ*, std::unique_ptr<DeviceFontObject>>& DeviceFontObjects() {
     static std::map<const FONTOBJ*, std::unique_ptr<DeviceFontObject>> objects;
@@ -557,6 +565,16 @@ XFORMOBJ* FONTOBJ_pxoGetXform(FONTOBJ* fo) {
 
 IFIMETRICS* FONTOBJ_pifi(FONTOBJ* fo) {
     std::lock_guard<std::recursive_mutex> guard(FontLock());
+    if (fo != nullptr) {
+        auto it = DeviceFontObjects().find(fo);
+        if (it != DeviceFontObjects().end()) {
+            if (it->second->ifi.empty()) {
+                SetLastError(ERROR_INVALID_PARAMETER);
+                return nullptr;
+            }
+            return reinterpret_cast<IFIMETRICS*>(it->second->ifi.data());
+        }
+    }
     PfRealisedFont* f = FontOf(fo);
     if (f == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -914,6 +932,21 @@ FD_GLYPHSET* EngComputeGlyphSet(INT codePage, INT first, INT count) {
     return set;
 }
 
+PVOID EngFindResource(HANDLE module, int name, int type, ULONG* size) {
+    if (size != nullptr) *size = 0;
+    if (module == nullptr || name <= 0 || name > 0xFFFF || type <= 0 || type > 0xFFFF) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto* library = static_cast<HMODULE>(module);
+    HRSRC found = FindResourceW(library, MAKEINTRESOURCEW(name), MAKEINTRESOURCEW(type));
+    if (found == nullptr) return nullptr;
+    HGLOBAL loaded = LoadResource(library, found);
+    PVOID bytes = loaded != nullptr ? LockResource(loaded) : nullptr;
+    if (bytes != nullptr && size != nullptr) *size = SizeofResource(library, found);
+    return bytes;
+}
+
 // ---- Kerning ---------------------------------------------------------------------------
 
 namespace {
@@ -1023,6 +1056,9 @@ std::vector<PfDeviceFontFace> PfQueryDeviceFonts(const PfDeviceFontHooks& hooks,
         if (!TextInside(out.ifi, ifi->dpwszFaceName, &out.faceName) ||
             !TextInside(out.ifi, ifi->dpwszFamilyName, &out.familyName))
             continue;
+        if (hooks.queryFontTree != nullptr)
+            out.glyphs = PfGlyphSetPairs(static_cast<const FD_GLYPHSET*>(
+                hooks.queryFontTree(pdev, 0, face, QFT_GLYPHSET, &id)));
         if (hooks.queryFontTree != nullptr && ifi->cKerningPairs > 0) {
             const auto* pairs = static_cast<const FD_KERNINGPAIR*>(
                 hooks.queryFontTree(pdev, 0, face, QFT_KERNPAIRS, &id));
@@ -1037,25 +1073,74 @@ std::vector<PfDeviceFontFace> PfQueryDeviceFonts(const PfDeviceFontHooks& hooks,
     return faces;
 }
 
-FONTOBJ* PfRealiseDeviceFont(ULONG face, ULONG unitsPerEm, double emDevice, LONG escapement) {
-    if (face == 0 || unitsPerEm == 0 || !std::isfinite(emDevice) || emDevice <= 0) return nullptr;
-    std::lock_guard<std::recursive_mutex> guard(FontLock());
+namespace {
+
+// Called with the font lock held.
+FONTOBJ* MakeDeviceFontObject(ULONG face, double k, double kx, LONG escapement, double emDevice,
+                              FLONG simulations, std::vector<BYTE> ifi) {
     auto object = std::make_unique<DeviceFontObject>();
-    const double k = std::clamp(emDevice, 1.0, 32000.0) / unitsPerEm;
     const double angle = (escapement % 3600) * 3.14159265358979323846 / 1800.0;
     const double c = std::cos(angle), s = std::sin(angle);
     auto snap = [](double v) { return std::fabs(v) < 1e-9 ? 0.0 : v; };
     object->xform =
-        NewXform(XFORML{static_cast<FLOATL>(snap(k * c)), static_cast<FLOATL>(snap(-k * s)),
+        NewXform(XFORML{static_cast<FLOATL>(snap(kx * c)), static_cast<FLOATL>(snap(-kx * s)),
                         static_cast<FLOATL>(snap(k * s)), static_cast<FLOATL>(snap(k * c)), 0, 0});
+    object->heightScale = k;
+    object->widthScale = kx;
+    object->angle = angle;
+    object->ifi = std::move(ifi);
     object->fo.iUniq = NextUniq();
     object->fo.iFace = face;
-    object->fo.flFontType = FO_TYPE_DEVICE;
+    object->fo.flFontType = FO_TYPE_DEVICE | simulations;
     object->fo.sizLogResPpi = SIZE{96, 96};
     object->fo.ulStyleSize = static_cast<ULONG>(std::lround(emDevice));
+    if (!object->ifi.empty()) {
+        const auto* metrics = reinterpret_cast<const IFIMETRICS*>(object->ifi.data());
+        object->fo.cxMax =
+            static_cast<ULONG>(std::ceil(std::max<FWORD>(metrics->fwdMaxCharInc, 0) * kx));
+    }
     FONTOBJ* fo = &object->fo;
     DeviceFontObjects()[fo] = std::move(object);
     return fo;
+}
+
+}  // namespace
+
+FONTOBJ* PfRealiseDeviceFont(ULONG face, ULONG unitsPerEm, double emDevice, LONG escapement) {
+    if (face == 0 || unitsPerEm == 0 || !std::isfinite(emDevice) || emDevice <= 0) return nullptr;
+    std::lock_guard<std::recursive_mutex> guard(FontLock());
+    const double k = std::clamp(emDevice, 1.0, 32000.0) / unitsPerEm;
+    return MakeDeviceFontObject(face, k, k, escapement, emDevice, 0, {});
+}
+
+FONTOBJ* PfRealiseDeviceFontOf(const PfDeviceFontFace& face, const LOGFONTW& lf,
+                               const XFORM& toDevice) {
+    if (face.face == 0 || face.ifi.size() < sizeof(IFIMETRICS)) return nullptr;
+    const IFIMETRICS* ifi = face.Ifi();
+    const double upem = ifi->fwdUnitsPerEm > 0 ? ifi->fwdUnitsPerEm : 1000;
+    // The em in logical units: a negative height is the em, a positive one
+    // the cell (ascent and descent).
+    const double cellUnits = std::max(1, ifi->fwdWinAscender + ifi->fwdWinDescender);
+    double em = 16 * upem / cellUnits;
+    if (lf.lfHeight < 0)
+        em = -static_cast<double>(lf.lfHeight);
+    else if (lf.lfHeight > 0)
+        em = lf.lfHeight * upem / cellUnits;
+    const double yScale = std::hypot(toDevice.eM21, toDevice.eM22);
+    const double xScale = std::hypot(toDevice.eM11, toDevice.eM12);
+    const double emDevice = std::clamp(em * (yScale > 0 ? yScale : 1), 1.0, 32000.0);
+    const double k = emDevice / upem;
+    double widthRatio = 1;
+    if (lf.lfWidth != 0 && ifi->fwdAveCharWidth > 0)
+        widthRatio = std::abs(lf.lfWidth) / (em * ifi->fwdAveCharWidth / upem);
+    widthRatio = std::clamp(widthRatio, 0.05, 20.0);
+    if (yScale > 0 && xScale > 0) widthRatio *= xScale / yScale;
+    FLONG simulations = 0;
+    if (lf.lfWeight >= 600 && ifi->usWinWeight < 600) simulations |= FO_SIM_BOLD;
+    if (lf.lfItalic != 0 && (ifi->fsSelection & FM_SEL_ITALIC) == 0) simulations |= FO_SIM_ITALIC;
+    std::lock_guard<std::recursive_mutex> guard(FontLock());
+    return MakeDeviceFontObject(face.face, k, k * widthRatio, lf.lfEscapement, emDevice,
+                                simulations, face.ifi);
 }
 
 void PfReleaseDeviceFont(FONTOBJ* font) {
@@ -1076,4 +1161,139 @@ bool PfQueryDeviceAdvances(const PfDeviceFontHooks& hooks, DHPDEV pdev, FONTOBJ*
     if (count == 0) return true;
     return hooks.queryAdvanceWidths(pdev, font, QAW_GETWIDTHS, handles.data(), widths->data(),
                                     count) != FALSE;
+}
+
+std::vector<std::pair<WCHAR, HGLYPH>> PfGlyphSetPairs(const FD_GLYPHSET* set) {
+    std::vector<std::pair<WCHAR, HGLYPH>> pairs;
+    if (set == nullptr) return pairs;
+    const size_t head = offsetof(FD_GLYPHSET, awcrun);
+    const size_t size = set->cjThis;
+    if (set->cRuns == 0 || set->cRuns > 0x10000 || size > (64u << 20) ||
+        size < head + uint64_t{set->cRuns} * sizeof(WCRUN))
+        return pairs;
+    const auto* start = reinterpret_cast<const BYTE*>(set);
+    const BYTE* end = start + size;
+    size_t total = 0;
+    for (ULONG r = 0; r < set->cRuns; ++r) {
+        const WCRUN& run = set->awcrun[r];
+        total += run.cGlyphs;
+        const auto* handles = reinterpret_cast<const BYTE*>(run.phg);
+        // The handles of every run lie inside the set's own block.
+        if (total > 0x10000 || uint32_t{run.wcLow} + run.cGlyphs > 0x10000 ||
+            (run.cGlyphs > 0 &&
+             (handles == nullptr || handles < start + head || handles > end ||
+              static_cast<size_t>(end - handles) < size_t{run.cGlyphs} * sizeof(HGLYPH))))
+            return {};
+        for (USHORT i = 0; i < run.cGlyphs; ++i) {
+            HGLYPH h = 0;
+            std::memcpy(&h, handles + i * sizeof(HGLYPH), sizeof h);
+            pairs.emplace_back(static_cast<WCHAR>(run.wcLow + i), h);
+        }
+    }
+    std::stable_sort(pairs.begin(), pairs.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // The first run that names a character holds it.
+    pairs.erase(std::unique(pairs.begin(), pairs.end(),
+                            [](const auto& a, const auto& b) { return a.first == b.first; }),
+                pairs.end());
+    return pairs;
+}
+
+namespace {
+
+const std::pair<WCHAR, HGLYPH>* FindGlyph(const std::vector<std::pair<WCHAR, HGLYPH>>& pairs,
+                                          WCHAR c) {
+    auto it = std::lower_bound(pairs.begin(), pairs.end(), c,
+                               [](const auto& p, WCHAR v) { return p.first < v; });
+    return it != pairs.end() && it->first == c ? &*it : nullptr;
+}
+
+}  // namespace
+
+bool PfLayoutDeviceText(const PfDeviceFontFace& face, const PfDeviceFontHooks& hooks, DHPDEV pdev,
+                        FONTOBJ* font, POINTL origin, const WCHAR* text, UINT count, const LONG* dx,
+                        UINT options, bool underline, bool strikeOut, PfTextLayout* layout) {
+    if (layout == nullptr || (text == nullptr && count > 0) || count > 0xFFFF ||
+        face.ifi.size() < sizeof(IFIMETRICS))
+        return false;
+    double k = 0, angle = 0;
+    {
+        std::lock_guard<std::recursive_mutex> guard(FontLock());
+        auto it = DeviceFontObjects().find(font);
+        if (it == DeviceFontObjects().end()) return false;
+        k = it->second->heightScale;
+        angle = it->second->angle;
+    }
+    *layout = PfTextLayout{};
+    const IFIMETRICS* ifi = face.Ifi();
+    const bool glyphIndex = (options & ETO_GLYPH_INDEX) != 0;
+    const std::pair<WCHAR, HGLYPH>* fallback = FindGlyph(face.glyphs, ifi->wcDefaultChar);
+    if (fallback == nullptr) fallback = FindGlyph(face.glyphs, ifi->wcBreakChar);
+    layout->glyphs.reserve(count);
+    for (UINT i = 0; i < count; ++i) {
+        if (glyphIndex) {
+            layout->glyphs.push_back(text[i]);
+            continue;
+        }
+        const auto* found = FindGlyph(face.glyphs, text[i]);
+        if (found == nullptr) found = fallback;
+        layout->glyphs.push_back(found != nullptr ? found->second : HGLYPH{text[i]});
+    }
+    std::vector<USHORT> widths;
+    if (dx == nullptr && count > 0 &&
+        !PfQueryDeviceAdvances(hooks, pdev, font, layout->glyphs.data(), count, &widths))
+        return false;
+    const double c = std::cos(angle), s = std::sin(angle);
+    const double ascent = ifi->fwdWinAscender * k;
+    const double descent = ifi->fwdWinDescender * k;
+    const double bx = origin.x + ascent * s, by = origin.y + ascent * c;
+    const bool horizontal = std::fabs(s) < 1e-9 && c > 0;
+    const bool vertical = std::fabs(c) < 1e-9;
+    LONG charInc = 0;
+    if (dx == nullptr && (ifi->jWinPitchAndFamily & 3) == FIXED_PITCH && (horizontal || vertical) &&
+        count > 0)
+        charInc = static_cast<LONG>(widths[0] >> 4);
+    double pen = 0;
+    for (UINT i = 0; i < count; ++i) {
+        layout->positions.push_back(POINTL{static_cast<LONG>(std::lround(bx + pen * c)),
+                                           static_cast<LONG>(std::lround(by - pen * s))});
+        if (dx != nullptr)
+            pen += dx[i];
+        else if (charInc != 0)
+            pen += charInc;
+        else
+            pen += widths[i] / 16.0;
+    }
+    layout->flAccel =
+        (dx == nullptr ? SO_FLAG_DEFAULT_PLACEMENT : 0) | (glyphIndex ? SO_GLYPHINDEX_TEXTOUT : 0);
+    if (horizontal) layout->flAccel |= SO_HORIZONTAL;
+    if (vertical) layout->flAccel |= SO_VERTICAL;
+    layout->charInc = static_cast<ULONG>(charInc);
+    const double corners[4][2] = {{0, -ascent}, {pen, -ascent}, {0, descent}, {pen, descent}};
+    double minX = 1e18, minY = 1e18, maxX = -1e18, maxY = -1e18;
+    for (const auto& corner : corners) {
+        const double x = bx + corner[0] * c + corner[1] * s;
+        const double y = by - corner[0] * s + corner[1] * c;
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+    }
+    auto clampL = [](double v) {
+        return static_cast<LONG>(std::clamp(v, -1073741824.0, 1073741824.0));
+    };
+    layout->background = RECTL{clampL(std::floor(minX)), clampL(std::floor(minY)),
+                               clampL(std::ceil(maxX)), clampL(std::ceil(maxY))};
+    if (horizontal && count > 0) {
+        auto bar = [&](double position, double size) {
+            const double thick = std::max(1.0, size * k);
+            const double top = by - position * k;
+            layout->extra.push_back(RECTL{clampL(std::floor(bx)), clampL(std::lround(top)),
+                                          clampL(std::ceil(bx + pen)),
+                                          clampL(std::lround(top + thick))});
+        };
+        if (underline) bar(ifi->fwdUnderscorePosition, ifi->fwdUnderscoreSize);
+        if (strikeOut) bar(ifi->fwdStrikeoutPosition, ifi->fwdStrikeoutSize);
+    }
+    return true;
 }

@@ -64,6 +64,8 @@ struct FontFace {
     std::u16string fullName;
     DWORD type = TRUETYPE_FONTTYPE;
     DWORD flags = 0;
+    // A driver's device face: its metrics record.
+    const IFIMETRICS* ifi = nullptr;
 };
 
 std::mutex& ContextLock() {
@@ -174,23 +176,40 @@ int SetGraphicsMode(HDC dc, int mode) {
     return mode == GM_ADVANCED || mode == GM_COMPATIBLE ? GM_COMPATIBLE : 0;
 }
 
-int EnumFontFamiliesW(HDC dc, LPCWSTR family, FONTENUMPROCW proc, LPARAM data) {
-    const bool printer = IsContext(dc);
-    if (proc == nullptr || (dc != &theScreen && !printer)) return 0;
-    std::vector<FontFace> faces;
+namespace {
+
+// The faces a context lists: the machine's TrueType fonts, and on a printer
+// context the printer's device fonts (its driver's, or the machine setting
+// for a printer without a driver).
+void ListFaces(bool printer, const std::vector<PfDeviceFontFace>& driverFaces,
+               std::vector<FontFace>& faces) {
     AddFaces(PfGetMachineSetting(u"TrueTypeFonts",
                                  u"Arial|Arial;Arial|Arial Bold;Arial|Arial Italic;"
                                  u"Courier New|Courier New;Courier New|Courier New Bold;"
                                  u"Times New Roman|Times New Roman;"
                                  u"Times New Roman|Times New Roman Bold"),
              TRUETYPE_FONTTYPE, faces);
-    if (printer) AddFaces(PfGetMachineSetting(u"PrinterDeviceFonts", u""), DEVICE_FONTTYPE, faces);
-    const std::u16string wanted = family != nullptr ? std::u16string(family) : std::u16string();
+    if (!printer) return;
+    AddFaces(PfGetMachineSetting(u"PrinterDeviceFonts", u""), DEVICE_FONTTYPE, faces);
+    for (const PfDeviceFontFace& device : driverFaces) {
+        FontFace face;
+        face.family = device.familyName.substr(0, LF_FACESIZE - 1);
+        face.fullName = device.faceName.substr(0, LF_FULLFACESIZE - 1);
+        face.type = DEVICE_FONTTYPE;
+        face.ifi = device.Ifi();
+        if (!face.family.empty()) faces.push_back(std::move(face));
+    }
+}
+
+int EnumerateFaces(const std::vector<FontFace>& faces, const std::u16string* wanted, BYTE charSet,
+                   FONTENUMPROCW proc, LPARAM data) {
     std::vector<std::u16string> seen;
     int answer = 1;
     for (const FontFace& face : faces) {
-        if (family != nullptr) {
-            if (!SameName(face.family, wanted)) continue;
+        if (charSet != DEFAULT_CHARSET && face.ifi != nullptr && face.ifi->jWinCharSet != charSet)
+            continue;
+        if (wanted != nullptr) {
+            if (!SameName(face.family, *wanted)) continue;
         } else {
             bool known = false;
             for (const std::u16string& s : seen) known = known || SameName(s, face.family);
@@ -202,8 +221,63 @@ int EnumFontFamiliesW(HDC dc, LPCWSTR family, FONTENUMPROCW proc, LPARAM data) {
         std::copy(face.fullName.begin(), face.fullName.end(), font.elfFullName);
         NEWTEXTMETRICW metrics{};
         metrics.ntmFlags = face.flags;
+        if (const IFIMETRICS* ifi = face.ifi) {
+            LOGFONTW& lf = font.elfLogFont;
+            lf.lfCharSet = ifi->jWinCharSet;
+            lf.lfPitchAndFamily = ifi->jWinPitchAndFamily;
+            lf.lfWeight = ifi->usWinWeight;
+            lf.lfItalic = (ifi->fsSelection & FM_SEL_ITALIC) != 0 ? 1 : 0;
+            lf.lfHeight = ifi->fwdWinAscender + ifi->fwdWinDescender;
+            lf.lfWidth = ifi->fwdAveCharWidth;
+            TEXTMETRICW& tm = metrics.tm;
+            tm.tmHeight = lf.lfHeight;
+            tm.tmAscent = ifi->fwdWinAscender;
+            tm.tmDescent = ifi->fwdWinDescender;
+            tm.tmAveCharWidth = ifi->fwdAveCharWidth;
+            tm.tmMaxCharWidth = ifi->fwdMaxCharInc;
+            tm.tmWeight = ifi->usWinWeight;
+            tm.tmFirstChar = ifi->wcFirstChar;
+            tm.tmLastChar = ifi->wcLastChar;
+            tm.tmDefaultChar = ifi->wcDefaultChar;
+            tm.tmBreakChar = ifi->wcBreakChar;
+            tm.tmItalic = static_cast<BYTE>(lf.lfItalic);
+            // TEXTMETRIC's pitch bit is set for a variable pitch.
+            tm.tmPitchAndFamily =
+                static_cast<BYTE>((ifi->jWinPitchAndFamily & 0xF0) |
+                                  ((ifi->jWinPitchAndFamily & 3) == FIXED_PITCH ? 0 : 1) | 0x08);
+            tm.tmCharSet = ifi->jWinCharSet;
+            metrics.ntmSizeEM = static_cast<UINT>(std::max<FWORD>(ifi->fwdUnitsPerEm, 0));
+            metrics.ntmCellHeight = static_cast<UINT>(std::max<LONG>(lf.lfHeight, 0));
+            metrics.ntmAvgWidth = static_cast<UINT>(std::max<FWORD>(ifi->fwdAveCharWidth, 0));
+        }
         answer = proc(&font.elfLogFont, &metrics.tm, face.type, data);
         if (answer == 0) break;
     }
     return answer;
+}
+
+}  // namespace
+
+int EnumFontFamiliesW(HDC dc, LPCWSTR family, FONTENUMPROCW proc, LPARAM data) {
+    const bool printer = IsContext(dc);
+    if (proc == nullptr || (dc != &theScreen && !printer)) return 0;
+    const std::vector<PfDeviceFontFace> driverFaces =
+        printer ? PfPrinterDcDeviceFonts(dc) : std::vector<PfDeviceFontFace>();
+    std::vector<FontFace> faces;
+    ListFaces(printer, driverFaces, faces);
+    const std::u16string wanted = family != nullptr ? std::u16string(family) : std::u16string();
+    return EnumerateFaces(faces, family != nullptr ? &wanted : nullptr, DEFAULT_CHARSET, proc,
+                          data);
+}
+
+int EnumFontFamiliesExW(HDC dc, const LOGFONTW* font, FONTENUMPROCW proc, LPARAM data, DWORD) {
+    const bool printer = IsContext(dc);
+    if (proc == nullptr || font == nullptr || (dc != &theScreen && !printer)) return 0;
+    const std::vector<PfDeviceFontFace> driverFaces =
+        printer ? PfPrinterDcDeviceFonts(dc) : std::vector<PfDeviceFontFace>();
+    std::vector<FontFace> faces;
+    ListFaces(printer, driverFaces, faces);
+    std::u16string wanted;
+    for (int i = 0; i < LF_FACESIZE && font->lfFaceName[i] != 0; ++i) wanted += font->lfFaceName[i];
+    return EnumerateFaces(faces, wanted.empty() ? nullptr : &wanted, font->lfCharSet, proc, data);
 }

@@ -9,6 +9,7 @@
 #include "platform/gdi_draw.h"
 #include "platform/gdi_print.h"
 #include "platform/winddi.h"
+#include "platform/winddi_font.h"
 
 // True for the screen and for every live information or memory context.
 bool PfGdiIsContext(HDC dc);
@@ -98,6 +99,9 @@ struct PfBltCall {
 // not be used).
 int PfPrinterDcAttach(HDC dc, LPCWSTR printer, const DEVMODEW* devmode);
 bool PfPrinterDcHas(HDC dc);
+// The device fonts of the context's driver (DrvQueryFont and its kin);
+// empty for a context without a driver or a driver without fonts.
+std::vector<PfDeviceFontFace> PfPrinterDcDeviceFonts(HDC dc);
 void PfPrinterDcDetach(HDC dc);
 // GetDeviceCaps of a context with a driver; false when it has none.
 bool PfPrinterDcCaps(HDC dc, int index, int* value);

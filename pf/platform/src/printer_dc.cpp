@@ -41,6 +41,11 @@ struct PrinterDc {
     bool spooling = false;  // a spooler job is open
     DWORD jobId = 0;
     PfPrinterOutputSink sink;
+    // The driver's device fonts, asked for on first use (and again after a
+    // reset of the PDEV).
+    std::mutex fontLock;
+    bool fontsQueried = false;
+    std::vector<PfDeviceFontFace> deviceFonts;
 };
 
 std::mutex& Lock() {
@@ -160,6 +165,56 @@ void Shutdown(PrinterDc& p, bool driverEnabled) {
     p.hdev = nullptr;
     if (p.driver.release != nullptr) p.driver.release(p.driver.context);
     p.driver.release = nullptr;
+}
+
+// ---- Device fonts ------------------------------------------------------------------------
+
+PfDeviceFontHooks FontHooksOf(const PrinterDc& p) {
+    PfDeviceFontHooks hooks;
+    hooks.queryFont = Fn<PFN_DrvQueryFont>(p, INDEX_DrvQueryFont);
+    hooks.queryFontTree = Fn<PFN_DrvQueryFontTree>(p, INDEX_DrvQueryFontTree);
+    hooks.queryFontData = Fn<PFN_DrvQueryFontData>(p, INDEX_DrvQueryFontData);
+    hooks.queryAdvanceWidths = Fn<PFN_DrvQueryAdvanceWidths>(p, INDEX_DrvQueryAdvanceWidths);
+    return hooks;
+}
+
+const std::vector<PfDeviceFontFace>& DeviceFontsOf(PrinterDc& p) {
+    std::lock_guard<std::mutex> guard(p.fontLock);
+    if (!p.fontsQueried && p.dhpdev != nullptr) {
+        p.fontsQueried = true;
+        p.deviceFonts = PfQueryDeviceFonts(FontHooksOf(p), p.dhpdev, p.devInfo.cFonts);
+    }
+    return p.deviceFonts;
+}
+
+void ForgetDeviceFonts(PrinterDc& p) {
+    std::lock_guard<std::mutex> guard(p.fontLock);
+    p.fontsQueried = false;
+    p.deviceFonts.clear();
+}
+
+bool SameFaceName(const std::u16string& a, const std::u16string& b) {
+    if (a.size() != b.size()) return false;
+    auto fold = [](char16_t c) {
+        return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+    };
+    for (size_t i = 0; i < a.size(); ++i)
+        if (fold(a[i]) != fold(b[i])) return false;
+    return true;
+}
+
+// The device face a LOGFONT names (by face or family name); null when it
+// names none, and the engine's TrueType fonts serve it.
+const PfDeviceFontFace* DeviceFaceOf(PrinterDc& p, const LOGFONTW& lf) {
+    std::u16string asked;
+    for (int i = 0; i < LF_FACESIZE && lf.lfFaceName[i] != 0; ++i) asked += lf.lfFaceName[i];
+    if (asked.empty()) return nullptr;
+    const std::vector<PfDeviceFontFace>& faces = DeviceFontsOf(p);
+    for (const PfDeviceFontFace& face : faces)
+        if (SameFaceName(face.faceName, asked)) return &face;
+    for (const PfDeviceFontFace& face : faces)
+        if (SameFaceName(face.familyName, asked)) return &face;
+    return nullptr;
 }
 
 // ---- Drawing ---------------------------------------------------------------------------
@@ -515,6 +570,12 @@ int AttachDriver(HDC dc, LPCWSTR printer, const DEVMODEW* devmode) {
 
 bool PfPrinterDcHas(HDC dc) { return Get(dc) != nullptr; }
 
+std::vector<PfDeviceFontFace> PfPrinterDcDeviceFonts(HDC dc) {
+    auto p = Get(dc);
+    if (p == nullptr) return {};
+    return DeviceFontsOf(*p);
+}
+
 void PfPrinterDcDetach(HDC dc) {
     PfDocEventDeleteDc(dc);
     std::shared_ptr<PrinterDc> p;
@@ -831,11 +892,22 @@ BOOL PfPrinterDcText(HDC dc, const PfTextCall& call) {
         SetLastError(ERROR_NOT_SUPPORTED);
         return FALSE;
     }
+    // A face of the driver's device fonts is the driver's to draw; any
+    // other is realised from the engine's TrueType fonts.
+    const PfDeviceFontFace* deviceFace = DeviceFaceOf(*p, call.font);
     struct FontGuard {
-        PfRealisedFont* f;
-        ~FontGuard() { PfReleaseFont(f); }
-    } font{PfRealiseFont(call.font, state.toDevice)};
-    if (font.f == nullptr) {
+        PfRealisedFont* f = nullptr;
+        FONTOBJ* device = nullptr;
+        ~FontGuard() {
+            PfReleaseFont(f);
+            PfReleaseDeviceFont(device);
+        }
+    } font;
+    if (deviceFace != nullptr)
+        font.device = PfRealiseDeviceFontOf(*deviceFace, call.font, state.toDevice);
+    else
+        font.f = PfRealiseFont(call.font, state.toDevice);
+    if (font.f == nullptr && font.device == nullptr) {
         SetLastError(ERROR_NOT_SUPPORTED);
         return FALSE;
     }
@@ -849,9 +921,15 @@ BOOL PfPrinterDcText(HDC dc, const PfTextCall& call) {
     }
     PfTextLayout layout;
     const POINTL origin{(call.origin.x + 8) >> 4, (call.origin.y + 8) >> 4};
-    if (!PfLayoutText(font.f, origin, call.text.data(), static_cast<UINT>(call.text.size()),
-                      dx.empty() ? nullptr : dx.data(), call.options, &layout))
-        return Invalid();
+    const bool laidOut =
+        font.device != nullptr
+            ? PfLayoutDeviceText(*deviceFace, FontHooksOf(*p), p->dhpdev, font.device, origin,
+                                 call.text.data(), static_cast<UINT>(call.text.size()),
+                                 dx.empty() ? nullptr : dx.data(), call.options,
+                                 call.font.lfUnderline != 0, call.font.lfStrikeOut != 0, &layout)
+            : PfLayoutText(font.f, origin, call.text.data(), static_cast<UINT>(call.text.size()),
+                           dx.empty() ? nullptr : dx.data(), call.options, &layout);
+    if (!laidOut) return Invalid();
     std::vector<GLYPHPOS> glyphs(layout.glyphs.size());
     for (size_t i = 0; i < glyphs.size(); ++i)
         glyphs[i] = GLYPHPOS{layout.glyphs[i], nullptr, layout.positions[i]};
@@ -912,15 +990,36 @@ BOOL PfPrinterDcText(HDC dc, const PfTextCall& call) {
         return EngBitBlt(p->surface, nullptr, nullptr, clip, nullptr, &opaque, nullptr, nullptr,
                          &back->bo, &brushOrigin, 0xF0F0);
     }
-    return textOut(p->surface, &text, PfFontObject(font.f), clip,
-                   extra.empty() ? nullptr : extra.data(), hasOpaque ? &opaque : nullptr, &fore->bo,
-                   back != nullptr ? &back->bo : nullptr, &brushOrigin, mix);
+    return textOut(p->surface, &text, font.device != nullptr ? font.device : PfFontObject(font.f),
+                   clip, extra.empty() ? nullptr : extra.data(), hasOpaque ? &opaque : nullptr,
+                   &fore->bo, back != nullptr ? &back->bo : nullptr, &brushOrigin, mix);
 }
 
 DWORD GetKerningPairsW(HDC dc, DWORD count, KERNINGPAIR* pairs) {
     LOGFONTW lf{};
     XFORM toDevice{};
     if (!PfGdiSelectedFont(dc, &lf, &toDevice)) return 0;
+    // A device font of the driver: its own pairs, font units to logical
+    // units by the em the LOGFONT asks for.
+    if (auto p = Get(dc)) {
+        if (const PfDeviceFontFace* face = DeviceFaceOf(*p, lf)) {
+            const IFIMETRICS* ifi = face->Ifi();
+            const double upem = ifi->fwdUnitsPerEm > 0 ? ifi->fwdUnitsPerEm : 1000;
+            const double cell = std::max(1, ifi->fwdWinAscender + ifi->fwdWinDescender);
+            double em = 16 * upem / cell;
+            if (lf.lfHeight < 0)
+                em = -static_cast<double>(lf.lfHeight);
+            else if (lf.lfHeight > 0)
+                em = lf.lfHeight * upem / cell;
+            const std::vector<FD_KERNINGPAIR>& all = face->kerningPairs;
+            if (pairs == nullptr) return static_cast<DWORD>(all.size());
+            const DWORD n = std::min<DWORD>(count, static_cast<DWORD>(all.size()));
+            for (DWORD i = 0; i < n; ++i)
+                pairs[i] = KERNINGPAIR{all[i].wcFirst, all[i].wcSecond,
+                                       static_cast<int>(std::lround(all[i].fwdKern * em / upem))};
+            return n;
+        }
+    }
     PfRealisedFont* font = PfRealiseFont(lf, toDevice);
     if (font == nullptr) return 0;
     const std::vector<FD_KERNINGPAIR> all = PfKerningPairs(font);
@@ -1110,6 +1209,7 @@ HDC PfPrinterDcReset(HDC dc, const DEVMODEW* devmode) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
+    ForgetDeviceFonts(*p);
     PfGdiMarkDriverContext(dc, static_cast<int>(newInfo.ulLogPixelsX),
                            static_cast<int>(newInfo.ulLogPixelsY));
     return dc;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 
@@ -14,6 +16,7 @@
 #include "render/frontend/device_records.h"
 #include "render/frontend/pdev_lifecycle.h"
 #include "render/frontend/render_pdev.h"
+#include "render/frontend/render_support.h"
 #include "render/frontend/render_trace.h"
 #include "render/frontend/settings_doors.h"
 #include "render/pclxl/font_substitution.h"
@@ -549,6 +552,68 @@ std::unique_ptr<DeviceFontInfo> BuildDeviceFontInfo(const BYTE* data, DWORD size
     return info;
 }
 
+// ---- Glyph sets ------------------------------------------------------------------------
+
+FD_GLYPHSET* BuildResourceGlyphSet(const BYTE* data, DWORD size) {
+    constexpr DWORD kHead = 16, kRunHeader = 8;
+    if (data == nullptr || size < kHead) return nullptr;
+    const DWORD runs = Le32(data + 12);
+    if (runs == 0 || runs > (size - kHead) / kRunHeader) return nullptr;
+    const uint64_t handlesAt = kHead + uint64_t{runs} * kRunHeader;
+    uint64_t glyphs = 0;
+    for (DWORD r = 0; r < runs; ++r) {
+        const BYTE* run = data + kHead + kRunHeader * r;
+        const DWORD low = Le16(run), count = Le16(run + 2);
+        if (low + count > 0x10000) return nullptr;
+        glyphs += count;
+    }
+    if (glyphs > 0x10000 || handlesAt + glyphs * 4 > size) return nullptr;
+    const size_t head = offsetof(FD_GLYPHSET, awcrun) + size_t{runs} * sizeof(WCRUN);
+    const size_t total = head + static_cast<size_t>(glyphs) * sizeof(HGLYPH);
+    auto* set =
+        static_cast<FD_GLYPHSET*>(EngAllocMem(FL_ZERO_MEMORY, static_cast<ULONG>(total), 0));
+    if (set == nullptr) return nullptr;
+    // The block's own size and glyph count; the resource's flags as given.
+    set->cjThis = static_cast<ULONG>(total);
+    set->flAccel = Le32(data + 4);
+    set->cGlyphsSupported = static_cast<ULONG>(glyphs);
+    set->cRuns = runs;
+    auto* handles = reinterpret_cast<HGLYPH*>(reinterpret_cast<BYTE*>(set) + head);
+    size_t at = 0;
+    for (DWORD r = 0; r < runs; ++r) {
+        const BYTE* run = data + kHead + kRunHeader * r;
+        const USHORT count = static_cast<USHORT>(Le16(run + 2));
+        set->awcrun[r].wcLow = static_cast<WCHAR>(Le16(run));
+        set->awcrun[r].cGlyphs = count;
+        set->awcrun[r].phg = count == 0 ? nullptr : handles + at;
+        for (USHORT i = 0; i < count; ++i, ++at) handles[at] = Le32(data + handlesAt + 4 * at);
+    }
+    return set;
+}
+
+namespace {
+
+// The glyph set of a font: for character set 0x80 the resource library's
+// (type 260, id 6, built once it can be read), for every other font the
+// shared set of the 256 single-byte codes.  Called with the glyph-set lock.
+FD_GLYPHSET* GlyphSetOf(const DeviceFontInfo& info) {
+    if (info.ifi.size() >= sizeof(IFIMETRICS) &&
+        reinterpret_cast<const IFIMETRICS*>(info.ifi.data())->jWinCharSet == 0x80) {
+        static FD_GLYPHSET* fromResource = nullptr;
+        if (fromResource == nullptr) {
+            ULONG size = 0;
+            const auto* bytes = static_cast<const BYTE*>(
+                EngFindResource(reinterpret_cast<HANDLE>(GetResourceDll()), 6, 260, &size));
+            fromResource = BuildResourceGlyphSet(bytes, size);
+        }
+        return fromResource;
+    }
+    static FD_GLYPHSET* shared = EngComputeGlyphSet(0, 0, 256);
+    return shared;
+}
+
+}  // namespace
+
 // ---- The table ------------------------------------------------------------------------
 
 int LoadDeviceFontList(RenderPDEV* pdev) {
@@ -678,9 +743,7 @@ PVOID QueryDeviceFontTree(RenderPDEV* pdev, ULONG face, ULONG mode, ULONG_PTR* i
         } else if (mode == QFT_GLYPHSET) {
             TraceEnter(u"Mode = QFT_GLYPHSET");
             std::lock_guard<std::mutex> guard(GlyphSetLock());
-            // One shared set of the 256 single-byte codes, made once.
-            static FD_GLYPHSET* shared = EngComputeGlyphSet(0, 0, 256);
-            answer = shared;
+            answer = GlyphSetOf(*info);
         } else {
             TraceEnter(TraceFormat("Invalid iMode: %d", static_cast<int>(mode)));
             SetLastError(ERROR_INVALID_PARAMETER);

@@ -78,6 +78,14 @@ struct DeviceFontInfo {
 // itself.
 std::unique_ptr<DeviceFontInfo> BuildDeviceFontInfo(const BYTE* data, DWORD size);
 
+// The glyph set of the model's resource (type 260) for fonts of character
+// set 0x80: 16 bytes (three values, then the run count), the run headers
+// (8 bytes each: low code, glyph count, 4 bytes unused), then the 32-bit
+// glyph handles of all runs in order.  One EngAllocMem block (free it with
+// EngFreeMem) holding the platform's FD_GLYPHSET with its runs and handles;
+// null when a count or length does not fit the resource's bytes.
+FD_GLYPHSET* BuildResourceGlyphSet(const BYTE* data, DWORD size);
+
 // Builds the offered fonts and the name list of all font records; 1, or 0
 // without font records or on a failure (nothing is offered then).
 int LoadDeviceFontList(RenderPDEV* pdev);

@@ -356,7 +356,7 @@ int SubstituteDeviceFont(RenderPDEV* pdev, FONTOBJ* font, WORD* index) {
     return 0;
 }
 
-bool DeviceFontCovers(const DeviceFontName& font, std::u16string* characters) {
+void FixDeviceFontCharacters(const DeviceFontName& font, std::u16string* characters) {
     for (char16_t& c : *characters) {
         if (font.charSet == 128) {
             if (c == 0x00A0) c = u' ';
@@ -365,6 +365,10 @@ bool DeviceFontCovers(const DeviceFontName& font, std::u16string* characters) {
         if ((font.charSet == 2 || font.charSet == 255) && c >= 0xF000 && c <= 0xF0FF)
             c = static_cast<char16_t>(c + 0x1000);
     }
+}
+
+bool DeviceFontCovers(const DeviceFontName& font, std::u16string* characters) {
+    FixDeviceFontCharacters(font, characters);
     for (char16_t c : *characters) {
         char bytes[4] = {};
         const int n = WideCharToMultiByte(font.codePage, 0, &c, 1, bytes, 2, nullptr, nullptr);

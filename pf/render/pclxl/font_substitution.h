@@ -79,5 +79,8 @@ int SubstituteDeviceFont(RenderPDEV* pdev, FONTOBJ* font, WORD* index);
 // its code page, looked up in its widths); the characters are fixed up for
 // the font's character set.
 bool DeviceFontCovers(const DeviceFontName& font, std::u16string* characters);
+// The fix-ups alone: Shift-JIS fonts take U+00A0 as a space and U+00A5 as
+// a backslash; symbol fonts move U+F000..U+F0FF up by 0x1000.
+void FixDeviceFontCharacters(const DeviceFontName& font, std::u16string* characters);
 
 }  // namespace Zqpf

@@ -135,35 +135,74 @@ void FlattenPath(PATHOBJ* path, std::vector<LONG>* out, DWORD* subpaths) {
     }
 }
 
-int ApplyComplexClip(RenderPDEV* pdev, CLIPOBJ* clip) {
-    PATHOBJ* path = CLIPOBJ_ppoGetPath(clip);
-    if (path == nullptr) return 0;
-    int result = 0;
-    try {
-        std::vector<LONG> flat;
-        DWORD subpaths = 0;
-        FlattenPath(path, &flat, &subpaths);
-        if (subpaths == 0) {
-            result = 0;
-        } else if (pdev->clip.state == kClipStateComplex && pdev->clip.subpaths == subpaths &&
-                   pdev->clip.path == flat) {
-            result = 1;
-        } else {
-            if (pdev->clip.state != kClipStateNone && ClipToPage(pdev) == 0) {
-                result = 0;
-            } else if (WritePathPoints(pdev, path) != 0 && PxlSetClipModeEvenOdd(pdev) == 0 &&
-                       PxlSetClipReplace(pdev) == 0) {
-                pdev->clip.state = kClipStateComplex;
-                pdev->clip.path = std::move(flat);
-                pdev->clip.subpaths = subpaths;
-                result = 1;
-            }
+// NewPath and the subpaths' points from flattened records, as
+// WritePathPoints writes them from a path; 1, or 0 (also for records that
+// run past their end or a Bezier run that is not whole curves).
+int WriteRecordPoints(RenderPDEV* pdev, const std::vector<LONG>& records) {
+    if (PxlWriteByte(pdev, kPxlOpNewPath) != 0) return 0;
+    POINTL current{0, 0};
+    std::vector<POINTL> points;
+    for (size_t at = 0; at < records.size();) {
+        if (records.size() - at < 2) return 0;
+        const FLONG flags = static_cast<FLONG>(records[at]);
+        const LONG count = records[at + 1];
+        at += 2;
+        if (count <= 0 || static_cast<size_t>(count) > (records.size() - at) / 2) return 0;
+        const LONG* p = records.data() + at;
+        at += 2 * static_cast<size_t>(count);
+        LONG first = 0;
+        if ((flags & PD_BEGINSUBPATH) != 0) {
+            current = ToDevice(POINTFIX{p[0], p[1]});
+            if (PxlSetCursor(pdev, current) != 0) return 0;
+            first = 1;
         }
-    } catch (const std::bad_alloc&) {
-        result = 0;
+        const LONG rest = count - first;
+        if (rest > 0) {
+            if ((flags & PD_BEZIERS) != 0 && rest % 3 != 0) return 0;
+            try {
+                points.resize(static_cast<size_t>(rest));
+            } catch (const std::bad_alloc&) {
+                return 0;
+            }
+            for (LONG i = 0; i < rest; ++i)
+                points[i] = ToDevice(POINTFIX{p[2 * (first + i)], p[2 * (first + i) + 1]});
+            const int written =
+                (flags & PD_BEZIERS) != 0
+                    ? PxlBezierPath(pdev, static_cast<DWORD>(rest), points.data(), &current)
+                    : PxlLinePath(pdev, static_cast<DWORD>(rest), points.data(), &current);
+            if (written != 0) return 0;
+        }
+        if ((flags & PD_ENDSUBPATH) != 0 && (flags & PD_CLOSEFIGURE) != 0) {
+            if (PxlWriteByte(pdev, kPxlOpCloseSubPath) != 0) return 0;
+        }
     }
-    EngDeletePath(path);
-    return result;
+    return 1;
+}
+
+// The printer's clip becomes the flattened path unless it already is.
+int ApplyClipRecords(RenderPDEV* pdev, std::vector<LONG> flat, DWORD subpaths) {
+    if (subpaths == 0 || flat.empty()) return 0;
+    if (pdev->clip.state == kClipStateComplex && pdev->clip.subpaths == subpaths &&
+        pdev->clip.path == flat)
+        return 1;
+    if (pdev->clip.state != kClipStateNone && ClipToPage(pdev) == 0) return 0;
+    if (WriteRecordPoints(pdev, flat) == 0 || PxlSetClipModeEvenOdd(pdev) != 0 ||
+        PxlSetClipReplace(pdev) != 0)
+        return 0;
+    pdev->clip.state = kClipStateComplex;
+    pdev->clip.path = std::move(flat);
+    pdev->clip.subpaths = subpaths;
+    return 1;
+}
+
+int ApplyComplexClip(RenderPDEV* pdev, CLIPOBJ* clip) {
+    ClipPathCopy copy;
+    try {
+        if (!CopyClipPath(clip, &copy)) return 0;
+        return ApplyClipRecords(pdev, std::move(copy.records), copy.subpaths);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
 }
 
 int SetLineAttributes(RenderPDEV* pdev, LINEATTRS* la) {
@@ -369,6 +408,32 @@ BYTE MixToRop3(MIX mix) {
     static const BYTE kTable[16] = {0xFF, 0x00, 0x05, 0x0A, 0x0F, 0x50, 0x55, 0x5A,
                                     0x5F, 0xA0, 0xA5, 0xAA, 0xAF, 0xF0, 0xF5, 0xFA};
     return kTable[mix & 15];
+}
+
+bool CopyClipPath(CLIPOBJ* clip, ClipPathCopy* out) {
+    if (clip == nullptr || out == nullptr) return false;
+    *out = ClipPathCopy{};
+    PATHOBJ* path = CLIPOBJ_ppoGetPath(clip);
+    if (path == nullptr) return false;
+    bool copied = false;
+    try {
+        FlattenPath(path, &out->records, &out->subpaths);
+        copied = out->subpaths != 0 && !out->records.empty();
+    } catch (const std::bad_alloc&) {
+        copied = false;
+    }
+    EngDeletePath(path);
+    if (!copied) *out = ClipPathCopy{};
+    return copied;
+}
+
+int ApplyClipPathCopy(RenderPDEV* pdev, const ClipPathCopy& copy) {
+    if (pdev->clip.state == kClipStateUnknown && ClipToPage(pdev) == 0) return 0;
+    try {
+        return ApplyClipRecords(pdev, copy.records, copy.subpaths);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
 }
 
 int ApplyClip(RenderPDEV* pdev, CLIPOBJ* clip, const RECTL* bounds) {

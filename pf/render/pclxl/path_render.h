@@ -59,6 +59,21 @@ BOOL RenderStrokeFillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMO
 // the drawing: a rectangle clip that holds it is not needed.
 int ApplyClip(RenderPDEV* pdev, CLIPOBJ* clip, const RECTL* bounds);
 
+// A complex clip kept apart from its CLIPOBJ (an image that waits in the
+// queue outlives the call's clip): its path in the clip cache's records.
+struct ClipPathCopy {
+    std::vector<LONG> records;
+    DWORD subpaths = 0;
+};
+// The path of a complex clip measured and copied into records (the
+// platform's path deleted after); false when the clip has no path, or one
+// that measures nothing.
+bool CopyClipPath(CLIPOBJ* clip, ClipPathCopy* out);
+// ApplyClip for a copied clip path: the path is sent, even-odd, as the new
+// clip unless the printer already has it.  1 done, 0 failed (also for
+// records that do not hold together).
+int ApplyClipPathCopy(RenderPDEV* pdev, const ClipPathCopy& copy);
+
 int ClassifyPath(PATHOBJ* path, const LINEATTRS* lineAttributes, XFORMOBJ* transform, int kind);
 
 // A x B for the placement's 2 x 3 transforms (row vectors: a point goes

@@ -931,15 +931,16 @@ int QueueImage(ImageQueue* queue, CLIPOBJ* clip, const RECTL& destination,
                const QueuedImage& descriptor, std::vector<BYTE>* pixels) {
     if (queue == nullptr || pixels == nullptr || pixels->empty()) return -1;
     if (pixels->size() != size_t{descriptor.width} * descriptor.height * 3) return -1;
-    // A clip of many rectangles would need its path kept; such an image is
-    // drawn at once instead.
     const BYTE complexity = clip == nullptr ? DC_TRIVIAL : clip->iDComplexity;
-    if (complexity != DC_TRIVIAL && complexity != DC_RECT) return -2;
+    if (complexity != DC_TRIVIAL && complexity != DC_RECT && complexity != DC_COMPLEX) return -1;
     try {
         auto image = std::make_unique<QueuedImage>();
         image->destination = destination;
         image->clipComplexity = complexity;
         if (clip != nullptr) image->clip = *clip;
+        // The call's clip is gone when the image is written: a complex one
+        // keeps its path.
+        if (complexity == DC_COMPLEX && !CopyClipPath(clip, &image->clipPath)) return -1;
         image->cursor = descriptor.cursor;
         image->width = descriptor.width;
         image->height = descriptor.height;
@@ -975,8 +976,12 @@ namespace {
 // else row by row.  1 written, 0 failed.
 int SendQueuedImage(RenderPDEV* pdev, ImageOutputState* state, QueuedImage* image) {
     if (image->locked || PxlSetRop(pdev, kRopSourceCopy) != 0) return 0;
-    CLIPOBJ* clip = image->clipComplexity == DC_TRIVIAL ? nullptr : &image->clip;
-    if (ApplyClip(pdev, clip, &image->destination) != 1) return 0;
+    if (image->clipComplexity == DC_COMPLEX) {
+        if (ApplyClipPathCopy(pdev, image->clipPath) != 1) return 0;
+    } else {
+        CLIPOBJ* clip = image->clipComplexity == DC_TRIVIAL ? nullptr : &image->clip;
+        if (ApplyClip(pdev, clip, &image->destination) != 1) return 0;
+    }
     DWORD width = image->width, height = image->height;
     WORD destW = image->destinationWidth, destH = image->destinationHeight;
     POINTL cursor = image->cursor;

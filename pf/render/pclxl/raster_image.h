@@ -21,6 +21,7 @@
 #include "render/pagecontrol/color_detect.h"
 #include "render/pagecontrol/spool_temp_file.h"
 #include "render/pclxl/color_context.h"
+#include "render/pclxl/path_render.h"
 
 namespace Zqpf {
 
@@ -75,9 +76,11 @@ constexpr DWORD kImageMaxSide = 65535;
 // green red, rows back to back, already reduced and mirrored).
 struct QueuedImage {
     RECTL destination{};  // ordered
-    // The clip: DC_TRIVIAL (none) or DC_RECT with its bounds.
+    // The clip: DC_TRIVIAL (none), DC_RECT with its bounds, or DC_COMPLEX
+    // with a copy of its path.
     BYTE clipComplexity = DC_TRIVIAL;
     CLIPOBJ clip{};
+    ClipPathCopy clipPath;
     POINTL cursor{};
     DWORD width = 0;
     DWORD height = 0;
@@ -98,10 +101,11 @@ class ImageQueue : public IColorImageQueue {
     std::deque<std::unique_ptr<QueuedImage>> images;
 };
 
-// Appends the image with a copy of its clip; on success the pixels are the
-// queue's and `pixels` is left empty.  0 queued; -1 failed; -2 the queue
-// cannot take it (no memory, or a clip of many rectangles, which is not
-// copied): the caller draws the image at once.
+// Appends the image with a copy of its clip (a complex clip with its path);
+// on success the pixels are the queue's and `pixels` is left empty.  0
+// queued; -1 failed (also a complex clip without a path that measures
+// anything); -2 the queue has no memory for it: the caller draws the image
+// at once.
 int QueueImage(ImageQueue* queue, CLIPOBJ* clip, const RECTL& destination,
                const QueuedImage& descriptor, std::vector<BYTE>* pixels);
 // Only the first or the last image can be removed: 0 removed (or the queue

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/winddi_font.h"
+#include "render/frontend/device_fonts.h"
 #include "render/frontend/device_items.h"
 #include "render/frontend/page_escapes.h"
 #include "render/frontend/render_hooks.h"
@@ -144,6 +145,13 @@ int FillRectangle(RenderPDEV* pdev, const RECTL& r) {
 
 int WriteOp(RenderPDEV* pdev, BYTE op) { return PxlWriteByte(pdev, op); }
 
+// The offered device font of a face index (1 to the count); null otherwise.
+DeviceFontInfo* OfferedDeviceFont(RenderPDEV* pdev, ULONG face) {
+    const DeviceFontList* list = pdev->deviceFonts.get();
+    if (list == nullptr || face < 1 || face > list->offered.size()) return nullptr;
+    return list->offered[face - 1].get();
+}
+
 std::u16string FaceNameOf(const IFIMETRICS* ifi) {
     std::u16string out;
     if (ifi == nullptr || ifi->dpwszFaceName <= 0 ||
@@ -233,6 +241,11 @@ int ComputeTextAttributes(RenderPDEV* pdev, FONTOBJ* font, int* method, WORD dev
                           TextAttributes* a, ParsedTrueType* parsed, bool* parsedOk) {
     XFORMOBJ* xo = FONTOBJ_pxoGetXform(font);
     const IFIMETRICS* ifi = FONTOBJ_pifi(font);
+    if (ifi == nullptr && (font->flFontType & FO_TYPE_DEVICE) != 0) {
+        // A device font object without the engine's copy of the metrics:
+        // the offered font's own.
+        if (DeviceFontInfo* info = OfferedDeviceFont(pdev, font->iFace)) ifi = info->Ifi();
+    }
     if (xo == nullptr || ifi == nullptr) return -1;
     XFORML m{};
     if (XFORMOBJ_iGetXform(xo, &m) == DDI_ERROR) return -1;
@@ -384,10 +397,23 @@ int ChooseTextMethod(RenderPDEV* pdev, FONTOBJ* font, STROBJ* text, int* method,
                      WORD* deviceIndex) {
     *deviceIndex = kNoDeviceFont;
     *method = DownloadMethod(pdev, font);
+    if ((font->flFontType & FO_TYPE_DEVICE) != 0) {
+        // One of the fonts offered to the engine: the entry of the name
+        // list with its font id.  A device font cannot be downloaded, so
+        // glyph indices do not change the method.
+        const DeviceFontInfo* info = OfferedDeviceFont(pdev, font->iFace);
+        if (info == nullptr) return -1;
+        const auto& fonts = GetDeviceFontNames(pdev);
+        for (size_t i = 0; i < fonts.size() && i < kNoDeviceFont; ++i) {
+            if (fonts[i].fontId == info->fontId) {
+                *deviceIndex = static_cast<WORD>(i);
+                *method = kTextMethodDevice;
+                return 0;
+            }
+        }
+        return -1;
+    }
     if ((text->flAccel & SO_GLYPHINDEX_TEXTOUT) != 0) return 0;
-    // The printer's own fonts are not offered to the engine as fonts of
-    // their own: a device font here is not one of ours.
-    if ((font->flFontType & FO_TYPE_DEVICE) != 0) return -1;
     if (GetDeviceItemLong(pdev, kItemTrueTypeHandling) == 3 &&
         (text->flAccel & SO_DO_NOT_SUBSTITUTE_DEVICE_FONT) == 0) {
         if (SubstituteDeviceFont(pdev, font, deviceIndex) != 0) return -1;
@@ -425,9 +451,15 @@ int RenderGlyphRun(RenderPDEV* pdev, ULONG colour, DWORD count, GLYPHPOS* glyphs
     std::u16string characters(unicode, unicode + count);
     if (method == kTextMethodDevice) {
         const auto& fonts = GetDeviceFontNames(pdev);
-        // Characters the device font cannot show: the run is downloaded.
-        if (deviceIndex >= fonts.size() || !DeviceFontCovers(fonts[deviceIndex], &characters))
+        if (deviceIndex >= fonts.size()) return -1;
+        if ((font->flFontType & FO_TYPE_DEVICE) != 0) {
+            // The printer's own font: its characters are only fixed up.
+            FixDeviceFontCharacters(fonts[deviceIndex], &characters);
+        } else if (!DeviceFontCovers(fonts[deviceIndex], &characters)) {
+            // Characters the stand-in device font cannot show: the run is
+            // downloaded.
             method = DownloadMethod(pdev, font);
+        }
     }
     TextAttributes attributes;
     ParsedTrueType parsed;
@@ -495,6 +527,11 @@ bool IsRedTextCandidate(ULONG colour, STROBJ* text) {
 int DrawRedTextMarking(RenderPDEV* pdev, DWORD mode, ULONG colour, STROBJ* text, FONTOBJ* font) {
     XFORMOBJ* xo = FONTOBJ_pxoGetXform(font);
     const IFIMETRICS* ifi = FONTOBJ_pifi(font);
+    if (ifi == nullptr && (font->flFontType & FO_TYPE_DEVICE) != 0) {
+        // A device font object without the engine's copy of the metrics:
+        // the offered font's own.
+        if (DeviceFontInfo* info = OfferedDeviceFont(pdev, font->iFace)) ifi = info->Ifi();
+    }
     if (xo == nullptr || ifi == nullptr) return -1;
     XFORML m{};
     if (XFORMOBJ_iGetXform(xo, &m) == DDI_ERROR) return -1;
@@ -601,12 +638,33 @@ BOOL RenderTextOut(SURFOBJ* surface, STROBJ* text, FONTOBJ* font, CLIPOBJ* clip,
     };
     // Stamps placed on the sheet itself are not clipped to the page's clip.
     if (!StampClipExempt(pdev) && ApplyClip(pdev, clip, nullptr) == 0) return failed();
+    // On the stamp layer with a target the background and the bars are
+    // screened like the glyphs: punched black, then filled with their
+    // colour.  A single pass would leave them as black dots.
+    const bool stampPass = StampPassDue(pdev);
+    auto fillScreened = [&](ULONG solid, const WORD ropPair, const RECTL* rects,
+                            size_t count) -> bool {
+        BRUSHOBJ brush{};
+        brush.iSolidColor = solid == 0xFFFFFFFF ? 0 : solid;
+        for (int pass = 0; pass < 2; ++pass) {
+            if (SetupBrush(pdev, pass == 0 ? kRoleBrush : -kRoleBrush, brushOrigin, &brush,
+                           &ropPair) != 1)
+                return false;
+            for (size_t i = 0; i < count; ++i)
+                if (FillRectangle(pdev, rects[i]) != 0) return false;
+        }
+        return true;
+    };
     if (opaque != nullptr) {
-        if (PxlSetRop(pdev, RopOfMix(mix >> 8)) != 0 ||
-            SetSolidBrush(pdev, opaqueBrush != nullptr ? opaqueBrush->iSolidColor : 0xFFFFFF) !=
-                0 ||
-            FillRectangle(pdev, *opaque) != 0)
+        const ULONG back = opaqueBrush != nullptr ? opaqueBrush->iSolidColor : 0xFFFFFF;
+        if (stampPass && back != 0xFFFFFFFF) {
+            if (!fillScreened(back, MixToRopPair(static_cast<MIX>((mix >> 8) | (mix & 0xFF00))),
+                              opaque, 1))
+                return failed();
+        } else if (PxlSetRop(pdev, RopOfMix(mix >> 8)) != 0 || SetSolidBrush(pdev, back) != 0 ||
+                   FillRectangle(pdev, *opaque) != 0) {
             return failed();
+        }
     }
     ULONG colour = fore->iSolidColor;
     // Red text may be emphasised; printed in black and white, it is black.
@@ -647,15 +705,21 @@ BOOL RenderTextOut(SURFOBJ* surface, STROBJ* text, FONTOBJ* font, CLIPOBJ* clip,
         }
     }
     if (extra != nullptr) {
-        if (PxlSetRop(pdev, RopOfMix(mix)) != 0 || SetSolidBrush(pdev, colour) != 0)
-            return failed();
-        for (int i = 0; i < 64; ++i) {
-            const RECTL& r = extra[i];
+        size_t count = 0;
+        while (count < 64) {
+            const RECTL& r = extra[count];
             if (r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0) break;
-            if (FillRectangle(pdev, r) != 0) return failed();
+            ++count;
+        }
+        if (count > 0 && stampPass) {
+            if (!fillScreened(colour, MixToRopPair(mix), extra, count)) return failed();
+        } else if (count > 0) {
+            if (PxlSetRop(pdev, RopOfMix(mix)) != 0 || SetSolidBrush(pdev, colour) != 0)
+                return failed();
+            for (size_t i = 0; i < count; ++i)
+                if (FillRectangle(pdev, extra[i]) != 0) return failed();
         }
     }
-    (void)brushOrigin;
     if (redMode != 0 && DrawRedTextMarking(pdev, redMode, colour, text, font) != 0) return failed();
     return TRUE;
 }

@@ -389,6 +389,71 @@ TEST_F(DeviceFontHooks, AdvancesAndExtentsFollowTheFontTransform) {
     PfReleaseDeviceFont(font);
 }
 
+// A glyph-set resource: three values, the run count, the run headers, then
+// the handles (0x8140, 0x8141, ... in order).
+Bytes GlyphResource(const std::vector<std::pair<WORD, WORD>>& runs, DWORD handles) {
+    Bytes b(16 + 8 * runs.size() + 4 * handles, 0);
+    Put32(b, 0, 0x1234);
+    Put32(b, 4, 4);  // 16-bit handles
+    Put32(b, 8, handles);
+    Put32(b, 12, static_cast<DWORD>(runs.size()));
+    for (size_t r = 0; r < runs.size(); ++r) {
+        Put16(b, 16 + 8 * r, runs[r].first);
+        Put16(b, 16 + 8 * r + 2, runs[r].second);
+    }
+    for (DWORD i = 0; i < handles; ++i) Put32(b, 16 + 8 * runs.size() + 4 * i, 0x8140 + i);
+    return b;
+}
+
+TEST(DeviceFontGlyphSet, TheResourceBecomesThePlatformsGlyphSet) {
+    const Bytes good = GlyphResource({{0x3000, 2}, {0x4E00, 3}}, 5);
+    FD_GLYPHSET* set = BuildResourceGlyphSet(good.data(), static_cast<DWORD>(good.size()));
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->cRuns, 2u);
+    EXPECT_EQ(set->cGlyphsSupported, 5u);
+    EXPECT_EQ(set->flAccel, 4u);
+    // The engine reads it as a whole: every handle inside the block.
+    const auto pairs = PfGlyphSetPairs(set);
+    EXPECT_EQ(pairs, (std::vector<std::pair<WCHAR, HGLYPH>>{{0x3000, 0x8140},
+                                                            {0x3001, 0x8141},
+                                                            {0x4E00, 0x8142},
+                                                            {0x4E01, 0x8143},
+                                                            {0x4E02, 0x8144}}));
+    EngFreeMem(set);
+
+    struct Case {
+        const char* what;
+        Bytes bytes;
+    };
+    Bytes lyingCount = GlyphResource({{0x20, 2}}, 2);
+    Put32(lyingCount, 12, 0x20000000);
+    Case bad[] = {
+        {"shorter than its head", Bytes(15, 0)},
+        {"no runs", GlyphResource({}, 0)},
+        {"more runs than bytes", lyingCount},
+        {"handles past the end", GlyphResource({{0x20, 3}}, 2)},
+        {"a run past 0xFFFF", GlyphResource({{0xFFFF, 2}}, 2)},
+    };
+    for (const Case& c : bad)
+        EXPECT_EQ(BuildResourceGlyphSet(c.bytes.data(), static_cast<DWORD>(c.bytes.size())),
+                  nullptr)
+            << c.what;
+    EXPECT_EQ(BuildResourceGlyphSet(nullptr, 100), nullptr);
+}
+
+TEST_F(DeviceFontHooks, ACharacterSet0x80FontWithoutItsResourceHasNoGlyphSet) {
+    FontData kanji;
+    kanji.name = "Dev Kanji";
+    kanji.charSet = 0x80;
+    const Bytes d = kanji.Build();
+    engine_.deviceFonts->offered.push_back(
+        BuildDeviceFontInfo(d.data(), static_cast<DWORD>(d.size())));
+    // No resource library is loaded here: no set rather than the shared
+    // single-byte one, which would show the wrong characters.
+    EXPECT_EQ(DrvQueryFontTree(Device(), 0, 3, QFT_GLYPHSET, nullptr), nullptr);
+    EXPECT_NE(DrvQueryFontTree(Device(), 0, 1, QFT_GLYPHSET, nullptr), nullptr);
+}
+
 TEST(DeviceFontList, TheSampleModelOffersItsFontsAndItsDefault) {
     TestMachine machine;
     const std::u16string folder = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";

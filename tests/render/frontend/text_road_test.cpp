@@ -248,6 +248,96 @@ TEST_F(TextRoad, ADeviceFontStandsInWhereThePairsSaySo) {
     EXPECT_EQ(fonts.downloads[0].chars.size() - fonts.downloads[0].componentChars, 5u);
 }
 
+TEST_F(TextRoad, TheDriversDeviceFontsAreListedAndPrintedAsPrinterText) {
+    // The printer context lists the model's device fonts beside the
+    // machine's TrueType fonts.
+    HDC dc = CreateDCW(nullptr, kPrinter.c_str(), nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    struct Seen {
+        std::vector<std::u16string> device;
+        BYTE monoPitch = 0;
+    } seen;
+    auto collect = [](const LOGFONTW* lf, const TEXTMETRICW*, DWORD type, LPARAM data) -> int {
+        auto* s = reinterpret_cast<Seen*>(data);
+        if (type == DEVICE_FONTTYPE) {
+            s->device.push_back(lf->lfFaceName);
+            if (s->device.back() == u"Kestrel Mono") s->monoPitch = lf->lfPitchAndFamily & 3;
+        }
+        return 1;
+    };
+    EnumFontFamiliesW(dc, nullptr, collect, reinterpret_cast<LPARAM>(&seen));
+    EXPECT_EQ(seen.device,
+              (std::vector<std::u16string>{u"Norvale Sans", u"Norvale Serif", u"Kestrel Mono"}));
+    EXPECT_EQ(seen.monoPitch, FIXED_PITCH);
+    Seen one;
+    LOGFONTW wanted{};
+    std::u16string mono = u"kestrel mono";
+    std::copy(mono.begin(), mono.end(), wanted.lfFaceName);
+    wanted.lfCharSet = DEFAULT_CHARSET;
+    EnumFontFamiliesExW(dc, &wanted, collect, reinterpret_cast<LPARAM>(&one), 0);
+    EXPECT_EQ(one.device, (std::vector<std::u16string>{u"Kestrel Mono"}));
+    // The screen has no device fonts.
+    Seen screen;
+    EnumFontFamiliesW(GetDC(nullptr), nullptr, collect, reinterpret_cast<LPARAM>(&screen));
+    EXPECT_TRUE(screen.device.empty());
+    // A device font's kerning pairs come from the driver, in logical units.
+    LOGFONTW sans{};
+    sans.lfHeight = -500;
+    const std::u16string sansName = u"Norvale Sans";
+    std::copy(sansName.begin(), sansName.end(), sans.lfFaceName);
+    HFONT sansFont = CreateFontIndirectW(&sans);
+    HGDIOBJ previous = SelectObject(dc, sansFont);
+    ASSERT_EQ(GetKerningPairsW(dc, 0, nullptr), 2u);
+    KERNINGPAIR pairs[2]{};
+    ASSERT_EQ(GetKerningPairsW(dc, 2, pairs), 2u);
+    EXPECT_EQ(pairs[0].wFirst, u'A');
+    EXPECT_EQ(pairs[0].wSecond, u'V');
+    EXPECT_EQ(pairs[0].iKernAmount, -40);
+    EXPECT_EQ(pairs[1].iKernAmount, -30);
+    SelectObject(dc, previous);
+    DeleteObject(sansFont);
+    DeleteDC(dc);
+
+    // Text in the device font reaches the printer as its own text: no font
+    // is downloaded, the characters go as they are, at a fixed pitch.
+    pclxl_test::Job job;
+    pclxl_test::FontTraffic fonts;
+    Print({{u"Hello", u"World 42"}, {u"Hello"}}, u"Kestrel Mono", &job, &fonts);
+    EXPECT_TRUE(fonts.downloads.empty());
+    std::vector<std::string> setFonts;
+    std::vector<const pclxl_test::Operator*> texts;
+    for (const auto& op : job.stream.operators) {
+        if (op.Name() == "SetFont")
+            setFonts.push_back(op.Find(0xA8)->value.Text() + "/" +
+                               std::to_string(static_cast<int>(op.Find(0xAA)->value.numbers[0])));
+        if (op.Name() == "Text") texts.push_back(&op);
+        EXPECT_NE(op.Name(), "BeginFontHeader");
+        EXPECT_NE(op.Name(), "ReadChar");
+    }
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0]->Find(0xAB)->value.numbers, (std::vector<double>{'H', 'e', 'l', 'l', 'o'}));
+    EXPECT_EQ(texts[1]->Find(0xAB)->value.numbers,
+              (std::vector<double>{'W', 'o', 'r', 'l', 'd', ' ', '4', '2'}));
+    ASSERT_FALSE(setFonts.empty());
+    for (const auto& f : setFonts) EXPECT_EQ(f, setFonts[0]);
+    EXPECT_EQ(setFonts[0].find("Kestrel"), 0u) << setFonts[0];
+    // Ten points at the printer's resolution: the em of the device font.
+    const auto* size = [&]() -> const pclxl_test::Attribute* {
+        for (const auto& op : job.stream.operators)
+            if (op.Name() == "SetFont") return op.Find(0xA6);
+        return nullptr;
+    }();
+    ASSERT_NE(size, nullptr);
+    EXPECT_NEAR(size->value.numbers[0], 600.0 * 10 / 72, 1.0);
+    // A fixed pitch: one X spacing array of one increment.
+    const auto* x = texts[1]->Find(0xAF);
+    ASSERT_NE(x, nullptr);
+    ASSERT_EQ(x->value.numbers.size(), 8u);
+    EXPECT_GT(x->value.numbers[0], 0);
+    EXPECT_EQ(x->value.numbers[0], x->value.numbers[6]);
+    EXPECT_EQ(x->value.numbers[7], 0);
+}
+
 TEST_F(TextRoad, APaperOffsetPlacesThePageAgain) {
     HDC dc = CreateDCW(nullptr, kPrinter.c_str(), nullptr, nullptr);
     ASSERT_NE(dc, nullptr);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "draw_fixture.h"
+#include "engine_internal.h"
 #include "render/frontend/device_items.h"
 #include "render/pclxl/color_context.h"
 
@@ -157,6 +158,38 @@ TEST_F(ImageQueueTest, AWaitingImageKeepsItsOwnClip) {
     int toPage = 0;
     for (const auto& op : Decoded().operators) toPage += op.Name() == "SetClipToPage";
     EXPECT_GE(toPage, 1);
+}
+
+// A clip of many rectangles waits with the image as a copy of its path,
+// which outlives the call's clip, and goes out with the image in its place.
+TEST_F(ImageQueueTest, AWaitingImageKeepsACopyOfItsComplexClip) {
+    TestBitmap a = Strip(8, 4, 1, 2, 3), b = Strip(8, 4, 4, 5, 6);
+    CLIPOBJ* clip = EngCreateClip();
+    ASSERT_NE(clip, nullptr);
+    pfeng::SetClip(*pfeng::ClipOf(clip), false, RECTL{100, 100, 108, 108},
+                   {RECTL{100, 100, 104, 104}, RECTL{100, 104, 108, 108}}, nullptr);
+    ASSERT_EQ(clip->iDComplexity, DC_COMPLEX);
+    ASSERT_TRUE(Blit(&a.so, nullptr, RECTL{100, 100, 108, 104}, 0xCCCC, nullptr, clip));
+    EngDeleteClip(clip);
+    ASSERT_TRUE(Blit(&b.so, nullptr, RECTL{100, 104, 108, 108}));
+    EXPECT_EQ(Queued(), 2u) << "the complex clip's image waits too";
+    EXPECT_TRUE(Images().empty());
+    ASSERT_EQ(FlushPendingImages(&pdev, 1), 0);
+    EXPECT_EQ(g_log, "begin param 8x4 param 8x4 end convert convert delete");
+    // The clip path (two closed rectangles), even-odd, then the first image;
+    // the second without a clip.
+    std::vector<std::string> names;
+    for (const auto& op : Decoded().operators) {
+        const std::string n = op.Name();
+        if (n == "NewPath" || n == "SetClipReplace" || n == "SetClipToPage" || n == "BeginImage" ||
+            n == "CloseSubPath" || n == "LinePath" || n == "LineRelPath")
+            names.push_back(n);
+    }
+    for (std::string& n : names)
+        if (n == "LineRelPath") n = "LinePath";
+    EXPECT_EQ(names, (std::vector<std::string>{"NewPath", "LinePath", "CloseSubPath", "LinePath",
+                                               "CloseSubPath", "SetClipReplace", "BeginImage",
+                                               "SetClipToPage", "BeginImage"}));
 }
 
 // An engine that fails in a batch loses the batch's images, and says so.

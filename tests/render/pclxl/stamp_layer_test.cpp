@@ -111,6 +111,45 @@ TEST_F(StampLayerTest, APatternFillIsDrawnAgainInTheStampPass) {
     }
 }
 
+TEST_F(StampLayerTest, ATextBackgroundAndItsBarsAreScreenedInBothPasses) {
+    FONTOBJ* font = PfRealiseDeviceFont(1, 1000, 100, 0);
+    ASSERT_NE(font, nullptr);
+    GLYPHPOS none[1] = {};
+    WCHAR text[] = u"";
+    STROBJ s{0, SO_HORIZONTAL, 0, RECTL{10, 0, 70, 100}, none, text};
+    RECTL opaque{10, 0, 70, 100};
+    RECTL bars[2] = {RECTL{10, 90, 70, 95}, RECTL{0, 0, 0, 0}};
+    BRUSHOBJ white{};
+    white.iSolidColor = 0xFFFFFF;
+    POINTL origin{0, 0};
+    for (DWORD target : {0u, 1u}) {
+        SCOPED_TRACE("target " + std::to_string(target));
+        StampLayer(target);
+        const auto before = Decoded();
+        const size_t rectanglesBefore = All(before, "Rectangle").size();
+        const size_t patternsBefore = All(before, "BeginRastPattern").size();
+        ASSERT_TRUE(RenderTextOut(&surface, &s, font, nullptr, bars, &opaque, &red, &white, &origin,
+                                  0x0D0D));
+        const auto after = Decoded();
+        // ROP and rectangle of each fill, in order.
+        std::vector<double> rops;
+        double rop = -1;
+        size_t seen = 0;
+        for (const auto& op : after.operators) {
+            if (op.Name() == "SetROP") rop = op.Find(0x2C)->value.numbers[0];
+            if (op.Name() == "Rectangle" && ++seen > rectanglesBefore) rops.push_back(rop);
+        }
+        if (target != 0) {
+            EXPECT_EQ(rops, (std::vector<double>{160, 250, 160, 250}));
+            EXPECT_EQ(All(after, "BeginRastPattern").size() - patternsBefore, 4u);
+        } else {
+            EXPECT_EQ(rops, (std::vector<double>{240, 240}));
+            EXPECT_EQ(All(after, "BeginRastPattern").size(), patternsBefore);
+        }
+    }
+    PfReleaseDeviceFont(font);
+}
+
 TEST_F(StampLayerTest, TheClipExemptionFollowsTheHeaderModeAndTheStampKind) {
     struct Case {
         const char* what;

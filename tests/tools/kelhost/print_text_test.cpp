@@ -106,6 +106,29 @@ TEST_F(PrintTextTest, TextIsPaginatedWrappedAndCarriedByOneFont) {
     EXPECT_TRUE(varied);
 }
 
+TEST_F(PrintTextTest, APrintersDeviceFontCarriesTheTextWithoutADownload) {
+    std::string text;
+    for (int i = 0; i < 70; ++i) text += "line " + std::to_string(i) + "\n";
+    for (int i = 0; i < 40; ++i) text += "wrapped ";
+    text += "\n";
+    const std::string file = Text("mono.txt", text);
+    pclxl_test::Job job;
+    pclxl_test::FontTraffic fonts;
+    PrintAndDecode({file, "--font", "Kestrel Mono,10"}, &job, &fonts);
+    EXPECT_TRUE(fonts.downloads.empty());
+    EXPECT_EQ(pclxl_test::Pages(job.stream).size(), 2u);
+    size_t setFonts = 0;
+    for (const auto& op : job.stream.operators) {
+        if (op.Name() != "SetFont") continue;
+        ++setFonts;
+        EXPECT_EQ(op.Find(0xA8)->value.Text().rfind("Kestrel", 0), 0u);
+    }
+    EXPECT_GE(setFonts, 1u);
+    // The long line wrapped at the margin: every line one Text.
+    EXPECT_GT(fonts.textOperators, 70u + 1u);
+    EXPECT_LT(fonts.textOperators, 70u + 6u);
+}
+
 TEST_F(PrintTextTest, BadTextAndFontOptionsPrintNothing) {
     const std::string good = Text("good.txt", "fine\n");
     const std::string bad = Text("bad.txt",

@@ -101,5 +101,11 @@ using FONTENUMPROCW = int (*)(const LOGFONTW* font, const TEXTMETRICW* metrics, 
 // "TrueTypeFonts", faces separated by ";", each "family|full name" (default:
 // a few common families).  A printer's information context has those and the
 // printer's device fonts, the setting "PrinterDeviceFonts" in the same form
-// with "|opentype" after a PostScript OpenType face.
+// with "|opentype" after a PostScript OpenType face; a printer context with
+// a driver adds the driver's device fonts.
 int EnumFontFamiliesW(HDC dc, LPCWSTR family, FONTENUMPROCW proc, LPARAM data);
+// The same with the family in `font->lfFaceName` (empty: every family) and
+// only the faces of `font->lfCharSet` (DEFAULT_CHARSET: every character
+// set).  A printer context with a driver also lists the driver's device
+// fonts (DrvQueryFont), as DEVICE_FONTTYPE with their metrics in font units.
+int EnumFontFamiliesExW(HDC dc, const LOGFONTW* font, FONTENUMPROCW proc, LPARAM data, DWORD flags);

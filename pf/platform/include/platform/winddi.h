@@ -681,6 +681,10 @@ BOOL EngCheckAbort(SURFOBJ* pso);
 constexpr ULONG FL_ZERO_MEMORY = 0x00000001;
 PVOID EngAllocMem(ULONG flags, ULONG bytes, ULONG tag);
 void EngFreeMem(PVOID memory);
+// The bytes of resource `name` of integer type `type` in a loaded module
+// (read-only, valid while the module stays loaded) and their count; null
+// (with *size 0) when the module has none.
+PVOID EngFindResource(HANDLE module, int name, int type, ULONG* size);
 
 // ---- The printer driver of a device context
 // --------------------------------------------------------

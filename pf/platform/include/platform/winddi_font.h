@@ -10,6 +10,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/logfont.h"
@@ -113,7 +114,10 @@ constexpr ULONG FM_INFO_1BPP = 0x00000100;
 constexpr ULONG FM_INFO_RETURNS_OUTLINES = 0x00020000;
 constexpr ULONG FM_INFO_RETURNS_BITMAPS = 0x00040000;
 constexpr ULONG FM_INFO_UNICODE_COMPLIANT = 0x00080000;
-constexpr ULONG FM_INFO_CONSTANT_WIDTH = 0x00002000;
+constexpr ULONG FM_INFO_CONSTANT_WIDTH = 0x00001000;
+constexpr ULONG FM_INFO_NOT_CONTIGUOUS = 0x00002000;
+constexpr ULONG FM_INFO_OPTICALLY_FIXED_PITCH = 0x00400000;
+constexpr ULONG FM_INFO_DBCS_FIXED_PITCH = 0x10000000;
 
 // Pitch and family (LOGFONT convention).
 constexpr BYTE DEFAULT_PITCH = 0;
@@ -407,7 +411,17 @@ struct PfDeviceFontFace {
     std::u16string familyName;
     std::vector<BYTE> ifi;
     std::vector<FD_KERNINGPAIR> kerningPairs;
+    // The face's glyph set (QFT_GLYPHSET) as sorted (character, handle)
+    // pairs; empty when the driver gave none or a damaged one.
+    std::vector<std::pair<WCHAR, HGLYPH>> glyphs;
+
+    const IFIMETRICS* Ifi() const { return reinterpret_cast<const IFIMETRICS*>(ifi.data()); }
 };
+
+// The (character, handle) pairs of a driver's glyph set: runs beyond
+// 0xFFFF, a set of more than 65,536 glyphs or a run without handles make
+// the whole set unusable (empty answer).
+std::vector<std::pair<WCHAR, HGLYPH>> PfGlyphSetPairs(const FD_GLYPHSET* set);
 
 // Asks the driver for faces 1 to `count` (DEVINFO cFonts, at most 1,000).
 // A face whose IFIMETRICS is missing, shorter than the structure or names a
@@ -422,6 +436,23 @@ std::vector<PfDeviceFontFace> PfQueryDeviceFonts(const PfDeviceFontHooks& hooks,
 // are the engine's to give; release it with PfReleaseDeviceFont.
 FONTOBJ* PfRealiseDeviceFont(ULONG face, ULONG unitsPerEm, double emDevice, LONG escapement);
 void PfReleaseDeviceFont(FONTOBJ* font);
+
+// A font object of an enumerated device face for a LOGFONT on a device
+// whose logical units map to device units by `toDevice`: the height as
+// PfRealiseFont reads it, the face's IFIMETRICS behind FONTOBJ_pifi, and
+// the bold and italic simulations the LOGFONT asks of a face that has
+// neither.  Release it with PfReleaseDeviceFont.
+FONTOBJ* PfRealiseDeviceFontOf(const PfDeviceFontFace& face, const LOGFONTW& logFont,
+                               const XFORM& toDevice);
+
+// The layout of a text call in a device font: glyph handles through the
+// face's glyph set (a character it lacks gets the handle of the face's
+// default character), advances from DrvQueryAdvanceWidths unless `dx`
+// gives them; otherwise as PfLayoutText.  False when the driver answers no
+// advances.
+bool PfLayoutDeviceText(const PfDeviceFontFace& face, const PfDeviceFontHooks& hooks, DHPDEV pdev,
+                        FONTOBJ* font, POINTL origin, const WCHAR* text, UINT count, const LONG* dx,
+                        UINT options, bool underline, bool strikeOut, PfTextLayout* layout);
 
 // The advances of the glyphs (12.4 device units) through
 // DrvQueryAdvanceWidths; false when the driver has no such hook or refuses.
