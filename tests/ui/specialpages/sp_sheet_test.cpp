@@ -1,0 +1,123 @@
+// The special-pages list on the sample's layout tab, driven through the
+// sheet: covers, inserts and exceptions are added through their dialogs, a
+// deletion asks first and hands the focus to Undo once the list is empty,
+// and Undo brings the list and its stored setting back.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/controls.h"
+#include "platform/msgbox.h"
+#include "ui/entry/dsp_base.h"
+#include "ui/entry/sheet_support.h"
+#include "ui/featurecontrols/sp_summary_list.h"
+
+namespace {
+
+using namespace Zqpf;
+using sheettest::SheetFixture;
+
+constexpr int kLayoutTab = 4;
+
+class SpecialPagesSheet : public SheetFixture {
+  protected:
+    static HWND Page() { return pfui::SheetPage(pfui::CurrentSheet(), kLayoutTab); }
+    static HWND On(const std::string& name) { return pfui::Find(Page(), name); }
+    static size_t Rows() { return pfui::Items(On("LST_T010_SpecialPagesSummary")).size(); }
+    static std::u16string Row(size_t i) {
+        const auto rows = pfui::Items(On("LST_T010_SpecialPagesSummary"));
+        return i < rows.size() ? rows[i] : std::u16string(u"<none>");
+    }
+    // Clicks a button of the innermost dialog (OK is item 1).
+    static void ClickInDialog(const std::string& selector) {
+        pfui::Click(pfui::Find(pfui::Modal(), selector));
+    }
+    static void OkInDialog() { pfui::Click(GetDlgItem(pfui::Modal(), IDOK)); }
+    DWORD SummarySize() {
+        std::vector<BYTE> bytes(9000);
+        DWORD size = static_cast<DWORD>(bytes.size());
+        if (Object()->GetDataMgr().GetOptionBinary("SpecialPagesSummary", bytes.data(), &size) !=
+            S_OK)
+            return 0;
+        return size;
+    }
+    // Adds both covers, inserts after pages 3 and 8, and an exception 5-6.
+    static void AddThree() {
+        pfui::Queue("covers", [] { pfui::Click(On("BTN_T010_AddCovers")); });
+        pfui::ExpectModal("DLG_D035_AddCovers", [] {
+            pfui::Select(pfui::Find(pfui::Modal(), "CMB_D035_CoverOptions"),
+                         u"Front and back covers (same paper)");
+            OkInDialog();
+        });
+        pfui::Queue("inserts", [] { pfui::Click(On("BTN_T010_AddInserts")); });
+        pfui::ExpectModal("DLG_D036_AddInserts", [] {
+            HWND pages = pfui::Find(pfui::Modal(), "EDT_D036_InsertPages");
+            pfui::Type(pages, u"3, 8");
+            OkInDialog();
+        });
+        pfui::Queue("exceptions", [] { pfui::Click(On("BTN_T010_AddExceptions")); });
+        pfui::ExpectModal("DLG_D037_AddExceptions", [] {
+            pfui::Type(pfui::Find(pfui::Modal(), "EDT_D037_ExceptionPages"), u"5-6");
+            OkInDialog();
+        });
+    }
+};
+
+TEST_F(SpecialPagesSheet, AddDeleteWithQuestionAndUndo) {
+    std::vector<size_t> counts;
+    std::vector<std::u16string> firstRows;
+    bool undoFocusedAfterEmptying = false;
+    bool tabStopWhenEmpty = true;
+    bool deleteEnabledWhenEmpty = true;
+    bool undoEnabledAfterUndo = true;
+    bool helpFocusedAfterUndo = false;
+    DWORD sizeWithRows = 0;
+    pfui::Queue("tab", [] { pfui::SheetTab(pfui::CurrentSheet(), kLayoutTab); });
+    AddThree();
+    pfui::Queue("check", [&] {
+        counts.push_back(Rows());
+        for (size_t i = 0; i < Rows(); ++i) firstRows.push_back(Row(i));
+        sizeWithRows = SummarySize();
+        // The third row (the insert after page 3) goes after a Yes.
+        pfui::Select(On("LST_T010_SpecialPagesSummary"), 2);
+        pfui::AnswerMessageBox(IDNO);
+        pfui::Click(On("BTN_T010_SpecialPagesDelete"));
+        counts.push_back(Rows());
+        pfui::AnswerMessageBox(IDYES);
+        pfui::Click(On("BTN_T010_SpecialPagesDelete"));
+        counts.push_back(Rows());
+        // Everything goes: the focus moves to Undo.
+        pfui::AnswerMessageBox(IDYES);
+        pfui::Click(On("BTN_T010_SpecialPagesDeleteAll"));
+        counts.push_back(Rows());
+        undoFocusedAfterEmptying = pfui::Focused(On("BTN_T010_SpecialPagesUndo"));
+        tabStopWhenEmpty =
+            (GetWindowLongPtrW(On("LST_T010_SpecialPagesSummary"), GWL_STYLE) & WS_TABSTOP) != 0;
+        deleteEnabledWhenEmpty = pfui::Enabled(On("BTN_T010_SpecialPagesDelete")) ||
+                                 pfui::Enabled(On("BTN_T010_SpecialPagesEdit"));
+        pfui::Click(On("BTN_T010_SpecialPagesUndo"));
+        counts.push_back(Rows());
+        undoEnabledAfterUndo = pfui::Enabled(On("BTN_T010_SpecialPagesUndo"));
+        helpFocusedAfterUndo = pfui::Focused(On("BTN_T010_SpecialPagesHelp"));
+        pfui::SheetCancel();
+    });
+    RunSheet();
+    // Front cover, insert 3, exception 5-6, insert 8, back cover.
+    EXPECT_EQ(counts, (std::vector<size_t>{5, 5, 4, 0, 4}));
+    ASSERT_EQ(firstRows.size(), 5u);
+    EXPECT_NE(firstRows[0].find(u"Front cover"), std::u16string::npos) << firstRows[0].size();
+    EXPECT_NE(firstRows[4].find(u"Back cover"), std::u16string::npos);
+    EXPECT_EQ(firstRows[1].rfind(u"3\t", 0), 0u);
+    EXPECT_EQ(firstRows[2].rfind(u"5-6\t", 0), 0u);
+    EXPECT_EQ(firstRows[3].rfind(u"8\t", 0), 0u);
+    EXPECT_GT(sizeWithRows, 0u);
+    EXPECT_TRUE(undoFocusedAfterEmptying);
+    EXPECT_FALSE(tabStopWhenEmpty);
+    EXPECT_FALSE(deleteEnabledWhenEmpty);
+    EXPECT_FALSE(undoEnabledAfterUndo);
+    EXPECT_TRUE(helpFocusedAfterUndo);
+}
+
+}  // namespace
