@@ -229,6 +229,7 @@ TEST_F(SPDialogLogic, CoversLoadWhatTheListBeginsAndEndsWith) {
 class AcceptAll : public CCstHandler_Override {
   public:
     AcceptAll() : CCstHandler_Override(nullptr) {}
+    CCstDMM* GetCstDMM() override { return nullptr; }
     bool CheckAndSolve(void*, DWORD, const std::string& feature, const std::string& option,
                        CFinalSolutionsInfo* final) override {
         final->SetSolution(feature, option);
