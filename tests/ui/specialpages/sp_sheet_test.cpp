@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "ui/entry/dsp_base.h"
 #include "ui/entry/sheet_support.h"
 #include "ui/featurecontrols/sp_summary_list.h"
+#include "ui/specialpages/sp_element.h"
 
 namespace {
 
@@ -118,6 +120,62 @@ TEST_F(SpecialPagesSheet, AddDeleteWithQuestionAndUndo) {
     EXPECT_FALSE(deleteEnabledWhenEmpty);
     EXPECT_FALSE(undoEnabledAfterUndo);
     EXPECT_TRUE(helpFocusedAfterUndo);
+}
+
+TEST_F(SpecialPagesSheet, AFullListRefusesMoreInsertsAndKeepsWhatIsStored) {
+    std::vector<BYTE> before;
+    std::vector<BYTE> after;
+    bool addEnabledAtLimit = true;
+    bool addEnabledBelowLimit = false;
+    std::vector<PfMessageBox> boxes;
+    bool stillOpen = false;
+    pfui::Queue("fill", [&] {
+        IDataMgr& data = Object()->GetDataMgr();
+        CSP_ListViewDisplayInfo* list = GetWorkingSPList();
+        list->Reset();
+        for (LONG page = 1; page <= 249; ++page)
+            list->AppendElement(std::make_unique<CSP_InsertElement>(
+                "After", "A4", "White", "Plain", "Off", "Millimeter", 1, page, 2970, 2100, 0));
+        ASSERT_TRUE(WriteSPSummary(&data, list));
+        before.resize(9000);
+        DWORD size = static_cast<DWORD>(before.size());
+        ASSERT_EQ(data.GetOptionBinary("SpecialPagesSummary", before.data(), &size), S_OK);
+        before.resize(size);
+        pfui::SheetTab(pfui::CurrentSheet(), kLayoutTab);
+        addEnabledBelowLimit = pfui::Enabled(On("BTN_T010_AddInserts"));
+        PfResetMessageBoxes();
+        pfui::Click(On("BTN_T010_AddInserts"));
+    });
+    // Two more would make 251: message 90 and the dialog stays.
+    pfui::ExpectModal("DLG_D036_AddInserts", [&] {
+        pfui::Type(pfui::Find(pfui::Modal(), "EDT_D036_InsertPages"), u"300, 301");
+        PfQueueMessageBoxAnswer(IDOK);
+        OkInDialog();
+        boxes = PfTakeShownMessageBoxes();
+        stillOpen = pfui::TryFind(pfui::Modal(), "EDT_D036_InsertPages") != nullptr;
+        pfui::Click(GetDlgItem(pfui::Modal(), IDCANCEL));
+    });
+    pfui::Queue("check", [&] {
+        IDataMgr& data = Object()->GetDataMgr();
+        after.resize(9000);
+        DWORD size = static_cast<DWORD>(after.size());
+        data.GetOptionBinary("SpecialPagesSummary", after.data(), &size);
+        after.resize(size);
+        // One more fills the list: the add button and nothing else goes grey.
+        CSP_ListViewDisplayInfo* list = GetWorkingSPList();
+        list->AppendElement(std::make_unique<CSP_InsertElement>(
+            "After", "A4", "White", "Plain", "Off", "Millimeter", 1, 250, 2970, 2100, 0));
+        SendMessageW(Page(), kMsgRefresh, 0, 0);
+        addEnabledAtLimit = pfui::Enabled(On("BTN_T010_AddInserts"));
+        pfui::SheetCancel();
+    });
+    RunSheet();
+    EXPECT_TRUE(addEnabledBelowLimit);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, u"Insert Pages");
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(after, before);
+    EXPECT_FALSE(addEnabledAtLimit);
 }
 
 }  // namespace
