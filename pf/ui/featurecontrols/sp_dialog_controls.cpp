@@ -372,6 +372,16 @@ bool CCstHandler_CoverOptions::SwitchesToOnePaper(const std::string& feature,
            Reads(m_data, "CoverOptions", "BothDifferent");
 }
 
+bool CCstHandler_CoverOptions::CheckAndReset(void* reserved, DWORD reservedValue,
+                                             const std::string& feature, const std::string& option,
+                                             CWhyCstInfo* why) {
+    const bool onePaper = SwitchesToOnePaper(feature, option);
+    if (!CCstHandler_Override::CheckAndReset(reserved, reservedValue, feature, option, why))
+        return false;
+    if (onePaper && why != nullptr && why->GetLevel() < 1) why->SetLevel(1);
+    return true;
+}
+
 bool CCstHandler_CoverOptions::CheckAndSolve(void* reserved, DWORD reservedValue,
                                              const std::string& feature, const std::string& option,
                                              CFinalSolutionsInfo* finalSolutions) {

@@ -117,6 +117,10 @@ class CCstHandler_CoverOptions : public CCstHandler_Override {
   public:
     CCstHandler_CoverOptions(ICstHandler* wrapped, IDataMgr* data)
         : CCstHandler_Override(wrapped), m_data(data) {}
+    // A switch to one paper is never a plain change: it is solved, so that
+    // the back paper's settings join it.
+    bool CheckAndReset(void* reserved, DWORD reservedValue, const std::string& feature,
+                       const std::string& option, CWhyCstInfo* why) override;
     bool CheckAndSolve(void* reserved, DWORD reservedValue, const std::string& feature,
                        const std::string& option, CFinalSolutionsInfo* finalSolutions) override;
     bool SwitchesToOnePaper(const std::string& feature, const std::string& option);

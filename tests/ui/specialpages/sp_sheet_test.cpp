@@ -178,4 +178,50 @@ TEST_F(SpecialPagesSheet, AFullListRefusesMoreInsertsAndKeepsWhatIsStored) {
     EXPECT_FALSE(addEnabledAtLimit);
 }
 
+TEST_F(SpecialPagesSheet, CoverPaperMenusAndSummariesFollowOnePaperForBoth) {
+    std::u16string frontSummary;
+    std::u16string backSummary;
+    std::string backAfterSwitch;
+    std::string backAfterMenu;
+    std::string insertBackAfterMenu;
+    pfui::Queue("tab", [] {
+        pfui::SheetTab(pfui::CurrentSheet(), kLayoutTab);
+        pfui::Click(On("BTN_T010_AddCovers"));
+    });
+    pfui::ExpectModal("DLG_D035_AddCovers", [&] {
+        HWND dialog = pfui::Modal();
+        pfui::Select(pfui::Find(dialog, "CMB_D035_CoverOptions"), u"Front cover");
+        pfui::AnswerMenu({u"A3"});
+        pfui::Click(pfui::Find(dialog, "BTN_D035_CoverSelectPaper"));
+        // One paper for both: the back cover takes the front cover's paper
+        // in the same change.
+        pfui::Select(pfui::Find(dialog, "CMB_D035_CoverOptions"),
+                     u"Front and back covers (same paper)");
+        backAfterSwitch = Option("SPPaperSize2nd");
+        pfui::AnswerMenu({u"Blue"});
+        pfui::Click(pfui::Find(dialog, "BTN_D035_CoverSelectPaper"));
+        backAfterMenu = Option("SPPaperColor2nd");
+        frontSummary = pfui::Text(pfui::Find(dialog, "EDT_D035_CoverPaperSummary"));
+        backSummary = pfui::Text(pfui::Find(dialog, "EDT_D035_BackCoverPaperSummary"));
+        pfui::Click(GetDlgItem(dialog, IDCANCEL));
+    });
+    pfui::Queue("inserts", [] { pfui::Click(On("BTN_T010_AddInserts")); });
+    pfui::ExpectModal("DLG_D036_AddInserts", [&] {
+        HWND dialog = pfui::Modal();
+        pfui::AnswerMenu({u"Yellow"});
+        pfui::Click(pfui::Find(dialog, "BTN_D036_InsertSelectPaper"));
+        insertBackAfterMenu = Option("SPPaperColor2nd");
+        pfui::Click(GetDlgItem(dialog, IDCANCEL));
+    });
+    pfui::Queue("close", [] { pfui::SheetCancel(); });
+    RunSheet();
+    EXPECT_EQ(backAfterSwitch, "A3");
+    EXPECT_EQ(backAfterMenu, "Blue");
+    EXPECT_EQ(frontSummary, u"Paper Size: A3\r\nPaper Colour: Blue\r\nPaper Type: Plain\r\n");
+    EXPECT_NE(backSummary.find(u"Paper Colour (back cover): Blue"), std::u16string::npos)
+        << std::string(backSummary.begin(), backSummary.end());
+    // An insert's paper is its own: nothing is copied.
+    EXPECT_NE(insertBackAfterMenu, "Yellow");
+}
+
 }  // namespace
