@@ -272,4 +272,42 @@ TEST_F(SPDialogLogic, AWidthAboveTheLengthIsExchangedAfterTheNotice) {
     EXPECT_TRUE(PfTakeShownMessageBoxes().empty());
 }
 
+TEST_F(SPDialogLogic, PaperSummaryLinesInserterAndNoChangeText) {
+    data_.settings = {{"SPPaperSize", "A4"},
+                      {"SPPaperColor", "Blue"},
+                      {"SPPaperType", "Plain"},
+                      {"SPTray8Inserter", "Off"},
+                      {"IsOpenAddExceptionsDialog", "False"},
+                      {"SPPaperSizeNoChange", "Off"},
+                      {"SPPaperColorNoChange", "On"},
+                      {"SPPaperTypeNoChange", "Off"}};
+    CEditBox_SPPaperSummary box(nullptr, &data_, nullptr, "EDT_D036_InsertPaperSummary");
+    EXPECT_EQ(box.ComposeText(),
+              u"<SPPaperSize>: SPPaperSize:A4\r\n<SPPaperType>: SPPaperType:Plain\r\n");
+    // Fed from the inserter, the paper is the inserter's name alone, except
+    // in the exceptions dialog.
+    data_.settings["SPTray8Inserter"] = "On";
+    EXPECT_EQ(box.ComposeText(), u"<SPTray8Inserter>");
+    data_.settings["IsOpenAddExceptionsDialog"] = "True";
+    EXPECT_NE(box.ComposeText().find(u"<SPPaperSize>: "), std::u16string::npos);
+    data_.levels["SPTray8Inserter"] = 9;
+    data_.settings["IsOpenAddExceptionsDialog"] = "False";
+    EXPECT_NE(box.ComposeText().find(u"<SPPaperSize>: "), std::u16string::npos);
+    // Every attribute kept as each element has it.
+    data_.settings["SPPaperSizeNoChange"] = "On";
+    data_.settings["SPPaperTypeNoChange"] = "On";
+    EXPECT_EQ(box.ComposeText(), u"#54210");
+    // Without a button to ask, a click opens the box's menu.
+    EXPECT_EQ(box.GetMenuName(), "MN_InsertSelectPaper");
+    CEditBox_SPPaperSummary job(nullptr, &data_, nullptr, "EDT_D036_JobSettingReferenceSummary");
+    EXPECT_EQ(job.GetMenuName(), "");
+}
+
+TEST_F(SPDialogLogic, ADialogThatDoesNotEndWithOkKeepsTheLastOperation) {
+    list_->SetLastAction(kSPActionDelete);
+    EXPECT_EQ(RunSPActionDialog(nullptr, &data_, nullptr, "", kSPActionAddInserts, false), 0);
+    EXPECT_EQ(list_->GetLastAction(), kSPActionDelete);
+    EXPECT_EQ(list_->GetCurrentAction(), kSPActionNone);
+}
+
 }  // namespace

@@ -76,12 +76,22 @@ TEST_F(SpecialPagesSheet, AddDeleteWithQuestionAndUndo) {
     bool undoEnabledAfterUndo = true;
     bool helpFocusedAfterUndo = false;
     DWORD sizeWithRows = 0;
+    bool coversPaired = false;
+    bool editEnabledForCovers = false;
     pfui::Queue("tab", [] { pfui::SheetTab(pfui::CurrentSheet(), kLayoutTab); });
     AddThree();
     pfui::Queue("check", [&] {
         counts.push_back(Rows());
         for (size_t i = 0; i < Rows(); ++i) firstRows.push_back(Row(i));
         sizeWithRows = SummarySize();
+        // A click on the front cover selects the back cover too, and the
+        // pair is edited in the covers dialog.
+        pfui::Select(On("LST_T010_SpecialPagesSummary"), 0);
+        {
+            const auto& elements = GetWorkingSPList()->GetElements();
+            coversPaired = elements.size() == 5 && (elements[4]->GetState() & kSPSelected) != 0;
+        }
+        editEnabledForCovers = pfui::Enabled(On("BTN_T010_SpecialPagesEdit"));
         // The third row (the insert after page 3) goes after a Yes.
         pfui::Select(On("LST_T010_SpecialPagesSummary"), 2);
         pfui::AnswerMessageBox(IDNO);
@@ -115,6 +125,8 @@ TEST_F(SpecialPagesSheet, AddDeleteWithQuestionAndUndo) {
     EXPECT_EQ(firstRows[2].rfind(u"5-6\t", 0), 0u);
     EXPECT_EQ(firstRows[3].rfind(u"8\t", 0), 0u);
     EXPECT_GT(sizeWithRows, 0u);
+    EXPECT_TRUE(coversPaired);
+    EXPECT_TRUE(editEnabledForCovers);
     EXPECT_TRUE(undoFocusedAfterEmptying);
     EXPECT_FALSE(tabStopWhenEmpty);
     EXPECT_FALSE(deleteEnabledWhenEmpty);
