@@ -37,6 +37,8 @@
 #include "ui/featurecontrols/paper_menus.h"
 #include "ui/featurecontrols/paper_size_combo.h"
 #include "ui/featurecontrols/separator_locations.h"
+#include "ui/featurecontrols/sp_dialog_controls.h"
+#include "ui/featurecontrols/sp_paper_menus.h"
 #include "ui/tabs/paper_summary.h"
 // The device-communication group.
 #include "ui/tabs/device_comm_controls.h"
@@ -81,6 +83,9 @@ CCtrlBase* CCtrCreator::CreateNamedControl(const std::string& name, HWND dialog,
     for (Builder builder : kChain) {
         if (CCtrlBase* control = (this->*builder)(name, dialog, display)) return control;
     }
+    // The special-pages add dialogs and their paper dialogs.
+    if (CCtrlBase* control = CreateSpecialPagesDialogControl(m_info, m_data, name, dialog, display))
+        return control;
     // The feature-specific controls of the property-sheet tabs.
     if (CCtrlBase* control = CreateTabPageControl(m_info, m_data, name, dialog, display))
         return control;
@@ -328,6 +333,9 @@ CCtrlBase* CCtrCreator::CreateListAndPaperControls(const std::string& name, HWND
 }
 
 CMenuEntry* CCtrCreator::CreateNamedMenuItem(HWND dialog, const std::string& name, WORD firstId) {
+    // The paper menus of the special-pages dialogs.
+    if (CMenuEntry* entry = CreateSpecialPagesMenuItem(m_info, m_data, dialog, name, firstId))
+        return entry;
     if (name == "MI_PaperSize")
         return new (std::nothrow) CMenuItems_PaperSize(m_info, m_data, dialog, name, firstId);
     if (name == "MI_PaperInDevice")

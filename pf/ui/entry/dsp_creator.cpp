@@ -10,6 +10,7 @@
 #include "ui/dialogs/option_dialogs.h"
 #include "ui/dialogs/user_details.h"
 #include "ui/dialogs/profile_settings.h"
+#include "ui/dialogs/sp_add_dialogs.h"
 #include "ui/favorites/favorite_data_cache.h"
 #include "ui/favorites/favorite_import_resolve.h"
 #include "ui/specialpages/sp_constraint_mgr.h"
@@ -78,6 +79,18 @@ CDspDlg* CDspCreator::CreateDialog(CSystemUIInfo* info, IDataMgr* data, bool per
     if (IsOneOf(name, {"DLG_D010_MixedSizeSettings", "DLG_D010_MixedSizeSettings_Second"}))
         return Make<CDlgMixedSizeSettings>(info, data, name, permission);
     if (name == "DLG_D029_About") return Make<CDlgAbout>(info, data, name, permission);
+    // The special-pages dialogs.
+    if (name == "DLG_D035_AddCovers") return Make<CDlgAddCovers>(info, data, name, permission);
+    if (name == "DLG_D036_AddInserts") return Make<CDlgAddInserts>(info, data, name, permission);
+    if (name == "DLG_D037_AddExceptions")
+        return Make<CDlgAddExceptions>(info, data, name, permission);
+    if (name == "DLG_D045_SpecialPages") return Make<CDlgSepcialPage>(info, data, name, permission);
+    if (name == "DLG_D034_SpecifyPaperSize")
+        return Make<CDlgSpecifyPaperSize>(info, data, name, permission);
+    if (name == "DLG_D040_SPSpecifyPaperSize")
+        return Make<CDlgSPSpecifyPaperSize>(info, data, name, permission);
+    if (name == "DLG_D040_SPSpecifyPaperSize2nd")
+        return Make<CDlgSPSpecifyPaperSize2nd>(info, data, name, permission);
     if (data == nullptr) return nullptr;
     const LONG type = data->GetLayoutTypeID(name);
     if (type == kLayoutPropSheet) {

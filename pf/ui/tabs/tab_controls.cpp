@@ -6,6 +6,7 @@
 #include "framework/devicemodel/data_mgr.h"
 #include "framework/items/qsb_handler.h"
 #include "ui/docevent/system_ui_info.h"
+#include "ui/featurecontrols/sp_summary_list.h"
 #include "ui/tabs/favorite_combo.h"
 #include "ui/tabs/main_tabs.h"
 #include "ui/tabs/status_controls.h"
@@ -94,14 +95,20 @@ CCtrlBase* LayoutWatermarkTab(const Args& a) {
 }
 
 CCtrlBase* SpecialPagesTab(const Args& a) {
-    const std::string& n = a.name;
+    // The tab's controls and the special-pages dialog's twins, which carry
+    // D045 where the tab's carry T010.
+    std::string n = a.name;
+    if (n.rfind("BTN_D045_", 0) == 0 || n.rfind("LST_D045_", 0) == 0 ||
+        n.rfind("BMP_D045_", 0) == 0)
+        n.replace(4, 4, "T010");
+    if (n == "LST_T010_SpecialPagesSummary") return KEL_PLAIN(CListView_SP_Summary);
     if (n == "BTN_T010_SpecialPagesEdit") return KEL_BUTTON(CButton_SP_Edit);
     if (n == "BTN_T010_SpecialPagesDelete") return KEL_BUTTON(CButton_SP_Delete);
     if (n == "BTN_T010_SpecialPagesDeleteAll") return KEL_BUTTON(CButton_SP_DeleteAll);
     if (n == "BTN_T010_IncreasePageOrder")
-        return KEL_NEW(CButton_SP_Move, a.info, a.data, a.dialog, n, a.display, 0);
+        return KEL_NEW(CButton_SP_Move, a.info, a.data, a.dialog, a.name, a.display, 0);
     if (n == "BTN_T010_DecreasePageOrder")
-        return KEL_NEW(CButton_SP_Move, a.info, a.data, a.dialog, n, a.display, 1);
+        return KEL_NEW(CButton_SP_Move, a.info, a.data, a.dialog, a.name, a.display, 1);
     if (n == "BTN_T010_SpecialPagesUndo") return KEL_BUTTON(CButton_SP_Undo);
     if (n == "BTN_T010_AddCovers") return KEL_BUTTON(CButton_SP_AddCovers);
     if (n == "BTN_T010_AddInserts") return KEL_BUTTON(CButton_SP_AddInserts);

@@ -48,32 +48,13 @@ class CButton_DOT : public CButton {
     using CButton::CButton;
 };
 KEL_TAB_CONTROL(CButton_JobType, CButton_DOT)
-KEL_TAB_CONTROL(CButton_SP_Edit, CButton_DOT)
 KEL_TAB_CONTROL(CButton_OpenSaveSetting, CButton)
 KEL_TAB_CONTROL(CButton_OpenEditSetting, CButton)
 KEL_TAB_CONTROL(CButton_DefaultLayoutWatermark, CButton)
 KEL_TAB_CONTROL(CButton_OpenBookletFinishing, CButton)
-KEL_TAB_CONTROL(CButton_SP_Delete, CButton)
-KEL_TAB_CONTROL(CButton_SP_DeleteAll, CButton)
-KEL_TAB_CONTROL(CButton_SP_Undo, CButton)
-KEL_TAB_CONTROL(CButton_SP_AddCovers, CButton)
-KEL_TAB_CONTROL(CButton_SP_AddInserts, CButton)
-KEL_TAB_CONTROL(CButton_SP_AddExceptions, CButton)
-KEL_TAB_CONTROL(CButton_SP_Help, CButton)
 KEL_TAB_CONTROL(CButton_DefaultColor, CButton)
 KEL_TAB_CONTROL(CButton_OpenRegisterForm, CButton)
 
-// Moves the selected special page towards the start (0) or the end (1).
-class CButton_SP_Move : public CButton {
-  public:
-    CButton_SP_Move(CSystemUIInfo* info, IDataMgr* data, HWND dialog, const std::string& name,
-                    const std::string& display, int direction)
-        : CButton(info, data, dialog, name, display), m_direction(direction) {}
-    int GetDirection() const { return m_direction; }
-
-  private:
-    int m_direction;
-};
 
 
 // Owns the security-marking bridge of the sheet's printer.
@@ -119,3 +100,6 @@ KEL_TAB_CONTROL(CSpinEditBox_Copies_Marten, CSpinEditBox_Copies)
 #undef KEL_TAB_CONTROL
 
 }  // namespace Zqpf
+
+// The special-pages list and its buttons (they build on CButton_DOT above).
+#include "ui/featurecontrols/sp_summary_list.h"

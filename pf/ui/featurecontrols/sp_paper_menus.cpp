@@ -1,0 +1,160 @@
+#include "ui/featurecontrols/sp_paper_menus.h"
+
+#include <initializer_list>
+#include <memory>
+#include <new>
+
+#include "framework/constraint/cst_message.h"
+#include "framework/devicemodel/data_mgr.h"
+#include "platform/menu.h"
+#include "ui/docevent/system_ui_info.h"
+#include "ui/entry/dsp_info.h"
+#include "ui/featurecontrols/sp_dialog_controls.h"
+#include "ui/specialpages/sp_paper_display_info.h"
+
+namespace Zqpf {
+
+namespace {
+
+constexpr const char* kNoChangeFlags[] = {"SPPaperSizeNoChange", "SPPaperColorNoChange",
+                                          "SPPaperTypeNoChange"};
+
+bool Reads(IDataMgr* data, const char* feature, const char* option) {
+    std::string value;
+    return data != nullptr && data->GetOptionString(feature, value) == S_OK && value == option;
+}
+
+std::u16string LayoutContext(IDataMgr* data) {
+    std::u16string context;
+    if (data != nullptr) data->GetLayoutText("String", context);
+    return context;
+}
+
+bool IsAnyOf(const std::string& name, std::initializer_list<const char*> names) {
+    for (const char* candidate : names)
+        if (name == candidate) return true;
+    return false;
+}
+
+}  // namespace
+
+// ---- Paper options -------------------------------------------------------------------------
+
+void CMenuItems_SPPaper::CreateDspInfo() {
+    if (IsMultiEdit())
+        SetDspInfo(std::make_unique<CDspInfo_NoChange>(m_data));
+    else
+        SetDspInfo(std::make_unique<CDspInfo_SPPaper>(m_data));
+    GetChangeFlags();
+    if (m_dspInfo) m_dspInfo->UpdateValue();
+}
+
+void CMenuItems_SPPaper::Build() {
+    CreateDspInfo();
+    BuildItem();
+}
+
+bool CMenuItems_SPPaper::IsMultiEdit() { return IsSPMultiEdit(); }
+
+bool CMenuItems_SPPaper::HasSeparatorAfter(DWORD index) {
+    return m_dspInfo && m_dspInfo->GetOptionKeyword(index) == kSPNoChangeOption;
+}
+
+bool CMenuItems_SPPaper::OnMenuCommand(WORD id) {
+    if (id < m_firstId || id >= m_nextId) return false;
+    // The separator behind the no-change entry holds one number.
+    if (IsMultiEdit() && id > m_firstId) {
+        if (id == m_firstId + 1) return true;
+        --id;
+    }
+    CMenuItems::OnMenuCommand(id);
+    SwitchOffWhenOn(m_data, "SPTray8Inserter");
+    SwitchOffWhenOn(m_data, "SPTray8Inserter2nd");
+    GetChangeFlags();
+    if (m_dspInfo) m_dspInfo->UpdateValue();
+    if (!Reads(m_data, "CoverOptions", "Both")) return true;
+    static const char* const kFirst[] = {"SPPaperSize", "SPPaperType", "SPPaperColor",
+                                         "SPTray8Inserter", "OpenSPAdvancedPaperSelection"};
+    static const char* const kSecond[] = {"SPPaperSize2nd", "SPPaperType2nd", "SPPaperColor2nd",
+                                          "SPTray8Inserter2nd", "OpenSPAdvancedPaperSelection2nd"};
+    if (IsAnyOf(m_name,
+                {"MI_BackCoverPaperSize", "MI_BackCoverPaperColor", "MI_BackCoverPaperType"}))
+        CopySPPaper(m_data, kSecond, kFirst, 5);
+    else if (IsAnyOf(m_name, {"MI_CoverPaperSize", "MI_CoverPaperColor", "MI_CoverPaperType"}))
+        CopySPPaper(m_data, kFirst, kSecond, 5);
+    return true;
+}
+
+// ---- No change -----------------------------------------------------------------------------
+
+bool CMenuAction_SPNoChange::AreAllNoChange() {
+    for (const char* flag : kNoChangeFlags)
+        if (Reads(m_data, flag, "Off")) return false;
+    return true;
+}
+
+void CMenuAction_SPNoChange::SetAllNoChange() {
+    for (const char* flag : kNoChangeFlags)
+        if (Reads(m_data, flag, "Off")) m_data->SetOptionString(flag, "On");
+}
+
+void CMenuAction_SPNoChange::BuildItem() {
+    if (!IsSPMultiEdit()) return;
+    m_itemText = GetItemText();
+    AddItem(MIIM_STATE | MIIM_ID | MIIM_TYPE, MFT_STRING, GetItemState(), m_itemText.data());
+}
+
+std::u16string CMenuAction_SPNoChange::GetItemText() { return TranslateText(GetFeatureText()); }
+
+UINT CMenuAction_SPNoChange::GetItemState() {
+    const bool permitted = m_info == nullptr || m_info->HasPermission();
+    if (!permitted) return MFS_GRAYED;
+    return AreAllNoChange() ? MFS_CHECKED : 0;
+}
+
+bool CMenuAction_SPNoChange::OnMenuCommand(WORD id) {
+    if (id < m_firstId || id >= m_nextId) return false;
+    if (!AreAllNoChange()) SetAllNoChange();
+    return true;
+}
+
+// ---- Tray 8 --------------------------------------------------------------------------------
+
+std::u16string CMenuAction_SPTray8Inserter::GetItemText() {
+    return TranslateText(GetFeatureText());
+}
+
+UINT CMenuAction_SPTray8Inserter::GetItemState() {
+    UINT state = GetMenuState(GetDisplayState());
+    if (m_info != nullptr && !m_info->HasPermission()) state |= MFS_GRAYED;
+    if (Reads(m_data, GetFeatureName().c_str(), "On")) state |= MFS_CHECKED;
+    return state;
+}
+
+bool CMenuAction_SPTray8Inserter::OnMenuCommand(WORD id) {
+    if (id < m_firstId || id >= m_nextId) return false;
+    if (!Reads(m_data, GetFeatureName().c_str(), "Off") || !m_dspInfo) return true;
+    for (DWORD i = 0; i < m_dspInfo->GetOptionCount(); ++i) {
+        if (m_dspInfo->GetOptionKeyword(i) != "On") continue;
+        CCstMessageCreator creator(m_data, LayoutContext(m_data), m_dialog);
+        m_dspInfo->OnUserSelect(&creator, m_dspInfo->CountShownBefore(i));
+        break;
+    }
+    return true;
+}
+
+CMenuEntry* CreateSpecialPagesMenuItem(CSystemUIInfo* info, IDataMgr* data, HWND dialog,
+                                       const std::string& name, WORD firstId) {
+    if (IsAnyOf(name, {"MI_CoverPaperSize", "MI_CoverPaperColor", "MI_CoverPaperType",
+                       "MI_BackCoverPaperSize", "MI_BackCoverPaperColor", "MI_BackCoverPaperType",
+                       "MI_InsertPaperSize", "MI_InsertPaperColor", "MI_InsertPaperType",
+                       "MI_ExceptionPaperSize", "MI_ExceptionPaperColor", "MI_ExceptionPaperType"}))
+        return new (std::nothrow) CMenuItems_SPPaper(info, data, dialog, name, firstId);
+    if (name == "MI_SPNoChange")
+        return new (std::nothrow) CMenuAction_SPNoChange(info, data, dialog, name, firstId);
+    if (name == "MI_SPTray8Inserter" || name == "MI_SPTray8Inserter2nd")
+        return new (std::nothrow) CMenuAction_SPTray8Inserter(info, data, dialog, name, firstId);
+    return nullptr;
+}
+
+}  // namespace Zqpf

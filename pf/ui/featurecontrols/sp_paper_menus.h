@@ -1,0 +1,49 @@
+// The paper menus of the special-pages add dialogs: the paper options of
+// the first or second paper (with a leading no-change entry while several
+// elements are edited together), the entry that keeps every element's own
+// paper, and the tray-8 inserter entry.
+#pragma once
+
+#include <string>
+
+#include "ui/controls/ctrl_menu.h"
+
+namespace Zqpf {
+
+class CMenuItems_SPPaper : public CMenuItems {
+  public:
+    using CMenuItems::CMenuItems;
+    // The display information is made anew at every opening: the no-change
+    // entry depends on the selection the dialog edits.
+    void Build() override;
+    bool OnMenuCommand(WORD id) override;
+    bool HasSeparatorAfter(DWORD index) override;
+    virtual void CreateDspInfo();
+    virtual bool IsMultiEdit();
+};
+
+class CMenuAction_SPNoChange : public CMenuAction {
+  public:
+    using CMenuAction::CMenuAction;
+    bool OnMenuCommand(WORD id) override;
+    void BuildItem() override;
+    std::u16string GetItemText() override;
+    UINT GetItemState() override;
+    // None of the three paper flags reads "Off".
+    virtual bool AreAllNoChange();
+    virtual void SetAllNoChange();
+};
+
+class CMenuAction_SPTray8Inserter : public CMenuAction {
+  public:
+    using CMenuAction::CMenuAction;
+    bool OnMenuCommand(WORD id) override;
+    std::u16string GetItemText() override;
+    UINT GetItemState() override;
+};
+
+// The special-pages menu entry for the layout name, or none.
+CMenuEntry* CreateSpecialPagesMenuItem(CSystemUIInfo* info, IDataMgr* data, HWND dialog,
+                                       const std::string& name, WORD firstId);
+
+}  // namespace Zqpf
