@@ -152,7 +152,9 @@ int CActionBitmap_BidiLink::OnBitmapClick(CMsgInfo&) {
 LONG CActionBitmap_Corporation::GetBitmapID() {
     std::vector<std::string> values;
     if (!FeatureValues("*Bitmap:", values) || values.empty()) return 0;
-    const std::string& digits = values.front();
+    // A bare decimal number, or the number of a "<libraries>=<number>"
+    // reference.
+    const std::string& digits = values.size() >= 2 && !values[1].empty() ? values[1] : values[0];
     if (digits.empty() || digits.size() > 5) return 0;
     LONG id = 0;
     for (char c : digits) {

@@ -69,8 +69,8 @@ class CActionBitmap_Corporation : public CActionBitmap {
 
     int OnActivate(CMsgInfo& message) override;
     int OnBitmapClick(CMsgInfo& message) override;
-    // The first value of the feature's "*Bitmap:", a decimal number; 0 when
-    // there is none.
+    // The number of the feature's "*Bitmap:" (a bare number or a library
+    // reference); 0 when there is none.
     LONG GetBitmapID() override;
 };
 

@@ -112,6 +112,13 @@ constexpr Row kCatalogue[] = {
     {"TXT_T001_BiDiSetupInfo", "CStaticText_Info"},
     {"TXT_T001_InstallableOptionsInfo", "CStaticText_Info"},
     {"TXT_T001_AccountingInfo", "CStaticText_Info"},
+    {"BMP_T003_Corporation", "CActionBitmap_Corporation"},
+    {"BMP_T003_SelectFinishingA", "CBitmapCtrl_FinisherSummaryA"},
+    {"BMP_T003_SelectFinishingB", "CBitmapCtrl_FinisherSummaryB"},
+    {"BMP_T006_BookletFinishingBitmap", "CBitmapCtrl_NupBooklet"},
+    {"CLI_T013_COLORMODE", "CClickIconCtrl"},
+    {"CLI_T016_COLORMODE", "CClickIconCtrl"},
+    {"BMP_T017_ImageSettingsPreview", "CBitmapCtrl_ImageSettingsPreview"},
 };
 
 TEST_F(SheetFixture, EveryCatalogueIdentifierMakesItsClass) {
