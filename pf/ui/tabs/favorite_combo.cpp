@@ -8,6 +8,8 @@
 #include "framework/constraint/cst_info.h"
 #include "framework/constraint/input_message.h"
 #include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/feature.h"
 #include "platform/controls.h"
 #include "platform/gdi_draw.h"
 #include "platform/nls.h"
@@ -97,6 +99,23 @@ bool FavoriteValue(CUICmd_Favorite& command, const std::u16string& name, const s
 }
 
 }  // namespace
+
+bool ReapplyConstraintsAfterLoad(IDataMgr* data, const std::string& feature,
+                                 const std::string& option) {
+    if (data == nullptr) return true;
+    IDeviceModelMgr* manager = data->GetDeviceModelMgr();
+    if (manager == nullptr || !manager->IsCustomizedDriver()) return true;
+    std::string current;
+    if (data->GetOptionString(feature, current) == S_OK && current == option) return true;
+    CCustomizeInfo customize(manager);
+    if (customize.IsNotChange(feature) && !customize.IsFixedTo(feature, option)) return false;
+    CFinalSolutionsInfo solutions;
+    data->CstCheckAndConfirm(nullptr, 0, feature, option, &solutions);
+    for (const CFeatureOptionEntry& entry : solutions.GetList())
+        if (customize.IsNotChange(entry.feature) && !customize.IsFixedTo(entry.feature, entry.option))
+            return false;
+    return true;
+}
 
 // ---- The display information -------------------------------------------------------------
 
@@ -377,7 +396,9 @@ CComboBox_SelectFavoriteName::ApplyResult CComboBox_SelectFavoriteName::ApplyFav
     for (const std::string& feature : features) {
         std::u16string value;
         if (!FavoriteValue(*m_command, name, feature, value)) continue;
-        if (m_data->SetOptionW(feature, value) != S_OK) refused = true;
+        if (!ReapplyConstraintsAfterLoad(m_data, feature, WideToUtf8(value)) ||
+            m_data->SetOptionW(feature, value) != S_OK)
+            refused = true;
     }
 
     CFinalSolutionsInfo resolution;

@@ -16,6 +16,13 @@ namespace Zqpf {
 
 class CUICmd_Favorite;
 
+// Whether a value loaded from outside the sheet (a favourite) may be set:
+// false only on a customised driver when the value differs from the current
+// one and either the feature is locked to another value or the constraint
+// check of the change would alter a locked feature.
+bool ReapplyConstraintsAfterLoad(IDataMgr* data, const std::string& feature,
+                                 const std::string& option);
+
 // The combo's options: the favourite names in their stored order, with
 // empty keywords.  The selection follows "FavoriteCurrentSelName".
 class CDspInfo_SelectFavoriteName : public CDspInfo_Select {
