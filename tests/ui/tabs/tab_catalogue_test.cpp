@@ -205,6 +205,12 @@ TEST_F(SheetFixture, TheSheetViewNamesTheTabAndControlClasses) {
     EXPECT_NE(r.out.find("[TAB_T013_Basic] {CTabBasic}"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("[TAB_T003_PaperOutput] {CTabPaperOutput}"), std::string::npos);
     EXPECT_NE(r.out.find("[BTN_T013_Defaults] {CButton_DefaultPaperOutput}"), std::string::npos);
+    // Controls of the earlier builders of the chain are named alike.
+    EXPECT_NE(r.out.find("[SPN_T013_Copies] {CSpinEditBox_Copies}"), std::string::npos);
+    EXPECT_NE(r.out.find("[BMP_T003_SelectFinishingA] {CBitmapCtrl_FinisherSummaryA}"),
+              std::string::npos);
+    // A control of the generic kind names no class.
+    EXPECT_NE(r.out.find("[CMB_T003_PaperSize] \""), std::string::npos);
     // The generic tab names no class.
     EXPECT_EQ(r.out.find("[TAB_T004_Job] {"), std::string::npos);
 }
