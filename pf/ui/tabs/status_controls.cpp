@@ -186,8 +186,12 @@ int CActionBitmap_Corporation::OnBitmapClick(CMsgInfo&) {
 // ---- The output combo boxes --------------------------------------------------------------
 
 bool CComboBox_OutputColor::Initialize(CToolTip* toolTip) {
-    if (!HasDspInfo()) ApplyNoFinisherOffset(*this, m_data, true);
-    return CComboBox::Initialize(toolTip);
+    if (HasDspInfo()) return CComboBox::Initialize(toolTip);
+    ApplyNoFinisherOffset(*this, m_data, true);
+    if (IsFeatureAvailable()) return CComboBox::Initialize(toolTip);
+    // A model without the feature shows neither the box nor its title.
+    ShowState(kShowHidden, nullptr);
+    return false;
 }
 
 // ---- The load-settings button ------------------------------------------------------------

@@ -121,4 +121,30 @@ TEST_F(StatusControlsTest, LoadSettingsIsGreyedWhileNoFavouriteIsStored) {
     EXPECT_EQ(handler.GetFeatureState("Stapling"), 0);
 }
 
+// The output combos hide with their title on a model without their feature.
+TEST_F(StatusControlsTest, OutputCombosHideWithoutTheirFeature) {
+    struct Bound : tabtest::TitleLayout {
+        bool GetFeature(const std::string& element, std::string& feature) override {
+            if (element != "CMB_T003_OutputColor") return false;
+            feature = "BiDirectionalCommunication";
+            return true;
+        }
+    } layout;
+    fixture_.data()->SetLayoutHandler(&layout);
+    struct Combo : CComboBox_OutputColor {
+        Combo(IDataMgr* data, const char* name, HWND window)
+            : CComboBox_OutputColor(nullptr, data, nullptr, name) {
+            m_window = window;
+        }
+    };
+    Combo shown(fixture_.data(), "CMB_T003_OutputColor", window_);
+    EXPECT_TRUE(shown.Initialize(nullptr));
+    EXPECT_TRUE(pfui::Visible(window_));
+    Combo missing(fixture_.data(), "CMB_T003_OutputMethod", window_);
+    EXPECT_FALSE(missing.Initialize(nullptr));
+    EXPECT_FALSE(pfui::Visible(window_));
+    EXPECT_FALSE(pfui::Enabled(window_));
+    fixture_.data()->SetLayoutHandler(&layout_);
+}
+
 }  // namespace
