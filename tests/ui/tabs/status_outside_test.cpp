@@ -18,7 +18,9 @@
 #include "tab_test_support.h"
 #include "ui/docevent/system_ui_info.h"
 #include "ui/entry/dsp_base.h"
+#include "ui/dialogs/about_box.h"
 #include "ui/entry/sheet_support.h"
+#include "ui/tabs/device_comm_controls.h"
 #include "ui/tabs/status_controls.h"
 #include "ui/tabs/tab_controls.h"
 
@@ -245,6 +247,27 @@ TEST_F(SealwiseTest, RefreshesThePageOnlyWhenTheSettingsChanged) {
         EXPECT_EQ(button.OnCommand(click), 1) << answer;
         EXPECT_EQ(click.IsRefreshPosted(), answer == 1) << answer;
     }
+}
+
+// ---- Controls that access rights never disable ------------------------------------------
+
+TEST(AccessRights, TheReadBackAndInformationControlsStayAsTheyAre) {
+    LogoFixture model;
+    IDataMgr* data = model.fixture.data();
+    std::unique_ptr<CCtrlBase> exempt[] = {
+        std::make_unique<CButton_GetprinterInfomation>(nullptr, data, nullptr,
+                                                       "BTN_D038_GetPrinterInfomation", "D"),
+        std::make_unique<CEdit_ADCResult>(nullptr, data, nullptr, "EDT_D038_ADCResult"),
+        std::make_unique<CStaticText_Info>(nullptr, data, nullptr, "TXT_T001_BiDiSetupInfo", "T",
+                                           0),
+        std::make_unique<CButton_ExecuteWebSite>(nullptr, data, nullptr,
+                                                 "BTN_D029_ExecuteWebSite", "D"),
+    };
+    for (auto& control : exempt)
+        EXPECT_EQ(control->LimitStateByAccess(kShowNormal), kShowNormal) << control->GetName();
+    // An ordinary control of the same kind is disabled.
+    CButton plain(nullptr, data, nullptr, "BTN_T001_Other", "T");
+    EXPECT_EQ(plain.LimitStateByAccess(kShowNormal), kShowDisabled);
 }
 
 }  // namespace
