@@ -106,8 +106,7 @@ class CButton_FaxExeTool : public CButton_DOT {
 };
 
 // Static texts: the base takes the display and a title-suffix string.
-// The favourites title takes the bold title font.
-KEL_TAB_CONTROL(CStaticText_Favorites, CStaticTextTitle)
+KEL_TAB_CONTROL(CStaticText_Favorites, CStaticText)
 // The configuration tab's information texts stay whatever the user's
 // access rights.
 class CStaticText_Info : public CStaticText {
