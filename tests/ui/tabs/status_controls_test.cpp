@@ -12,6 +12,7 @@
 #include "framework/constraint/constraint_rule.h"
 #include "framework/persistence/printer_user_registry.h"
 #include "platform/automation.h"
+#include "platform/paint.h"
 #include "platform/window.h"
 #include "tab_test_support.h"
 #include "ui/entry/dsp_base.h"
@@ -145,6 +146,26 @@ TEST_F(StatusControlsTest, OutputCombosHideWithoutTheirFeature) {
     EXPECT_FALSE(pfui::Visible(window_));
     EXPECT_FALSE(pfui::Enabled(window_));
     fixture_.data()->SetLayoutHandler(&layout_);
+}
+
+// The picture stops the timer it started, and only that one.
+TEST_F(StatusControlsTest, DestructionStopsOnlyItsOwnTimer) {
+    fixture_.data()->SetOptionString("BiDirectionalCommunication", "On");
+    {
+        LinkPicture picture(fixture_.data(), window_);
+        picture.Initialize(nullptr);
+        ASSERT_TRUE(picture.IsWatching());
+    }
+    EXPECT_FALSE(KillTimer(window_, CActionBitmap_BidiLink::kTimerId));
+    // Never watching: a timer 1 of someone else's stays.
+    fixture_.data()->SetOptionString("BiDirectionalCommunication", "Off");
+    ASSERT_NE(SetTimer(window_, CActionBitmap_BidiLink::kTimerId, 100, nullptr), 0u);
+    {
+        LinkPicture picture(fixture_.data(), window_);
+        picture.Initialize(nullptr);
+        ASSERT_FALSE(picture.IsWatching());
+    }
+    EXPECT_TRUE(KillTimer(window_, CActionBitmap_BidiLink::kTimerId));
 }
 
 }  // namespace
