@@ -45,6 +45,7 @@
 #include "ui/tabs/installable_options.h"
 #include "ui/watermark/watermark_selection.h"
 #include "ui/tabs/tab_controls.h"
+#include "ui/tabs/main_tabs.h"
 
 namespace Zqpf {
 
@@ -80,16 +81,18 @@ CCtrlBase* CCtrCreator::CreateNamedControl(const std::string& name, HWND dialog,
         &CCtrCreator::CreateProfileControls,          // step 37
         &CCtrCreator::CreateWatermarkEditControls,
     };
+    CCtrlBase* control = nullptr;
     for (Builder builder : kChain) {
-        if (CCtrlBase* control = (this->*builder)(name, dialog, display)) return control;
+        if ((control = (this->*builder)(name, dialog, display)) != nullptr) break;
     }
     // The special-pages add dialogs and their paper dialogs.
     if (CCtrlBase* control = CreateSpecialPagesDialogControl(m_info, m_data, name, dialog, display))
         return control;
     // The feature-specific controls of the property-sheet tabs.
-    if (CCtrlBase* control = CreateTabPageControl(m_info, m_data, name, dialog, display))
-        return control;
-    return nullptr;
+    if (control == nullptr) control = CreateTabPageControl(m_info, m_data, name, dialog, display);
+    // The host's view of a sheet names the class of each named control.
+    SetDisplayClassNameOf(control);
+    return control;
 }
 
 // The accounting set-up and the print-time user-details dialog.

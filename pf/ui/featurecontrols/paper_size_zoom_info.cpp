@@ -4,6 +4,8 @@
 #include "framework/base/text_helpers.h"
 #include "framework/devicemodel/data_mgr.h"
 #include "framework/devicemodel/paper_info.h"
+#include "platform/controls.h"
+#include "ui/entry/dsp_base.h"
 #include "ui/entry/text_placeholders.h"
 
 namespace Zqpf {
@@ -59,8 +61,28 @@ const std::u16string& CDspInfo_PaperSize::GetOptionDisplayName(DWORD index) {
 // ---- CStaticText_ZoomInfo_AdvancePaperSelection ------------------------------------
 
 CStaticText_ZoomInfo_AdvancePaperSelection::CStaticText_ZoomInfo_AdvancePaperSelection(
+    CSystemUIInfo* info, IDataMgr* data, HWND dialog, const std::string& name,
+    const std::string& display)
+    : CStaticText(info, data, dialog, name, display, 0) {}
+
+CStaticText_ZoomInfo_AdvancePaperSelection::CStaticText_ZoomInfo_AdvancePaperSelection(
     IDataMgr* data, const std::string& controlId)
-    : m_data(data), m_controlId(controlId) {}
+    : CStaticText_ZoomInfo_AdvancePaperSelection(nullptr, data, nullptr, controlId, std::string()) {}
+
+int CStaticText_ZoomInfo_AdvancePaperSelection::Refresh(CMsgInfo&) {
+    GetChangeFlags();
+    Refresh();
+    if (m_window != nullptr) SetWindowTextW(m_window, m_zoomText.c_str());
+    ApplyState();
+    return 1;
+}
+
+int CStaticText_ZoomInfo_AdvancePaperSelection::OnToolTipText(CMsgInfo& message) {
+    auto* info = reinterpret_cast<NMTTDISPINFOW*>(message.GetLParam());
+    if (info != nullptr && message.GetMessage() == WM_NOTIFY)
+        info->lpszText = const_cast<LPWSTR>(m_zoomText.c_str());
+    return 0;
+}
 
 CStaticText_ZoomInfo_AdvancePaperSelection::~CStaticText_ZoomInfo_AdvancePaperSelection() = default;
 
@@ -86,7 +108,7 @@ bool CStaticText_ZoomInfo_AdvancePaperSelection::IsToolTipEnabled() {
     if (IsFeatureOptionEqual(m_data, "PDLKind", "GWL")) {
         for (const char* id : {"TXT_T013_PaperSizeZoomInfo", "TXT_T016_PaperSizeZoomInfo",
                                "TXT_D061_PaperSizeZoomInfo", "TXT_D060_PaperSizeZoomInfo"})
-            if (m_controlId == id) return true;
+            if (m_name == id) return true;
     }
     // The rule of every control: tips unless the model switches them off.
     std::string setting;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/types.h"
+#include "ui/controls/ctrl_button.h"
 #include "ui/entry/dsp_info.h"
 
 namespace Zqpf {
@@ -51,24 +52,33 @@ class CDspInfo_PaperSize : public CDspInfo_Select {
 // "TXT_D007_ZoomInfo", "TXT_T013_PaperSizeZoomInfo",
 // "TXT_T016_PaperSizeZoomInfo", "TXT_D060_PaperSizeZoomInfo" and
 // "TXT_D061_PaperSizeZoomInfo".  The text is also the control's tool tip.
-class CStaticText_ZoomInfo_AdvancePaperSelection {
+class CStaticText_ZoomInfo_AdvancePaperSelection : public CStaticText {
   public:
+    CStaticText_ZoomInfo_AdvancePaperSelection(CSystemUIInfo* info, IDataMgr* data, HWND dialog,
+                                               const std::string& name,
+                                               const std::string& display);
+    // The text alone, with no dialog item.
     CStaticText_ZoomInfo_AdvancePaperSelection(IDataMgr* data, const std::string& controlId);
     CStaticText_ZoomInfo_AdvancePaperSelection(const CStaticText_ZoomInfo_AdvancePaperSelection&) =
         delete;
     CStaticText_ZoomInfo_AdvancePaperSelection& operator=(
         const CStaticText_ZoomInfo_AdvancePaperSelection&) = delete;
-    virtual ~CStaticText_ZoomInfo_AdvancePaperSelection();
+    ~CStaticText_ZoomInfo_AdvancePaperSelection() override;
 
+    // The page's refresh: the text rebuilt and put in the dialog item, then
+    // the display state.  Answers 1.
+    int Refresh(CMsgInfo& message) override;
     // Rebuilds the zoom text with the builder of the driver ("PDLKind"
     // "GWL" or another).  A builder that fails leaves the text as far as it
     // got.  Answers 1.
     virtual LONG Refresh();
+    // The tool tip's text is the zoom text; answers 0.
+    int OnToolTipText(CMsgInfo& message) override;
     // Points the tool tip's text at the zoom text; answers 0.
     virtual LONG OnToolTipText(LPCWSTR* text);
     // Always on the four paper-size zoom texts of the GWL driver; otherwise
     // on unless "pfsst_UseToolTip" reads "Off".
-    virtual bool IsToolTipEnabled();
+    bool IsToolTipEnabled() override;
 
     // The PostScript and PCL text: the combined-pages text, or the zoom of
     // the paper onto the output paper (onto itself unless "FitToNewPage" is
@@ -81,15 +91,12 @@ class CStaticText_ZoomInfo_AdvancePaperSelection {
     virtual bool BuildZoomTextGWL(std::u16string& text);
 
     const std::u16string& GetZoomText() const { return m_zoomText; }
-    const std::string& GetName() const { return m_controlId; }
 
   private:
     bool ArePagesCombined();
     std::u16string DescriptionString(UINT id);
     std::u16string StrippedPaperName(const std::string& feature, const std::string& option);
 
-    IDataMgr* m_data = nullptr;
-    std::string m_controlId;
     std::u16string m_zoomText;
 };
 

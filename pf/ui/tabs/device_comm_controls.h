@@ -19,10 +19,13 @@ constexpr int kBidiSwitchOnId = 30096;
 // "ADCResult" and the switch.
 void RunDeviceReadBack(HWND dialog, IDataMgr* data);
 
+// The read-back button and its result box stay usable whatever the user's
+// access rights.
 class CButton_GetprinterInfomation : public CButton {
   public:
     using CButton::CButton;
     int OnCommand(CMsgInfo& message) override;
+    LONG LimitStateByAccess(LONG state) override { return state; }
 };
 
 class CRadioButtons_BiDirectionalCommunication : public CRadioButtons {
@@ -37,6 +40,7 @@ class CEdit_ADCResult : public CEditBox {
   public:
     using CEditBox::CEditBox;
     int OnActivate(CMsgInfo& message) override;
+    LONG LimitStateByAccess(LONG state) override { return state; }
 };
 
 }  // namespace Zqpf

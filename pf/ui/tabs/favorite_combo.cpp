@@ -8,10 +8,13 @@
 #include "framework/constraint/cst_info.h"
 #include "framework/constraint/input_message.h"
 #include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/feature.h"
 #include "platform/controls.h"
 #include "platform/gdi_draw.h"
 #include "platform/nls.h"
 #include "platform/paint.h"
+#include "platform/sysmetrics.h"
 #include "ui/controls/tool_tip.h"
 #include "ui/entry/dsp_base.h"
 #include "ui/tabs/favorite_command.h"
@@ -23,6 +26,7 @@ namespace {
 
 constexpr UINT kUnsetHeaderFooterFont = 20540;
 constexpr UINT kChangedMark = 20627;
+constexpr UINT kFavoriteIconLibraryMark = 20503;
 constexpr UINT kTextVCenter = 0x0004;  // vertically centred
 
 // The longest prefix of `text` that takes at most `limit` bytes in the
@@ -95,6 +99,23 @@ bool FavoriteValue(CUICmd_Favorite& command, const std::u16string& name, const s
 }
 
 }  // namespace
+
+bool ReapplyConstraintsAfterLoad(IDataMgr* data, const std::string& feature,
+                                 const std::string& option) {
+    if (data == nullptr) return true;
+    IDeviceModelMgr* manager = data->GetDeviceModelMgr();
+    if (manager == nullptr || !manager->IsCustomizedDriver()) return true;
+    std::string current;
+    if (data->GetOptionString(feature, current) == S_OK && current == option) return true;
+    CCustomizeInfo customize(manager);
+    if (customize.IsNotChange(feature) && !customize.IsFixedTo(feature, option)) return false;
+    CFinalSolutionsInfo solutions;
+    data->CstCheckAndConfirm(nullptr, 0, feature, option, &solutions);
+    for (const CFeatureOptionEntry& entry : solutions.GetList())
+        if (customize.IsNotChange(entry.feature) && !customize.IsFixedTo(entry.feature, entry.option))
+            return false;
+    return true;
+}
 
 // ---- The display information -------------------------------------------------------------
 
@@ -238,6 +259,105 @@ void CComboBox_SelectFavoriteName::DrawItemText(DRAWITEMSTRUCT* item) {
               DT_SINGLELINE | kTextVCenter | DT_NOPREFIX);
 }
 
+void CComboBox_SelectFavoriteName::DrawIcons(DRAWITEMSTRUCT* item) {
+    if (item == nullptr) return;
+    DRAWITEMSTRUCT copy = *item;
+    DrawStateIcon(&copy);
+    DrawItemIcon(item);
+}
+
+UINT CComboBox_SelectFavoriteName::GetFavoriteIconID(const std::u16string& name) {
+    if (m_data == nullptr || m_command == nullptr) return 0;
+    std::vector<std::string> values;
+    std::string option;
+    bool found = false;
+    try {
+        if (m_command->GetDefaultFavoriteOption(name, option) && !option.empty())
+            found = m_data->GetOptionDDAttribute("FavoriteDefaultList", option, m_bitmapAttribute,
+                                                 values) == S_OK &&
+                    values.size() >= 2;
+        if (!found) {
+            values.clear();
+            found = m_data->GetFeatureDDAttribute("FavoriteDefaultList", m_bitmapAttribute,
+                                                  values) == S_OK &&
+                    values.size() >= 2;
+        }
+    } catch (const std::invalid_argument&) {
+        return 0;
+    }
+    if (!found) return 0;
+    const std::string& digits = values[1];
+    if (digits.empty() || digits.size() > 5) return 0;
+    UINT id = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return 0;
+        id = id * 10 + static_cast<UINT>(c - '0');
+    }
+    return id <= 0xFFFF ? id : 0;
+}
+
+HICON CComboBox_SelectFavoriteName::LoadFavoriteIcon(UINT id) {
+    if (m_data == nullptr || id == 0) return nullptr;
+    std::u16string library;
+    if (!m_data->GetLayoutText("Layout", library)) return nullptr;
+    // The favourites' pictures share the library of icon group 20503.
+    HMODULE module = m_data->FindResourceModule(library, kFavoriteIconLibraryMark, RT_GROUP_ICON);
+    if (module == nullptr) module = m_data->FindResourceModule(library, id, RT_GROUP_ICON);
+    if (module == nullptr) return nullptr;
+    return static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(id), IMAGE_ICON, 0, 0, 0));
+}
+
+void CComboBox_SelectFavoriteName::DrawItemIcon(DRAWITEMSTRUCT* item) {
+    CDspInfo* info = GetDspInfo();
+    if (item == nullptr || info == nullptr) return;
+    const DWORD option = RowOption(static_cast<int>(item->itemID));
+    if (option >= info->GetOptionCount()) return;
+    HICON icon = LoadFavoriteIcon(GetFavoriteIconID(info->GetOptionDisplayName(option)));
+    // A missing attribute or resource draws no icon.
+    if (icon != nullptr) DrawFavoriteIcon(item, icon);
+}
+
+void CComboBox_SelectFavoriteName::DrawFavoriteIcon(DRAWITEMSTRUCT* item, HICON icon) {
+    DrawIconEx(item->hDC, item->rcItem.left, item->rcItem.top - 1, icon,
+               GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0, nullptr,
+               DI_NORMAL);
+    DestroyIcon(icon);
+}
+
+// ---- The larger rows -----------------------------------------------------------------------
+
+namespace {
+
+int ScreenScaled(HWND window, int value, int axis) {
+    HDC dc = GetDC(window);
+    const int dpi = dc != nullptr ? GetDeviceCaps(dc, axis) : 96;
+    if (dc != nullptr) ReleaseDC(window, dc);
+    return value * (dpi > 0 ? dpi : 96) / 96;
+}
+
+}  // namespace
+
+void CComboBox_SelectFavoriteName_Marten::GetIconPosition(RECT& rect) {
+    rect.left = ScreenScaled(GetWindow(), 4, LOGPIXELSY);
+    rect.top += ScreenScaled(GetWindow(), 1, LOGPIXELSY);
+}
+
+void CComboBox_SelectFavoriteName_Marten::DrawFavoriteIcon(DRAWITEMSTRUCT* item, HICON icon) {
+    RECT rect = item->rcItem;
+    GetIconPosition(rect);
+    DrawIconEx(item->hDC, rect.left, rect.top, icon, 0, 0, 0, nullptr, DI_NORMAL);
+    DestroyIcon(icon);
+}
+
+void CComboBox_SelectFavoriteName_Marten::SetTextLeft(RECT& rect) {
+    rect.left = ScreenScaled(GetWindow(), 31, LOGPIXELSX);
+}
+
+int CComboBox_SelectFavoriteName_Marten::GetItemHeight(HDC dc) {
+    const int dpi = dc != nullptr ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
+    return 26 * (dpi > 0 ? dpi : 96) / 96;
+}
+
 bool CComboBox_SelectFavoriteName::UpdateChangedMark() {
     if (m_data == nullptr || m_command == nullptr) return false;
     m_data->SetOptionString("IsFavoriteChanged", "False");
@@ -276,7 +396,9 @@ CComboBox_SelectFavoriteName::ApplyResult CComboBox_SelectFavoriteName::ApplyFav
     for (const std::string& feature : features) {
         std::u16string value;
         if (!FavoriteValue(*m_command, name, feature, value)) continue;
-        if (m_data->SetOptionW(feature, value) != S_OK) refused = true;
+        if (!ReapplyConstraintsAfterLoad(m_data, feature, WideToUtf8(value)) ||
+            m_data->SetOptionW(feature, value) != S_OK)
+            refused = true;
     }
 
     CFinalSolutionsInfo resolution;

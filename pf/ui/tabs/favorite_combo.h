@@ -16,6 +16,13 @@ namespace Zqpf {
 
 class CUICmd_Favorite;
 
+// Whether a value loaded from outside the sheet (a favourite) may be set:
+// false only on a customised driver when the value differs from the current
+// one and either the feature is locked to another value or the constraint
+// check of the change would alter a locked feature.
+bool ReapplyConstraintsAfterLoad(IDataMgr* data, const std::string& feature,
+                                 const std::string& option);
+
 // The combo's options: the favourite names in their stored order, with
 // empty keywords.  The selection follows "FavoriteCurrentSelName".
 class CDspInfo_SelectFavoriteName : public CDspInfo_Select {
@@ -60,10 +67,24 @@ class CComboBox_SelectFavoriteName : public CComboBox {
     int OnSelEndOk(CMsgInfo& message) override;
     void UpdateToolTipText() override;
     void DrawItemText(DRAWITEMSTRUCT* item) override;
+    // The row's favourite icon beside its text.
+    void DrawIcons(DRAWITEMSTRUCT* item) override;
+    // Loads the icon of the row's favourite and hands it to DrawFavoriteIcon.
+    void DrawItemIcon(DRAWITEMSTRUCT* item) override;
+    // Draws the icon at the row's left edge, one pixel above its top, at the
+    // system's small icon size, then destroys it.
+    virtual void DrawFavoriteIcon(DRAWITEMSTRUCT* item, HICON icon);
 
     // The option's text as drawn: in the edit field of a changed selection
     // it carries the changed mark and is cut to the name's byte limit.
     virtual std::u16string GetItemDisplayText(DWORD option, bool editField);
+
+    // The icon number of the favourite: its built-in option's icon
+    // attribute, else that of "FavoriteDefaultList" itself (the second
+    // value of either); 0 when there is none.
+    virtual UINT GetFavoriteIconID(const std::u16string& name);
+    // The icon from the layout's resource library; null when it is missing.
+    virtual HICON LoadFavoriteIcon(UINT id);
 
     // Applies the favourite to the current settings.
     virtual ApplyResult ApplyFavorite(const std::u16string& name);
@@ -83,6 +104,8 @@ class CComboBox_SelectFavoriteName : public CComboBox {
     std::unique_ptr<CUICmd_Favorite> m_command;
 };
 
+// The larger rows of the other tab design: the icon at its own size, a
+// wider icon column and taller rows, all scaled to the screen.
 class CComboBox_SelectFavoriteName_Marten : public CComboBox_SelectFavoriteName {
   public:
     CComboBox_SelectFavoriteName_Marten(CSystemUIInfo* info, IDataMgr* data, HWND dialog,
@@ -90,6 +113,12 @@ class CComboBox_SelectFavoriteName_Marten : public CComboBox_SelectFavoriteName 
         : CComboBox_SelectFavoriteName(info, data, dialog, name) {
         m_bitmapAttribute = "*Bitmap2:";
     }
+
+    void DrawFavoriteIcon(DRAWITEMSTRUCT* item, HICON icon) override;
+    void SetTextLeft(RECT& rect) override;
+    int GetItemHeight(HDC dc) override;
+    // Moves the row's rectangle to where the icon goes.
+    virtual void GetIconPosition(RECT& rect);
 };
 
 // Empties the favourite selection (PCL and GWL) before the reset.

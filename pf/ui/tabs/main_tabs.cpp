@@ -1,12 +1,19 @@
 #include "ui/tabs/main_tabs.h"
 
+#include <cxxabi.h>
+
 #include <cctype>
 #include <climits>
+#include <cstdlib>
+#include <mutex>
+#include <set>
 #include <stdexcept>
+#include <typeinfo>
 #include <vector>
 
 #include "framework/devicemodel/data_mgr.h"
 #include "framework/devicemodel/feature_set_switches.h"
+#include "ui/controls/ctrl_base.h"
 #include "ui/docevent/system_ui_info.h"
 #include "ui/tabs/bidi_exe.h"
 #include "ui/tabs/favorite_command.h"
@@ -55,6 +62,25 @@ std::u16string GetDisplayClassName(HWND window) {
     if (window == nullptr) return {};
     const auto* name = reinterpret_cast<const char16_t*>(GetPropW(window, kDisplayClassProperty));
     return name != nullptr ? std::u16string(name) : std::u16string();
+}
+
+void SetDisplayClassNameOf(const CCtrlBase* control) {
+    if (control == nullptr || control->GetWindow() == nullptr) return;
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(typeid(*control).name(), nullptr, nullptr, &status);
+    std::string name = status == 0 && demangled != nullptr ? demangled : typeid(*control).name();
+    std::free(demangled);
+    const std::string prefix = "Zqpf::";
+    if (name.compare(0, prefix.size(), prefix) == 0) name.erase(0, prefix.size());
+    // The property keeps a pointer: each name is kept once for the process.
+    static std::mutex lock;
+    static std::set<std::u16string> names;
+    const char16_t* kept = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        kept = names.insert(std::u16string(name.begin(), name.end())).first->c_str();
+    }
+    SetDisplayClassName(control->GetWindow(), kept);
 }
 
 bool IsFeatureValue(IDataMgr* data, const std::string& feature, const std::string& option) {

@@ -17,6 +17,7 @@
 
 namespace Zqpf {
 
+class CCtrlBase;
 class IDataMgr;
 
 // The window property that names a display or control object's class, for
@@ -25,6 +26,9 @@ inline constexpr char16_t kDisplayClassProperty[] = u"KelDisplayClass";
 void SetDisplayClassName(HWND window, const char16_t* name);
 // The class name the property holds; empty when there is none.
 std::u16string GetDisplayClassName(HWND window);
+// Names the control's own class (its most derived one, without the
+// namespace) on its window.
+void SetDisplayClassNameOf(const CCtrlBase* control);
 
 // Holds the tab's data manager for the start of the printer-status program.
 class CBidiADCInitializer {

@@ -9,16 +9,24 @@
 #include <string>
 
 #include "framework/constraint/output_bin_rules.h"
+#include "ui/controls/ctrl_bitmap.h"
 #include "ui/controls/ctrl_button.h"
 #include "ui/controls/ctrl_combo.h"
 #include "ui/tabs/bidi_exe.h"
 
 namespace Zqpf {
 
+// Starts the printer-status program, or opens the device's web page when
+// the button's feature is another than "InvokeBidi".
 class CButton_PrinterStatus : public CButton {
   public:
     using CButton::CButton;
     int OnCommand(CMsgInfo& message) override;
+
+  protected:
+    // The device's network address (read-back mode 2); false when it
+    // cannot be read.
+    virtual bool ReadDeviceAddress(std::string& address);
 };
 
 // The factory's constructor call; none when memory runs out.
@@ -26,39 +34,50 @@ CButton_PrinterStatus* NewPrinterStatusButton(CSystemUIInfo* info, IDataMgr* dat
                                               const std::string& name, const std::string& display);
 
 // The link picture polls the status program's "BidiLink" value every five
-// seconds (timer 1 of its window) while bidirectional communication is on.
-class CActionBitmap_BidiLink : public CStaticControl {
+// seconds (timer 1 of its window) while bidirectional communication is on,
+// and shows only while that value is 1.  A click starts the status program.
+class CActionBitmap_BidiLink : public CActionBitmap {
   public:
     static constexpr UINT_PTR kTimerId = 1;
     static constexpr UINT kPollMilliseconds = 5000;
     static constexpr UINT kRefreshMessage = 0x8001;
 
-    using CStaticControl::CStaticControl;
+    using CActionBitmap::CActionBitmap;
     ~CActionBitmap_BidiLink() override;
 
     bool Initialize(CToolTip* toolTip) override;
     int Refresh(CMsgInfo& message) override;
-    int OnClick(CMsgInfo& message) override;
-    // Every message of the picture's window passes here first.
-    virtual void OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnWindowMessage(CMsgInfo& message) override;
+    int OnBitmapClick(CMsgInfo& message) override;
+    // Hidden and disabled while the link is not live, so a repaint keeps
+    // what the last poll found.
+    LONG GetDisplayState() override;
 
     bool IsWatching() const { return m_watcher != nullptr; }
     DWORD GetLinkState() const { return m_linkState; }
 
   private:
-    class Subclass : public CSubClassBase {
-      public:
-        explicit Subclass(CActionBitmap_BidiLink& owner) : m_owner(owner) {}
-        LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
-
-      private:
-        CActionBitmap_BidiLink& m_owner;
-    };
-
     std::unique_ptr<BidiKeyReference> m_watcher;
     DWORD m_linkState = 0;
-    Subclass m_subclass{*this};
 };
+
+// The maker's logo on the paper/output tab: sized to its bitmap when the
+// page activates, and a click opens the maker's web site.
+class CActionBitmap_Corporation : public CActionBitmap {
+  public:
+    using CActionBitmap::CActionBitmap;
+
+    int OnActivate(CMsgInfo& message) override;
+    int OnBitmapClick(CMsgInfo& message) override;
+    // The number of the feature's "*Bitmap:" (a bare number or a library
+    // reference); 0 when there is none.
+    LONG GetBitmapID() override;
+};
+
+// The address of the device's own web page for a network address the
+// device reported: "http://" + address + "/", an IPv6 address in brackets;
+// empty for an address that cannot name a host.
+std::u16string DeviceWebPageAddress(const std::string& address);
 
 // The two output combo boxes share their initialisation.
 class CComboBox_OutputColor : public CComboBox {

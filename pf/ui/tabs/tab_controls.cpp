@@ -5,6 +5,8 @@
 
 #include "framework/devicemodel/data_mgr.h"
 #include "framework/items/qsb_handler.h"
+#include "ui/controls/ctrl_icon.h"
+#include "ui/featurecontrols/paper_size_zoom_info.h"
 #include "ui/docevent/system_ui_info.h"
 #include "ui/featurecontrols/sp_summary_list.h"
 #include "ui/tabs/favorite_combo.h"
@@ -58,6 +60,7 @@ CCtrlBase* PaperOutputTab(const Args& a) {
     if (n == "BTN_T003_SelectPaper")
         return KEL_SUMMARY(CButton_SelectPaper, "TAB_T003_PaperOutput", "EDT_T003_PaperSummary");
     if (n == "BMP_T003_BidiLink") return KEL_PLAIN(CActionBitmap_BidiLink);
+    if (n == "BMP_T003_Corporation") return KEL_PLAIN(CActionBitmap_Corporation);
     if (n == "CMB_T003_OutputMethod") return KEL_PLAIN(CComboBox_OutputMethod);
     if (n == "CMB_T003_OutputColor") return KEL_PLAIN(CComboBox_OutputColor);
     if (n == "TXT_T003_Favorites") return KEL_TEXT(CStaticText_Favorites, kSuffixColon);
@@ -139,6 +142,10 @@ CCtrlBase* BasicTab(const Args& a) {
     if (n == "SPN_T013_Copies_Marten") return KEL_PLAIN(CSpinEditBox_Copies_Marten);
     if (n == "CMB_T013_Booklet") return KEL_PLAIN(CComboBox_Booklet);
     if (n == "CMB_T013_DualColorHue") return KEL_PLAIN(CIconicComboBox_DualColorHue);
+    if (n == "CLI_T013_COLORMODE") return KEL_NEW(CClickIconCtrl, a.info, a.data, a.dialog, n, 9, 9);
+    if (IsOneOf(n, {"TXT_T013_PaperSizeZoomInfo", "TXT_D060_PaperSizeZoomInfo",
+                    "TXT_D061_PaperSizeZoomInfo"}))
+        return KEL_BUTTON(CStaticText_ZoomInfo_AdvancePaperSelection);
     return nullptr;
 }
 
@@ -164,6 +171,9 @@ CCtrlBase* TrayOutputTab(const Args& a) {
     if (n == "CMB_T016_InputBin")
         return KEL_NEW(CComboBox_InputBinAndPaperInfo, a.info, a.data, a.dialog, n, true);
     if (n == "BTN_T016_OpenStapleOrPunch") return KEL_BUTTON(CButton_DOT);
+    if (n == "CLI_T016_COLORMODE") return KEL_NEW(CClickIconCtrl, a.info, a.data, a.dialog, n, 9, 9);
+    if (n == "TXT_T016_PaperSizeZoomInfo")
+        return KEL_BUTTON(CStaticText_ZoomInfo_AdvancePaperSelection);
     return nullptr;
 }
 
@@ -219,5 +229,26 @@ CButton_OpenSealwiseSettings::CButton_OpenSealwiseSettings(CSystemUIInfo* info, 
 }
 
 CButton_OpenSealwiseSettings::~CButton_OpenSealwiseSettings() = default;
+
+void CButton_OpenSealwiseSettings::SetQsbHandler(std::unique_ptr<CQsbHandler> handler) {
+    m_qsb = std::move(handler);
+}
+
+void CButton_OpenSealwiseSettings::ShowState(LONG state, HWND window) {
+    // Hiding needs no answer from the library; without a bridge the button
+    // stays hidden and inert.
+    if (state != kShowHidden && (m_qsb == nullptr || !m_qsb->IsEnabled())) state = kShowHidden;
+    CButton::ShowState(state, window);
+}
+
+int CButton_OpenSealwiseSettings::OnCommand(CMsgInfo& message) {
+    if (m_qsb != nullptr && m_qsb->ShowSettings(m_dialog) == 1) message.PostRefresh();
+    return 1;
+}
+
+const std::u16string& CButton_OpenSealwiseSettings::GetTitleText() {
+    SetTitleSuffixID(kTitleSuffixOpens);
+    return CCtrlBase::GetTitleText();
+}
 
 }  // namespace Zqpf

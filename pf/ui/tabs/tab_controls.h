@@ -57,13 +57,24 @@ KEL_TAB_CONTROL(CButton_OpenRegisterForm, CButton)
 
 
 
-// Owns the security-marking bridge of the sheet's printer.
+// Owns the security-marking bridge of the sheet's printer.  The button is
+// hidden whenever the bridge says marking cannot be used, whatever its
+// feature says; a click opens the library's settings and refreshes the page
+// when they were changed.
 class CButton_OpenSealwiseSettings : public CButton {
   public:
     CButton_OpenSealwiseSettings(CSystemUIInfo* info, IDataMgr* data, HWND dialog,
                                  const std::string& name, const std::string& display);
     ~CButton_OpenSealwiseSettings() override;
+
+    void ShowState(LONG state, HWND window) override;
+    int OnCommand(CMsgInfo& message) override;
+    // The feature's text and the suffix of buttons that open a window.
+    const std::u16string& GetTitleText() override;
+
     CQsbHandler* GetQsbHandler() const { return m_qsb.get(); }
+    // Puts another bridge in place (tests stand in for the library).
+    void SetQsbHandler(std::unique_ptr<CQsbHandler> handler);
 
   private:
     std::unique_ptr<CQsbHandler> m_qsb;
@@ -77,7 +88,13 @@ class CButton_FaxExeTool : public CButton_DOT {
 
 // Static texts: the base takes the display and a title-suffix string.
 KEL_TAB_CONTROL(CStaticText_Favorites, CStaticText)
-KEL_TAB_CONTROL(CStaticText_Info, CStaticText)
+// The configuration tab's information texts stay whatever the user's
+// access rights.
+class CStaticText_Info : public CStaticText {
+  public:
+    using CStaticText::CStaticText;
+    LONG LimitStateByAccess(LONG state) override { return state; }
+};
 
 // Check boxes, combo boxes, radio buttons.
 KEL_TAB_CONTROL(CCheckBox_TonerSave, CCheckBox)

@@ -16,6 +16,9 @@
 #include "framework/base/text_helpers.h"
 #include "framework/devicemodel/data_mgr.h"
 #include "framework/devicemodel/device_model_mgr.h"
+#include "platform/controls.h"
+#include "platform/window.h"
+#include "ui/entry/dsp_base.h"
 
 namespace {
 
@@ -98,6 +101,12 @@ class TableData : public CDataMgr {
         name.clear();
         return false;
     }
+    // No layout: the texts have no dialog items and no feature.
+    HRESULT GetLayoutResource(const std::string&, const std::string&, LONG,
+                              std::vector<std::string>&) override {
+        return E_FAIL;
+    }
+    bool GetLayoutFeature(const std::string&, std::string&) override { return false; }
 };
 
 class PaperZoom : public ::testing::Test {
@@ -305,6 +314,33 @@ TEST_F(PaperZoom, ToolTipOnTheGwlPaperSizeTexts) {
         CStaticText_ZoomInfo_AdvancePaperSelection text(&data, c.id);
         EXPECT_EQ(text.IsToolTipEnabled(), c.enabled) << c.pdl << " " << c.id;
     }
+}
+
+// On a page the text goes into the dialog item at each refresh, and the
+// tool tip's notification points at it.
+TEST_F(PaperZoom, ThePagesRefreshPutsTheTextInTheItem) {
+    manager.options["OutputPaperSize"] = "SameAsPaperSize";
+    HWND window = CreateWindowExW(0, u"Static", u"", WS_VISIBLE, 0, 0, 80, 16, nullptr, nullptr,
+                                  nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    struct OnPage : CStaticText_ZoomInfo_AdvancePaperSelection {
+        OnPage(IDataMgr* data, HWND item)
+            : CStaticText_ZoomInfo_AdvancePaperSelection(nullptr, data, nullptr,
+                                                         "TXT_T016_PaperSizeZoomInfo", "T") {
+            m_window = item;
+        }
+    } text(&data, window);
+    CMsgInfo refresh(0, 0, 0, nullptr);
+    EXPECT_EQ(text.Refresh(refresh), 1);
+    char16_t shown[32] = {};
+    GetWindowTextW(window, shown, 32);
+    EXPECT_EQ(std::u16string(shown), u"100%");
+    NMTTDISPINFOW tip{};
+    CMsgInfo notify(WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&tip), nullptr);
+    EXPECT_EQ(text.OnToolTipText(notify), 0);
+    ASSERT_NE(tip.lpszText, nullptr);
+    EXPECT_EQ(std::u16string(tip.lpszText), u"100%");
+    DestroyWindow(window);
 }
 
 }  // namespace

@@ -206,4 +206,73 @@ TEST_F(FavoriteComboTest, DefaultsButtonEmptiesTheSelectionOutsidePostScript) {
     }
 }
 
+// On a customised driver a favourite cannot move a locked feature, neither
+// itself nor through the rules.
+const char kLockedFeatures[] = R"(*CustomizedDriver: True
+*Feature: Finishing
+{
+    *OEMDataType: PRINTERDATA
+    *InputType: PickOne
+    *DataType: BYTE
+    *CustomizeFlag: NotChange
+    *DefaultOption: None
+    *Option: None
+    *Option: Saddle
+}
+)";
+
+class LockedFavoriteTest : public ::testing::Test {
+  protected:
+    LockedFavoriteTest() {
+        ResetSavableFeatureList();
+        fixture_.data()->SetLayoutHandler(&layout_);
+        fixture_.data()->SetCstHandler(&engine_);
+        PfResetMessageBoxes();
+    }
+    ~LockedFavoriteTest() override {
+        ResetSavableFeatureList();
+        fixture_.data()->SetCstHandler(nullptr);
+        fixture_.data()->SetLayoutHandler(nullptr);
+        PfResetMessageBoxes();
+    }
+    FavoriteFixture fixture_{std::string(kLockedFeatures) + kSelectionFeatures};
+    TitleLayout layout_;
+    ScriptedEngine engine_;
+};
+
+TEST_F(LockedFavoriteTest, LockedFeaturesRefuseWhatWouldMoveThem) {
+    IDataMgr* data = fixture_.data();
+    // Quality=Fine would make the rules move the locked finishing.
+    engine_.answers["Quality"] = {{"Finishing", "Saddle"}};
+    const struct {
+        const char* feature;
+        const char* option;
+        bool accepted;
+    } cases[] = {
+        {"Finishing", "None", true},     // the value it is locked to
+        {"Finishing", "Saddle", false},  // locked to another
+        {"Quality", "Fine", false},      // the rules would move the lock
+        {"Quality", "Normal", true},     // the current value
+        {"Stapling", "On", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReapplyConstraintsAfterLoad(data, c.feature, c.option), c.accepted) << c.feature
+                                                                                      << c.option;
+
+    CUICmd_Favorite store(data);
+    ASSERT_TRUE(store.SetOrder(u"Mine"));
+    ASSERT_TRUE(store.SetComment(u"Mine", u"locked"));
+    ASSERT_TRUE(store.WriteFavoriteValue(u"Mine", "Finishing", u"Saddle"));
+    ASSERT_TRUE(store.WriteFavoriteValue(u"Mine", "Stapling", u"On"));
+    CComboBox_SelectFavoriteName combo(nullptr, data, nullptr, "CMB_T013_SelectFavoriteName");
+    PfQueueMessageBoxAnswer(IDOK);
+    EXPECT_EQ(combo.ApplyFavorite(u"Mine"), Result::Refused);
+    std::string finishing, stapling;
+    data->GetOptionString("Finishing", finishing);
+    data->GetOptionString("Stapling", stapling);
+    EXPECT_EQ(finishing, "None");
+    EXPECT_EQ(stapling, "On");
+    EXPECT_EQ(PfTakeShownMessageBoxes().size(), 1u);
+}
+
 }  // namespace

@@ -116,8 +116,9 @@ inline const char kFavoriteModel[] = R"(*Feature: FavoriteDefaultList
 
 class FavoriteFixture {
   public:
-    explicit FavoriteFixture(const std::string& prefix = {}) {
-        description_ = printer_.Describe(prefix + kFavoriteModel);
+    // `model` replaces the built-in favourites model when given.
+    explicit FavoriteFixture(const std::string& prefix = {}, const char* model = kFavoriteModel) {
+        description_ = printer_.Describe(prefix + model);
         helper_ = printer_.CoreHelper(PfCoreDriverKind::PostScript);
         EXPECT_NE(helper_, nullptr);
         if (helper_ == nullptr) return;

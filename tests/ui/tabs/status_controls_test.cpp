@@ -12,6 +12,7 @@
 #include "framework/constraint/constraint_rule.h"
 #include "framework/persistence/printer_user_registry.h"
 #include "platform/automation.h"
+#include "platform/paint.h"
 #include "platform/window.h"
 #include "tab_test_support.h"
 #include "ui/entry/dsp_base.h"
@@ -119,6 +120,52 @@ TEST_F(StatusControlsTest, LoadSettingsIsGreyedWhileNoFavouriteIsStored) {
     // The store exists once the favourites command first runs.
     CUICmd_Favorite store(fixture_.data());
     EXPECT_EQ(handler.GetFeatureState("Stapling"), 0);
+}
+
+// The output combos hide with their title on a model without their feature.
+TEST_F(StatusControlsTest, OutputCombosHideWithoutTheirFeature) {
+    struct Bound : tabtest::TitleLayout {
+        bool GetFeature(const std::string& element, std::string& feature) override {
+            if (element != "CMB_T003_OutputColor") return false;
+            feature = "BiDirectionalCommunication";
+            return true;
+        }
+    } layout;
+    fixture_.data()->SetLayoutHandler(&layout);
+    struct Combo : CComboBox_OutputColor {
+        Combo(IDataMgr* data, const char* name, HWND window)
+            : CComboBox_OutputColor(nullptr, data, nullptr, name) {
+            m_window = window;
+        }
+    };
+    Combo shown(fixture_.data(), "CMB_T003_OutputColor", window_);
+    EXPECT_TRUE(shown.Initialize(nullptr));
+    EXPECT_TRUE(pfui::Visible(window_));
+    Combo missing(fixture_.data(), "CMB_T003_OutputMethod", window_);
+    EXPECT_FALSE(missing.Initialize(nullptr));
+    EXPECT_FALSE(pfui::Visible(window_));
+    EXPECT_FALSE(pfui::Enabled(window_));
+    fixture_.data()->SetLayoutHandler(&layout_);
+}
+
+// The picture stops the timer it started, and only that one.
+TEST_F(StatusControlsTest, DestructionStopsOnlyItsOwnTimer) {
+    fixture_.data()->SetOptionString("BiDirectionalCommunication", "On");
+    {
+        LinkPicture picture(fixture_.data(), window_);
+        picture.Initialize(nullptr);
+        ASSERT_TRUE(picture.IsWatching());
+    }
+    EXPECT_FALSE(KillTimer(window_, CActionBitmap_BidiLink::kTimerId));
+    // Never watching: a timer 1 of someone else's stays.
+    fixture_.data()->SetOptionString("BiDirectionalCommunication", "Off");
+    ASSERT_NE(SetTimer(window_, CActionBitmap_BidiLink::kTimerId, 100, nullptr), 0u);
+    {
+        LinkPicture picture(fixture_.data(), window_);
+        picture.Initialize(nullptr);
+        ASSERT_FALSE(picture.IsWatching());
+    }
+    EXPECT_TRUE(KillTimer(window_, CActionBitmap_BidiLink::kTimerId));
 }
 
 }  // namespace

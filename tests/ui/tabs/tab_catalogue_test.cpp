@@ -112,6 +112,17 @@ constexpr Row kCatalogue[] = {
     {"TXT_T001_BiDiSetupInfo", "CStaticText_Info"},
     {"TXT_T001_InstallableOptionsInfo", "CStaticText_Info"},
     {"TXT_T001_AccountingInfo", "CStaticText_Info"},
+    {"BMP_T003_Corporation", "CActionBitmap_Corporation"},
+    {"BMP_T003_SelectFinishingA", "CBitmapCtrl_FinisherSummaryA"},
+    {"BMP_T003_SelectFinishingB", "CBitmapCtrl_FinisherSummaryB"},
+    {"BMP_T006_BookletFinishingBitmap", "CBitmapCtrl_NupBooklet"},
+    {"TXT_T013_PaperSizeZoomInfo", "CStaticText_ZoomInfo_AdvancePaperSelection"},
+    {"TXT_D060_PaperSizeZoomInfo", "CStaticText_ZoomInfo_AdvancePaperSelection"},
+    {"TXT_D061_PaperSizeZoomInfo", "CStaticText_ZoomInfo_AdvancePaperSelection"},
+    {"TXT_T016_PaperSizeZoomInfo", "CStaticText_ZoomInfo_AdvancePaperSelection"},
+    {"CLI_T013_COLORMODE", "CClickIconCtrl"},
+    {"CLI_T016_COLORMODE", "CClickIconCtrl"},
+    {"BMP_T017_ImageSettingsPreview", "CBitmapCtrl_ImageSettingsPreview"},
 };
 
 TEST_F(SheetFixture, EveryCatalogueIdentifierMakesItsClass) {
@@ -198,6 +209,12 @@ TEST_F(SheetFixture, TheSheetViewNamesTheTabAndControlClasses) {
     EXPECT_NE(r.out.find("[TAB_T013_Basic] {CTabBasic}"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("[TAB_T003_PaperOutput] {CTabPaperOutput}"), std::string::npos);
     EXPECT_NE(r.out.find("[BTN_T013_Defaults] {CButton_DefaultPaperOutput}"), std::string::npos);
+    // Controls of the earlier builders of the chain are named alike.
+    EXPECT_NE(r.out.find("[SPN_T013_Copies] {CSpinEditBox_Copies}"), std::string::npos);
+    EXPECT_NE(r.out.find("[BMP_T003_SelectFinishingA] {CBitmapCtrl_FinisherSummaryA}"),
+              std::string::npos);
+    // A control of the generic kind names no class.
+    EXPECT_NE(r.out.find("[CMB_T003_PaperSize] \""), std::string::npos);
     // The generic tab names no class.
     EXPECT_EQ(r.out.find("[TAB_T004_Job] {"), std::string::npos);
 }
