@@ -28,6 +28,7 @@
 #include "ui/featurecontrols/color_pages.h"
 #include "ui/featurecontrols/finisher_summary.h"
 #include "ui/featurecontrols/form_browse.h"
+#include "ui/featurecontrols/graphics_controls.h"
 #include "ui/featurecontrols/image_settings_preview.h"
 #include "ui/featurecontrols/job_entries.h"
 #include "ui/featurecontrols/nup_booklet_preview.h"
@@ -339,6 +340,8 @@ CCtrlBase* CCtrCreator::CreateFormBrowseControls(const std::string& name, HWND d
         return new (std::nothrow) CEditBox_FormName(m_info, m_data, dialog, name);
     if (name == "EDT_D053_FormOverlayName")
         return new (std::nothrow) CEditBox_FormOverlayName(m_info, m_data, dialog, name);
+    if (name == "CMB_D054_FontSetupNotAppFontSize")
+        return new (std::nothrow) CEditComboBox_FontSize(m_info, m_data, dialog, name);
     return nullptr;
 }
 
@@ -351,6 +354,8 @@ CCtrlBase* CCtrCreator::CreateProfileControls(const std::string& name, HWND dial
     if (name == "RBN_C002_ProFileSettings")
         return new (std::nothrow)
             CRadioButtons_ProFileSettings(m_info, m_data, dialog, name, kTitleSuffixColon);
+    if (name == "BTN_C002_Defaults")
+        return new (std::nothrow) CButton_DefaultProFile(m_info, m_data, dialog, name, display);
     return nullptr;
 }
 

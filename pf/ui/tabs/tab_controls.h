@@ -23,6 +23,7 @@
 #include "ui/featurecontrols/finisher_summary.h"
 #include "ui/featurecontrols/finishing_summary.h"
 #include "ui/featurecontrols/form_browse.h"
+#include "ui/featurecontrols/graphics_controls.h"
 #include "ui/featurecontrols/paper_menus.h"
 #include "ui/watermark/watermark_selection.h"
 
@@ -60,7 +61,6 @@ KEL_TAB_CONTROL(CButton_SP_AddCovers, CButton)
 KEL_TAB_CONTROL(CButton_SP_AddInserts, CButton)
 KEL_TAB_CONTROL(CButton_SP_AddExceptions, CButton)
 KEL_TAB_CONTROL(CButton_SP_Help, CButton)
-KEL_TAB_CONTROL(CButton_DefaultColor, CButton)
 KEL_TAB_CONTROL(CButton_OpenRegisterForm, CButton)
 
 // Moves the selected special page towards the start (0) or the end (1).
@@ -99,8 +99,6 @@ KEL_TAB_CONTROL(CStaticText_Favorites, CStaticText)
 KEL_TAB_CONTROL(CStaticText_Info, CStaticText)
 
 // Check boxes, combo boxes, radio buttons.
-KEL_TAB_CONTROL(CCheckBox_TonerSave, CCheckBox)
-KEL_TAB_CONTROL(CComboBox_TonerSave, CComboBox)
 KEL_TAB_CONTROL(CComboBox_ImageOrder, CComboBox)
 KEL_TAB_CONTROL(CComboBox_PaperSizeGWL, CComboBox)
 KEL_TAB_CONTROL(CComboBox_JobType, CComboBox)
@@ -111,9 +109,7 @@ KEL_TAB_CONTROL(CRadioButtons_PageLayout, CRadioButtons)
 
 
 // Edit boxes.
-KEL_TAB_CONTROL(CEditBox_ImageShiftSummary, CEditBox_Summary)
 KEL_TAB_CONTROL(CEditBox_WatermarkSummary, CEditBox_Summary)
-KEL_TAB_CONTROL(CEditBox_AppZoomValue, CEditBox_Value)
 KEL_TAB_CONTROL(CSpinEditBox_Copies_Marten, CSpinEditBox_Copies)
 
 #undef KEL_TAB_CONTROL
