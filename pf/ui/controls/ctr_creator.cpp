@@ -180,6 +180,8 @@ CCtrlBase* CCtrCreator::CreateAboutControls(const std::string& name, HWND dialog
         return new (std::nothrow) CStaticText_VersionInfo(m_info, m_data, dialog, name, display);
     if (name == "BTN_D029_ExecuteWebSite")
         return new (std::nothrow) CButton_ExecuteWebSite(m_info, m_data, dialog, name, display);
+    if (name == "BMP_D029_CORPORATELOGO")
+        return new (std::nothrow) CBitmapCtrl_CorporationLogo(m_info, m_data, dialog, name);
     return nullptr;
 }
 

@@ -1,6 +1,7 @@
 #include "ui/featurecontrols/form_browse.h"
 
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "framework/base/system_info.h"
@@ -214,6 +215,17 @@ std::u16string DecimalText(LONG value) {
 }
 
 }  // namespace
+
+bool CEditComboBox_FontSize::Initialize(CToolTip* toolTip) {
+    if (HasDspInfo()) return true;
+    SetDspInfo(std::make_unique<CDspInfo_Text>(m_data));
+    SetToolTip(toolTip);
+    if (!IsFeatureAvailable()) {
+        ShowState(kShowHidden, nullptr);
+        return false;
+    }
+    return true;
+}
 
 void CEditComboBox_FontSize::ReadSeparator() {
     m_separator.clear();

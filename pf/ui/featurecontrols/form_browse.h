@@ -77,6 +77,10 @@ class CEditComboBox_FontSize : public CEditComboBox {
   public:
     using CEditComboBox::CEditComboBox;
 
+    // The size is kept as its text, whatever range the description gives
+    // it (the generic display information would make a ranged feature a
+    // number).
+    bool Initialize(CToolTip* toolTip) override;
     bool Validate() override;
     void UpdateText(BYTE flags, bool valueChanged) override;
     // The entries are not put through the per-control substitution: only
