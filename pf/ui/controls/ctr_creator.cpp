@@ -76,6 +76,8 @@ CCtrlBase* CCtrCreator::CreateNamedControl(const std::string& name, HWND dialog,
         &CCtrCreator::CreateFormBrowseControls,       // step 34
         &CCtrCreator::CreateProfileControls,          // step 37
         &CCtrCreator::CreateWatermarkEditControls,
+        // Decimal boxes, units and paper buttons of the remaining dialogs.
+        &CCtrCreator::CreateDecimalAndUnitControls,
     };
     for (Builder builder : kChain) {
         if (CCtrlBase* control = (this->*builder)(name, dialog, display)) return control;
@@ -384,6 +386,80 @@ CCtrlBase* CCtrCreator::CreateWatermarkEditControls(const std::string& name, HWN
     if (name == "RBN_D026_wmPosition")
         return new (std::nothrow)
             CRadioButtons_WmPosition(m_info, m_data, dialog, name, kTitleSuffixColon);
+    return nullptr;
+}
+
+// ---- Decimal boxes, units and paper buttons of the remaining dialogs --------------------
+// The print-position, margin-shift, trimming, folding, poster, scale and
+// creep dialogs, the watermark editor's position, the special pages' custom
+// sizes and paper buttons, and the custom-form units: classes of the
+// control framework with the construction data of each row.
+CCtrlBase* CCtrCreator::CreateDecimalAndUnitControls(const std::string& name, HWND dialog,
+                                                     const std::string& display) {
+    struct DecimalRow {
+        const char* name;
+        int places;
+        LONG scale;
+        bool units;
+    };
+    static const DecimalRow kDecimals[] = {
+        {"SPN_D024_LeftRightShift", 1, 10, true},      {"SPN_D024_UpDownShift", 1, 10, true},
+        {"SPN_D028_MarginShiftSide1", 0, 10, true},    {"SPN_D028_MarginShiftSide2", 0, 10, true},
+        {"SPN_D061_CenterMarginWidth", 0, 10, true},   {"SPN_D074_ScaleVertical", 2, 100, false},
+        {"SPN_D074_ScaleHorizontal", 2, 100, false},   {"SPN_D078_CreepSize", 2, 100, true},
+        {"SPN_D061_CreepSize", 2, 100, true},          {"SPN_D026_wmHorizontal", 0, 10, true},
+        {"SPN_D026_wmVertical", 0, 10, true},          {"SPN_D040_CustomPageWidth", 1, 10, true},
+        {"SPN_D040_CustomPageWidth2nd", 1, 10, true},  {"SPN_D040_CustomPageLength", 1, 10, true},
+        {"SPN_D040_CustomPageLength2nd", 1, 10, true},
+    };
+    for (const DecimalRow& row : kDecimals)
+        if (name == row.name)
+            return new (std::nothrow) CSpinEditBox_Decimal(m_info, m_data, dialog, name, row.places,
+                                                           row.scale, row.units);
+    static const char* const kUnitTexts[] = {
+        "TXT_D028_MarginShiftSide1_Units", "TXT_D028_MarginShiftSide2_Units",
+        "TXT_D059_UnitTrimWidth",          "TXT_D014_UnitTrimWidth",
+        "TXT_D061_UnitTrimWidth",          "TXT_D061_CenterMarginsUnit",
+        "TXT_D040_CustomPageWidth_Unit",   "TXT_D040_CustomPageWidth_Unit2nd",
+        "TXT_D040_CustomPageLength_Unit",  "TXT_D040_CustomPageLength_Unit2nd",
+        "TXT_D052_UNITCUSTOMFORMWIDTH",    "TXT_D052_UNITCUSTOMFORMLENGTH",
+    };
+    for (const char* text : kUnitTexts)
+        if (name == text)
+            return new (std::nothrow) CStaticText_Units(m_info, m_data, dialog, name, display, 0);
+    static const char* const kUnitButtons[] = {
+        "RBN_D028_Units",
+        "RBN_D059_Units",
+        "RBN_D014_Units",
+        "RBN_D061_Units",
+        "RBN_D026_wmUnits",
+        "RBN_D040_CustomPageUnits",
+        "RBN_D040_CustomPageUnits2nd",
+        "RBN_D052_CustomFormUnits",
+    };
+    for (const char* units : kUnitButtons)
+        if (name == units)
+            return new (std::nothrow)
+                CRadioButtons_Units(m_info, m_data, dialog, name, kTitleSuffixColon);
+    // The special pages' paper buttons: covers and exceptions name their
+    // own dialog as the page, inserts the display they sit on.
+    if (name == "BTN_D035_CoverSelectPaper")
+        return new (std::nothrow) CButton_SPSelectPaper(
+            m_info, m_data, dialog, name, "DLG_D035_AddCovers", "EDT_D035_CoverPaperSummary");
+    if (name == "BTN_D035_BackCoverSelectPaper")
+        return new (std::nothrow) CButton_SPSelectPaper(
+            m_info, m_data, dialog, name, "DLG_D035_AddCovers", "EDT_D035_BackCoverPaperSummary");
+    if (name == "BTN_D036_InsertSelectPaper")
+        return new (std::nothrow) CButton_SPSelectPaper(m_info, m_data, dialog, name, display,
+                                                        "EDT_D036_InsertPaperSummary");
+    if (name == "BTN_D037_ExceptionSelectPaper")
+        return new (std::nothrow)
+            CButton_SPSelectPaper(m_info, m_data, dialog, name, "DLG_D037_AddExceptions",
+                                  "EDT_D037_ExceptionPaperSummary");
+    if (name == "BTN_D045_IncreasePageOrder")
+        return new (std::nothrow) CButton_SP_Move(m_info, m_data, dialog, name, display, 0);
+    if (name == "BTN_D045_DecreasePageOrder")
+        return new (std::nothrow) CButton_SP_Move(m_info, m_data, dialog, name, display, 1);
     return nullptr;
 }
 
