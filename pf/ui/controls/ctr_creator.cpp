@@ -28,6 +28,7 @@
 #include "ui/featurecontrols/color_pages.h"
 #include "ui/featurecontrols/finisher_summary.h"
 #include "ui/featurecontrols/form_browse.h"
+#include "ui/featurecontrols/graphics_controls.h"
 #include "ui/featurecontrols/image_settings_preview.h"
 #include "ui/featurecontrols/job_entries.h"
 #include "ui/featurecontrols/nup_booklet_preview.h"
@@ -80,6 +81,8 @@ CCtrlBase* CCtrCreator::CreateNamedControl(const std::string& name, HWND dialog,
         &CCtrCreator::CreateFormBrowseControls,       // step 34
         &CCtrCreator::CreateProfileControls,          // step 37
         &CCtrCreator::CreateWatermarkEditControls,
+        // Decimal boxes, units and paper buttons of the remaining dialogs.
+        &CCtrCreator::CreateDecimalAndUnitControls,
     };
     CCtrlBase* control = nullptr;
     for (Builder builder : kChain) {
@@ -189,6 +192,8 @@ CCtrlBase* CCtrCreator::CreateAboutControls(const std::string& name, HWND dialog
         return new (std::nothrow) CStaticText_VersionInfo(m_info, m_data, dialog, name, display);
     if (name == "BTN_D029_ExecuteWebSite")
         return new (std::nothrow) CButton_ExecuteWebSite(m_info, m_data, dialog, name, display);
+    if (name == "BMP_D029_CORPORATELOGO")
+        return new (std::nothrow) CBitmapCtrl_CorporationLogo(m_info, m_data, dialog, name);
     return nullptr;
 }
 
@@ -366,6 +371,8 @@ CCtrlBase* CCtrCreator::CreateFormBrowseControls(const std::string& name, HWND d
         return new (std::nothrow) CEditBox_FormName(m_info, m_data, dialog, name);
     if (name == "EDT_D053_FormOverlayName")
         return new (std::nothrow) CEditBox_FormOverlayName(m_info, m_data, dialog, name);
+    if (name == "CMB_D054_FontSetupNotAppFontSize")
+        return new (std::nothrow) CEditComboBox_FontSize(m_info, m_data, dialog, name);
     return nullptr;
 }
 
@@ -378,6 +385,8 @@ CCtrlBase* CCtrCreator::CreateProfileControls(const std::string& name, HWND dial
     if (name == "RBN_C002_ProFileSettings")
         return new (std::nothrow)
             CRadioButtons_ProFileSettings(m_info, m_data, dialog, name, kTitleSuffixColon);
+    if (name == "BTN_C002_Defaults")
+        return new (std::nothrow) CButton_DefaultProFile(m_info, m_data, dialog, name, display);
     return nullptr;
 }
 
@@ -404,6 +413,80 @@ CCtrlBase* CCtrCreator::CreateWatermarkEditControls(const std::string& name, HWN
     if (name == "RBN_D026_wmPosition")
         return new (std::nothrow)
             CRadioButtons_WmPosition(m_info, m_data, dialog, name, kTitleSuffixColon);
+    return nullptr;
+}
+
+// ---- Decimal boxes, units and paper buttons of the remaining dialogs --------------------
+// The print-position, margin-shift, trimming, folding, poster, scale and
+// creep dialogs, the watermark editor's position, the special pages' custom
+// sizes and paper buttons, and the custom-form units: classes of the
+// control framework with the construction data of each row.
+CCtrlBase* CCtrCreator::CreateDecimalAndUnitControls(const std::string& name, HWND dialog,
+                                                     const std::string& display) {
+    struct DecimalRow {
+        const char* name;
+        int places;
+        LONG scale;
+        bool units;
+    };
+    static const DecimalRow kDecimals[] = {
+        {"SPN_D024_LeftRightShift", 1, 10, true},      {"SPN_D024_UpDownShift", 1, 10, true},
+        {"SPN_D028_MarginShiftSide1", 0, 10, true},    {"SPN_D028_MarginShiftSide2", 0, 10, true},
+        {"SPN_D061_CenterMarginWidth", 0, 10, true},   {"SPN_D074_ScaleVertical", 2, 100, false},
+        {"SPN_D074_ScaleHorizontal", 2, 100, false},   {"SPN_D078_CreepSize", 2, 100, true},
+        {"SPN_D061_CreepSize", 2, 100, true},          {"SPN_D026_wmHorizontal", 0, 10, true},
+        {"SPN_D026_wmVertical", 0, 10, true},          {"SPN_D040_CustomPageWidth", 1, 10, true},
+        {"SPN_D040_CustomPageWidth2nd", 1, 10, true},  {"SPN_D040_CustomPageLength", 1, 10, true},
+        {"SPN_D040_CustomPageLength2nd", 1, 10, true},
+    };
+    for (const DecimalRow& row : kDecimals)
+        if (name == row.name)
+            return new (std::nothrow) CSpinEditBox_Decimal(m_info, m_data, dialog, name, row.places,
+                                                           row.scale, row.units);
+    static const char* const kUnitTexts[] = {
+        "TXT_D028_MarginShiftSide1_Units", "TXT_D028_MarginShiftSide2_Units",
+        "TXT_D059_UnitTrimWidth",          "TXT_D014_UnitTrimWidth",
+        "TXT_D061_UnitTrimWidth",          "TXT_D061_CenterMarginsUnit",
+        "TXT_D040_CustomPageWidth_Unit",   "TXT_D040_CustomPageWidth_Unit2nd",
+        "TXT_D040_CustomPageLength_Unit",  "TXT_D040_CustomPageLength_Unit2nd",
+        "TXT_D052_UNITCUSTOMFORMWIDTH",    "TXT_D052_UNITCUSTOMFORMLENGTH",
+    };
+    for (const char* text : kUnitTexts)
+        if (name == text)
+            return new (std::nothrow) CStaticText_Units(m_info, m_data, dialog, name, display, 0);
+    static const char* const kUnitButtons[] = {
+        "RBN_D028_Units",
+        "RBN_D059_Units",
+        "RBN_D014_Units",
+        "RBN_D061_Units",
+        "RBN_D026_wmUnits",
+        "RBN_D040_CustomPageUnits",
+        "RBN_D040_CustomPageUnits2nd",
+        "RBN_D052_CustomFormUnits",
+    };
+    for (const char* units : kUnitButtons)
+        if (name == units)
+            return new (std::nothrow)
+                CRadioButtons_Units(m_info, m_data, dialog, name, kTitleSuffixColon);
+    // The special pages' paper buttons: covers and exceptions name their
+    // own dialog as the page, inserts the display they sit on.
+    if (name == "BTN_D035_CoverSelectPaper")
+        return new (std::nothrow) CButton_SPSelectPaper(
+            m_info, m_data, dialog, name, "DLG_D035_AddCovers", "EDT_D035_CoverPaperSummary");
+    if (name == "BTN_D035_BackCoverSelectPaper")
+        return new (std::nothrow) CButton_SPSelectPaper(
+            m_info, m_data, dialog, name, "DLG_D035_AddCovers", "EDT_D035_BackCoverPaperSummary");
+    if (name == "BTN_D036_InsertSelectPaper")
+        return new (std::nothrow) CButton_SPSelectPaper(m_info, m_data, dialog, name, display,
+                                                        "EDT_D036_InsertPaperSummary");
+    if (name == "BTN_D037_ExceptionSelectPaper")
+        return new (std::nothrow)
+            CButton_SPSelectPaper(m_info, m_data, dialog, name, "DLG_D037_AddExceptions",
+                                  "EDT_D037_ExceptionPaperSummary");
+    if (name == "BTN_D045_IncreasePageOrder")
+        return new (std::nothrow) CButton_SP_Move(m_info, m_data, dialog, name, display, 0);
+    if (name == "BTN_D045_DecreasePageOrder")
+        return new (std::nothrow) CButton_SP_Move(m_info, m_data, dialog, name, display, 1);
     return nullptr;
 }
 

@@ -112,6 +112,9 @@ class CCtrCreator {
                                      const std::string& display);
     CCtrlBase* CreateWatermarkEditControls(const std::string& name, HWND dialog,
                                            const std::string& display);
+    // Decimal boxes, units and paper buttons of the remaining dialogs.
+    CCtrlBase* CreateDecimalAndUnitControls(const std::string& name, HWND dialog,
+                                            const std::string& display);
 
     CSystemUIInfo* m_info;
     IDataMgr* m_data;

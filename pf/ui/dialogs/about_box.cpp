@@ -1,12 +1,18 @@
 #include "ui/dialogs/about_box.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "framework/base/text_helpers.h"
 #include "framework/devicemodel/data_mgr.h"
+#include "platform/controls.h"
+#include "platform/dialog.h"
+#include "platform/gdi.h"
 #include "platform/gdi_draw.h"
 #include "platform/gdi_print.h"
 #include "platform/library.h"
+#include "platform/paint.h"
 #include "platform/shell.h"
 #include "platform/spooler.h"
 #include "platform/version.h"
@@ -300,6 +306,157 @@ int OpenCorporationWebSite(IDataMgr* data, HWND owner) {
 
 int CButton_ExecuteWebSite::OnCommand(CMsgInfo&) {
     return OpenCorporationWebSite(m_data, m_dialog);
+}
+
+// ---- The logo ---------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kLogoStrip = 30081;
+constexpr int kTextBlock = 3802;
+constexpr int kWebButton = 3803;
+constexpr int kLegalBlock = 3805;
+constexpr int kProductText = 3807;
+
+// The screen's resolution along one axis; 96 when it cannot be read.
+int ScreenResolution(int index) {
+    HDC screen = GetDC(nullptr);
+    const int dpi = screen != nullptr ? GetDeviceCaps(screen, index) : 0;
+    if (screen != nullptr) ReleaseDC(nullptr, screen);
+    return dpi > 0 ? dpi : 96;
+}
+
+}  // namespace
+
+CBitmapCtrl_CorporationLogo::CBitmapCtrl_CorporationLogo(CSystemUIInfo* info, IDataMgr* data,
+                                                         HWND dialog, const std::string& name)
+    : CBitmapCtrl(info, data, dialog, name), m_productText(GetProductIDText(data)) {}
+
+CBitmapCtrl_CorporationLogo::~CBitmapCtrl_CorporationLogo() {
+    if (m_window != nullptr && m_logo != nullptr && IsWindow(m_window))
+        SendMessageW(m_window, STM_SETIMAGE, IMAGE_BITMAP, 0);
+    if (m_logo != nullptr) DeleteObject(m_logo);
+}
+
+bool CBitmapCtrl_CorporationLogo::GetChildRect(int item, RECT& rect) {
+    rect = RECT{};
+    HWND child = GetDlgItem(m_dialog, item);
+    if (child == nullptr || !GetWindowRect(child, &rect)) return false;
+    MapWindowPoints(nullptr, m_dialog, reinterpret_cast<POINT*>(&rect), 2);
+    return true;
+}
+
+bool CBitmapCtrl_CorporationLogo::OffsetControl(int item, int dx, int dy) {
+    RECT rect{};
+    if (!GetChildRect(item, rect)) return false;
+    return MoveWindow(GetDlgItem(m_dialog, item), rect.left + dx, rect.top + dy,
+                      rect.right - rect.left, rect.bottom - rect.top, TRUE) != FALSE;
+}
+
+bool CBitmapCtrl_CorporationLogo::ResizeControl(int item, int dw, int dh) {
+    RECT rect{};
+    if (!GetChildRect(item, rect)) return false;
+    const int dpiX = ScreenResolution(LOGPIXELSX);
+    const int dpiY = ScreenResolution(LOGPIXELSY);
+    const int left = MulDiv(rect.left, 96, dpiX);
+    const int right = MulDiv(rect.right, 96, dpiX);
+    const int top = MulDiv(rect.top, 96, dpiY);
+    const int bottom = MulDiv(rect.bottom, 96, dpiY);
+    return MoveWindow(GetDlgItem(m_dialog, item), left, top, right - left + dw, bottom - top + dh,
+                      TRUE) != FALSE;
+}
+
+int CBitmapCtrl_CorporationLogo::OnActivate(CMsgInfo& message) {
+    const int result = CBitmapCtrl::OnActivate(message);
+    if (m_logo == nullptr) {
+        const LONG id = GetBitmapID();
+        m_logo = LoadBitmapResource(FindBitmapModule(id), id);
+    }
+    if (m_logo != nullptr && m_window != nullptr)
+        SendMessageW(m_window, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(m_logo));
+    RECT client{};
+    RECT logo{};
+    RECT strip{};
+    if (!GetClientRect(m_dialog, &client) || !GetChildRect(m_controlId, logo) ||
+        !GetChildRect(kLogoStrip, strip))
+        return result;
+    const int dx = std::max(logo.left, logo.right) - std::abs(client.right - client.left);
+    const int dy = logo.bottom - strip.bottom;
+    RECT window{};
+    if (!GetWindowRect(m_dialog, &window)) return result;
+    // A popup's window rectangle is in screen coordinates, which MoveWindow
+    // takes for it; a child's must be mapped into its parent's.
+    POINT corner{window.left, window.top};
+    if (HWND parent = GetParent(m_dialog);
+        parent != nullptr && (GetWindowLongPtrW(m_dialog, GWL_STYLE) & WS_CHILD) != 0)
+        ScreenToClient(parent, &corner);
+    if (!MoveWindow(m_dialog, corner.x, corner.y, window.right - window.left + dx,
+                    window.bottom - window.top + dy, FALSE))
+        return result;
+    RECT units{0, 20, 0, 30};
+    MapDialogRect(m_dialog, &units);
+    const int dpiY = ScreenResolution(LOGPIXELSY);
+    const int t1 = MulDiv(units.top, 96, dpiY);
+    const int t2 = MulDiv(units.bottom, 96, dpiY);
+    ResizeControl(kTextBlock, dx, dy + t1);
+    OffsetControl(kTextBlock, 0, t1);
+    ResizeControl(kProductText, dx, dy + t1);
+    OffsetControl(kProductText, 0, t1);
+    ResizeControl(kLegalBlock, dx, dy + t2);
+    OffsetControl(kLegalBlock, 0, t2);
+    OffsetControl(kWebButton, dx, dy);
+    OffsetControl(IDOK, dx, dy);
+    return result;
+}
+
+bool CBitmapCtrl_CorporationLogo::GetTextRect(RECT& rect) {
+    rect = RECT{};
+    HWND text = GetDlgItem(m_dialog, kProductText);
+    if (text == nullptr || m_window == nullptr || !GetWindowRect(text, &rect)) return false;
+    RECT legal{};
+    if (HWND below = GetDlgItem(m_dialog, kLegalBlock);
+        below != nullptr && GetWindowRect(below, &legal) && legal.top - 1 < rect.bottom)
+        rect.bottom = std::max(rect.top, legal.top - 1);
+    MapWindowPoints(nullptr, m_window, reinterpret_cast<POINT*>(&rect), 2);
+    return true;
+}
+
+void CBitmapCtrl_CorporationLogo::DrawLogo(HDC dc) {
+    if (dc == nullptr) return;
+    RECT client{};
+    if (m_window != nullptr) GetClientRect(m_window, &client);
+    BITMAP info{};
+    if (m_logo != nullptr && GetObjectW(m_logo, sizeof info, &info) == sizeof info) {
+        HDC memory = CreateCompatibleDC(dc);
+        if (memory != nullptr) {
+            HGDIOBJ previous = SelectObject(memory, m_logo);
+            BitBlt(dc, 0, 0, std::min<int>(info.bmWidth, client.right),
+                   std::min<int>(info.bmHeight, client.bottom), memory, 0, 0, SRCCOPY);
+            SelectObject(memory, previous);
+            DeleteDC(memory);
+        }
+    }
+    RECT text{};
+    if (m_productText.empty() || !GetTextRect(text)) return;
+    HGDIOBJ font = nullptr;
+    if (HWND item = GetDlgItem(m_dialog, kProductText); item != nullptr)
+        if (auto handle = reinterpret_cast<HGDIOBJ>(SendMessageW(item, WM_GETFONT, 0, 0)))
+            font = SelectObject(dc, handle);
+    const COLORREF colour = SetTextColor(dc, GetLogoTextColor(m_data));
+    const int mode = SetBkMode(dc, TRANSPARENT);
+    DrawTextW(dc, m_productText.c_str(), -1, &text,
+              DT_WORDBREAK | DT_EDITCONTROL | DT_END_ELLIPSIS);
+    SetBkMode(dc, mode);
+    SetTextColor(dc, colour);
+    if (font != nullptr) SelectObject(dc, font);
+}
+
+LRESULT CBitmapCtrl_CorporationLogo::OnPaint() {
+    PAINTSTRUCT paint{};
+    HDC dc = BeginPaint(m_window, &paint);
+    DrawLogo(dc);
+    EndPaint(m_window, &paint);
+    return 1;
 }
 
 INT_PTR CDlgAbout::InitControls(CMsgInfo& message) {

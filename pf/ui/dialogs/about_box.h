@@ -18,6 +18,7 @@
 #include "platform/gdi.h"
 #include "platform/gdi_draw.h"
 #include "platform/logfont.h"
+#include "ui/controls/ctrl_bitmap.h"
 #include "ui/controls/ctrl_button.h"
 #include "ui/entry/dsp_kinds.h"
 
@@ -77,6 +78,41 @@ class CButton_ExecuteWebSite : public CButton {
     using CButton::CButton;
     int OnCommand(CMsgInfo& message) override;
     LONG LimitStateByAccess(LONG state) override { return state; }
+};
+
+// The maker's logo at the top of the about box.  On activation the dialog
+// grows to the logo's size and the texts below move down with it; the
+// product-identification text is drawn over the logo.
+class CBitmapCtrl_CorporationLogo : public CBitmapCtrl {
+  public:
+    CBitmapCtrl_CorporationLogo(CSystemUIInfo* info, IDataMgr* data, HWND dialog,
+                                const std::string& name);
+    ~CBitmapCtrl_CorporationLogo() override;
+
+    int OnActivate(CMsgInfo& message) override;
+    LRESULT OnPaint() override;
+
+    // A dialog item's window rectangle in the dialog's client coordinates;
+    // false when the item does not exist.
+    bool GetChildRect(int item, RECT& rect);
+    // Moves a dialog item, keeping its size.
+    bool OffsetControl(int item, int dx, int dy);
+    // Moves a dialog item to its own rectangle scaled to 96 dots per inch
+    // and makes it dw wider and dh higher.
+    bool ResizeControl(int item, int dw, int dh);
+    // Copies the logo to the control's corner, clipped to the control, and
+    // draws the product text over it.
+    void DrawLogo(HDC dc);
+    // Where the product text goes, in the control's client coordinates: item
+    // 3807, its bottom one pixel above item 3805; false without item 3807.
+    bool GetTextRect(RECT& rect);
+
+    const std::u16string& GetProductText() const { return m_productText; }
+    HBITMAP GetLogo() const { return m_logo; }
+
+  private:
+    std::u16string m_productText;
+    HBITMAP m_logo = nullptr;
 };
 
 // Opens the web address of string 8311 with the shell's "open".

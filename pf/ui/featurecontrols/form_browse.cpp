@@ -1,13 +1,17 @@
 #include "ui/featurecontrols/form_browse.h"
 
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "framework/base/system_info.h"
 #include "framework/base/text_helpers.h"
+#include "framework/constraint/cst_message.h"
 #include "framework/constraint/input_message.h"
 #include "framework/devicemodel/charcode_rules.h"
 #include "framework/devicemodel/data_mgr.h"
+#include "platform/controls.h"
+#include "platform/dialog.h"
 #include "ui/controls/ctrl_spin.h"
 #include "ui/controls/file_dialogs.h"
 #include "ui/entry/dsp_base.h"
@@ -185,6 +189,127 @@ std::u16string TranslateFontSizeText(const std::u16string& text, const std::u16s
         }
     }
     return out;
+}
+
+// ---- CEditComboBox_FontSize ---------------------------------------------------------------
+
+namespace {
+
+// The first value of a numeric attribute as a decimal integer; false
+// without one.
+bool FirstInteger(IDataMgr* data, const std::string& feature, const char* keyword, LONG& value) {
+    std::vector<std::string> values;
+    if (data == nullptr || feature.empty() ||
+        data->GetFeatureDDAttribute(feature, keyword, values) != S_OK || values.empty())
+        return false;
+    char* end = nullptr;
+    const long parsed = std::strtol(values.front().c_str(), &end, 10);
+    if (end == values.front().c_str()) return false;
+    value = static_cast<LONG>(parsed);
+    return true;
+}
+
+std::u16string DecimalText(LONG value) {
+    const std::string text = std::to_string(value);
+    return std::u16string(text.begin(), text.end());
+}
+
+}  // namespace
+
+bool CEditComboBox_FontSize::Initialize(CToolTip* toolTip) {
+    if (HasDspInfo()) return true;
+    SetDspInfo(std::make_unique<CDspInfo_Text>(m_data));
+    SetToolTip(toolTip);
+    if (!IsFeatureAvailable()) {
+        ShowState(kShowHidden, nullptr);
+        return false;
+    }
+    return true;
+}
+
+void CEditComboBox_FontSize::ReadSeparator() {
+    m_separator.clear();
+    if (m_data != nullptr && m_data->GetOptionW("DecimalComma", m_separator) != S_OK)
+        m_separator.clear();
+}
+
+void CEditComboBox_FontSize::UpdateText(BYTE, bool) {
+    UpdateTitle();
+    if (m_dspInfo)
+        SendDlgItemMessageW(m_dialog, m_controlId, CB_LIMITTEXT, m_dspInfo->GetMaxLength(), 0);
+    const std::string feature = LayoutFeature();
+    LONG value = 0;
+    if (FirstInteger(m_data, feature, "*MinValue:", value)) m_minimum = value;
+    if (FirstInteger(m_data, feature, "*MaxValue:", value)) m_maximum = value;
+    ReadSeparator();
+}
+
+std::u16string CEditComboBox_FontSize::TranslateText(const std::u16string& text) {
+    if (m_separator.empty()) ReadSeparator();
+    return TranslateFontSizeText(text, m_separator);
+}
+
+FontSizeRules CEditComboBox_FontSize::Rules() {
+    FontSizeRules rules;
+    // Without a separator of its own the user writes the point.
+    rules.separator = m_separator.empty() ? std::u16string(u".") : m_separator;
+    if (m_dspInfo) {
+        rules.minLength = m_dspInfo->GetMinLength();
+        rules.maxLength = m_dspInfo->GetMaxLength();
+    }
+    rules.minimum = m_minimum;
+    rules.maximum = m_maximum;
+    return rules;
+}
+
+bool CEditComboBox_FontSize::IsValidFontSize(const std::u16string& text) {
+    return Zqpf::IsValidFontSize(text, Rules());
+}
+
+void CEditComboBox_FontSize::ShowRangeMessage() {
+    m_checkFlags |= kEditComboCheckOpen;
+    std::u16string context;
+    if (m_data != nullptr) m_data->GetLayoutText("String", context);
+    CCstMessage_01 message(m_data, context, m_dialog);
+    message.ShowEx(RemoveMnemonicMarks(TranslateText(GetFeatureText())), DecimalText(m_minimum),
+                   DecimalText(m_maximum));
+    m_checkFlags &= static_cast<BYTE>(~kEditComboCheckOpen);
+}
+
+bool CEditComboBox_FontSize::Validate() {
+    if (m_dspInfo && m_dspInfo->GetState() != kShowNormal) return true;
+    std::u16string text;
+    GetEditText(text);
+    if (IsValidFontSize(text)) return true;
+    m_checkFlags |= kEditComboCheckOpen;
+    if (m_dspInfo) SetTextAndSelect(m_dspInfo->GetText());
+    ShowRangeMessage();
+    if (m_window != nullptr) SetFocus(m_window);
+    m_checkFlags &= static_cast<BYTE>(~kEditComboCheckOpen);
+    return false;
+}
+
+int CEditComboBox_FontSize::OnKillFocus(CMsgInfo& message) {
+    std::u16string text;
+    GetEditText(text);
+    std::u16string shown;
+    if (NormalizeFontSize(text, Rules(), shown)) {
+        if (m_dspInfo) {
+            m_dspInfo->SetText(shown);
+            SetTextAndSelect(shown);
+            if (m_dspInfo->CommitValue()) message.PostRefresh();
+        }
+        return 1;
+    }
+    if (ShouldCheckOnKillFocus(&message)) {
+        // The stored text goes back first: the message takes the focus, and
+        // the box must not be checked again when the focus returns.
+        if (m_dspInfo) SetTextAndSelect(m_dspInfo->GetText());
+        ShowRangeMessage();
+        if (m_dspInfo) SetTextAndSelect(m_dspInfo->GetText());
+        if (m_window != nullptr) SetFocus(m_window);
+    }
+    return 1;
 }
 
 }  // namespace Zqpf

@@ -10,6 +10,7 @@
 
 #include "ui/controls/ctrl_button.h"
 #include "ui/controls/ctrl_edit.h"
+#include "ui/controls/ctrl_edit_combo.h"
 
 namespace Zqpf {
 
@@ -68,5 +69,38 @@ bool NormalizeFontSize(const std::u16string& text, const FontSizeRules& rules,
                        std::u16string& shown);
 // "." replaced by the separator, unless it is ".".
 std::u16string TranslateFontSizeText(const std::u16string& text, const std::u16string& separator);
+
+// The font set-up dialog's editable size box: sizes in half points, shown
+// with the user's decimal separator, refused outside the feature's range
+// with the range message and the previous text.
+class CEditComboBox_FontSize : public CEditComboBox {
+  public:
+    using CEditComboBox::CEditComboBox;
+
+    // The size is kept as its text, whatever range the description gives
+    // it (the generic display information would make a ranged feature a
+    // number).
+    bool Initialize(CToolTip* toolTip) override;
+    bool Validate() override;
+    void UpdateText(BYTE flags, bool valueChanged) override;
+    // The entries are not put through the per-control substitution: only
+    // "." becomes the user's separator.
+    std::u16string TranslateText(const std::u16string& text) override;
+    int OnKillFocus(CMsgInfo& message) override;
+
+    bool IsValidFontSize(const std::u16string& text);
+    // The rules in force: the separator, the display information's lengths
+    // and the feature's range in whole points.
+    FontSizeRules Rules();
+    const std::u16string& GetSeparator() const { return m_separator; }
+
+  protected:
+    void ShowRangeMessage();
+    void ReadSeparator();
+
+    std::u16string m_separator;
+    LONG m_minimum = 0;
+    LONG m_maximum = 0;
+};
 
 }  // namespace Zqpf

@@ -122,6 +122,12 @@ CCtrlBase* SpecialPagesTab(const Args& a) {
 
 CCtrlBase* ColorTabs(const Args& a) {
     if (a.name == "BTN_T011_Defaults") return KEL_BUTTON(CButton_DefaultColor);
+    // The zoom slider, the colour-correction lists and the image-type preview.
+    if (a.name == "SLD_T005_AppZoomValue") return KEL_PLAIN(CSliderCtrl_AppZoomValue);
+    if (IsOneOf(a.name, {"LST_T009_RGBColorCorrection", "LST_T009_CMYKColorCorrection"}))
+        return KEL_PLAIN(CListBox_GraphicsMode);
+    if (IsOneOf(a.name, {"BMP_T009_ImageTypePreview", "BMP_T011_ImageTypePreview"}))
+        return KEL_PLAIN(CBitmapCtrl_ImageTypePreview);
     return nullptr;
 }
 

@@ -23,6 +23,7 @@
 #include "ui/featurecontrols/finisher_summary.h"
 #include "ui/featurecontrols/finishing_summary.h"
 #include "ui/featurecontrols/form_browse.h"
+#include "ui/featurecontrols/graphics_controls.h"
 #include "ui/featurecontrols/paper_menus.h"
 #include "ui/watermark/watermark_selection.h"
 
@@ -52,7 +53,6 @@ KEL_TAB_CONTROL(CButton_OpenSaveSetting, CButton)
 KEL_TAB_CONTROL(CButton_OpenEditSetting, CButton)
 KEL_TAB_CONTROL(CButton_DefaultLayoutWatermark, CButton)
 KEL_TAB_CONTROL(CButton_OpenBookletFinishing, CButton)
-KEL_TAB_CONTROL(CButton_DefaultColor, CButton)
 KEL_TAB_CONTROL(CButton_OpenRegisterForm, CButton)
 
 
@@ -97,8 +97,6 @@ class CStaticText_Info : public CStaticText {
 };
 
 // Check boxes, combo boxes, radio buttons.
-KEL_TAB_CONTROL(CCheckBox_TonerSave, CCheckBox)
-KEL_TAB_CONTROL(CComboBox_TonerSave, CComboBox)
 KEL_TAB_CONTROL(CComboBox_ImageOrder, CComboBox)
 KEL_TAB_CONTROL(CComboBox_PaperSizeGWL, CComboBox)
 KEL_TAB_CONTROL(CComboBox_JobType, CComboBox)
@@ -109,9 +107,7 @@ KEL_TAB_CONTROL(CRadioButtons_PageLayout, CRadioButtons)
 
 
 // Edit boxes.
-KEL_TAB_CONTROL(CEditBox_ImageShiftSummary, CEditBox_Summary)
 KEL_TAB_CONTROL(CEditBox_WatermarkSummary, CEditBox_Summary)
-KEL_TAB_CONTROL(CEditBox_AppZoomValue, CEditBox_Value)
 KEL_TAB_CONTROL(CSpinEditBox_Copies_Marten, CSpinEditBox_Copies)
 
 #undef KEL_TAB_CONTROL

@@ -172,6 +172,12 @@ BOOL TextOutW(HDC dc, int x, int y, LPCWSTR text, int count);
 constexpr UINT DT_SINGLELINE = 0x0020;
 constexpr UINT DT_CALCRECT = 0x0400;
 constexpr UINT DT_NOPREFIX = 0x0800;
+// Word break, edit-control wrapping and the end ellipsis are taken and
+// ignored: the screen side has no glyph shapes, and the text is placed as
+// one line.
+constexpr UINT DT_WORDBREAK = 0x0010;
+constexpr UINT DT_EDITCONTROL = 0x2000;
+constexpr UINT DT_END_ELLIPSIS = 0x8000;
 int DrawTextW(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format);
 // With a count of 0: the number of points of the closed path; otherwise
 // fills up to `count` points and types and answers the number written; -1

@@ -1,0 +1,88 @@
+// The sample's image-options dialog of the paper tab: the print-position
+// summary, the zoom slider's scale labels and the toner-save title follow
+// their controls, the colour-correction list shows only in the expert
+// graphics mode, and the colour Defaults forget the profile files.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "framework/devicemodel/data_mgr.h"
+#include "platform/automation.h"
+#include "platform/dialog.h"
+#include "ui/entry/sheet_support.h"
+
+namespace {
+
+using sheettest::SheetFixture;
+
+std::string Utf8(const std::u16string& text) { return std::string(text.begin(), text.end()); }
+
+class ImageOptions : public SheetFixture {
+  protected:
+    void InDialog(std::function<void(HWND)> inside) {
+        pfui::Queue("paper tab", [=, this] {
+            pfui::SheetTab(pfui::CurrentSheet(), 1);
+            pfui::ExpectModal("DLG_D090_ImageOptions", [inside] {
+                HWND dialog = pfui::Modal();
+                inside(dialog);
+                pfui::Click(pfui::Find(dialog, "2"));
+            });
+            pfui::Click(Control("BTN_T003_ImageOptions"));
+            pfui::SheetCancel();
+        });
+        RunSheet();
+    }
+};
+
+TEST_F(ImageOptions, SummaryLabelsAndTheSharedTonerTitle) {
+    std::u16string summary;
+    bool labelsShown = true, titleShown = false;
+    InDialog([&](HWND dialog) {
+        summary = pfui::Text(pfui::Find(dialog, "EDT_T005_ImageShiftSummary"));
+        for (int label = 10533; label <= 10537; ++label)
+            labelsShown = labelsShown && pfui::Visible(GetDlgItem(dialog, label)) &&
+                          pfui::Enabled(GetDlgItem(dialog, label));
+        titleShown = pfui::Visible(pfui::Find(dialog, "TXT_T005_TonerSave"));
+    });
+    EXPECT_EQ(Utf8(summary), "Print Position: Specified\r\nShift: X:1.5mm, Y:-2.0mm");
+    EXPECT_TRUE(labelsShown);
+    EXPECT_TRUE(titleShown);
+}
+
+TEST_F(ImageOptions, ColourCorrectionOnlyInTheExpertMode) {
+    bool generalShown = true, expertShown = false, titleInExpert = false;
+    InDialog([&](HWND dialog) {
+        HWND list = pfui::Find(dialog, "LST_T009_RGBColorCorrection");
+        ASSERT_NE(list, nullptr);
+        generalShown = pfui::Visible(list);
+        ASSERT_TRUE(pfui::Select(pfui::Find(dialog, "CMB_D090_GraphicsMode"), 1));
+        expertShown = pfui::Visible(list);
+        titleInExpert = pfui::Visible(GetDlgItem(dialog, 41570));
+    });
+    EXPECT_FALSE(generalShown);
+    EXPECT_TRUE(expertShown);
+    EXPECT_TRUE(titleInExpert);
+}
+
+TEST_F(ImageOptions, ColourDefaultsForgetTheProfileFiles) {
+    std::u16string monitor = u"x", input = u"x";
+    std::string mode;
+    InDialog([&](HWND dialog) {
+        auto& data = Object()->GetDataMgr();
+        data.SetOptionW("MonitorICCSetting", u"C:\\Profiles\\a.icm");
+        data.SetOptionW("InputImageICCSetting", u"C:\\Profiles\\b.icm");
+        ASSERT_TRUE(pfui::Select(pfui::Find(dialog, "CMB_D090_GraphicsMode"), 1));
+        pfui::Click(pfui::Find(dialog, "BTN_T011_Defaults"));
+        data.GetOptionW("MonitorICCSetting", monitor);
+        data.GetOptionW("InputImageICCSetting", input);
+        mode = Option("GraphicsMode");
+    });
+    EXPECT_EQ(monitor, u"");
+    EXPECT_EQ(input, u"");
+    // The dialog's own settings went back to their defaults as well.
+    EXPECT_EQ(mode, "General");
+}
+
+}  // namespace
