@@ -89,8 +89,8 @@ CCtrlBase* CCtrCreator::CreateNamedControl(const std::string& name, HWND dialog,
         if ((control = (this->*builder)(name, dialog, display)) != nullptr) break;
     }
     // The special-pages add dialogs and their paper dialogs.
-    if (CCtrlBase* control = CreateSpecialPagesDialogControl(m_info, m_data, name, dialog, display))
-        return control;
+    if (control == nullptr)
+        control = CreateSpecialPagesDialogControl(m_info, m_data, name, dialog, display);
     // The feature-specific controls of the property-sheet tabs.
     if (control == nullptr) control = CreateTabPageControl(m_info, m_data, name, dialog, display);
     // The host's view of a sheet names the class of each named control.
@@ -468,25 +468,6 @@ CCtrlBase* CCtrCreator::CreateDecimalAndUnitControls(const std::string& name, HW
         if (name == units)
             return new (std::nothrow)
                 CRadioButtons_Units(m_info, m_data, dialog, name, kTitleSuffixColon);
-    // The special pages' paper buttons: covers and exceptions name their
-    // own dialog as the page, inserts the display they sit on.
-    if (name == "BTN_D035_CoverSelectPaper")
-        return new (std::nothrow) CButton_SPSelectPaper(
-            m_info, m_data, dialog, name, "DLG_D035_AddCovers", "EDT_D035_CoverPaperSummary");
-    if (name == "BTN_D035_BackCoverSelectPaper")
-        return new (std::nothrow) CButton_SPSelectPaper(
-            m_info, m_data, dialog, name, "DLG_D035_AddCovers", "EDT_D035_BackCoverPaperSummary");
-    if (name == "BTN_D036_InsertSelectPaper")
-        return new (std::nothrow) CButton_SPSelectPaper(m_info, m_data, dialog, name, display,
-                                                        "EDT_D036_InsertPaperSummary");
-    if (name == "BTN_D037_ExceptionSelectPaper")
-        return new (std::nothrow)
-            CButton_SPSelectPaper(m_info, m_data, dialog, name, "DLG_D037_AddExceptions",
-                                  "EDT_D037_ExceptionPaperSummary");
-    if (name == "BTN_D045_IncreasePageOrder")
-        return new (std::nothrow) CButton_SP_Move(m_info, m_data, dialog, name, display, 0);
-    if (name == "BTN_D045_DecreasePageOrder")
-        return new (std::nothrow) CButton_SP_Move(m_info, m_data, dialog, name, display, 1);
     return nullptr;
 }
 

@@ -80,7 +80,11 @@ TEST_F(UiTreeTest, ATreeChangeIsNotUndoneByAPageShownBefore) {
     EXPECT_NE(r.out.find("2 page(s) applied, settings saved"), std::string::npos) << r.out;
     ProcessResult next = Kelhost({"ui", kPrinter, "document", "--show"});
     ASSERT_EQ(next.exitCode, 0) << Said(next);
-    EXPECT_NE(next.out.find("Edit 1101 [SPN_T013_Copies] \"5\""), std::string::npos) << next.out;
+    // The General tab's copies box shows the tree's value too.
+    const size_t box = next.out.find("[SPN_T013_Copies]");
+    ASSERT_NE(box, std::string::npos) << next.out;
+    const std::string line = next.out.substr(box, next.out.find('\n', box) - box);
+    EXPECT_NE(line.find("\"5\""), std::string::npos) << line;
     EXPECT_NE(next.out.find("- \"  Copies: 5 copies\""), std::string::npos) << next.out;
 }
 

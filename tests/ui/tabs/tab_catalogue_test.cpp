@@ -171,7 +171,7 @@ TEST_F(SheetFixture, UnknownIdentifiersFallBackToTheirLayoutKind) {
         // not hold is no control at all.
         EXPECT_EQ(ClassOf(make("btn_t013_defaults").get()), "<none>");
         EXPECT_EQ(ClassOf(make("BTN_T013_Defaults ").get()), "<none>");
-        EXPECT_EQ(ClassOf(make("TXT_T005_TonerSave").get()), "<none>");
+        EXPECT_EQ(ClassOf(make("TXT_T099_NoSuchControl").get()), "<none>");
 
         // Tabs: the three classes by name, the generic tab for any other.
         IDataMgr* data = &Object()->GetDataMgr();
