@@ -24,6 +24,7 @@
 #include "ui/featurecontrols/finishing_summary.h"
 #include "ui/featurecontrols/form_browse.h"
 #include "ui/featurecontrols/paper_menus.h"
+#include "ui/featurecontrols/paper_size_zoom_info.h"
 #include "ui/watermark/watermark_selection.h"
 
 namespace Zqpf {

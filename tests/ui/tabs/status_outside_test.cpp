@@ -16,9 +16,9 @@
 #include "platform/shell.h"
 #include "platform/window.h"
 #include "tab_test_support.h"
+#include "ui/dialogs/about_box.h"
 #include "ui/docevent/system_ui_info.h"
 #include "ui/entry/dsp_base.h"
-#include "ui/dialogs/about_box.h"
 #include "ui/entry/sheet_support.h"
 #include "ui/tabs/device_comm_controls.h"
 #include "ui/tabs/status_controls.h"
@@ -79,9 +79,8 @@ class StatusWebPageTest : public SheetFixture {
         pfui::Queue("click", [&] {
             HWND page = pfui::SheetPage(pfui::CurrentSheet(), 0);
             CSystemUIInfo info(nullptr, &param_, nullptr, 1);
-            std::unique_ptr<CButton_PrinterStatus> button(
-                NewPrinterStatusButton(&info, &Object()->GetDataMgr(), page, "BTN_T013_InvokeEWS",
-                                       "TAB_T013_Basic"));
+            std::unique_ptr<CButton_PrinterStatus> button(NewPrinterStatusButton(
+                &info, &Object()->GetDataMgr(), page, "BTN_T013_InvokeEWS", "TAB_T013_Basic"));
             ASSERT_NE(button, nullptr);
             PfTakeShellRequests();
             CMsgInfo click(WM_COMMAND, 0, 0, page);
@@ -260,8 +259,8 @@ TEST(AccessRights, TheReadBackAndInformationControlsStayAsTheyAre) {
         std::make_unique<CEdit_ADCResult>(nullptr, data, nullptr, "EDT_D038_ADCResult"),
         std::make_unique<CStaticText_Info>(nullptr, data, nullptr, "TXT_T001_BiDiSetupInfo", "T",
                                            0),
-        std::make_unique<CButton_ExecuteWebSite>(nullptr, data, nullptr,
-                                                 "BTN_D029_ExecuteWebSite", "D"),
+        std::make_unique<CButton_ExecuteWebSite>(nullptr, data, nullptr, "BTN_D029_ExecuteWebSite",
+                                                 "D"),
     };
     for (auto& control : exempt)
         EXPECT_EQ(control->LimitStateByAccess(kShowNormal), kShowNormal) << control->GetName();
