@@ -1,8 +1,8 @@
 #include "ui/featurecontrols/paper_size_zoom_info.h"
 
-#include "framework/devicemodel/feature_set_switches.h"
 #include "framework/base/text_helpers.h"
 #include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/feature_set_switches.h"
 #include "framework/devicemodel/paper_info.h"
 #include "platform/controls.h"
 #include "ui/entry/dsp_base.h"
@@ -67,7 +67,8 @@ CStaticText_ZoomInfo_AdvancePaperSelection::CStaticText_ZoomInfo_AdvancePaperSel
 
 CStaticText_ZoomInfo_AdvancePaperSelection::CStaticText_ZoomInfo_AdvancePaperSelection(
     IDataMgr* data, const std::string& controlId)
-    : CStaticText_ZoomInfo_AdvancePaperSelection(nullptr, data, nullptr, controlId, std::string()) {}
+    : CStaticText_ZoomInfo_AdvancePaperSelection(nullptr, data, nullptr, controlId, std::string()) {
+}
 
 int CStaticText_ZoomInfo_AdvancePaperSelection::Refresh(CMsgInfo&) {
     GetChangeFlags();

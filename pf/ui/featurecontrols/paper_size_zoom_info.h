@@ -55,8 +55,7 @@ class CDspInfo_PaperSize : public CDspInfo_Select {
 class CStaticText_ZoomInfo_AdvancePaperSelection : public CStaticText {
   public:
     CStaticText_ZoomInfo_AdvancePaperSelection(CSystemUIInfo* info, IDataMgr* data, HWND dialog,
-                                               const std::string& name,
-                                               const std::string& display);
+                                               const std::string& name, const std::string& display);
     // The text alone, with no dialog item.
     CStaticText_ZoomInfo_AdvancePaperSelection(IDataMgr* data, const std::string& controlId);
     CStaticText_ZoomInfo_AdvancePaperSelection(const CStaticText_ZoomInfo_AdvancePaperSelection&) =

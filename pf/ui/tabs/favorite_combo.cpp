@@ -112,7 +112,8 @@ bool ReapplyConstraintsAfterLoad(IDataMgr* data, const std::string& feature,
     CFinalSolutionsInfo solutions;
     data->CstCheckAndConfirm(nullptr, 0, feature, option, &solutions);
     for (const CFeatureOptionEntry& entry : solutions.GetList())
-        if (customize.IsNotChange(entry.feature) && !customize.IsFixedTo(entry.feature, entry.option))
+        if (customize.IsNotChange(entry.feature) &&
+            !customize.IsFixedTo(entry.feature, entry.option))
             return false;
     return true;
 }
@@ -319,8 +320,7 @@ void CComboBox_SelectFavoriteName::DrawItemIcon(DRAWITEMSTRUCT* item) {
 
 void CComboBox_SelectFavoriteName::DrawFavoriteIcon(DRAWITEMSTRUCT* item, HICON icon) {
     DrawIconEx(item->hDC, item->rcItem.left, item->rcItem.top - 1, icon,
-               GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0, nullptr,
-               DI_NORMAL);
+               GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0, nullptr, DI_NORMAL);
     DestroyIcon(icon);
 }
 

@@ -4,16 +4,16 @@
 #include <new>
 #include <stdexcept>
 
+#include "framework/base/text_helpers.h"
 #include "framework/constraint/constraint_rule.h"
 #include "framework/devicemodel/data_mgr.h"
 #include "framework/persistence/printer_user_registry.h"
-#include "framework/base/text_helpers.h"
 #include "platform/paint.h"
 #include "platform/shell.h"
 #include "ui/dialogs/about_box.h"
-#include "ui/tabs/adc_info_control.h"
 #include "ui/entry/dsp_base.h"
 #include "ui/entry/dsp_info.h"
+#include "ui/tabs/adc_info_control.h"
 #include "ui/tabs/favorite_command.h"
 #include "ui/tabs/main_tabs.h"
 

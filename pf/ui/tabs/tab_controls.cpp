@@ -6,7 +6,6 @@
 #include "framework/devicemodel/data_mgr.h"
 #include "framework/items/qsb_handler.h"
 #include "ui/controls/ctrl_icon.h"
-#include "ui/featurecontrols/paper_size_zoom_info.h"
 #include "ui/docevent/system_ui_info.h"
 #include "ui/featurecontrols/sp_summary_list.h"
 #include "ui/tabs/favorite_combo.h"
@@ -148,7 +147,8 @@ CCtrlBase* BasicTab(const Args& a) {
     if (n == "SPN_T013_Copies_Marten") return KEL_PLAIN(CSpinEditBox_Copies_Marten);
     if (n == "CMB_T013_Booklet") return KEL_PLAIN(CComboBox_Booklet);
     if (n == "CMB_T013_DualColorHue") return KEL_PLAIN(CIconicComboBox_DualColorHue);
-    if (n == "CLI_T013_COLORMODE") return KEL_NEW(CClickIconCtrl, a.info, a.data, a.dialog, n, 9, 9);
+    if (n == "CLI_T013_COLORMODE")
+        return KEL_NEW(CClickIconCtrl, a.info, a.data, a.dialog, n, 9, 9);
     if (IsOneOf(n, {"TXT_T013_PaperSizeZoomInfo", "TXT_D060_PaperSizeZoomInfo",
                     "TXT_D061_PaperSizeZoomInfo"}))
         return KEL_BUTTON(CStaticText_ZoomInfo_AdvancePaperSelection);
@@ -177,7 +177,8 @@ CCtrlBase* TrayOutputTab(const Args& a) {
     if (n == "CMB_T016_InputBin")
         return KEL_NEW(CComboBox_InputBinAndPaperInfo, a.info, a.data, a.dialog, n, true);
     if (n == "BTN_T016_OpenStapleOrPunch") return KEL_BUTTON(CButton_DOT);
-    if (n == "CLI_T016_COLORMODE") return KEL_NEW(CClickIconCtrl, a.info, a.data, a.dialog, n, 9, 9);
+    if (n == "CLI_T016_COLORMODE")
+        return KEL_NEW(CClickIconCtrl, a.info, a.data, a.dialog, n, 9, 9);
     if (n == "TXT_T016_PaperSizeZoomInfo")
         return KEL_BUTTON(CStaticText_ZoomInfo_AdvancePaperSelection);
     return nullptr;

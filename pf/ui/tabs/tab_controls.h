@@ -25,6 +25,7 @@
 #include "ui/featurecontrols/form_browse.h"
 #include "ui/featurecontrols/graphics_controls.h"
 #include "ui/featurecontrols/paper_menus.h"
+#include "ui/featurecontrols/paper_size_zoom_info.h"
 #include "ui/watermark/watermark_selection.h"
 
 namespace Zqpf {

@@ -256,8 +256,8 @@ TEST_F(LockedFavoriteTest, LockedFeaturesRefuseWhatWouldMoveThem) {
         {"Stapling", "On", true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ReapplyConstraintsAfterLoad(data, c.feature, c.option), c.accepted) << c.feature
-                                                                                      << c.option;
+        EXPECT_EQ(ReapplyConstraintsAfterLoad(data, c.feature, c.option), c.accepted)
+            << c.feature << c.option;
 
     CUICmd_Favorite store(data);
     ASSERT_TRUE(store.SetOrder(u"Mine"));

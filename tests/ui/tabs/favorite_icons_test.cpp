@@ -116,8 +116,8 @@ TEST_F(FavoriteIconsTest, TheIconIsDrawnWhereEachRowKindPutsIt) {
         DRAWITEMSTRUCT item{};
         item.hDC = dc;
         item.rcItem = RECT{10, 20, 200, 46};
-        auto icon = static_cast<HICON>(
-            LoadImageW(nullptr, MAKEINTRESOURCEW(32516), IMAGE_ICON, 24, 24, 0));
+        auto icon =
+            static_cast<HICON>(LoadImageW(nullptr, MAKEINTRESOURCEW(32516), IMAGE_ICON, 24, 24, 0));
         EXPECT_NE(icon, nullptr);
         combo.DrawFavoriteIcon(&item, icon);
         const std::vector<PfDrawnItem> drawn = PfGetDrawnItems(dc);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,12 +15,15 @@
 #include "framework/items/qsb_handler.h"
 #include "platform/adc_standin.h"
 #include "platform/automation.h"
+#include "platform/library.h"
 #include "platform/shell.h"
 #include "platform/window.h"
+#include "resfile.h"
+#include "support/test_machine.h"
 #include "tab_test_support.h"
+#include "ui/dialogs/about_box.h"
 #include "ui/docevent/system_ui_info.h"
 #include "ui/entry/dsp_base.h"
-#include "ui/dialogs/about_box.h"
 #include "ui/entry/sheet_support.h"
 #include "ui/tabs/device_comm_controls.h"
 #include "ui/tabs/status_controls.h"
@@ -79,9 +84,8 @@ class StatusWebPageTest : public SheetFixture {
         pfui::Queue("click", [&] {
             HWND page = pfui::SheetPage(pfui::CurrentSheet(), 0);
             CSystemUIInfo info(nullptr, &param_, nullptr, 1);
-            std::unique_ptr<CButton_PrinterStatus> button(
-                NewPrinterStatusButton(&info, &Object()->GetDataMgr(), page, "BTN_T013_InvokeEWS",
-                                       "TAB_T013_Basic"));
+            std::unique_ptr<CButton_PrinterStatus> button(NewPrinterStatusButton(
+                &info, &Object()->GetDataMgr(), page, "BTN_T013_InvokeEWS", "TAB_T013_Basic"));
             ASSERT_NE(button, nullptr);
             PfTakeShellRequests();
             CMsgInfo click(WM_COMMAND, 0, 0, page);
@@ -180,6 +184,64 @@ TEST(CorporationLogo, AClickOpensTheMakersSite) {
     }
 }
 
+// The logo's window takes the size of its bitmap, where it stands.
+TEST(CorporationLogo, TheWindowTakesTheBitmapsSize) {
+    TestMachine machine;
+    pfres::ResourceContent content;
+    pfres::ResourceItem item;
+    item.type.number = 2;
+    item.name.number = 3120;
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = 40;
+    header.biHeight = 12;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    item.data.resize(sizeof header + 120 * 12, 0);
+    std::memcpy(item.data.data(), &header, sizeof header);
+    content.resources.push_back(item);
+    std::vector<std::uint8_t> file;
+    ASSERT_TRUE(pfres::WriteResourceFile(content, file));
+    ASSERT_TRUE(machine.WriteDriverFile(u"logo.dll", std::string(file.begin(), file.end())));
+    HMODULE module = LoadLibraryExW((sheettest::kDriverFolder + u"logo.dll").c_str(), nullptr,
+                                    LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(module, nullptr);
+
+    struct Sized : CActionBitmap_Corporation {
+        Sized(HMODULE library, HWND window)
+            : CActionBitmap_Corporation(nullptr, nullptr, nullptr, "BMP_T003_Corporation"),
+              library_(library) {
+            m_window = window;
+        }
+        LONG GetBitmapID() override { return id; }
+        HMODULE FindBitmapModule(LONG) override { return library_; }
+        LONG id = 3120;
+        HMODULE library_;
+    };
+    HWND window = CreateWindowExW(0, u"Static", u"", WS_POPUP | WS_VISIBLE, 7, 9, 16, 8, nullptr,
+                                  nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    {
+        Sized logo(module, window);
+        CMsgInfo activate(0, 0, 0, nullptr);
+        logo.OnActivate(activate);
+        RECT rect{};
+        GetWindowRect(window, &rect);
+        EXPECT_EQ(rect.right - rect.left, 40);
+        EXPECT_EQ(rect.bottom - rect.top, 12);
+        EXPECT_EQ(rect.left, 7);
+        EXPECT_EQ(rect.top, 9);
+        // No such bitmap: the window keeps its size.
+        logo.id = 3121;
+        MoveWindow(window, 7, 9, 16, 8, FALSE);
+        logo.OnActivate(activate);
+        GetWindowRect(window, &rect);
+        EXPECT_EQ(rect.right - rect.left, 16);
+    }
+    DestroyWindow(window);
+    FreeLibrary(module);
+}
+
 // ---- The security-marking button -----------------------------------------------------------
 
 class Bridge : public CQsbHandler {
@@ -260,8 +322,8 @@ TEST(AccessRights, TheReadBackAndInformationControlsStayAsTheyAre) {
         std::make_unique<CEdit_ADCResult>(nullptr, data, nullptr, "EDT_D038_ADCResult"),
         std::make_unique<CStaticText_Info>(nullptr, data, nullptr, "TXT_T001_BiDiSetupInfo", "T",
                                            0),
-        std::make_unique<CButton_ExecuteWebSite>(nullptr, data, nullptr,
-                                                 "BTN_D029_ExecuteWebSite", "D"),
+        std::make_unique<CButton_ExecuteWebSite>(nullptr, data, nullptr, "BTN_D029_ExecuteWebSite",
+                                                 "D"),
     };
     for (auto& control : exempt)
         EXPECT_EQ(control->LimitStateByAccess(kShowNormal), kShowNormal) << control->GetName();
