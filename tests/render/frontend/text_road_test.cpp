@@ -276,6 +276,11 @@ TEST_F(TextRoad, TheDriversDeviceFontsAreListedAndPrintedAsPrinterText) {
     wanted.lfCharSet = DEFAULT_CHARSET;
     EnumFontFamiliesExW(dc, &wanted, collect, reinterpret_cast<LPARAM>(&one), 0);
     EXPECT_EQ(one.device, (std::vector<std::u16string>{u"Kestrel Mono"}));
+    // Another character set than the face's lists nothing.
+    Seen other;
+    wanted.lfCharSet = SHIFTJIS_CHARSET;
+    EnumFontFamiliesExW(dc, &wanted, collect, reinterpret_cast<LPARAM>(&other), 0);
+    EXPECT_TRUE(other.device.empty());
     // The screen has no device fonts.
     Seen screen;
     EnumFontFamiliesW(GetDC(nullptr), nullptr, collect, reinterpret_cast<LPARAM>(&screen));
