@@ -236,4 +236,23 @@ TEST_F(SpecialPagesSheet, CoverPaperMenusAndSummariesFollowOnePaperForBoth) {
     EXPECT_NE(insertBackAfterMenu, "Yellow");
 }
 
+TEST_F(SpecialPagesSheet, AnEmptiedListDoesNotPullTheFocusOutOfAnAddDialog) {
+    bool focusInDialog = false;
+    pfui::Queue("tab", [] { pfui::SheetTab(pfui::CurrentSheet(), kLayoutTab); });
+    AddThree();
+    pfui::Queue("empty", [] {
+        pfui::AnswerMessageBox(IDYES);
+        pfui::Click(On("BTN_T010_SpecialPagesDeleteAll"));
+        pfui::Click(On("BTN_T010_AddCovers"));
+    });
+    pfui::ExpectModal("DLG_D035_AddCovers", [&] {
+        HWND focus = GetFocus();
+        focusInDialog = focus != nullptr && IsChild(pfui::Modal(), focus);
+        pfui::Click(GetDlgItem(pfui::Modal(), IDCANCEL));
+    });
+    pfui::Queue("close", [] { pfui::SheetCancel(); });
+    RunSheet();
+    EXPECT_TRUE(focusInDialog);
+}
+
 }  // namespace
