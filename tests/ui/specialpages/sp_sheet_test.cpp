@@ -255,4 +255,41 @@ TEST_F(SpecialPagesSheet, AnEmptiedListDoesNotPullTheFocusOutOfAnAddDialog) {
     EXPECT_TRUE(focusInDialog);
 }
 
+TEST_F(SpecialPagesSheet, AdvancedPaperListsKeepBothCoversOnOnePaper) {
+    std::string backAfterPick;
+    std::string backAfterDefaults;
+    std::string frontAfterDefaults;
+    std::vector<std::string> menu;
+    pfui::Queue("tab", [] {
+        pfui::SheetTab(pfui::CurrentSheet(), kLayoutTab);
+        pfui::Click(On("BTN_T010_AddCovers"));
+    });
+    pfui::ExpectModal("DLG_D035_AddCovers", [&] {
+        HWND dialog = pfui::Modal();
+        pfui::Select(pfui::Find(dialog, "CMB_D035_CoverOptions"),
+                     u"Front and back covers (same paper)");
+        pfui::AnswerMenu({u"Advanced Paper Selection"});
+        pfui::Click(pfui::Find(dialog, "BTN_D035_CoverSelectPaper"));
+        menu = pfui::LastMenu();
+        pfui::Click(GetDlgItem(dialog, IDCANCEL));
+    });
+    pfui::ExpectModal("DLG_D039_SPAdvancedPaperSelection", [&] {
+        HWND dialog = pfui::Modal();
+        pfui::Select(pfui::Find(dialog, "CMB_D039_SPPaperSize"), u"A3");
+        backAfterPick = Option("SPPaperSize2nd");
+        pfui::Click(pfui::Find(dialog, "BTN_D039_Defaults"));
+        frontAfterDefaults = Option("SPPaperSize");
+        backAfterDefaults = Option("SPPaperSize2nd");
+        pfui::Click(GetDlgItem(dialog, IDOK));
+    });
+    pfui::Queue("close", [] { pfui::SheetCancel(); });
+    RunSheet();
+    EXPECT_EQ(backAfterPick, "A3");
+    EXPECT_EQ(frontAfterDefaults, "A4");
+    EXPECT_EQ(backAfterDefaults, "A4");
+    std::string all;
+    for (const std::string& line : menu) all += line + "|";
+    EXPECT_NE(all.find("|Advanced Paper Selection|"), std::string::npos) << all;
+}
+
 }  // namespace
