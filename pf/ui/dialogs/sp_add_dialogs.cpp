@@ -142,6 +142,10 @@ std::string CSPAddDialog::DefaultOr(const std::string& feature, const std::strin
     return values.front();
 }
 
+void CSPAddDialog::ReopenFlag() {
+    if (m_data != nullptr) m_data->CheckOptionChange(m_flag, "True", m_data->GetCstHandler());
+}
+
 void CSPAddDialog::CloseFlag() {
     if (m_data != nullptr) m_data->SetOptionString(m_flag, "False");
 }
@@ -303,6 +307,8 @@ INT_PTR CDlgAddInserts::OnOK(CMsgInfo& message) {
         CCstMessage_90 refusal(m_data, LayoutContext(m_data), m_window, "InsertPages");
         refusal.ShowEx(kSPMsgListFullCaption, kSPMsgListFullText);
     }
+    // The dialog stays open, so its rules must still see it open.
+    ReopenFlag();
     return 1;
 }
 
@@ -396,6 +402,8 @@ INT_PTR CDlgAddExceptions::OnOK(CMsgInfo& message) {
         CCstMessage_90 refusal(m_data, LayoutContext(m_data), m_window, "ExceptionPages");
         refusal.ShowEx(kSPMsgListFullCaption, kSPMsgListFullText);
     }
+    // The dialog stays open, so its rules must still see it open.
+    ReopenFlag();
     return 1;
 }
 

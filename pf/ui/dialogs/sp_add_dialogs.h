@@ -72,6 +72,7 @@ class CSPAddDialog : public CDspDlg {
     // The first value of the feature's "DefaultOption", else `fallback`.
     std::string DefaultOr(const std::string& feature, const std::string& fallback);
     void CloseFlag();
+    void ReopenFlag();
 
     const char* m_flag;
     bool m_loaded = false;

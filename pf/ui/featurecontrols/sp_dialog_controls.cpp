@@ -181,7 +181,12 @@ std::u16string CEditBox_SPPaperSummary::ComposeText() {
     const std::string& n = m_name;
     if (n == "EDT_D035_JobSettingReferenceSummary" || n == "EDT_D036_JobSettingReferenceSummary" ||
         n == "EDT_D037_JobSettingReferenceSummary") {
-        const bool fit = !Reads(m_data, "FitToNewPage", "Off");
+        // The output size only while the job is fitted to another paper; a
+        // model without the fitting shows the paper size.
+        std::string fitting;
+        const bool fit = m_data != nullptr &&
+                         m_data->GetOptionString("FitToNewPage", fitting) == S_OK &&
+                         fitting != "Off";
         return Line(fit ? "OutputPaperSize" : "PaperSize") + Line("PaperColor") + Line("PaperType");
     }
     const bool second = n == "EDT_D035_BackCoverPaperSummary" || n == "EDT_D039_SPPaperSummary2nd";

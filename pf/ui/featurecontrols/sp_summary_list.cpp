@@ -44,6 +44,16 @@ bool AskDeletion(IDataMgr* data, HWND parent, UINT caption, UINT text) {
     return question.ShowEx(caption, text) == IDYES;
 }
 
+// The buttons move the focus only within their own page: a refresh that
+// the page gets while an add dialog or a question is open must not pull
+// the focus out of that window.
+void TakeFocusOnPage(HWND page, HWND button) {
+    HWND focus = GetFocus();
+    if (button == nullptr || focus == button) return;
+    if (focus != nullptr && focus != page && !IsChild(page, focus)) return;
+    SetFocus(button);
+}
+
 void ShowWithCondition(CCtrlBase& control, bool condition) {
     control.ShowState(condition ? control.GetDisplayState() : kShowDisabled, nullptr);
 }
@@ -414,7 +424,7 @@ void CButton_SP_Move::ApplyState() {
     const bool movable = CanMove();
     ShowState(movable ? state : kShowDisabled, nullptr);
     if (movable && state != kShowDisabled && state != kShowHidden && FocusLostFlag()) {
-        SetFocus(m_window);
+        TakeFocusOnPage(m_dialog, m_window);
         FocusLostFlag() = false;
     }
 }
@@ -439,7 +449,7 @@ void CButton_SP_Undo::ApplyState() {
     if (state != kShowNormal || !possible) return;
     const LONG last = list->GetLastAction();
     if (last == kSPActionDeleteAll || (last == kSPActionDelete && !list->HasElements()))
-        SetFocus(m_window);
+        TakeFocusOnPage(m_dialog, m_window);
 }
 
 int CButton_SP_Undo::OnCommand(CMsgInfo& message) {
@@ -483,7 +493,7 @@ void CButton_SP_Help::ApplyState() {
     if (list->GetLastAction() != kSPActionUndo) {
         m_tookFocus = false;
     } else if (!m_tookFocus) {
-        SetFocus(m_window);
+        TakeFocusOnPage(m_dialog, m_window);
         m_tookFocus = true;
     }
 }

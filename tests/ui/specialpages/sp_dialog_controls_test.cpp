@@ -301,6 +301,11 @@ TEST_F(SPDialogLogic, PaperSummaryLinesInserterAndNoChangeText) {
     EXPECT_EQ(box.GetMenuName(), "MN_InsertSelectPaper");
     CEditBox_SPPaperSummary job(nullptr, &data_, nullptr, "EDT_D036_JobSettingReferenceSummary");
     EXPECT_EQ(job.GetMenuName(), "");
+    data_.settings["PaperSize"] = "A4";
+    EXPECT_EQ(job.ComposeText().rfind(u"<PaperSize>: PaperSize:A4\r\n", 0), 0u);
+    data_.settings["FitToNewPage"] = "On";
+    data_.settings["OutputPaperSize"] = "A3";
+    EXPECT_EQ(job.ComposeText().rfind(u"<OutputPaperSize>: OutputPaperSize:A3\r\n", 0), 0u);
 }
 
 TEST_F(SPDialogLogic, ADialogThatDoesNotEndWithOkKeepsTheLastOperation) {

@@ -37,6 +37,13 @@ class SpecialPagesSheet : public SheetFixture {
         pfui::Click(pfui::Find(pfui::Modal(), selector));
     }
     static void OkInDialog() { pfui::Click(GetDlgItem(pfui::Modal(), IDOK)); }
+    static CListView_SP_Summary* ListObject() {
+        auto* display = reinterpret_cast<CDspBasic*>(GetWindowLongPtrW(Page(), DWLP_USER));
+        if (display == nullptr) return nullptr;
+        for (const auto& control : display->GetControls())
+            if (auto* list = dynamic_cast<CListView_SP_Summary*>(control.get())) return list;
+        return nullptr;
+    }
     DWORD SummarySize() {
         std::vector<BYTE> bytes(9000);
         DWORD size = static_cast<DWORD>(bytes.size());
@@ -77,6 +84,8 @@ TEST_F(SpecialPagesSheet, AddDeleteWithQuestionAndUndo) {
     bool helpFocusedAfterUndo = false;
     DWORD sizeWithRows = 0;
     bool coversPaired = false;
+    std::u16string tipOfFirstRow;
+    std::u16string tipPastTheRows = u"?";
     bool editEnabledForCovers = false;
     pfui::Queue("tab", [] { pfui::SheetTab(pfui::CurrentSheet(), kLayoutTab); });
     AddThree();
@@ -84,6 +93,10 @@ TEST_F(SpecialPagesSheet, AddDeleteWithQuestionAndUndo) {
         counts.push_back(Rows());
         for (size_t i = 0; i < Rows(); ++i) firstRows.push_back(Row(i));
         sizeWithRows = SummarySize();
+        if (CListView_SP_Summary* list = ListObject()) {
+            tipOfFirstRow = list->GetRowToolTip(0);
+            tipPastTheRows = list->GetRowToolTip(5);
+        }
         // A click on the front cover selects the back cover too, and the
         // pair is edited in the covers dialog.
         pfui::Select(On("LST_T010_SpecialPagesSummary"), 0);
@@ -126,6 +139,8 @@ TEST_F(SpecialPagesSheet, AddDeleteWithQuestionAndUndo) {
     EXPECT_EQ(firstRows[3].rfind(u"8\t", 0), 0u);
     EXPECT_GT(sizeWithRows, 0u);
     EXPECT_TRUE(coversPaired);
+    EXPECT_EQ(tipOfFirstRow.rfind(u"Page Front cover;  Cover;  ", 0), 0u);
+    EXPECT_EQ(tipPastTheRows, u"");
     EXPECT_TRUE(editEnabledForCovers);
     EXPECT_TRUE(undoFocusedAfterEmptying);
     EXPECT_FALSE(tabStopWhenEmpty);
@@ -141,6 +156,7 @@ TEST_F(SpecialPagesSheet, AFullListRefusesMoreInsertsAndKeepsWhatIsStored) {
     bool addEnabledBelowLimit = false;
     std::vector<PfMessageBox> boxes;
     bool stillOpen = false;
+    std::string flagWhileOpen;
     pfui::Queue("fill", [&] {
         IDataMgr& data = Object()->GetDataMgr();
         CSP_ListViewDisplayInfo* list = GetWorkingSPList();
@@ -165,6 +181,7 @@ TEST_F(SpecialPagesSheet, AFullListRefusesMoreInsertsAndKeepsWhatIsStored) {
         OkInDialog();
         boxes = PfTakeShownMessageBoxes();
         stillOpen = pfui::TryFind(pfui::Modal(), "EDT_D036_InsertPages") != nullptr;
+        flagWhileOpen = Option("IsOpenAddInsertsDialog");
         pfui::Click(GetDlgItem(pfui::Modal(), IDCANCEL));
     });
     pfui::Queue("check", [&] {
@@ -186,6 +203,7 @@ TEST_F(SpecialPagesSheet, AFullListRefusesMoreInsertsAndKeepsWhatIsStored) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, u"Insert Pages");
     EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(flagWhileOpen, "True");
     EXPECT_EQ(after, before);
     EXPECT_FALSE(addEnabledAtLimit);
 }
@@ -234,6 +252,62 @@ TEST_F(SpecialPagesSheet, CoverPaperMenusAndSummariesFollowOnePaperForBoth) {
         << std::string(backSummary.begin(), backSummary.end());
     // An insert's paper is its own: nothing is copied.
     EXPECT_NE(insertBackAfterMenu, "Yellow");
+}
+
+TEST_F(SpecialPagesSheet, AnEmptiedListDoesNotPullTheFocusOutOfAnAddDialog) {
+    bool focusInDialog = false;
+    pfui::Queue("tab", [] { pfui::SheetTab(pfui::CurrentSheet(), kLayoutTab); });
+    AddThree();
+    pfui::Queue("empty", [] {
+        pfui::AnswerMessageBox(IDYES);
+        pfui::Click(On("BTN_T010_SpecialPagesDeleteAll"));
+        pfui::Click(On("BTN_T010_AddCovers"));
+    });
+    pfui::ExpectModal("DLG_D035_AddCovers", [&] {
+        HWND focus = GetFocus();
+        focusInDialog = focus != nullptr && IsChild(pfui::Modal(), focus);
+        pfui::Click(GetDlgItem(pfui::Modal(), IDCANCEL));
+    });
+    pfui::Queue("close", [] { pfui::SheetCancel(); });
+    RunSheet();
+    EXPECT_TRUE(focusInDialog);
+}
+
+TEST_F(SpecialPagesSheet, AdvancedPaperListsKeepBothCoversOnOnePaper) {
+    std::string backAfterPick;
+    std::string backAfterDefaults;
+    std::string frontAfterDefaults;
+    std::vector<std::string> menu;
+    pfui::Queue("tab", [] {
+        pfui::SheetTab(pfui::CurrentSheet(), kLayoutTab);
+        pfui::Click(On("BTN_T010_AddCovers"));
+    });
+    pfui::ExpectModal("DLG_D035_AddCovers", [&] {
+        HWND dialog = pfui::Modal();
+        pfui::Select(pfui::Find(dialog, "CMB_D035_CoverOptions"),
+                     u"Front and back covers (same paper)");
+        pfui::AnswerMenu({u"Advanced Paper Selection"});
+        pfui::Click(pfui::Find(dialog, "BTN_D035_CoverSelectPaper"));
+        menu = pfui::LastMenu();
+        pfui::Click(GetDlgItem(dialog, IDCANCEL));
+    });
+    pfui::ExpectModal("DLG_D039_SPAdvancedPaperSelection", [&] {
+        HWND dialog = pfui::Modal();
+        pfui::Select(pfui::Find(dialog, "CMB_D039_SPPaperSize"), u"A3");
+        backAfterPick = Option("SPPaperSize2nd");
+        pfui::Click(pfui::Find(dialog, "BTN_D039_Defaults"));
+        frontAfterDefaults = Option("SPPaperSize");
+        backAfterDefaults = Option("SPPaperSize2nd");
+        pfui::Click(GetDlgItem(dialog, IDOK));
+    });
+    pfui::Queue("close", [] { pfui::SheetCancel(); });
+    RunSheet();
+    EXPECT_EQ(backAfterPick, "A3");
+    EXPECT_EQ(frontAfterDefaults, "A4");
+    EXPECT_EQ(backAfterDefaults, "A4");
+    std::string all;
+    for (const std::string& line : menu) all += line + "|";
+    EXPECT_NE(all.find("|Advanced Paper Selection|"), std::string::npos) << all;
 }
 
 }  // namespace
