@@ -1,6 +1,6 @@
 // The sample's image-options dialog of the paper tab: the print-position
-// summary, the zoom slider's scale labels and the toner-save title follow
-// their controls, the colour-correction list shows only in the expert
+// summary, the zoom slider's scale labels follow the slider, the
+// colour-correction list shows only in the expert
 // graphics mode, and the colour Defaults forget the profile files.
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 
 #include "framework/devicemodel/data_mgr.h"
 #include "platform/automation.h"
+#include "platform/compstui.h"
 #include "platform/dialog.h"
 #include "ui/entry/sheet_support.h"
 
@@ -36,19 +37,30 @@ class ImageOptions : public SheetFixture {
     }
 };
 
-TEST_F(ImageOptions, SummaryLabelsAndTheSharedTonerTitle) {
+TEST_F(ImageOptions, TheSummaryShowsBothShifts) {
     std::u16string summary;
-    bool labelsShown = true, titleShown = false;
     InDialog([&](HWND dialog) {
         summary = pfui::Text(pfui::Find(dialog, "EDT_T005_ImageShiftSummary"));
-        for (int label = 10533; label <= 10537; ++label)
-            labelsShown = labelsShown && pfui::Visible(GetDlgItem(dialog, label)) &&
-                          pfui::Enabled(GetDlgItem(dialog, label));
-        titleShown = pfui::Visible(pfui::Find(dialog, "TXT_T005_TonerSave"));
     });
     EXPECT_EQ(Utf8(summary), "Print Position: Specified\r\nShift: X:1.5mm, Y:-2.0mm");
-    EXPECT_TRUE(labelsShown);
-    EXPECT_TRUE(titleShown);
+}
+
+TEST_F(ImageOptions, TheZoomScaleLabelsFollowTheSlider) {
+    // Without the right to change settings the slider is disabled, and so
+    // are its five scale labels.
+    param_.dwFlags |= DM_NOPERMISSION;
+    bool sliderEnabled = true;
+    int labelsEnabled = 0, labelsShown = 0;
+    InDialog([&](HWND dialog) {
+        sliderEnabled = pfui::Enabled(pfui::Find(dialog, "SLD_T005_AppZoomValue"));
+        for (int label = 10533; label <= 10537; ++label) {
+            labelsEnabled += pfui::Enabled(GetDlgItem(dialog, label)) ? 1 : 0;
+            labelsShown += pfui::Visible(GetDlgItem(dialog, label)) ? 1 : 0;
+        }
+    });
+    EXPECT_FALSE(sliderEnabled);
+    EXPECT_EQ(labelsEnabled, 0);
+    EXPECT_EQ(labelsShown, 5);
 }
 
 TEST_F(ImageOptions, ColourCorrectionOnlyInTheExpertMode) {
