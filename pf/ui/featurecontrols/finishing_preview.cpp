@@ -11,6 +11,7 @@
 #include "platform/raster.h"
 #include "ui/controls/tool_tip.h"
 #include "ui/entry/dsp_info.h"
+#include "ui/tabs/main_tabs.h"
 
 namespace Zqpf {
 
@@ -262,6 +263,7 @@ CFinishingBitmap::CFinishingBitmap(CSystemUIInfo* info, IDataMgr* data, HWND dia
     if (m_data == nullptr || m_data->GetOptionString("PDLKind", m_pdlKind) != S_OK)
         m_pdlKind.clear();
     SetDesignSize(kFinishingPictureWidth, kFinishingPictureHeight);
+    SetDisplayClassName(m_window, u"CFinishingBitmap");
 }
 
 CFinishingBitmap::~CFinishingBitmap() = default;

@@ -10,6 +10,7 @@
 #include "platform/raster.h"
 #include "ui/dialogs/mixed_size.h"
 #include "ui/featurecontrols/mix_size_layers.h"
+#include "ui/tabs/main_tabs.h"
 #include "ui/tabs/paper_summary.h"
 
 namespace Zqpf {
@@ -333,7 +334,9 @@ class MixLayerRules {
 
 CBitmapCtrl_MixBitmap::CBitmapCtrl_MixBitmap(CSystemUIInfo* info, IDataMgr* data, HWND dialog,
                                              const std::string& name)
-    : CBitmapCtrl(info, data, dialog, name) {}
+    : CBitmapCtrl(info, data, dialog, name) {
+    SetDisplayClassName(m_window, u"CBitmapCtrl_MixBitmap");
+}
 
 CBitmapCtrl_MixBitmap::~CBitmapCtrl_MixBitmap() {
     if (m_captureDc != nullptr) {
@@ -457,6 +460,7 @@ CBitmapCtrl_MixBitmap_GWL::CBitmapCtrl_MixBitmap_GWL(CSystemUIInfo* info, IDataM
     for (size_t i = 0; i < count; ++i)
         m_keys[rows[i].key] = BitmapLayer{rows[i].bitmapId, rows[i].x, rows[i].y, kKind};
     SetDesignSize(kDesignWidth, kDesignHeight);
+    SetDisplayClassName(m_window, u"CBitmapCtrl_MixBitmap_GWL");
 }
 
 CBitmapCtrl_MixBitmap_GWL::~CBitmapCtrl_MixBitmap_GWL() = default;
@@ -491,8 +495,12 @@ bool CBitmapCtrl_MixBitmap_GWL::BuildLayers() {
 
 CBitmapCtrl* NewMixBitmapControl(CSystemUIInfo* info, IDataMgr* data, HWND dialog,
                                  const std::string& name) {
-    if (Read(data, "pfsst_MixSizeSettingPattern") == "Second")
-        return new (std::nothrow) CBitmapCtrl_MixBitmap_Second(info, data, dialog, name);
+    if (Read(data, "pfsst_MixSizeSettingPattern") == "Second") {
+        auto* second = new (std::nothrow) CBitmapCtrl_MixBitmap_Second(info, data, dialog, name);
+        if (second != nullptr)
+            SetDisplayClassName(second->GetWindow(), u"CBitmapCtrl_MixBitmap_Second");
+        return second;
+    }
     if (Read(data, "PDLKind") == "GWL")
         return new (std::nothrow) CBitmapCtrl_MixBitmap_GWL(info, data, dialog, name);
     auto* control = new (std::nothrow) CBitmapCtrl_MixBitmap(info, data, dialog, name);
