@@ -29,6 +29,7 @@
 #include "ui/featurecontrols/finisher_summary.h"
 #include "ui/featurecontrols/finishing_preview.h"
 #include "ui/featurecontrols/mix_size_preview.h"
+#include "ui/featurecontrols/no_finisher_shift.h"
 #include "ui/featurecontrols/form_browse.h"
 #include "ui/featurecontrols/image_settings_preview.h"
 #include "ui/featurecontrols/job_entries.h"
@@ -261,6 +262,10 @@ CCtrlBase* CCtrCreator::CreatePreviewPictureControls(const std::string& name, HW
         name == "BMP_D060_FinishingBitmap" || name == "BMP_D061_FinishingBitmap")
         return new (std::nothrow) CFinishingBitmap(m_info, m_data, dialog, name);
     if (name == "BMP_D010_MixBitmap") return NewMixBitmapControl(m_info, m_data, dialog, name);
+    if (name == "BMP_T003_OutputColor")
+        return new (std::nothrow) CBitmapCtrl_OutputColor(m_info, m_data, dialog, name);
+    if (name == "BMP_T003_Favorites")
+        return new (std::nothrow) CBitmapCtrl_Favorites(m_info, m_data, dialog, name);
     return nullptr;
 }
 

@@ -23,6 +23,7 @@
 #include "ui/featurecontrols/finisher_summary.h"
 #include "ui/featurecontrols/finishing_summary.h"
 #include "ui/featurecontrols/form_browse.h"
+#include "ui/featurecontrols/no_finisher_shift.h"
 #include "ui/featurecontrols/paper_menus.h"
 #include "ui/watermark/watermark_selection.h"
 
@@ -49,8 +50,8 @@ class CButton_DOT : public CButton {
 };
 KEL_TAB_CONTROL(CButton_JobType, CButton_DOT)
 KEL_TAB_CONTROL(CButton_SP_Edit, CButton_DOT)
-KEL_TAB_CONTROL(CButton_OpenSaveSetting, CButton)
-KEL_TAB_CONTROL(CButton_OpenEditSetting, CButton)
+KEL_TAB_CONTROL(CButton_OpenSaveSetting, CShiftedButton)
+KEL_TAB_CONTROL(CButton_OpenEditSetting, CShiftedButton)
 KEL_TAB_CONTROL(CButton_DefaultLayoutWatermark, CButton)
 KEL_TAB_CONTROL(CButton_OpenBookletFinishing, CButton)
 KEL_TAB_CONTROL(CButton_SP_Delete, CButton)
@@ -95,7 +96,7 @@ class CButton_FaxExeTool : public CButton_DOT {
 };
 
 // Static texts: the base takes the display and a title-suffix string.
-KEL_TAB_CONTROL(CStaticText_Favorites, CStaticText)
+KEL_TAB_CONTROL(CStaticText_Favorites, CShiftedStaticText)
 KEL_TAB_CONTROL(CStaticText_Info, CStaticText)
 
 // Check boxes, combo boxes, radio buttons.
