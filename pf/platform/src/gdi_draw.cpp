@@ -38,6 +38,9 @@ struct HGDIOBJ__ {
     int bmHeight = 0;
     std::vector<BYTE> rows;
     bool mono = false;
+    // A device-independent section: the caller holds a pointer to `rows`,
+    // which therefore never moves while the bitmap lives.
+    bool dibSection = false;
     // Icons: the chosen image of the icon group at its own size, 24-bit
     // rows bottom-up like a bitmap's, and its mask in the same layout
     // (white where the icon is transparent).  Empty when the image could
@@ -660,6 +663,7 @@ int GetObjectW(HGDIOBJ object, int size, LPVOID buffer) {
             o->mono ? ((o->bmWidth + 15) / 16) * 2 : ((o->bmWidth * 24 + 31) / 32) * 4;
         bm.bmPlanes = 1;
         bm.bmBitsPixel = o->mono ? 1 : 24;
+        if (o->dibSection) bm.bmBits = o->rows.data();
         const int n = std::min<int>(size, static_cast<int>(sizeof(BITMAP)));
         if (n <= 0) return 0;
         std::memcpy(buffer, &bm, static_cast<size_t>(n));
@@ -2387,6 +2391,41 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
         return nullptr;
     }
     return CreateBitmap(width, height, 1, mono ? 1 : 24, nullptr);
+}
+
+HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
+                         DWORD offset) {
+    if (bits != nullptr) *bits = nullptr;
+    if (info == nullptr || bits == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    const BITMAPINFOHEADER& h = info->bmiHeader;
+    // The pixels are handed out as they are kept: 24-bit rows, bottom-up,
+    // padded to 4 bytes.  Other layouts, and sections of a file mapping,
+    // are refused rather than given a pointer that would not match.
+    if ((h.biSize != 40 && h.biSize != 108 && h.biSize != 124) || h.biWidth <= 0 ||
+        h.biHeight <= 0 || h.biWidth > 16384 || h.biHeight > 16384 || h.biPlanes != 1 ||
+        h.biBitCount != 24 || h.biCompression != BI_RGB || usage != DIB_RGB_COLORS ||
+        section != nullptr || offset != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    {
+        std::lock_guard<std::mutex> guard(Lock());
+        if (dc != nullptr && StateOf(dc) == nullptr) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return nullptr;
+        }
+    }
+    HBITMAP bitmap = CreateBitmap(h.biWidth, h.biHeight, 1, 24, nullptr);
+    if (bitmap == nullptr) return nullptr;
+    std::lock_guard<std::mutex> guard(Lock());
+    HGDIOBJ__* o = ObjectOf(bitmap);
+    if (o == nullptr) return nullptr;
+    o->dibSection = true;
+    *bits = o->rows.data();
+    return bitmap;
 }
 
 namespace {
