@@ -1,9 +1,10 @@
 // The preview pictures redrawn: the page-layout preview (a bitmap of the
 // sample's layout library made transparent by its magenta pixels, laid on
-// the captured background and stretched to the screen) and the
+// the captured background and stretched to the screen), the
 // image-settings preview (the same, after its 256-colour table is
-// recoloured by the settings).  1,000 redraws each; the time column is in
-// milliseconds per redraw.  Build Release to read it.
+// recoloured by the settings) and the finishing preview composed from its
+// layers.  1,000 redraws each; the time column is in milliseconds per
+// redraw.  Build Release to read it.
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +18,7 @@
 #include "platform/raster.h"
 #include "platform/window.h"
 #include "ui/controls/ctrl_bitmap.h"
+#include "ui/featurecontrols/finishing_preview.h"
 #include "ui/featurecontrols/image_settings_preview.h"
 
 namespace {
@@ -81,5 +83,53 @@ void BM_ImageSettingsPreviewRedraw(benchmark::State& state) {
 
 BENCHMARK(BM_NupPreviewRedraw)->Iterations(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImageSettingsPreviewRedraw)->Iterations(1000)->Unit(benchmark::kMillisecond);
+
+// The finishing preview of a two-sided colour page stapled at a corner:
+// its layers laid on magenta, then shown through the mask.
+class FinishingPreview : public CFinishingBitmap {
+  public:
+    FinishingPreview() : CFinishingBitmap(nullptr, nullptr, nullptr, "BMP_Bench") {
+        m_window =
+            CreateWindowExW(0, u"Static", u"", WS_POPUP | WS_VISIBLE, 0, 0, kFinishingPictureWidth,
+                            kFinishingPictureHeight, nullptr, nullptr, nullptr, nullptr);
+    }
+    ~FinishingPreview() override { DestroyWindow(m_window); }
+    HMODULE FindBitmapModule(LONG) override { return Pictures(); }
+    bool BuildLayers() override {
+        FinishingState s;
+        s.orientation = s.sheetOrientation = 1;
+        s.pagesPerSheet = 1;
+        s.duplex = 2;
+        s.stapleCode = 2;
+        s.collate = 1;
+        s.bannerSheet = 2;
+        s.posterMode = 0x0404;
+        std::vector<BitmapLayer> layers;
+        const bool built = BuildFinishingLayers(s, "PCL", layers);
+        for (const BitmapLayer& layer : layers)
+            m_layers.push_back(std::make_unique<BitmapLayer>(layer));
+        return built;
+    }
+};
+
+void BM_FinishingPreviewRedraw(benchmark::State& state) {
+    Pictures();
+    FinishingPreview preview;
+    HDC target = CreateCompatibleDC(nullptr);
+    HBITMAP surface =
+        CreateCompatibleBitmap(GetDC(nullptr), kFinishingPictureWidth, kFinishingPictureHeight);
+    SelectObject(target, surface);
+    for (auto _ : state) {
+        preview.ClearLayers();
+        preview.CollectLayers();
+        preview.DrawLayers(target, preview.GetLayers());
+        benchmark::DoNotOptimize(GetPixel(target, 100, 20));
+    }
+    if (GetPixel(target, 95, 15) != RGB(64, 64, 64)) state.SkipWithError("the sheet was not drawn");
+    DeleteDC(target);
+    DeleteObject(surface);
+}
+
+BENCHMARK(BM_FinishingPreviewRedraw)->Iterations(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -135,13 +135,21 @@ void FuzzIcon(const uint8_t* data, size_t size) {
     icon.name.number = 1;
     icon.data.assign(data, data + size);
     content.resources.push_back(icon);
+    // A well-formed group naming that image, so that the image decoder
+    // sees the input whatever its first bytes say as a group.
+    pfres::ResourceItem named;
+    named.type.number = 14;
+    named.name.number = 3;
+    const std::uint8_t groupSide = size > 1 ? data[1] : 32;
+    named.data = {0, 0, 1, 0, 1, 0, groupSide, groupSide, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 1, 0};
+    content.resources.push_back(named);
     std::vector<std::uint8_t> file;
     if (!pfres::WriteResourceFile(content, file)) return;
     const std::u16string path = TheRoot().Put("icons.dll", file.data(), file.size());
     HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     if (module == nullptr) return;
     const int side = size > 0 ? data[0] % 64 : 0;
-    for (std::uintptr_t name : {std::uintptr_t{1}, std::uintptr_t{2}}) {
+    for (std::uintptr_t name : {std::uintptr_t{1}, std::uintptr_t{2}, std::uintptr_t{3}}) {
         HANDLE handle =
             LoadImageW(module, reinterpret_cast<LPCWSTR>(name), IMAGE_ICON, side, side, 0);
         if (name == 2 && handle != nullptr) Fail("an icon that the library does not have");

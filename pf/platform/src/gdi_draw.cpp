@@ -38,6 +38,17 @@ struct HGDIOBJ__ {
     int bmHeight = 0;
     std::vector<BYTE> rows;
     bool mono = false;
+    // A device-independent section: the caller holds a pointer to `rows`,
+    // which therefore never moves while the bitmap lives.
+    bool dibSection = false;
+    // Icons: the chosen image of the icon group at its own size, 24-bit
+    // rows bottom-up like a bitmap's, and its mask in the same layout
+    // (white where the icon is transparent).  Empty when the image could
+    // not be read: the icon then draws nothing.
+    int iconWidth = 0;
+    int iconHeight = 0;
+    std::vector<BYTE> iconImage;
+    std::vector<BYTE> iconMask;
     // The stock DC brush and DC pen take the context's colour.
     bool dcColour = false;
     // Pens: style bits, geometric kind, user style; width as given.
@@ -652,6 +663,7 @@ int GetObjectW(HGDIOBJ object, int size, LPVOID buffer) {
             o->mono ? ((o->bmWidth + 15) / 16) * 2 : ((o->bmWidth * 24 + 31) / 32) * 4;
         bm.bmPlanes = 1;
         bm.bmBitsPixel = o->mono ? 1 : 24;
+        if (o->dibSection) bm.bmBits = o->rows.data();
         const int n = std::min<int>(size, static_cast<int>(sizeof(BITMAP)));
         if (n <= 0) return 0;
         std::memcpy(buffer, &bm, static_cast<size_t>(n));
@@ -1113,9 +1125,116 @@ BOOL LPtoDP(HDC dc, POINT* points, int count) {
 
 namespace {
 
-// Icons have no pixels here: an icon is a bitmap object of its size, made
-// from a module's icon group (or one of the system's icons, 32512 to 32518,
-// with no module).  Shared icons are kept per module and name.
+// Reads a little-endian word or double word of a resource; false past its end.
+bool Word(const BYTE* data, size_t size, size_t at, unsigned& out) {
+    if (at > size || size - at < 2) return false;
+    out = data[at] | (static_cast<unsigned>(data[at + 1]) << 8);
+    return true;
+}
+
+// The image of an icon group that fits the wanted size best: the one of
+// that size, else the largest not above it, else the smallest.  An entry
+// of the group is 14 bytes: width, height (0 for 256), colours, reserved,
+// planes, bit count, byte count and the image's resource number.
+bool ChooseIconImage(const BYTE* group, size_t size, int wanted, unsigned& id) {
+    unsigned reserved = 0, type = 0, count = 0;
+    if (!Word(group, size, 0, reserved) || !Word(group, size, 2, type) ||
+        !Word(group, size, 4, count) || reserved != 0 || type != 1 || count == 0)
+        return false;
+    if ((size - 6) / 14 < count) return false;
+    int best = -1;
+    int bestSide = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        const size_t at = 6 + static_cast<size_t>(i) * 14;
+        const int side = group[at] == 0 ? 256 : group[at];
+        unsigned number = 0;
+        if (!Word(group, size, at + 12, number)) return false;
+        const bool better =
+            best < 0 || side == wanted ||
+            (bestSide != wanted && ((side <= wanted && (bestSide > wanted || side > bestSide)) ||
+                                    (side > wanted && bestSide > wanted && side < bestSide)));
+        if (better) {
+            best = static_cast<int>(number);
+            bestSide = side;
+        }
+    }
+    id = static_cast<unsigned>(best);
+    return best > 0;
+}
+
+// Decodes an icon image (a packed device-independent bitmap of twice its
+// height: the colour rows, then the one-bit mask) into the icon's pixels.
+// Transparent pixels are kept black in the image, so that laying the image
+// over the masked destination leaves the destination there.
+bool DecodeIconImage(const BYTE* data, size_t size, HGDIOBJ__& icon) {
+    if (data == nullptr || size < sizeof(BITMAPINFOHEADER)) return false;
+    BITMAPINFOHEADER info{};
+    std::memcpy(&info, data, sizeof info);
+    if (info.biHeight <= 0 || info.biHeight % 2 != 0 || info.biWidth <= 0 || info.biWidth > 256 ||
+        info.biHeight > 512 || info.biCompression != BI_RGB)
+        return false;
+    const int width = info.biWidth;
+    const int height = info.biHeight / 2;
+    // The colour part alone, as a bitmap resource.
+    std::vector<BYTE> colour(data, data + size);
+    BITMAPINFOHEADER half = info;
+    half.biHeight = height;
+    std::memcpy(colour.data(), &half, sizeof half);
+    HGDIOBJ__ image;
+    if (!DecodePackedDib(colour.data(), colour.size(), image) || image.bmWidth != width ||
+        image.bmHeight != height)
+        return false;
+    // The mask follows the colour rows.
+    size_t table = 0;
+    if (info.biBitCount <= 8)
+        table = info.biClrUsed != 0 ? info.biClrUsed : (1U << info.biBitCount);
+    const size_t colourStride = ((static_cast<size_t>(width) * info.biBitCount + 31) / 32) * 4;
+    const size_t maskStride = ((static_cast<size_t>(width) + 31) / 32) * 4;
+    const size_t maskAt = info.biSize + table * 4 + colourStride * static_cast<size_t>(height);
+    if (maskAt > size || (size - maskAt) / maskStride < static_cast<size_t>(height)) return false;
+    const size_t stride = Stride24(width);
+    std::vector<BYTE> mask(stride * static_cast<size_t>(height), 0);
+    for (int y = 0; y < height; ++y) {
+        const BYTE* bits = data + maskAt + maskStride * static_cast<size_t>(y);
+        BYTE* maskRow = mask.data() + stride * static_cast<size_t>(y);
+        BYTE* imageRow = image.rows.data() + stride * static_cast<size_t>(y);
+        for (int x = 0; x < width; ++x) {
+            if ((bits[x / 8] & (0x80 >> (x % 8))) == 0) continue;
+            std::memset(maskRow + x * 3, 0xFF, 3);
+            std::memset(imageRow + x * 3, 0, 3);
+        }
+    }
+    icon.iconWidth = width;
+    icon.iconHeight = height;
+    icon.iconImage = std::move(image.rows);
+    icon.iconMask = std::move(mask);
+    return true;
+}
+
+// Reads the pixels of a module's icon group into the icon, when it can.
+void ReadIconPixels(HINSTANCE__* instance, LPCWSTR name, int side, HGDIOBJ__& icon) {
+    HRSRC group = FindResourceW(instance, name, RT_GROUP_ICON);
+    if (group == nullptr) return;
+    const DWORD groupSize = SizeofResource(instance, group);
+    const auto* groupData = static_cast<const BYTE*>(LockResource(LoadResource(instance, group)));
+    unsigned id = 0;
+    if (groupData == nullptr || !ChooseIconImage(groupData, groupSize, side, id)) return;
+    HRSRC image = FindResourceW(instance, MAKEINTRESOURCEW(id), RT_ICON);
+    if (image == nullptr) return;
+    const DWORD size = SizeofResource(instance, image);
+    const auto* data = static_cast<const BYTE*>(LockResource(LoadResource(instance, image)));
+    if (data == nullptr || size > kMaxBitmapFileBytes) return;
+    if (!DecodeIconImage(data, size, icon)) {
+        icon.iconWidth = icon.iconHeight = 0;
+        icon.iconImage.clear();
+        icon.iconMask.clear();
+    }
+}
+
+// An icon is a bitmap object of its size, made from a module's icon group
+// (or one of the system's icons, 32512 to 32518, with no module), with the
+// pixels of the group's best image when that can be read (the system's
+// icons have none).  Shared icons are kept per module and name.
 HANDLE LoadIcon(HINSTANCE__* instance, LPCWSTR name, int cx, int cy, UINT flags) {
     const bool system = instance == nullptr && IS_INTRESOURCE(name) &&
                         reinterpret_cast<ULONG_PTR>(name) >= 32512 &&
@@ -1140,6 +1259,7 @@ HANDLE LoadIcon(HINSTANCE__* instance, LPCWSTR name, int cx, int cy, UINT flags)
     object->bmWidth = width;
     object->bmHeight = height;
     object->stock = (flags & LR_SHARED) != 0 || system;
+    if (!system) ReadIconPixels(instance, name, std::max(width, height), *object);
     HGDIOBJ handle = NewObject(std::move(object));
     if ((flags & LR_SHARED) != 0 || system) shared[k] = handle;
     return handle;
@@ -1436,6 +1556,40 @@ void RasterBlit(const DcState& s, int x, int y, int w, int h, HDC source, const 
     PfRasterBlt(target, state, RECT{a.x, a.y, b.x, b.y}, bitmap != nullptr ? &from : nullptr, rop,
                 transparent);
 }
+
+}  // namespace
+
+bool PfRasterDrawIcon(HDC dc, HICON icon, int x, int y, int width, int height, UINT flags) {
+    std::lock_guard<std::mutex> guard(Lock());
+    const DcState* s = StateOf(dc);
+    const HGDIOBJ__* o = ObjectOf(reinterpret_cast<HGDIOBJ>(icon));
+    if (s == nullptr || o == nullptr || o->iconImage.empty() || o->iconWidth <= 0 ||
+        o->iconHeight <= 0)
+        return false;
+    auto part = [&](const std::vector<BYTE>& rows) {
+        HGDIOBJ__ bitmap;
+        bitmap.kind = ObjKind::Bitmap;
+        bitmap.bmWidth = o->iconWidth;
+        bitmap.bmHeight = o->iconHeight;
+        bitmap.rows = rows;
+        return bitmap;
+    };
+    constexpr DWORD kSrcAnd = 0x008800C6, kSrcInvert = 0x00660046, kSrcCopy = 0x00CC0020;
+    const bool masked = (flags & 0x0001) != 0;
+    if (masked) {
+        const HGDIOBJ__ mask = part(o->iconMask);
+        RasterBlit(*s, x, y, width, height, nullptr, &mask, 0, 0, o->iconWidth, o->iconHeight,
+                   kSrcAnd, nullptr, nullptr);
+    }
+    if ((flags & 0x0002) != 0) {
+        const HGDIOBJ__ image = part(o->iconImage);
+        RasterBlit(*s, x, y, width, height, nullptr, &image, 0, 0, o->iconWidth, o->iconHeight,
+                   masked ? kSrcInvert : kSrcCopy, nullptr, nullptr);
+    }
+    return true;
+}
+
+namespace {
 
 BOOL Blit(HDC dc, int x, int y, int w, int h, HDC source, int xSrc, int ySrc, int sw, int sh,
           DWORD rop, HBRUSH brushOverride) {
@@ -2237,6 +2391,41 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
         return nullptr;
     }
     return CreateBitmap(width, height, 1, mono ? 1 : 24, nullptr);
+}
+
+HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
+                         DWORD offset) {
+    if (bits != nullptr) *bits = nullptr;
+    if (info == nullptr || bits == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    const BITMAPINFOHEADER& h = info->bmiHeader;
+    // The pixels are handed out as they are kept: 24-bit rows, bottom-up,
+    // padded to 4 bytes.  Other layouts, and sections of a file mapping,
+    // are refused rather than given a pointer that would not match.
+    if ((h.biSize != 40 && h.biSize != 108 && h.biSize != 124) || h.biWidth <= 0 ||
+        h.biHeight <= 0 || h.biWidth > 16384 || h.biHeight > 16384 || h.biPlanes != 1 ||
+        h.biBitCount != 24 || h.biCompression != BI_RGB || usage != DIB_RGB_COLORS ||
+        section != nullptr || offset != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    {
+        std::lock_guard<std::mutex> guard(Lock());
+        if (dc != nullptr && StateOf(dc) == nullptr) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return nullptr;
+        }
+    }
+    HBITMAP bitmap = CreateBitmap(h.biWidth, h.biHeight, 1, 24, nullptr);
+    if (bitmap == nullptr) return nullptr;
+    std::lock_guard<std::mutex> guard(Lock());
+    HGDIOBJ__* o = ObjectOf(bitmap);
+    if (o == nullptr) return nullptr;
+    o->dibSection = true;
+    *bits = o->rows.data();
+    return bitmap;
 }
 
 namespace {

@@ -33,3 +33,8 @@ COLORREF PfRasterGetPixel(const PfRasterImage& image, int x, int y);
 // Sets one pixel (a mono image keeps black or white by brightness);
 // false outside the image.
 bool PfRasterSetPixel(PfRasterImage& image, int x, int y, COLORREF colour);
+// Draws an icon's pixels on a memory context's bitmap: its mask with
+// SRCAND (DI_MASK), then its image with SRCINVERT (or SRCCOPY without the
+// mask; DI_IMAGE), stretched to the destination.  False when the context
+// has no such bitmap's state or the icon no pixels.
+bool PfRasterDrawIcon(HDC dc, HICON icon, int x, int y, int width, int height, UINT flags);

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "gdi_internal.h"
+#include "raster_internal.h"
 
 namespace {
 
@@ -139,6 +140,8 @@ BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT, H
     item.srcWidth = bm.bmWidth;
     item.srcHeight = bm.bmHeight;
     item.rop = flags;
+    // A memory context draws the icon's pixels on its bitmap as well.
+    PfRasterDrawIcon(dc, icon, x, y, width, height, flags);
     if (!PfGdiRecordItem(dc, item)) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;

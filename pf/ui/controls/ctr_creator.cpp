@@ -27,6 +27,9 @@
 #include "ui/dialogs/zoom_controls.h"
 #include "ui/featurecontrols/color_pages.h"
 #include "ui/featurecontrols/finisher_summary.h"
+#include "ui/featurecontrols/finishing_preview.h"
+#include "ui/featurecontrols/mix_size_preview.h"
+#include "ui/featurecontrols/no_finisher_shift.h"
 #include "ui/featurecontrols/form_browse.h"
 #include "ui/featurecontrols/graphics_controls.h"
 #include "ui/featurecontrols/image_settings_preview.h"
@@ -283,6 +286,15 @@ CCtrlBase* CCtrCreator::CreatePreviewPictureControls(const std::string& name, HW
         return new (std::nothrow) CBitmapCtrl_FinisherSummaryA(m_info, m_data, dialog, name);
     if (name == "BMP_T003_SelectFinishingB")
         return new (std::nothrow) CBitmapCtrl_FinisherSummaryB(m_info, m_data, dialog, name);
+    // The finishing preview and the mixed-size preview.
+    if (name == "BMP_T013_FinishingBitmap" || name == "BMP_T016_FinishingBitmap" ||
+        name == "BMP_D060_FinishingBitmap" || name == "BMP_D061_FinishingBitmap")
+        return new (std::nothrow) CFinishingBitmap(m_info, m_data, dialog, name);
+    if (name == "BMP_D010_MixBitmap") return NewMixBitmapControl(m_info, m_data, dialog, name);
+    if (name == "BMP_T003_OutputColor")
+        return new (std::nothrow) CBitmapCtrl_OutputColor(m_info, m_data, dialog, name);
+    if (name == "BMP_T003_Favorites")
+        return new (std::nothrow) CBitmapCtrl_Favorites(m_info, m_data, dialog, name);
     return nullptr;
 }
 

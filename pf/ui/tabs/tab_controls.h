@@ -24,6 +24,7 @@
 #include "ui/featurecontrols/finishing_summary.h"
 #include "ui/featurecontrols/form_browse.h"
 #include "ui/featurecontrols/graphics_controls.h"
+#include "ui/featurecontrols/no_finisher_shift.h"
 #include "ui/featurecontrols/paper_menus.h"
 #include "ui/featurecontrols/paper_size_zoom_info.h"
 #include "ui/watermark/watermark_selection.h"
@@ -50,8 +51,8 @@ class CButton_DOT : public CButton {
     using CButton::CButton;
 };
 KEL_TAB_CONTROL(CButton_JobType, CButton_DOT)
-KEL_TAB_CONTROL(CButton_OpenSaveSetting, CButton)
-KEL_TAB_CONTROL(CButton_OpenEditSetting, CButton)
+KEL_TAB_CONTROL(CButton_OpenSaveSetting, CShiftedButton)
+KEL_TAB_CONTROL(CButton_OpenEditSetting, CShiftedButton)
 KEL_TAB_CONTROL(CButton_DefaultLayoutWatermark, CButton)
 KEL_TAB_CONTROL(CButton_OpenBookletFinishing, CButton)
 KEL_TAB_CONTROL(CButton_OpenRegisterForm, CButton)
@@ -88,7 +89,7 @@ class CButton_FaxExeTool : public CButton_DOT {
 };
 
 // Static texts: the base takes the display and a title-suffix string.
-KEL_TAB_CONTROL(CStaticText_Favorites, CStaticText)
+KEL_TAB_CONTROL(CStaticText_Favorites, CShiftedStaticText)
 // The configuration tab's information texts stay whatever the user's
 // access rights.
 class CStaticText_Info : public CStaticText {

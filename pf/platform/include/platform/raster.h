@@ -39,6 +39,15 @@ BOOL TransparentBlt(HDC dc, int xDest, int yDest, int destWidth, int destHeight,
 // keeps white for light colours.  Answers the lines written, 0 on failure.
 int SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, const void* bits,
               const BITMAPINFO* info, UINT usage);
+// A bitmap whose pixels the caller reaches through `*bits` while it lives:
+// 24-bit rows, bottom-up, padded to 4 bytes, blue first (what a 24-bit
+// bottom-up BI_RGB header describes).  Drawing on it through a memory
+// context and writing through the pointer act on the same pixels;
+// GetObjectW answers the pointer in bmBits.  Other depths, top-down rows,
+// compression, DIB_PAL_COLORS and file-mapping sections are refused: null,
+// `*bits` null and ERROR_INVALID_PARAMETER.  `dc` may be null.
+HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
+                         DWORD offset);
 // The stretch modes (BLACKONWHITE, WHITEONBLACK, COLORONCOLOR, HALFTONE)
 // are those of platform/winddi.h.  Kept per context and answered back (BLACKONWHITE at first); 0
 // for an unknown context or mode.
