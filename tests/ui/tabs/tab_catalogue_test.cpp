@@ -123,6 +123,16 @@ constexpr Row kCatalogue[] = {
     {"CLI_T013_COLORMODE", "CClickIconCtrl"},
     {"CLI_T016_COLORMODE", "CClickIconCtrl"},
     {"BMP_T017_ImageSettingsPreview", "CBitmapCtrl_ImageSettingsPreview"},
+    {"BMP_T003_OutputColor", "CBitmapCtrl_OutputColor"},
+    {"BMP_T003_Favorites", "CBitmapCtrl_Favorites"},
+    {"BMP_T013_FinishingBitmap", "CFinishingBitmap"},
+    {"BMP_T016_FinishingBitmap", "CFinishingBitmap"},
+    {"SLD_T005_AppZoomValue", "CSliderCtrl_AppZoomValue"},
+    {"LST_T009_RGBColorCorrection", "CListBox_GraphicsMode"},
+    {"LST_T009_CMYKColorCorrection", "CListBox_GraphicsMode"},
+    {"BMP_T009_ImageTypePreview", "CBitmapCtrl_ImageTypePreview"},
+    {"BMP_T011_ImageTypePreview", "CBitmapCtrl_ImageTypePreview"},
+    {"LST_T010_SpecialPagesSummary", "CListView_SP_Summary"},
 };
 
 TEST_F(SheetFixture, EveryCatalogueIdentifierMakesItsClass) {
