@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include <string>
 #include <vector>
 
@@ -281,6 +284,34 @@ TEST_F(TreeTabFixture, DeviceSheetShowsTheConfigurationTree) {
     ASSERT_NE(fonts, 0u);
     EXPECT_EQ(fonts & TVIS_EXPANDED, 0u) << "the font table starts collapsed";
     EXPECT_NE(installable & TVIS_EXPANDED, 0u);
+}
+
+// The configuration tree notes whether the driver's configuration file
+// emulates applications' DEVMODE fields.
+TEST_F(TreeTabFixture, ConfigurationTreeNotesTheEmulationTable) {
+    std::string emulation;
+    pfui::Queue("tree", [&] {
+        ASSERT_TRUE(pfui::SheetTab(pfui::CurrentSheet(), 1));
+        emulation = Option("DevmodeEmulationDisplaySwitch");
+        pfui::SheetCancel();
+    });
+    RunSheet(false, u"Larkfield LC-450 Properties");
+    EXPECT_EQ(emulation, "True") << "the sample's file has its emulation table";
+}
+
+TEST_F(TreeTabFixture, WithoutTheEmulationTableTheSwitchIsOff) {
+    // The installed configuration file without its emulation section.
+    const std::filesystem::path cfg = std::filesystem::path(machine_.root()) / "c" / "Windows" /
+                                      "System32" / "spool" / "drivers" / "x64" / "3" / "lc450.cfg";
+    std::ofstream(cfg, std::ios::binary | std::ios::trunc) << "[Log]\nLog=0\n";
+    std::string emulation;
+    pfui::Queue("tree", [&] {
+        ASSERT_TRUE(pfui::SheetTab(pfui::CurrentSheet(), 1));
+        emulation = Option("DevmodeEmulationDisplaySwitch");
+        pfui::SheetCancel();
+    });
+    RunSheet(false, u"Larkfield LC-450 Properties");
+    EXPECT_EQ(emulation, "False");
 }
 
 // Applying the configuration tree writes the printer's font table; a
