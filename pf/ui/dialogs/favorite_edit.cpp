@@ -73,7 +73,17 @@ std::unique_ptr<CCstHandler_EditSetting> MakeHandler(IDataMgr* data, CFavoriteDa
         data != nullptr ? data->GetCstHandler() : nullptr, data, cache);
 }
 
+// The focus goes to OK: the dialog's validation checks the box next, and a
+// refusal is shown once, not on leaving and again on OK.
+bool IsOkFocusedIn(HWND dialog) {
+    HWND focus = GetFocus();
+    return focus != nullptr && focus == GetDlgItem(dialog, IDOK);
+}
+
 }  // namespace
+
+bool CEditBox_SettingName::IsOkFocused() const { return IsOkFocusedIn(m_dialog); }
+bool CEditBox_CommentEdit::IsOkFocused() const { return IsOkFocusedIn(m_dialog); }
 
 // ---- The dialog's constraint handler ----------------------------------------------------
 
@@ -342,7 +352,7 @@ void CEditBox_SettingName::ShowRefused() {
 }
 
 int CEditBox_SettingName::OnKillFocus(CMsgInfo& message) {
-    if (!ShouldValidate(&message) || m_cache == nullptr) return 1;
+    if (!ShouldValidate(&message) || m_cache == nullptr || IsOkFocused()) return 1;
     const std::u16string text = GetWindowText();
     if (!IsInRange(text)) {
         SetWindowTextW(m_window, CurrentName().c_str());
@@ -409,7 +419,7 @@ int CEditBox_CommentEdit::OnUpdate(CMsgInfo&) {
 }
 
 int CEditBox_CommentEdit::OnKillFocus(CMsgInfo& message) {
-    if (!ShouldValidate(&message) || !m_dspInfo) return 1;
+    if (!ShouldValidate(&message) || !m_dspInfo || IsOkFocused()) return 1;
     const std::u16string fallback = CurrentComment();
     const std::u16string text = GetWindowText();
     if (IsInRange(text)) {

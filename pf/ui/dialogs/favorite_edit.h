@@ -160,6 +160,7 @@ class CEditBox_SettingName : public CEditBoxMBCS {
     void ShowNameTaken(const std::u16string& name);
     void ShowRefused();
     std::u16string CurrentName() const;
+    bool IsOkFocused() const;
 
     CFavoriteDataCache* m_cache;
     std::unique_ptr<CCstHandler_EditSetting> m_handler;
@@ -180,6 +181,7 @@ class CEditBox_CommentEdit : public CEditBoxMBCS {
 
   private:
     std::u16string CurrentComment() const;
+    bool IsOkFocused() const;
 
     CFavoriteDataCache* m_cache;
     std::unique_ptr<CCstHandler_EditSetting> m_handler;

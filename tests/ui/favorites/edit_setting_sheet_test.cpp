@@ -28,18 +28,22 @@ namespace fs = std::filesystem;
 
 class FavoritesEditor : public SheetFixture {
   protected:
-    // Runs `inside` in the editor opened from the basic tab, after `before`
-    // on the sheet; `after` runs on the sheet once the editor closed.
-    void Edit(std::function<void(HWND)> inside, std::function<void()> before = {},
-              std::function<void()> after = {}) {
+    // Opens the editor from the basic tab once per entry of `openings`,
+    // each run inside it, after `before` on the sheet; `after` runs on the
+    // sheet each time the editor closed, with the opening's number.
+    void Edit(std::vector<std::function<void(HWND)>> openings, std::function<void()> before = {},
+              std::function<void(size_t)> after = {}) {
         pfui::Queue("favourites editor", [=, this] {
             if (before) before();
-            pfui::ExpectModal("DLG_D048_EditSetting", [inside] { inside(pfui::Modal()); });
-            pfui::Click(Control("BTN_T013_EditSetting"));
-            if (after) after();
+            for (size_t i = 0; i < openings.size(); ++i) {
+                auto inside = openings[i];
+                pfui::ExpectModal("DLG_D048_EditSetting", [inside] { inside(pfui::Modal()); });
+                pfui::Click(Control("BTN_T013_EditSetting"));
+                if (after) after(i);
+            }
             pfui::SheetCancel();
         });
-        RunSheet();
+        EXPECT_GT(RunSheet().pagesAdded, 0u);
     }
     IDataMgr* Data() { return &Object()->GetDataMgr(); }
     // Two favourites of the user's besides the built-in one; "Mine" prints
@@ -58,6 +62,11 @@ class FavoritesEditor : public SheetFixture {
         return names;
     }
     static HWND Item(HWND dialog, const char* name) { return pfui::Find(dialog, name); }
+    // Puts the text into the box as the user would, leaving it focused.
+    static void Enter(HWND box, const std::u16string& text) {
+        pfui::Focus(box);
+        pfui::SetText(box, text);
+    }
     fs::path Host(const std::string& name) const { return fs::path(machine_.root()) / "c" / name; }
     std::string ReadHost(const std::string& name) const {
         std::ifstream in(Host(name), std::ios::binary);
@@ -78,27 +87,98 @@ TEST_F(FavoritesEditor, TheButtonsFollowTheCurrentFavourite) {
     // The built-in favourite moves but is neither renamed, deleted nor
     // exported; the ends of the list stop the moves.
     const Row rows[] = {{0, false, false, true}, {1, true, true, true}, {2, true, true, false}};
-    Edit(
-        [&](HWND dialog) {
+    Edit({[&](HWND dialog) {
+             HWND list = Item(dialog, "LST_D048_FavoriteList");
+             EXPECT_EQ(pfui::Items(list), (Names{u"Standard", u"Mine", u"Yours"}));
+             for (const Row& r : rows) {
+                 SCOPED_TRACE(r.row);
+                 pfui::Select(list, r.row);
+                 EXPECT_EQ(pfui::Selected(list), r.row);
+                 for (const char* name :
+                      {"EDT_D048_FavoriteNameEdit", "EDT_D048_FavoriteCommentEdit",
+                       "BTN_D048_FavoriteDelete", "BTN_D048_FavoriteFileSave"})
+                     EXPECT_EQ(pfui::Enabled(Item(dialog, name)), r.editable) << name;
+                 EXPECT_EQ(pfui::Enabled(Item(dialog, "BTN_D048_FavoriteUp")), r.up);
+                 EXPECT_EQ(pfui::Enabled(Item(dialog, "BTN_D048_FavoriteDown")), r.down);
+                 EXPECT_TRUE(pfui::Enabled(Item(dialog, "BTN_D048_FavoriteFileRead")));
+             }
+             EXPECT_EQ(pfui::Text(Item(dialog, "EDT_D048_FavoriteNameEdit")), u"Yours");
+             EXPECT_EQ(pfui::Text(Item(dialog, "EDT_D048_FavoriteCommentEdit")), u"yours");
+             pfui::Click(Item(dialog, "2"));
+         }},
+         [this] { StoreTwo(); });
+}
+
+TEST_F(FavoritesEditor, ATakenOrBlankNameIsRefusedAndOnlyOkWritesNamesAndOrder) {
+    // A name another favourite has, or one of blanks, is refused when the
+    // box is left (message 57 or 24) and blocks OK; the favourite keeps its
+    // name.  Cancel then drops the renaming, the moves and the comment; OK
+    // writes them.
+    auto renameAndMove = [&](bool ok) {
+        return [&, ok](HWND dialog) {
             HWND list = Item(dialog, "LST_D048_FavoriteList");
+            HWND name = Item(dialog, "EDT_D048_FavoriteNameEdit");
+            pfui::Select(list, 2);
+            PfTakeShownMessageBoxes();
+            Enter(name, u"Mine");
+            pfui::Focus(list);
+            Enter(name, u"   ");
+            pfui::Focus(list);
+            std::vector<PfMessageBox> boxes = PfTakeShownMessageBoxes();
+            ASSERT_EQ(boxes.size(), 2u);
+            EXPECT_EQ(boxes[0].caption, u"Invalid Name");
+            EXPECT_NE(boxes[0].text.find(u"Mine"), std::u16string::npos);
+            EXPECT_EQ(boxes[1].caption, u"Text Too Long");
             EXPECT_EQ(pfui::Items(list), (Names{u"Standard", u"Mine", u"Yours"}));
-            for (const Row& r : rows) {
-                SCOPED_TRACE(r.row);
-                pfui::Select(list, r.row);
-                EXPECT_EQ(pfui::Selected(list), r.row);
-                for (const char* name :
-                     {"EDT_D048_FavoriteNameEdit", "EDT_D048_FavoriteCommentEdit",
-                      "BTN_D048_FavoriteDelete", "BTN_D048_FavoriteFileSave"})
-                    EXPECT_EQ(pfui::Enabled(Item(dialog, name)), r.editable) << name;
-                EXPECT_EQ(pfui::Enabled(Item(dialog, "BTN_D048_FavoriteUp")), r.up);
-                EXPECT_EQ(pfui::Enabled(Item(dialog, "BTN_D048_FavoriteDown")), r.down);
-                EXPECT_TRUE(pfui::Enabled(Item(dialog, "BTN_D048_FavoriteFileRead")));
-            }
-            EXPECT_EQ(pfui::Text(Item(dialog, "EDT_D048_FavoriteNameEdit")), u"Yours");
-            EXPECT_EQ(pfui::Text(Item(dialog, "EDT_D048_FavoriteCommentEdit")), u"yours");
+            Enter(name, u"Mine");
+            pfui::Click(Item(dialog, "1"));
+            EXPECT_EQ(PfTakeShownMessageBoxes().size(), 1u);
+            ASSERT_EQ(pfui::Modal(), dialog);
+            // A free name typed and confirmed at once is taken.
+            Enter(name, u"Theirs");
+            pfui::Focus(list);
+            EXPECT_EQ(pfui::Items(list), (Names{u"Standard", u"Mine", u"Theirs"}));
+            pfui::Click(Item(dialog, "BTN_D048_FavoriteUp"));
+            pfui::Click(Item(dialog, "BTN_D048_FavoriteUp"));
+            EXPECT_EQ(pfui::Items(list), (Names{u"Theirs", u"Standard", u"Mine"}));
+            EXPECT_FALSE(pfui::Enabled(Item(dialog, "BTN_D048_FavoriteUp")));
+            Enter(Item(dialog, "EDT_D048_FavoriteCommentEdit"), u"renamed");
+            pfui::Click(Item(dialog, ok ? "1" : "2"));
+        };
+    };
+    std::vector<Names> stored;
+    std::u16string comment;
+    Edit(
+        {renameAndMove(false), renameAndMove(true)}, [this] { StoreTwo(); },
+        [&](size_t) {
+            stored.push_back(Stored());
+            CUICmd_Favorite(Data()).GetComment(u"Theirs", comment);
+        });
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0], (Names{u"Standard", u"Mine", u"Yours"}));
+    EXPECT_EQ(stored[1], (Names{u"Theirs", u"Standard", u"Mine"}));
+    EXPECT_EQ(comment, u"renamed");
+}
+
+TEST_F(FavoritesEditor, ADeletionIsDoneAtOnceEvenWhenTheEditorIsCancelled) {
+    Names afterCancel;
+    Edit(
+        {[&](HWND dialog) {
+            HWND list = Item(dialog, "LST_D048_FavoriteList");
+            pfui::Select(list, 1);
+            PfQueueMessageBoxAnswer(IDCANCEL);
+            pfui::Click(Item(dialog, "BTN_D048_FavoriteDelete"));
+            EXPECT_EQ(pfui::Items(list).size(), 3u);
+            PfQueueMessageBoxAnswer(IDOK);
+            pfui::Click(Item(dialog, "BTN_D048_FavoriteDelete"));
+            EXPECT_EQ(pfui::Items(list), (Names{u"Standard", u"Yours"}));
+            EXPECT_EQ(Stored(), (Names{u"Standard", u"Yours"}));
+            // The built-in favourite is current after a deletion.
+            EXPECT_EQ(pfui::Selected(list), 0);
             pfui::Click(Item(dialog, "2"));
-        },
-        [this] { StoreTwo(); });
+        }},
+        [this] { StoreTwo(); }, [&](size_t) { afterCancel = Stored(); });
+    EXPECT_EQ(afterCancel, (Names{u"Standard", u"Yours"}));
 }
 
 }  // namespace
