@@ -181,4 +181,69 @@ TEST_F(FavoritesEditor, ADeletionIsDoneAtOnceEvenWhenTheEditorIsCancelled) {
     EXPECT_EQ(afterCancel, (Names{u"Standard", u"Yours"}));
 }
 
+TEST_F(FavoritesEditor, ExportDeleteAndImportBackWithForeignAndDamagedFilesRefused) {
+    fs::create_directories(Host("fav"));
+    std::string exported;
+    std::vector<PfMessageBox> boxes;
+    std::string orientation;
+    Edit(
+        {[&](HWND dialog) {
+             HWND list = Item(dialog, "LST_D048_FavoriteList");
+             pfui::Select(list, 1);
+             PfAnswerFileDialog(u"C:\\fav\\mine.kfv");
+             pfui::Click(Item(dialog, "BTN_D048_FavoriteFileSave"));
+             exported = ReadHost("fav/mine.kfv");
+             ASSERT_NE(exported.find("Sel Name=Mine"), std::string::npos) << exported;
+             EXPECT_NE(exported.find("[Orientation]"), std::string::npos) << exported;
+             PfQueueMessageBoxAnswer(IDOK);
+             pfui::Click(Item(dialog, "BTN_D048_FavoriteDelete"));
+             ASSERT_EQ(Stored(), (Names{u"Standard", u"Yours"}));
+
+             // Another model's file, then one of this model whose settings
+             // cannot be read: each is refused and the file dialog opens
+             // again, until the good file.
+             const std::string header = exported.substr(0, exported.find("Sel Name="));
+             WriteHost("fav/other.kfv", "[Header]\r\nModel Name=Other Printer\r\nSel Name=O\r\n");
+             WriteHost("fav/broken.kfv", header + "Sel Name=B\r\n[Orientation]\r\nLandscape\r\n");
+             PfTakeShownMessageBoxes();
+             PfAnswerFileDialog(u"C:\\fav\\other.kfv");
+             PfAnswerFileDialog(u"C:\\fav\\broken.kfv");
+             PfAnswerFileDialog(u"C:\\fav\\mine.kfv");
+             pfui::Click(Item(dialog, "BTN_D048_FavoriteFileRead"));
+             boxes = PfTakeShownMessageBoxes();
+             EXPECT_EQ(pfui::Items(list), (Names{u"Standard", u"Yours", u"Mine"}));
+             pfui::Click(Item(dialog, "1"));
+         },
+         [&](HWND dialog) {
+             // Imported again while its name is taken: it joins the end,
+             // becomes current and asks for a name of its own.
+             HWND list = Item(dialog, "LST_D048_FavoriteList");
+             PfTakeShownMessageBoxes();
+             PfAnswerFileDialog(u"C:\\fav\\mine.kfv");
+             pfui::Click(Item(dialog, "BTN_D048_FavoriteFileRead"));
+             std::vector<PfMessageBox> taken = PfTakeShownMessageBoxes();
+             ASSERT_EQ(taken.size(), 1u);
+             EXPECT_EQ(taken[0].caption, u"Invalid Name");
+             EXPECT_EQ(pfui::Selected(list), 3);
+             EXPECT_TRUE(pfui::Focused(Item(dialog, "EDT_D048_FavoriteNameEdit")));
+             EXPECT_FALSE(pfui::Enabled(Item(dialog, "BTN_D048_FavoriteUp")) &&
+                          pfui::Enabled(Item(dialog, "BTN_D048_FavoriteDown")));
+             pfui::Click(Item(dialog, "2"));
+         }},
+        [this] { StoreTwo(); },
+        [&](size_t opening) {
+            if (opening != 0) return;
+            // The favourite read back applies as it was saved.
+            HWND combo = Control("CMB_T013_SelectFavoriteName");
+            pfui::Select(combo, u"Mine");
+            orientation = Option("Orientation");
+        });
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].caption, u"Favorites");
+    EXPECT_NE(boxes[0].text.find(u"other.kfv"), std::u16string::npos)
+        << std::string(boxes[0].text.begin(), boxes[0].text.end());
+    EXPECT_NE(boxes[1].text.find(u"cannot be read"), std::u16string::npos);
+    EXPECT_EQ(orientation, "Landscape");
+}
+
 }  // namespace
