@@ -28,6 +28,16 @@ namespace fs = std::filesystem;
 
 class FavoritesEditor : public SheetFixture {
   protected:
+    // The savable features are kept per process: this model's, not those of
+    // the other tests' descriptions.
+    void SetUp() override {
+        ResetSavableFeatureList();
+        SheetFixture::SetUp();
+    }
+    void TearDown() override {
+        SheetFixture::TearDown();
+        ResetSavableFeatureList();
+    }
     // Opens the editor from the basic tab once per entry of `openings`,
     // each run inside it, after `before` on the sheet; `after` runs on the
     // sheet each time the editor closed, with the opening's number.
