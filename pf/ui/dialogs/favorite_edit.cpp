@@ -18,6 +18,7 @@
 #include "platform/sysmetrics.h"
 #include "ui/controls/file_dialogs.h"
 #include "ui/controls/tool_tip.h"
+#include "ui/dialogs/favorite_save.h"
 #include "ui/entry/dsp_base.h"
 #include "ui/favorites/favorite_data_cache.h"
 #include "ui/favorites/favorite_import_resolve.h"
@@ -616,6 +617,10 @@ void CButton_FavoriteFileRead::OnClicked(CMsgInfo& message) {
 
 CCtrlBase* CreateFavoriteEditControl(CSystemUIInfo* info, IDataMgr* data, const std::string& name,
                                      HWND dialog, const std::string& display, void* context) {
+    if (name == "CMB_D058_SaveSettingName")
+        return new (std::nothrow) CEditComboBox_Favoriate_PCLGWL(info, data, dialog, name);
+    if (name == "EDT_D058_FavoriteCommentSave")
+        return new (std::nothrow) CEditBox_CommentSave(info, data, dialog, name);
     auto* cache = static_cast<CFavoriteDataCache*>(context);
     if (cache == nullptr || name.size() < 9 || name.compare(3, 6, "_D048_") != 0) return nullptr;
     if (name == "LST_D048_FavoriteList")

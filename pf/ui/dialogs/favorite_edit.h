@@ -241,8 +241,9 @@ class CButton_OpenFavoriteFileSave : public CButton_FavoriteBase {
 void GetFavoriteFileFilter(IDataMgr* data, std::u16string& description, std::u16string& pattern);
 std::u16string GetFavoriteFileFolder(IDataMgr* data);
 
-// The dialog's controls by their layout names; none for any other name or
-// without the dialog's working copy (`context`).
+// The favourites dialogs' controls by their layout names: the save dialog's,
+// and the editor's over its working copy (`context`); none for any other
+// name, or for the editor's without a working copy.
 CCtrlBase* CreateFavoriteEditControl(CSystemUIInfo* info, IDataMgr* data, const std::string& name,
                                      HWND dialog, const std::string& display, void* context);
 

@@ -256,4 +256,95 @@ TEST_F(FavoritesEditor, ExportDeleteAndImportBackWithForeignAndDamagedFilesRefus
     EXPECT_EQ(orientation, "Landscape");
 }
 
+// ---- The save dialog ----------------------------------------------------------------------
+
+class FavoriteSaveDialog : public FavoritesEditor {
+  protected:
+    // Opens the save dialog from the basic tab once per entry of `openings`.
+    void Save(std::vector<std::function<void(HWND)>> openings, std::function<void()> before = {},
+              std::function<void(size_t)> after = {}) {
+        pfui::Queue("favourites save dialog", [=, this] {
+            if (before) before();
+            for (size_t i = 0; i < openings.size(); ++i) {
+                auto inside = openings[i];
+                pfui::ExpectModal("DLG_D058_SaveSetting", [inside] { inside(pfui::Modal()); });
+                pfui::Click(Control("BTN_T013_SaveSetting"));
+                if (after) after(i);
+            }
+            pfui::SheetCancel();
+        });
+        EXPECT_GT(RunSheet().pagesAdded, 0u);
+    }
+    static void Name(HWND dialog, const std::u16string& text) {
+        HWND combo = Item(dialog, "CMB_D058_SaveSettingName");
+        pfui::Focus(combo);
+        pfui::SetText(combo, text);
+    }
+};
+
+TEST_F(FavoriteSaveDialog, OkSavesTheSheetsSettingsCancelSavesNothing) {
+    std::vector<Names> stored;
+    std::u16string comment, orientation, chosen;
+    Save(
+        {[&](HWND dialog) {
+             Name(dialog, u"Mine");
+             pfui::Click(Item(dialog, "2"));
+         },
+         [&](HWND dialog) {
+             // Opened on the built-in favourite: the name starts empty.
+             EXPECT_EQ(pfui::Text(Item(dialog, "CMB_D058_SaveSettingName")), u"");
+             Name(dialog, u"Mine");
+             Enter(Item(dialog, "EDT_D058_FavoriteCommentSave"), u"landscape");
+             pfui::Click(Item(dialog, "1"));
+         }},
+        [this] { ASSERT_EQ(Data()->SetOptionString("Orientation", "Landscape"), S_OK); },
+        [&](size_t) {
+            stored.push_back(Stored());
+            CUICmd_Favorite command(Data());
+            command.GetComment(u"Mine", comment);
+            bool usedDefault = true;
+            command.LoadFavorite(u"Mine", "Orientation", orientation, usedDefault);
+            Data()->GetOptionW("FavoriteCurrentSelName", chosen);
+        });
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0], (Names{u"Standard"}));
+    EXPECT_EQ(stored[1], (Names{u"Standard", u"Mine"}));
+    EXPECT_EQ(comment, u"landscape");
+    EXPECT_EQ(orientation, u"Landscape");
+    EXPECT_EQ(chosen, u"Mine");
+}
+
+TEST_F(FavoriteSaveDialog, BlankBuiltInAndOneTooManyNamesAreRefusedAtOk) {
+    // The store is full: a new name gets message 29, a stored one is
+    // replaced.
+    std::vector<PfMessageBox> boxes;
+    Names stored;
+    Save(
+        {[&](HWND dialog) {
+            PfTakeShownMessageBoxes();
+            for (const char16_t* refused : {u"   ", u"Standard", u"Eleventh"}) {
+                Name(dialog, refused);
+                pfui::Click(Item(dialog, "1"));
+                ASSERT_EQ(pfui::Modal(), dialog);
+            }
+            boxes = PfTakeShownMessageBoxes();
+            Name(dialog, u"Fav3");
+            pfui::Click(Item(dialog, "1"));
+        }},
+        [this] {
+            CUICmd_Favorite command(Data());
+            for (int i = 0; i < 10; ++i) {
+                const std::u16string name = u"Fav" + std::u16string(1, u'0' + i);
+                ASSERT_TRUE(command.SetOrder(name));
+                ASSERT_TRUE(command.SetComment(name, u"c"));
+            }
+        },
+        [&](size_t) { stored = Stored(); });
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[0].caption, u"Text Too Long");
+    EXPECT_EQ(boxes[1].caption, u"Invalid Name");
+    EXPECT_NE(boxes[2].text.find(u"10"), std::u16string::npos);
+    EXPECT_EQ(stored.size(), 11u);
+}
+
 }  // namespace
