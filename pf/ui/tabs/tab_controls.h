@@ -61,7 +61,18 @@ KEL_TAB_CONTROL(CButton_SP_AddInserts, CButton)
 KEL_TAB_CONTROL(CButton_SP_AddExceptions, CButton)
 KEL_TAB_CONTROL(CButton_SP_Help, CButton)
 KEL_TAB_CONTROL(CButton_DefaultColor, CButton)
-KEL_TAB_CONTROL(CButton_OpenRegisterForm, CButton)
+
+// Sends a form file the user picks to the printer as a form job, and on the
+// user's word makes its name "FormOverlayName" (ui/dialogs/form_register.cpp).
+class CButton_OpenRegisterForm : public CButton {
+  public:
+    using CButton::CButton;
+    int OnCommand(CMsgInfo& message) override;
+    virtual int OnClicked(CMsgInfo& message);
+    // The chosen file's full path and its name with extension; false when
+    // the user chose none.
+    virtual bool BrowseFormFile(std::u16string& path, std::u16string& fileName);
+};
 
 // Moves the selected special page towards the start (0) or the end (1).
 class CButton_SP_Move : public CButton {
