@@ -25,123 +25,27 @@
 #include "platform/com.h"
 #include "platform/library.h"
 #include "ui/docevent/accounting_client.h"
+#include "ui/docevent/accounting_tool_standin.h"
 #include "ui/entry/sheet_support.h"
 
 namespace {
 
 using namespace Zqpf;
+using namespace toolstandin;
 using sheettest::SheetFixture;
-
-const std::u16string kToolPath = u"C:\\Program Files\\Acct\\acct.dll";
-
-struct ToolScript {
-    LONG queryAnswer = kAccountingToolOk;
-    std::string answer;
-    int queries = 0;
-};
-ToolScript g_tool;
-std::atomic<int> g_living{0};
-
-class StandInTool final : public IAccountingTool {
-  public:
-    StandInTool() { ++g_living; }
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (riid == IID_IUnknown || riid == kAccountingToolIid) {
-            *ppv = static_cast<IAccountingTool*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        const ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
-    LONG SetLanguageId(std::int32_t) override { return 0; }
-    LONG Reserved4() override { return 0; }
-    LONG DefineField(const char*, const char*) override { return 0; }
-    LONG QueryFields(HWND, const char*, char* answer, DWORD answerSize) override {
-        ++g_tool.queries;
-        std::memcpy(answer, g_tool.answer.data(),
-                    std::min<size_t>(g_tool.answer.size(), answerSize));
-        return g_tool.queryAnswer;
-    }
-
-  private:
-    ~StandInTool() { --g_living; }
-    std::atomic<ULONG> refs_{1};
-};
-
-class ToolFactory final : public IClassFactory {
-  public:
-    ToolFactory() { ++g_living; }
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-            *ppv = static_cast<IClassFactory*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        const ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
-    HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
-        *ppv = nullptr;
-        if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-        auto* tool = new StandInTool;
-        const HRESULT hr = tool->QueryInterface(riid, ppv);
-        tool->Release();
-        return hr;
-    }
-    HRESULT LockServer(BOOL) override { return S_OK; }
-
-  private:
-    ~ToolFactory() { --g_living; }
-    std::atomic<ULONG> refs_{1};
-};
-
-HRESULT ToolGetClassObject(REFCLSID clsid, REFIID riid, LPVOID* ppv) {
-    *ppv = nullptr;
-    if (clsid != kAccountingToolClsid) return CLASS_E_CLASSNOTAVAILABLE;
-    auto* factory = new ToolFactory;
-    const HRESULT hr = factory->QueryInterface(riid, ppv);
-    factory->Release();
-    return hr;
-}
-
-HRESULT ToolCanUnloadNow() { return g_living == 0 ? S_OK : S_FALSE; }
-
-std::string MultiSz(const std::vector<std::string>& strings) {
-    std::string out;
-    for (const std::string& s : strings) out += s + '\0';
-    return out + '\0';
-}
 
 class FormRegistrationSheet : public SheetFixture {
   protected:
+    void SetUp() override {
+        Script() = ToolScript{};
+        SheetFixture::SetUp();
+    }
     void TearDown() override {
-        PfUnregisterStandInLibrary(kToolPath);
-        PfUnregisterInprocServer(kAccountingToolClsid);
+        UninstallTool();
         SheetFixture::TearDown();
-        EXPECT_EQ(g_living, 0) << "the tool or its factory was not released";
+        EXPECT_EQ(Living(), 0) << "the tool or its factory was not released";
     }
-    void InstallTool() {
-        const auto dll = std::filesystem::path(machine_.root()) / "c/Program Files/Acct/acct.dll";
-        std::filesystem::create_directories(dll.parent_path());
-        std::ofstream(dll, std::ios::binary) << "stand-in";
-        PfRegisterStandInLibrary(
-            kToolPath, {{"DllGetClassObject", reinterpret_cast<FARPROC>(&ToolGetClassObject)},
-                        {"DllCanUnloadNow", reinterpret_cast<FARPROC>(&ToolCanUnloadNow)}});
-        ASSERT_EQ(PfRegisterInprocServer(kAccountingToolClsid, kToolPath), ERROR_SUCCESS);
-    }
+    void InstallTool() { toolstandin::InstallTool(machine_.root()); }
     std::u16string WriteForm() {
         const auto path = std::filesystem::path(machine_.root()) / "c/Windows/Temp/logo.kdf";
         std::filesystem::create_directories(path.parent_path());
@@ -200,10 +104,10 @@ class FormRegistrationSheet : public SheetFixture {
 
 TEST_F(FormRegistrationSheet, TheToolsAccountGoesWithTheFormJobItsPasswordEncodedOnce) {
     InstallTool();
-    g_tool.answer = MultiSz({"UserID=tooluser", "Password=pw1234", "AccountID=acct7"});
+    Script().answer = MultiSz({"UserID=tooluser", "Password=pw1234", "AccountID=acct7"});
     const Outcome outcome = Register("UseTool");
     EXPECT_TRUE(outcome.sent);
-    EXPECT_EQ(g_tool.queries, 1);
+    EXPECT_EQ(Script().queries, 1);
     EXPECT_TRUE(outcome.fromTool);
     EXPECT_EQ(AccountFieldText(outcome.record.jobOwnerName, 33), u"tooluser");
     EXPECT_EQ(AccountFieldText(outcome.record.accountId, 33), u"acct7");
@@ -215,7 +119,7 @@ TEST_F(FormRegistrationSheet, TheToolsAccountGoesWithTheFormJobItsPasswordEncode
 
 TEST_F(FormRegistrationSheet, CancelledInTheToolNothingIsSent) {
     InstallTool();
-    g_tool.queryAnswer = kAccountingToolCancelled;
+    Script().queryAnswer = kAccountingToolCancelled;
     const Outcome outcome = Register("UseTool");
     EXPECT_FALSE(outcome.sent);
     EXPECT_EQ(outcome.probe, S_FALSE);
