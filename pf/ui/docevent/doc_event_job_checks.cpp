@@ -9,19 +9,19 @@
 #include <string>
 
 #include "framework/base/device_description.h"
-#include "framework/base/pre_config_info.h"
 #include "framework/base/resource_handler.h"
 #include "framework/constraint/cst_handler.h"
 #include "framework/constraint/input_message.h"
 #include "framework/devicemodel/feature.h"
+#include "framework/base/pre_config_info.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/spooler.h"
-#include "ui/dialogs/user_details.h"
 #include "ui/docevent/doc_event.h"
 #include "ui/docevent/fax_library_proxy.h"
 #include "ui/docevent/render_escapes.h"
 #include "ui/docevent/system_ui_info.h"
+#include "ui/dialogs/user_details.h"
 #include "ui/entry/layout_handler.h"
 
 namespace Zqpf {
