@@ -22,6 +22,7 @@
 #include "ui/entry/dsp_base.h"
 #include "ui/favorites/favorite_data_cache.h"
 #include "ui/favorites/favorite_import_resolve.h"
+#include "ui/favorites/favorite_tree.h"
 
 namespace Zqpf {
 
@@ -622,7 +623,9 @@ CCtrlBase* CreateFavoriteEditControl(CSystemUIInfo* info, IDataMgr* data, const 
     if (name == "EDT_D058_FavoriteCommentSave")
         return new (std::nothrow) CEditBox_CommentSave(info, data, dialog, name);
     auto* cache = static_cast<CFavoriteDataCache*>(context);
-    if (cache == nullptr || name.size() < 9 || name.compare(3, 6, "_D048_") != 0) return nullptr;
+    if (cache == nullptr || name.find("_D048_") == std::string::npos) return nullptr;
+    if (name == "TV_D048_FavoriteTreeView")
+        return new (std::nothrow) CTreeView_Favorite(info, data, dialog, name, cache);
     if (name == "LST_D048_FavoriteList")
         return new (std::nothrow) CListBox_FavoriteList(info, data, dialog, name, cache);
     if (name == kNameBox)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,6 +18,7 @@
 #include "platform/controls.h"
 #include "platform/msgbox.h"
 #include "ui/entry/sheet_support.h"
+#include "ui/favorites/favorite_tree.h"
 #include "ui/tabs/favorite_command.h"
 
 namespace {
@@ -254,6 +256,61 @@ TEST_F(FavoritesEditor, ExportDeleteAndImportBackWithForeignAndDamagedFilesRefus
         << std::string(boxes[0].text.begin(), boxes[0].text.end());
     EXPECT_NE(boxes[1].text.find(u"cannot be read"), std::u16string::npos);
     EXPECT_EQ(orientation, "Landscape");
+}
+
+TEST_F(FavoritesEditor, TheTreeShowsTheSelectedFavouritesValuesAndMarksTheChanged) {
+    std::vector<std::u16string> mine, standard;
+    std::string orientation;
+    Edit(
+        {[&](HWND dialog) {
+            HWND list = Item(dialog, "LST_D048_FavoriteList");
+            HWND tree = Item(dialog, "TV_D048_FavoriteTreeView");
+            pfui::Select(list, 1);
+            mine = pfui::Items(tree);
+            pfui::Select(list, 0);
+            standard = pfui::Items(tree);
+            pfui::Click(Item(dialog, "2"));
+        }},
+        [this] { StoreTwo(); }, [&](size_t) { orientation = Option("Orientation"); });
+    // Items are indented two blanks a level.
+    auto has = [](const std::vector<std::u16string>& items, const std::u16string& text) {
+        return std::find(items.begin(), items.end(), text) != items.end();
+    };
+    EXPECT_TRUE(has(mine, u"  *Orientation : Landscape"));
+    EXPECT_TRUE(has(mine, u"General"));
+    EXPECT_TRUE(has(standard, u"  Orientation : Portrait"));
+    for (const std::u16string& text : standard) EXPECT_EQ(text.find(u"*"), std::u16string::npos);
+    // Building the tree leaves the sheet's settings as they were.
+    EXPECT_EQ(orientation, "Portrait");
+}
+
+TEST_F(FavoritesEditor, TheTreeFormatsNumbersByTheirFeatureAndTheUnits) {
+    struct Case {
+        const char* units;
+        const char* feature;
+        LONG number;
+        const char16_t* shown;
+    };
+    const Case cases[] = {
+        {"Millimeter", "MarginsEntry1_Left", 52, u"5.2"},
+        {"Inches", "MarginsEntry1_Left", 52, u"0.20"},
+        {"Millimeter", "Margins_Top", -15, u"-1.5"},
+        {"Millimeter", "wmHorizontal", 255, u"26"},
+        {"Inches", "CreepSize", 254, u"0.100"},
+        {"Millimeter", "ScaleHorizontal", 10000, u"100.00"},
+        {"Millimeter", "ScaleVertical", 123, u"1.23"},
+        {"Millimeter", "Copies", 7, u"7"},
+    };
+    pfui::Queue("numbers", [&, this] {
+        CNodeItem_Favorite_Number node(nullptr, Data(), nullptr, "Copies", nullptr, nullptr);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.units) + " " + c.feature);
+            ASSERT_EQ(Data()->SetOptionString("Units", c.units), S_OK);
+            EXPECT_EQ(node.FormatNumber(c.feature, c.number), c.shown);
+        }
+        pfui::SheetCancel();
+    });
+    RunSheet();
 }
 
 // ---- The save dialog ----------------------------------------------------------------------
