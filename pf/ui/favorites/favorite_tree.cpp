@@ -18,6 +18,7 @@
 #include "ui/dialogs/trim_width.h"
 #include "ui/entry/dsp_base.h"
 #include "ui/favorites/favorite_data_cache.h"
+#include "ui/tabs/paper_summary.h"
 #include "ui/tabs/ui_command.h"
 
 namespace Zqpf {
@@ -166,6 +167,11 @@ bool CNodeItem_Favorite::Value(std::u16string& value, bool& isDefault) {
     isDefault = true;
     const std::string feature = LayoutFeature();
     return m_cache != nullptr && !feature.empty() && m_cache->GetValue(feature, value, isDefault);
+}
+
+bool CNodeItem_Favorite::ValueOf(const std::string& feature, std::string& value) {
+    bool isDefault = true;
+    return m_cache != nullptr && m_cache->GetValueUtf8(feature, value, isDefault);
 }
 
 std::u16string CNodeItem_Favorite::GetNodeText() {
@@ -375,6 +381,83 @@ std::u16string CNodeItem_Favorite_SeparatorLocations::GetNodeText() {
     return Marker(joined.empty()) + Clean(name) + kSeparator + joined;
 }
 
+namespace {
+
+constexpr UINT kDefaultHFFontString = 20540;
+
+}  // namespace
+
+bool CNodeItem_Favorite_MarginsEntry::Initialize(CToolTip* toolTip) {
+    std::string margins, bySize, own;
+    if (ValueOf("SpecifyMargins", margins) && margins == "Off") return false;
+    if (ValueOf("SpecifyMarginsPaperSize", bySize) && bySize == "Off") return false;
+    if (ValueOf(LayoutFeature(), own) && own == "NotDefined") return false;
+    return CNodeItem_Favorite::Initialize(toolTip);
+}
+
+std::u16string CNodeItem_Favorite_MarginsEntry::GetNodeText() {
+    std::u16string value;
+    bool isDefault = true;
+    if (!Value(value, isDefault) || m_data == nullptr) return {};
+    std::u16string shown;
+    if (!m_data->GetOptionDisplayNameStr(LayoutFeature(), WideToUtf8(value), shown) ||
+        shown == u"unknown")
+        shown.clear();
+    return Marker(isDefault) + Clean(shown);
+}
+
+bool CNodeItem_Favorite_MarginsEntryOtherSize::Initialize(CToolTip* toolTip) {
+    std::string margins;
+    if (ValueOf("SpecifyMargins", margins) && margins == "Off") return false;
+    return CNodeItem_Favorite::Initialize(toolTip);
+}
+
+std::u16string CNodeItem_Favorite_MarginsEntryOtherSize::GetNodeText() {
+    std::string bySize;
+    std::u16string name;
+    if (ValueOf("SpecifyMarginsPaperSize", bySize) && bySize == "On" && m_data != nullptr &&
+        m_data->GetFeatureDisplayNameStr("MarginsEntry_OtherSize", name))
+        return TranslateText(name);
+    return CNodeItem_Favorite::GetNodeText();
+}
+
+std::u16string CNodeItem_Favorite_MixPageSize::GetNodeText() {
+    const std::u16string title = Title();
+    if (title.empty() || m_cache == nullptr || m_data == nullptr) return {};
+    std::string paper;
+    bool isDefault = true;
+    if (!m_cache->GetValueUtf8("PaperSize", paper, isDefault)) return {};
+    std::string partner;
+    std::u16string shown;
+    if (GetMixSizePartnerPaper(paper, partner) &&
+        !m_data->GetOptionDisplayNameStr("PaperSize", partner, shown))
+        shown.clear();
+    return Marker(isDefault) + title + kSeparator + shown;
+}
+
+std::u16string CNodeItem_Favorite_HFFont::GetNodeText() {
+    const std::u16string title = Title();
+    std::u16string value;
+    bool isDefault = true;
+    if (title.empty() || !Value(value, isDefault)) return {};
+    std::u16string fallback;
+    if (m_data == nullptr || !m_data->LoadDescriptionString(kDefaultHFFontString, fallback))
+        fallback.clear();
+    if (value.empty()) return title + kSeparator + fallback;
+    return Marker(isDefault || value == fallback) + title + kSeparator + value;
+}
+
+std::u16string CNodeItem_Favorite_Density::GetNodeText() {
+    std::u16string title = Title();
+    if (title.empty() || m_cache == nullptr) return {};
+    const size_t feed = title.find(u'\n');
+    if (feed != std::u16string::npos) title.erase(feed);
+    DWORD number = 0;
+    bool isDefault = true;
+    if (!m_cache->GetValueNumber(LayoutFeature(), number, isDefault)) return {};
+    return Marker(isDefault) + title + kSeparator + Decimal(static_cast<LONG>(number));
+}
+
 // ---- The creator -----------------------------------------------------------------------------
 
 std::unique_ptr<CNodeItem_Favorite> CFavNodeCreator::CreateNode(HWND dialog,
@@ -428,6 +511,25 @@ std::unique_ptr<CNodeItem_Favorite> CFavNodeCreator::CreateSpecialNode(
     if (f == "OutputPaperSize")
         return std::make_unique<CNodeItem_Favorite_PickOne>(m_info, m_data, dialog, record.element,
                                                             tree, m_cache);
+    if (f == "MixPageSize")
+        return std::make_unique<CNodeItem_Favorite_MixPageSize>(m_info, m_data, dialog,
+                                                                record.element, tree, m_cache);
+    if (f.size() == 23 && f.rfind("MarginsEntry", 0) == 0 && f[12] >= '1' && f[12] <= '6' &&
+        f.compare(13, 10, "_PaperSize") == 0)
+        return std::make_unique<CNodeItem_Favorite_MarginsEntry>(m_info, m_data, dialog,
+                                                                 record.element, tree, m_cache);
+    if (record.element == "ND_D071_Margins_PaperSize")
+        return std::make_unique<CNodeItem_Favorite_MarginsEntryOtherSize>(
+            m_info, m_data, dialog, record.element, tree, m_cache);
+    if (f == "HFFont")
+        return std::make_unique<CNodeItem_Favorite_HFFont>(m_info, m_data, dialog, record.element,
+                                                           tree, m_cache);
+    if ((f.rfind("LowDensity_", 0) == 0 || f.rfind("MiddleDensity_", 0) == 0 ||
+         f.rfind("HighDensity_", 0) == 0) &&
+        OneOf(f.substr(f.find('_') + 1), {"Black", "Cyan", "Magenta", "Yellow"}))
+        return std::make_unique<CNodeItem_Favorite_Density>(m_info, m_data, dialog, record.element,
+                                                            tree, m_cache);
+
     return nullptr;
 }
 

@@ -47,8 +47,9 @@ class CNodeItem_Favorite : public CNodeItem {
     std::u16string Title();
     // "*" for a value that is not the default (the node is then changed).
     std::u16string Marker(bool isDefault);
-    // The favourite's value of the node's feature.
+    // The favourite's value of the node's feature, or of `feature`.
     bool Value(std::u16string& value, bool& isDefault);
+    bool ValueOf(const std::string& feature, std::string& value);
     std::u16string Clean(const std::u16string& text);
 
     CFavoriteDataCache* m_cache;
@@ -85,6 +86,45 @@ class CNodeItem_Favorite_DelayedPrintTime : public CNodeItem_Favorite {
 class CNodeItem_Favorite_SeparatorLocations : public CNodeItem_Favorite {
   public:
     using CNodeItem_Favorite::CNodeItem_Favorite;
+    std::u16string GetNodeText() override;
+};
+
+// One of the user's margin entries: shown only while the favourite uses
+// its own margins by paper size and the entry names a paper.
+class CNodeItem_Favorite_MarginsEntry : public CNodeItem_Favorite {
+  public:
+    using CNodeItem_Favorite::CNodeItem_Favorite;
+    bool Initialize(CToolTip* toolTip) override;
+    std::u16string GetNodeText() override;
+};
+
+// The margins for the other paper sizes: shown while the favourite uses its
+// own margins.
+class CNodeItem_Favorite_MarginsEntryOtherSize : public CNodeItem_Favorite {
+  public:
+    using CNodeItem_Favorite::CNodeItem_Favorite;
+    bool Initialize(CToolTip* toolTip) override;
+    std::u16string GetNodeText() override;
+};
+
+// The partner paper of the favourite's mixed-size paper.
+class CNodeItem_Favorite_MixPageSize : public CNodeItem_Favorite {
+  public:
+    using CNodeItem_Favorite::CNodeItem_Favorite;
+    std::u16string GetNodeText() override;
+};
+
+// The header and footer font: an empty value is the default font.
+class CNodeItem_Favorite_HFFont : public CNodeItem_Favorite_Text {
+  public:
+    using CNodeItem_Favorite_Text::CNodeItem_Favorite_Text;
+    std::u16string GetNodeText() override;
+};
+
+// A toner density: the title up to its first line feed.
+class CNodeItem_Favorite_Density : public CNodeItem_Favorite_Number {
+  public:
+    using CNodeItem_Favorite_Number::CNodeItem_Favorite_Number;
     std::u16string GetNodeText() override;
 };
 

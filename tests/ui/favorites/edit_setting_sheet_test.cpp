@@ -271,7 +271,13 @@ TEST_F(FavoritesEditor, TheTreeShowsTheSelectedFavouritesValuesAndMarksTheChange
             standard = pfui::Items(tree);
             pfui::Click(Item(dialog, "2"));
         }},
-        [this] { StoreTwo(); }, [&](size_t) { orientation = Option("Orientation"); });
+        [this] {
+            StoreTwo();
+            CUICmd_Favorite command(Data());
+            ASSERT_TRUE(command.WriteFavoriteValue(u"Mine", "SpecifyMargins", u"On"));
+            ASSERT_TRUE(command.WriteFavoriteValue(u"Mine", "MarginsEntry1_Left", u"52"));
+        },
+        [&](size_t) { orientation = Option("Orientation"); });
     // Items are indented two blanks a level.
     auto has = [](const std::vector<std::u16string>& items, const std::u16string& text) {
         return std::find(items.begin(), items.end(), text) != items.end();
@@ -279,6 +285,14 @@ TEST_F(FavoritesEditor, TheTreeShowsTheSelectedFavouritesValuesAndMarksTheChange
     EXPECT_TRUE(has(mine, u"  *Orientation : Landscape"));
     EXPECT_TRUE(has(mine, u"General"));
     EXPECT_TRUE(has(standard, u"  Orientation : Portrait"));
+    // A margin of its own opens the way to it; the margin entries' paper
+    // shows only where the favourite names one.
+    EXPECT_TRUE(has(mine, u"    *Margins 1: left margin : 5.2"));
+    EXPECT_TRUE(has(mine, u"  Print Margins"));
+    for (const auto* items : {&mine, &standard}) {
+        for (const std::u16string& text : *items)
+            EXPECT_EQ(text.find(u"Margins 1: paper size"), std::u16string::npos);
+    }
     for (const std::u16string& text : standard) EXPECT_EQ(text.find(u"*"), std::u16string::npos);
     // Building the tree leaves the sheet's settings as they were.
     EXPECT_EQ(orientation, "Portrait");
