@@ -121,6 +121,23 @@ TEST_F(FavoritesEditor, TheButtonsFollowTheCurrentFavourite) {
          [this] { StoreTwo(); });
 }
 
+TEST_F(FavoritesEditor, AMoveToTheEndDisablesDownAndLeavesNoFocusOnIt) {
+    Names order;
+    Edit({[&](HWND dialog) {
+             HWND list = Item(dialog, "LST_D048_FavoriteList");
+             HWND down = Item(dialog, "BTN_D048_FavoriteDown");
+             pfui::Select(list, 1);
+             pfui::Click(down);
+             order = pfui::Items(list);
+             EXPECT_EQ(pfui::Selected(list), 2);
+             EXPECT_FALSE(pfui::Enabled(down));
+             EXPECT_FALSE(pfui::Focused(down));
+             pfui::Click(Item(dialog, "2"));
+         }},
+         [this] { StoreTwo(); });
+    EXPECT_EQ(order, (Names{u"Standard", u"Yours", u"Mine"}));
+}
+
 TEST_F(FavoritesEditor, ATakenOrBlankNameIsRefusedAndOnlyOkWritesNamesAndOrder) {
     // A name another favourite has, or one of blanks, is refused when the
     // box is left (message 57 or 24) and blocks OK; the favourite keeps its
