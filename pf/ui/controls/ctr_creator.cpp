@@ -18,6 +18,7 @@
 #include "ui/controls/tray_combo.h"
 #include "ui/dialogs/about_box.h"
 #include "ui/dialogs/copies_box.h"
+#include "ui/dialogs/favorite_edit.h"
 #include "ui/dialogs/mixed_size.h"
 #include "ui/dialogs/print_margins.h"
 #include "ui/dialogs/profile_settings.h"
@@ -63,7 +64,11 @@ CCtrlBase* CCtrCreator::Create(const std::string& name, HWND dialog, const std::
 // classes, in the chain's fixed order; an identifier no builder claims goes
 // to the generic class of its kind.
 CCtrlBase* CCtrCreator::CreateNamedControl(const std::string& name, HWND dialog,
-                                           const std::string& display, void*) {
+                                           const std::string& display, void* context) {
+    // The favourites editor's controls work on the dialog's working copy.
+    if (CCtrlBase* control =
+            CreateFavoriteEditControl(m_info, m_data, name, dialog, display, context))
+        return control;
     using Builder = CCtrlBase* (CCtrCreator::*)(const std::string&, HWND, const std::string&);
     static const Builder kChain[] = {
         &CCtrCreator::CreateAccountingControls,  // step 1

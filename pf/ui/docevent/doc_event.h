@@ -150,6 +150,10 @@ class CDocEvent {
     // to go on.  With the driver's own accounting and the pop-up switched
     // on, the user-details dialog is shown; its Cancel cancels the job.
     virtual int RunAccountPrompt(IDataMgr* data, HWND owner);
+    // "UseTool": the installed accounting tool gives the job's account (its
+    // password kept scrambled); a failure or the user's cancel in the tool
+    // cancels the job.  Without the tool the job goes on without it.
+    int RunAccountingTool(HWND owner);
 
     // ---- Job information once the spooler has the job -------------------
     // Completes the job information: the job id, the output destination,
@@ -165,8 +169,11 @@ class CDocEvent {
 
     // ---- Work of the neighbouring steps of a document ------------------
     // The defaults let a document pass; the steps that prompt override them.
-    virtual void LaunchWebPage() {}
-    virtual bool CheckNameSetting(const std::string& /*feature*/) { return true; }
+    // The account service's page for the job's user: only an "http" or
+    // "https" address is handed to the shell (ui/docevent/doc_event_account.cpp).
+    virtual void LaunchWebPage();
+    // The wide setting reads and passes its character rules.
+    virtual bool CheckNameSetting(const std::string& feature);
     // Carries the block by a side job of one page on the same printer; its
     // answer is not examined.
     virtual void RunSideJob(DWORD size, const BYTE* block);

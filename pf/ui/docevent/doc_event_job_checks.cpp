@@ -163,9 +163,10 @@ int CDocEvent::RunJobPrompts() {
 
 int CDocEvent::RunAccountPrompt(IDataMgr* data, HWND owner) {
     std::string system;
-    if (data == nullptr || FAILED(m_view->GetOptionString("AccountingSystem", system)) ||
-        system != "Standard")
+    if (data == nullptr || FAILED(m_view->GetOptionString("AccountingSystem", system)))
         return DOCUMENTEVENT_SUCCESS;
+    if (system == "UseTool") return RunAccountingTool(owner);
+    if (system != "Standard") return DOCUMENTEVENT_SUCCESS;
     if (!IsEnterUserDetailsNeeded(m_view.get(), m_jobInfo.GetString(kJobItemJobType)))
         return DOCUMENTEVENT_SUCCESS;
     // The dialog's controls ask the printer's rules; they live as long as

@@ -11,6 +11,7 @@
 #include "ui/dialogs/user_details.h"
 #include "ui/dialogs/profile_settings.h"
 #include "ui/dialogs/sp_add_dialogs.h"
+#include "ui/dialogs/favorite_save.h"
 #include "ui/favorites/favorite_data_cache.h"
 #include "ui/favorites/favorite_import_resolve.h"
 #include "ui/specialpages/sp_constraint_mgr.h"
@@ -197,6 +198,19 @@ int CDlgEditSetting::ImportFavoriteFile(const std::u16string& path) {
 
 INT_PTR CDlgEditSetting::OnDestroy(CMsgInfo& message) {
     if (m_flag && m_cache != nullptr) m_cache->Commit();
+    m_flag = false;
+    return CDspDlg::OnDestroy(message);
+}
+
+INT_PTR CDlgFavoriteSaveSetting::OnOK(CMsgInfo& message) {
+    if (!Validate(message)) return 0;
+    m_flag = true;
+    EndDialog(m_window, IDOK);
+    return IDOK;
+}
+
+INT_PTR CDlgFavoriteSaveSetting::OnDestroy(CMsgInfo& message) {
+    if (m_flag) SaveCurrentSettingsAsFavorite(m_data);
     m_flag = false;
     return CDspDlg::OnDestroy(message);
 }

@@ -138,9 +138,14 @@ class CDlgEditSetting : public CDspDlg {
     std::unique_ptr<CFavoriteDataCache> m_cache;
 };
 
+// The favourites' save dialog: as the editor, OK marks the settings for
+// saving once every control accepts its value, and the window's destruction
+// saves them; Cancel saves nothing.
 class CDlgFavoriteSaveSetting : public CDspDlg {
   public:
     using CDspDlg::CDspDlg;
+    INT_PTR OnOK(CMsgInfo& message) override;
+    INT_PTR OnDestroy(CMsgInfo& message) override;
 
   private:
     bool m_flag = false;

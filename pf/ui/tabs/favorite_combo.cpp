@@ -126,7 +126,18 @@ CDspInfo_SelectFavoriteName::CDspInfo_SelectFavoriteName(IDataMgr* data, CUICmd_
 bool CDspInfo_SelectFavoriteName::SetFeature(const std::string& feature) {
     const bool bound = CDspInfo::SetFeature(feature);
     ReloadOptionsIfChanged();
-    return bound;
+    return TakeUnreportedReload() || bound;
+}
+
+bool CDspInfo_SelectFavoriteName::UpdateOptionStates() {
+    ReloadOptionsIfChanged();
+    return TakeUnreportedReload();
+}
+
+bool CDspInfo_SelectFavoriteName::TakeUnreportedReload() {
+    const bool reloaded = m_unreported;
+    m_unreported = false;
+    return reloaded;
 }
 
 void CDspInfo_SelectFavoriteName::LoadOptions(const std::vector<std::u16string>& names) {
@@ -142,6 +153,7 @@ bool CDspInfo_SelectFavoriteName::ReloadOptionsIfChanged() {
     if (same) return false;
     ClearOptions();
     LoadOptions(names);
+    m_unreported = true;
     return true;
 }
 

@@ -29,8 +29,11 @@ class CDspInfo_SelectFavoriteName : public CDspInfo_Select {
   public:
     CDspInfo_SelectFavoriteName(IDataMgr* data, CUICmd_Favorite* command);
 
+    // Both report a reload the next refresh has not seen yet, so that the
+    // combo's rows follow the names (those loaded before the first refresh
+    // included).
     bool SetFeature(const std::string& feature) override;
-    bool UpdateOptionStates() override { return ReloadOptionsIfChanged(); }
+    bool UpdateOptionStates() override;
     bool UpdateValue() override { return UpdateSelection(); }
     // The choice is applied by the combo, never written as an option.
     bool CommitValue() override { return false; }
@@ -43,7 +46,10 @@ class CDspInfo_SelectFavoriteName : public CDspInfo_Select {
     virtual bool UpdateSelection();
 
   private:
+    bool TakeUnreportedReload();
+
     CUICmd_Favorite* m_command;
+    bool m_unreported = false;
 };
 
 class CComboBox_SelectFavoriteName : public CComboBox {

@@ -55,7 +55,17 @@ KEL_TAB_CONTROL(CButton_OpenSaveSetting, CShiftedButton)
 KEL_TAB_CONTROL(CButton_OpenEditSetting, CShiftedButton)
 KEL_TAB_CONTROL(CButton_DefaultLayoutWatermark, CButton)
 KEL_TAB_CONTROL(CButton_OpenBookletFinishing, CButton)
-KEL_TAB_CONTROL(CButton_OpenRegisterForm, CButton)
+// Sends a form file the user picks to the printer as a form job, and on the
+// user's word makes its name "FormOverlayName" (ui/dialogs/form_register.cpp).
+class CButton_OpenRegisterForm : public CButton {
+  public:
+    using CButton::CButton;
+    int OnCommand(CMsgInfo& message) override;
+    virtual int OnClicked(CMsgInfo& message);
+    // The chosen file's full path and its name with extension; false when
+    // the user chose none.
+    virtual bool BrowseFormFile(std::u16string& path, std::u16string& fileName);
+};
 
 
 

@@ -1,0 +1,33 @@
+// The form registration as the sheet runs it: the form job's accounting
+// step asks the accounting tool (through its client) or shows the
+// user-details prompt, on the sheet's thread and owned by its window.  The
+// button that starts it is `CButton_OpenRegisterForm` (ui/tabs).
+#pragma once
+
+#include <string>
+
+#include "framework/jobcontrol/form_registration.h"
+#include "platform/window.h"
+
+namespace Zqpf {
+
+class CUICmd_RegisterForm_Sheet : public CUICmd_RegisterForm {
+  public:
+    CUICmd_RegisterForm_Sheet(IDataMgr* dataMgr, ILayoutHandler* layout, std::u16string formPath,
+                              HWND owner)
+        : CUICmd_RegisterForm(dataMgr, layout, std::move(formPath)), m_owner(owner) {}
+
+  protected:
+    // The tool's user ID, password (as typed: the job's record encodes it,
+    // once) and account ID; false when the tool is missing, fails or the
+    // user cancels in it.
+    bool AcquireAccountInfo(ILayoutHandler* layout, WCHAR* userId, WCHAR* password,
+                            WCHAR* accountId) override;
+    bool IsEnterUserDetailsNeeded(IDeviceModelMgr* manager, const std::string& jobType) override;
+    int ShowEnterUserDetailsDialog(IDataMgr* dataMgr, ILayoutHandler* layout) override;
+
+  private:
+    HWND m_owner;
+};
+
+}  // namespace Zqpf
