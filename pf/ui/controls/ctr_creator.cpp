@@ -42,6 +42,7 @@
 #include "ui/tabs/device_comm_controls.h"
 #include "ui/watermark/watermark_selection.h"
 #include "ui/tabs/tab_controls.h"
+#include "ui/dialogs/booklet_options.h"
 
 namespace Zqpf {
 
@@ -75,6 +76,7 @@ CCtrlBase* CCtrCreator::CreateNamedControl(const std::string& name, HWND dialog,
         &CCtrCreator::CreateFormBrowseControls,       // step 34
         &CCtrCreator::CreateProfileControls,          // step 37
         &CCtrCreator::CreateWatermarkEditControls,
+        &CCtrCreator::CreateBookletOptionControls,
     };
     for (Builder builder : kChain) {
         if (CCtrlBase* control = (this->*builder)(name, dialog, display)) return control;
@@ -500,6 +502,66 @@ CCtrlBase* CCtrCreator::CreateByKind(const std::string& name, HWND dialog,
             // nodes, containers), none.
             return nullptr;
     }
+}
+
+// The booklet, folding, print-position and tab-margin option dialogs.
+CCtrlBase* CCtrCreator::CreateBookletOptionControls(const std::string& name, HWND dialog,
+                                                    const std::string& display) {
+    auto is = [&](std::initializer_list<const char*> names) {
+        for (const char* candidate : names)
+            if (name == candidate) return true;
+        return false;
+    };
+    if (name == "RBN_D024_Units")
+        return new (std::nothrow)
+            CRadioButtons_PrintPositionUnits(m_info, m_data, dialog, name, kTitleSuffixColon);
+    if (is({"TXT_D024_LeftRightShift", "TXT_D024_UpDownShift"}))
+        return new (std::nothrow)
+            CStaticText_PrintPositionUnits(m_info, m_data, dialog, name, display, 0);
+    if (is({"BTN_C006_Defaults", "BTN_D024_Defaults", "BTN_T005_Defaults"}))
+        return new (std::nothrow)
+            CButton_PrintPosition_Default(m_info, m_data, dialog, name, display);
+    if (name == "RBN_D025_Units")
+        return new (std::nothrow)
+            CRadioButtons_BookletFinishingUnits(m_info, m_data, dialog, name, kTitleSuffixColon);
+    if (name == "TXT_D025_CenterMarginsUnit")
+        return new (std::nothrow)
+            CStaticText_BookletFinishingUnits(m_info, m_data, dialog, name, display, 0);
+    if (name == "RBN_D046_Units")
+        return new (std::nothrow)
+            CRadioButtons_TabMarginShiftUnits(m_info, m_data, dialog, name, kTitleSuffixColon);
+    if (name == "SPN_D046_TabMarginShiftValue")
+        return new (std::nothrow)
+            CSpinEditBox_TabMarginShiftValue(m_info, m_data, dialog, name, 1, 10, true);
+    if (name == "TXT_D046_TabMarginShiftUnit")
+        return new (std::nothrow)
+            CStaticText_TabMarginShiftUnitsText(m_info, m_data, dialog, name, display, 0);
+    if (name == "CMB_D046_TabMarginShift")
+        return new (std::nothrow) CComboBox_TabMarginShift(m_info, m_data, dialog, name);
+    if (name == "RBN_D016_Units")
+        return new (std::nothrow)
+            CRadioButtons_BookletCreationUnits(m_info, m_data, dialog, name, kTitleSuffixColon);
+    if (name == "TXT_D016_CenterMarginsUnit")
+        return new (std::nothrow)
+            CStaticText_BookletCreationUnits(m_info, m_data, dialog, name, display, 0);
+    if (is({"RBN_D016_Divide", "RBN_D025_Divide", "RBN_D061_Divide"}))
+        return new (std::nothrow)
+            CRadioButtons_Divide(m_info, m_data, dialog, name, kTitleSuffixColon);
+    if (is({"RBN_D016_BookletFinishing", "RBN_D025_BookletFinishing"}))
+        return new (std::nothrow)
+            CRadioButtons_BookletFinishing(m_info, m_data, dialog, name, kTitleSuffixColon);
+    if (is({"EDT_D016_SheetsPerSubsets", "EDT_D025_SheetsPerSubsets"}))
+        return new (std::nothrow) CEditBox_SheetsPerSubsets(m_info, m_data, dialog, name);
+    if (is({"SPN_D016_CenterMarginWidth", "SPN_D025_CenterMarginWidth"}))
+        return new (std::nothrow) CSpinEditBox_CenterMarginWidth(m_info, m_data, dialog, name);
+    if (name == "RBN_D014_FoldingType")
+        return new (std::nothrow)
+            CRadioButtons_FoldingType(m_info, m_data, dialog, name, kTitleSuffixColon);
+    if (is({"TXT_D014_BIFOLDSINGLETITLE", "TXT_D014_BIFOLDMULTIPLETITLE",
+            "TXT_D014_CTRIFOLDSINGLETITLE", "TXT_D014_ZTRIFOLDSINGLETITLE"}))
+        return new (std::nothrow)
+            CStaticTextTitle_FoldingType(m_info, m_data, dialog, name, display, 0);
+    return nullptr;
 }
 
 }  // namespace Zqpf

@@ -109,6 +109,9 @@ class CCtrCreator {
                                      const std::string& display);
     CCtrlBase* CreateWatermarkEditControls(const std::string& name, HWND dialog,
                                            const std::string& display);
+    // The booklet, folding, print-position and tab-margin option dialogs.
+    CCtrlBase* CreateBookletOptionControls(const std::string& name, HWND dialog,
+                                           const std::string& display);
 
     CSystemUIInfo* m_info;
     IDataMgr* m_data;

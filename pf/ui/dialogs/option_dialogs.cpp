@@ -53,4 +53,16 @@ INT_PTR CDlgSeparatorsCovers::OnOK(CMsgInfo& message) {
     return CDspFlaggedDlg::OnOK(message);
 }
 
+INT_PTR CDspOpenFlagDlg::OnInitDialog(CMsgInfo& message) {
+    if (m_data != nullptr) m_data->SetOptionString(m_openFlag, "True");
+    return CDspFlaggedDlg::OnInitDialog(message);
+}
+
+bool CDlgTransparencySeparators::IsToolTipEnabled() {
+    std::string kind;
+    if (m_data != nullptr && m_data->GetOptionString("PDLKind", kind) == S_OK && kind == "GWL")
+        return true;
+    return CDspOpenFlagDlg::IsToolTipEnabled();
+}
+
 }  // namespace Zqpf

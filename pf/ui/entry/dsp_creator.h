@@ -81,11 +81,9 @@ class CDspFlaggedDlg : public CDspDlg {
         Class(CSystemUIInfo* info, IDataMgr* data, const std::string& name, bool allowed) \
             : CDspFlaggedDlg(info, data, name, allowed, Flag) {}                          \
     };
-KEL_FLAGGED_DIALOG(CDlgBookletCreation, "IsOpenBookletCreationDialog")
-KEL_FLAGGED_DIALOG(CDlgTransparencySeparators, "IsOpenTransparencySeparatorsDialog")
-KEL_FLAGGED_DIALOG(CDlgFolding, "IsOpenFoldingDialog")
+// The booklet, folding, transparency-separator and poster dialogs, which
+// also raise their flag when they open, are in ui/dialogs/option_dialogs.h.
 KEL_FLAGGED_DIALOG(CDlgTrimmerSquareFold, "IsOpenTrimmerSquareFoldDialog")
-KEL_FLAGGED_DIALOG(CDlgPosterBooklet, "IsOpenPosterBookletDialog")
 #undef KEL_FLAGGED_DIALOG
 
 // The watermark editor: the current watermark's name is kept as the old

@@ -1,0 +1,284 @@
+// The booklet, folding and shift settings over a small model of their own:
+// the subset limit on changes of "Divide", "BookletFinishing" and
+// "FoldingType" (made through the data manager's change, as a control makes
+// them), the group rules that dim or hide unit buttons and labels, the
+// folding group titles, and the numbers (maximum booklet number, centre
+// margin in inches, tab templates).
+
+#include "ui/dialogs/booklet_options.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "framework/constraint/cst_handler.h"
+#include "framework/constraint/cst_info.h"
+#include "framework/constraint/fake_manager.h"
+#include "framework/devicemodel/data_mgr.h"
+
+namespace {
+
+using namespace Zqpf;
+
+// The data manager the controls would use, with the constrained options
+// of "FoldingType" given by the test.
+class BookletData : public CDataMgr {
+  public:
+    std::vector<std::pair<std::string, LONG>> foldingStates;
+
+    bool CstCollectConstrainedFor(void*, DWORD, const std::string& feature,
+                                  CCstOptionsInfo* options) override {
+        if (feature != "FoldingType" || options == nullptr) return false;
+        for (const auto& [option, action] : foldingStates) options->Add(option, action, "");
+        return true;
+    }
+};
+
+// The wrapped rules' answer, forced by the test.
+class ForcedRules : public CCstHandler_Override {
+  public:
+    using CCstHandler_Override::CCstHandler_Override;
+    LONG level = 0;
+    LONG state = 0;
+    bool Check(void* reserved, DWORD value, const std::string& feature, const std::string& option,
+               CWhyCstInfo* why, bool resetPending) override {
+        if (!CCstHandler_Override::Check(reserved, value, feature, option, why, resetPending))
+            return false;
+        if (why != nullptr && level != 0) why->SetLevel(level);
+        return true;
+    }
+    LONG GetFeatureState(const std::string&) override { return state; }
+};
+
+class BookletModel : public ::testing::Test {
+  protected:
+    BookletModel() : description_("*Dummy: 1\n"), handler_(description_.description(), &model) {
+        model.SetDescriptionForTest(description_.description());
+        model.AddFeature("PDLKind", {"PS", "GWL", "PCL"}, "PS");
+        model.AddFeature("PageLayout", {"None", "Booklet", "Poster"}, "Booklet");
+        model.AddFeature("Divide", {"NoSubsets", "AutoSubsets", "CustomSubsets"}, "NoSubsets");
+        model.AddFeature("SheetsPerSubsets", {}, "30");
+        model.AddFeature("BookletFinishing", {"Off", "Fold", "FoldAndStaple"}, "FoldAndStaple");
+        model.AddFeature("FoldingType", {"Off", "BiFoldMutiple", "BiFoldAndStapleMultiple"}, "Off");
+        model.AddFeature("MaxBookletNumber", {"Max_15", "Max_20"}, "Max_15");
+        data.SetDeviceModelMgr(&model);
+        data.SetCstHandler(&handler_);
+    }
+
+    std::string Get(const std::string& feature) {
+        std::string option;
+        return data.GetOptionString(feature, option) == S_OK ? option : "<unread>";
+    }
+    void Set(const std::string& feature, const std::string& option) {
+        model.SetCurrent(feature, option);
+    }
+
+    csttest::FakeManager model;
+    BookletData data;
+
+  private:
+    csttest::DescriptionFixture description_;
+    CCstHandler handler_;
+};
+
+TEST_F(BookletModel, CustomSubsetsBeyondTheMaximumBringTheSheetCountDown) {
+    CCstHandler_Divide divide(data.GetCstHandler(), &data);
+    // Fold-and-staple with 30 sheets and a maximum of 15: the change goes
+    // through silently and the count becomes the maximum.
+    ASSERT_TRUE(data.ChangeOption("Divide", "CustomSubsets", &divide, nullptr));
+    EXPECT_EQ(Get("Divide"), "CustomSubsets");
+    EXPECT_EQ(Get("SheetsPerSubsets"), "15");
+
+    // Folding without staples has no limit.
+    Set("Divide", "NoSubsets");
+    Set("SheetsPerSubsets", "30");
+    Set("BookletFinishing", "Fold");
+    ASSERT_TRUE(data.ChangeOption("Divide", "CustomSubsets", &divide, nullptr));
+    EXPECT_EQ(Get("SheetsPerSubsets"), "30");
+
+    // Nor a page layout other than the booklet, nor a count at the maximum.
+    Set("Divide", "NoSubsets");
+    Set("BookletFinishing", "FoldAndStaple");
+    Set("PageLayout", "Poster");
+    ASSERT_TRUE(data.ChangeOption("Divide", "CustomSubsets", &divide, nullptr));
+    EXPECT_EQ(Get("SheetsPerSubsets"), "30");
+    Set("Divide", "NoSubsets");
+    Set("PageLayout", "Booklet");
+    Set("SheetsPerSubsets", "15");
+    ASSERT_TRUE(data.ChangeOption("Divide", "CustomSubsets", &divide, nullptr));
+    EXPECT_EQ(Get("SheetsPerSubsets"), "15");
+}
+
+TEST_F(BookletModel, PageDescriptionDriverSeesTheDivideChangeAsAChoiceWithItsCauses) {
+    Set("PDLKind", "GWL");
+    CCstHandler_Divide divide(data.GetCstHandler(), &data);
+    CWhyCstInfo why;
+    ASSERT_TRUE(divide.Check(nullptr, 0, "Divide", "CustomSubsets", &why, true));
+    EXPECT_EQ(why.GetLevel(), 3);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"SheetsPerSubsets", "30"},
+        {"PageLayout", "Booklet"},
+        {"Divide", "CustomSubsets"},
+        {"BookletFinishing", "FoldAndStaple"}};
+    ASSERT_EQ(why.GetCauses().size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(why.GetCauses()[i].feature, expected[i].first);
+        EXPECT_EQ(why.GetCauses()[i].option, expected[i].second);
+        EXPECT_EQ(why.GetCauses()[i].action, 0);
+    }
+    CFinalSolutionsInfo final;
+    ASSERT_TRUE(divide.CheckAndSolve(nullptr, 0, "Divide", "CustomSubsets", &final));
+    EXPECT_TRUE(final.Contains("SheetsPerSubsets", "15"));
+    EXPECT_TRUE(final.Contains("Divide", "CustomSubsets"));
+}
+
+TEST_F(BookletModel, FinishingAndFoldingWithStaplesObeyTheLimitOnPostScriptOnly) {
+    struct Case {
+        const char* pdl;
+        const char* feature;
+        const char* option;
+        const char* sheetsAfter;
+    };
+    const Case cases[] = {
+        {"PS", "BookletFinishing", "FoldAndStaple", "15"},
+        {"GWL", "BookletFinishing", "FoldAndStaple", "30"},
+        {"PS", "BookletFinishing", "Fold", "30"},
+        {"PS", "FoldingType", "BiFoldAndStapleMultiple", "15"},
+        {"GWL", "FoldingType", "BiFoldAndStapleMultiple", "30"},
+        {"PS", "FoldingType", "BiFoldMutiple", "30"},
+    };
+    for (const Case& c : cases) {
+        Set("PDLKind", c.pdl);
+        Set("Divide", "CustomSubsets");
+        Set("SheetsPerSubsets", "30");
+        Set("BookletFinishing", "Off");
+        Set("FoldingType", "Off");
+        CCstHandler_BookletFinishing finishing(data.GetCstHandler(), &data);
+        CCstHandler_FoldingType folding(data.GetCstHandler(), &data);
+        ICstHandler* handler = std::string(c.feature) == "FoldingType"
+                                   ? static_cast<ICstHandler*>(&folding)
+                                   : static_cast<ICstHandler*>(&finishing);
+        ASSERT_TRUE(data.ChangeOption(c.feature, c.option, handler, nullptr)) << c.option;
+        EXPECT_EQ(Get(c.feature), c.option);
+        EXPECT_EQ(Get("SheetsPerSubsets"), c.sheetsAfter) << c.pdl << " " << c.option;
+    }
+}
+
+TEST_F(BookletModel, RefusalOfTheWrappedRulesStaysARefusal) {
+    ForcedRules rules(data.GetCstHandler());
+    rules.level = 5;
+    CCstHandler_Divide divide(&rules, &data);
+    CWhyCstInfo why;
+    ASSERT_TRUE(divide.Check(nullptr, 0, "Divide", "CustomSubsets", &why, true));
+    EXPECT_EQ(why.GetLevel(), 5);
+    // A stronger resolving action is kept too; the solve still adds the count.
+    rules.level = 2;
+    why.Clear();
+    ASSERT_TRUE(divide.Check(nullptr, 0, "Divide", "CustomSubsets", &why, true));
+    EXPECT_EQ(why.GetLevel(), 2);
+}
+
+TEST_F(BookletModel, SubsetLimitOnTheStoredSettings) {
+    EXPECT_FALSE(IsSubsetLimitExceeded(&data));  // not custom subsets
+    Set("Divide", "CustomSubsets");
+    EXPECT_TRUE(IsSubsetLimitExceeded(&data));
+    Set("MaxBookletNumber", "Max_20");
+    Set("SheetsPerSubsets", "20");
+    EXPECT_FALSE(IsSubsetLimitExceeded(&data));
+    EXPECT_FALSE(IsSubsetLimitExceeded(nullptr));
+
+    struct Case {
+        const char* option;
+        LONG maximum;
+    };
+    const Case cases[] = {{"Max_15", 15},
+                          {"A_B_40", 40},
+                          {"25", 25},
+                          {"Max_7x", 7},
+                          {"Max_", 0},
+                          {"Max_x1", 0},
+                          {"Max_99999999999", 2147483647}};
+    for (const Case& c : cases) {
+        Set("MaxBookletNumber", c.option);
+        EXPECT_EQ(GetMaxBookletNumber(&data), c.maximum) << c.option;
+    }
+}
+
+TEST_F(BookletModel, UnitButtonsAndLabelsFollowTheirGroup) {
+    model.AddFeature("PrintPosition", {"NotAdjust", "Adjust"}, "NotAdjust");
+    model.AddFeature("CenterMargin", {"Off", "On"}, "Off");
+    model.AddFeature("TabMarginShift", {"NoShift", "LetterTemplate", "A4Template", "Custom"},
+                     "LetterTemplate");
+    ForcedRules rules(data.GetCstHandler());
+    CCstHandler_PrintPositionUnits position(&rules, &data);
+    CCstHandler_BookletCreationUnits units(&rules, &data);
+    CCstHandler_BookletFinishingUnitsText label(&rules, &data);
+    CCstHandler_TabMarginShift tab(&rules, &data);
+
+    EXPECT_EQ(position.GetFeatureState("Units"), 9);
+    Set("PrintPosition", "Adjust");
+    EXPECT_EQ(position.GetFeatureState("Units"), 0);
+
+    // The unit buttons follow the page layout, the label the centre margin.
+    EXPECT_EQ(units.GetFeatureState("Units"), 0);
+    EXPECT_EQ(label.GetFeatureState("Units"), 8);
+    Set("PageLayout", "None");
+    Set("CenterMargin", "On");
+    EXPECT_EQ(units.GetFeatureState("Units"), 8);
+    EXPECT_EQ(label.GetFeatureState("Units"), 0);
+
+    EXPECT_EQ(tab.GetFeatureState("Units"), 8);
+    Set("TabMarginShift", "Custom");
+    EXPECT_EQ(tab.GetFeatureState("Units"), 0);
+
+    // What the description hides stays hidden; its dimming passes through.
+    rules.state = 9;
+    Set("PageLayout", "Booklet");
+    Set("TabMarginShift", "NoShift");
+    EXPECT_EQ(units.GetFeatureState("Units"), 9);
+    EXPECT_EQ(tab.GetFeatureState("Units"), 9);
+    rules.state = 8;
+    EXPECT_EQ(units.GetFeatureState("Units"), 8);
+}
+
+TEST_F(BookletModel, FoldingGroupTitleDimsWhenBothItsTypesAreDimmed) {
+    CCstHandler_FoldingType folding(data.GetCstHandler(), &data);
+    data.foldingStates = {{"BiFoldSingleInside", 8}, {"BiFoldSingleOutside", 8}};
+    EXPECT_EQ(folding.GetFeatureState("BiFoldSingleTitle"), 8);
+    EXPECT_EQ(folding.GetFeatureState("CTriFoldSingleTitle"), 0);  // its types are not listed
+    data.foldingStates = {{"BiFoldSingleInside", 8}, {"BiFoldSingleOutside", 9}};
+    EXPECT_EQ(folding.GetFeatureState("BiFoldSingleTitle"), 0);
+    data.foldingStates = {{"BiFoldMutiple", 8}, {"BiFoldAndStapleMultiple", 8}};
+    EXPECT_EQ(folding.GetFeatureState("BiFoldMultipleTitle"), 8);
+    EXPECT_EQ(folding.GetFeatureState("BiFoldSingleTitle"), 0);
+    EXPECT_EQ(FoldingGroupOptions("FoldingType"), nullptr);
+}
+
+TEST(BookletNumbers, CentreMarginInInchesKeepsToItsGrid) {
+    // An inch entry is stored to the whole millimetre: 0.50 inch is 13 mm.
+    EXPECT_EQ(CenterMarginInchesToStored(50), 130);
+    EXPECT_EQ(CenterMarginInchesToStored(0), 0);
+    EXPECT_EQ(CenterMarginInchesToStored(100), 250);  // 25.4 mm
+    EXPECT_EQ(CenterMarginInchesToStored(-50), 130);
+    // Shown to the tenth of an inch, in hundredths.
+    EXPECT_EQ(CenterMarginStoredToInches(130, false), 50);
+    EXPECT_EQ(CenterMarginStoredToInches(127, false), 50);
+    EXPECT_EQ(CenterMarginStoredToInches(140, false), 60);  // 0.551 rounds up
+    EXPECT_EQ(CenterMarginStoredToInches(140, true), 50);   // cut at a range end
+    EXPECT_EQ(CenterMarginStoredToInches(-130, false), 50);
+    EXPECT_EQ(CenterMarginStoredToInches(2147483647, false) % 10, 0);
+}
+
+TEST(BookletNumbers, TabTemplatesForceUnitAndValue) {
+    EXPECT_EQ(TabTemplateShiftValue("LetterTemplate"), 127);
+    EXPECT_EQ(TabTemplateShiftValue("A4Template"), 127);
+    EXPECT_EQ(TabTemplateShiftValue("NoShift"), 0);
+    EXPECT_EQ(TabTemplateShiftValue("Custom"), -1);
+    EXPECT_STREQ(TabTemplateUnit("LetterTemplate"), "Inches");
+    EXPECT_STREQ(TabTemplateUnit("A4Template"), "Millimeter");
+    EXPECT_STREQ(TabTemplateUnit("NoShift"), "");
+}
+
+}  // namespace
