@@ -43,6 +43,7 @@
 #include "ui/watermark/watermark_selection.h"
 #include "ui/tabs/tab_controls.h"
 #include "ui/dialogs/booklet_options.h"
+#include "ui/dialogs/poster_booklet.h"
 
 namespace Zqpf {
 
@@ -561,6 +562,16 @@ CCtrlBase* CCtrCreator::CreateBookletOptionControls(const std::string& name, HWN
             "TXT_D014_CTRIFOLDSINGLETITLE", "TXT_D014_ZTRIFOLDSINGLETITLE"}))
         return new (std::nothrow)
             CStaticTextTitle_FoldingType(m_info, m_data, dialog, name, display, 0);
+    if (name == "TXT_D061_CenterMarginInfo")
+        return new (std::nothrow)
+            CStaticText_CenterMarginInfo(m_info, m_data, dialog, name, display, 0);
+    if (name == "RBN_D061_PageLayout")
+        return new (std::nothrow)
+            CRadioButtons_PageLayoutGWL(m_info, m_data, dialog, name, kTitleSuffixColon);
+    if (name == "SPN_D061_SheetsPerSubsets")
+        return new (std::nothrow) CSpinEditBox_SheetsPerSubsets(m_info, m_data, dialog, name);
+    if (name == "SPN_D061_CenterMarginWidth")
+        return new (std::nothrow) CSpinEditBox_Decimal(m_info, m_data, dialog, name, 0, 10, true);
     return nullptr;
 }
 

@@ -3,7 +3,8 @@
 // "FoldingType" (made through the data manager's change, as a control makes
 // them), the group rules that dim or hide unit buttons and labels, the
 // folding group titles, and the numbers (maximum booklet number, centre
-// margin in inches, tab templates).
+// margin in inches, tab templates); and the poster handler's action, which
+// makes the change and then runs the poster check.
 
 #include "ui/dialogs/booklet_options.h"
 
@@ -17,6 +18,7 @@
 #include "framework/constraint/cst_info.h"
 #include "framework/constraint/fake_manager.h"
 #include "framework/devicemodel/data_mgr.h"
+#include "ui/dialogs/poster_booklet.h"
 
 namespace {
 
@@ -27,6 +29,14 @@ using namespace Zqpf;
 class BookletData : public CDataMgr {
   public:
     std::vector<std::pair<std::string, LONG>> foldingStates;
+    std::map<std::string, std::u16string> featureNames;
+
+    bool GetFeatureDisplayNameStr(const std::string& feature, std::u16string& name) override {
+        const auto it = featureNames.find(feature);
+        if (it == featureNames.end()) return CDataMgr::GetFeatureDisplayNameStr(feature, name);
+        name = it->second;
+        return true;
+    }
 
     bool CstCollectConstrainedFor(void*, DWORD, const std::string& feature,
                                   CCstOptionsInfo* options) override {
@@ -42,11 +52,13 @@ class ForcedRules : public CCstHandler_Override {
     using CCstHandler_Override::CCstHandler_Override;
     LONG level = 0;
     LONG state = 0;
+    bool withCause = false;
     bool Check(void* reserved, DWORD value, const std::string& feature, const std::string& option,
                CWhyCstInfo* why, bool resetPending) override {
         if (!CCstHandler_Override::Check(reserved, value, feature, option, why, resetPending))
             return false;
         if (why != nullptr && level != 0) why->SetLevel(level);
+        if (why != nullptr && withCause) why->AddCause("PageLayout", "Poster", 0);
         return true;
     }
     LONG GetFeatureState(const std::string&) override { return state; }
@@ -254,6 +266,58 @@ TEST_F(BookletModel, FoldingGroupTitleDimsWhenBothItsTypesAreDimmed) {
     EXPECT_EQ(folding.GetFeatureState("BiFoldMultipleTitle"), 8);
     EXPECT_EQ(folding.GetFeatureState("BiFoldSingleTitle"), 0);
     EXPECT_EQ(FoldingGroupOptions("FoldingType"), nullptr);
+}
+
+// The poster handler with the check recorded instead of run.
+class RecordedPoster : public CCstHandler_Poster {
+  public:
+    using CCstHandler_Poster::CCstHandler_Poster;
+    std::vector<std::string> checks;
+    bool readable = true;
+    bool CheckPoster(const std::string& feature, const std::string& option) override {
+        checks.push_back(feature + "=" + option);
+        return readable;
+    }
+};
+
+TEST_F(BookletModel, PosterHandlerChecksAfterEveryChangeItMakes) {
+    model.AddFeature("SpecifyZoomValue", {}, "100");
+    ForcedRules rules(data.GetCstHandler());
+    RecordedPoster poster(&rules, &data, nullptr);
+    // Nothing constrains the change: written directly, then checked.
+    ASSERT_TRUE(data.ChangeOption("SpecifyZoomValue", "201", &poster, nullptr));
+    EXPECT_EQ(Get("SpecifyZoomValue"), "201");
+    // Settings the check cannot read keep it from warning, not the change
+    // from being made.
+    poster.readable = false;
+    ASSERT_TRUE(data.ChangeOption("PageLayout", "Poster", &poster, nullptr));
+    EXPECT_EQ(Get("PageLayout"), "Poster");
+    // A change with causes goes through the action of its level.
+    rules.level = 1;
+    rules.withCause = true;
+    ASSERT_TRUE(data.ChangeOption("SpecifyZoomValue", "150", &poster, nullptr));
+    EXPECT_EQ(Get("SpecifyZoomValue"), "150");
+    const std::vector<std::string> expected = {"SpecifyZoomValue=201", "PageLayout=Poster",
+                                               "SpecifyZoomValue=150"};
+    EXPECT_EQ(poster.checks, expected);
+    // A change the model refuses to store is no change, and is not checked.
+    rules.level = 0;
+    rules.withCause = false;
+    EXPECT_FALSE(data.ChangeOption("NoSuchFeature", "1", &poster, nullptr));
+    EXPECT_EQ(poster.checks.size(), 3u);
+}
+
+TEST_F(BookletModel, CentreMarginHintNamesTheMaximum) {
+    data.featureNames["CenterMarginInfo"] = u"Up to %s sheets (%s)";
+    // The fake model names an option by its keyword.
+    EXPECT_EQ(CenterMarginInfoText(&data), u"Up to Max_15 sheets (%s)");
+    data.featureNames["CenterMarginInfo"] = u"No number here";
+    EXPECT_EQ(CenterMarginInfoText(&data), u"No number here");
+    BookletData empty;
+    csttest::FakeManager none;
+    empty.SetDeviceModelMgr(&none);
+    EXPECT_EQ(CenterMarginInfoText(&empty), u"");
+    EXPECT_EQ(CenterMarginInfoText(nullptr), u"");
 }
 
 TEST(BookletNumbers, CentreMarginInInchesKeepsToItsGrid) {
