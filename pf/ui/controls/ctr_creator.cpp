@@ -227,6 +227,10 @@ CCtrlBase* CCtrCreator::CreateMarginsControls(const std::string& name, HWND dial
     if (name == "RBN_D071_Units")
         return new (std::nothrow)
             CRadioButtons_Units(m_info, m_data, dialog, name, kTitleSuffixColon);
+    if (name == "CMB_D071_MarginsPaperSize")
+        return new (std::nothrow) CComboBox_MarginsPaperSize(m_info, m_data, dialog, name);
+    if (name == "LST_D071_MarginsEntryList")
+        return new (std::nothrow) CListBox_MarginsEntry(m_info, m_data, dialog, name);
     return nullptr;
 }
 
