@@ -47,7 +47,14 @@ class CButton_DOT : public CButton {
   public:
     using CButton::CButton;
 };
-KEL_TAB_CONTROL(CButton_JobType, CButton_DOT)
+// Opens the job type's dialog; a secure or sample job that is the
+// printer's default job type turns to normal print when its dialog is
+// cancelled without a user ID.  In ui/dialogs/copies_box.cpp.
+class CButton_JobType : public CButton_DOT {
+  public:
+    using CButton_DOT::CButton_DOT;
+    void OpenDialogAction(const std::string& dialog) override;
+};
 KEL_TAB_CONTROL(CButton_SP_Edit, CButton_DOT)
 KEL_TAB_CONTROL(CButton_OpenSaveSetting, CButton)
 KEL_TAB_CONTROL(CButton_OpenEditSetting, CButton)
@@ -103,7 +110,6 @@ KEL_TAB_CONTROL(CCheckBox_TonerSave, CCheckBox)
 KEL_TAB_CONTROL(CComboBox_TonerSave, CComboBox)
 KEL_TAB_CONTROL(CComboBox_ImageOrder, CComboBox)
 KEL_TAB_CONTROL(CComboBox_PaperSizeGWL, CComboBox)
-KEL_TAB_CONTROL(CComboBox_JobType, CComboBox)
 KEL_TAB_CONTROL(CComboBox_Booklet, CComboBox)
 KEL_TAB_CONTROL(CIconicComboBox_ImageOrder, CIconicComboBox)
 KEL_TAB_CONTROL(CIconicComboBox_DualColorHue, CIconicComboBox)
@@ -114,7 +120,6 @@ KEL_TAB_CONTROL(CRadioButtons_PageLayout, CRadioButtons)
 KEL_TAB_CONTROL(CEditBox_ImageShiftSummary, CEditBox_Summary)
 KEL_TAB_CONTROL(CEditBox_WatermarkSummary, CEditBox_Summary)
 KEL_TAB_CONTROL(CEditBox_AppZoomValue, CEditBox_Value)
-KEL_TAB_CONTROL(CSpinEditBox_Copies_Marten, CSpinEditBox_Copies)
 
 #undef KEL_TAB_CONTROL
 
