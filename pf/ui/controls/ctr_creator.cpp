@@ -44,6 +44,7 @@
 #include "ui/tabs/tab_controls.h"
 #include "ui/dialogs/booklet_options.h"
 #include "ui/dialogs/poster_booklet.h"
+#include "ui/dialogs/trim_width.h"
 
 namespace Zqpf {
 
@@ -576,6 +577,20 @@ CCtrlBase* CCtrCreator::CreateBookletOptionControls(const std::string& name, HWN
         return new (std::nothrow) CSpinEditBox_SheetsPerSubsets(m_info, m_data, dialog, name);
     if (name == "SPN_D061_CenterMarginWidth")
         return new (std::nothrow) CSpinEditBox_Decimal(m_info, m_data, dialog, name, 0, 10, true);
+    if (name == "CHK_D059_BookletTrim")
+        return new (std::nothrow) CCheckBox_TrimWidth(m_info, m_data, dialog, name);
+    if (is({"SPN_D059_TrimWidth", "SPN_D014_TrimWidth", "SPN_D061_TrimWidth"}))
+        return new (std::nothrow) CSpinEditBox_TrimWidth(m_info, m_data, dialog, name);
+    if (name == "TXT_D059_DisplayTrimWidth")
+        return new (std::nothrow)
+            CStaticText_DisplayTrimWidth(m_info, m_data, dialog, name, display, 0);
+    if (is({"TXT_D014_TrimmingSize", "TXT_D061_TrimmingSize"}))
+        return new (std::nothrow) CStaticText_TrimmingSize(m_info, m_data, dialog, name, display, 0);
+    if (is({"TXT_D059_UnitTrimWidth", "TXT_D014_UnitTrimWidth"}))
+        return new (std::nothrow) CStaticText_Units(m_info, m_data, dialog, name, display, 0);
+    if (is({"RBN_D059_Units", "RBN_D014_Units"}))
+        return new (std::nothrow)
+            CRadioButtons_Units(m_info, m_data, dialog, name, kTitleSuffixColon);
     return nullptr;
 }
 

@@ -74,6 +74,16 @@ class CDlgTransparencySeparators : public CDspOpenFlagDlg {
     bool IsToolTipEnabled() override;
 };
 
+// OK remembers the standard paper's long edge while trimming is on, so that
+// the trim width keeps its limits when trimming is switched off.
+class CDlgTrimmerSquareFold : public CDspOpenFlagDlg {
+  public:
+    CDlgTrimmerSquareFold(CSystemUIInfo* info, IDataMgr* data, const std::string& name,
+                          bool permission)
+        : CDspOpenFlagDlg(info, data, name, permission, "IsOpenTrimmerSquareFoldDialog") {}
+    INT_PTR OnOK(CMsgInfo& message) override;
+};
+
 // Tool tips always show, whatever the user's setting.
 class CDlgPosterBooklet : public CDspOpenFlagDlg {
   public:
