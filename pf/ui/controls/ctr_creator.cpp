@@ -45,6 +45,8 @@
 #include "ui/dialogs/booklet_options.h"
 #include "ui/dialogs/poster_booklet.h"
 #include "ui/dialogs/trim_width.h"
+#include "ui/dialogs/enter_url.h"
+#include "ui/dialogs/zoom_controls.h"
 
 namespace Zqpf {
 
@@ -591,6 +593,26 @@ CCtrlBase* CCtrCreator::CreateBookletOptionControls(const std::string& name, HWN
     if (is({"RBN_D059_Units", "RBN_D014_Units"}))
         return new (std::nothrow)
             CRadioButtons_Units(m_info, m_data, dialog, name, kTitleSuffixColon);
+    if (name == "CMB_D061_PosterMode")
+        return new (std::nothrow) CIconicComboBox_PosterMode(m_info, m_data, dialog, name);
+    if (name == "CLI_T013_BOOKLET")
+        return new (std::nothrow) CClickIconCtrl_Booklet(m_info, m_data, dialog, name, 8, 8);
+    // The creep settings.
+    if (name == "RBN_D078_Units")
+        return new (std::nothrow)
+            CRadioButtons_CreepSettingUnits(m_info, m_data, dialog, name, kTitleSuffixColon);
+    if (is({"CMB_D078_CreepPaperType", "CMB_D061_CreepPaperType"}))
+        return new (std::nothrow) CComboBox_CreepPaperType(m_info, m_data, dialog, name);
+    if (is({"SPN_D078_CreepMarginSize", "SPN_D061_CreepMarginSize"}))
+        return new (std::nothrow) CSpinEditBox_CreepMarginSize(m_info, m_data, dialog, name);
+    if (is({"SPN_D078_CreepSize", "SPN_D061_CreepSize"}))
+        return new (std::nothrow)
+            CSpinEditBox_Decimal(m_info, m_data, dialog, name, 2, 100, false);
+    // The web address opened after printing.
+    if (name == "EDT_D075_SpecifyURL")
+        return new (std::nothrow) CEditBox_URL(m_info, m_data, dialog, name);
+    if (name == "BTN_D075_OK")
+        return new (std::nothrow) CButton_URLOk(m_info, m_data, dialog, name, display);
     return nullptr;
 }
 

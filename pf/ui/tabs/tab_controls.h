@@ -19,6 +19,7 @@
 #include "ui/controls/ctrl_spin.h"
 #include "ui/controls/tray_combo.h"
 #include "ui/dialogs/copies_box.h"
+#include "ui/dialogs/zoom_controls.h"
 #include "ui/featurecontrols/color_pages.h"
 #include "ui/featurecontrols/finisher_summary.h"
 #include "ui/featurecontrols/finishing_summary.h"
@@ -109,10 +110,7 @@ KEL_TAB_CONTROL(CStaticText_Info, CStaticText)
 KEL_TAB_CONTROL(CCheckBox_TonerSave, CCheckBox)
 KEL_TAB_CONTROL(CComboBox_TonerSave, CComboBox)
 KEL_TAB_CONTROL(CComboBox_ImageOrder, CComboBox)
-KEL_TAB_CONTROL(CComboBox_PaperSizeGWL, CComboBox)
-KEL_TAB_CONTROL(CComboBox_Booklet, CComboBox)
 KEL_TAB_CONTROL(CIconicComboBox_ImageOrder, CIconicComboBox)
-KEL_TAB_CONTROL(CIconicComboBox_DualColorHue, CIconicComboBox)
 KEL_TAB_CONTROL(CRadioButtons_PageLayout, CRadioButtons)
 
 

@@ -3,8 +3,10 @@
 // "FoldingType" (made through the data manager's change, as a control makes
 // them), the group rules that dim or hide unit buttons and labels, the
 // folding group titles, and the numbers (maximum booklet number, centre
-// margin in inches, tab templates); and the poster handler's action, which
-// makes the change and then runs the poster check.
+// margin in inches, tab templates); the poster handler's action, which
+// makes the change and then runs the poster check; and the booklet list's
+// hidden booklets; the address dialog's OK and cancel, and the creep
+// settings' rules.
 
 #include "ui/dialogs/booklet_options.h"
 
@@ -18,7 +20,9 @@
 #include "framework/constraint/cst_info.h"
 #include "framework/constraint/fake_manager.h"
 #include "framework/devicemodel/data_mgr.h"
+#include "ui/dialogs/enter_url.h"
 #include "ui/dialogs/poster_booklet.h"
+#include "ui/dialogs/zoom_controls.h"
 
 namespace {
 
@@ -30,6 +34,14 @@ class BookletData : public CDataMgr {
   public:
     std::vector<std::pair<std::string, LONG>> foldingStates;
     std::map<std::string, std::u16string> featureNames;
+    std::map<std::string, std::string> layoutFeatures;
+
+    bool GetLayoutFeature(const std::string& element, std::string& feature) override {
+        const auto it = layoutFeatures.find(element);
+        if (it == layoutFeatures.end()) return false;
+        feature = it->second;
+        return true;
+    }
 
     bool GetFeatureDisplayNameStr(const std::string& feature, std::u16string& name) override {
         const auto it = featureNames.find(feature);
@@ -318,6 +330,114 @@ TEST_F(BookletModel, CentreMarginHintNamesTheMaximum) {
     empty.SetDeviceModelMgr(&none);
     EXPECT_EQ(CenterMarginInfoText(&empty), u"");
     EXPECT_EQ(CenterMarginInfoText(nullptr), u"");
+}
+
+// Rules given per feature: its level, and its options' levels.
+class GivenRules : public CCstHandler_Override {
+  public:
+    using CCstHandler_Override::CCstHandler_Override;
+    std::map<std::string, LONG> levels;
+    std::map<std::string, std::vector<std::pair<std::string, LONG>>> optionLevels;
+    LONG GetFeatureState(const std::string& feature) override {
+        const auto it = levels.find(feature);
+        return it == levels.end() ? 0 : it->second;
+    }
+    bool CollectConstrainedOptions(void*, DWORD, const std::string& feature,
+                                   CCstOptionsInfo* options) override {
+        const auto it = optionLevels.find(feature);
+        if (it != optionLevels.end() && options != nullptr)
+            for (const auto& [option, level] : it->second) options->Add(option, level, "");
+        return true;
+    }
+};
+
+TEST_F(BookletModel, BookletListHidesWhatLayoutAndFinishingRuleOut) {
+    struct Case {
+        const char* what;
+        std::map<std::string, LONG> levels;
+        std::map<std::string, std::vector<std::pair<std::string, LONG>>> options;
+        std::vector<std::string> hidden;
+    };
+    const Case cases[] = {
+        {"all usable", {}, {}, {}},
+        {"booklet layout dimmed",
+         {},
+         {{"PageLayout", {{"Booklet", 8}}}},
+         {"On", "OnFold", "OnFoldAndStaple"}},
+        {"page layout refused", {{"PageLayout", 5}}, {}, {"On", "OnFold", "OnFoldAndStaple"}},
+        {"poster button hidden",
+         {{"OpenPosterBooklet", 9}},
+         {},
+         {"On", "OnFold", "OnFoldAndStaple"}},
+        {"finishing dimmed", {{"BookletFinishing", 8}}, {}, {"OnFold", "OnFoldAndStaple"}},
+        {"fold and staple hidden",
+         {},
+         {{"BookletFinishing", {{"FoldAndStaple", 9}}}},
+         {"OnFoldAndStaple"}},
+        {"fold refused, staple warned",
+         {},
+         {{"BookletFinishing", {{"Fold", 5}, {"FoldAndStaple", 2}}}},
+         {"OnFold"}},
+    };
+    data.layoutFeatures["BTN_T013_OpenPosterBooklet"] = "OpenPosterBooklet";
+    for (const Case& c : cases) {
+        GivenRules rules(data.GetCstHandler());
+        rules.levels = c.levels;
+        rules.optionLevels = c.options;
+        CCstHandler_Booklet booklet(&rules, &data);
+        CCstOptionsInfo options;
+        ASSERT_TRUE(booklet.CollectConstrainedOptions(nullptr, 0, "Booklet", &options));
+        std::vector<std::string> hidden;
+        for (const COptionEntry& entry : options.GetList())
+            if (entry.action == 9) hidden.push_back(entry.option);
+        EXPECT_EQ(hidden, c.hidden) << c.what;
+    }
+}
+
+TEST_F(BookletModel, AddressDialogNeedsAnAddress) {
+    model.AddFeature("SpecifyURL", {}, "");
+    model.AddFeature("LaunchWebBrowser", {"Off", "On"}, "On");
+    model.AddFeature("Creep", {"Off", "On"}, "Off");
+    CCstHandler_URLOk ok(data.GetCstHandler(), &data);
+    CCstHandler_CreepSettingUnits creep(data.GetCstHandler(), &data);
+    EXPECT_EQ(ok.GetFeatureState("OK"), 8);
+    EXPECT_EQ(creep.GetFeatureState("Units"), 8);
+    // Cancelled without an address: the browser is not launched.
+    SwitchBrowserOffWithoutURL(&data);
+    EXPECT_EQ(Get("LaunchWebBrowser"), "Off");
+    Set("LaunchWebBrowser", "On");
+    Set("SpecifyURL", "https://example.invalid/");
+    Set("Creep", "On");
+    EXPECT_EQ(ok.GetFeatureState("OK"), 0);
+    EXPECT_EQ(creep.GetFeatureState("Units"), 0);
+    SwitchBrowserOffWithoutURL(&data);
+    EXPECT_EQ(Get("LaunchWebBrowser"), "On");
+}
+
+TEST(BookletNumbers, CreepLimitsMoveOutwardToTheShownPlaces) {
+    struct Case {
+        LONG limit, scale;
+        int places;
+        LONG expected;
+    };
+    const Case cases[] = {
+        {100, 10, 0, 105},  {0, 10, 0, 0},       {-20, 10, 0, -25}, {100, 100, 2, 100},
+        {100, 100, 1, 105}, {100, 1000, 0, 600}, {1, 10, 0, 6},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RoundLimitOutward(c.limit, c.scale, c.places), c.expected)
+            << c.limit << " " << c.scale << " " << c.places;
+}
+
+TEST(BookletNumbers, DualColourHueIconOffsets) {
+    RECT rect{10, 20, 100, 40};
+    OffsetDualColorHueIcon(rect, 96, 96);
+    EXPECT_EQ(rect.left, 23);
+    EXPECT_EQ(rect.top, 17);
+    RECT large{0, 0, 0, 0};
+    OffsetDualColorHueIcon(large, 144, 120);  // 13 x 1.5, -3 x 1.25 cut towards zero
+    EXPECT_EQ(large.left, 19);
+    EXPECT_EQ(large.top, -3);
 }
 
 TEST(BookletNumbers, CentreMarginInInchesKeepsToItsGrid) {
