@@ -3,8 +3,10 @@
 #include "framework/devicemodel/data_mgr.h"
 #include "platform/dialog.h"
 #include "ui/controls/tool_tip.h"
+#include "ui/docevent/fax_library_proxy.h"
 #include "ui/entry/dsp_base.h"
 #include "ui/entry/dsp_info.h"
+#include "ui/tabs/tab_controls.h"
 
 namespace Zqpf {
 
@@ -112,6 +114,28 @@ void CSpinEditBox_CreepMarginSize::GetRange(LONG& maximum, LONG& minimum) {
     CSpinEditBox_Decimal::GetRange(maximum, minimum);
     maximum = RoundLimitOutward(maximum, GetDivisor(), GetDecimalDigits());
     minimum = RoundLimitOutward(minimum, GetDivisor(), GetDecimalDigits());
+}
+
+// ---- The fax tab's phone-book button -----------------------------------------------------
+
+CButton_FaxExeTool::CButton_FaxExeTool(CSystemUIInfo* info, IDataMgr* data, HWND dialog,
+                                       const std::string& name, const std::string& display)
+    : CButton_DOT(info, data, dialog, name, display),
+      m_fax(std::make_unique<CDFaxHandlerProxy>(info, data)) {}
+
+CButton_FaxExeTool::~CButton_FaxExeTool() = default;
+
+int CButton_FaxExeTool::OnCommand(CMsgInfo& message) {
+    const FaxLibraryTable* table = m_fax ? m_fax->GetTable() : nullptr;
+    if (table != nullptr && table->uiPhonebook != nullptr && m_fax->SetHelpFax() != 0) {
+        std::u16string folder;
+        m_fax->PrepareFaxFolder(folder);
+        if (!folder.empty()) {
+            const std::u16string copy = folder;
+            table->uiPhonebook(m_dialog, copy.c_str());
+        }
+    }
+    return CButton_DOT::OnCommand(message);
 }
 
 }  // namespace Zqpf

@@ -1,5 +1,6 @@
-// The web address opened after printing, and the creep settings of the
-// creep and poster/booklet dialogs.
+// The web address opened after printing, the creep settings of the creep
+// and poster/booklet dialogs (and, in enter_url.cpp, the fax tab's
+// phone-book button of ui/tabs/tab_controls.h).
 //
 // The address dialog's OK follows the typed text while the user types and
 // the stored address at every refresh; cancelled without an address, the

@@ -29,6 +29,7 @@
 
 namespace Zqpf {
 
+class CDFaxHandlerProxy;
 class CQsbHandler;
 class CWaterMarkList;
 
@@ -96,10 +97,19 @@ class CButton_OpenSealwiseSettings : public CButton {
     std::unique_ptr<CQsbHandler> m_qsb;
 };
 
-// Keeps the display name it was made with.
+// Keeps the display name it was made with.  A click opens the fax
+// library's phone book over the prepared fax data folder, when the library
+// is there and takes the help file, before the button's own action.  In
+// ui/dialogs/enter_url.cpp.
 class CButton_FaxExeTool : public CButton_DOT {
   public:
-    using CButton_DOT::CButton_DOT;
+    CButton_FaxExeTool(CSystemUIInfo* info, IDataMgr* data, HWND dialog, const std::string& name,
+                       const std::string& display);
+    ~CButton_FaxExeTool() override;
+    int OnCommand(CMsgInfo& message) override;
+
+  private:
+    std::unique_ptr<CDFaxHandlerProxy> m_fax;
 };
 
 // Static texts: the base takes the display and a title-suffix string.
