@@ -46,6 +46,7 @@
 #include "ui/dialogs/poster_booklet.h"
 #include "ui/dialogs/trim_width.h"
 #include "ui/dialogs/enter_url.h"
+#include "ui/dialogs/icon_lists.h"
 #include "ui/dialogs/zoom_controls.h"
 
 namespace Zqpf {
@@ -613,6 +614,11 @@ CCtrlBase* CCtrCreator::CreateBookletOptionControls(const std::string& name, HWN
         return new (std::nothrow) CEditBox_URL(m_info, m_data, dialog, name);
     if (name == "BTN_D075_OK")
         return new (std::nothrow) CButton_URLOk(m_info, m_data, dialog, name, display);
+    // The icon lists.
+    if (name == "LST_T017_DualColorHue")
+        return new (std::nothrow) CListBox_DualColorHue(m_info, m_data, dialog, name);
+    if (name == "LST_T017_ImageType")
+        return new (std::nothrow) CListBox_ImageType(m_info, m_data, dialog, name);
     return nullptr;
 }
 

@@ -6,7 +6,7 @@
 // margin in inches, tab templates); the poster handler's action, which
 // makes the change and then runs the poster check; and the booklet list's
 // hidden booklets; the address dialog's OK and cancel, and the creep
-// settings' rules.
+// settings' rules; and the icon numbers of the icon lists.
 
 #include "ui/dialogs/booklet_options.h"
 
@@ -21,6 +21,7 @@
 #include "framework/constraint/fake_manager.h"
 #include "framework/devicemodel/data_mgr.h"
 #include "ui/dialogs/enter_url.h"
+#include "ui/dialogs/icon_lists.h"
 #include "ui/dialogs/poster_booklet.h"
 #include "ui/dialogs/zoom_controls.h"
 
@@ -412,6 +413,16 @@ TEST_F(BookletModel, AddressDialogNeedsAnAddress) {
     EXPECT_EQ(creep.GetFeatureState("Units"), 0);
     SwitchBrowserOffWithoutURL(&data);
     EXPECT_EQ(Get("LaunchWebBrowser"), "On");
+}
+
+TEST_F(BookletModel, IconListTakesTheOptionsIconNumberOrItsDefault) {
+    model.AddFeature("DualColorHue", {"Red", "Blue", "Green"}, "Red");
+    model.SetOptionAttribute("DualColorHue", "Red", "*Icon:", {"LayoutRes=28250"});
+    model.SetOptionAttribute("DualColorHue", "Blue", "*Icon:", {"LayoutRes=blue"});
+    EXPECT_EQ(IconicListIconNumber(&data, "DualColorHue", "Red", 28242), 28250u);
+    EXPECT_EQ(IconicListIconNumber(&data, "DualColorHue", "Blue", 28242), 28242u);
+    EXPECT_EQ(IconicListIconNumber(&data, "DualColorHue", "Green", 28242), 28242u);
+    EXPECT_EQ(IconicListIconNumber(nullptr, "DualColorHue", "Red", 7), 7u);
 }
 
 TEST(BookletNumbers, CreepLimitsMoveOutwardToTheShownPlaces) {
