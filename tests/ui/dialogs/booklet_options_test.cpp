@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@
 #include "ui/dialogs/icon_lists.h"
 #include "ui/dialogs/poster_booklet.h"
 #include "ui/dialogs/zoom_controls.h"
+#include "ui/entry/dsp_base.h"
+#include "ui/entry/dsp_info.h"
 
 namespace {
 
@@ -37,6 +40,23 @@ class BookletData : public CDataMgr {
     std::map<std::string, std::u16string> featureNames;
     std::map<std::string, std::string> layoutFeatures;
 
+    // No layout beyond the features of its elements.
+    HRESULT GetLayoutResource(const std::string&, const std::string&, LONG,
+                              std::vector<std::string>&) override {
+        return E_FAIL;
+    }
+    void EnumLayout(const std::string&, std::vector<std::string>& children, bool) override {
+        children.clear();
+    }
+    LONG GetLayoutTypeID(const std::string&) override { return 0; }
+    std::vector<std::string>& GetLayoutAttrID(std::vector<std::string>& result, const std::string&,
+                                              const std::string&) override {
+        return result;
+    }
+    bool GetLayoutText(const std::string&, std::u16string& text) override {
+        text.clear();
+        return false;
+    }
     bool GetLayoutFeature(const std::string& element, std::string& feature) override {
         const auto it = layoutFeatures.find(element);
         if (it == layoutFeatures.end()) return false;
@@ -268,6 +288,45 @@ TEST_F(BookletModel, UnitButtonsAndLabelsFollowTheirGroup) {
     EXPECT_EQ(units.GetFeatureState("Units"), 8);
 }
 
+TEST_F(BookletModel, TabTemplatesForceTheUnitButtonsAndTheShiftValue) {
+    model.AddFeature("Units", {"Millimeter", "Inches"}, "Millimeter");
+    model.AddFeature("TabMarginShift", {"NoShift", "LetterTemplate", "A4Template", "Custom"},
+                     "LetterTemplate");
+    model.AddFeature("TabMarginShiftValue", {}, "55");
+    data.layoutFeatures["RBN_D046_Units"] = "Units";
+    data.layoutFeatures["SPN_D046_TabMarginShiftValue"] = "TabMarginShiftValue";
+    // Controls without windows: only their settings are looked at.
+    CRadioButtons_TabMarginShiftUnits units(nullptr, &data, nullptr, "RBN_D046_Units", 0);
+    auto handler = std::make_unique<CCstHandler_TabMarginShift>(data.GetCstHandler(), &data);
+    units.SetDspInfo(CDspInfo::Create(&data, "Units", handler.get()));
+    // The letter template: inches, and the buttons redrawn at every refresh.
+    EXPECT_EQ(units.GetChangeFlags(), 1);
+    EXPECT_EQ(Get("Units"), "Inches");
+    EXPECT_EQ(units.GetFeatureState(), 6);  // dimmed: the template decides
+    Set("TabMarginShift", "A4Template");
+    EXPECT_EQ(units.GetChangeFlags(), 1);
+    EXPECT_EQ(Get("Units"), "Millimeter");
+    // Custom keeps the unit the user had and gives the buttons back.
+    Set("Units", "Inches");
+    Set("TabMarginShift", "Custom");
+    EXPECT_EQ(units.GetChangeFlags(), 1);
+    EXPECT_EQ(Get("Units"), "Inches");
+    EXPECT_EQ(units.GetFeatureState(), 0);
+    units.SetDspInfo(nullptr);
+
+    CSpinEditBox_TabMarginShiftValue value(nullptr, &data, nullptr, "SPN_D046_TabMarginShiftValue",
+                                           1, 10, true);
+    CMsgInfo refresh(0, 0, 0, nullptr);
+    value.Refresh(refresh);
+    EXPECT_EQ(Get("TabMarginShiftValue"), "55");  // custom: as typed
+    Set("TabMarginShift", "NoShift");
+    value.Refresh(refresh);
+    EXPECT_EQ(Get("TabMarginShiftValue"), "0");
+    Set("TabMarginShift", "LetterTemplate");
+    value.Refresh(refresh);
+    EXPECT_EQ(Get("TabMarginShiftValue"), "127");
+}
+
 TEST_F(BookletModel, FoldingGroupTitleDimsWhenBothItsTypesAreDimmed) {
     CCstHandler_FoldingType folding(data.GetCstHandler(), &data);
     data.foldingStates = {{"BiFoldSingleInside", 8}, {"BiFoldSingleOutside", 8}};
@@ -423,6 +482,28 @@ TEST_F(BookletModel, IconListTakesTheOptionsIconNumberOrItsDefault) {
     EXPECT_EQ(IconicListIconNumber(&data, "DualColorHue", "Blue", 28242), 28242u);
     EXPECT_EQ(IconicListIconNumber(&data, "DualColorHue", "Green", 28242), 28242u);
     EXPECT_EQ(IconicListIconNumber(nullptr, "DualColorHue", "Red", 7), 7u);
+}
+
+TEST_F(BookletModel, CreepSizeFollowsThePaperTypeWhenItsSizeIsKnown) {
+    model.AddFeature("CreepPaperType", {"Normal", "Thick"}, "Normal");
+    model.AddFeature("NormalPaperCreepSize", {}, "3");
+    model.AddFeature("CreepSize", {}, "9");
+    data.layoutFeatures["CMB_D078_CreepPaperType"] = "CreepPaperType";
+    CComboBox_CreepPaperType creep(nullptr, &data, nullptr, "CMB_D078_CreepPaperType");
+    creep.Initialize(nullptr);
+    creep.GetChangeFlags();
+    creep.ApplyCreepSize();
+    EXPECT_EQ(Get("CreepSize"), "3");
+    // This model has no thick-paper size: the size stays.
+    Set("CreepPaperType", "Thick");
+    creep.ApplyCreepSize();
+    EXPECT_EQ(Get("CreepSize"), "3");
+    model.AddFeature("ThickPaperCreepSize", {}, "7");
+    CComboBox_CreepPaperType again(nullptr, &data, nullptr, "CMB_D078_CreepPaperType");
+    again.Initialize(nullptr);
+    again.GetChangeFlags();
+    again.ApplyCreepSize();
+    EXPECT_EQ(Get("CreepSize"), "7");
 }
 
 TEST(BookletNumbers, CreepLimitsMoveOutwardToTheShownPlaces) {
