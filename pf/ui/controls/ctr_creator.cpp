@@ -51,6 +51,12 @@
 #include "ui/watermark/watermark_selection.h"
 #include "ui/tabs/tab_controls.h"
 #include "ui/tabs/main_tabs.h"
+#include "ui/dialogs/booklet_options.h"
+#include "ui/dialogs/poster_booklet.h"
+#include "ui/dialogs/trim_width.h"
+#include "ui/dialogs/enter_url.h"
+#include "ui/dialogs/icon_lists.h"
+#include "ui/dialogs/zoom_controls.h"
 
 namespace Zqpf {
 
@@ -91,6 +97,7 @@ CCtrlBase* CCtrCreator::CreateNamedControl(const std::string& name, HWND dialog,
         &CCtrCreator::CreateWatermarkEditControls,
         // Decimal boxes, units and paper buttons of the remaining dialogs.
         &CCtrCreator::CreateDecimalAndUnitControls,
+        &CCtrCreator::CreateBookletOptionControls,
     };
     CCtrlBase* control = nullptr;
     for (Builder builder : kChain) {
@@ -261,6 +268,10 @@ CCtrlBase* CCtrCreator::CreateMarginsControls(const std::string& name, HWND dial
     if (name == "RBN_D071_Units")
         return new (std::nothrow)
             CRadioButtons_Units(m_info, m_data, dialog, name, kTitleSuffixColon);
+    if (name == "CMB_D071_MarginsPaperSize")
+        return new (std::nothrow) CComboBox_MarginsPaperSize(m_info, m_data, dialog, name);
+    if (name == "LST_D071_MarginsEntryList")
+        return new (std::nothrow) CListBox_MarginsEntry(m_info, m_data, dialog, name);
     return nullptr;
 }
 
@@ -608,6 +619,115 @@ CCtrlBase* CCtrCreator::CreateByKind(const std::string& name, HWND dialog,
             // nodes, containers), none.
             return nullptr;
     }
+}
+
+// The booklet, folding, print-position and tab-margin option dialogs.
+CCtrlBase* CCtrCreator::CreateBookletOptionControls(const std::string& name, HWND dialog,
+                                                    const std::string& display) {
+    auto is = [&](std::initializer_list<const char*> names) {
+        for (const char* candidate : names)
+            if (name == candidate) return true;
+        return false;
+    };
+    if (name == "RBN_D024_Units")
+        return new (std::nothrow)
+            CRadioButtons_PrintPositionUnits(m_info, m_data, dialog, name, kTitleSuffixColon);
+    if (is({"TXT_D024_LeftRightShift", "TXT_D024_UpDownShift"}))
+        return new (std::nothrow)
+            CStaticText_PrintPositionUnits(m_info, m_data, dialog, name, display, 0);
+    if (is({"BTN_C006_Defaults", "BTN_D024_Defaults", "BTN_T005_Defaults"}))
+        return new (std::nothrow)
+            CButton_PrintPosition_Default(m_info, m_data, dialog, name, display);
+    if (name == "RBN_D025_Units")
+        return new (std::nothrow)
+            CRadioButtons_BookletFinishingUnits(m_info, m_data, dialog, name, kTitleSuffixColon);
+    if (name == "TXT_D025_CenterMarginsUnit")
+        return new (std::nothrow)
+            CStaticText_BookletFinishingUnits(m_info, m_data, dialog, name, display, 0);
+    if (name == "RBN_D046_Units")
+        return new (std::nothrow)
+            CRadioButtons_TabMarginShiftUnits(m_info, m_data, dialog, name, kTitleSuffixColon);
+    if (name == "SPN_D046_TabMarginShiftValue")
+        return new (std::nothrow)
+            CSpinEditBox_TabMarginShiftValue(m_info, m_data, dialog, name, 1, 10, true);
+    if (name == "TXT_D046_TabMarginShiftUnit")
+        return new (std::nothrow)
+            CStaticText_TabMarginShiftUnitsText(m_info, m_data, dialog, name, display, 0);
+    if (name == "CMB_D046_TabMarginShift")
+        return new (std::nothrow) CComboBox_TabMarginShift(m_info, m_data, dialog, name);
+    if (name == "RBN_D016_Units")
+        return new (std::nothrow)
+            CRadioButtons_BookletCreationUnits(m_info, m_data, dialog, name, kTitleSuffixColon);
+    if (name == "TXT_D016_CenterMarginsUnit")
+        return new (std::nothrow)
+            CStaticText_BookletCreationUnits(m_info, m_data, dialog, name, display, 0);
+    if (is({"RBN_D016_Divide", "RBN_D025_Divide", "RBN_D061_Divide"}))
+        return new (std::nothrow)
+            CRadioButtons_Divide(m_info, m_data, dialog, name, kTitleSuffixColon);
+    if (is({"RBN_D016_BookletFinishing", "RBN_D025_BookletFinishing"}))
+        return new (std::nothrow)
+            CRadioButtons_BookletFinishing(m_info, m_data, dialog, name, kTitleSuffixColon);
+    if (is({"EDT_D016_SheetsPerSubsets", "EDT_D025_SheetsPerSubsets"}))
+        return new (std::nothrow) CEditBox_SheetsPerSubsets(m_info, m_data, dialog, name);
+    if (is({"SPN_D016_CenterMarginWidth", "SPN_D025_CenterMarginWidth"}))
+        return new (std::nothrow) CSpinEditBox_CenterMarginWidth(m_info, m_data, dialog, name);
+    if (name == "RBN_D014_FoldingType")
+        return new (std::nothrow)
+            CRadioButtons_FoldingType(m_info, m_data, dialog, name, kTitleSuffixColon);
+    if (is({"TXT_D014_BIFOLDSINGLETITLE", "TXT_D014_BIFOLDMULTIPLETITLE",
+            "TXT_D014_CTRIFOLDSINGLETITLE", "TXT_D014_ZTRIFOLDSINGLETITLE"}))
+        return new (std::nothrow)
+            CStaticTextTitle_FoldingType(m_info, m_data, dialog, name, display, 0);
+    if (name == "TXT_D061_CenterMarginInfo")
+        return new (std::nothrow)
+            CStaticText_CenterMarginInfo(m_info, m_data, dialog, name, display, 0);
+    if (name == "RBN_D061_PageLayout")
+        return new (std::nothrow)
+            CRadioButtons_PageLayoutGWL(m_info, m_data, dialog, name, kTitleSuffixColon);
+    if (name == "SPN_D061_SheetsPerSubsets")
+        return new (std::nothrow) CSpinEditBox_SheetsPerSubsets(m_info, m_data, dialog, name);
+    if (name == "SPN_D061_CenterMarginWidth")
+        return new (std::nothrow) CSpinEditBox_Decimal(m_info, m_data, dialog, name, 0, 10, true);
+    if (name == "CHK_D059_BookletTrim")
+        return new (std::nothrow) CCheckBox_TrimWidth(m_info, m_data, dialog, name);
+    if (is({"SPN_D059_TrimWidth", "SPN_D014_TrimWidth", "SPN_D061_TrimWidth"}))
+        return new (std::nothrow) CSpinEditBox_TrimWidth(m_info, m_data, dialog, name);
+    if (name == "TXT_D059_DisplayTrimWidth")
+        return new (std::nothrow)
+            CStaticText_DisplayTrimWidth(m_info, m_data, dialog, name, display, 0);
+    if (is({"TXT_D014_TrimmingSize", "TXT_D061_TrimmingSize"}))
+        return new (std::nothrow) CStaticText_TrimmingSize(m_info, m_data, dialog, name, display, 0);
+    if (is({"TXT_D059_UnitTrimWidth", "TXT_D014_UnitTrimWidth"}))
+        return new (std::nothrow) CStaticText_Units(m_info, m_data, dialog, name, display, 0);
+    if (is({"RBN_D059_Units", "RBN_D014_Units"}))
+        return new (std::nothrow)
+            CRadioButtons_Units(m_info, m_data, dialog, name, kTitleSuffixColon);
+    if (name == "CMB_D061_PosterMode")
+        return new (std::nothrow) CIconicComboBox_PosterMode(m_info, m_data, dialog, name);
+    if (name == "CLI_T013_BOOKLET")
+        return new (std::nothrow) CClickIconCtrl_Booklet(m_info, m_data, dialog, name, 8, 8);
+    // The creep settings.
+    if (name == "RBN_D078_Units")
+        return new (std::nothrow)
+            CRadioButtons_CreepSettingUnits(m_info, m_data, dialog, name, kTitleSuffixColon);
+    if (is({"CMB_D078_CreepPaperType", "CMB_D061_CreepPaperType"}))
+        return new (std::nothrow) CComboBox_CreepPaperType(m_info, m_data, dialog, name);
+    if (is({"SPN_D078_CreepMarginSize", "SPN_D061_CreepMarginSize"}))
+        return new (std::nothrow) CSpinEditBox_CreepMarginSize(m_info, m_data, dialog, name);
+    if (is({"SPN_D078_CreepSize", "SPN_D061_CreepSize"}))
+        return new (std::nothrow)
+            CSpinEditBox_Decimal(m_info, m_data, dialog, name, 2, 100, false);
+    // The web address opened after printing.
+    if (name == "EDT_D075_SpecifyURL")
+        return new (std::nothrow) CEditBox_URL(m_info, m_data, dialog, name);
+    if (name == "BTN_D075_OK")
+        return new (std::nothrow) CButton_URLOk(m_info, m_data, dialog, name, display);
+    // The icon lists.
+    if (name == "LST_T017_DualColorHue")
+        return new (std::nothrow) CListBox_DualColorHue(m_info, m_data, dialog, name);
+    if (name == "LST_T017_ImageType")
+        return new (std::nothrow) CListBox_ImageType(m_info, m_data, dialog, name);
+    return nullptr;
 }
 
 }  // namespace Zqpf

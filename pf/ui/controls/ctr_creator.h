@@ -115,6 +115,9 @@ class CCtrCreator {
     // Decimal boxes, units and paper buttons of the remaining dialogs.
     CCtrlBase* CreateDecimalAndUnitControls(const std::string& name, HWND dialog,
                                             const std::string& display);
+    // The booklet, folding, print-position and tab-margin option dialogs.
+    CCtrlBase* CreateBookletOptionControls(const std::string& name, HWND dialog,
+                                           const std::string& display);
 
     CSystemUIInfo* m_info;
     IDataMgr* m_data;

@@ -16,6 +16,7 @@
 #include "platform/logfont.h"
 #include "ui/controls/ctrl_menu.h"
 #include "ui/controls/tool_tip.h"
+#include "ui/dialogs/enter_url.h"
 #include "ui/docevent/system_ui_info.h"
 #include "ui/entry/dsp_base.h"
 #include "ui/entry/dsp_creator.h"
@@ -394,6 +395,10 @@ LONG CCtrlBase::OpenDialog(const std::string& name) {
     }
     if (name == "DLG_D052_CustomForm" || name == "DLG_D007_AdvancedPaperSelection") {
         CUICmd_OpenDlg_CustomPaperSize command(dialog.get(), m_data, m_window);
+        return command.Execute();
+    }
+    if (name == "DLG_D075_EnterURL") {
+        CUICmd_OpenDlg_SpecifyURL command(dialog.get(), m_data);
         return command.Execute();
     }
     CUICmd_OpenDlg command(dialog.get(), m_data);

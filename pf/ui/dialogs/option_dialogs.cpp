@@ -1,9 +1,11 @@
 #include "ui/dialogs/option_dialogs.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "framework/constraint/input_message.h"
 #include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/paper_info.h"
 #include "platform/dialog.h"
 
 namespace Zqpf {
@@ -51,6 +53,35 @@ INT_PTR CDlgSeparatorsCovers::OnOK(CMsgInfo& message) {
         }
     }
     return CDspFlaggedDlg::OnOK(message);
+}
+
+INT_PTR CDspOpenFlagDlg::OnInitDialog(CMsgInfo& message) {
+    if (m_data != nullptr) m_data->SetOptionString(m_openFlag, "True");
+    return CDspFlaggedDlg::OnInitDialog(message);
+}
+
+bool CDlgTransparencySeparators::IsToolTipEnabled() {
+    std::string kind;
+    if (m_data != nullptr && m_data->GetOptionString("PDLKind", kind) == S_OK && kind == "GWL")
+        return true;
+    return CDspOpenFlagDlg::IsToolTipEnabled();
+}
+
+INT_PTR CDlgTrimmerSquareFold::OnOK(CMsgInfo& message) {
+    if (!Validate(message)) return 0;
+    std::string trim, standard, paper;
+    // A model that cannot say whether it trims still closes on OK.
+    if (m_data != nullptr && m_data->GetOptionString("BookletTrim", trim) == S_OK && trim == "On" &&
+        m_data->GetOptionString("StandardPaperSize", standard) == S_OK &&
+        m_data->GetOptionString(standard, paper) == S_OK) {
+        CPaperInfo info(m_data->GetDeviceModelMgr(), paper);
+        if (info.width > 0 && info.length > 0) {
+            const long long longEdge = std::max<long long>(info.width, info.length);
+            m_data->SetOptionInt("TrimWidthLongEdgeSize", static_cast<LONG>((longEdge + 50) / 100));
+        }
+    }
+    EndDialog(m_window, IDOK);
+    return IDOK;
 }
 
 }  // namespace Zqpf

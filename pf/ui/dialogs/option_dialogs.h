@@ -38,4 +38,58 @@ class CDlgSeparatorsCovers : public CDspFlaggedDlg {
     INT_PTR OnOK(CMsgInfo& message) override;
 };
 
+// Dialogs whose open flag is "True" from their initialisation until the
+// dialog object goes.
+class CDspOpenFlagDlg : public CDspFlaggedDlg {
+  public:
+    CDspOpenFlagDlg(CSystemUIInfo* info, IDataMgr* data, const std::string& name, bool permission,
+                    const char* flag)
+        : CDspFlaggedDlg(info, data, name, permission, flag), m_openFlag(flag) {}
+    INT_PTR OnInitDialog(CMsgInfo& message) override;
+
+  private:
+    const char* m_openFlag;
+};
+
+// One class for the booklet-creation and booklet-finishing layouts.
+class CDlgBookletCreation : public CDspOpenFlagDlg {
+  public:
+    CDlgBookletCreation(CSystemUIInfo* info, IDataMgr* data, const std::string& name,
+                        bool permission)
+        : CDspOpenFlagDlg(info, data, name, permission, "IsOpenBookletCreationDialog") {}
+};
+
+class CDlgFolding : public CDspOpenFlagDlg {
+  public:
+    CDlgFolding(CSystemUIInfo* info, IDataMgr* data, const std::string& name, bool permission)
+        : CDspOpenFlagDlg(info, data, name, permission, "IsOpenFoldingDialog") {}
+};
+
+// Tool tips always show on a "GWL" driver.
+class CDlgTransparencySeparators : public CDspOpenFlagDlg {
+  public:
+    CDlgTransparencySeparators(CSystemUIInfo* info, IDataMgr* data, const std::string& name,
+                               bool permission)
+        : CDspOpenFlagDlg(info, data, name, permission, "IsOpenTransparencySeparatorsDialog") {}
+    bool IsToolTipEnabled() override;
+};
+
+// OK remembers the standard paper's long edge while trimming is on, so that
+// the trim width keeps its limits when trimming is switched off.
+class CDlgTrimmerSquareFold : public CDspOpenFlagDlg {
+  public:
+    CDlgTrimmerSquareFold(CSystemUIInfo* info, IDataMgr* data, const std::string& name,
+                          bool permission)
+        : CDspOpenFlagDlg(info, data, name, permission, "IsOpenTrimmerSquareFoldDialog") {}
+    INT_PTR OnOK(CMsgInfo& message) override;
+};
+
+// Tool tips always show, whatever the user's setting.
+class CDlgPosterBooklet : public CDspOpenFlagDlg {
+  public:
+    CDlgPosterBooklet(CSystemUIInfo* info, IDataMgr* data, const std::string& name, bool permission)
+        : CDspOpenFlagDlg(info, data, name, permission, "IsOpenPosterBookletDialog") {}
+    bool IsToolTipEnabled() override { return true; }
+};
+
 }  // namespace Zqpf

@@ -1,12 +1,17 @@
 #include "ui/dialogs/print_margins.h"
 
+#include <cstdlib>
 #include <vector>
 
+#include "framework/base/text_helpers.h"
+#include "framework/constraint/cst_info.h"
 #include "framework/constraint/input_message.h"
 #include "framework/devicemodel/data_mgr.h"
 #include "framework/devicemodel/paper_info.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
+#include "platform/gdi_draw.h"
+#include "platform/sysmetrics.h"
 #include "ui/entry/dsp_info.h"
 
 namespace Zqpf {
@@ -14,6 +19,8 @@ namespace Zqpf {
 namespace {
 
 constexpr const char* kEdgeSuffixes[] = {"_Left", "_Right", "_Top", "_Bottom"};
+// DT_VCENTER.
+constexpr UINT kTextVCenter = 0x0004;
 
 std::string Prefix(int number) {
     return number > 6 ? std::string("Margins") : "MarginsEntry" + std::to_string(number);
@@ -186,6 +193,70 @@ bool g_marginWarningUp = false;
 
 }  // namespace
 
+bool CSpinEditBox_PrintMargins::Initialize(CToolTip* toolTip) {
+    if (HasDspInfo()) return true;
+    const bool available = CSpinEditBox_Decimal::Initialize(toolTip);
+    // The generic information binds the layout's edge; the box's own binds
+    // the paper edge that lies there.
+    SetDspInfo(std::make_unique<CDspInfo_Margins>(m_data));
+    return available;
+}
+
+LONG CSpinEditBox_PrintMargins::GetMaxValue() {
+    std::string orientation;
+    ReadText(m_data, "Orientation", &orientation);
+    const bool atReference = orientation == MarginReferenceOrientation(m_edge);
+    LONG tenths = 0;
+    std::string own;
+    try {
+        if (m_data != nullptr &&
+            m_data->GetLayoutFeature(std::string("SPN_D071_MarginsEntry_") +
+                                         GetMarginEdgeControls(m_edge, atReference).own,
+                                     own))
+            tenths = ReadInt(m_data, own);
+    } catch (const std::exception&) {
+        tenths = 0;
+    }
+    std::string selected, paper;
+    if (ReadText(m_data, "MarginsEntryList", &selected) && selected != "MarginsEntry_OtherSize" &&
+        ReadText(m_data, selected, &paper) && !paper.empty() && paper != "NotDefined") {
+        CPaperInfo info(m_data->GetDeviceModelMgr(), paper);
+        // A paper whose size cannot be read leaves the stored margin.
+        if (info.width > 0 && info.length > 0) {
+            LONG margin = 0;
+            switch (m_edge) {
+                case MarginEdge::Left:
+                    margin = info.leftMargin;
+                    break;
+                case MarginEdge::Right:
+                    margin = info.rightMargin;
+                    break;
+                case MarginEdge::Top:
+                    margin = info.topMargin;
+                    break;
+                case MarginEdge::Bottom:
+                    margin = info.bottomMargin;
+                    break;
+            }
+            tenths = MicrometresToTenths(margin);
+        }
+    }
+    if (GetDisplayUnits(*this) != 1) return tenths;
+    const long long magnitude = (std::llabs(static_cast<long long>(tenths)) * 1000 / 254 + 5) / 10;
+    return static_cast<LONG>(tenths < 0 ? -magnitude : magnitude);
+}
+
+void CSpinEditBox_PrintMargins::SetDisplayValue(LONG shown) {
+    if (MarginsSpecified()) {
+        CSpinEditBox_Decimal::SetDisplayValue(shown);
+        return;
+    }
+    // The printer's margins, shown as they are.
+    std::string margins;
+    const bool none = ReadText(m_data, "Margins", &margins) && margins == "None";
+    SetTextAndSelect(FormatValue(none ? 0 : GetMaxValue()));
+}
+
 bool CSpinEditBox_PrintMargins::MarginsSpecified() {
     std::string specify;
     return !(ReadText(m_data, "SpecifyMargins", &specify) && specify == "Off");
@@ -256,6 +327,112 @@ int CSpinEditBox_PrintMargins::OnDeltaPos(CMsgInfo& message) {
         m_closing = false;
     }
     return result;
+}
+
+// ---- The entry's display information, paper sizes and list ------------------------------
+
+bool CDspInfo_Margins::SetFeature(const std::string& feature) {
+    bool renamed = false;
+    if (feature != m_layoutFeature) {
+        m_layoutFeature = feature;
+        m_layoutName.clear();
+        if (m_data == nullptr || !m_data->GetFeatureDisplayNameStr(feature, m_layoutName))
+            m_layoutName.clear();
+        renamed = true;
+    }
+    std::string orientation;
+    const bool portrait =
+        ReadText(m_data, "Orientation", &orientation) && orientation == "Portrait";
+    const bool rebound = CDspInfo_Value::SetFeature(MapMarginFeatureName(feature, portrait));
+    return rebound || renamed;
+}
+
+bool CCstHandler_PrintMarginsPaperSize::CollectConstrainedOptions(void* reserved,
+                                                                  DWORD reservedValue,
+                                                                  const std::string& feature,
+                                                                  CCstOptionsInfo* options) {
+    if (!CCstHandler_Override::CollectConstrainedOptions(reserved, reservedValue, feature, options))
+        return false;
+    if (options == nullptr) return true;
+    for (int number = 1; number <= 6; ++number) {
+        const std::string other = Prefix(number) + "_PaperSize";
+        std::string paper;
+        if (other == feature || !ReadText(m_data, other, &paper) || paper == "NotDefined") continue;
+        options->Add(paper, 9, "");
+    }
+    return true;
+}
+
+bool CCstHandler_PrintMarginsPaperSize::Check(void* reserved, DWORD reservedValue,
+                                              const std::string& feature, const std::string& option,
+                                              CWhyCstInfo* why, bool resetPending) {
+    if (!CCstHandler_Override::Check(reserved, reservedValue, feature, option, why, resetPending))
+        return false;
+    std::string current;
+    if (why != nullptr && ReadText(m_data, feature, &current) && current != option) {
+        // A resolving level of the rules stays; a refusal stays a refusal.
+        if (why->GetLevel() < 1) why->SetLevel(1);
+        why->AddCause(feature, option, 0);
+    }
+    return true;
+}
+
+bool CCstHandler_PrintMarginsPaperSize::CheckAndSolve(void* reserved, DWORD reservedValue,
+                                                      const std::string& feature,
+                                                      const std::string& option,
+                                                      CFinalSolutionsInfo* finalSolutions) {
+    if (!CCstHandler_Override::CheckAndSolve(reserved, reservedValue, feature, option,
+                                             finalSolutions))
+        return false;
+    std::string current;
+    if (finalSolutions == nullptr || m_data == nullptr || !ReadText(m_data, feature, &current) ||
+        current == option)
+        return true;
+    // "MarginsEntryN": the entry whose paper changes.
+    const std::string prefix = feature.substr(0, 13);
+    for (const char* suffix : kEdgeSuffixes) {
+        std::vector<std::string> defaults;
+        if (m_data->GetFeatureDDAttribute(prefix + suffix, "*DefaultOption:", defaults) != S_OK ||
+            defaults.empty())
+            continue;
+        finalSolutions->SetSolution(prefix + suffix, defaults.front());
+    }
+    return true;
+}
+
+std::u16string MarginsEntryRowText(IDataMgr* data, const std::string& keyword) {
+    std::u16string text;
+    if (data == nullptr) return text;
+    if (keyword == "MarginsEntry_OtherSize") {
+        std::u16string context;
+        data->GetLayoutText("String", context);
+        if (!data->LoadResourceString(context, 35407, text)) text.clear();
+        return text;
+    }
+    std::string paper;
+    if (!ReadText(data, keyword, &paper)) return text;
+    if (paper == "NotDefined") {
+        if (!data->GetOptionDisplayNameStr("MarginsEntry_OtherSize", "NotDefined", text))
+            text.clear();
+        return text;
+    }
+    std::vector<std::string> base;
+    if (data->GetOptionDDAttribute("PaperSize", paper, "DisplayNameBase", base) == S_OK &&
+        !base.empty())
+        text = Utf8ToWide(base.front());
+    return text;
+}
+
+void CListBox_MarginsEntry::DrawItemText(DRAWITEMSTRUCT* item) {
+    if (item == nullptr || static_cast<int>(item->itemID) < 0 || !m_dspInfo) return;
+    const DWORD option = RowOption(static_cast<int>(item->itemID));
+    if (option >= m_dspInfo->GetOptionCount()) return;
+    const std::u16string text = MarginsEntryRowText(m_data, m_dspInfo->GetOptionKeyword(option));
+    SetBkMode(item->hDC, TRANSPARENT);
+    RECT rect = item->rcItem;
+    rect.left += GetSystemMetrics(SM_CXSMICON) + 1;
+    DrawTextW(item->hDC, text.c_str(), static_cast<int>(text.size()), &rect,
+              DT_SINGLELINE | kTextVCenter);
 }
 
 }  // namespace Zqpf

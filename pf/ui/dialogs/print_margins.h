@@ -11,7 +11,11 @@
 
 #include "platform/types.h"
 #include "platform/window.h"
+#include "ui/controls/ctrl_combo.h"
+#include "ui/controls/ctrl_list.h"
 #include "ui/controls/ctrl_spin.h"
+#include "ui/dialogs/booklet_options.h"
+#include "ui/entry/dsp_info.h"
 
 namespace Zqpf {
 
@@ -59,12 +63,23 @@ int ResetMarginsBeyondPaper(IDataMgr* data);
 // undone) and when the dialog is left, and a spin step that reaches it is
 // answered with message 50 too.  While "SpecifyMargins" is "Off" the boxes
 // are disabled and leaving them checks nothing.
+//
+// In landscape each box edits the paper edge that lies at its on-screen
+// edge, while its label keeps the name of the on-screen edge; with the
+// user's margins off it shows the paper's unprintable margin on its edge
+// (0 when "Margins" is "None").
 class CSpinEditBox_PrintMargins : public CSpinEditBox_Decimal {
   public:
     CSpinEditBox_PrintMargins(CSystemUIInfo* info, IDataMgr* data, HWND dialog,
                               const std::string& name, MarginEdge edge)
         : CSpinEditBox_Decimal(info, data, dialog, name, 1, 10, true), m_edge(edge) {}
 
+    bool Initialize(CToolTip* toolTip) override;
+    void SetDisplayValue(LONG shown) override;
+    // The margin shown while the user's margins are off, in the shown unit:
+    // the entry paper's unprintable margin on the box's edge, else the
+    // stored margin of the box's own edge.
+    LONG GetMaxValue();
     void ApplyState() override;
     bool Validate() override;
     int OnKillFocus(CMsgInfo& message) override;
@@ -106,6 +121,50 @@ class CSpinEditBox_MarginBottom : public CSpinEditBox_PrintMargins {
     CSpinEditBox_MarginBottom(CSystemUIInfo* info, IDataMgr* data, HWND dialog,
                               const std::string& name)
         : CSpinEditBox_PrintMargins(info, data, dialog, name, MarginEdge::Bottom) {}
+};
+
+// The display information of a margin box: bound to the paper edge that
+// lies at the layout's edge in the present orientation, named after the
+// layout's edge.  No constraint handler judges it.
+class CDspInfo_Margins : public CDspInfo_Value {
+  public:
+    explicit CDspInfo_Margins(IDataMgr* data) : CDspInfo_Value(data, nullptr) {}
+    bool SetFeature(const std::string& feature) override;
+    const std::u16string& GetDisplayName() const override { return m_layoutName; }
+    const std::string& GetLayoutFeatureName() const { return m_layoutFeature; }
+
+  private:
+    std::string m_layoutFeature;
+    std::u16string m_layoutName;
+};
+
+// A paper size that one entry names is not offered to another, and choosing
+// another paper for an entry puts its four margins back to their defaults.
+class CCstHandler_PrintMarginsPaperSize : public CCstHandler_WithData {
+  public:
+    using CCstHandler_WithData::CCstHandler_WithData;
+    bool CollectConstrainedOptions(void* reserved, DWORD reservedValue, const std::string& feature,
+                                   CCstOptionsInfo* options) override;
+    bool Check(void* reserved, DWORD reservedValue, const std::string& feature,
+               const std::string& option, CWhyCstInfo* why, bool resetPending) override;
+    bool CheckAndSolve(void* reserved, DWORD reservedValue, const std::string& feature,
+                       const std::string& option, CFinalSolutionsInfo* finalSolutions) override;
+};
+
+class CComboBox_MarginsPaperSize
+    : public CCtrlWithHandler<CComboBox, CCstHandler_PrintMarginsPaperSize> {
+  public:
+    using CCtrlWithHandler::CCtrlWithHandler;
+};
+
+// The text of a row of the entry list: the other-size item's string 35407,
+// the undefined entry's name, or the entry paper's base display name.
+std::u16string MarginsEntryRowText(IDataMgr* data, const std::string& keyword);
+
+class CListBox_MarginsEntry : public CListBox {
+  public:
+    using CListBox::CListBox;
+    void DrawItemText(DRAWITEMSTRUCT* item) override;
 };
 
 class CMargins {

@@ -1,8 +1,14 @@
 #include "ui/dialogs/zoom_controls.h"
 
+#include <algorithm>
+
+#include "framework/constraint/cst_handler.h"
+#include "framework/constraint/cst_info.h"
 #include "framework/devicemodel/data_mgr.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
+#include "platform/gdi.h"
+#include "platform/gdi_draw.h"
 #include "ui/dialogs/poster_check.h"
 #include "ui/entry/dsp_base.h"
 #include "ui/entry/dsp_info.h"
@@ -57,6 +63,151 @@ int CCheckBox_ApplicationZoom::OnCommand(CMsgInfo& message) {
     }
     if (m_data != nullptr) m_data->SetOptionString("SpecifyZoomValue", "100");
     return result;
+}
+
+// ---- Paper size and poster mode -------------------------------------------------------
+
+namespace {
+
+constexpr LONG kActionHide = 9;
+constexpr LONG kLastQuietAction = 3;
+
+// The control's layout feature judged by a new poster handler.
+template <class Control>
+void BindPosterHandler(Control& control, IDataMgr* data, HWND window,
+                       std::unique_ptr<CCstHandler_Poster>& handler, const std::string& feature) {
+    // The display information refers to the handler it is made with.
+    control.SetDspInfo(nullptr);
+    handler = std::make_unique<CCstHandler_Poster>(data->GetCstHandler(), data, window);
+    control.SetDspInfo(CDspInfo::Create(data, feature, handler.get()));
+}
+
+}  // namespace
+
+CComboBox_PaperSizeGWL::~CComboBox_PaperSizeGWL() { SetDspInfo(nullptr); }
+
+bool CComboBox_PaperSizeGWL::Initialize(CToolTip* toolTip) {
+    if (HasDspInfo()) return true;
+    if (!CComboBox::Initialize(toolTip) || m_data == nullptr) return false;
+    BindPosterHandler(*this, m_data, m_window, m_handler, LayoutFeature());
+    return true;
+}
+
+int CComboBox_PaperSizeGWL::OnSelEndOk(CMsgInfo& message) {
+    const LRESULT row = SendDlgItemMessageW(m_dialog, m_controlId, CB_GETCURSEL, 0, 0);
+    if (m_dspInfo && m_data != nullptr && row >= 0 && row <= 0x7fffffff) {
+        const DWORD option = RowOption(static_cast<int>(row));
+        if (option < m_dspInfo->GetOptionCount() &&
+            m_dspInfo->GetOptionKeyword(option) == "SpecifySize") {
+            CWhyCstInfo why;
+            if (m_data->CstResolveQuiet(nullptr, 0, "PaperSize", "SpecifySize", &why) &&
+                why.GetLevel() <= kLastQuietAction) {
+                m_dspInfo->SetSelection(option);
+                OnOptionSelected(option);
+                message.PostRefresh();
+                return 1;
+            }
+        }
+    }
+    return CComboBox::OnSelEndOk(message);
+}
+
+CIconicComboBox_PosterMode::~CIconicComboBox_PosterMode() { SetDspInfo(nullptr); }
+
+bool CIconicComboBox_PosterMode::Initialize(CToolTip* toolTip) {
+    if (HasDspInfo()) return true;
+    if (!CIconicComboBox::Initialize(toolTip) || m_data == nullptr) return false;
+    BindPosterHandler(*this, m_data, m_window, m_handler, LayoutFeature());
+    return true;
+}
+
+// ---- Booklet ---------------------------------------------------------------------------
+
+bool CCstHandler_Booklet::CollectConstrainedOptions(void* reserved, DWORD reservedValue,
+                                                    const std::string& feature,
+                                                    CCstOptionsInfo* options) {
+    if (!CCstHandler_Override::CollectConstrainedOptions(reserved, reservedValue, feature, options))
+        return false;
+    if (options == nullptr) return true;
+    ICstHandler* wrapped = GetWrapped();
+    auto usable = [&](const std::string& name) {
+        return wrapped->IsChangeAllowed(wrapped->GetFeatureState(name));
+    };
+    // The level of one option of another feature; usable when not listed.
+    auto optionUsable = [&](const char* name, const char* option) {
+        CCstOptionsInfo listed;
+        if (!wrapped->CollectConstrainedOptions(nullptr, 0, name, &listed)) return true;
+        for (const COptionEntry& entry : listed.GetList())
+            if (entry.option == option) return wrapped->IsChangeAllowed(entry.action);
+        return true;
+    };
+    auto hide = [&](std::initializer_list<const char*> hidden) {
+        for (const char* option : hidden) options->Add(option, kActionHide, "");
+    };
+    std::string button;
+    try {
+        if (m_data == nullptr || !m_data->GetLayoutFeature("BTN_T013_OpenPosterBooklet", button))
+            button.clear();
+    } catch (const std::exception&) {
+        button.clear();
+    }
+    if ((!button.empty() && !usable(button)) || !usable("PageLayout") ||
+        !optionUsable("PageLayout", "Booklet")) {
+        hide({"On", "OnFold", "OnFoldAndStaple"});
+        return true;
+    }
+    if (!usable("BookletFinishing")) {
+        hide({"OnFold", "OnFoldAndStaple"});
+        return true;
+    }
+    if (!optionUsable("BookletFinishing", "Fold")) hide({"OnFold"});
+    if (!optionUsable("BookletFinishing", "FoldAndStaple")) hide({"OnFoldAndStaple"});
+    return true;
+}
+
+CComboBox_Booklet::~CComboBox_Booklet() { SetDspInfo(nullptr); }
+
+bool CComboBox_Booklet::Initialize(CToolTip* toolTip) {
+    const bool result = CIconicComboBox::Initialize(toolTip);
+    if (m_data == nullptr) return result;
+    SetDspInfo(nullptr);
+    m_handler = std::make_unique<CCstHandler_Booklet>(m_data->GetCstHandler(), m_data);
+    SetDspInfo(CDspInfo::Create(m_data, "Booklet", m_handler.get()));
+    return result;
+}
+
+CClickIconCtrl_Booklet::~CClickIconCtrl_Booklet() { SetDspInfo(nullptr); }
+
+bool CClickIconCtrl_Booklet::Initialize(CToolTip* toolTip) {
+    const bool result = CIconCtrl::Initialize(toolTip);
+    if (m_data == nullptr) return result;
+    SetDspInfo(nullptr);
+    m_handler = std::make_unique<CCstHandler_Booklet>(m_data->GetCstHandler(), m_data);
+    SetDspInfo(CDspInfo::Create(m_data, "Booklet", m_handler.get()));
+    return result;
+}
+
+// ---- Dual-colour hue -------------------------------------------------------------------
+
+void OffsetDualColorHueIcon(RECT& rect, int dpiX, int dpiY) {
+    rect.left += 13 * dpiX / 96;
+    rect.top += -3 * dpiY / 96;
+}
+
+void CIconicComboBox_DualColorHue::DrawItemIcon(DRAWITEMSTRUCT* item) {
+    if (item == nullptr) return;
+    DRAWITEMSTRUCT copy = *item;
+    CIconicComboBox::DrawItemIcon(&copy);
+    // The row goes on where any iconic list's would.
+    CIconicComboBox::OffsetItemIcon(item->rcItem);
+}
+
+void CIconicComboBox_DualColorHue::OffsetItemIcon(RECT& rect) {
+    HDC dc = GetDC(m_window);
+    const int dpiX = dc != nullptr ? GetDeviceCaps(dc, LOGPIXELSX) : 96;
+    const int dpiY = dc != nullptr ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
+    if (dc != nullptr) ReleaseDC(m_window, dc);
+    OffsetDualColorHueIcon(rect, dpiX, dpiY);
 }
 
 }  // namespace Zqpf

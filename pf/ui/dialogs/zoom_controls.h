@@ -1,13 +1,20 @@
-// The application-zoom pair of the basic tab: the check box that switches
-// the application's zoom and the zoom value, read-only while the zoom
-// cannot apply; a zoom value the user leaves is checked against the poster
-// tiling.
+// The zoom, paper-size, booklet and dual-colour controls of the basic tab:
+// the check box that switches the application's zoom and the zoom value,
+// read-only while the zoom cannot apply; a zoom value the user leaves, and
+// a paper size or poster mode the user picks, are checked against the
+// poster tiling; the booklet list hides the booklets the page layout or the
+// booklet finishing rules out.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "ui/controls/ctrl_button.h"
+#include "ui/controls/ctrl_combo.h"
 #include "ui/controls/ctrl_edit.h"
+#include "ui/controls/ctrl_icon.h"
+#include "ui/dialogs/booklet_options.h"
+#include "ui/dialogs/poster_booklet.h"
 
 namespace Zqpf {
 
@@ -31,5 +38,74 @@ class CCheckBox_ApplicationZoom : public CCheckBox {
     // Checking it puts the focus into the zoom value and sets it to 100.
     int OnCommand(CMsgInfo& message) override;
 };
+
+// A paper-size list of the basic tab whose changes run the poster check.
+// Choosing the custom size opens its dialog at once when the rules let it
+// through without a question; otherwise the ordinary change asks.
+class CComboBox_PaperSizeGWL : public CComboBox {
+  public:
+    using CComboBox::CComboBox;
+    ~CComboBox_PaperSizeGWL() override;
+    bool Initialize(CToolTip* toolTip) override;
+    int OnSelEndOk(CMsgInfo& message) override;
+
+  private:
+    std::unique_ptr<CCstHandler_Poster> m_handler;
+};
+
+// The poster modes, checked for the tiling like the paper size.
+class CIconicComboBox_PosterMode : public CIconicComboBox {
+  public:
+    using CIconicComboBox::CIconicComboBox;
+    ~CIconicComboBox_PosterMode() override;
+    bool Initialize(CToolTip* toolTip) override;
+
+  private:
+    std::unique_ptr<CCstHandler_Poster> m_handler;
+};
+
+// Hides "On", "OnFold" and "OnFoldAndStaple" of "Booklet" when the poster
+// and booklet button, the page layout or its booklet option cannot be
+// used, and the folding ones when booklet finishing or its matching option
+// cannot.
+class CCstHandler_Booklet : public CCstHandler_WithData {
+  public:
+    using CCstHandler_WithData::CCstHandler_WithData;
+    bool CollectConstrainedOptions(void* reserved, DWORD reservedValue, const std::string& feature,
+                                   CCstOptionsInfo* options) override;
+};
+
+class CComboBox_Booklet : public CIconicComboBox {
+  public:
+    using CIconicComboBox::CIconicComboBox;
+    ~CComboBox_Booklet() override;
+    // Bound to "Booklet" whatever the layout names.
+    bool Initialize(CToolTip* toolTip) override;
+
+  private:
+    std::unique_ptr<CCstHandler_Booklet> m_handler;
+};
+
+class CClickIconCtrl_Booklet : public CClickIconCtrl {
+  public:
+    using CClickIconCtrl::CClickIconCtrl;
+    ~CClickIconCtrl_Booklet() override;
+    bool Initialize(CToolTip* toolTip) override;
+
+  private:
+    std::unique_ptr<CCstHandler_Booklet> m_handler;
+};
+
+// The hue icons stand 13 pixels in and 3 up; the row's text moves as in any
+// iconic list.
+class CIconicComboBox_DualColorHue : public CIconicComboBox {
+  public:
+    using CIconicComboBox::CIconicComboBox;
+    void DrawItemIcon(DRAWITEMSTRUCT* item) override;
+    void OffsetItemIcon(RECT& rect) override;
+};
+
+// The offsets of the hue icon at the given screen resolution.
+void OffsetDualColorHueIcon(RECT& rect, int dpiX, int dpiY);
 
 }  // namespace Zqpf

@@ -75,18 +75,9 @@ class CDspFlaggedDlg : public CDspDlg {
     const char* m_flag;
 };
 
-#define KEL_FLAGGED_DIALOG(Class, Flag)                                                   \
-    class Class : public CDspFlaggedDlg {                                                 \
-      public:                                                                             \
-        Class(CSystemUIInfo* info, IDataMgr* data, const std::string& name, bool allowed) \
-            : CDspFlaggedDlg(info, data, name, allowed, Flag) {}                          \
-    };
-KEL_FLAGGED_DIALOG(CDlgBookletCreation, "IsOpenBookletCreationDialog")
-KEL_FLAGGED_DIALOG(CDlgTransparencySeparators, "IsOpenTransparencySeparatorsDialog")
-KEL_FLAGGED_DIALOG(CDlgFolding, "IsOpenFoldingDialog")
-KEL_FLAGGED_DIALOG(CDlgTrimmerSquareFold, "IsOpenTrimmerSquareFoldDialog")
-KEL_FLAGGED_DIALOG(CDlgPosterBooklet, "IsOpenPosterBookletDialog")
-#undef KEL_FLAGGED_DIALOG
+// The booklet, folding, transparency-separator, trimmer and poster dialogs,
+// which also raise their flag when they open, are in
+// ui/dialogs/option_dialogs.h.
 
 // The watermark editor: the current watermark's name is kept as the old
 // name and "IsOpenWatermarkDialog" is "True" before the dialog is shown.

@@ -19,6 +19,7 @@
 #include "ui/controls/ctrl_spin.h"
 #include "ui/controls/tray_combo.h"
 #include "ui/dialogs/copies_box.h"
+#include "ui/dialogs/zoom_controls.h"
 #include "ui/featurecontrols/color_pages.h"
 #include "ui/featurecontrols/finisher_summary.h"
 #include "ui/featurecontrols/finishing_summary.h"
@@ -31,6 +32,7 @@
 
 namespace Zqpf {
 
+class CDFaxHandlerProxy;
 class CQsbHandler;
 class CWaterMarkList;
 
@@ -50,7 +52,14 @@ class CButton_DOT : public CButton {
   public:
     using CButton::CButton;
 };
-KEL_TAB_CONTROL(CButton_JobType, CButton_DOT)
+// Opens the job type's dialog; a secure or sample job that is the
+// printer's default job type turns to normal print when its dialog is
+// cancelled without a user ID.  In ui/dialogs/copies_box.cpp.
+class CButton_JobType : public CButton_DOT {
+  public:
+    using CButton_DOT::CButton_DOT;
+    void OpenDialogAction(const std::string& dialog) override;
+};
 KEL_TAB_CONTROL(CButton_OpenSaveSetting, CShiftedButton)
 KEL_TAB_CONTROL(CButton_OpenEditSetting, CShiftedButton)
 KEL_TAB_CONTROL(CButton_DefaultLayoutWatermark, CButton)
@@ -92,10 +101,19 @@ class CButton_OpenSealwiseSettings : public CButton {
     std::unique_ptr<CQsbHandler> m_qsb;
 };
 
-// Keeps the display name it was made with.
+// Keeps the display name it was made with.  A click opens the fax
+// library's phone book over the prepared fax data folder, when the library
+// is there and takes the help file, before the button's own action.  In
+// ui/dialogs/enter_url.cpp.
 class CButton_FaxExeTool : public CButton_DOT {
   public:
-    using CButton_DOT::CButton_DOT;
+    CButton_FaxExeTool(CSystemUIInfo* info, IDataMgr* data, HWND dialog, const std::string& name,
+                       const std::string& display);
+    ~CButton_FaxExeTool() override;
+    int OnCommand(CMsgInfo& message) override;
+
+  private:
+    std::unique_ptr<CDFaxHandlerProxy> m_fax;
 };
 
 // Static texts: the base takes the display and a title-suffix string.
@@ -110,17 +128,12 @@ class CStaticText_Info : public CStaticText {
 
 // Check boxes, combo boxes, radio buttons.
 KEL_TAB_CONTROL(CComboBox_ImageOrder, CComboBox)
-KEL_TAB_CONTROL(CComboBox_PaperSizeGWL, CComboBox)
-KEL_TAB_CONTROL(CComboBox_JobType, CComboBox)
-KEL_TAB_CONTROL(CComboBox_Booklet, CComboBox)
 KEL_TAB_CONTROL(CIconicComboBox_ImageOrder, CIconicComboBox)
-KEL_TAB_CONTROL(CIconicComboBox_DualColorHue, CIconicComboBox)
 KEL_TAB_CONTROL(CRadioButtons_PageLayout, CRadioButtons)
 
 
 // Edit boxes.
 KEL_TAB_CONTROL(CEditBox_WatermarkSummary, CEditBox_Summary)
-KEL_TAB_CONTROL(CSpinEditBox_Copies_Marten, CSpinEditBox_Copies)
 
 #undef KEL_TAB_CONTROL
 

@@ -1,5 +1,6 @@
 // The copies box under a sample job: one copy is refused with the conflict
-// message and the stored copies come back; other jobs take one copy.
+// message and the stored copies come back; other jobs take one copy.  The
+// job-type list refuses a sample job while one copy is set.
 
 #include "ui/dialogs/copies_box.h"
 
@@ -44,6 +45,31 @@ TEST_F(SheetFixture, ASampleJobRefusesOneCopy) {
     const std::vector<PfMessageBox> boxes = PfTakeShownMessageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, u"Setting Not Available");
+}
+
+TEST_F(SheetFixture, TheJobTypeListRefusesASampleJobOfOneCopy) {
+    std::u16string shown;
+    pfui::Queue("job type", [&] {
+        IDataMgr& data = Object()->GetDataMgr();
+        HWND job = Control("CMB_T013_JobType");
+        ASSERT_NE(job, nullptr);
+        const std::u16string normal = pfui::Text(job);
+        ASSERT_EQ(Option("Copies"), "1");
+        pfui::Select(job, u"Sample Print");
+        EXPECT_EQ(Option("JobType"), "NormalPrint");
+        shown = pfui::Text(job);
+        EXPECT_EQ(shown, normal);
+        // Two copies: the sample job is taken.
+        ASSERT_EQ(data.SetOptionString("Copies", "2"), S_OK);
+        pfui::Select(job, u"Sample Print");
+        EXPECT_EQ(Option("JobType"), "SamplePrint");
+        pfui::SheetCancel();
+    });
+    PfQueueMessageBoxAnswer(IDOK);
+    RunSheet();
+    const std::vector<PfMessageBox> boxes = PfTakeShownMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, u"Job Type");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The trim width's display: the range from the paper's long edge, the inch
-// conversion, the decimal separator, and the range line's 128-character cut.
+// conversion, the decimal separator, and the range line's 128-character cut;
+// the shown value and limits of the trim width's display information over a
+// small model, and the trimming-size line.
 
 #include "ui/dialogs/trim_width.h"
 
@@ -7,6 +9,8 @@
 
 #include <string>
 
+#include "framework/constraint/cst_handler.h"
+#include "framework/constraint/fake_manager.h"
 #include "framework/devicemodel/data_mgr.h"
 #include "ui/entry/sheet_support.h"
 
@@ -45,6 +49,69 @@ TEST_F(SheetFixture, TrimWidthWithoutATrimmerHasNoRange) {
         pfui::SheetCancel();
     });
     RunSheet();
+}
+
+class TrimModel : public ::testing::Test {
+  protected:
+    TrimModel() : description_("*Dummy: 1\n"), handler_(description_.description(), &model) {
+        model.SetDescriptionForTest(description_.description());
+        model.AddFeature("BookletTrim", {"Off", "On"}, "On");
+        model.AddFeature("StandardPaperSize", {"BookletOutputPaperSize"}, "BookletOutputPaperSize");
+        model.AddFeature("BookletOutputPaperSize", {"A4", "A3"}, "A4");
+        model.AddFeature("PaperSize", {"A4", "A3"}, "A4");
+        model.SetOptionAttribute("PaperSize", "A4", "PaperDimension", {"210000", "297000"});
+        model.AddFeature("TrimWidth", {}, "100");
+        model.SetFeatureAttribute("TrimWidth", "*MinValue:", {"0"});
+        model.SetFeatureAttribute("TrimWidth", "*MaxValue:", {"200"});
+        model.AddFeature("TrimWidthLongEdgeSize", {}, "2100");
+        data.SetDeviceModelMgr(&model);
+        data.SetCstHandler(&handler_);
+    }
+
+    csttest::FakeManager model;
+    CDataMgr data;
+
+  private:
+    csttest::DescriptionFixture description_;
+    CCstHandler handler_;
+};
+
+TEST_F(TrimModel, ShownValueAndLimitsFollowTheLongEdge) {
+    CDspInfo_TrimWidth info(&data);
+    info.SetFeature("TrimWidth");
+    // A4's long edge 2970: shown 1485 - stored, the range 1285 to 1485.
+    EXPECT_TRUE(info.UpdateValue());
+    EXPECT_EQ(info.GetValue(), 1385);
+    EXPECT_FALSE(info.UpdateValue());
+    EXPECT_EQ(info.GetMaxValue(), 1485);
+    EXPECT_EQ(info.GetMinValue(), 1285);
+    // A shown value goes back through the same formula.
+    info.SetValue(1300);
+    EXPECT_TRUE(info.CommitValue());
+    std::string stored;
+    data.GetOptionString("TrimWidth", stored);
+    EXPECT_EQ(stored, "185");
+    EXPECT_FALSE(info.CommitValue());
+
+    // Trimming off: the long edge the last OK remembered.
+    model.SetCurrent("BookletTrim", "Off");
+    EXPECT_EQ(info.GetMaxValue(), 1050);
+    EXPECT_TRUE(info.UpdateValue());
+    EXPECT_EQ(info.GetValue(), 1050 - 185);
+    // Nothing readable: every value is 0 and a commit changes nothing.
+    model.SetCurrent("StandardPaperSize", "NoSuchFeature");
+    model.SetCurrent("BookletTrim", "On");
+    EXPECT_EQ(info.GetMaxValue(), 0);
+    EXPECT_EQ(info.GetMinValue(), 0);
+    info.SetValue(0);
+    EXPECT_FALSE(info.CommitValue());
+}
+
+TEST(TrimWidth, TrimmingSizeLineIsAMessageFormat) {
+    EXPECT_EQ(FormatTrimmingSize(u"Trimmed by %1 %2", 123, false, u","), u"Trimmed by 12,3 mm");
+    EXPECT_EQ(FormatTrimmingSize(u"%1%2 off", 254, true, u"."), u"1.00\" off");
+    // A format that does not format leaves the line empty.
+    EXPECT_EQ(FormatTrimmingSize(u"%3", 10, false, u"."), u"");
 }
 
 }  // namespace
