@@ -15,6 +15,7 @@
 #include "platform/msgbox.h"
 #include "sp_test_support.h"
 #include "ui/dialogs/sp_add_dialogs.h"
+#include "ui/entry/dsp_base.h"
 #include "ui/featurecontrols/sp_dialog_controls.h"
 #include "ui/featurecontrols/sp_paper_menus.h"
 #include "ui/featurecontrols/sp_summary_list.h"
@@ -358,6 +359,19 @@ TEST_F(SPDialogLogic, ATrayPaperEndsNoChangeAndFollowsOnePaperForBoth) {
     EXPECT_FALSE(back.SelectEntry(tray));
     EXPECT_EQ(data_.Get("SPPaperColor2nd"), "White");
     data_.SetCstHandler(nullptr);
+}
+
+TEST_F(SPDialogLogic, TheAddPicturesDoNothingWhileTheListIsFull) {
+    CActionBitmap_Inserts inserts(nullptr, &data_, nullptr, "BMP_T010_AddInserts");
+    CMsgInfo message(WM_LBUTTONUP, 0, 0, nullptr);
+    EXPECT_EQ(inserts.OnBitmapClick(message), 1);
+    for (LONG page = 1; page <= static_cast<LONG>(kSPMaxInserts); ++page)
+        list_->AppendElement(Insert(page, "A4", 1, 0));
+    EXPECT_EQ(inserts.OnBitmapClick(message), 0);
+    // A picture opens only its own dialog.
+    list_->SetLastAction(kSPActionMove);
+    EXPECT_EQ(inserts.OpenActionDialog("DLG_D035_AddCovers"), 1);
+    EXPECT_EQ(list_->GetLastAction(), kSPActionMove);
 }
 
 }  // namespace
