@@ -143,6 +143,60 @@ bool CMenuAction_SPTray8Inserter::OnMenuCommand(WORD id) {
     return true;
 }
 
+// ---- Tray papers ---------------------------------------------------------------------------
+
+void CMenuItems_SPPaperInDevice::SetFeatureNames() {
+    const std::string suffix = IsSecond() ? "2nd" : "";
+    m_sizeFeature = "SPPaperSize" + suffix;
+    m_colourFeature = "SPPaperColor" + suffix;
+    m_typeFeature = "SPPaperType" + suffix;
+}
+
+bool CMenuItems_SPPaperInDevice::IsEntryCurrent(const CTrayEntry& entry) {
+    for (const char* flag : {"SPPaperSizeNoChange", "SPPaperTypeNoChange", "SPPaperColorNoChange"})
+        if (Reads(m_data, flag, "On")) return false;
+    bool ok = false;
+    if (Read(m_sizeFeature, ok) != entry.size || !ok) return false;
+    if (Read(m_typeFeature, ok) != entry.type || !ok) return false;
+    if (Read(m_colourFeature, ok) != entry.colour || !ok) return false;
+    if (entry.size != "SpecifySize") return true;
+    const std::string suffix = IsSecond() ? "2nd" : "";
+    LONG width = 0;
+    LONG length = 0;
+    if (m_data->GetOptionInt("SPCustomPageWidth" + suffix, &width) != S_OK ||
+        m_data->GetOptionInt("SPCustomPageLength" + suffix, &length) != S_OK)
+        return false;
+    return width == entry.width / 100 && length == entry.length / 100;
+}
+
+bool CMenuItems_SPPaperInDevice::ApplyTo(const CTrayEntry& entry, bool second) {
+    const std::string suffix = second ? "2nd" : "";
+    // A tray's custom size is the special page's own, never the job's.
+    if (entry.size == "SpecifySize") {
+        m_data->SetOptionInt("SPCustomPageWidth" + suffix, entry.width / 100);
+        m_data->SetOptionInt("SPCustomPageLength" + suffix, entry.length / 100);
+    }
+    return SetFeatureOption("SPPaperSize" + suffix, entry.size) &&
+           SetFeatureOption("SPPaperType" + suffix, entry.type) &&
+           SetFeatureOption("SPPaperColor" + suffix, entry.colour);
+}
+
+bool CMenuItems_SPPaperInDevice::SelectEntry(const CTrayEntry& entry) {
+    if (m_data == nullptr) return false;
+    for (const char* flag : {"SPPaperSizeNoChange", "SPPaperTypeNoChange", "SPPaperColorNoChange"})
+        m_data->SetOptionString(flag, "Off");
+    m_data->SetOptionString(IsSecond() ? "SPTray8Inserter2nd" : "SPTray8Inserter", "Off");
+    std::string covers;
+    if (m_data->GetOptionString("CoverOptions", covers) != S_OK) return false;
+    if (covers == "Both") {
+        m_data->SetOptionString("SPTray8Inserter", "Off");
+        m_data->SetOptionString("SPTray8Inserter2nd", "Off");
+        ApplyTo(entry, false);
+        return ApplyTo(entry, true);
+    }
+    return ApplyTo(entry, IsSecond());
+}
+
 CMenuEntry* CreateSpecialPagesMenuItem(CSystemUIInfo* info, IDataMgr* data, HWND dialog,
                                        const std::string& name, WORD firstId) {
     if (IsAnyOf(name, {"MI_CoverPaperSize", "MI_CoverPaperColor", "MI_CoverPaperType",
@@ -150,6 +204,8 @@ CMenuEntry* CreateSpecialPagesMenuItem(CSystemUIInfo* info, IDataMgr* data, HWND
                        "MI_InsertPaperSize", "MI_InsertPaperColor", "MI_InsertPaperType",
                        "MI_ExceptionPaperSize", "MI_ExceptionPaperColor", "MI_ExceptionPaperType"}))
         return new (std::nothrow) CMenuItems_SPPaper(info, data, dialog, name, firstId);
+    if (name == "MI_SPPaperInDevice" || name == "MI_SPPaperInDevice2nd")
+        return new (std::nothrow) CMenuItems_SPPaperInDevice(info, data, dialog, name, firstId);
     if (name == "MI_SPNoChange")
         return new (std::nothrow) CMenuAction_SPNoChange(info, data, dialog, name, firstId);
     if (name == "MI_SPTray8Inserter" || name == "MI_SPTray8Inserter2nd")

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ui/controls/ctrl_menu.h"
+#include "ui/controls/paper_in_device_menu.h"
 
 namespace Zqpf {
 
@@ -40,6 +41,25 @@ class CMenuAction_SPTray8Inserter : public CMenuAction {
     bool OnMenuCommand(WORD id) override;
     std::u16string GetItemText() override;
     UINT GetItemState() override;
+};
+
+// The papers loaded in the trays, for the first or the second special-page
+// paper.  While several elements keep their own papers no tray line is the
+// current one; picking a tray ends that, and with one paper for both covers
+// both papers take the tray's paper.
+class CMenuItems_SPPaperInDevice : public CMenuItems_PaperInDevice {
+  public:
+    using CMenuItems_PaperInDevice::CMenuItems_PaperInDevice;
+    void SetFeatureNames() override;
+    bool IsEntryCurrent(const CTrayEntry& entry) override;
+    // False, with only the flags changed, when "CoverOptions" cannot be read.
+    bool SelectEntry(const CTrayEntry& entry) override;
+
+  private:
+    bool IsSecond() const { return m_name == "MI_SPPaperInDevice2nd"; }
+    // The entry on one paper: its custom size into that paper's own
+    // custom-size settings, then size, type and colour.
+    bool ApplyTo(const CTrayEntry& entry, bool second);
 };
 
 // The special-pages menu entry for the layout name, or none.

@@ -6,6 +6,7 @@
 
 #include "framework/constraint/input_message.h"
 #include "framework/devicemodel/data_mgr.h"
+#include "platform/capture.h"
 #include "platform/controls.h"
 #include "ui/docevent/system_ui_info.h"
 #include "ui/entry/dsp_base.h"
@@ -483,6 +484,55 @@ void CButton_SP_AddExceptions::ApplyState() {
 }
 
 LONG CButton_SP_AddExceptions::OpenActionDialog(const std::string& dialog) {
+    if (dialog != "DLG_D037_AddExceptions") return 1;
+    return RunSPActionDialog(m_info, m_data, m_dialog, dialog, kSPActionAddExceptions, false);
+}
+
+LONG CActionBitmap_Covers::OpenActionDialog(const std::string& dialog) {
+    if (dialog != "DLG_D035_AddCovers") return 1;
+    return RunSPActionDialog(m_info, m_data, m_dialog, dialog, kSPActionAddCovers, true);
+}
+
+namespace {
+
+bool CanAddKind(SPElementKind kind) {
+    CSP_ListViewDisplayInfo* list = GetWorkingSPList();
+    if (list == nullptr) return false;
+    return kind == kSPInsert ? list->CanAddInsert() : list->CanAddException();
+}
+
+int HandCursorWhile(HWND window, bool condition) {
+    if (condition && window != nullptr && IsWindowEnabled(window) && IsWindowVisible(window))
+        SetCursor(LoadCursorW(nullptr, IDC_HAND));
+    return 1;
+}
+
+}  // namespace
+
+int CActionBitmap_Inserts::OnSetCursor(CMsgInfo&) {
+    return HandCursorWhile(m_window, CanAddKind(kSPInsert));
+}
+
+int CActionBitmap_Inserts::OnBitmapClick(CMsgInfo& message) {
+    if (!CanAddKind(kSPInsert)) return 0;
+    return CActionBitmap::OnBitmapClick(message);
+}
+
+LONG CActionBitmap_Inserts::OpenActionDialog(const std::string& dialog) {
+    if (dialog != "DLG_D036_AddInserts") return 1;
+    return RunSPActionDialog(m_info, m_data, m_dialog, dialog, kSPActionAddInserts, false);
+}
+
+int CActionBitmap_Exceptions::OnSetCursor(CMsgInfo&) {
+    return HandCursorWhile(m_window, CanAddKind(kSPException));
+}
+
+int CActionBitmap_Exceptions::OnBitmapClick(CMsgInfo& message) {
+    if (!CanAddKind(kSPException)) return 0;
+    return CActionBitmap::OnBitmapClick(message);
+}
+
+LONG CActionBitmap_Exceptions::OpenActionDialog(const std::string& dialog) {
     if (dialog != "DLG_D037_AddExceptions") return 1;
     return RunSPActionDialog(m_info, m_data, m_dialog, dialog, kSPActionAddExceptions, false);
 }

@@ -160,6 +160,34 @@ class CButton_SP_AddExceptions : public CButton {
     virtual LONG OpenActionDialog(const std::string& dialog);
 };
 
+// The pictures beside the add buttons open the same dialogs; the inserts
+// and exceptions pictures do nothing (and show no hand) while the list is
+// full.
+class CActionBitmap_Covers : public CActionBitmap {
+  public:
+    using CActionBitmap::CActionBitmap;
+    LONG OpenDialog(const std::string& dialog) override { return OpenActionDialog(dialog); }
+    virtual LONG OpenActionDialog(const std::string& dialog);
+};
+
+class CActionBitmap_Inserts : public CActionBitmap {
+  public:
+    using CActionBitmap::CActionBitmap;
+    int OnSetCursor(CMsgInfo& message) override;
+    int OnBitmapClick(CMsgInfo& message) override;
+    LONG OpenDialog(const std::string& dialog) override { return OpenActionDialog(dialog); }
+    virtual LONG OpenActionDialog(const std::string& dialog);
+};
+
+class CActionBitmap_Exceptions : public CActionBitmap {
+  public:
+    using CActionBitmap::CActionBitmap;
+    int OnSetCursor(CMsgInfo& message) override;
+    int OnBitmapClick(CMsgInfo& message) override;
+    LONG OpenDialog(const std::string& dialog) override { return OpenActionDialog(dialog); }
+    virtual LONG OpenActionDialog(const std::string& dialog);
+};
+
 // Takes the focus once after an undo (the Undo button has just become
 // disabled); it never changes its own state.
 class CButton_SP_Help : public CButton {

@@ -116,6 +116,9 @@ CCtrlBase* SpecialPagesTab(const Args& a) {
     if (n == "BTN_T010_AddInserts") return KEL_BUTTON(CButton_SP_AddInserts);
     if (n == "BTN_T010_AddExceptions") return KEL_BUTTON(CButton_SP_AddExceptions);
     if (n == "BTN_T010_SpecialPagesHelp") return KEL_BUTTON(CButton_SP_Help);
+    if (n == "BMP_T010_AddCovers") return KEL_PLAIN(CActionBitmap_Covers);
+    if (n == "BMP_T010_AddInserts") return KEL_PLAIN(CActionBitmap_Inserts);
+    if (n == "BMP_T010_AddExceptions") return KEL_PLAIN(CActionBitmap_Exceptions);
     return nullptr;
 }
 

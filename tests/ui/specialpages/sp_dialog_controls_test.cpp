@@ -15,7 +15,9 @@
 #include "platform/msgbox.h"
 #include "sp_test_support.h"
 #include "ui/dialogs/sp_add_dialogs.h"
+#include "ui/entry/dsp_base.h"
 #include "ui/featurecontrols/sp_dialog_controls.h"
+#include "ui/featurecontrols/sp_paper_menus.h"
 #include "ui/featurecontrols/sp_summary_list.h"
 #include "ui/specialpages/sp_element.h"
 #include "ui/specialpages/sp_list_view_display_info.h"
@@ -72,6 +74,7 @@ class DialogData : public sptest::ListData {
         return result;
     }
     bool GetLayoutText(const std::string&, std::u16string&) override { return false; }
+    bool GetLayoutFeature(const std::string&, std::string&) override { return false; }
     bool CstCheckAndConfirm(void*, DWORD, const std::string& feature, const std::string& option,
                             CFinalSolutionsInfo* final) override {
         if (feature != "DocProp" && final != nullptr) final->SetSolution(feature, option);
@@ -230,6 +233,12 @@ class AcceptAll : public CCstHandler_Override {
   public:
     AcceptAll() : CCstHandler_Override(nullptr) {}
     CCstDMM* GetCstDMM() override { return nullptr; }
+    LONG GetFeatureState(const std::string&) override { return 0; }
+    bool RefreshFeatureStates() override { return true; }
+    bool IsChangeAllowed(LONG) override { return true; }
+    bool CollectConstrainedOptions(void*, DWORD, const std::string&, CCstOptionsInfo*) override {
+        return true;
+    }
     bool CheckAndSolve(void*, DWORD, const std::string& feature, const std::string& option,
                        CFinalSolutionsInfo* final) override {
         final->SetSolution(feature, option);
@@ -313,6 +322,56 @@ TEST_F(SPDialogLogic, ADialogThatDoesNotEndWithOkKeepsTheLastOperation) {
     EXPECT_EQ(RunSPActionDialog(nullptr, &data_, nullptr, "", kSPActionAddInserts, false), 0);
     EXPECT_EQ(list_->GetLastAction(), kSPActionDelete);
     EXPECT_EQ(list_->GetCurrentAction(), kSPActionNone);
+}
+
+TEST_F(SPDialogLogic, ATrayPaperEndsNoChangeAndFollowsOnePaperForBoth) {
+    AcceptAll engine;
+    data_.SetCstHandler(&engine);
+    CTrayEntry tray;
+    tray.size = "SpecifySize";
+    tray.colour = "Yellow";
+    tray.type = "Recycled";
+    tray.width = 200000;
+    tray.length = 300000;
+    data_.settings = {{"CoverOptions", "Both"},
+                      {"SPPaperSizeNoChange", "On"},
+                      {"SPTray8Inserter2nd", "On"},
+                      {"CustomPageWidth", "2100"}};
+    CMenuItems_SPPaperInDevice back(nullptr, &data_, nullptr, "MI_SPPaperInDevice2nd", 1);
+    back.SetFeatureNames();
+    EXPECT_FALSE(back.IsEntryCurrent(tray));
+    EXPECT_TRUE(back.SelectEntry(tray));
+    EXPECT_EQ(data_.Get("SPPaperSizeNoChange"), "Off");
+    EXPECT_EQ(data_.Get("SPTray8Inserter2nd"), "Off");
+    for (const char* suffix : {"", "2nd"}) {
+        const std::string s(suffix);
+        EXPECT_EQ(data_.Get("SPPaperSize" + s), "SpecifySize") << s;
+        EXPECT_EQ(data_.Get("SPPaperColor" + s), "Yellow") << s;
+        EXPECT_EQ(data_.Get("SPCustomPageWidth" + s), "2000") << s;
+        EXPECT_EQ(data_.Get("SPCustomPageLength" + s), "3000") << s;
+    }
+    // The job's own custom size is not the special page's.
+    EXPECT_EQ(data_.Get("CustomPageWidth"), "2100");
+    EXPECT_TRUE(back.IsEntryCurrent(tray));
+    // Without a readable cover choice only the flags change.
+    data_.settings.erase("CoverOptions");
+    data_.settings["SPPaperColor2nd"] = "White";
+    EXPECT_FALSE(back.SelectEntry(tray));
+    EXPECT_EQ(data_.Get("SPPaperColor2nd"), "White");
+    data_.SetCstHandler(nullptr);
+}
+
+TEST_F(SPDialogLogic, TheAddPicturesDoNothingWhileTheListIsFull) {
+    CActionBitmap_Inserts inserts(nullptr, &data_, nullptr, "BMP_T010_AddInserts");
+    CMsgInfo message(WM_LBUTTONUP, 0, 0, nullptr);
+    EXPECT_EQ(inserts.OnBitmapClick(message), 1);
+    for (LONG page = 1; page <= static_cast<LONG>(kSPMaxInserts); ++page)
+        list_->AppendElement(Insert(page, "A4", 1, 0));
+    EXPECT_EQ(inserts.OnBitmapClick(message), 0);
+    // A picture opens only its own dialog.
+    list_->SetLastAction(kSPActionMove);
+    EXPECT_EQ(inserts.OpenActionDialog("DLG_D035_AddCovers"), 1);
+    EXPECT_EQ(list_->GetLastAction(), kSPActionMove);
 }
 
 }  // namespace

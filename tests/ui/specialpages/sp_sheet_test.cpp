@@ -310,4 +310,52 @@ TEST_F(SpecialPagesSheet, AdvancedPaperListsKeepBothCoversOnOnePaper) {
     EXPECT_NE(all.find("|Advanced Paper Selection|"), std::string::npos) << all;
 }
 
+TEST_F(SpecialPagesSheet, AFullListRefusesMoreExceptionsAndKeepsWhatIsStored) {
+    std::vector<BYTE> before;
+    std::vector<BYTE> after;
+    std::vector<PfMessageBox> boxes;
+    bool stillOpen = false;
+    auto read = [this](std::vector<BYTE>& bytes) {
+        bytes.resize(9000);
+        DWORD size = static_cast<DWORD>(bytes.size());
+        Object()->GetDataMgr().GetOptionBinary("SpecialPagesSummary", bytes.data(), &size);
+        bytes.resize(size);
+    };
+    pfui::Queue("fill", [&] {
+        CSP_ListViewDisplayInfo* list = GetWorkingSPList();
+        list->Reset();
+        // 249 single pages that neither touch nor overlap.
+        for (LONG page = 1; page < 498; page += 2) {
+            auto e = std::make_unique<CSP_ExceptionElement>("A4", "White", "Plain", "Millimeter",
+                                                            2970, 2100, 0);
+            e->SetFirstPage(page);
+            e->SetLastPage(page);
+            e->SetExceptionDuplex("Simplex");
+            list->AppendElement(std::move(e));
+        }
+        ASSERT_TRUE(WriteSPSummary(&Object()->GetDataMgr(), list));
+        read(before);
+        pfui::SheetTab(pfui::CurrentSheet(), kLayoutTab);
+        PfResetMessageBoxes();
+        pfui::Click(On("BTN_T010_AddExceptions"));
+    });
+    pfui::ExpectModal("DLG_D037_AddExceptions", [&] {
+        pfui::Type(pfui::Find(pfui::Modal(), "EDT_D037_ExceptionPages"), u"600, 700");
+        PfQueueMessageBoxAnswer(IDOK);
+        OkInDialog();
+        boxes = PfTakeShownMessageBoxes();
+        stillOpen = pfui::TryFind(pfui::Modal(), "EDT_D037_ExceptionPages") != nullptr;
+        pfui::Click(GetDlgItem(pfui::Modal(), IDCANCEL));
+    });
+    pfui::Queue("check", [&] {
+        read(after);
+        pfui::SheetCancel();
+    });
+    RunSheet();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, u"Insert Pages");
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(after, before);
+}
+
 }  // namespace
