@@ -327,6 +327,14 @@ CMenuEntry* CCtrCreator::CreateNamedMenuItem(HWND dialog, const std::string& nam
     if (name == "MI_SeparatorsCovers")
         return new (std::nothrow)
             CMenuAction_SeparatorsCovers(m_info, m_data, dialog, name, firstId);
+    if (name == "MI_Watermark")
+        return new (std::nothrow) CMenuItems_Watermark(m_info, m_data, dialog, name, firstId);
+    if (name == "MI_NewWatermark")
+        return new (std::nothrow) CMenuAction_NewWM(m_info, m_data, dialog, name, firstId);
+    if (name == "MI_EditWatermark")
+        return new (std::nothrow) CMenuAction_EditWM(m_info, m_data, dialog, name, firstId);
+    if (name == "MI_DeleteWatermark")
+        return new (std::nothrow) CMenuAction_DelWM(m_info, m_data, dialog, name, firstId);
     return nullptr;
 }
 // ---- end of lists, tray combos, paper menus and summaries ---------------------------
@@ -377,6 +385,8 @@ CCtrlBase* CCtrCreator::CreateWatermarkEditControls(const std::string& name, HWN
     if (name == "RBN_D026_wmPosition")
         return new (std::nothrow)
             CRadioButtons_WmPosition(m_info, m_data, dialog, name, kTitleSuffixColon);
+    if (name == "LST_T014_Watermark")
+        return new (std::nothrow) CListBox_WaterMark(m_info, m_data, dialog, name);
     return nullptr;
 }
 

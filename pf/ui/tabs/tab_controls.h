@@ -112,7 +112,6 @@ KEL_TAB_CONTROL(CRadioButtons_PageLayout, CRadioButtons)
 
 // Edit boxes.
 KEL_TAB_CONTROL(CEditBox_ImageShiftSummary, CEditBox_Summary)
-KEL_TAB_CONTROL(CEditBox_WatermarkSummary, CEditBox_Summary)
 KEL_TAB_CONTROL(CEditBox_AppZoomValue, CEditBox_Value)
 KEL_TAB_CONTROL(CSpinEditBox_Copies_Marten, CSpinEditBox_Copies)
 
