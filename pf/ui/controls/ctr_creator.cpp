@@ -41,6 +41,7 @@
 // The device-communication group.
 #include "ui/tabs/device_comm_controls.h"
 #include "ui/watermark/watermark_selection.h"
+#include "ui/watermark/watermark_preview.h"
 #include "ui/tabs/tab_controls.h"
 
 namespace Zqpf {
@@ -387,6 +388,13 @@ CCtrlBase* CCtrCreator::CreateWatermarkEditControls(const std::string& name, HWN
             CRadioButtons_WmPosition(m_info, m_data, dialog, name, kTitleSuffixColon);
     if (name == "LST_T014_Watermark")
         return new (std::nothrow) CListBox_WaterMark(m_info, m_data, dialog, name);
+    if (name == "BMP_D026_wmPreviewBitmap" || name == "BMP_T014_wmPreviewBitmap")
+        return new (std::nothrow) CBitmapCtrl_WatermarkPreview(m_info, m_data, dialog, name);
+    if (name == "SPN_D026_wmHorizontal" || name == "SPN_D026_wmVertical")
+        return new (std::nothrow) CSpinEditBox_Decimal(m_info, m_data, dialog, name, 1, 10, true);
+    if (name == "RBN_D026_wmUnits")
+        return new (std::nothrow)
+            CRadioButtons_Units(m_info, m_data, dialog, name, kTitleSuffixColon);
     return nullptr;
 }
 
