@@ -24,6 +24,7 @@
 #include "ui/featurecontrols/finishing_summary.h"
 #include "ui/featurecontrols/form_browse.h"
 #include "ui/featurecontrols/paper_menus.h"
+#include "ui/tabs/layout_tab_controls.h"
 #include "ui/watermark/watermark_selection.h"
 
 namespace Zqpf {
@@ -52,7 +53,6 @@ KEL_TAB_CONTROL(CButton_SP_Edit, CButton_DOT)
 KEL_TAB_CONTROL(CButton_OpenSaveSetting, CButton)
 KEL_TAB_CONTROL(CButton_OpenEditSetting, CButton)
 KEL_TAB_CONTROL(CButton_DefaultLayoutWatermark, CButton)
-KEL_TAB_CONTROL(CButton_OpenBookletFinishing, CButton)
 KEL_TAB_CONTROL(CButton_SP_Delete, CButton)
 KEL_TAB_CONTROL(CButton_SP_DeleteAll, CButton)
 KEL_TAB_CONTROL(CButton_SP_Undo, CButton)
@@ -101,13 +101,10 @@ KEL_TAB_CONTROL(CStaticText_Info, CStaticText)
 // Check boxes, combo boxes, radio buttons.
 KEL_TAB_CONTROL(CCheckBox_TonerSave, CCheckBox)
 KEL_TAB_CONTROL(CComboBox_TonerSave, CComboBox)
-KEL_TAB_CONTROL(CComboBox_ImageOrder, CComboBox)
 KEL_TAB_CONTROL(CComboBox_PaperSizeGWL, CComboBox)
 KEL_TAB_CONTROL(CComboBox_JobType, CComboBox)
 KEL_TAB_CONTROL(CComboBox_Booklet, CComboBox)
-KEL_TAB_CONTROL(CIconicComboBox_ImageOrder, CIconicComboBox)
 KEL_TAB_CONTROL(CIconicComboBox_DualColorHue, CIconicComboBox)
-KEL_TAB_CONTROL(CRadioButtons_PageLayout, CRadioButtons)
 
 
 // Edit boxes.
