@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -276,6 +278,58 @@ TEST_F(WatermarkSheet, TheEditorPreviewShowsThePageAndDragsInWholeMillimetres) {
     EXPECT_EQ(offsets[3], offsets[1]);
     const std::string millimetres = std::to_string(offsets[1] / 10);
     EXPECT_EQ(shown, std::u16string(millimetres.begin(), millimetres.end()));
+}
+
+// The same through the host program: the printing defaults' sheet keeps
+// the watermark, and `kelhost settings` shows it.
+TEST(WatermarkHost, AWatermarkMadeAndDeletedInTheSheetShowsInTheSettings) {
+    TestMachine machine;
+    ProcessResult r = RunKelhost(machine.root(), {"install", "--model", BuiltSampleModel()});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    const auto script = [&](const std::string& name, const std::string& text) {
+        const std::string path = machine.root() + "/" + name;
+        std::ofstream(path) << text;
+        return path;
+    };
+    const auto setting = [&](const std::string& feature) {
+        ProcessResult s = RunKelhost(machine.root(), {"settings", "Larkfield LC-450"});
+        EXPECT_EQ(s.exitCode, 0) << Said(s);
+        const size_t at = s.out.find("plugin  " + feature + " ");
+        if (at == std::string::npos) return std::string("(missing)");
+        const size_t end = s.out.find('\n', at);
+        std::string line = s.out.substr(at, end - at);
+        const size_t value = line.find_first_not_of(' ', 8 + feature.size());
+        return value == std::string::npos ? std::string() : line.substr(value);
+    };
+    const std::string make = script("make.txt",
+                                    "sheet-tab \"Layout\"\n"
+                                    "answer menu \"New Watermark\"\n"
+                                    "click BTN_T006_Watermark\n"
+                                    "expect DLG_D026_EditWatermark\n"
+                                    "set EDT_D026_wmName \"Mine\"\n"
+                                    "set EDT_D026_wmText \"SECRET\"\n"
+                                    "click RBN_D026_wmLeftTop\n"
+                                    "click 1\n"
+                                    "expect sheet\n"
+                                    "ok\n");
+    r = RunKelhost(machine.root(),
+                   {"ui", "Larkfield LC-450", "document", "--from", "defaults", "--script", make});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    EXPECT_EQ(setting("wmName"), "Mine");
+    EXPECT_EQ(setting("wmText"), "SECRET");
+    EXPECT_EQ(setting("wmPosition"), "LeftTop");
+
+    const std::string remove = script("delete.txt",
+                                      "sheet-tab \"Layout\"\n"
+                                      "answer msgbox ok\n"
+                                      "answer menu \"Delete Watermark\"\n"
+                                      "click BTN_T006_Watermark\n"
+                                      "ok\n");
+    r = RunKelhost(machine.root(), {"ui", "Larkfield LC-450", "document", "--from", "defaults",
+                                    "--script", remove});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    EXPECT_EQ(setting("wmName"), "");
+    EXPECT_EQ(setting("wmText"), "");
 }
 
 }  // namespace
