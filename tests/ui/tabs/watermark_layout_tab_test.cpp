@@ -128,7 +128,8 @@ TEST_F(WatermarkSheet, PredefinedWatermarksArePickedButNeitherOverwrittenNorDele
         Pick(u"Confidential");
         EXPECT_EQ(Summary(), u"Confidential");
         EXPECT_EQ(Wide("wmText"), u"CONFIDENTIAL");
-        EXPECT_EQ(Option("wmAngle"), "45");
+        EXPECT_EQ(Option("wmPosition"), "Top");
+        EXPECT_EQ(Option("wmBorder"), "Square");
         pfui::DismissMenu();
         pfui::Click(Control("BTN_T006_Watermark"));
         menu = pfui::LastMenu();
