@@ -261,6 +261,16 @@ TEST_F(WatermarkSheet, TheEditorPreviewShowsThePageAndDragsInWholeMillimetres) {
         Object()->GetDataMgr().GetOptionInt("wmHorizontal", &value);
         offsets.push_back(value);
         SendMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(cx, cy));
+        // The watermark tab's preview only shows: a press there moves
+        // nothing.
+        CBitmapCtrl_WatermarkPreview tab(nullptr, &Object()->GetDataMgr(), pfui::Modal(),
+                                         "BMP_T014_wmPreviewBitmap");
+        EXPECT_FALSE(tab.IsEditorPreview());
+        CMsgInfo press(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(cx + 40, cy), pfui::Modal());
+        tab.OnWindowMessage(press);
+        EXPECT_FALSE(tab.IsDragging());
+        Object()->GetDataMgr().GetOptionInt("wmHorizontal", &value);
+        offsets.push_back(value);
         pfui::Click(InEditor("2"));
     });
     pfui::Queue("close", [&] { pfui::SheetCancel(); });
@@ -270,13 +280,14 @@ TEST_F(WatermarkSheet, TheEditorPreviewShowsThePageAndDragsInWholeMillimetres) {
     EXPECT_EQ(box.top, 5);
     ASSERT_GT(box.height, 0);
     EXPECT_EQ(box.width, box.height * 210000 / 297000);
-    ASSERT_EQ(offsets.size(), 4u);
+    ASSERT_EQ(offsets.size(), 5u);
     EXPECT_EQ(offsets[0], 0);
     EXPECT_GT(offsets[1], 0);
     EXPECT_EQ(offsets[1] % 10, 0);
     EXPECT_GT(offsets[2], 0);
     EXPECT_EQ(offsets[2] % 10, 0);
     EXPECT_EQ(offsets[3], offsets[1]);
+    EXPECT_EQ(offsets[4], offsets[1]);
     const std::string millimetres = std::to_string(offsets[1] / 10);
     EXPECT_EQ(shown, std::u16string(millimetres.begin(), millimetres.end()));
 }
