@@ -49,6 +49,7 @@
 #include "ui/tabs/device_comm_controls.h"
 #include "ui/tabs/installable_options.h"
 #include "ui/watermark/watermark_selection.h"
+#include "ui/watermark/watermark_preview.h"
 #include "ui/tabs/tab_controls.h"
 #include "ui/tabs/main_tabs.h"
 #include "ui/dialogs/booklet_options.h"
@@ -387,6 +388,14 @@ CMenuEntry* CCtrCreator::CreateNamedMenuItem(HWND dialog, const std::string& nam
     if (name == "MI_SeparatorsCovers")
         return new (std::nothrow)
             CMenuAction_SeparatorsCovers(m_info, m_data, dialog, name, firstId);
+    if (name == "MI_Watermark")
+        return new (std::nothrow) CMenuItems_Watermark(m_info, m_data, dialog, name, firstId);
+    if (name == "MI_NewWatermark")
+        return new (std::nothrow) CMenuAction_NewWM(m_info, m_data, dialog, name, firstId);
+    if (name == "MI_EditWatermark")
+        return new (std::nothrow) CMenuAction_EditWM(m_info, m_data, dialog, name, firstId);
+    if (name == "MI_DeleteWatermark")
+        return new (std::nothrow) CMenuAction_DelWM(m_info, m_data, dialog, name, firstId);
     return nullptr;
 }
 // ---- end of lists, tray combos, paper menus and summaries ---------------------------
@@ -441,6 +450,15 @@ CCtrlBase* CCtrCreator::CreateWatermarkEditControls(const std::string& name, HWN
     if (name == "RBN_D026_wmPosition")
         return new (std::nothrow)
             CRadioButtons_WmPosition(m_info, m_data, dialog, name, kTitleSuffixColon);
+    if (name == "LST_T014_Watermark")
+        return new (std::nothrow) CListBox_WaterMark(m_info, m_data, dialog, name);
+    if (name == "BMP_D026_wmPreviewBitmap" || name == "BMP_T014_wmPreviewBitmap")
+        return new (std::nothrow) CBitmapCtrl_WatermarkPreview(m_info, m_data, dialog, name);
+    if (name == "SPN_D026_wmHorizontal" || name == "SPN_D026_wmVertical")
+        return new (std::nothrow) CSpinEditBox_Decimal(m_info, m_data, dialog, name, 1, 10, true);
+    if (name == "RBN_D026_wmUnits")
+        return new (std::nothrow)
+            CRadioButtons_Units(m_info, m_data, dialog, name, kTitleSuffixColon);
     return nullptr;
 }
 

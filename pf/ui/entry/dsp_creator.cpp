@@ -17,6 +17,7 @@
 #include "ui/specialpages/sp_constraint_mgr.h"
 #include "ui/specialpages/sp_rule_evaluator.h"
 #include "ui/watermark/watermark_list.h"
+#include "ui/watermark/watermark_tab.h"
 
 namespace Zqpf {
 
@@ -39,6 +40,8 @@ CDspTab* CDspCreator::CreateTab(CSystemUIInfo* info, IDataMgr* data, bool permis
                                 const std::string& name) {
     if (name == "TAB_T012_Fax") return Make<CTabFax>(info, data, name, permission);
     if (name == "TAB_T010_SpecialPages") return Make<CTabSepcialPage>(info, data, name, permission);
+    if (name == "TAB_T006_LayoutWatermark")
+        return Make<CTabLayoutWatermark>(info, data, name, permission);
     if (name == "TAB_T001_Configuration")
         return Make<CTabConfiguration>(info, data, name, permission);
     if (name == "TAB_T003_PaperOutput") return Make<CTabPaperOutput>(info, data, name, permission);

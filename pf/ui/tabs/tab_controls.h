@@ -28,6 +28,7 @@
 #include "ui/featurecontrols/no_finisher_shift.h"
 #include "ui/featurecontrols/paper_menus.h"
 #include "ui/featurecontrols/paper_size_zoom_info.h"
+#include "ui/tabs/layout_tab_controls.h"
 #include "ui/watermark/watermark_selection.h"
 
 namespace Zqpf {
@@ -63,7 +64,6 @@ class CButton_JobType : public CButton_DOT {
 KEL_TAB_CONTROL(CButton_OpenSaveSetting, CShiftedButton)
 KEL_TAB_CONTROL(CButton_OpenEditSetting, CShiftedButton)
 KEL_TAB_CONTROL(CButton_DefaultLayoutWatermark, CButton)
-KEL_TAB_CONTROL(CButton_OpenBookletFinishing, CButton)
 // Sends a form file the user picks to the printer as a form job, and on the
 // user's word makes its name "FormOverlayName" (ui/dialogs/form_register.cpp).
 class CButton_OpenRegisterForm : public CButton {
@@ -127,13 +127,9 @@ class CStaticText_Info : public CStaticText {
 };
 
 // Check boxes, combo boxes, radio buttons.
-KEL_TAB_CONTROL(CComboBox_ImageOrder, CComboBox)
-KEL_TAB_CONTROL(CIconicComboBox_ImageOrder, CIconicComboBox)
-KEL_TAB_CONTROL(CRadioButtons_PageLayout, CRadioButtons)
 
 
 // Edit boxes.
-KEL_TAB_CONTROL(CEditBox_WatermarkSummary, CEditBox_Summary)
 
 #undef KEL_TAB_CONTROL
 

@@ -1,10 +1,13 @@
 #include "ui/watermark/watermark_selection.h"
 
+#include <memory>
 #include <vector>
 
+#include "framework/constraint/cst_info.h"
 #include "framework/constraint/cst_message.h"
 #include "framework/constraint/input_message.h"
 #include "framework/devicemodel/data_mgr.h"
+#include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/msgbox.h"
 #include "ui/docevent/system_ui_info.h"
@@ -261,6 +264,119 @@ UINT CMenuAction_DelWM::GetItemState() {
     LONG state = LimitDeleteState(m_data, CWaterMarkList::GetInstance(m_data), GetDisplayState());
     if (!Permitted(m_info)) state = kDspStateDisabled;
     return GetMenuState(state);
+}
+
+// ---- The menu entry, the summary box, the list box -------------------------------------------
+
+void CMenuItems_Watermark::Build() {
+    auto list = std::make_unique<CDspInfo_WaterMarkList>(m_data);
+    CDspInfo_WaterMarkList* names = list.get();
+    SetDspInfo(std::move(list));
+    names->SetFeature("Watermark");
+    names->UpdateState();
+    names->UpdateOptions();
+    names->UpdateValue();
+    CMenuItems::Build();
+}
+
+int CEditBox_WatermarkSummary::Refresh(CMsgInfo&) {
+    CEditBox::UpdateText(GetChangeFlags(), false);
+    const std::u16string text = RefreshWatermarkSummary(m_data);
+    if (m_window != nullptr) {
+        WCHAR shown[1024] = {};
+        GetWindowTextW(m_window, shown, 1024);
+        if (text != std::u16string(shown)) SetWindowTextW(m_window, text.c_str());
+    }
+    ApplyState();
+    return 1;
+}
+
+std::string CEditBox_WatermarkSummary::GetMenuName() {
+    std::u16string library;
+    UINT id = 0;
+    if (GetLayoutResourceId(m_data, "BTN_T006_Watermark", "Resource", library, id)) {
+        HWND button = GetDlgItem(m_dialog, static_cast<int>(id));
+        if (button != nullptr && !IsWindowEnabled(button)) return {};
+    }
+    return "MN_SelectWatermark";
+}
+
+bool CListBox_WaterMark::Initialize(CToolTip* toolTip) {
+    if (!m_dspInfo) {
+        auto list = std::make_unique<CDspInfo_WaterMarkList>(m_data);
+        list->SetFeature(LayoutFeature());
+        SetDspInfo(std::move(list));
+    }
+    if (toolTip != nullptr && m_window != nullptr) toolTip->AddTool(m_window);
+    if (!IsFeatureAvailable()) {
+        ApplyState();
+        return false;
+    }
+    return true;
+}
+
+int CListBox_WaterMark::FindItemId(const char* element) const {
+    std::u16string library;
+    UINT id = 0;
+    if (!GetLayoutResourceId(m_data, element, "Resource", library, id)) return 0;
+    return static_cast<int>(id);
+}
+
+int CListBox_WaterMark::OnCommand(CMsgInfo& message) {
+    if (message.GetMessage() == WM_COMMAND && HIWORD(message.GetWParam()) == LBN_DBLCLK)
+        return OnDoubleClick();
+    const int handled = CListBox::OnCommand(message);
+    if (m_data != nullptr) InitWatermarkPreviewSettings(m_data);
+    return handled;
+}
+
+int CListBox_WaterMark::OnDoubleClick() {
+    const int edit = FindItemId("BTN_T014_EditWatermark");
+    if (edit == 0) return 0;
+    HWND button = GetDlgItem(m_dialog, edit);
+    if (button != nullptr && IsWindowEnabled(button))
+        PostMessageW(m_dialog, WM_COMMAND, MAKEWPARAM(edit, BN_CLICKED), 0);
+    return 1;
+}
+
+void CListBox_WaterMark::Update(BYTE flags, bool valueChanged) {
+    // The names change behind the list's back: New, Delete, the edit dialog.
+    if (auto* names = dynamic_cast<CDspInfo_WaterMarkList*>(m_dspInfo.get());
+        names != nullptr && names->UpdateOptions())
+        flags |= 4;
+    if (CheckEmphasisConflict() && m_dspInfo) {
+        m_dspInfo->UpdateValue();
+        valueChanged = true;
+    }
+    CListBox::Update(flags, valueChanged);
+}
+
+bool CListBox_WaterMark::CheckEmphasisConflict() {
+    if (m_data == nullptr || !m_dspInfo) return false;
+    std::u16string none;
+    m_data->GetOptionDisplayNameStr("Watermark", "None", none);
+    const DWORD selection = m_dspInfo->GetSelection();
+    const std::u16string selected = selection < m_dspInfo->GetOptionCount()
+                                        ? m_dspInfo->GetOptionDisplayName(selection)
+                                        : std::u16string();
+    // Entry 0 is no watermark whatever its text says.
+    if (selection == 0 || selected == none) return false;
+    std::string emphasis;
+    if (m_data->GetOptionString("UniversalEmphasisPrint", emphasis) != S_OK || emphasis == "None")
+        return false;
+    CCstMessage_08_WithCheck question(m_data, StringLibrary(m_data), m_dialog);
+    CWhyCstInfo why;
+    why.AddCause("wmName", "dummy", 3);
+    why.AddCause("UniversalEmphasisPrint", emphasis, 0);
+    CFinalSolutionsInfo solutions;
+    solutions.SetSolution("UniversalEmphasisPrint", "None");
+    if (question.ShowEx("wmName", "dummy", why.GetCauses(), solutions.GetList())) {
+        m_data->SetOptionString("UniversalEmphasisPrint", "None");
+        return false;
+    }
+    m_data->SetOptionW("wmName", u"");
+    PostMessageW(m_dialog, kMsgRefresh, 0, 0);
+    return true;
 }
 
 }  // namespace Zqpf

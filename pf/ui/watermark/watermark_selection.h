@@ -9,6 +9,8 @@
 #include <string>
 
 #include "ui/controls/ctrl_button.h"
+#include "ui/controls/ctrl_edit.h"
+#include "ui/controls/ctrl_list.h"
 #include "ui/controls/ctrl_menu.h"
 #include "ui/entry/dsp_info.h"
 #include "ui/tabs/ui_command_default.h"
@@ -121,6 +123,44 @@ class CMenuAction_DelWM : public CMenuAction {
     using CMenuAction::CMenuAction;
     bool OnMenuCommand(WORD id) override;
     UINT GetItemState() override;
+};
+
+// The watermark entry of a menu: no watermark, then every watermark by
+// name; picking one makes it current.
+class CMenuItems_Watermark : public CMenuItems {
+  public:
+    using CMenuItems::CMenuItems;
+    // Binds the watermark names before the items are built.
+    void Build() override;
+};
+
+// The read-only box that shows the current watermark's name and opens the
+// watermark menu when it receives the focus.
+class CEditBox_WatermarkSummary : public CEditBox_Summary {
+  public:
+    using CEditBox_Summary::CEditBox_Summary;
+    int Refresh(CMsgInfo& message) override;
+    // No menu while the layout's watermark button is there and disabled.
+    std::string GetMenuName() override;
+};
+
+// The watermark list of the watermark/form tab.  It also guards the rule
+// that a watermark and "UniversalEmphasisPrint" exclude each other.
+class CListBox_WaterMark : public CListBox {
+  public:
+    using CListBox::CListBox;
+    bool Initialize(CToolTip* toolTip) override;
+    int OnCommand(CMsgInfo& message) override;
+    void Update(BYTE flags, bool valueChanged) override;
+    // A double click presses the Edit button while it is enabled; 0 when
+    // the layout has no Edit button.
+    virtual int OnDoubleClick();
+    // Asks whether to turn emphasis printing off for the watermark; true
+    // when the user declined and the watermark was taken away.
+    virtual bool CheckEmphasisConflict();
+
+    // Dialog item of a layout element of this tab; 0 when it has none.
+    int FindItemId(const char* element) const;
 };
 
 }  // namespace Zqpf
