@@ -102,6 +102,16 @@ bool CCtrlBase::Initialize(CToolTip* toolTip) {
     return true;
 }
 
+bool CCtrlBase::InitializeOverHandler(ICstHandler* handler, CToolTip* toolTip) {
+    SetDspInfo(CDspInfo::Create(m_data, LayoutFeature(), handler));
+    if (toolTip != nullptr && m_window != nullptr) toolTip->AddTool(m_window);
+    if (!IsFeatureAvailable()) {
+        ShowState(kShowHidden, nullptr);
+        return false;
+    }
+    return true;
+}
+
 void CCtrlBase::ShowState(LONG state, HWND window) {
     const bool enable = state != kShowDisabled && state != kShowHidden;
     const int show = state == kShowHidden ? SW_HIDE : SW_SHOW;

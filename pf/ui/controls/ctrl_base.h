@@ -21,6 +21,7 @@ namespace Zqpf {
 
 class CDspInfo;
 class CMsgInfo;
+class ICstHandler;
 class CSystemUIInfo;
 class CToolTip;
 class IDataMgr;
@@ -116,6 +117,10 @@ class CCtrlBase {
   protected:
     // The layout's feature of the control; empty without one.
     std::string LayoutFeature();
+    // Initialize for a control that keeps a rule handler of its own: the
+    // display information asks `handler` (which must outlive it) instead of
+    // the sheet's.
+    bool InitializeOverHandler(ICstHandler* handler, CToolTip* toolTip);
     // The first value of a description attribute of the control's feature.
     bool FeatureAttribute(const std::string& keyword, std::string& value);
     // Shows `path` of the help file, "::" and the topic.

@@ -67,13 +67,7 @@ bool CButton_EmailAddressOk::Initialize(CToolTip* toolTip) {
     if (HasDspInfo()) return true;
     if (m_data == nullptr) return false;
     m_handler = std::make_unique<CCstHandler_EmailAddressOk>(m_data->GetCstHandler(), m_data);
-    SetDspInfo(CDspInfo::Create(m_data, LayoutFeature(), m_handler.get()));
-    if (toolTip != nullptr && m_window != nullptr) toolTip->AddTool(m_window);
-    if (!IsFeatureAvailable()) {
-        ShowState(kShowHidden, nullptr);
-        return false;
-    }
-    return true;
+    return InitializeOverHandler(m_handler.get(), toolTip);
 }
 
 }  // namespace Zqpf
