@@ -5,10 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <new>
 #include <string>
 #include <utility>
@@ -342,13 +347,9 @@ bool CDxdImage::Validate() const {
     if (h.totalSize != ULONGLONG{h.poolOffset} + h.poolSize || h.totalSize != size) return false;
     // Record 0 and the top level's terminator, and index entry 0.
     if (h.recordCount < 2 || h.indexEntries < 1) return false;
-    const BYTE* records = m_data + h.recordsOffset;
-    auto record = [records](DWORD n) {
-        DxdRecord r;
-        std::memcpy(&r, records + ULONGLONG{kRecordSize} * n, sizeof r);
-        return r;
-    };
-    if (record(0).childLevel != h.recordCount) return false;
+    DxdRecord first;
+    std::memcpy(&first, m_data + h.recordsOffset, sizeof first);
+    if (first.childLevel != h.recordCount) return false;
     if ((ReadIndex(0) & 0xFFFF) != h.indexEntries) return false;
 
     // Every text starts inside the pool, and the pool ends with a zero byte,
@@ -356,22 +357,40 @@ bool CDxdImage::Validate() const {
     if (h.indexEntries > 1) {
         if (h.poolSize == 0 || m_data[h.poolOffset + h.poolSize - 1] != 0) return false;
         const BYTE* index = m_data + h.indexOffset;
+        DWORD largest = 0;
         for (DWORD i = 1; i < h.indexEntries; ++i) {
             DWORD offset;
             std::memcpy(&offset, index + 4ull * i, 4);
-            if (offset >= h.poolSize) return false;
+            largest = std::max(largest, offset);
         }
+        if (largest >= h.poolSize) return false;
     }
+    return CheckRecords(h, m_data, RecordCheck::kAny);
+}
 
-    // Every entry names existing texts; every block starts a level of its own
-    // after its entry, and no level is the block of two entries: the levels
-    // form a tree, and each is walked once.  The last record closes a level,
-    // so that every walk ends inside the table.  Blocks of a built image
-    // follow in the order of their entries: their first records rise, which
-    // also shows that no level has two owners.  The depth of each block is
-    // known when its level is reached, from a queue of the blocks still
-    // ahead; any other order takes the full check.
-    if (!IsZero(record(h.recordCount - 1))) return false;
+namespace {
+
+// A record of the table by number, read in place.
+struct RecordTable {
+    const BYTE* records;
+    DWORD count;
+    DxdRecord operator()(DWORD n) const {
+        DxdRecord r;
+        std::memcpy(&r, records + ULONGLONG{CDxdImage::kRecordSize} * n, sizeof r);
+        return r;
+    }
+};
+
+// Every entry names existing texts; every block starts a level of its own
+// after its entry, and no level is the block of two entries: the levels form
+// a tree, and each is walked once.  Blocks of a built image follow in the
+// order of their entries: their first records rise, which also shows that no
+// level has two owners.  The depth of each block is known when its level is
+// reached, from a queue of the blocks still ahead; any other order takes the
+// check of LevelsInAnyOrderFormTree.
+bool LevelsInAnyOrderFormTree(const DxdImageHeader& h, RecordTable record);
+
+bool LevelsFormTree(const DxdImageHeader& h, RecordTable record) {
     struct Pending {
         DWORD start;
         WORD depth;
@@ -385,8 +404,8 @@ bool CDxdImage::Validate() const {
     // record, the result looked at once after the pass.
     const DWORD idLimit = h.indexEntries - 1u;
     DWORD badIds = 0;
-    const BYTE* at = records + kRecordSize;
-    for (DWORD n = 1; n < h.recordCount; ++n, at += kRecordSize) {
+    const BYTE* at = record.records + CDxdImage::kRecordSize;
+    for (DWORD n = 1; n < h.recordCount; ++n, at += CDxdImage::kRecordSize) {
         std::uint64_t ids;  // keyword id, value id, keyword hash, value hash
         DWORD child;
         std::memcpy(&ids, at, 8);
@@ -404,17 +423,16 @@ bool CDxdImage::Validate() const {
                   static_cast<DWORD>(valueId - 1u >= idLimit);
         if (child != 0) {
             if (child <= n || child >= h.recordCount || !IsZero(record(child - 1))) return false;
-            if (child <= lastChild) return ValidateLevelsInAnyOrder();
+            if (child <= lastChild) return LevelsInAnyOrderFormTree(h, record);
             lastChild = child;
-            if (levelDepth >= kMaxNestingDepth) return false;
+            if (levelDepth >= CDxdImage::kMaxNestingDepth) return false;
             ahead.push_back({child, static_cast<WORD>(levelDepth + 1)});
         }
     }
     return badIds == 0;
 }
 
-bool CDxdImage::ValidateLevelsInAnyOrder() const {
-    const DxdImageHeader& h = m_header;
+bool LevelsInAnyOrderFormTree(const DxdImageHeader& h, RecordTable record) {
     std::vector<bool> owned(h.recordCount, false);
     // The depth of each level by its first record, so that no image nests
     // deeper than a parsed description may: a block's level follows its
@@ -422,7 +440,7 @@ bool CDxdImage::ValidateLevelsInAnyOrder() const {
     std::vector<WORD> depth(h.recordCount, 0);
     DWORD levelStart = 1;
     for (DWORD n = 1; n < h.recordCount; ++n) {
-        const DxdRecord r = GetRecord(n);
+        const DxdRecord r = record(n);
         if (IsZero(r)) {
             levelStart = n + 1;
             continue;
@@ -432,13 +450,256 @@ bool CDxdImage::ValidateLevelsInAnyOrder() const {
             return false;
         if (r.childLevel != 0) {
             const DWORD c = r.childLevel;
-            if (c <= n || c >= h.recordCount || !IsZero(GetRecord(c - 1)) || owned[c]) return false;
+            if (c <= n || c >= h.recordCount || !IsZero(record(c - 1)) || owned[c]) return false;
             owned[c] = true;
-            if (depth[levelStart] >= kMaxNestingDepth) return false;
+            if (depth[levelStart] >= CDxdImage::kMaxNestingDepth) return false;
             depth[c] = static_cast<WORD>(depth[levelStart] + 1);
         }
     }
     return true;
+}
+
+// Breadth-first trees, as every built image holds: every entry names
+// existing texts, and the blocks named by the entries, read in the order of
+// the table, are exactly the levels below the top one in the order they
+// start.  Then each level but the top one is the block of one entry that
+// comes before it, and the levels follow breadth first: the levels of one
+// depth follow each other, and the first block named from a depth is the
+// first level of the next, so a level's depth is known without a queue of
+// the blocks ahead.  The last record is checked before.
+
+// One pass, each record read once, the few counters in registers.
+bool BreadthFirstTreeScalar(const DxdImageHeader& h, const BYTE* records) {
+    const DWORD count = h.recordCount;
+    const DWORD idLimit = h.indexEntries - 1u;
+    DWORD bad = 0;
+    // Terminators less blocks: every level but the top one is a block.
+    DWORD levelsLessBlocks = 0;
+    DWORD lastChild = 0, depth = 0, nextDepthStart = 0;
+    for (DWORD n = 1; n < count; ++n) {
+        const BYTE* at = records + ULONGLONG{CDxdImage::kRecordSize} * n;
+        std::uint64_t ids;  // keyword id, value id, keyword hash, value hash
+        DWORD child;
+        std::memcpy(&ids, at, 8);
+        std::memcpy(&child, at + 8, 4);
+        if ((ids | child) == 0) {
+            ++levelsLessBlocks;
+            if (n + 1 == nextDepthStart) {
+                ++depth;
+                nextDepthStart = 0;
+            }
+            continue;
+        }
+        const DWORD keywordId = static_cast<DWORD>(ids & 0xFFFF);
+        const DWORD valueId = static_cast<DWORD>((ids >> 16) & 0xFFFF);
+        bad |= static_cast<DWORD>(keywordId - 1u >= idLimit) |
+               static_cast<DWORD>(valueId - 1u >= idLimit);
+        if (child != 0) {
+            // Rising blocks, each after its entry and inside the table.
+            if (child <= n || child >= count || child <= lastChild) return false;
+            const BYTE* before = records + ULONGLONG{CDxdImage::kRecordSize} * (child - 1);
+            std::uint64_t head;
+            DWORD tail;
+            std::memcpy(&head, before, 8);
+            std::memcpy(&tail, before + 8, 4);
+            bad |= static_cast<DWORD>((head | tail) != 0) |
+                   static_cast<DWORD>(depth >= CDxdImage::kMaxNestingDepth);
+            lastChild = child;
+            --levelsLessBlocks;
+            if (nextDepthStart == 0) nextDepthStart = child;
+        }
+    }
+    // The last record closes a level and starts none.
+    return bad == 0 && levelsLessBlocks == 1;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define ZQPF_DXD_VECTOR_PASS 1
+
+// For each set of up to eight lanes, the lane numbers of the set ones first:
+// what gathers the chosen lanes of a vector to its front.
+struct LaneGathers {
+    std::uint64_t lanes[256];
+    constexpr LaneGathers() : lanes() {
+        for (unsigned mask = 0; mask < 256; ++mask) {
+            std::uint64_t packed = 0;
+            unsigned at = 0;
+            for (unsigned lane = 0; lane < 8; ++lane)
+                if (mask & (1u << lane)) packed |= std::uint64_t{lane} << (8 * at++);
+            lanes[mask] = packed;
+        }
+    }
+};
+constexpr LaneGathers kLaneGathers;
+
+// Eight records at a time in vector registers.  The blocks named are
+// gathered into `blocks` (room for `capacity` and eight more) in table order;
+// each level start found is compared with the block gathered for it, which
+// lies before it in the table, so the two sequences are compared without
+// storing the second.
+class BreadthFirstVectorPass {
+  public:
+    __attribute__((target("avx2,popcnt")))
+    BreadthFirstVectorPass(const DxdImageHeader& h, DWORD* blocks, DWORD capacity)
+        : m_blocks(blocks),
+          m_capacity(capacity),
+          m_idLimit(_mm256_set1_epi32(static_cast<int>(h.indexEntries - 1u))),
+          m_bad(_mm256_setzero_si256()) {}
+
+    __attribute__((target("avx2,popcnt"))) bool Run(const BYTE* records, DWORD count) {
+        // Records 1 .. count - 2: the last one is a terminator that starts
+        // no level, checked before.
+        const DWORD end = count - 1;
+        DWORD n = 1;
+        for (; n + 8 <= end; n += 8)
+            if (!Step(records + ULONGLONG{CDxdImage::kRecordSize} * n, n, 0xFF)) return false;
+        if (n < end) {
+            // The last few records, the rest of the eight read as zero.
+            alignas(32) BYTE tail[3 * 32] = {};
+            const DWORD lanes = end - n;
+            std::memcpy(tail, records + ULONGLONG{CDxdImage::kRecordSize} * n,
+                        size_t{CDxdImage::kRecordSize} * lanes);
+            if (!Step(tail, n, (1u << lanes) - 1u)) return false;
+        }
+        return _mm256_testz_si256(m_bad, m_bad) && m_reached == m_named;
+    }
+
+  private:
+    // Records n .. n + 7 at `at`, of which the lanes in `present` count.
+    __attribute__((target("avx2,popcnt"), always_inline)) inline bool Step(const BYTE* at, DWORD n,
+                                                                           unsigned present) {
+        const __m256i one = _mm256_set1_epi32(1);
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+        const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
+        const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 64));
+        // The three 32-bit fields of each record, one vector each: ids,
+        // hashes and child levels.
+        const __m256i ids = _mm256_permutevar8x32_epi32(
+            _mm256_blend_epi32(_mm256_blend_epi32(v0, v1, 0x92), v2, 0x24),
+            _mm256_setr_epi32(0, 3, 6, 1, 4, 7, 2, 5));
+        const __m256i hashes = _mm256_permutevar8x32_epi32(
+            _mm256_blend_epi32(_mm256_blend_epi32(v0, v1, 0x24), v2, 0x49),
+            _mm256_setr_epi32(1, 4, 7, 2, 5, 0, 3, 6));
+        const __m256i children = _mm256_permutevar8x32_epi32(
+            _mm256_blend_epi32(_mm256_blend_epi32(v0, v1, 0x49), v2, 0x92),
+            _mm256_setr_epi32(2, 5, 0, 3, 6, 1, 4, 7));
+        const __m256i terminator =
+            _mm256_cmpeq_epi32(_mm256_or_si256(_mm256_or_si256(ids, hashes), children), zero);
+        // Text ids in 1 .. indexEntries - 1: the larger of both less one
+        // below indexEntries - 1.
+        const __m256i largest = _mm256_max_epu32(
+            _mm256_sub_epi32(_mm256_and_si256(ids, _mm256_set1_epi32(0xFFFF)), one),
+            _mm256_sub_epi32(_mm256_srli_epi32(ids, 16), one));
+        const __m256i idOutside = _mm256_cmpeq_epi32(_mm256_max_epu32(largest, m_idLimit), largest);
+        // A block after its entry (child levels compared as signed: one past
+        // 2^31 is refused too, as no table is that long).
+        const __m256i numbers = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(n)),
+                                                 _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        const __m256i noChild = _mm256_cmpeq_epi32(children, zero);
+        const __m256i childOk = _mm256_or_si256(noChild, _mm256_cmpgt_epi32(children, numbers));
+        m_bad = _mm256_or_si256(m_bad, _mm256_andnot_si256(terminator, idOutside));
+        m_bad = _mm256_or_si256(m_bad, _mm256_xor_si256(childOk, _mm256_set1_epi32(-1)));
+        const unsigned childMask =
+            ~static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(noChild))) & present;
+        const unsigned startMask =
+            static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(terminator))) & present;
+
+        const DWORD namedBefore = m_named;
+        if (m_named + 8 > m_capacity) return false;  // more blocks than a tree's table holds
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(m_blocks + m_named),
+                            _mm256_permutevar8x32_epi32(children, LaneOrder(childMask)));
+        m_named += static_cast<DWORD>(__builtin_popcount(childMask));
+        if (startMask == 0) return true;
+
+        // Every level start must be the next block named before it.
+        const DWORD starts = static_cast<DWORD>(__builtin_popcount(startMask));
+        if (m_reached + starts > m_named) return false;
+        const __m256i found =
+            _mm256_permutevar8x32_epi32(_mm256_add_epi32(numbers, one), LaneOrder(startMask));
+        const __m256i expected =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(m_blocks + m_reached));
+        const unsigned same = static_cast<unsigned>(
+            _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(found, expected))));
+        const unsigned wanted = (1u << starts) - 1u;
+        if ((same & wanted) != wanted) return false;
+        if (m_nextDepthFirst - m_reached < starts &&
+            !EnterDepths(namedBefore, childMask, startMask, starts))
+            return false;
+        m_reached += starts;
+        return true;
+    }
+
+    // The lanes of `mask` gathered to the front, as a permutation.
+    __attribute__((target("avx2,popcnt"), always_inline)) static inline __m256i LaneOrder(
+        unsigned mask) {
+        return _mm256_cvtepu8_epi32(
+            _mm_cvtsi64_si128(static_cast<long long>(kLaneGathers.lanes[mask])));
+    }
+
+    // Reaching the first level of the next depth (the block numbered
+    // m_nextDepthFirst, among the starts of this step) makes the number of
+    // blocks named before it the number of the first level of the depth
+    // after it.  False when that depth is deeper than an image may nest.
+    __attribute__((noinline)) bool EnterDepths(DWORD namedBefore, unsigned childMask,
+                                               unsigned startMask, DWORD starts) {
+        while (m_nextDepthFirst - m_reached < starts) {
+            unsigned rest = startMask;
+            for (DWORD k = m_reached; k < m_nextDepthFirst; ++k) rest &= rest - 1;
+            const unsigned lane = static_cast<unsigned>(__builtin_ctz(rest));
+            if (++m_depth > CDxdImage::kMaxNestingDepth) return false;
+            m_nextDepthFirst =
+                namedBefore +
+                static_cast<DWORD>(__builtin_popcount(childMask & ((2u << lane) - 1u)));
+        }
+        return true;
+    }
+
+    DWORD* m_blocks;
+    DWORD m_capacity;
+    __m256i m_idLimit;
+    __m256i m_bad;
+    DWORD m_named = 0;
+    DWORD m_reached = 0;
+    DWORD m_depth = 0;
+    DWORD m_nextDepthFirst = 0;
+};
+
+bool VectorPassAvailable() {
+    static const bool available =
+        __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+    return available;
+}
+#endif
+
+}  // namespace
+
+bool CDxdImage::CheckRecords(const DxdImageHeader& h, const BYTE* data, RecordCheck check) {
+    const RecordTable record{data + h.recordsOffset, h.recordCount};
+    // The last record closes a level, so that every walk ends inside the
+    // table.
+    if (!IsZero(record(h.recordCount - 1))) return false;
+    if (check == RecordCheck::kFull) return LevelsFormTree(h, record);
+    if (check == RecordCheck::kBreadthFirstScalar) return BreadthFirstTreeScalar(h, record.records);
+    bool breadthFirst = false;
+#ifdef ZQPF_DXD_VECTOR_PASS
+    if (VectorPassAvailable()) {
+        // A tree names fewer blocks than half its records.  Each step stores
+        // and reads eight at a time: eight more for the last ones.
+        const DWORD capacity = h.recordCount / 2 + 8;
+        std::unique_ptr<DWORD[]> blocks(new DWORD[capacity + 8]);
+        breadthFirst =
+            BreadthFirstVectorPass(h, blocks.get(), capacity).Run(record.records, h.recordCount);
+    } else {
+        breadthFirst = BreadthFirstTreeScalar(h, record.records);
+    }
+#else
+    breadthFirst = BreadthFirstTreeScalar(h, record.records);
+#endif
+    if (check == RecordCheck::kBreadthFirst) return breadthFirst;
+    // Any table the breadth-first pass does not vouch for gets the full
+    // check, which decides.
+    return breadthFirst || LevelsFormTree(h, record);
 }
 
 DWORD CDxdImage::GetTextCount() const { return IsValid() ? m_indexEntries - 1u : 0; }
