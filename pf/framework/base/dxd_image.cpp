@@ -11,11 +11,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "framework/base/dxd_tree.h"
@@ -261,6 +264,72 @@ bool ReadWhole(const std::u16string& path, DWORD size, std::vector<BYTE>& bytes)
     return true;
 }
 
+// Where this process found its image files on the host.  Finding the host
+// file of a platform path walks its folders without case and resolves every
+// link on the way, which costs more than checking a small image; a process
+// loads its images again and again from the same few paths.  A host path is
+// kept only when it spells the platform path exactly (no component found
+// without case, no link on the way), and is taken again only while the drive
+// maps to the same folder and the file opened there is reached at that very
+// path: a renamed folder, a link put in its place or a file gone sends the
+// path through the full lookup again.
+class HostFiles {
+  public:
+    static HostFiles& Instance() {
+        static HostFiles* files = new HostFiles;  // used until exit
+        return *files;
+    }
+
+    // A descriptor of the path's host file opened for reading, or -1.
+    int OpenForReading(const std::u16string& path) {
+        // Only "X:\..." paths; the drive's host folder is part of the key.
+        std::string key;
+        if (path.size() > 3 && path[1] == u':' && path[2] == u'\\') {
+            key = PfHostPath(path.substr(0, 3));
+            if (!key.empty()) key += '\0' + WideToUtf8(path);
+        }
+        if (!key.empty()) {
+            std::string known;
+            {
+                std::lock_guard guard(m_lock);
+                if (auto it = m_hosts.find(key); it != m_hosts.end()) known = it->second;
+            }
+            if (!known.empty()) {
+                const int fd = ::open(known.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+                if (fd >= 0 && OpenedAt(fd, known)) return fd;
+                if (fd >= 0) ::close(fd);
+                std::lock_guard guard(m_lock);
+                m_hosts.erase(key);
+            }
+        }
+        const std::string host = PfConfinedHostPath(path);
+        if (host.empty()) return -1;
+        const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0 && !key.empty() && PfPlatformPath(host) == path && OpenedAt(fd, host)) {
+            std::lock_guard guard(m_lock);
+            if (m_hosts.size() >= kKept) m_hosts.clear();
+            m_hosts[key] = host;
+        }
+        return fd;
+    }
+
+  private:
+    static constexpr size_t kKept = 64;
+
+    // True when the open file is the one at `host`, reached without a link.
+    static bool OpenedAt(int fd, const std::string& host) {
+        char link[32];
+        std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+        std::string real(host.size() + 1, '\0');
+        const ssize_t length = ::readlink(link, real.data(), real.size());
+        return length >= 0 && static_cast<size_t>(length) == host.size() &&
+               real.compare(0, host.size(), host) == 0;
+    }
+
+    std::mutex m_lock;
+    std::unordered_map<std::string, std::string> m_hosts;
+};
+
 }  // namespace
 
 std::unique_ptr<CDxdImage> CDxdImage::LoadFile(const std::u16string& path) {
@@ -272,8 +341,7 @@ std::unique_ptr<CDxdImage> CDxdImage::LoadFile(const std::u16string& path) {
         // pass over its records.  Cache files are replaced by renaming a new
         // file over them, never rewritten in place, so a mapping keeps the
         // bytes it was made with.
-        const std::string host = PfConfinedHostPath(path);
-        const int fd = host.empty() ? -1 : ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+        const int fd = HostFiles::Instance().OpenForReading(path);
         if (fd >= 0) {
             struct stat st {};
             void* view = MAP_FAILED;
