@@ -267,12 +267,14 @@ bool ReadWhole(const std::u16string& path, DWORD size, std::vector<BYTE>& bytes)
 // Where this process found its image files on the host.  Finding the host
 // file of a platform path walks its folders without case and resolves every
 // link on the way, which costs more than checking a small image; a process
-// loads its images again and again from the same few paths.  A host path is
-// kept only when it spells the platform path exactly (no component found
-// without case, no link on the way), and is taken again only while the drive
-// maps to the same folder and the file opened there is reached at that very
-// path: a renamed folder, a link put in its place or a file gone sends the
-// path through the full lookup again.
+// that loads an image again from the same path opens it at the host path
+// found the first time.  That path is kept only when it spells the platform
+// path exactly (no component found without case, no link on the way, the
+// open file confirmed to be the one at that path), and is taken again only
+// while the drive maps to the same folder and the file opened there is the
+// very file found then (device, file number and change time): a file
+// replaced, a folder renamed or a link put in its place sends the path
+// through the full lookup again, and no other file is ever read through it.
 class HostFiles {
   public:
     static HostFiles& Instance() {
@@ -280,8 +282,10 @@ class HostFiles {
         return *files;
     }
 
-    // A descriptor of the path's host file opened for reading, or -1.
-    int OpenForReading(const std::u16string& path) {
+    // A descriptor of the path's host file opened for reading, with its
+    // status in `st`; -1 when there is no such host file or it cannot be
+    // opened or queried.
+    int OpenForReading(const std::u16string& path, struct stat& st) {
         // Only "X:\..." paths; the drive's host folder is part of the key.
         std::string key;
         if (path.size() > 3 && path[1] == u':' && path[2] == u'\\') {
@@ -289,32 +293,50 @@ class HostFiles {
             if (!key.empty()) key += '\0' + WideToUtf8(path);
         }
         if (!key.empty()) {
-            std::string known;
+            Found known;
             {
                 std::lock_guard guard(m_lock);
-                if (auto it = m_hosts.find(key); it != m_hosts.end()) known = it->second;
+                if (auto it = m_found.find(key); it != m_found.end()) known = it->second;
             }
-            if (!known.empty()) {
-                const int fd = ::open(known.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-                if (fd >= 0 && OpenedAt(fd, known)) return fd;
+            if (!known.host.empty()) {
+                const int fd = ::open(known.host.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+                if (fd >= 0 && ::fstat(fd, &st) == 0 && known.IsFile(st)) return fd;
                 if (fd >= 0) ::close(fd);
                 std::lock_guard guard(m_lock);
-                m_hosts.erase(key);
+                m_found.erase(key);
             }
         }
         const std::string host = PfConfinedHostPath(path);
         if (host.empty()) return -1;
         const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd >= 0 && !key.empty() && PfPlatformPath(host) == path && OpenedAt(fd, host)) {
+        if (fd < 0) return -1;
+        if (::fstat(fd, &st) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        if (!key.empty() && S_ISREG(st.st_mode) && PfPlatformPath(host) == path &&
+            OpenedAt(fd, host)) {
             std::lock_guard guard(m_lock);
-            if (m_hosts.size() >= kKept) m_hosts.clear();
-            m_hosts[key] = host;
+            if (m_found.size() >= kKept) m_found.clear();
+            m_found[key] = Found{host, st.st_dev, st.st_ino, st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
         }
         return fd;
     }
 
   private:
     static constexpr size_t kKept = 64;
+
+    struct Found {
+        std::string host;
+        dev_t device = 0;
+        ino_t number = 0;
+        time_t changed = 0;
+        long changedNs = 0;
+        bool IsFile(const struct stat& st) const {
+            return S_ISREG(st.st_mode) && st.st_dev == device && st.st_ino == number &&
+                   st.st_ctim.tv_sec == changed && st.st_ctim.tv_nsec == changedNs;
+        }
+    };
 
     // True when the open file is the one at `host`, reached without a link.
     static bool OpenedAt(int fd, const std::string& host) {
@@ -327,7 +349,7 @@ class HostFiles {
     }
 
     std::mutex m_lock;
-    std::unordered_map<std::string, std::string> m_hosts;
+    std::unordered_map<std::string, Found> m_found;
 };
 
 }  // namespace
@@ -341,13 +363,12 @@ std::unique_ptr<CDxdImage> CDxdImage::LoadFile(const std::u16string& path) {
         // pass over its records.  Cache files are replaced by renaming a new
         // file over them, never rewritten in place, so a mapping keeps the
         // bytes it was made with.
-        const int fd = HostFiles::Instance().OpenForReading(path);
+        struct stat st {};
+        const int fd = HostFiles::Instance().OpenForReading(path, st);
         if (fd >= 0) {
-            struct stat st {};
             void* view = MAP_FAILED;
             size_t size = 0;
-            if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                acceptable(static_cast<ULONGLONG>(st.st_size))) {
+            if (S_ISREG(st.st_mode) && acceptable(static_cast<ULONGLONG>(st.st_size))) {
                 size = static_cast<size_t>(st.st_size);
                 view = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
             }
