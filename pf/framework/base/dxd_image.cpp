@@ -423,6 +423,52 @@ DWORD CDxdImage::ReadIndex(DWORD i) const {
     return value;
 }
 
+namespace {
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define ZQPF_DXD_VECTOR_PASS 1
+
+bool VectorPassAvailable() {
+    static const bool available =
+        __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+    return available;
+}
+
+__attribute__((target("avx2"))) DWORD LargestOfVector(const BYTE* values, DWORD count) {
+    __m256i largest = _mm256_setzero_si256();
+    DWORD i = 0;
+    for (; i + 8 <= count; i += 8)
+        largest = _mm256_max_epu32(
+            largest, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + 4ull * i)));
+    alignas(32) DWORD lanes[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), largest);
+    DWORD answer = 0;
+    for (DWORD lane : lanes) answer = std::max(answer, lane);
+    for (; i < count; ++i) {
+        DWORD value;
+        std::memcpy(&value, values + 4ull * i, 4);
+        answer = std::max(answer, value);
+    }
+    return answer;
+}
+#endif
+
+// The largest of `count` 32-bit numbers at `values` (0 for none).
+DWORD LargestOf(const BYTE* values, DWORD count) {
+#ifdef ZQPF_DXD_VECTOR_PASS
+    if (VectorPassAvailable()) return LargestOfVector(values, count);
+#endif
+    DWORD largest = 0;
+    for (DWORD i = 0; i < count; ++i) {
+        DWORD value;
+        std::memcpy(&value, values + 4ull * i, 4);
+        largest = std::max(largest, value);
+    }
+    return largest;
+}
+
+}  // namespace
+
 bool CDxdImage::Validate() const {
     const DxdImageHeader& h = m_header;
     const ULONGLONG size = m_size;
@@ -446,13 +492,7 @@ bool CDxdImage::Validate() const {
     if (h.indexEntries > 1) {
         if (h.poolSize == 0 || m_data[h.poolOffset + h.poolSize - 1] != 0) return false;
         const BYTE* index = m_data + h.indexOffset;
-        DWORD largest = 0;
-        for (DWORD i = 1; i < h.indexEntries; ++i) {
-            DWORD offset;
-            std::memcpy(&offset, index + 4ull * i, 4);
-            largest = std::max(largest, offset);
-        }
-        if (largest >= h.poolSize) return false;
+        if (LargestOf(index + 4, h.indexEntries - 1u) >= h.poolSize) return false;
     }
     return CheckRecords(h, m_data, RecordCheck::kAny);
 }
@@ -602,8 +642,7 @@ bool BreadthFirstTreeScalar(const DxdImageHeader& h, const BYTE* records) {
     return bad == 0 && levelsLessBlocks == 1;
 }
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define ZQPF_DXD_VECTOR_PASS 1
+#ifdef ZQPF_DXD_VECTOR_PASS
 
 // For each set of up to eight lanes, the lane numbers of the set ones first:
 // what gathers the chosen lanes of a vector to its front.
@@ -625,140 +664,147 @@ constexpr LaneGathers kLaneGathers;
 // gathered into `blocks` (room for `capacity` and eight more) in table order;
 // each level start found is compared with the block gathered for it, which
 // lies before it in the table, so the two sequences are compared without
-// storing the second.
-class BreadthFirstVectorPass {
-  public:
-    __attribute__((target("avx2,popcnt")))
-    BreadthFirstVectorPass(const DxdImageHeader& h, DWORD* blocks, DWORD capacity)
-        : m_blocks(blocks),
-          m_capacity(capacity),
-          m_idLimit(_mm256_set1_epi32(static_cast<int>(h.indexEntries - 1u))),
-          m_bad(_mm256_setzero_si256()) {}
-
-    __attribute__((target("avx2,popcnt"))) bool Run(const BYTE* records, DWORD count) {
-        // Records 1 .. count - 2: the last one is a terminator that starts
-        // no level, checked before.
-        const DWORD end = count - 1;
-        DWORD n = 1;
-        for (; n + 8 <= end; n += 8)
-            if (!Step(records + ULONGLONG{CDxdImage::kRecordSize} * n, n, 0xFF)) return false;
-        if (n < end) {
-            // The last few records, the rest of the eight read as zero.
-            alignas(32) BYTE tail[3 * 32] = {};
-            const DWORD lanes = end - n;
-            std::memcpy(tail, records + ULONGLONG{CDxdImage::kRecordSize} * n,
-                        size_t{CDxdImage::kRecordSize} * lanes);
-            if (!Step(tail, n, (1u << lanes) - 1u)) return false;
-        }
-        return _mm256_testz_si256(m_bad, m_bad) && m_reached == m_named;
-    }
-
-  private:
-    // Records n .. n + 7 at `at`, of which the lanes in `present` count.
-    __attribute__((target("avx2,popcnt"), always_inline)) inline bool Step(const BYTE* at, DWORD n,
-                                                                           unsigned present) {
-        const __m256i one = _mm256_set1_epi32(1);
-        const __m256i zero = _mm256_setzero_si256();
-        const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-        const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
-        const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 64));
-        // The three 32-bit fields of each record, one vector each: ids,
-        // hashes and child levels.
-        const __m256i ids = _mm256_permutevar8x32_epi32(
-            _mm256_blend_epi32(_mm256_blend_epi32(v0, v1, 0x92), v2, 0x24),
-            _mm256_setr_epi32(0, 3, 6, 1, 4, 7, 2, 5));
-        const __m256i hashes = _mm256_permutevar8x32_epi32(
-            _mm256_blend_epi32(_mm256_blend_epi32(v0, v1, 0x24), v2, 0x49),
-            _mm256_setr_epi32(1, 4, 7, 2, 5, 0, 3, 6));
-        const __m256i children = _mm256_permutevar8x32_epi32(
-            _mm256_blend_epi32(_mm256_blend_epi32(v0, v1, 0x49), v2, 0x92),
-            _mm256_setr_epi32(2, 5, 0, 3, 6, 1, 4, 7));
-        const __m256i terminator =
-            _mm256_cmpeq_epi32(_mm256_or_si256(_mm256_or_si256(ids, hashes), children), zero);
-        // Text ids in 1 .. indexEntries - 1: the larger of both less one
-        // below indexEntries - 1.
-        const __m256i largest = _mm256_max_epu32(
-            _mm256_sub_epi32(_mm256_and_si256(ids, _mm256_set1_epi32(0xFFFF)), one),
-            _mm256_sub_epi32(_mm256_srli_epi32(ids, 16), one));
-        const __m256i idOutside = _mm256_cmpeq_epi32(_mm256_max_epu32(largest, m_idLimit), largest);
-        // A block after its entry (child levels compared as signed: one past
-        // 2^31 is refused too, as no table is that long).
-        const __m256i numbers = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(n)),
-                                                 _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-        const __m256i noChild = _mm256_cmpeq_epi32(children, zero);
-        const __m256i childOk = _mm256_or_si256(noChild, _mm256_cmpgt_epi32(children, numbers));
-        m_bad = _mm256_or_si256(m_bad, _mm256_andnot_si256(terminator, idOutside));
-        m_bad = _mm256_or_si256(m_bad, _mm256_xor_si256(childOk, _mm256_set1_epi32(-1)));
-        const unsigned childMask =
-            ~static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(noChild))) & present;
-        const unsigned startMask =
-            static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(terminator))) & present;
-
-        const DWORD namedBefore = m_named;
-        if (m_named + 8 > m_capacity) return false;  // more blocks than a tree's table holds
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(m_blocks + m_named),
-                            _mm256_permutevar8x32_epi32(children, LaneOrder(childMask)));
-        m_named += static_cast<DWORD>(__builtin_popcount(childMask));
-        if (startMask == 0) return true;
-
-        // Every level start must be the next block named before it.
-        const DWORD starts = static_cast<DWORD>(__builtin_popcount(startMask));
-        if (m_reached + starts > m_named) return false;
-        const __m256i found =
-            _mm256_permutevar8x32_epi32(_mm256_add_epi32(numbers, one), LaneOrder(startMask));
-        const __m256i expected =
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(m_blocks + m_reached));
-        const unsigned same = static_cast<unsigned>(
-            _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(found, expected))));
-        const unsigned wanted = (1u << starts) - 1u;
-        if ((same & wanted) != wanted) return false;
-        if (m_nextDepthFirst - m_reached < starts &&
-            !EnterDepths(namedBefore, childMask, startMask, starts))
-            return false;
-        m_reached += starts;
-        return true;
-    }
-
-    // The lanes of `mask` gathered to the front, as a permutation.
-    __attribute__((target("avx2,popcnt"), always_inline)) static inline __m256i LaneOrder(
-        unsigned mask) {
-        return _mm256_cvtepu8_epi32(
-            _mm_cvtsi64_si128(static_cast<long long>(kLaneGathers.lanes[mask])));
-    }
-
-    // Reaching the first level of the next depth (the block numbered
-    // m_nextDepthFirst, among the starts of this step) makes the number of
-    // blocks named before it the number of the first level of the depth
-    // after it.  False when that depth is deeper than an image may nest.
-    __attribute__((noinline)) bool EnterDepths(DWORD namedBefore, unsigned childMask,
-                                               unsigned startMask, DWORD starts) {
-        while (m_nextDepthFirst - m_reached < starts) {
-            unsigned rest = startMask;
-            for (DWORD k = m_reached; k < m_nextDepthFirst; ++k) rest &= rest - 1;
-            const unsigned lane = static_cast<unsigned>(__builtin_ctz(rest));
-            if (++m_depth > CDxdImage::kMaxNestingDepth) return false;
-            m_nextDepthFirst =
-                namedBefore +
-                static_cast<DWORD>(__builtin_popcount(childMask & ((2u << lane) - 1u)));
-        }
-        return true;
-    }
-
-    DWORD* m_blocks;
-    DWORD m_capacity;
-    __m256i m_idLimit;
-    __m256i m_bad;
-    DWORD m_named = 0;
-    DWORD m_reached = 0;
-    DWORD m_depth = 0;
-    DWORD m_nextDepthFirst = 0;
+// storing the second.  The state lives in locals of the pass, so that it
+// stays in registers.
+struct VectorPassState {
+    // The larger text id less one of every entry, at most, and all ones in
+    // the lanes whose blocks all lay after their entries.
+    __m256i largestId;
+    __m256i blocksAhead;
+    DWORD named;
+    DWORD reached;
+    DWORD depth;
+    DWORD nextDepthFirst;
 };
 
-bool VectorPassAvailable() {
-    static const bool available =
-        __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
-    return available;
+// The lanes of `mask` gathered to the front, as a permutation.
+__attribute__((target("avx2,popcnt"), always_inline)) inline __m256i LaneOrder(unsigned mask) {
+    return _mm256_cvtepu8_epi32(
+        _mm_cvtsi64_si128(static_cast<long long>(kLaneGathers.lanes[mask])));
 }
+
+// Reaching the first level of the next depth (the block numbered
+// `nextDepthFirst`, among the `starts` level starts of a step) makes the
+// number of blocks named before it the number of the first level of the
+// depth after it.  Depth 0 when a depth is deeper than an image may nest.
+struct Depths {
+    DWORD depth;
+    DWORD nextDepthFirst;
+};
+__attribute__((noinline)) Depths EnterDepths(Depths at, DWORD reached, DWORD namedBefore,
+                                             unsigned childMask, unsigned startMask, DWORD starts) {
+    while (at.nextDepthFirst - reached < starts) {
+        unsigned rest = startMask;
+        for (DWORD k = reached; k < at.nextDepthFirst; ++k) rest &= rest - 1;
+        const unsigned lane = static_cast<unsigned>(__builtin_ctz(rest));
+        if (++at.depth > CDxdImage::kMaxNestingDepth) return {0, 0};
+        at.nextDepthFirst =
+            namedBefore + static_cast<DWORD>(__builtin_popcount(childMask & ((2u << lane) - 1u)));
+    }
+    return at;
+}
+
+// Records n .. n + 7 at `at`, of which the lanes in `present` count.
+__attribute__((target("avx2,popcnt"), always_inline)) inline bool VectorStep(
+    VectorPassState& state, DWORD* blocks, DWORD capacity, const BYTE* at, DWORD n,
+    unsigned present) {
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
+    const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 64));
+    // The three 32-bit fields of each record, one vector each: ids, hashes
+    // and child levels.
+    const __m256i ids =
+        _mm256_permutevar8x32_epi32(_mm256_blend_epi32(_mm256_blend_epi32(v0, v1, 0x92), v2, 0x24),
+                                    _mm256_setr_epi32(0, 3, 6, 1, 4, 7, 2, 5));
+    const __m256i hashes =
+        _mm256_permutevar8x32_epi32(_mm256_blend_epi32(_mm256_blend_epi32(v0, v1, 0x24), v2, 0x49),
+                                    _mm256_setr_epi32(1, 4, 7, 2, 5, 0, 3, 6));
+    const __m256i children =
+        _mm256_permutevar8x32_epi32(_mm256_blend_epi32(_mm256_blend_epi32(v0, v1, 0x49), v2, 0x92),
+                                    _mm256_setr_epi32(2, 5, 0, 3, 6, 1, 4, 7));
+    const __m256i terminator =
+        _mm256_cmpeq_epi32(_mm256_or_si256(_mm256_or_si256(ids, hashes), children), zero);
+    // Text ids in 1 .. indexEntries - 1: the larger of both less one (an id
+    // 0 wraps to the largest number) must stay below indexEntries - 1.
+    const __m256i largest =
+        _mm256_max_epu32(_mm256_sub_epi32(_mm256_and_si256(ids, _mm256_set1_epi32(0xFFFF)), one),
+                         _mm256_sub_epi32(_mm256_srli_epi32(ids, 16), one));
+    // A block after its entry (child levels compared as signed: one past 2^31
+    // is refused too, as no table is that long).
+    const __m256i numbers = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(n)),
+                                             _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256i noChild = _mm256_cmpeq_epi32(children, zero);
+    const __m256i childOk = _mm256_or_si256(noChild, _mm256_cmpgt_epi32(children, numbers));
+    state.largestId = _mm256_max_epu32(state.largestId, _mm256_andnot_si256(terminator, largest));
+    state.blocksAhead = _mm256_and_si256(state.blocksAhead, childOk);
+    const unsigned childMask =
+        ~static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(noChild))) & present;
+    const unsigned startMask =
+        static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(terminator))) & present;
+
+    const DWORD namedBefore = state.named;
+    if (state.named + 8 > capacity) return false;  // more blocks than a tree's table holds
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(blocks + state.named),
+                        _mm256_permutevar8x32_epi32(children, LaneOrder(childMask)));
+    state.named += static_cast<DWORD>(__builtin_popcount(childMask));
+    if (startMask == 0) return true;
+
+    // Every level start must be the next block named before it.
+    const DWORD starts = static_cast<DWORD>(__builtin_popcount(startMask));
+    if (state.reached + starts > state.named) return false;
+    const __m256i found =
+        _mm256_permutevar8x32_epi32(_mm256_add_epi32(numbers, one), LaneOrder(startMask));
+    const __m256i expected =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(blocks + state.reached));
+    const unsigned same = static_cast<unsigned>(
+        _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(found, expected))));
+    const unsigned wanted = (1u << starts) - 1u;
+    if ((same & wanted) != wanted) return false;
+    if (state.nextDepthFirst - state.reached < starts) {
+        const Depths depths = EnterDepths({state.depth, state.nextDepthFirst}, state.reached,
+                                          namedBefore, childMask, startMask, starts);
+        if (depths.depth == 0) return false;
+        state.depth = depths.depth;
+        state.nextDepthFirst = depths.nextDepthFirst;
+    }
+    state.reached += starts;
+    return true;
+}
+
+__attribute__((target("avx2,popcnt"))) bool BreadthFirstTreeVector(const DxdImageHeader& h,
+                                                                   const BYTE* records,
+                                                                   DWORD* blocks, DWORD capacity) {
+    // Without texts no entry can name one: the check below needs a limit
+    // above 0.
+    if (h.indexEntries < 2) return BreadthFirstTreeScalar(h, records);
+    VectorPassState state{_mm256_setzero_si256(), _mm256_set1_epi32(-1), 0, 0, 0, 0};
+    // Records 1 .. count - 2: the last one is a terminator that starts no
+    // level, checked before.
+    const DWORD end = h.recordCount - 1;
+    DWORD n = 1;
+    for (; n + 8 <= end; n += 8) {
+        if (!VectorStep(state, blocks, capacity, records + ULONGLONG{CDxdImage::kRecordSize} * n, n,
+                        0xFF))
+            return false;
+    }
+    if (n < end) {
+        // The last few records, the rest of the eight read as zero.
+        alignas(32) BYTE tail[3 * 32] = {};
+        const DWORD lanes = end - n;
+        std::memcpy(tail, records + ULONGLONG{CDxdImage::kRecordSize} * n,
+                    size_t{CDxdImage::kRecordSize} * lanes);
+        if (!VectorStep(state, blocks, capacity, tail, n, (1u << lanes) - 1u)) return false;
+    }
+    const __m256i idLimit = _mm256_set1_epi32(static_cast<int>(h.indexEntries - 1u));
+    const __m256i idOutside =
+        _mm256_cmpeq_epi32(_mm256_max_epu32(state.largestId, idLimit), state.largestId);
+    return _mm256_testz_si256(idOutside, idOutside) &&
+           _mm256_testc_si256(state.blocksAhead, _mm256_set1_epi32(-1)) &&
+           state.reached == state.named;
+}
+
 #endif
 
 }  // namespace
@@ -777,8 +823,7 @@ bool CDxdImage::CheckRecords(const DxdImageHeader& h, const BYTE* data, RecordCh
         // and reads eight at a time: eight more for the last ones.
         const DWORD capacity = h.recordCount / 2 + 8;
         std::unique_ptr<DWORD[]> blocks(new DWORD[capacity + 8]);
-        breadthFirst =
-            BreadthFirstVectorPass(h, blocks.get(), capacity).Run(record.records, h.recordCount);
+        breadthFirst = BreadthFirstTreeVector(h, record.records, blocks.get(), capacity);
     } else {
         breadthFirst = BreadthFirstTreeScalar(h, record.records);
     }

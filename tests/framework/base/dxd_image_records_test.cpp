@@ -73,6 +73,7 @@ std::string Chain(int depth) {
 TEST(DxdImageRecords, EveryBuiltShapeIsABreadthFirstTree) {
     TestMachine machine;
     std::vector<std::string> texts = {
+        "*% no entries, no texts\n",
         "*A: x\n",
         "*A: x\n{\n}\n",
         "*A: x\n{\n*B: y\n{\n}\n*C: z\n}\n*D: w\n{\n*E: v\n{\n*F: u\n}\n}\n",
