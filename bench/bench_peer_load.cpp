@@ -4,7 +4,8 @@
 //   PPD reader's parse of a PPD of the same shape (when the build found the
 //   library; without it the peer columns are left out);
 // - a warm load of the compiled cache file beside mapping that file and
-//   touching every byte;
+//   touching every byte, with the full lookup of the file's host path (paid
+//   on a process's first load of a path) apart;
 // - the refresh of all feature states of the constraint handler at 250 to
 //   4,000 features (ten rules per feature), as growth per doubling: with
 //   nothing changed since the last refresh, after one changed option, and
@@ -227,9 +228,10 @@ void BM_WarmLoadBesideMapAndTouch(benchmark::State& state) {
         return;
     }
     Pairs pairs;
-    // The load's first step, finding the platform path's host file, timed
-    // apart: the reference is given the host path.
-    std::vector<double> paths;
+    // The full lookup of the platform path's host file, timed apart: a
+    // process pays it on its first load of a path, later loads reuse the
+    // host path found.  The reference is given the host path.
+    std::vector<double> lookups;
     for (auto _ : state) {
         const double ours = TimeOf([&] {
             auto image = Zqpf::CDxdImage::LoadFile(files.image[i]);
@@ -237,7 +239,7 @@ void BM_WarmLoadBesideMapAndTouch(benchmark::State& state) {
             benchmark::DoNotOptimize(image.get());
         });
         pairs.Add(ours, MapAndTouch(files.imageHost[i]));
-        paths.push_back(TimeOf([&] {
+        lookups.push_back(TimeOf([&] {
             std::string host = PfConfinedHostPath(files.image[i]);
             benchmark::DoNotOptimize(host.data());
         }));
@@ -245,12 +247,7 @@ void BM_WarmLoadBesideMapAndTouch(benchmark::State& state) {
     Label(state, kShapes[i]);
     state.counters["cache_bytes"] = static_cast<double>(fs::file_size(files.imageHost[i]));
     pairs.Report(state, "map_touch");
-    state.counters["path_ms"] = Median(paths) * 1e3;
-    std::vector<double> withoutPath;
-    for (size_t k = 0; k < pairs.ours.size(); ++k)
-        if (pairs.reference[k] > 0)
-            withoutPath.push_back((pairs.ours[k] - paths[k]) / pairs.reference[k]);
-    state.counters["ratio_without_path"] = Median(withoutPath);
+    state.counters["first_lookup_ms"] = Median(lookups) * 1e3;
 }
 
 BENCHMARK(BM_ParseBesidePeer)->DenseRange(0, 3)->Iterations(9)->Unit(benchmark::kMillisecond);

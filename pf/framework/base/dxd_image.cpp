@@ -5,12 +5,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <deque>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "framework/base/dxd_tree.h"
@@ -256,6 +264,94 @@ bool ReadWhole(const std::u16string& path, DWORD size, std::vector<BYTE>& bytes)
     return true;
 }
 
+// Where this process found its image files on the host.  Finding the host
+// file of a platform path walks its folders without case and resolves every
+// link on the way, which costs more than checking a small image; a process
+// that loads an image again from the same path opens it at the host path
+// found the first time.  That path is kept only when it spells the platform
+// path exactly (no component found without case, no link on the way, the
+// open file confirmed to be the one at that path), and is taken again only
+// while the drive maps to the same folder and the file opened there is the
+// very file found then (device, file number and change time): a file
+// replaced, a folder renamed or a link put in its place sends the path
+// through the full lookup again, and no other file is ever read through it.
+class HostFiles {
+  public:
+    static HostFiles& Instance() {
+        static HostFiles* files = new HostFiles;  // used until exit
+        return *files;
+    }
+
+    // A descriptor of the path's host file opened for reading, with its
+    // status in `st`; -1 when there is no such host file or it cannot be
+    // opened or queried.
+    int OpenForReading(const std::u16string& path, struct stat& st) {
+        // Only "X:\..." paths; the drive's host folder is part of the key.
+        std::string key;
+        if (path.size() > 3 && path[1] == u':' && path[2] == u'\\') {
+            key = PfHostPath(path.substr(0, 3));
+            if (!key.empty()) key += '\0' + WideToUtf8(path);
+        }
+        if (!key.empty()) {
+            Found known;
+            {
+                std::lock_guard guard(m_lock);
+                if (auto it = m_found.find(key); it != m_found.end()) known = it->second;
+            }
+            if (!known.host.empty()) {
+                const int fd = ::open(known.host.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+                if (fd >= 0 && ::fstat(fd, &st) == 0 && known.IsFile(st)) return fd;
+                if (fd >= 0) ::close(fd);
+                std::lock_guard guard(m_lock);
+                m_found.erase(key);
+            }
+        }
+        const std::string host = PfConfinedHostPath(path);
+        if (host.empty()) return -1;
+        const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return -1;
+        if (::fstat(fd, &st) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        if (!key.empty() && S_ISREG(st.st_mode) && PfPlatformPath(host) == path &&
+            OpenedAt(fd, host)) {
+            std::lock_guard guard(m_lock);
+            if (m_found.size() >= kKept) m_found.clear();
+            m_found[key] = Found{host, st.st_dev, st.st_ino, st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+        }
+        return fd;
+    }
+
+  private:
+    static constexpr size_t kKept = 64;
+
+    struct Found {
+        std::string host;
+        dev_t device = 0;
+        ino_t number = 0;
+        time_t changed = 0;
+        long changedNs = 0;
+        bool IsFile(const struct stat& st) const {
+            return S_ISREG(st.st_mode) && st.st_dev == device && st.st_ino == number &&
+                   st.st_ctim.tv_sec == changed && st.st_ctim.tv_nsec == changedNs;
+        }
+    };
+
+    // True when the open file is the one at `host`, reached without a link.
+    static bool OpenedAt(int fd, const std::string& host) {
+        char link[32];
+        std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+        std::string real(host.size() + 1, '\0');
+        const ssize_t length = ::readlink(link, real.data(), real.size());
+        return length >= 0 && static_cast<size_t>(length) == host.size() &&
+               real.compare(0, host.size(), host) == 0;
+    }
+
+    std::mutex m_lock;
+    std::unordered_map<std::string, Found> m_found;
+};
+
 }  // namespace
 
 std::unique_ptr<CDxdImage> CDxdImage::LoadFile(const std::u16string& path) {
@@ -267,14 +363,12 @@ std::unique_ptr<CDxdImage> CDxdImage::LoadFile(const std::u16string& path) {
         // pass over its records.  Cache files are replaced by renaming a new
         // file over them, never rewritten in place, so a mapping keeps the
         // bytes it was made with.
-        const std::string host = PfConfinedHostPath(path);
-        const int fd = host.empty() ? -1 : ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        const int fd = HostFiles::Instance().OpenForReading(path, st);
         if (fd >= 0) {
-            struct stat st {};
             void* view = MAP_FAILED;
             size_t size = 0;
-            if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                acceptable(static_cast<ULONGLONG>(st.st_size))) {
+            if (S_ISREG(st.st_mode) && acceptable(static_cast<ULONGLONG>(st.st_size))) {
                 size = static_cast<size_t>(st.st_size);
                 view = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
             }
@@ -329,6 +423,52 @@ DWORD CDxdImage::ReadIndex(DWORD i) const {
     return value;
 }
 
+namespace {
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define ZQPF_DXD_VECTOR_PASS 1
+
+bool VectorPassAvailable() {
+    static const bool available =
+        __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+    return available;
+}
+
+__attribute__((target("avx2"))) DWORD LargestOfVector(const BYTE* values, DWORD count) {
+    __m256i largest = _mm256_setzero_si256();
+    DWORD i = 0;
+    for (; i + 8 <= count; i += 8)
+        largest = _mm256_max_epu32(
+            largest, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + 4ull * i)));
+    alignas(32) DWORD lanes[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), largest);
+    DWORD answer = 0;
+    for (DWORD lane : lanes) answer = std::max(answer, lane);
+    for (; i < count; ++i) {
+        DWORD value;
+        std::memcpy(&value, values + 4ull * i, 4);
+        answer = std::max(answer, value);
+    }
+    return answer;
+}
+#endif
+
+// The largest of `count` 32-bit numbers at `values` (0 for none).
+DWORD LargestOf(const BYTE* values, DWORD count) {
+#ifdef ZQPF_DXD_VECTOR_PASS
+    if (VectorPassAvailable()) return LargestOfVector(values, count);
+#endif
+    DWORD largest = 0;
+    for (DWORD i = 0; i < count; ++i) {
+        DWORD value;
+        std::memcpy(&value, values + 4ull * i, 4);
+        largest = std::max(largest, value);
+    }
+    return largest;
+}
+
+}  // namespace
+
 bool CDxdImage::Validate() const {
     const DxdImageHeader& h = m_header;
     const ULONGLONG size = m_size;
@@ -342,13 +482,9 @@ bool CDxdImage::Validate() const {
     if (h.totalSize != ULONGLONG{h.poolOffset} + h.poolSize || h.totalSize != size) return false;
     // Record 0 and the top level's terminator, and index entry 0.
     if (h.recordCount < 2 || h.indexEntries < 1) return false;
-    const BYTE* records = m_data + h.recordsOffset;
-    auto record = [records](DWORD n) {
-        DxdRecord r;
-        std::memcpy(&r, records + ULONGLONG{kRecordSize} * n, sizeof r);
-        return r;
-    };
-    if (record(0).childLevel != h.recordCount) return false;
+    DxdRecord first;
+    std::memcpy(&first, m_data + h.recordsOffset, sizeof first);
+    if (first.childLevel != h.recordCount) return false;
     if ((ReadIndex(0) & 0xFFFF) != h.indexEntries) return false;
 
     // Every text starts inside the pool, and the pool ends with a zero byte,
@@ -356,22 +492,34 @@ bool CDxdImage::Validate() const {
     if (h.indexEntries > 1) {
         if (h.poolSize == 0 || m_data[h.poolOffset + h.poolSize - 1] != 0) return false;
         const BYTE* index = m_data + h.indexOffset;
-        for (DWORD i = 1; i < h.indexEntries; ++i) {
-            DWORD offset;
-            std::memcpy(&offset, index + 4ull * i, 4);
-            if (offset >= h.poolSize) return false;
-        }
+        if (LargestOf(index + 4, h.indexEntries - 1u) >= h.poolSize) return false;
     }
+    return CheckRecords(h, m_data, RecordCheck::kAny);
+}
 
-    // Every entry names existing texts; every block starts a level of its own
-    // after its entry, and no level is the block of two entries: the levels
-    // form a tree, and each is walked once.  The last record closes a level,
-    // so that every walk ends inside the table.  Blocks of a built image
-    // follow in the order of their entries: their first records rise, which
-    // also shows that no level has two owners.  The depth of each block is
-    // known when its level is reached, from a queue of the blocks still
-    // ahead; any other order takes the full check.
-    if (!IsZero(record(h.recordCount - 1))) return false;
+namespace {
+
+// A record of the table by number, read in place.
+struct RecordTable {
+    const BYTE* records;
+    DWORD count;
+    DxdRecord operator()(DWORD n) const {
+        DxdRecord r;
+        std::memcpy(&r, records + ULONGLONG{CDxdImage::kRecordSize} * n, sizeof r);
+        return r;
+    }
+};
+
+// Every entry names existing texts; every block starts a level of its own
+// after its entry, and no level is the block of two entries: the levels form
+// a tree, and each is walked once.  Blocks of a built image follow in the
+// order of their entries: their first records rise, which also shows that no
+// level has two owners.  The depth of each block is known when its level is
+// reached, from a queue of the blocks still ahead; any other order takes the
+// check of LevelsInAnyOrderFormTree.
+bool LevelsInAnyOrderFormTree(const DxdImageHeader& h, RecordTable record);
+
+bool LevelsFormTree(const DxdImageHeader& h, RecordTable record) {
     struct Pending {
         DWORD start;
         WORD depth;
@@ -385,8 +533,8 @@ bool CDxdImage::Validate() const {
     // record, the result looked at once after the pass.
     const DWORD idLimit = h.indexEntries - 1u;
     DWORD badIds = 0;
-    const BYTE* at = records + kRecordSize;
-    for (DWORD n = 1; n < h.recordCount; ++n, at += kRecordSize) {
+    const BYTE* at = record.records + CDxdImage::kRecordSize;
+    for (DWORD n = 1; n < h.recordCount; ++n, at += CDxdImage::kRecordSize) {
         std::uint64_t ids;  // keyword id, value id, keyword hash, value hash
         DWORD child;
         std::memcpy(&ids, at, 8);
@@ -404,17 +552,16 @@ bool CDxdImage::Validate() const {
                   static_cast<DWORD>(valueId - 1u >= idLimit);
         if (child != 0) {
             if (child <= n || child >= h.recordCount || !IsZero(record(child - 1))) return false;
-            if (child <= lastChild) return ValidateLevelsInAnyOrder();
+            if (child <= lastChild) return LevelsInAnyOrderFormTree(h, record);
             lastChild = child;
-            if (levelDepth >= kMaxNestingDepth) return false;
+            if (levelDepth >= CDxdImage::kMaxNestingDepth) return false;
             ahead.push_back({child, static_cast<WORD>(levelDepth + 1)});
         }
     }
     return badIds == 0;
 }
 
-bool CDxdImage::ValidateLevelsInAnyOrder() const {
-    const DxdImageHeader& h = m_header;
+bool LevelsInAnyOrderFormTree(const DxdImageHeader& h, RecordTable record) {
     std::vector<bool> owned(h.recordCount, false);
     // The depth of each level by its first record, so that no image nests
     // deeper than a parsed description may: a block's level follows its
@@ -422,7 +569,7 @@ bool CDxdImage::ValidateLevelsInAnyOrder() const {
     std::vector<WORD> depth(h.recordCount, 0);
     DWORD levelStart = 1;
     for (DWORD n = 1; n < h.recordCount; ++n) {
-        const DxdRecord r = GetRecord(n);
+        const DxdRecord r = record(n);
         if (IsZero(r)) {
             levelStart = n + 1;
             continue;
@@ -432,13 +579,261 @@ bool CDxdImage::ValidateLevelsInAnyOrder() const {
             return false;
         if (r.childLevel != 0) {
             const DWORD c = r.childLevel;
-            if (c <= n || c >= h.recordCount || !IsZero(GetRecord(c - 1)) || owned[c]) return false;
+            if (c <= n || c >= h.recordCount || !IsZero(record(c - 1)) || owned[c]) return false;
             owned[c] = true;
-            if (depth[levelStart] >= kMaxNestingDepth) return false;
+            if (depth[levelStart] >= CDxdImage::kMaxNestingDepth) return false;
             depth[c] = static_cast<WORD>(depth[levelStart] + 1);
         }
     }
     return true;
+}
+
+// Breadth-first trees, as every built image holds: every entry names
+// existing texts, and the blocks named by the entries, read in the order of
+// the table, are exactly the levels below the top one in the order they
+// start.  Then each level but the top one is the block of one entry that
+// comes before it, and the levels follow breadth first: the levels of one
+// depth follow each other, and the first block named from a depth is the
+// first level of the next, so a level's depth is known without a queue of
+// the blocks ahead.  The last record is checked before.
+
+// One pass, each record read once, the few counters in registers.
+bool BreadthFirstTreeScalar(const DxdImageHeader& h, const BYTE* records) {
+    const DWORD count = h.recordCount;
+    const DWORD idLimit = h.indexEntries - 1u;
+    DWORD bad = 0;
+    // Terminators less blocks: every level but the top one is a block.
+    DWORD levelsLessBlocks = 0;
+    DWORD lastChild = 0, depth = 0, nextDepthStart = 0;
+    for (DWORD n = 1; n < count; ++n) {
+        const BYTE* at = records + ULONGLONG{CDxdImage::kRecordSize} * n;
+        std::uint64_t ids;  // keyword id, value id, keyword hash, value hash
+        DWORD child;
+        std::memcpy(&ids, at, 8);
+        std::memcpy(&child, at + 8, 4);
+        if ((ids | child) == 0) {
+            ++levelsLessBlocks;
+            if (n + 1 == nextDepthStart) {
+                ++depth;
+                nextDepthStart = 0;
+            }
+            continue;
+        }
+        const DWORD keywordId = static_cast<DWORD>(ids & 0xFFFF);
+        const DWORD valueId = static_cast<DWORD>((ids >> 16) & 0xFFFF);
+        bad |= static_cast<DWORD>(keywordId - 1u >= idLimit) |
+               static_cast<DWORD>(valueId - 1u >= idLimit);
+        if (child != 0) {
+            // Rising blocks, each after its entry and inside the table.
+            if (child <= n || child >= count || child <= lastChild) return false;
+            const BYTE* before = records + ULONGLONG{CDxdImage::kRecordSize} * (child - 1);
+            std::uint64_t head;
+            DWORD tail;
+            std::memcpy(&head, before, 8);
+            std::memcpy(&tail, before + 8, 4);
+            bad |= static_cast<DWORD>((head | tail) != 0) |
+                   static_cast<DWORD>(depth >= CDxdImage::kMaxNestingDepth);
+            lastChild = child;
+            --levelsLessBlocks;
+            if (nextDepthStart == 0) nextDepthStart = child;
+        }
+    }
+    // The last record closes a level and starts none.
+    return bad == 0 && levelsLessBlocks == 1;
+}
+
+#ifdef ZQPF_DXD_VECTOR_PASS
+
+// For each set of up to eight lanes, the lane numbers of the set ones first:
+// what gathers the chosen lanes of a vector to its front.
+struct LaneGathers {
+    std::uint64_t lanes[256];
+    constexpr LaneGathers() : lanes() {
+        for (unsigned mask = 0; mask < 256; ++mask) {
+            std::uint64_t packed = 0;
+            unsigned at = 0;
+            for (unsigned lane = 0; lane < 8; ++lane)
+                if (mask & (1u << lane)) packed |= std::uint64_t{lane} << (8 * at++);
+            lanes[mask] = packed;
+        }
+    }
+};
+constexpr LaneGathers kLaneGathers;
+
+// Eight records at a time in vector registers.  The blocks named are
+// gathered into `blocks` (room for `capacity` and eight more) in table order;
+// each level start found is compared with the block gathered for it, which
+// lies before it in the table, so the two sequences are compared without
+// storing the second.  The state lives in locals of the pass, so that it
+// stays in registers.
+struct VectorPassState {
+    // The larger text id less one of every entry, at most, and all ones in
+    // the lanes whose blocks all lay after their entries.
+    __m256i largestId;
+    __m256i blocksAhead;
+    DWORD named;
+    DWORD reached;
+    DWORD depth;
+    DWORD nextDepthFirst;
+};
+
+// The lanes of `mask` gathered to the front, as a permutation.
+__attribute__((target("avx2,popcnt"), always_inline)) inline __m256i LaneOrder(unsigned mask) {
+    return _mm256_cvtepu8_epi32(
+        _mm_cvtsi64_si128(static_cast<long long>(kLaneGathers.lanes[mask])));
+}
+
+// Reaching the first level of the next depth (the block numbered
+// `nextDepthFirst`, among the `starts` level starts of a step) makes the
+// number of blocks named before it the number of the first level of the
+// depth after it.  Depth 0 when a depth is deeper than an image may nest.
+struct Depths {
+    DWORD depth;
+    DWORD nextDepthFirst;
+};
+__attribute__((noinline)) Depths EnterDepths(Depths at, DWORD reached, DWORD namedBefore,
+                                             unsigned childMask, unsigned startMask, DWORD starts) {
+    while (at.nextDepthFirst - reached < starts) {
+        unsigned rest = startMask;
+        for (DWORD k = reached; k < at.nextDepthFirst; ++k) rest &= rest - 1;
+        const unsigned lane = static_cast<unsigned>(__builtin_ctz(rest));
+        if (++at.depth > CDxdImage::kMaxNestingDepth) return {0, 0};
+        at.nextDepthFirst =
+            namedBefore + static_cast<DWORD>(__builtin_popcount(childMask & ((2u << lane) - 1u)));
+    }
+    return at;
+}
+
+// Records n .. n + 7 at `at`, of which the lanes in `present` count.
+__attribute__((target("avx2,popcnt"), always_inline)) inline bool VectorStep(
+    VectorPassState& state, DWORD* blocks, DWORD capacity, const BYTE* at, DWORD n,
+    unsigned present) {
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
+    const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 64));
+    // The three 32-bit fields of each record, one vector each: ids, hashes
+    // and child levels.
+    const __m256i ids =
+        _mm256_permutevar8x32_epi32(_mm256_blend_epi32(_mm256_blend_epi32(v0, v1, 0x92), v2, 0x24),
+                                    _mm256_setr_epi32(0, 3, 6, 1, 4, 7, 2, 5));
+    const __m256i hashes =
+        _mm256_permutevar8x32_epi32(_mm256_blend_epi32(_mm256_blend_epi32(v0, v1, 0x24), v2, 0x49),
+                                    _mm256_setr_epi32(1, 4, 7, 2, 5, 0, 3, 6));
+    const __m256i children =
+        _mm256_permutevar8x32_epi32(_mm256_blend_epi32(_mm256_blend_epi32(v0, v1, 0x49), v2, 0x92),
+                                    _mm256_setr_epi32(2, 5, 0, 3, 6, 1, 4, 7));
+    const __m256i terminator =
+        _mm256_cmpeq_epi32(_mm256_or_si256(_mm256_or_si256(ids, hashes), children), zero);
+    // Text ids in 1 .. indexEntries - 1: the larger of both less one (an id
+    // 0 wraps to the largest number) must stay below indexEntries - 1.
+    const __m256i largest =
+        _mm256_max_epu32(_mm256_sub_epi32(_mm256_and_si256(ids, _mm256_set1_epi32(0xFFFF)), one),
+                         _mm256_sub_epi32(_mm256_srli_epi32(ids, 16), one));
+    // A block after its entry (child levels compared as signed: one past 2^31
+    // is refused too, as no table is that long).
+    const __m256i numbers = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(n)),
+                                             _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256i noChild = _mm256_cmpeq_epi32(children, zero);
+    const __m256i childOk = _mm256_or_si256(noChild, _mm256_cmpgt_epi32(children, numbers));
+    state.largestId = _mm256_max_epu32(state.largestId, _mm256_andnot_si256(terminator, largest));
+    state.blocksAhead = _mm256_and_si256(state.blocksAhead, childOk);
+    const unsigned childMask =
+        ~static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(noChild))) & present;
+    const unsigned startMask =
+        static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(terminator))) & present;
+
+    const DWORD namedBefore = state.named;
+    if (state.named + 8 > capacity) return false;  // more blocks than a tree's table holds
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(blocks + state.named),
+                        _mm256_permutevar8x32_epi32(children, LaneOrder(childMask)));
+    state.named += static_cast<DWORD>(__builtin_popcount(childMask));
+    if (startMask == 0) return true;
+
+    // Every level start must be the next block named before it.
+    const DWORD starts = static_cast<DWORD>(__builtin_popcount(startMask));
+    if (state.reached + starts > state.named) return false;
+    const __m256i found =
+        _mm256_permutevar8x32_epi32(_mm256_add_epi32(numbers, one), LaneOrder(startMask));
+    const __m256i expected =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(blocks + state.reached));
+    const unsigned same = static_cast<unsigned>(
+        _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(found, expected))));
+    const unsigned wanted = (1u << starts) - 1u;
+    if ((same & wanted) != wanted) return false;
+    if (state.nextDepthFirst - state.reached < starts) {
+        const Depths depths = EnterDepths({state.depth, state.nextDepthFirst}, state.reached,
+                                          namedBefore, childMask, startMask, starts);
+        if (depths.depth == 0) return false;
+        state.depth = depths.depth;
+        state.nextDepthFirst = depths.nextDepthFirst;
+    }
+    state.reached += starts;
+    return true;
+}
+
+__attribute__((target("avx2,popcnt"))) bool BreadthFirstTreeVector(const DxdImageHeader& h,
+                                                                   const BYTE* records,
+                                                                   DWORD* blocks, DWORD capacity) {
+    // Without texts no entry can name one: the check below needs a limit
+    // above 0.
+    if (h.indexEntries < 2) return BreadthFirstTreeScalar(h, records);
+    VectorPassState state{_mm256_setzero_si256(), _mm256_set1_epi32(-1), 0, 0, 0, 0};
+    // Records 1 .. count - 2: the last one is a terminator that starts no
+    // level, checked before.
+    const DWORD end = h.recordCount - 1;
+    DWORD n = 1;
+    for (; n + 8 <= end; n += 8) {
+        if (!VectorStep(state, blocks, capacity, records + ULONGLONG{CDxdImage::kRecordSize} * n, n,
+                        0xFF))
+            return false;
+    }
+    if (n < end) {
+        // The last few records, the rest of the eight read as zero.
+        alignas(32) BYTE tail[3 * 32] = {};
+        const DWORD lanes = end - n;
+        std::memcpy(tail, records + ULONGLONG{CDxdImage::kRecordSize} * n,
+                    size_t{CDxdImage::kRecordSize} * lanes);
+        if (!VectorStep(state, blocks, capacity, tail, n, (1u << lanes) - 1u)) return false;
+    }
+    const __m256i idLimit = _mm256_set1_epi32(static_cast<int>(h.indexEntries - 1u));
+    const __m256i idOutside =
+        _mm256_cmpeq_epi32(_mm256_max_epu32(state.largestId, idLimit), state.largestId);
+    return _mm256_testz_si256(idOutside, idOutside) &&
+           _mm256_testc_si256(state.blocksAhead, _mm256_set1_epi32(-1)) &&
+           state.reached == state.named;
+}
+
+#endif
+
+}  // namespace
+
+bool CDxdImage::CheckRecords(const DxdImageHeader& h, const BYTE* data, RecordCheck check) {
+    const RecordTable record{data + h.recordsOffset, h.recordCount};
+    // The last record closes a level, so that every walk ends inside the
+    // table.
+    if (!IsZero(record(h.recordCount - 1))) return false;
+    if (check == RecordCheck::kFull) return LevelsFormTree(h, record);
+    if (check == RecordCheck::kBreadthFirstScalar) return BreadthFirstTreeScalar(h, record.records);
+    bool breadthFirst = false;
+#ifdef ZQPF_DXD_VECTOR_PASS
+    if (VectorPassAvailable()) {
+        // A tree names fewer blocks than half its records.  Each step stores
+        // and reads eight at a time: eight more for the last ones.
+        const DWORD capacity = h.recordCount / 2 + 8;
+        std::unique_ptr<DWORD[]> blocks(new DWORD[capacity + 8]);
+        breadthFirst = BreadthFirstTreeVector(h, record.records, blocks.get(), capacity);
+    } else {
+        breadthFirst = BreadthFirstTreeScalar(h, record.records);
+    }
+#else
+    breadthFirst = BreadthFirstTreeScalar(h, record.records);
+#endif
+    if (check == RecordCheck::kBreadthFirst) return breadthFirst;
+    // Any table the breadth-first pass does not vouch for gets the full
+    // check, which decides.
+    return breadthFirst || LevelsFormTree(h, record);
 }
 
 DWORD CDxdImage::GetTextCount() const { return IsValid() ? m_indexEntries - 1u : 0; }

@@ -148,14 +148,22 @@ class CDxdImage {
     bool BuildStringPool(DWORD recordCount);
     void WriteRecords(const CParseNode* root);
 
+    // How the record table of an image is checked.  kAny, as every load:
+    // one pass that accepts the breadth-first trees every built image holds,
+    // the full check of the levels for any other table.  The others run one
+    // of these alone, so that tests can hold them to each other:
+    // kBreadthFirst the pass as a load runs it (eight records at a time where
+    // the processor can), kBreadthFirstScalar the same pass record by record,
+    // kFull the full check.  For a header whose sizes, offsets and counts
+    // agree with the bytes at `data`.
+    enum class RecordCheck { kAny, kBreadthFirst, kBreadthFirstScalar, kFull };
+    static bool CheckRecords(const DxdImageHeader& header, const BYTE* data, RecordCheck check);
+
   private:
     static std::unique_ptr<CDxdImage> BuildImage(const CParseNode* root, bool allowWide);
     // Accepts the bytes as an image when every size, count, offset, id and
-    // child level agrees; see LoadFromBytes.  One pass over the records
-    // serves images whose blocks follow in the order of their entries (as
-    // every built image); others get the full check of every level.
+    // child level agrees; see LoadFromBytes.
     bool Validate() const;
-    bool ValidateLevelsInAnyOrder() const;
     // Takes the bytes given as the image, or drops them when they are none.
     void Accept();
     DWORD ReadIndex(DWORD i) const;
