@@ -1,0 +1,268 @@
+// The favourite tree's nodes that split one setting into several lines (a
+// colour into its bytes, a font record into face, style and height) and the
+// special-pages branch, over a small model of their own: the layout answers
+// only which element carries which feature, and the numbered strings are the
+// test's.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "favorites_support.h"
+#include "framework/base/text_helpers.h"
+#include "framework/jobcontrol/doc_mon_client.h"
+#include "platform/logfont.h"
+#include "ui/favorites/favorite_data_cache.h"
+#include "ui/favorites/favorite_tree.h"
+#include "ui/specialpages/sp_list_view_display_info.h"
+#include "ui/tabs/favorite_command.h"
+
+namespace {
+
+using namespace Zqpf;
+
+// A font record as the settings hold it.
+std::string FontHex(const LOGFONTW& font) {
+    BYTE bytes[sizeof font];
+    std::memcpy(bytes, &font, sizeof font);
+    return BytesToHexText(bytes, sizeof bytes);
+}
+
+std::string Model() {
+    return R"(*Feature: wmColor
+{
+    *Name: "&Colour"
+    *OEMDataType: OEMDM
+    *InputType: Integer
+    *DataType: LONG
+    *DefaultOption: 255
+}
+*Feature: wmLogfont
+{
+    *Name: "Font"
+    *OEMDataType: OEMDM
+    *DataType: BYTE(92)
+    *DefaultOption: 00
+}
+*Feature: SpecialPagesSummary
+{
+    *Name: "Special pages"
+    *OEMDataType: TEMPORARY
+    *DataType: BYTE(64)
+    *DefaultOption: 00
+}
+)";
+}
+
+// The data manager of the fixture's model with a layout of three elements
+// and the numbered strings the nodes load.
+class NodeData : public CDataMgr {
+  public:
+    bool GetLayoutFeature(const std::string& element, std::string& feature) override {
+        static const std::map<std::string, std::string> kLayout = {
+            {"BTN_Color", "wmColor"}, {"BTN_Font", "wmLogfont"}, {"TAB_T010_SpecialPages", ""}};
+        const auto it = kLayout.find(element);
+        if (it == kLayout.end()) return false;
+        feature = it->second;
+        return true;
+    }
+    LONG GetLayoutTypeID(const std::string&) override { return 0; }
+    HRESULT GetLayoutResource(const std::string&, const std::string&, LONG,
+                              std::vector<std::string>&) override {
+        return E_FAIL;
+    }
+    std::vector<std::string>& GetLayoutAttrID(std::vector<std::string>& result, const std::string&,
+                                              const std::string&) override {
+        result.clear();
+        return result;
+    }
+    bool LoadDescriptionString(UINT id, std::u16string& text) override {
+        static const std::map<UINT, std::u16string> kStrings = {
+            {20629, u"Face"},   {20630, u"Size"}, {20631, u"Style"},      {20632, u"Regular"},
+            {20633, u"Italic"}, {20634, u"Bold"}, {20635, u"Bold Italic"}};
+        const auto it = kStrings.find(id);
+        if (it == kStrings.end()) return false;
+        text = it->second;
+        return true;
+    }
+};
+
+class FavoriteTreeNodes : public ::testing::Test {
+  protected:
+    FavoriteTreeNodes() : fixture_(Model()) {}
+    void SetUp() override {
+        ResetSavableFeatureList();
+        data_.SetDeviceModelMgr(&fixture_.manager());
+        ASSERT_TRUE(CUICmd_Favorite(&data_).SetOrder(u"Mine"));
+    }
+    void TearDown() override { ResetSavableFeatureList(); }
+
+    // The favourite "Mine" holding `value` for `feature`, current in a
+    // fresh cache.
+    std::unique_ptr<CFavoriteDataCache> Holding(const std::string& feature,
+                                                const std::u16string& value) {
+        EXPECT_TRUE(CUICmd_Favorite(&data_).WriteFavoriteValue(u"Mine", feature, value));
+        auto cache = std::make_unique<CFavoriteDataCache>(&data_);
+        cache->SetCurrentIndex(cache->FindIndex(u"Mine"));
+        return cache;
+    }
+    // The node the tree makes for the element, initialised and inserted.
+    std::unique_ptr<CNodeItem_Favorite> Node(CFavoriteDataCache& cache,
+                                             const FavoriteElementRecord& record) {
+        CFavNodeCreator creator(nullptr, &data_, &cache);
+        std::unique_ptr<CNodeItem_Favorite> node = creator.CreateNode(nullptr, record, nullptr);
+        if (node == nullptr || !node->Initialize(nullptr)) return nullptr;
+        node->InsertTreeItem(TVI_ROOT);
+        return node;
+    }
+    static std::vector<std::u16string> ChildTexts(CNodeItem_Favorite& node) {
+        std::vector<std::u16string> texts;
+        for (const auto& child : node.GetChildren()) texts.push_back(child->GetNodeText());
+        return texts;
+    }
+
+    favfile::Fixture fixture_;
+    NodeData data_;
+};
+
+TEST_F(FavoriteTreeNodes, AColourShowsItsBytesAndMarksOnlyThoseOffTheDefault) {
+    struct Case {
+        const char16_t* value;
+        std::vector<std::u16string> children;
+        bool changed;
+    };
+    const Case cases[] = {
+        // The default: red 255.
+        {u"255", {u"R : 255", u"G : 0", u"B : 0"}, false},
+        // Red 16, green 255, blue as the default.
+        {u"65296", {u"*R : 16", u"*G : 255", u"B : 0"}, true},
+        {u"16777215", {u"R : 255", u"*G : 255", u"*B : 255"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.value, c.value + std::char_traits<char16_t>::length(c.value)));
+        auto cache = Holding("wmColor", c.value);
+        auto node = Node(*cache, {0, "BTN_Color", "wmColor", ""});
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->GetNodeText(), u"Colour");
+        EXPECT_EQ(ChildTexts(*node), c.children);
+        EXPECT_EQ(node->IsChanged(), c.changed);
+    }
+}
+
+TEST_F(FavoriteTreeNodes, AFontShowsFaceStyleAndHeightAndReadsADamagedRecordAsEmpty) {
+    // The model's default font: no face, a height and the regular weight.
+    LOGFONTW standard{};
+    {
+        BYTE bytes[sizeof standard] = {};
+        DWORD size = sizeof bytes;
+        ASSERT_EQ(HexTextToBytes(WideToUtf8(CUICmd_Favorite(&data_).GetDefaultOptionW("wmLogfont")),
+                                 bytes, &size),
+                  S_OK);
+        std::memcpy(&standard, bytes, sizeof standard);
+    }
+    ASSERT_EQ(standard.lfWeight, 400);
+    ASSERT_EQ(standard.lfFaceName[0], 0);
+    const std::u16string height = Utf8ToWide(std::to_string(standard.lfHeight));
+    auto with = [&](auto change) {
+        LOGFONTW font = standard;
+        change(font);
+        return FontHex(font);
+    };
+    auto face = [](LOGFONTW& font, const std::u16string& name) {
+        for (size_t i = 0; i < name.size() && i < static_cast<size_t>(LF_FACESIZE); ++i)
+            font.lfFaceName[i] = name[i];
+    };
+    const std::u16string longFace(LF_FACESIZE, u'W');
+    struct Case {
+        const char* what;
+        std::string value;
+        std::vector<std::u16string> children;  // face, style, height
+    };
+    const Case cases[] = {
+        {"default", FontHex(standard), {u"Face : ", u"Style : Regular", u"Size : " + height}},
+        {"face",
+         with([&](LOGFONTW& f) {
+             face(f, u"Courier");
+             f.lfWeight = 0;
+         }),
+         {u"*Face : Courier", u"*Style : Regular", u"Size : " + height}},
+        {"bold italic",
+         with([](LOGFONTW& f) {
+             f.lfWeight = 700;
+             f.lfItalic = 1;
+         }),
+         {u"Face : ", u"*Style : Bold Italic", u"Size : " + height}},
+        {"underlined",
+         with([](LOGFONTW& f) {
+             f.lfUnderline = 1;
+             f.lfHeight = -20;
+         }),
+         {u"Face : ", u"*Style : Regular", u"*Size : -20"}},
+        {"other weight",
+         with([](LOGFONTW& f) { f.lfWeight = 550; }),
+         {u"Face : ", u"*Style : ", u"Size : " + height}},
+        // A face that fills its field has no terminator.
+        {"full face",
+         with([&](LOGFONTW& f) { face(f, longFace); }),
+         {u"*Face : " + longFace, u"Style : Regular", u"Size : " + height}},
+        // What does not decode into one record reads as all zeros.
+        {"not hex", "zz", {u"Face : ", u"*Style : Regular", u"*Size : 0"}},
+        {"too long", FontHex(standard) + "00", {u"Face : ", u"*Style : Regular", u"*Size : 0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto cache = Holding("wmLogfont", Utf8ToWide(c.value));
+        auto node = Node(*cache, {0, "BTN_Font", "wmLogfont", ""});
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->GetNodeText(), u"Font");
+        EXPECT_EQ(ChildTexts(*node), c.children);
+    }
+}
+
+TEST_F(FavoriteTreeNodes, SpecialPagesShowOneChangedChildPerElementOfTheFavouritesList) {
+    auto cache = Holding("wmColor", u"255");
+    const FavoriteElementRecord record{1, "", "", "TAB_T010_SpecialPages"};
+
+    // No special pages: the branch stays, empty and collapsed.
+    auto empty = Node(*cache, record);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->GetChildren().empty());
+    EXPECT_FALSE(empty->IsChanged());
+
+    // A list of the favourites view with one front cover, read back from its
+    // summary as the favourite's value.
+    CSP_ListViewDisplayInfo list;
+    ASSERT_TRUE(list.ParseSummary(&data_, std::vector<BYTE>(5, 0)));
+    list.AppendElement(
+        std::make_unique<CSP_CoverElement>("", "", "", "", "", "", "", 0, 0, kSPFrontCover, 0));
+    DWORD size = 0;
+    const BYTE* bytes = list.BuildSummary(&size);
+    ASSERT_NE(bytes, nullptr);
+    ASSERT_EQ(data_.SetOptionBinary("SpecialPagesSummary", bytes, size), S_OK);
+    auto one = Node(*cache, record);
+    ASSERT_NE(one, nullptr);
+    ASSERT_EQ(one->GetChildren().size(), 1u);
+    EXPECT_TRUE(one->IsChanged());
+    const CSP_ListViewDisplayInfo* view = GetSPListViewDisplayInfo(GetSPListViewInfoMap(), 1);
+    ASSERT_EQ(view->GetElements().size(), 1u);
+    const CSPElement& cover = *view->GetElements().front();
+    EXPECT_EQ(one->GetChildren().front()->GetNodeText(), cover.GetPageText(&data_) + u" : " +
+                                                             cover.GetTypeText(&data_) + u" : " +
+                                                             cover.GetSettingsText(&data_));
+}
+
+TEST_F(FavoriteTreeNodes, TheDocumentMonitorSettingIsLeftOutWithoutItsClientLibrary) {
+    ResetDocMonClient();
+    auto cache = Holding("wmColor", u"255");
+    CFavNodeCreator creator(nullptr, &data_, cache.get());
+    EXPECT_EQ(creator.CreateNode(
+                  nullptr, {30, "ND_T007_UseDocumentMonitor_Favorite", "UseDocumentMonitor", ""},
+                  nullptr),
+              nullptr);
+}
+
+}  // namespace
