@@ -154,7 +154,7 @@ TEST_F(FavoriteTreeNodes, AColourShowsItsBytesAndMarksOnlyThoseOffTheDefault) {
 }
 
 TEST_F(FavoriteTreeNodes, AFontShowsFaceStyleAndHeightAndReadsADamagedRecordAsEmpty) {
-    // The model's default font: no face, a height and the regular weight.
+    // The model's default font: a height and the regular weight.
     LOGFONTW standard{};
     {
         BYTE bytes[sizeof standard] = {};
@@ -165,7 +165,13 @@ TEST_F(FavoriteTreeNodes, AFontShowsFaceStyleAndHeightAndReadsADamagedRecordAsEm
         std::memcpy(&standard, bytes, sizeof standard);
     }
     ASSERT_EQ(standard.lfWeight, 400);
-    ASSERT_EQ(standard.lfFaceName[0], 0);
+    size_t faceLength = 0;
+    while (faceLength < static_cast<size_t>(LF_FACESIZE) && standard.lfFaceName[faceLength] != 0)
+        ++faceLength;
+    const std::u16string standardFace(standard.lfFaceName, faceLength);
+    ASSERT_NE(standardFace, u"Courier");
+    const std::u16string sameFace = u"Face : " + standardFace;
+    const std::u16string noFace = (standardFace.empty() ? u"" : u"*") + std::u16string(u"Face : ");
     const std::u16string height = Utf8ToWide(std::to_string(standard.lfHeight));
     auto with = [&](auto change) {
         LOGFONTW font = standard;
@@ -183,7 +189,7 @@ TEST_F(FavoriteTreeNodes, AFontShowsFaceStyleAndHeightAndReadsADamagedRecordAsEm
         std::vector<std::u16string> children;  // face, style, height
     };
     const Case cases[] = {
-        {"default", FontHex(standard), {u"Face : ", u"Style : Regular", u"Size : " + height}},
+        {"default", FontHex(standard), {sameFace, u"Style : Regular", u"Size : " + height}},
         {"face",
          with([&](LOGFONTW& f) {
              face(f, u"Courier");
@@ -195,23 +201,23 @@ TEST_F(FavoriteTreeNodes, AFontShowsFaceStyleAndHeightAndReadsADamagedRecordAsEm
              f.lfWeight = 700;
              f.lfItalic = 1;
          }),
-         {u"Face : ", u"*Style : Bold Italic", u"Size : " + height}},
+         {sameFace, u"*Style : Bold Italic", u"Size : " + height}},
         {"underlined",
          with([](LOGFONTW& f) {
              f.lfUnderline = 1;
              f.lfHeight = -20;
          }),
-         {u"Face : ", u"*Style : Regular", u"*Size : -20"}},
+         {sameFace, u"*Style : Regular", u"*Size : -20"}},
         {"other weight",
          with([](LOGFONTW& f) { f.lfWeight = 550; }),
-         {u"Face : ", u"*Style : ", u"Size : " + height}},
+         {sameFace, u"*Style : ", u"Size : " + height}},
         // A face that fills its field has no terminator.
         {"full face",
          with([&](LOGFONTW& f) { face(f, longFace); }),
          {u"*Face : " + longFace, u"Style : Regular", u"Size : " + height}},
         // What does not decode into one record reads as all zeros.
-        {"not hex", "zz", {u"Face : ", u"*Style : Regular", u"*Size : 0"}},
-        {"too long", FontHex(standard) + "00", {u"Face : ", u"*Style : Regular", u"*Size : 0"}},
+        {"not hex", "zz", {noFace, u"*Style : Regular", u"*Size : 0"}},
+        {"too long", FontHex(standard) + "00", {noFace, u"*Style : Regular", u"*Size : 0"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
