@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -15,7 +17,9 @@
 #include "favorites_support.h"
 #include "framework/base/text_helpers.h"
 #include "framework/jobcontrol/doc_mon_client.h"
+#include "platform/library.h"
 #include "platform/logfont.h"
+#include "platform/registry.h"
 #include "ui/favorites/favorite_data_cache.h"
 #include "ui/favorites/favorite_tree.h"
 #include "ui/specialpages/sp_list_view_display_info.h"
@@ -261,14 +265,61 @@ TEST_F(FavoriteTreeNodes, SpecialPagesShowOneChangedChildPerElementOfTheFavourit
                                                              cover.GetSettingsText(&data_));
 }
 
-TEST_F(FavoriteTreeNodes, TheDocumentMonitorSettingIsLeftOutWithoutItsClientLibrary) {
-    ResetDocMonClient();
+// A stand-in for the document-monitor client library, counting its
+// connections.
+int g_monitorConnections = 0;
+ULONG_PTR MonitorInitialize(int) {
+    ++g_monitorConnections;
+    return 7;
+}
+DWORD MonitorUninitialize(ULONG_PTR) {
+    --g_monitorConnections;
+    return 1;
+}
+int MonitorUnused() { return 0; }
+
+const std::u16string kMonitorLibrary = u"C:\\Monitor\\vdmapi.dll";
+
+TEST_F(FavoriteTreeNodes, TheDocumentMonitorSettingShowsOnlyWhereItsClientLibraryAnswers) {
+    const FavoriteElementRecord record{30, "ND_T007_UseDocumentMonitor_Favorite",
+                                       "UseDocumentMonitor", ""};
     auto cache = Holding("wmColor", u"255");
     CFavNodeCreator creator(nullptr, &data_, cache.get());
-    EXPECT_EQ(creator.CreateNode(
-                  nullptr, {30, "ND_T007_UseDocumentMonitor_Favorite", "UseDocumentMonitor", ""},
-                  nullptr),
-              nullptr);
+    ResetDocMonClient();
+    EXPECT_EQ(creator.CreateNode(nullptr, record, nullptr), nullptr);
+
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Tallis\\Hollen\\Client\\DocMon", 0,
+                              nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    for (const auto& [name, text] :
+         {std::pair<const char16_t*, std::u16string>{u"", u"C:\\Monitor\\docmon.exe"},
+          {u"VdmApi", kMonitorLibrary}})
+        RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                       static_cast<DWORD>((text.size() + 1) * sizeof(char16_t)));
+    RegCloseKey(key);
+    for (const char* file : {"Monitor/docmon.exe", "Monitor/vdmapi.dll"}) {
+        const std::filesystem::path path = fixture_.Host(file);
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << "stand-in";
+    }
+    PfBuiltinExports exports;
+    for (const char* name :
+         {"VdmSetGroupStyle", "VdmCreateJobId", "VdmSetJobId", "VdmSetDestinationCount",
+          "VdmSetPortName", "VdmSetFriendlyName", "VdmSetParamStyle", "VdmCreateClientId",
+          "VdmExecDocMon", "VdmExecDocMonPreferences", "VdmSetJobDestinations", "VdmSetVdmData",
+          "VdmExecDocMonWithStatus", "VdmExecDocMonPreferencesWithStatus", "VdmSetVdmDataEx"})
+        exports.emplace_back(name, reinterpret_cast<FARPROC>(&MonitorUnused));
+    exports.emplace_back("VdmInitializeDocMon", reinterpret_cast<FARPROC>(&MonitorInitialize));
+    exports.emplace_back("VdmUnInitializeDocMon", reinterpret_cast<FARPROC>(&MonitorUninitialize));
+    PfRegisterStandInLibrary(kMonitorLibrary, exports);
+
+    // The setting is shown, and the library asked is let go again.
+    EXPECT_NE(creator.CreateNode(nullptr, record, nullptr), nullptr);
+    EXPECT_EQ(g_monitorConnections, 0);
+    EXPECT_EQ(DocMonLoadCount(), 0);
+    ResetDocMonClient();
+    PfUnregisterStandInLibrary(kMonitorLibrary);
 }
 
 }  // namespace
