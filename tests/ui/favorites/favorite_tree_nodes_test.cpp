@@ -52,6 +52,60 @@ std::string Model() {
     *DataType: BYTE(92)
     *DefaultOption: 00
 }
+*Feature: MultipleUp
+{
+    *Name: "Pages per sheet"
+    *OEMDataType: PRINTERDATA
+    *InputType: PickOne
+    *DataType: BYTE
+    *DefaultOption: 1Up
+    *Option: 1Up
+    *Option: 2Up
+}
+*Feature: ImageOrder
+{
+    *Name: "Order"
+    *OEMDataType: PRINTERDATA
+    *InputType: PickOne
+    *DataType: BYTE
+    *DefaultOption: Regular_Horz
+    *Option: Regular_Horz
+    {
+        *Name: "Regular"
+    }
+    *Option: Converse_Horz
+    {
+        *Name: "Converse"
+    }
+    *Option: Vertical
+    {
+        *Name: "Vertical"
+    }
+}
+*Feature: ProfileInputImage
+{
+    *Name: "Profile"
+    *OEMDataType: PRINTERDATA
+    *InputType: PickOne
+    *DataType: BYTE
+    *DefaultOption: Standard
+    *Option: Standard
+    {
+        *Name: "Standard"
+    }
+    *Option: FileName
+    {
+        *Name: "From a file"
+    }
+}
+*Feature: InputImageICCSetting
+{
+    *Name: "Profile file"
+    *OEMDataType: PRINTERDATA
+    *InputType: Text
+    *DataType: STR(32)
+    *DefaultOption: ""
+}
 *Feature: SpecialPagesSummary
 {
     *Name: "Special pages"
@@ -68,13 +122,20 @@ class NodeData : public CDataMgr {
   public:
     bool GetLayoutFeature(const std::string& element, std::string& feature) override {
         static const std::map<std::string, std::string> kLayout = {
-            {"BTN_Color", "wmColor"}, {"BTN_Font", "wmLogfont"}, {"TAB_T010_SpecialPages", ""}};
+            {"BTN_Color", "wmColor"},
+            {"BTN_Font", "wmLogfont"},
+            {"TAB_T010_SpecialPages", ""},
+            {"CMB_Order", "ImageOrder"},
+            {"CMB_Profile", "ProfileInputImage"}};
         const auto it = kLayout.find(element);
         if (it == kLayout.end()) return false;
         feature = it->second;
         return true;
     }
     LONG GetLayoutTypeID(const std::string&) override { return 0; }
+    void EnumLayout(const std::string&, std::vector<std::string>& children, bool) override {
+        children.clear();
+    }
     HRESULT GetLayoutResource(const std::string&, const std::string&, LONG,
                               std::vector<std::string>&) override {
         return E_FAIL;
@@ -86,8 +147,9 @@ class NodeData : public CDataMgr {
     }
     bool LoadDescriptionString(UINT id, std::u16string& text) override {
         static const std::map<UINT, std::u16string> kStrings = {
-            {20629, u"Face"},   {20630, u"Size"}, {20631, u"Style"},      {20632, u"Regular"},
-            {20633, u"Italic"}, {20634, u"Bold"}, {20635, u"Bold Italic"}};
+            {20629, u"Face"},        {20630, u"Size"},          {20631, u"Style"},
+            {20632, u"Regular"},     {20633, u"Italic"},        {20634, u"Bold"},
+            {20635, u"Bold Italic"}, {13423, u"Left to right"}, {13424, u"Right to left"}};
         const auto it = kStrings.find(id);
         if (it == kStrings.end()) return false;
         text = it->second;
@@ -230,6 +292,65 @@ TEST_F(FavoriteTreeNodes, AFontShowsFaceStyleAndHeightAndReadsADamagedRecordAsEm
         ASSERT_NE(node, nullptr);
         EXPECT_EQ(node->GetNodeText(), u"Font");
         EXPECT_EQ(ChildTexts(*node), c.children);
+    }
+}
+
+TEST_F(FavoriteTreeNodes, PageOrderAndProfileNamesFollowTheSettingsTheyDependOn) {
+    struct Case {
+        const char* element;
+        const char* feature;
+        const char* liveFeature;  // the sheet's setting the text depends on
+        const char* live;
+        std::vector<std::pair<std::string, std::u16string>> favourite;
+        const char16_t* shown;
+    };
+    const Case cases[] = {
+        {"CMB_Order",
+         "ImageOrder",
+         "MultipleUp",
+         "1Up",
+         {{"ImageOrder", u"Converse_Horz"}},
+         u"*Order : Converse"},
+        {"CMB_Order",
+         "ImageOrder",
+         "MultipleUp",
+         "2Up",
+         {{"ImageOrder", u"Converse_Horz"}},
+         u"*Order : Right to left"},
+        {"CMB_Order",
+         "ImageOrder",
+         "MultipleUp",
+         "2Up",
+         {{"ImageOrder", u"Regular_Horz"}},
+         u"Order : Left to right"},
+        {"CMB_Order",
+         "ImageOrder",
+         "MultipleUp",
+         "2Up",
+         {{"ImageOrder", u"Vertical"}},
+         u"*Order : Vertical"},
+        {"CMB_Profile",
+         "ProfileInputImage",
+         "ProfileInputImage",
+         "Standard",
+         {{"ProfileInputImage", u"Standard"}},
+         u"Profile : Standard"},
+        // A profile file stands in for the choice, shown as it is named.
+        {"CMB_Profile",
+         "ProfileInputImage",
+         "ProfileInputImage",
+         "FileName",
+         {{"ProfileInputImage", u"FileName"}, {"InputImageICCSetting", u"&my.icc"}},
+         u"*Profile : &my.icc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.element) + " " + c.live);
+        std::unique_ptr<CFavoriteDataCache> cache;
+        for (const auto& [feature, value] : c.favourite) cache = Holding(feature, value);
+        ASSERT_EQ(data_.SetOptionString(c.liveFeature, c.live), S_OK);
+        auto node = Node(*cache, {0, c.element, c.feature, ""});
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->GetNodeText(), c.shown);
     }
 }
 
