@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -11,13 +12,17 @@
 #include "framework/base/system_info.h"
 #include "framework/base/text_helpers.h"
 #include "framework/devicemodel/data_mgr.h"
+#include "framework/jobcontrol/doc_mon_client.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
+#include "platform/logfont.h"
 #include "ui/controls/ctrl_spin.h"
 #include "ui/controls/tool_tip.h"
 #include "ui/dialogs/trim_width.h"
 #include "ui/entry/dsp_base.h"
 #include "ui/favorites/favorite_data_cache.h"
+#include "ui/specialpages/sp_element.h"
+#include "ui/specialpages/sp_list_view_display_info.h"
 #include "ui/tabs/paper_summary.h"
 #include "ui/tabs/ui_command.h"
 
@@ -458,11 +463,225 @@ std::u16string CNodeItem_Favorite_Density::GetNodeText() {
     return Marker(isDefault) + title + kSeparator + Decimal(static_cast<LONG>(number));
 }
 
+namespace {
+
+constexpr UINT kStrFontFace = 20629;
+constexpr UINT kStrFontHeight = 20630;
+constexpr UINT kStrFontStyle = 20631;
+constexpr UINT kStrStyleRegular = 20632;
+constexpr UINT kStrStyleItalic = 20633;
+constexpr UINT kStrStyleBold = 20634;
+constexpr UINT kStrStyleBoldItalic = 20635;
+constexpr UINT kStrOrderTwoUpRegular = 13423;
+constexpr UINT kStrOrderTwoUpConverse = 13424;
+
+std::u16string Described(IDataMgr* data, UINT id) {
+    std::u16string text;
+    if (data == nullptr || !data->LoadDescriptionString(id, text)) text.clear();
+    return text;
+}
+
+// The font record held as hexadecimal text; text that does not decode, or
+// holds more than one record, reads as an all-zero record.
+LOGFONTW DecodeFont(const std::string& hex) {
+    LOGFONTW font{};
+    BYTE bytes[sizeof(LOGFONTW)] = {};
+    DWORD size = sizeof bytes;
+    if (HexTextToBytes(hex, bytes, &size) == S_OK) std::memcpy(&font, bytes, sizeof font);
+    return font;
+}
+
+std::u16string FaceName(const LOGFONTW& font) {
+    size_t length = 0;
+    while (length < static_cast<size_t>(LF_FACESIZE) && font.lfFaceName[length] != 0) ++length;
+    return std::u16string(font.lfFaceName, length);
+}
+
+UINT StyleString(const LOGFONTW& font) {
+    const bool italic = font.lfItalic != 0;
+    if (font.lfWeight == 400 || font.lfWeight == 0)
+        return italic ? kStrStyleItalic : kStrStyleRegular;
+    if (font.lfWeight == 700) return italic ? kStrStyleBoldItalic : kStrStyleBold;
+    return 0;
+}
+
+}  // namespace
+
+std::u16string CNodeItem_Favorite_ProfileName::GetNodeText() {
+    const std::u16string title = Title();
+    const std::string feature = LayoutFeature();
+    if (title.empty() || m_cache == nullptr || m_data == nullptr) return {};
+    std::string current;
+    if (m_data->GetOptionString(feature, current) != S_OK) current.clear();
+    const char* substitute = nullptr;
+    if (current == "FileName") {
+        if (feature == "ProfileInputImage") substitute = "InputImageICCSetting";
+        if (feature == "ProfileMonitor") substitute = "MonitorICCSetting";
+    }
+    std::u16string value;
+    bool isDefault = true;
+    if (substitute != nullptr) {
+        if (!m_cache->GetValue(substitute, value, isDefault)) return {};
+        return Marker(isDefault) + title + kSeparator + value;
+    }
+    if (!Value(value, isDefault)) return {};
+    std::u16string shown;
+    if (!m_data->GetOptionDisplayNameStr(feature, WideToUtf8(value), shown)) shown.clear();
+    return Marker(isDefault) + title + kSeparator + Clean(shown);
+}
+
+std::u16string CNodeItem_Favorite_ImageOrder::GetNodeText() {
+    const std::u16string title = Title();
+    std::u16string value;
+    bool isDefault = true;
+    if (title.empty() || m_data == nullptr || !Value(value, isDefault)) return {};
+    const std::string option = WideToUtf8(value);
+    std::string multipleUp;
+    if (m_data->GetOptionString("MultipleUp", multipleUp) != S_OK) multipleUp.clear();
+    std::u16string shown;
+    if (multipleUp == "2Up" && option == "Regular_Horz") {
+        shown = Described(m_data, kStrOrderTwoUpRegular);
+    } else if (multipleUp == "2Up" && option == "Converse_Horz") {
+        shown = Described(m_data, kStrOrderTwoUpConverse);
+    } else if (!m_data->GetOptionDisplayNameStr(LayoutFeature(), option, shown)) {
+        shown.clear();
+    }
+    return Marker(isDefault) + title + kSeparator + Clean(shown);
+}
+
+void CNodeItem_Favorite_Color::CreateChildren() {
+    if (m_component != 0) return;
+    CFavNodeCreator creator(m_info, m_data, m_cache);
+    for (LONG component : {1, 2, 3}) {
+        FavoriteElementRecord record;
+        record.kind = LayoutKindOf(m_data, m_name);
+        record.element = m_name;
+        record.feature = LayoutFeature();
+        std::unique_ptr<CNodeItem_Favorite> node =
+            creator.CreateNode(m_dialog, record, m_treeWindow, {component, nullptr});
+        if (node != nullptr && node->Initialize(nullptr)) m_children.push_back(std::move(node));
+    }
+}
+
+std::u16string CNodeItem_Favorite_Color::GetNodeText() {
+    const std::string feature = LayoutFeature();
+    if (m_data == nullptr || feature.empty()) return {};
+    if (m_component == 0) {
+        std::u16string name;
+        if (!m_data->GetFeatureDisplayNameStr(feature, name)) return {};
+        return Clean(name);
+    }
+    if (m_component < 1 || m_component > 3 || m_cache == nullptr) return {};
+    DWORD number = 0;
+    bool isDefault = true;
+    if (!m_cache->GetValueNumber(feature, number, isDefault)) return {};
+    const DWORD standard =
+        StringToUInt(WideToUtf8(m_cache->GetCommand().GetDefaultOptionW(feature)));
+    const int shift = 8 * (m_component - 1);
+    const DWORD byte = (number >> shift) & 0xFF;
+    static const char16_t* const kNames[] = {u"R", u"G", u"B"};
+    return Marker(isDefault || byte == ((standard >> shift) & 0xFF)) + kNames[m_component - 1] +
+           kSeparator + Decimal(byte);
+}
+
+void CNodeItem_Favorite_Font::CreateChildren() {
+    if (m_component != 0) return;
+    CFavNodeCreator creator(m_info, m_data, m_cache);
+    // The face, then the style, then the height.
+    for (LONG component : {1, 3, 2}) {
+        FavoriteElementRecord record;
+        record.kind = LayoutKindOf(m_data, m_name);
+        record.element = m_name;
+        record.feature = LayoutFeature();
+        std::unique_ptr<CNodeItem_Favorite> node =
+            creator.CreateNode(m_dialog, record, m_treeWindow, {component, nullptr});
+        if (node != nullptr && node->Initialize(nullptr)) m_children.push_back(std::move(node));
+    }
+}
+
+std::u16string CNodeItem_Favorite_Font::GetNodeText() {
+    const std::string feature = LayoutFeature();
+    if (m_data == nullptr || feature.empty()) return {};
+    if (m_component == 0) {
+        std::u16string name;
+        if (!m_data->GetFeatureDisplayNameStr(feature, name)) return {};
+        return Clean(name);
+    }
+    if (m_component < 1 || m_component > 3 || m_cache == nullptr) return {};
+    std::string hex;
+    bool isDefault = true;
+    if (!m_cache->GetValueUtf8(feature, hex, isDefault)) return {};
+    const LOGFONTW font = DecodeFont(hex);
+    const LOGFONTW standard =
+        DecodeFont(WideToUtf8(m_cache->GetCommand().GetDefaultOptionW(feature)));
+    switch (m_component) {
+        case 1:
+            return Marker(FaceName(font) == FaceName(standard)) + Described(m_data, kStrFontFace) +
+                   kSeparator + FaceName(font);
+        case 2:
+            return Marker(font.lfHeight == standard.lfHeight) + Described(m_data, kStrFontHeight) +
+                   kSeparator + Decimal(font.lfHeight);
+        default: {
+            const bool same =
+                font.lfWeight == standard.lfWeight && font.lfItalic == standard.lfItalic &&
+                font.lfUnderline == standard.lfUnderline &&
+                font.lfStrikeOut == standard.lfStrikeOut && font.lfCharSet == standard.lfCharSet;
+            return Marker(same) + Described(m_data, kStrFontStyle) + kSeparator +
+                   Described(m_data, StyleString(font));
+        }
+    }
+}
+
+bool CNodeItem_Favorite_SpecialPages::Initialize(CToolTip*) {
+    m_nodeText = GetNodeText();
+    const std::string feature = LayoutFeature();
+    if (!feature.empty() && !IsFeatureAvailable()) return false;
+    if (!m_top) m_changed = true;
+    CreateChildren();
+    return true;
+}
+
+void CNodeItem_Favorite_SpecialPages::CreateChildren() {
+    if (!m_top || m_data == nullptr) return;
+    CSP_ListViewDisplayInfo* list = GetSPListViewDisplayInfo(GetSPListViewInfoMap(), 1);
+    if (list == nullptr) return;
+    const DWORD declared = GetSPSummaryRecordSize(m_data);
+    std::vector<BYTE> bytes(declared, 0);
+    DWORD size = declared;
+    // A value that cannot be read whole is no special pages, never a part
+    // of a list.
+    if (m_data->GetOptionBinary("SpecialPagesSummary", bytes.data(), &size) != S_OK || size == 0 ||
+        size > declared) {
+        list->Reset();
+    } else {
+        bytes.resize(size);
+        list->ParseSummary(m_data, std::move(bytes));
+    }
+    const LONG kind = LayoutKindOf(m_data, m_name);
+    CFavNodeCreator creator(m_info, m_data, m_cache);
+    for (const auto& element : list->GetElements()) {
+        FavoriteElementRecord record;
+        record.kind = kind;
+        record.target = m_name;
+        std::unique_ptr<CNodeItem_Favorite> node =
+            creator.CreateNode(m_dialog, record, m_treeWindow, {0, element.get()});
+        if (node != nullptr && node->Initialize(nullptr)) m_children.push_back(std::move(node));
+    }
+}
+
+std::u16string CNodeItem_Favorite_SpecialPages::GetNodeText() {
+    if (m_top) return CNodeItem_Favorite::GetNodeText();
+    if (m_element == nullptr) return {};
+    return m_element->GetPageText(m_data) + kSeparator + m_element->GetTypeText(m_data) +
+           kSeparator + m_element->GetSettingsText(m_data);
+}
+
 // ---- The creator -----------------------------------------------------------------------------
 
 std::unique_ptr<CNodeItem_Favorite> CFavNodeCreator::CreateNode(HWND dialog,
                                                                 const FavoriteElementRecord& record,
-                                                                HWND tree) {
+                                                                HWND tree,
+                                                                FavoriteNodeExtra extra) {
     if (OneOf(record.target, {"DLG_D018_SaveSetting", "DLG_D019_LoadSetting",
                               "DLG_D048_EditSetting", "DLG_D058_SaveSetting"}) ||
         OneOf(record.element, {"CMB_T003_SelectFavoriteName", "TXT_T016_OutputBin"}))
@@ -472,17 +691,21 @@ std::unique_ptr<CNodeItem_Favorite> CFavNodeCreator::CreateNode(HWND dialog,
         if (m_data == nullptr || m_data->GetOptionString("wmName", name) != S_OK || name.empty())
             return nullptr;
     }
-    // The document monitor's client is not asked from the tree.
+    // The monitor setting means something only where its client library can
+    // be reached.
     if (record.element == "ND_T007_UseDocumentMonitor_Favorite" &&
-        record.feature == "UseDocumentMonitor")
-        return nullptr;
+        record.feature == "UseDocumentMonitor") {
+        const ULONG_PTR monitor = DocMonInitialize(0);
+        if (monitor == 0) return nullptr;
+        DocMonUninitialize(monitor);
+    }
     if (record.element == "ND_T007_CheckBufferSize_Favorite" &&
         record.feature == "CheckBufferSize" && IsOSVersion6OrLater())
         return nullptr;
     if (OneOf(record.element, {"LST_T017_DualColorHue", "RBN_T017_DualColorMode",
                                "CMB_T011_DualColorHue", "RBN_T011_DualColorMode"}))
         return nullptr;
-    if (auto special = CreateSpecialNode(dialog, record, tree)) return special;
+    if (auto special = CreateSpecialNode(dialog, record, tree, extra)) return special;
     if (!record.target.empty()) {
         std::vector<std::string> id;
         try {
@@ -500,8 +723,14 @@ std::unique_ptr<CNodeItem_Favorite> CFavNodeCreator::CreateNode(HWND dialog,
 }
 
 std::unique_ptr<CNodeItem_Favorite> CFavNodeCreator::CreateSpecialNode(
-    HWND dialog, const FavoriteElementRecord& record, HWND tree) {
+    HWND dialog, const FavoriteElementRecord& record, HWND tree, FavoriteNodeExtra extra) {
     const std::string& f = record.feature;
+    if (f == "wmColor")
+        return std::make_unique<CNodeItem_Favorite_Color>(m_info, m_data, dialog, record.element,
+                                                          tree, m_cache, extra.component);
+    if (f == "wmLogfont")
+        return std::make_unique<CNodeItem_Favorite_Font>(m_info, m_data, dialog, record.element,
+                                                         tree, m_cache, extra.component);
     if (f == "DelayedPrintTime")
         return std::make_unique<CNodeItem_Favorite_DelayedPrintTime>(m_info, m_data, dialog,
                                                                      record.element, tree, m_cache);
@@ -511,6 +740,9 @@ std::unique_ptr<CNodeItem_Favorite> CFavNodeCreator::CreateSpecialNode(
     if (f == "OutputPaperSize")
         return std::make_unique<CNodeItem_Favorite_PickOne>(m_info, m_data, dialog, record.element,
                                                             tree, m_cache);
+    if (record.target == "TAB_T010_SpecialPages" || record.target == "DLG_D045_SpecialPages")
+        return std::make_unique<CNodeItem_Favorite_SpecialPages>(
+            m_info, m_data, dialog, record.target, tree, m_cache, extra.element);
     if (f == "MixPageSize")
         return std::make_unique<CNodeItem_Favorite_MixPageSize>(m_info, m_data, dialog,
                                                                 record.element, tree, m_cache);
@@ -521,6 +753,12 @@ std::unique_ptr<CNodeItem_Favorite> CFavNodeCreator::CreateSpecialNode(
     if (record.element == "ND_D071_Margins_PaperSize")
         return std::make_unique<CNodeItem_Favorite_MarginsEntryOtherSize>(
             m_info, m_data, dialog, record.element, tree, m_cache);
+    if (f == "ProfileInputImage" || f == "ProfileMonitor")
+        return std::make_unique<CNodeItem_Favorite_ProfileName>(m_info, m_data, dialog,
+                                                                record.element, tree, m_cache);
+    if (f == "ImageOrder")
+        return std::make_unique<CNodeItem_Favorite_ImageOrder>(m_info, m_data, dialog,
+                                                               record.element, tree, m_cache);
     if (f == "HFFont")
         return std::make_unique<CNodeItem_Favorite_HFFont>(m_info, m_data, dialog, record.element,
                                                            tree, m_cache);

@@ -17,6 +17,7 @@ namespace Zqpf {
 
 class CFavoriteDataCache;
 class CPreConfigInfo;
+class CSPElement;
 
 // One layout element considered for the tree.
 struct FavoriteElementRecord {
@@ -25,6 +26,14 @@ struct FavoriteElementRecord {
     std::string feature;
     // The element the node stands for (a tab, a dialog or menu it opens).
     std::string target;
+};
+
+// What a node is made for beyond its record: the component of a colour or
+// font child (1 to 3; 0 for the parent), or the special-page element of a
+// special-pages child (null for the top node).
+struct FavoriteNodeExtra {
+    LONG component = 0;
+    const CSPElement* element = nullptr;
 };
 
 class CNodeItem_Favorite : public CNodeItem {
@@ -114,6 +123,21 @@ class CNodeItem_Favorite_MixPageSize : public CNodeItem_Favorite {
     std::u16string GetNodeText() override;
 };
 
+// A colour profile: while the favourite names a profile file, the file
+// name setting stands in for the choice.
+class CNodeItem_Favorite_ProfileName : public CNodeItem_Favorite_PickOne {
+  public:
+    using CNodeItem_Favorite_PickOne::CNodeItem_Favorite_PickOne;
+    std::u16string GetNodeText() override;
+};
+
+// The page order, named after the two-up arrangement while it applies.
+class CNodeItem_Favorite_ImageOrder : public CNodeItem_Favorite_PickOne {
+  public:
+    using CNodeItem_Favorite_PickOne::CNodeItem_Favorite_PickOne;
+    std::u16string GetNodeText() override;
+};
+
 // The header and footer font: an empty value is the default font.
 class CNodeItem_Favorite_HFFont : public CNodeItem_Favorite_Text {
   public:
@@ -128,6 +152,56 @@ class CNodeItem_Favorite_Density : public CNodeItem_Favorite_Number {
     std::u16string GetNodeText() override;
 };
 
+// A colour: the parent shows the setting's name, its children (components
+// 1 to 3) the red, green and blue bytes of the favourite's number.
+class CNodeItem_Favorite_Color : public CNodeItem_Favorite {
+  public:
+    CNodeItem_Favorite_Color(CSystemUIInfo* info, IDataMgr* data, HWND dialog,
+                             const std::string& name, HWND tree, CFavoriteDataCache* cache,
+                             LONG component)
+        : CNodeItem_Favorite(info, data, dialog, name, tree, cache), m_component(component) {}
+    void CreateChildren() override;
+    std::u16string GetNodeText() override;
+
+  private:
+    LONG m_component;
+};
+
+// A font record: the parent shows the setting's name, its children the face
+// (component 1), the style (3) and the height (2) of the favourite's font.
+class CNodeItem_Favorite_Font : public CNodeItem_Favorite {
+  public:
+    CNodeItem_Favorite_Font(CSystemUIInfo* info, IDataMgr* data, HWND dialog,
+                            const std::string& name, HWND tree, CFavoriteDataCache* cache,
+                            LONG component)
+        : CNodeItem_Favorite(info, data, dialog, name, tree, cache), m_component(component) {}
+    void CreateChildren() override;
+    std::u16string GetNodeText() override;
+
+  private:
+    LONG m_component;
+};
+
+// The special pages: the top node holds one child per element of the
+// favourite's special-pages list (the favourites view of the list); every
+// child counts as changed.
+class CNodeItem_Favorite_SpecialPages : public CNodeItem_Favorite {
+  public:
+    CNodeItem_Favorite_SpecialPages(CSystemUIInfo* info, IDataMgr* data, HWND dialog,
+                                    const std::string& name, HWND tree, CFavoriteDataCache* cache,
+                                    const CSPElement* element)
+        : CNodeItem_Favorite(info, data, dialog, name, tree, cache),
+          m_top(element == nullptr),
+          m_element(element) {}
+    bool Initialize(CToolTip* toolTip) override;
+    void CreateChildren() override;
+    std::u16string GetNodeText() override;
+
+  private:
+    bool m_top;
+    const CSPElement* m_element;
+};
+
 // Makes the node for one element record; none where the tree shows nothing.
 class CFavNodeCreator {
   public:
@@ -137,9 +211,9 @@ class CFavNodeCreator {
 
     virtual std::unique_ptr<CNodeItem_Favorite> CreateNode(HWND dialog,
                                                            const FavoriteElementRecord& record,
-                                                           HWND tree);
+                                                           HWND tree, FavoriteNodeExtra extra = {});
     virtual std::unique_ptr<CNodeItem_Favorite> CreateSpecialNode(
-        HWND dialog, const FavoriteElementRecord& record, HWND tree);
+        HWND dialog, const FavoriteElementRecord& record, HWND tree, FavoriteNodeExtra extra);
     virtual std::unique_ptr<CNodeItem_Favorite> CreateNodeByInputType(
         HWND dialog, const FavoriteElementRecord& record, HWND tree);
 
