@@ -167,12 +167,15 @@ CCtrlBase* CCtrCreator::CreateStoredJobControls(const std::string& name, HWND di
 }
 
 CCtrlBase* CCtrCreator::CreatePaperSummaryControls(const std::string& name, HWND dialog,
-                                                   const std::string&) {
+                                                   const std::string& display) {
     if (name == "EDT_T003_PaperSummary" || name == "EDT_D007_PaperSummary" ||
         name == "EDT_D009_PaperSummary")
         return new (std::nothrow) CEditBox_PaperSummary(m_info, m_data, dialog, name);
     if (name == "CMB_D007_PaperSize")
         return new (std::nothrow) CComboBox_PaperSize(m_info, m_data, dialog, name);
+    if (name == "TXT_D007_ZoomInfo")
+        return new (std::nothrow)
+            CStaticText_ZoomInfo_AdvancePaperSelection(m_info, m_data, dialog, name, display);
     return nullptr;
 }
 
@@ -722,7 +725,7 @@ CCtrlBase* CCtrCreator::CreateBookletOptionControls(const std::string& name, HWN
             CRadioButtons_Units(m_info, m_data, dialog, name, kTitleSuffixColon);
     if (name == "CMB_D061_PosterMode")
         return new (std::nothrow) CIconicComboBox_PosterMode(m_info, m_data, dialog, name);
-    if (name == "CLI_T013_BOOKLET")
+    if (name == "CLI_T013_BOOKLET" || name == "CLI_T016_BOOKLET")
         return new (std::nothrow) CClickIconCtrl_Booklet(m_info, m_data, dialog, name, 8, 8);
     // The creep settings.
     if (name == "RBN_D078_Units")
