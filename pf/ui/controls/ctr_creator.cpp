@@ -43,6 +43,7 @@
 #include "ui/featurecontrols/paper_size_combo.h"
 #include "ui/featurecontrols/separator_locations.h"
 #include "ui/featurecontrols/sp_dialog_controls.h"
+#include "ui/featurecontrols/sp_no_change_bitmap.h"
 #include "ui/featurecontrols/sp_paper_menus.h"
 #include "ui/tabs/paper_summary.h"
 // The device-communication group.
@@ -340,6 +341,9 @@ CCtrlBase* CCtrCreator::CreateClickBitmap(const std::string& name, HWND dialog) 
 // ---- Lists, tray combos, paper menus and summaries ----------------------------------
 CCtrlBase* CCtrCreator::CreateListAndPaperControls(const std::string& name, HWND dialog,
                                                    const std::string&) {
+    // The exceptions dialog's duplex picture, with its no-change entry.
+    if (name == "BMP_D037_ExceptionDuplex")
+        return new (std::nothrow) CSelectOptionBitmap_NoChange(m_info, m_data, dialog, name);
     if (name == "CMB_T016_InputBin" || name == "CMB_D066_InputBin" ||
         name == "CMB_D008_FrontCoverTray" || name == "CMB_D008_BackCoverTray" ||
         name == "CMB_D008_SeparatorTray")

@@ -85,6 +85,7 @@ TEST_F(DialogBuilderRows, EachIdentifierMakesItsClass) {
             // The advanced paper dialog's zoom text, though the sample's
             // layout does not place it.
             {"TXT_D007_ZoomInfo", "CStaticText_ZoomInfo_AdvancePaperSelection"},
+            {"BMP_D037_ExceptionDuplex", "CSelectOptionBitmap_NoChange"},
             // Matches are whole and exact.
             {"SPN_D024_LeftRightShift ", "<none>"},
             {"rbn_d028_units", "<none>"},
