@@ -32,6 +32,7 @@
 #include "ui/featurecontrols/mix_size_preview.h"
 #include "ui/featurecontrols/no_finisher_shift.h"
 #include "ui/featurecontrols/form_browse.h"
+#include "ui/featurecontrols/form_folder_box.h"
 #include "ui/featurecontrols/graphics_controls.h"
 #include "ui/featurecontrols/image_settings_preview.h"
 #include "ui/featurecontrols/job_entries.h"
@@ -415,6 +416,8 @@ CCtrlBase* CCtrCreator::CreateFormBrowseControls(const std::string& name, HWND d
         return new (std::nothrow) CEditBox_FormName(m_info, m_data, dialog, name);
     if (name == "EDT_D053_FormOverlayName")
         return new (std::nothrow) CEditBox_FormOverlayName(m_info, m_data, dialog, name);
+    if (name == "EDT_D047_Folder" || name == "EDT_D053_Folder")
+        return new (std::nothrow) CEditBox_FormFolder(m_info, m_data, dialog, name);
     if (name == "CMB_D054_FontSetupNotAppFontSize")
         return new (std::nothrow) CEditComboBox_FontSize(m_info, m_data, dialog, name);
     return nullptr;

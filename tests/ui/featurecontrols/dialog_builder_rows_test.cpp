@@ -86,6 +86,8 @@ TEST_F(DialogBuilderRows, EachIdentifierMakesItsClass) {
             // layout does not place it.
             {"TXT_D007_ZoomInfo", "CStaticText_ZoomInfo_AdvancePaperSelection"},
             {"BMP_D037_ExceptionDuplex", "CSelectOptionBitmap_NoChange"},
+            {"EDT_D047_Folder", "CEditBox_FormFolder"},
+            {"EDT_D053_Folder", "CEditBox_FormFolder"},
             // Matches are whole and exact.
             {"SPN_D024_LeftRightShift ", "<none>"},
             {"rbn_d028_units", "<none>"},
