@@ -32,6 +32,7 @@
 #include "ui/featurecontrols/mix_size_preview.h"
 #include "ui/featurecontrols/no_finisher_shift.h"
 #include "ui/featurecontrols/form_browse.h"
+#include "ui/featurecontrols/form_folder_box.h"
 #include "ui/featurecontrols/graphics_controls.h"
 #include "ui/featurecontrols/image_settings_preview.h"
 #include "ui/featurecontrols/job_entries.h"
@@ -43,6 +44,7 @@
 #include "ui/featurecontrols/paper_size_combo.h"
 #include "ui/featurecontrols/separator_locations.h"
 #include "ui/featurecontrols/sp_dialog_controls.h"
+#include "ui/featurecontrols/sp_no_change_bitmap.h"
 #include "ui/featurecontrols/sp_paper_menus.h"
 #include "ui/tabs/paper_summary.h"
 // The device-communication group.
@@ -167,12 +169,15 @@ CCtrlBase* CCtrCreator::CreateStoredJobControls(const std::string& name, HWND di
 }
 
 CCtrlBase* CCtrCreator::CreatePaperSummaryControls(const std::string& name, HWND dialog,
-                                                   const std::string&) {
+                                                   const std::string& display) {
     if (name == "EDT_T003_PaperSummary" || name == "EDT_D007_PaperSummary" ||
         name == "EDT_D009_PaperSummary")
         return new (std::nothrow) CEditBox_PaperSummary(m_info, m_data, dialog, name);
     if (name == "CMB_D007_PaperSize")
         return new (std::nothrow) CComboBox_PaperSize(m_info, m_data, dialog, name);
+    if (name == "TXT_D007_ZoomInfo")
+        return new (std::nothrow)
+            CStaticText_ZoomInfo_AdvancePaperSelection(m_info, m_data, dialog, name, display);
     return nullptr;
 }
 
@@ -337,6 +342,9 @@ CCtrlBase* CCtrCreator::CreateClickBitmap(const std::string& name, HWND dialog) 
 // ---- Lists, tray combos, paper menus and summaries ----------------------------------
 CCtrlBase* CCtrCreator::CreateListAndPaperControls(const std::string& name, HWND dialog,
                                                    const std::string&) {
+    // The exceptions dialog's duplex picture, with its no-change entry.
+    if (name == "BMP_D037_ExceptionDuplex")
+        return new (std::nothrow) CSelectOptionBitmap_NoChange(m_info, m_data, dialog, name);
     if (name == "CMB_T016_InputBin" || name == "CMB_D066_InputBin" ||
         name == "CMB_D008_FrontCoverTray" || name == "CMB_D008_BackCoverTray" ||
         name == "CMB_D008_SeparatorTray")
@@ -408,6 +416,8 @@ CCtrlBase* CCtrCreator::CreateFormBrowseControls(const std::string& name, HWND d
         return new (std::nothrow) CEditBox_FormName(m_info, m_data, dialog, name);
     if (name == "EDT_D053_FormOverlayName")
         return new (std::nothrow) CEditBox_FormOverlayName(m_info, m_data, dialog, name);
+    if (name == "EDT_D047_Folder" || name == "EDT_D053_Folder")
+        return new (std::nothrow) CEditBox_FormFolder(m_info, m_data, dialog, name);
     if (name == "CMB_D054_FontSetupNotAppFontSize")
         return new (std::nothrow) CEditComboBox_FontSize(m_info, m_data, dialog, name);
     return nullptr;
@@ -722,7 +732,7 @@ CCtrlBase* CCtrCreator::CreateBookletOptionControls(const std::string& name, HWN
             CRadioButtons_Units(m_info, m_data, dialog, name, kTitleSuffixColon);
     if (name == "CMB_D061_PosterMode")
         return new (std::nothrow) CIconicComboBox_PosterMode(m_info, m_data, dialog, name);
-    if (name == "CLI_T013_BOOKLET")
+    if (name == "CLI_T013_BOOKLET" || name == "CLI_T016_BOOKLET")
         return new (std::nothrow) CClickIconCtrl_Booklet(m_info, m_data, dialog, name, 8, 8);
     // The creep settings.
     if (name == "RBN_D078_Units")

@@ -82,6 +82,12 @@ TEST_F(DialogBuilderRows, EachIdentifierMakesItsClass) {
             {"CMB_T005_TonerSave", "CComboBox_TonerSave"},
             {"LST_T009_CMYKColorCorrection", "CListBox_GraphicsMode"},
             {"BMP_T011_ImageTypePreview", "CBitmapCtrl_ImageTypePreview"},
+            // The advanced paper dialog's zoom text, though the sample's
+            // layout does not place it.
+            {"TXT_D007_ZoomInfo", "CStaticText_ZoomInfo_AdvancePaperSelection"},
+            {"BMP_D037_ExceptionDuplex", "CSelectOptionBitmap_NoChange"},
+            {"EDT_D047_Folder", "CEditBox_FormFolder"},
+            {"EDT_D053_Folder", "CEditBox_FormFolder"},
             // Matches are whole and exact.
             {"SPN_D024_LeftRightShift ", "<none>"},
             {"rbn_d028_units", "<none>"},

@@ -8,8 +8,10 @@
 #include <memory>
 #include <string>
 #include <typeinfo>
+#include <utility>
 
 #include "ui/controls/ctr_creator.h"
+#include "ui/controls/ctrl_icon.h"
 #include "ui/docevent/system_ui_info.h"
 #include "ui/entry/dsp_creator.h"
 #include "ui/entry/sheet_support.h"
@@ -122,6 +124,8 @@ constexpr Row kCatalogue[] = {
     {"TXT_T016_PaperSizeZoomInfo", "CStaticText_ZoomInfo_AdvancePaperSelection"},
     {"CLI_T013_COLORMODE", "CClickIconCtrl"},
     {"CLI_T016_COLORMODE", "CClickIconCtrl"},
+    {"CLI_T013_BOOKLET", "CClickIconCtrl_Booklet"},
+    {"CLI_T016_BOOKLET", "CClickIconCtrl_Booklet"},
     {"BMP_T017_ImageSettingsPreview", "CBitmapCtrl_ImageSettingsPreview"},
     {"BMP_T003_OutputColor", "CBitmapCtrl_OutputColor"},
     {"BMP_T003_Favorites", "CBitmapCtrl_Favorites"},
@@ -153,6 +157,14 @@ TEST_F(SheetFixture, EveryCatalogueIdentifierMakesItsClass) {
         auto decrease = make("BTN_T010_DecreasePageOrder");
         EXPECT_EQ(static_cast<CButton_SP_Move*>(increase.get())->GetDirection(), 0);
         EXPECT_EQ(static_cast<CButton_SP_Move*>(decrease.get())->GetDirection(), 1);
+        // Both booklet icons sit at 8, 8; the colour-mode icons at 9, 9.
+        for (const char* id : {"CLI_T013_BOOKLET", "CLI_T016_BOOKLET"}) {
+            auto icon = make(id);
+            ASSERT_NE(icon, nullptr) << id;
+            EXPECT_EQ(static_cast<CClickIconCtrl*>(icon.get())->GetIconPosition(), std::make_pair(8, 8)) << id;
+        }
+        auto colorMode = make("CLI_T016_COLORMODE");
+        EXPECT_EQ(static_cast<CClickIconCtrl*>(colorMode.get())->GetIconPosition(), std::make_pair(9, 9));
         auto tray = make("CMB_T016_InputBin");
         EXPECT_TRUE(static_cast<CComboBox_InputBinAndPaperInfo*>(tray.get())->HasAutoPaper());
         // The reset button of tab T005 is another builder's, not this one's.
