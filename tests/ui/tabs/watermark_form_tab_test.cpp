@@ -1,8 +1,8 @@
 // The sample's watermark/form tab played through the real sheet: its list
 // picks the watermark (a predefined one cannot be deleted), New opens the
 // editor, and the register button sends a chosen form file to the printer
-// as a form job and takes its name over as the form overlay only when the
-// user says OK to the completion message.
+// as a form job (its dialog's OK button says so) and takes its name over as
+// the form overlay only when the user says OK to the completion message.
 
 #include <gtest/gtest.h>
 
@@ -145,6 +145,7 @@ TEST_F(WatermarkFormTab, ARegisteredFormBecomesTheOverlayOnlyWhenTheUserSaysOk) 
     EXPECT_EQ(dialogs[0].folder, u"C:\\Users\\Public\\Documents\\Larkfield\\Forms");
     ASSERT_EQ(dialogs[0].filters.size(), 1u);
     EXPECT_EQ(dialogs[0].filters[0].second, u"*.kdf");
+    EXPECT_EQ(dialogs[0].okLabel, u"&Register");
     EXPECT_TRUE(dialogs[2].chosen.empty());
     std::vector<PfMessageBox> boxes = PfTakeShownMessageBoxes();
     ASSERT_EQ(boxes.size(), 2u);
