@@ -365,6 +365,7 @@ class FileDialog final : public I {
         request.folder = folder_;
         request.fileName = fileName_;
         request.defaultExtension = extension_;
+        request.okLabel = okLabel_;
         request.filters = types_;
         request.flags = options_;
         const std::u16string path = Choose(request);
@@ -422,6 +423,11 @@ class FileDialog final : public I {
         if (!extension_.empty() && extension_[0] == u'.') extension_.erase(0, 1);
         return S_OK;
     }
+    HRESULT SetOkButtonLabel(LPCWSTR text) override {
+        if (text == nullptr) return E_INVALIDARG;
+        okLabel_ = text;
+        return S_OK;
+    }
 
   private:
     ~FileDialog() = default;
@@ -432,6 +438,7 @@ class FileDialog final : public I {
     std::u16string folder_;
     std::u16string fileName_;
     std::u16string extension_;
+    std::u16string okLabel_;
     std::u16string result_;
     std::vector<std::pair<std::u16string, std::u16string>> types_;
 };

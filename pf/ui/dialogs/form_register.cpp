@@ -41,6 +41,7 @@ std::u16string DisplayText(IDataMgr* data, const std::string& feature) {
 }
 
 constexpr UINT kFormFilterString = 20413;
+constexpr UINT kFormOkLabelString = 23083;
 constexpr DWORD kFormOpenFlags = OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
 
 }  // namespace
@@ -79,6 +80,20 @@ int CUICmd_RegisterForm_Sheet::ShowEnterUserDetailsDialog(IDataMgr* dataMgr, ILa
     return Zqpf::ShowEnterUserDetailsDialog(dataMgr, m_owner);
 }
 
+// ---- The file dialog -------------------------------------------------------------------------
+
+bool CCommOpenFileDlg_SubmitForm::PrepareItemDialog(IFileOpenDialog* dialog) {
+    if (!CCommOpenFileDlg::PrepareItemDialog(dialog)) return false;
+    std::u16string label;
+    if (m_data == nullptr || !m_data->LoadDescriptionString(kFormOkLabelString, label))
+        label.clear();
+    if (!label.empty() && FAILED(dialog->SetOkButtonLabel(label.c_str()))) {
+        dialog->Release();
+        return false;
+    }
+    return true;
+}
+
 // ---- The button ------------------------------------------------------------------------------
 
 int CButton_OpenRegisterForm::OnCommand(CMsgInfo& message) {
@@ -88,7 +103,7 @@ int CButton_OpenRegisterForm::OnCommand(CMsgInfo& message) {
 
 bool CButton_OpenRegisterForm::BrowseFormFile(std::u16string& path, std::u16string& fileName) {
     if (m_data == nullptr) return false;
-    CCommOpenFileDlg dialog(m_window, m_data);
+    CCommOpenFileDlg_SubmitForm dialog(m_window, m_data);
     const std::u16string pattern = DisplayText(m_data, "FormBrowseFilter");
     std::u16string filter;
     if (!m_data->LoadDescriptionString(kFormFilterString, filter)) filter.clear();

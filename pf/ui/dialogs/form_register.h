@@ -8,8 +8,22 @@
 
 #include "framework/jobcontrol/form_registration.h"
 #include "platform/window.h"
+#include "ui/controls/file_dialogs.h"
 
 namespace Zqpf {
+
+// The form file dialog: its OK button says what it does (string 23083 of
+// the string library).  Only the item dialog can carry the label; the
+// classic one keeps its own.
+class CCommOpenFileDlg_SubmitForm : public CCommOpenFileDlg {
+  public:
+    using CCommOpenFileDlg::CCommOpenFileDlg;
+    ~CCommOpenFileDlg_SubmitForm() override = default;
+
+    // The base preparation, then the label; a label the dialog refuses
+    // fails the dialog (it is released, as the base does on failure).
+    bool PrepareItemDialog(IFileOpenDialog* dialog) override;
+};
 
 class CUICmd_RegisterForm_Sheet : public CUICmd_RegisterForm {
   public:

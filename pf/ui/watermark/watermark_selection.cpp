@@ -344,6 +344,13 @@ void CListBox_WaterMark::Update(BYTE flags, bool valueChanged) {
     if (auto* names = dynamic_cast<CDspInfo_WaterMarkList*>(m_dspInfo.get());
         names != nullptr && names->UpdateOptions())
         flags |= 4;
+    // The names are read when the list is made, so the first refresh finds
+    // them unchanged: fill the rows whenever they do not match the entries.
+    if (m_dspInfo && m_dialog != nullptr) {
+        const DWORD count = m_dspInfo->GetOptionCount();
+        const LRESULT rows = SendDlgItemMessageW(m_dialog, m_controlId, LB_GETCOUNT, 0, 0);
+        if (rows < 0 || static_cast<DWORD>(rows) != m_dspInfo->CountShownBefore(count)) flags |= 4;
+    }
     if (CheckEmphasisConflict() && m_dspInfo) {
         m_dspInfo->UpdateValue();
         valueChanged = true;

@@ -158,6 +158,9 @@ struct IFileDialog : IModalWindow {
     // E_UNEXPECTED before a successful Show.
     virtual HRESULT GetResult(IShellItem** item) = 0;
     virtual HRESULT SetDefaultExtension(LPCWSTR extension) = 0;
+    // The text of the dialog's OK button in place of its own ("Open",
+    // "Save"); E_INVALIDARG for a null text.
+    virtual HRESULT SetOkButtonLabel(LPCWSTR text) = 0;
 
   protected:
     ~IFileDialog() = default;
@@ -195,6 +198,7 @@ struct PfFileDialogRequest {
     std::u16string folder;    // the folder it started in
     std::u16string fileName;  // the name proposed
     std::u16string defaultExtension;
+    std::u16string okLabel;  // the item dialog's OK text set by its caller; empty: its own
     std::vector<std::pair<std::u16string, std::u16string>> filters;
     DWORD flags = 0;
     std::vector<std::pair<std::u16string, std::string>> refused;  // answer, reason
