@@ -2,10 +2,13 @@
 // dialog of its own and a small model: the sheets-per-subset box that asks
 // before fold-and-staple goes off and puts the earlier count back on No;
 // the trimming check box that moves a PostScript booklet to a paper the
-// trimmer takes; the centred digits of the larger copies box.
+// trimmer takes; the icon lists' and the margins entry list's rows as they
+// are drawn; the centred digits of the larger copies box.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,11 +20,17 @@
 #include "platform/automation.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
+#include "platform/gdi.h"
+#include "platform/gdi_draw.h"
+#include "platform/library.h"
+#include "platform/machine.h"
 #include "platform/msgbox.h"
+#include "platform/sysmetrics.h"
 #include "platform/window.h"
-#include "support/test_machine.h"
 #include "ui/dialogs/copies_box.h"
+#include "ui/dialogs/icon_lists.h"
 #include "ui/dialogs/poster_booklet.h"
+#include "ui/dialogs/print_margins.h"
 #include "ui/dialogs/trim_width.h"
 #include "ui/entry/dsp_base.h"
 
@@ -34,6 +43,8 @@ using namespace Zqpf;
 class WindowData : public CDataMgr {
   public:
     std::map<std::string, std::pair<int, std::string>> elements;
+    std::map<UINT, std::u16string> strings;
+    HMODULE icons = nullptr;
 
     HRESULT GetLayoutResource(const std::string& element, const std::string& attribute, LONG,
                               std::vector<std::string>& values) override {
@@ -60,6 +71,13 @@ class WindowData : public CDataMgr {
         text.clear();
         return false;
     }
+    bool LoadResourceString(const std::u16string&, UINT id, std::u16string& text) override {
+        const auto it = strings.find(id);
+        if (it == strings.end()) return false;
+        text = it->second;
+        return true;
+    }
+    HMODULE FindResourceModule(const std::u16string&, UINT, LPCWSTR) override { return icons; }
 };
 
 class OptionWindows : public ::testing::Test {
@@ -97,13 +115,44 @@ class OptionWindows : public ::testing::Test {
         CMsgInfo refresh(kMsgRefresh, 0, 0, dialog);
         control.Refresh(refresh);
     }
+    // The row `row` of `list` as the list draws it: the icon records, and
+    // the boxes of the text's characters (their left edges) caught in a path.
+    struct DrawnRow {
+        std::vector<PfDrawnItem> icons;
+        std::vector<LONG> characters;
+    };
+    template <class List>
+    static DrawnRow DrawRow(List& list, HWND window, int row, RECT rect) {
+        DrawnRow drawn;
+        HDC dc = GetDC(window);
+        PfClearDrawnItems(dc);
+        DRAWITEMSTRUCT item{};
+        item.CtlType = ODT_LISTBOX;
+        item.itemID = static_cast<UINT>(row);
+        item.hwndItem = window;
+        item.hDC = dc;
+        item.rcItem = rect;
+        BeginPath(dc);
+        list.DrawStateIcon(&item);
+        list.DrawItemText(&item);
+        EndPath(dc);
+        const int count = GetPath(dc, nullptr, nullptr, 0);
+        std::vector<POINT> points(static_cast<size_t>(std::max(count, 0)));
+        std::vector<BYTE> types(points.size());
+        if (count > 0) GetPath(dc, points.data(), types.data(), count);
+        for (size_t i = 0; i < points.size(); ++i)
+            if (types[i] == PT_MOVETO) drawn.characters.push_back(points[i].x);
+        for (const PfDrawnItem& drawnItem : PfGetDrawnItems(dc))
+            if (drawnItem.kind == PfDrawKind::Icon) drawn.icons.push_back(drawnItem);
+        ReleaseDC(window, dc);
+        return drawn;
+    }
     static std::u16string Text(HWND window) {
         char16_t buffer[64] = {};
         GetWindowTextW(window, buffer, 64);
         return buffer;
     }
 
-    TestMachine machine_;
     csttest::FakeManager model;
     WindowData data;
     HWND dialog = nullptr;
@@ -196,6 +245,81 @@ TEST_F(OptionWindows, TrimmingOnMovesAPostScriptBookletToAPaperTheTrimmerTakes) 
         EXPECT_EQ(Get("BookletTrim"), c.checked ? "On" : "Off") << c.pdl << " " << c.paper;
         EXPECT_EQ(Get("BookletOutputPaperSize"), c.expected != nullptr ? c.expected : moved)
             << c.pdl << " " << c.paper << " " << c.checked;
+    }
+}
+
+TEST_F(OptionWindows, IconListsDrawTheOptionsIconAndTextAtTheirOffsets) {
+    // The layout library of the sample holds icon 28300 (the description's
+    // machine is the one the test runs on).
+    const std::filesystem::path folder = std::filesystem::path(PfGetMachineRoot()) / "c" / "dxd";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(
+        std::filesystem::path(KEL_BUILT_MODELS_DIR) / "lc450" / "lc450lay.dll",
+        folder / "lc450lay.dll");
+    data.icons = LoadLibraryExW(u"C:\\dxd\\lc450lay.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(data.icons, nullptr);
+    model.AddFeature("ImageType", {"Photo", "Text"}, "Photo");
+    model.SetOptionAttribute("ImageType", "Photo", "*Icon:", {"LayoutRes=28300"});
+    data.elements["LST_ImageType"] = {103, "ImageType"};
+    HWND window = AddChild(u"ListBox", 103, LBS_OWNERDRAWFIXED | LBS_NOTIFY, 120);
+    CListBox_ImageType list(nullptr, &data, dialog, "LST_ImageType");
+    Show(list);
+    ASSERT_EQ(SendMessageW(window, LB_GETCOUNT, 0, 0), 2);
+
+    // The option's own icon, 36 pixels square, 18 from the left, at the top
+    // of its row; the text ("Photo", five characters) from 57 on.
+    const DrawnRow photo = DrawRow(list, window, 0, RECT{0, 38, 200, 76});
+    ASSERT_EQ(photo.icons.size(), 1u);
+    EXPECT_EQ(photo.icons[0].dest.left, 18);
+    EXPECT_EQ(photo.icons[0].dest.top, 38);
+    EXPECT_EQ(photo.icons[0].dest.right - photo.icons[0].dest.left, 36);
+    EXPECT_EQ(photo.icons[0].dest.bottom - photo.icons[0].dest.top, 36);
+    ASSERT_EQ(photo.characters.size(), 5u);
+    EXPECT_EQ(photo.characters.front(), 57);
+    // The default icon is not in the library: the row keeps its text.
+    const DrawnRow text = DrawRow(list, window, 1, RECT{0, 76, 200, 114});
+    EXPECT_TRUE(text.icons.empty());
+    EXPECT_EQ(text.characters.size(), 4u);
+    // A row past the options draws nothing.
+    const DrawnRow past = DrawRow(list, window, 2, RECT{0, 114, 200, 152});
+    EXPECT_TRUE(past.characters.empty());
+    FreeLibrary(data.icons);
+    data.icons = nullptr;
+}
+
+TEST_F(OptionWindows, MarginsEntryRowsShowTheEntrysPaperOrTheOtherSizeText) {
+    model.AddFeature(
+        "MarginsEntryList",
+        {"MarginsEntry1_PaperSize", "MarginsEntry2_PaperSize", "MarginsEntry_OtherSize"},
+        "MarginsEntry1_PaperSize");
+    model.AddFeature("MarginsEntry1_PaperSize", {}, "A4");
+    model.AddFeature("MarginsEntry2_PaperSize", {}, "NotDefined");
+    model.AddFeature("MarginsEntry_OtherSize", {"NotDefined"}, "NotDefined");
+    model.AddFeature("PaperSize", {"A4"}, "A4");
+    model.SetOptionAttribute("PaperSize", "A4", "DisplayNameBase", {"A4 210 x 297"});
+    data.strings[35407] = u"Other";
+    data.elements["LST_MarginsEntry"] = {104, "MarginsEntryList"};
+    HWND window = AddChild(u"ListBox", 104, LBS_OWNERDRAWFIXED | LBS_NOTIFY, 120);
+    CListBox_MarginsEntry list(nullptr, &data, dialog, "LST_MarginsEntry");
+    Show(list);
+    ASSERT_EQ(SendMessageW(window, LB_GETCOUNT, 0, 0), 3);
+
+    EXPECT_EQ(MarginsEntryRowText(&data, "MarginsEntry1_PaperSize"), u"A4 210 x 297");
+    EXPECT_EQ(MarginsEntryRowText(&data, "MarginsEntry2_PaperSize"), u"NotDefined");
+    EXPECT_EQ(MarginsEntryRowText(&data, "MarginsEntry_OtherSize"), u"Other");
+    // An entry whose paper cannot be read shows nothing.
+    EXPECT_EQ(MarginsEntryRowText(&data, "MarginsEntry9_PaperSize"), u"");
+
+    // Drawn after the small icon's width, from the row's own left edge.
+    const struct {
+        int row;
+        size_t characters;
+    } rows[] = {{0, 9}, {1, 10}, {2, 5}};
+    for (const auto& r : rows) {
+        const DrawnRow drawn =
+            DrawRow(list, window, r.row, RECT{4, 20 * r.row, 200, 20 * r.row + 20});
+        ASSERT_EQ(drawn.characters.size(), r.characters) << r.row;
+        EXPECT_EQ(drawn.characters.front(), 4 + GetSystemMetrics(SM_CXSMICON) + 1) << r.row;
     }
 }
 
