@@ -2,7 +2,8 @@
 // dialog of its own and a small model: the sheets-per-subset box that asks
 // before fold-and-staple goes off and puts the earlier count back on No;
 // the trimming check box that moves a PostScript booklet to a paper the
-// trimmer takes; the icon lists' and the margins entry list's rows as they
+// trimmer takes and the trimmer dialog's OK that remembers the paper's
+// long edge; the icon lists' and the margins entry list's rows as they
 // are drawn; the centred digits of the larger copies box.
 
 #include <gtest/gtest.h>
@@ -29,6 +30,7 @@
 #include "platform/window.h"
 #include "ui/dialogs/copies_box.h"
 #include "ui/dialogs/icon_lists.h"
+#include "ui/dialogs/option_dialogs.h"
 #include "ui/dialogs/poster_booklet.h"
 #include "ui/dialogs/print_margins.h"
 #include "ui/dialogs/trim_width.h"
@@ -95,6 +97,7 @@ class OptionWindows : public ::testing::Test {
     }
     void TearDown() override {
         PfResetMessageBoxes();
+        if (data.icons != nullptr) FreeLibrary(data.icons);
         if (dialog != nullptr) DestroyWindow(dialog);
     }
 
@@ -103,6 +106,18 @@ class OptionWindows : public ::testing::Test {
                                      height, dialog, reinterpret_cast<HMENU>(id), nullptr, nullptr);
         EXPECT_NE(child, nullptr);
         return child;
+    }
+    // The sample's layout library, for its icons and dialog templates (the
+    // description's machine is the one the test runs on).
+    void CopySampleLayoutLibrary() {
+        const std::filesystem::path folder =
+            std::filesystem::path(PfGetMachineRoot()) / "c" / "dxd";
+        std::filesystem::create_directories(folder);
+        std::filesystem::copy_file(
+            std::filesystem::path(KEL_BUILT_MODELS_DIR) / "lc450" / "lc450lay.dll",
+            folder / "lc450lay.dll");
+        data.icons = LoadLibraryExW(u"C:\\dxd\\lc450lay.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        ASSERT_NE(data.icons, nullptr);
     }
     std::string Get(const std::string& feature) {
         std::string option;
@@ -249,15 +264,8 @@ TEST_F(OptionWindows, TrimmingOnMovesAPostScriptBookletToAPaperTheTrimmerTakes) 
 }
 
 TEST_F(OptionWindows, IconListsDrawTheOptionsIconAndTextAtTheirOffsets) {
-    // The layout library of the sample holds icon 28300 (the description's
-    // machine is the one the test runs on).
-    const std::filesystem::path folder = std::filesystem::path(PfGetMachineRoot()) / "c" / "dxd";
-    std::filesystem::create_directories(folder);
-    std::filesystem::copy_file(
-        std::filesystem::path(KEL_BUILT_MODELS_DIR) / "lc450" / "lc450lay.dll",
-        folder / "lc450lay.dll");
-    data.icons = LoadLibraryExW(u"C:\\dxd\\lc450lay.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    ASSERT_NE(data.icons, nullptr);
+    // The layout library of the sample holds icon 28300.
+    CopySampleLayoutLibrary();
     model.AddFeature("ImageType", {"Photo", "Text"}, "Photo");
     model.SetOptionAttribute("ImageType", "Photo", "*Icon:", {"LayoutRes=28300"});
     data.elements["LST_ImageType"] = {103, "ImageType"};
@@ -283,8 +291,6 @@ TEST_F(OptionWindows, IconListsDrawTheOptionsIconAndTextAtTheirOffsets) {
     // A row past the options draws nothing.
     const DrawnRow past = DrawRow(list, window, 2, RECT{0, 114, 200, 152});
     EXPECT_TRUE(past.characters.empty());
-    FreeLibrary(data.icons);
-    data.icons = nullptr;
 }
 
 TEST_F(OptionWindows, MarginsEntryRowsShowTheEntrysPaperOrTheOtherSizeText) {
@@ -321,6 +327,37 @@ TEST_F(OptionWindows, MarginsEntryRowsShowTheEntrysPaperOrTheOtherSizeText) {
         ASSERT_EQ(drawn.characters.size(), r.characters) << r.row;
         EXPECT_EQ(drawn.characters.front(), 4 + GetSystemMetrics(SM_CXSMICON) + 1) << r.row;
     }
+}
+
+TEST_F(OptionWindows, TrimmerDialogsOkRemembersTheLongEdgeWhileTrimming) {
+    CopySampleLayoutLibrary();
+    model.AddFeature("IsOpenTrimmerSquareFoldDialog", {"False", "True"}, "False");
+    model.AddFeature("BookletTrim", {"Off", "On"}, "On");
+    model.AddFeature("StandardPaperSize", {"BookletOutputPaperSize"}, "BookletOutputPaperSize");
+    model.AddFeature("BookletOutputPaperSize", {"A4", "A3"}, "A3");
+    model.AddFeature("PaperSize", {"A4", "A3"}, "A4");
+    // Micrometres, rounded half up to tenths of a millimetre.
+    model.SetOptionAttribute("PaperSize", "A3", "PaperDimension", {"297000", "420050"});
+    model.AddFeature("TrimWidthLongEdgeSize", {}, "2100");
+    // Any template with OK and Cancel serves: the sample's custom size.
+    data.elements["DLG_D059_TrimmerSquareFold"] = {2034, ""};
+
+    auto close = [&](int button) {
+        CDlgTrimmerSquareFold trimmer(nullptr, &data, "DLG_D059_TrimmerSquareFold", true);
+        trimmer.SetParentWindow(dialog);
+        pfui::Queue("close",
+                    [&] { pfui::Click(pfui::Find(pfui::Modal(), std::to_string(button))); });
+        return trimmer.Open();
+    };
+    EXPECT_EQ(close(IDCANCEL), IDCANCEL);
+    EXPECT_EQ(Get("TrimWidthLongEdgeSize"), "2100");
+    EXPECT_EQ(close(IDOK), IDOK);
+    EXPECT_EQ(Get("TrimWidthLongEdgeSize"), "4201");
+    // Trimming off: the edge remembered last stays.
+    model.SetCurrent("BookletTrim", "Off");
+    model.SetCurrent("BookletOutputPaperSize", "A4");
+    EXPECT_EQ(close(IDOK), IDOK);
+    EXPECT_EQ(Get("TrimWidthLongEdgeSize"), "4201");
 }
 
 TEST_F(OptionWindows, TheLargerCopiesBoxCentresItsDigits) {
