@@ -4,23 +4,28 @@
 // the trimming check box that moves a PostScript booklet to a paper the
 // trimmer takes and the trimmer dialog's OK that remembers the paper's
 // long edge; the icon lists' and the margins entry list's rows as they
-// are drawn; the centred digits of the larger copies box.
+// are drawn; the fax tab's phone-book button; the centred digits of the larger copies box.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "framework/base/locale_helpers.h"
+#include "framework/base/resource_handler.h"
 #include "framework/constraint/cst_handler.h"
 #include "framework/constraint/fake_manager.h"
 #include "framework/devicemodel/data_mgr.h"
+#include "framework/persistence/current_user_reg_access.h"
 #include "platform/automation.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
+#include "platform/files.h"
 #include "platform/gdi.h"
 #include "platform/gdi_draw.h"
 #include "platform/library.h"
@@ -34,7 +39,9 @@
 #include "ui/dialogs/poster_booklet.h"
 #include "ui/dialogs/print_margins.h"
 #include "ui/dialogs/trim_width.h"
+#include "ui/docevent/system_ui_info.h"
 #include "ui/entry/dsp_base.h"
+#include "ui/tabs/tab_controls.h"
 
 namespace {
 
@@ -46,6 +53,7 @@ class WindowData : public CDataMgr {
   public:
     std::map<std::string, std::pair<int, std::string>> elements;
     std::map<UINT, std::u16string> strings;
+    std::map<UINT, std::u16string> descriptionStrings;
     HMODULE icons = nullptr;
 
     HRESULT GetLayoutResource(const std::string& element, const std::string& attribute, LONG,
@@ -79,8 +87,33 @@ class WindowData : public CDataMgr {
         text = it->second;
         return true;
     }
+    bool LoadDescriptionString(UINT id, std::u16string& text) override {
+        const auto it = descriptionStrings.find(id);
+        if (it == descriptionStrings.end()) return false;
+        text = it->second;
+        return true;
+    }
     HMODULE FindResourceModule(const std::u16string&, UINT, LPCWSTR) override { return icons; }
 };
+
+// The fax library's stand-in: what its phone book was opened with.
+struct PhoneBook {
+    int helpCalls = 0;
+    int calls = 0;
+    HWND owner = nullptr;
+    std::u16string folderKey;
+} g_phoneBook;
+
+std::int32_t PhoneBookHelp(const WCHAR*) {
+    ++g_phoneBook.helpCalls;
+    return 1;
+}
+std::int32_t OpenPhoneBook(HWND owner, const WCHAR* folderKey) {
+    ++g_phoneBook.calls;
+    g_phoneBook.owner = owner;
+    g_phoneBook.folderKey = folderKey != nullptr ? folderKey : u"<none>";
+    return 1;
+}
 
 class OptionWindows : public ::testing::Test {
   protected:
@@ -358,6 +391,47 @@ TEST_F(OptionWindows, TrimmerDialogsOkRemembersTheLongEdgeWhileTrimming) {
     model.SetCurrent("BookletOutputPaperSize", "A4");
     EXPECT_EQ(close(IDOK), IDOK);
     EXPECT_EQ(Get("TrimWidthLongEdgeSize"), "4201");
+}
+
+TEST_F(OptionWindows, FaxPhoneBookButtonOpensThePhoneBookWithTheFolderKey) {
+    const std::u16string driverFolder = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
+    const std::filesystem::path hostFolder =
+        std::filesystem::path(PfGetMachineRoot()) / "c/Windows/System32/spool/drivers/x64/3";
+    std::filesystem::create_directories(hostFolder);
+    std::ofstream(hostFolder / "zqfax.dll") << "stand-in";
+    PfRegisterStandInLibrary(driverFolder + u"zqfax.dll",
+                             {{"SetHelpFax", reinterpret_cast<FARPROC>(&PhoneBookHelp)},
+                              {"uiPhonebook", reinterpret_cast<FARPROC>(&OpenPhoneBook)}});
+    model.SetGlobal("*DFaxDLL:", "zqfax.dll");
+    CResourceHandler resources(driverFolder);
+    data.SetResourceHandler(&resources);
+    const std::u16string key = u"Software\\Test\\FaxFolder";
+    data.descriptionStrings[20835] = key;
+    data.elements["BTN_PhoneBook"] = {105, "PhoneBook"};
+    HWND button = AddChild(WC_BUTTONW, 105, BS_PUSHBUTTON);
+    g_phoneBook = PhoneBook{};
+
+    CSystemUIInfo ui(reinterpret_cast<HANDLE>(0x1234));
+    CButton_FaxExeTool tool(&ui, &data, dialog, "BTN_PhoneBook", "");
+    CMsgInfo click(WM_COMMAND, MAKEWPARAM(105, BN_CLICKED), reinterpret_cast<LPARAM>(button),
+                   dialog);
+    tool.OnCommand(click);
+    EXPECT_EQ(g_phoneBook.helpCalls, 1);
+    EXPECT_EQ(g_phoneBook.calls, 1);
+    EXPECT_EQ(g_phoneBook.owner, dialog);
+    EXPECT_EQ(g_phoneBook.folderKey, key);
+    // The key names the fax data folder, made before the phone book opens.
+    std::u16string folder;
+    EXPECT_TRUE(CCurrentUserRegAccess(key).ReadString(u"", folder));
+    EXPECT_EQ(GetFileAttributesW(folder.c_str()) & FILE_ATTRIBUTE_DIRECTORY,
+              static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+
+    // Without a key to record the folder in, the phone book stays shut.
+    data.descriptionStrings.clear();
+    tool.OnCommand(click);
+    EXPECT_EQ(g_phoneBook.calls, 1);
+    data.SetResourceHandler(nullptr);
+    PfUnregisterStandInLibrary(driverFolder + u"zqfax.dll");
 }
 
 TEST_F(OptionWindows, TheLargerCopiesBoxCentresItsDigits) {
