@@ -4,7 +4,9 @@
 // the trimming check box that moves a PostScript booklet to a paper the
 // trimmer takes and the trimmer dialog's OK that remembers the paper's
 // long edge; the icon lists' and the margins entry list's rows as they
-// are drawn; the fax tab's phone-book button; the centred digits of the larger copies box.
+// are drawn; the fax tab's phone-book button; the job-type button that
+// turns a default job without a user to normal print when cancelled; the centred digits of the
+// larger copies box.
 
 #include <gtest/gtest.h>
 
@@ -432,6 +434,51 @@ TEST_F(OptionWindows, FaxPhoneBookButtonOpensThePhoneBookWithTheFolderKey) {
     EXPECT_EQ(g_phoneBook.calls, 1);
     data.SetResourceHandler(nullptr);
     PfUnregisterStandInLibrary(driverFolder + u"zqfax.dll");
+}
+
+TEST_F(OptionWindows, JobTypeButtonTurnsADefaultJobWithoutUserToNormalPrintOnCancel) {
+    CopySampleLayoutLibrary();
+    model.AddFeature("JobType", {"NormalPrint", "SecurePrint", "SamplePrint"}, "NormalPrint");
+    model.SetFeatureAttribute("JobType", "*Action:", {"OpenDialog", "DLG_D002_SecurePrint"});
+    model.AddFeature("SecurePrintUserID", {}, "");
+    model.SetFeatureAttribute("SecurePrintUserID", "*MaxLength:", {"8"});
+    data.elements["BTN_T013_JobTypeSetup"] = {106, "JobType"};
+    // Any template with OK and Cancel serves: the sample's custom size.
+    data.elements["DLG_D002_SecurePrint"] = {2034, ""};
+    HWND button = AddChild(WC_BUTTONW, 106, BS_PUSHBUTTON);
+    CButton_JobType setup(nullptr, &data, dialog, "BTN_T013_JobTypeSetup", "");
+    Show(setup);
+
+    struct Case {
+        const char* name;
+        bool isDefault;
+        const char* userId;
+        int close;
+        const char* expected;
+    } cases[] = {
+        {"default, no user, cancelled", true, "", IDCANCEL, "NormalPrint"},
+        {"default, a user, cancelled", true, "alice", IDCANCEL, "SecurePrint"},
+        {"not the default, cancelled", false, "", IDCANCEL, "SecurePrint"},
+        {"default, no user, OK", true, "", IDOK, "SecurePrint"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model.SetCustomized(c.isDefault);
+        model.SetFeatureAttribute("JobType", "DefaultOption",
+                                  {c.isDefault ? "SecurePrint" : "NormalPrint"});
+        model.SetCurrent("JobType", "SecurePrint");
+        model.SetCurrent("SecurePrintUserID", c.userId);
+        bool opened = false;
+        pfui::Queue("close", [&] {
+            opened = pfui::Modal() != nullptr;
+            pfui::Click(pfui::Find(pfui::Modal(), std::to_string(c.close)));
+        });
+        CMsgInfo click(WM_COMMAND, MAKEWPARAM(106, BN_CLICKED), reinterpret_cast<LPARAM>(button),
+                       dialog);
+        setup.OnCommand(click);
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(Get("JobType"), c.expected);
+    }
 }
 
 TEST_F(OptionWindows, TheLargerCopiesBoxCentresItsDigits) {
