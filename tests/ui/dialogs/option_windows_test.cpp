@@ -5,8 +5,8 @@
 // trimmer takes and the trimmer dialog's OK that remembers the paper's
 // long edge; the icon lists' and the margins entry list's rows as they
 // are drawn; the fax tab's phone-book button; the job-type button that
-// turns a default job without a user to normal print when cancelled; the centred digits of the
-// larger copies box.
+// turns a default job without a user to normal print when cancelled; the
+// centred digits of the larger copies box.
 
 #include <gtest/gtest.h>
 
