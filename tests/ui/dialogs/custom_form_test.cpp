@@ -279,4 +279,39 @@ TEST_F(CustomFormSheet, OverwritingChecksTheMarginsOnlyInTheDocumentSheet) {
     });
 }
 
+// The dialog as the user meets it, from the paper tab's button.
+TEST_F(CustomFormSheet, TheDialogStoresATypedFormAndMakesItThePaper) {
+    std::string paper, key, add;
+    std::u16string refusedBack;
+    pfui::Queue("custom form dialog", [&, this] {
+        CForm::GetInstance(Object()->GetDataMgr().GetDeviceModelMgr())->Reload();
+        pfui::SheetTab(pfui::CurrentSheet(), 1);
+        pfui::ExpectModal("DLG_D052_CustomForm", [&, this] {
+            HWND dialog = pfui::Modal();
+            HWND name = pfui::Find(dialog, "EDT_D052_CustomFormName");
+            // A leading space is refused and the last good name comes back.
+            pfui::Focus(name);
+            pfui::SetText(name, u" Label");
+            pfui::AnswerMessageBox(IDOK);
+            pfui::Focus(pfui::Find(dialog, "SPN_D052_CustomFormWidth"));
+            refusedBack = pfui::Text(name);
+            pfui::Focus(name);
+            pfui::SetText(name, u"Label 4x6");
+            pfui::Focus(pfui::Find(dialog, "SPN_D052_CustomFormWidth"));
+            pfui::Check(pfui::Find(dialog, "CHK_D052_ShareCustomForm"), false);
+            pfui::Click(pfui::Find(dialog, "BTN_D052_SaveCustomForm"));
+            key = Option("CustomFormListView");
+            pfui::Click(pfui::Find(dialog, "1"));
+        });
+        pfui::Click(Control("BTN_T003_CustomForm"));
+        paper = Option("PaperSize");
+        pfui::SheetCancel();
+    });
+    RunSheet();
+    EXPECT_EQ(refusedBack, u"Custom form");
+    EXPECT_NE(key, "None");
+    EXPECT_FALSE(key.empty());
+    EXPECT_EQ(paper, key);
+}
+
 }  // namespace
