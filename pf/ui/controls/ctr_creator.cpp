@@ -18,6 +18,7 @@
 #include "ui/controls/tray_combo.h"
 #include "ui/dialogs/about_box.h"
 #include "ui/dialogs/copies_box.h"
+#include "ui/dialogs/custom_form.h"
 #include "ui/dialogs/favorite_edit.h"
 #include "ui/dialogs/mixed_size.h"
 #include "ui/dialogs/print_margins.h"
@@ -410,6 +411,17 @@ CMenuEntry* CCtrCreator::CreateNamedMenuItem(HWND dialog, const std::string& nam
 
 CCtrlBase* CCtrCreator::CreateFormBrowseControls(const std::string& name, HWND dialog,
                                                  const std::string& display) {
+    // The custom-form dialog's name box and its store buttons.
+    if (name == "EDT_D052_CustomFormName")
+        return new (std::nothrow) CEditBox_CustomFormName(m_info, m_data, dialog, name);
+    if (name == "BTN_D052_SaveCustomForm" || name == "BTN_D052_DeleteCustomForm") {
+        CForm* forms = m_data != nullptr ? CForm::GetInstance(m_data->GetDeviceModelMgr()) : nullptr;
+        if (name == "BTN_D052_SaveCustomForm")
+            return new (std::nothrow)
+                CButton_SaveCustomForm(m_info, m_data, dialog, name, display, forms);
+        return new (std::nothrow)
+            CButton_DeleteCustomForm(m_info, m_data, dialog, name, display, forms);
+    }
     if (name == "BTN_D047_Browse" || name == "BTN_D053_Browse")
         return new (std::nothrow) CButton_BrowseForm(m_info, m_data, dialog, name, display);
     if (name == "EDT_D047_FormName")

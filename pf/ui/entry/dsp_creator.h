@@ -100,6 +100,10 @@ class CDlgCustomForm : public CDspDlg {
   public:
     CDlgCustomForm(CSystemUIInfo* info, IDataMgr* data, const std::string& name, bool permission);
     CForm* GetFormManager() const { return m_forms; }
+    // Opening loads the form that "PaperSize" names (or a new form); OK
+    // makes the selected form, or the entered size, the job's paper.
+    INT_PTR OnInitDialog(CMsgInfo& message) override;
+    INT_PTR OnOK(CMsgInfo& message) override;
 
   private:
     CForm* m_forms;

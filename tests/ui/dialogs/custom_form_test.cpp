@@ -1,0 +1,317 @@
+// The custom-form dialog's steps: the form-name check, the decision on
+// ticking "add a new form" when stores are full, and saving, overwriting,
+// deleting and applying forms over the sample's form stores.
+
+#include "ui/dialogs/custom_form.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/devicemodel/data_mgr.h"
+#include "ui/entry/sheet_support.h"
+
+namespace {
+
+using namespace Zqpf;
+
+TEST(CustomForm, NamesAreCheckedForLengthAndCharacters) {
+    struct Case {
+        std::u16string name;
+        bool ok;
+    };
+    const Case cases[] = {
+        {u"Label 4x6", true},
+        {u"A\\B", true},  // a backslash or space further in is fine
+        {u"", false},
+        {u" Label", false},
+        {u"\\Label", false},
+        {u"Tab\there", false},
+        {u"Line\nbreak", false},
+        {std::u16string(31, u'x'), true},
+        {std::u16string(32, u'x'), false},  // above the job's form-name room
+        {u"Half\xD800", false},
+        {u"Pair\xD83D\xDE00", true},
+        {u"\xDE00Low", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsCustomFormNameAcceptable(c.name, 1, 64), c.ok) << c.name.size();
+    EXPECT_FALSE(IsCustomFormNameAcceptable(u"abcde", 1, 4));
+    EXPECT_FALSE(IsCustomFormNameAcceptable(u"ab", 3, 0));
+}
+
+TEST(CustomForm, TickingAddDecidesByTheStoresRoom) {
+    struct Case {
+        DWORD local, localMax, common, commonMax;
+        bool shareOn;
+        LONG access;
+        LONG kind;
+        bool forceOff;
+        const char* message;
+    };
+    const Case cases[] = {
+        {0, 20, 20, 20, true, 3, 4, true, "WARNING_99"},     // shared full, room per user
+        {20, 20, 20, 20, true, 3, 5, false, "WARNING_100"},  // both full
+        {20, 20, 0, 20, false, 3, 5, false, "WARNING_100"},  // per-user full, not shared
+        {20, 20, 0, 20, true, 3, 0, false, ""},              // shared has room
+        {0, 20, 0, 20, true, 1, 1, true, ""},                // no right to add shared forms
+        {0, 20, 0, 20, false, 3, 0, false, ""},
+    };
+    for (const Case& c : cases) {
+        const AddCustomFormVerdict v =
+            JudgeAddCustomForm(c.local, c.localMax, c.common, c.commonMax, c.shareOn, c.access);
+        EXPECT_EQ(v.kind, c.kind) << c.local << "/" << c.common;
+        EXPECT_EQ(v.forceShareOff, c.forceOff) << c.local << "/" << c.common;
+        EXPECT_EQ(v.message, c.message) << c.local << "/" << c.common;
+    }
+}
+
+TEST(CustomForm, SizeTextIsTheBracketedTail) {
+    EXPECT_EQ(FormSizeText(u"Label (100.0 x 150.0 mm)"), u"100.0 x 150.0 mm");
+    EXPECT_EQ(FormSizeText(u"A (b) (c)"), u"c");
+    EXPECT_EQ(FormSizeText(u"No size"), u"");
+    EXPECT_EQ(FormSizeText(u"Open("), u"");
+}
+
+// Answers the prompts from a script and records them.
+class ScriptedEditor : public CCustomFormEditor {
+  public:
+    using CCustomFormEditor::CCustomFormEditor;
+    int Ask(CustomFormPrompt prompt, const std::u16string&) override {
+        asked.push_back(prompt);
+        if (answers.empty()) return IDCANCEL;
+        const int answer = answers.front();
+        answers.erase(answers.begin());
+        return answer;
+    }
+    void Focus(int item) override { focused = item; }
+    std::vector<CustomFormPrompt> asked;
+    std::vector<int> answers;
+    int focused = 0;
+};
+
+class CustomFormSheet : public sheettest::SheetFixture {
+  protected:
+    void Run(std::function<void(IDataMgr*, CForm*)> body) {
+        pfui::Queue("custom form", [&] {
+            IDataMgr* data = &Object()->GetDataMgr();
+            CForm* forms = CForm::GetInstance(data->GetDeviceModelMgr());
+            forms->Reload();
+            body(data, forms);
+            pfui::SheetCancel();
+        });
+        RunSheet();
+    }
+    static void SetForm(IDataMgr* data, const std::u16string& name, LONG width, LONG length,
+                        bool shared) {
+        ASSERT_EQ(data->SetOptionW("CustomFormName", name), S_OK);
+        ASSERT_EQ(data->SetOptionInt("CustomFormWidth", width), S_OK);
+        ASSERT_EQ(data->SetOptionInt("CustomFormLength", length), S_OK);
+        ASSERT_EQ(data->SetOptionString("ShareCustomForm", shared ? "On" : "Off"), S_OK);
+    }
+    static std::string Get(IDataMgr* data, const char* feature) {
+        std::string value;
+        EXPECT_EQ(data->GetOptionString(feature, value), S_OK) << feature;
+        return value;
+    }
+    static LONG GetInt(IDataMgr* data, const char* feature) {
+        LONG value = -1;
+        EXPECT_EQ(data->GetOptionInt(feature, &value), S_OK) << feature;
+        return value;
+    }
+};
+
+TEST_F(CustomFormSheet, WidthAboveLengthIsSwappedAndNothingStored) {
+    Run([](IDataMgr* data, CForm* forms) {
+        ScriptedEditor editor(data, forms, kCustomFormDocumentSheet, nullptr);
+        SetForm(data, u"Wide", 3000, 2000, false);
+        EXPECT_FALSE(editor.Save());
+        EXPECT_FALSE(editor.Apply());
+        ASSERT_EQ(editor.asked.size(), 2u);
+        EXPECT_EQ(editor.asked[0], CustomFormPrompt::WidthAboveLength);
+        // The first refusal swapped the sizes; the second saw 2000 x 3000
+        // and went on to ask about the custom size.
+        EXPECT_EQ(editor.asked[1], CustomFormPrompt::NoFormSelected);
+        EXPECT_EQ(GetInt(data, "CustomFormWidth"), 2000);
+        EXPECT_EQ(GetInt(data, "CustomFormLength"), 3000);
+        FormRecord record;
+        EXPECT_FALSE(forms->FindByName(u"Wide", kFormKindLocal, record));
+    });
+}
+
+TEST_F(CustomFormSheet, SaveAddsThenAsksBeforeOverwriting) {
+    Run([](IDataMgr* data, CForm* forms) {
+        ScriptedEditor editor(data, forms, kCustomFormDocumentSheet, nullptr);
+        SetForm(data, u"Label", 1000, 1500, false);
+        ASSERT_EQ(data->SetOptionString("AddCustomForm", "On"), S_OK);
+        ASSERT_TRUE(editor.Save());
+        EXPECT_TRUE(editor.asked.empty());
+        FormRecord stored;
+        ASSERT_TRUE(forms->FindByName(u"Label", kFormKindLocal, stored));
+        EXPECT_EQ(stored.width, 100000);
+        EXPECT_EQ(stored.length, 150000);
+        EXPECT_EQ(Get(data, "CustomFormListView"), stored.internalName);
+        EXPECT_EQ(Get(data, "AddCustomForm"), "Off");
+        EXPECT_EQ(Get(data, "SaveCustomForm"), "Disable");
+
+        // The same name again: No keeps the stored form, Yes replaces it.
+        SetForm(data, u"Label", 1200, 1500, false);
+        editor.answers = {IDNO};
+        EXPECT_FALSE(editor.Save());
+        ASSERT_EQ(editor.asked.size(), 1u);
+        EXPECT_EQ(editor.asked[0], CustomFormPrompt::ConfirmOverwrite);
+        ASSERT_TRUE(forms->FindByName(u"Label", kFormKindLocal, stored));
+        EXPECT_EQ(stored.width, 100000);
+        editor.answers = {IDYES};
+        EXPECT_TRUE(editor.Save());
+        ASSERT_TRUE(forms->FindByName(u"Label", kFormKindLocal, stored));
+        EXPECT_EQ(stored.width, 120000);
+        FormList local;
+        forms->GetForms(local, kFormSelectLocal, false);
+        EXPECT_EQ(local.size(), 1u);
+        // OK with the stored form selected makes it the job's paper, and
+        // opening again loads it.
+        editor.asked.clear();
+        EXPECT_TRUE(editor.Apply());
+        EXPECT_TRUE(editor.asked.empty());
+        EXPECT_EQ(Get(data, "PaperSize"), stored.internalName);
+        SetForm(data, u"Other", 2000, 2500, true);
+        editor.OpenSettings();
+        std::u16string name;
+        ASSERT_EQ(data->GetOptionW("CustomFormName", name), S_OK);
+        EXPECT_EQ(name, u"Label");
+        EXPECT_EQ(GetInt(data, "CustomFormWidth"), 1200);
+        EXPECT_EQ(Get(data, "ShareCustomForm"), "Off");
+    });
+}
+
+TEST_F(CustomFormSheet, RefusedNamesAndBuiltInFormsAreNotWritten) {
+    Run([](IDataMgr* data, CForm* forms) {
+        ScriptedEditor editor(data, forms, kCustomFormDocumentSheet, nullptr);
+        // A built-in spooler form may not be replaced by a shared form.
+        SetForm(data, u"A4", 2100, 2970, true);
+        EXPECT_FALSE(editor.Save());
+        ASSERT_EQ(editor.asked.size(), 1u);
+        EXPECT_EQ(editor.asked[0], CustomFormPrompt::NotOverwritable);
+        EXPECT_EQ(editor.focused, kCustomFormNameItem);
+        FormRecord record;
+        EXPECT_FALSE(forms->FindByName(u"A4", kFormKindCommon, record) &&
+                     record.formFlags == FORM_USER);
+        // A name set around the name box is checked all the same.
+        editor.asked.clear();
+        SetForm(data, u" Lead", 1000, 1500, false);
+        EXPECT_FALSE(editor.Save());
+        ASSERT_EQ(editor.asked.size(), 1u);
+        EXPECT_EQ(editor.asked[0], CustomFormPrompt::NameRefused);
+        EXPECT_FALSE(forms->FindByName(u" Lead", kFormKindLocal, record));
+    });
+}
+
+TEST_F(CustomFormSheet, DeletingTheOnlyFormReturnsToANewForm) {
+    Run([](IDataMgr* data, CForm* forms) {
+        ScriptedEditor editor(data, forms, kCustomFormDocumentSheet, nullptr);
+        SetForm(data, u"Only", 1000, 1500, false);
+        ASSERT_TRUE(editor.Save());
+        // Cancel in the question keeps it.
+        editor.answers = {IDNO};
+        EXPECT_FALSE(editor.DeleteSelected());
+        FormRecord record;
+        EXPECT_TRUE(forms->FindByName(u"Only", kFormKindLocal, record));
+        editor.answers = {IDYES};
+        EXPECT_TRUE(editor.DeleteSelected());
+        EXPECT_FALSE(forms->FindByName(u"Only", kFormKindLocal, record));
+        std::u16string name;
+        ASSERT_EQ(data->GetOptionW("CustomFormName", name), S_OK);
+        EXPECT_EQ(name, editor.DefaultFormName());
+        EXPECT_EQ(GetInt(data, "CustomFormWidth"), 2100);
+        EXPECT_EQ(GetInt(data, "CustomFormLength"), 2970);
+        EXPECT_EQ(Get(data, "ShareCustomForm"), "On");
+        EXPECT_EQ(Get(data, "CustomFormListView"), "None");
+        // Nothing selected: Delete does nothing.
+        editor.asked.clear();
+        EXPECT_FALSE(editor.DeleteSelected());
+        EXPECT_TRUE(editor.asked.empty());
+    });
+}
+
+TEST_F(CustomFormSheet, OkWithoutAStoredFormAsksBeforeUsingTheCustomSize) {
+    Run([](IDataMgr* data, CForm* forms) {
+        ScriptedEditor editor(data, forms, kCustomFormDocumentSheet, nullptr);
+        const std::string paper = Get(data, "PaperSize");
+        editor.InitNewFormSettings();
+        EXPECT_EQ(Get(data, "CustomFormListView"), "None");
+        SetForm(data, u"Custom", 1000, 1500, false);
+        editor.answers = {IDCANCEL};
+        EXPECT_FALSE(editor.Apply());
+        EXPECT_EQ(Get(data, "PaperSize"), paper);
+        editor.answers = {IDOK};
+        EXPECT_TRUE(editor.Apply());
+        EXPECT_EQ(Get(data, "PaperSize"), "SpecifySize");
+        EXPECT_EQ(GetInt(data, "CustomPageWidth"), 1000);
+        EXPECT_EQ(GetInt(data, "CustomPageLength"), 1500);
+        // Opening again on the custom size starts a new form of that size.
+        editor.OpenSettings();
+        EXPECT_EQ(GetInt(data, "CustomFormWidth"), 1000);
+        EXPECT_EQ(GetInt(data, "CustomFormLength"), 1500);
+    });
+}
+
+TEST_F(CustomFormSheet, OverwritingChecksTheMarginsOnlyInTheDocumentSheet) {
+    Run([](IDataMgr* data, CForm* forms) {
+        ASSERT_EQ(data->SetOptionString("Margins_Left", "50"), S_OK);
+        ASSERT_EQ(data->SetOptionString("Margins_Right", "50"), S_OK);
+        FormRecord record;
+        record.formName = u"Narrow";
+        record.width = 100 * 100;
+        record.length = 2970 * 100;
+        ScriptedEditor document(data, forms, kCustomFormDocumentSheet, nullptr);
+        EXPECT_TRUE(document.CheckFormAgainstMargins(record));
+        EXPECT_EQ(document.focused, kCustomFormWidthItem);
+        ASSERT_EQ(document.asked.size(), 1u);
+        EXPECT_EQ(document.asked[0], CustomFormPrompt::WithinMargins);
+        record.width = 101 * 100;
+        EXPECT_FALSE(document.CheckFormAgainstMargins(record));
+        record.width = 100 * 100;
+        ScriptedEditor printer(data, forms, kCustomFormPrinterSheet, nullptr);
+        EXPECT_FALSE(printer.CheckFormAgainstMargins(record));
+        EXPECT_TRUE(printer.asked.empty());
+    });
+}
+
+// The dialog as the user meets it, from the paper tab's button.
+TEST_F(CustomFormSheet, TheDialogStoresATypedFormAndMakesItThePaper) {
+    std::string paper, key, add;
+    std::u16string refusedBack;
+    pfui::Queue("custom form dialog", [&, this] {
+        CForm::GetInstance(Object()->GetDataMgr().GetDeviceModelMgr())->Reload();
+        pfui::SheetTab(pfui::CurrentSheet(), 1);
+        pfui::ExpectModal("DLG_D052_CustomForm", [&, this] {
+            HWND dialog = pfui::Modal();
+            HWND name = pfui::Find(dialog, "EDT_D052_CustomFormName");
+            // A leading space is refused and the last good name comes back.
+            pfui::Focus(name);
+            pfui::SetText(name, u" Label");
+            pfui::AnswerMessageBox(IDOK);
+            pfui::Focus(pfui::Find(dialog, "SPN_D052_CustomFormWidth"));
+            refusedBack = pfui::Text(name);
+            pfui::Focus(name);
+            pfui::SetText(name, u"Label 4x6");
+            pfui::Focus(pfui::Find(dialog, "SPN_D052_CustomFormWidth"));
+            pfui::Check(pfui::Find(dialog, "CHK_D052_ShareCustomForm"), false);
+            pfui::Click(pfui::Find(dialog, "BTN_D052_SaveCustomForm"));
+            key = Option("CustomFormListView");
+            pfui::Click(pfui::Find(dialog, "1"));
+        });
+        pfui::Click(Control("BTN_T003_CustomForm"));
+        paper = Option("PaperSize");
+        pfui::SheetCancel();
+    });
+    RunSheet();
+    EXPECT_EQ(refusedBack, u"Custom form");
+    EXPECT_NE(key, "None");
+    EXPECT_FALSE(key.empty());
+    EXPECT_EQ(paper, key);
+}
+
+}  // namespace
