@@ -549,10 +549,11 @@ std::u16string CNodeItem_Favorite_ImageOrder::GetNodeText() {
     return Marker(isDefault) + title + kSeparator + Clean(shown);
 }
 
-void CNodeItem_Favorite_Color::CreateChildren() {
+void CNodeItem_Favorite_Components::CreateComponentChildren(
+    std::initializer_list<LONG> components) {
     if (m_component != 0) return;
     CFavNodeCreator creator(m_info, m_data, m_cache);
-    for (LONG component : {1, 2, 3}) {
+    for (LONG component : components) {
         FavoriteElementRecord record;
         record.kind = LayoutKindOf(m_data, m_name);
         record.element = m_name;
@@ -563,14 +564,18 @@ void CNodeItem_Favorite_Color::CreateChildren() {
     }
 }
 
+std::u16string CNodeItem_Favorite_Components::ParentText() {
+    std::u16string name;
+    if (!m_data->GetFeatureDisplayNameStr(LayoutFeature(), name)) return {};
+    return Clean(name);
+}
+
+void CNodeItem_Favorite_Color::CreateChildren() { CreateComponentChildren({1, 2, 3}); }
+
 std::u16string CNodeItem_Favorite_Color::GetNodeText() {
     const std::string feature = LayoutFeature();
     if (m_data == nullptr || feature.empty()) return {};
-    if (m_component == 0) {
-        std::u16string name;
-        if (!m_data->GetFeatureDisplayNameStr(feature, name)) return {};
-        return Clean(name);
-    }
+    if (m_component == 0) return ParentText();
     if (m_component < 1 || m_component > 3 || m_cache == nullptr) return {};
     DWORD number = 0;
     bool isDefault = true;
@@ -585,28 +590,14 @@ std::u16string CNodeItem_Favorite_Color::GetNodeText() {
 }
 
 void CNodeItem_Favorite_Font::CreateChildren() {
-    if (m_component != 0) return;
-    CFavNodeCreator creator(m_info, m_data, m_cache);
     // The face, then the style, then the height.
-    for (LONG component : {1, 3, 2}) {
-        FavoriteElementRecord record;
-        record.kind = LayoutKindOf(m_data, m_name);
-        record.element = m_name;
-        record.feature = LayoutFeature();
-        std::unique_ptr<CNodeItem_Favorite> node =
-            creator.CreateNode(m_dialog, record, m_treeWindow, {component, nullptr});
-        if (node != nullptr && node->Initialize(nullptr)) m_children.push_back(std::move(node));
-    }
+    CreateComponentChildren({1, 3, 2});
 }
 
 std::u16string CNodeItem_Favorite_Font::GetNodeText() {
     const std::string feature = LayoutFeature();
     if (m_data == nullptr || feature.empty()) return {};
-    if (m_component == 0) {
-        std::u16string name;
-        if (!m_data->GetFeatureDisplayNameStr(feature, name)) return {};
-        return Clean(name);
-    }
+    if (m_component == 0) return ParentText();
     if (m_component < 1 || m_component > 3 || m_cache == nullptr) return {};
     std::string hex;
     bool isDefault = true;

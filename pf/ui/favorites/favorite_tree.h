@@ -8,6 +8,7 @@
 // answers for the favourite), and the settings are put back afterwards.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -152,34 +153,40 @@ class CNodeItem_Favorite_Density : public CNodeItem_Favorite_Number {
     std::u16string GetNodeText() override;
 };
 
+// A setting shown as a parent with one child per component of its value
+// (component 0 is the parent).
+class CNodeItem_Favorite_Components : public CNodeItem_Favorite {
+  public:
+    CNodeItem_Favorite_Components(CSystemUIInfo* info, IDataMgr* data, HWND dialog,
+                                  const std::string& name, HWND tree, CFavoriteDataCache* cache,
+                                  LONG component)
+        : CNodeItem_Favorite(info, data, dialog, name, tree, cache), m_component(component) {}
+
+  protected:
+    // Makes the children of the parent, in the order given.
+    void CreateComponentChildren(std::initializer_list<LONG> components);
+    // The parent's text: the setting's display name.
+    std::u16string ParentText();
+
+    LONG m_component;
+};
+
 // A colour: the parent shows the setting's name, its children (components
 // 1 to 3) the red, green and blue bytes of the favourite's number.
-class CNodeItem_Favorite_Color : public CNodeItem_Favorite {
+class CNodeItem_Favorite_Color : public CNodeItem_Favorite_Components {
   public:
-    CNodeItem_Favorite_Color(CSystemUIInfo* info, IDataMgr* data, HWND dialog,
-                             const std::string& name, HWND tree, CFavoriteDataCache* cache,
-                             LONG component)
-        : CNodeItem_Favorite(info, data, dialog, name, tree, cache), m_component(component) {}
+    using CNodeItem_Favorite_Components::CNodeItem_Favorite_Components;
     void CreateChildren() override;
     std::u16string GetNodeText() override;
-
-  private:
-    LONG m_component;
 };
 
 // A font record: the parent shows the setting's name, its children the face
 // (component 1), the style (3) and the height (2) of the favourite's font.
-class CNodeItem_Favorite_Font : public CNodeItem_Favorite {
+class CNodeItem_Favorite_Font : public CNodeItem_Favorite_Components {
   public:
-    CNodeItem_Favorite_Font(CSystemUIInfo* info, IDataMgr* data, HWND dialog,
-                            const std::string& name, HWND tree, CFavoriteDataCache* cache,
-                            LONG component)
-        : CNodeItem_Favorite(info, data, dialog, name, tree, cache), m_component(component) {}
+    using CNodeItem_Favorite_Components::CNodeItem_Favorite_Components;
     void CreateChildren() override;
     std::u16string GetNodeText() override;
-
-  private:
-    LONG m_component;
 };
 
 // The special pages: the top node holds one child per element of the
