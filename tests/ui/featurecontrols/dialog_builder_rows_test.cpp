@@ -2,7 +2,6 @@
 // colour pages: each identifier makes its class, with the construction data
 // the row gives it.
 
-#include <cxxabi.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,6 +10,7 @@
 #include <string>
 #include <typeinfo>
 
+#include "support/class_of.h"
 #include "ui/controls/ctr_creator.h"
 #include "ui/controls/ctrl_spin.h"
 #include "ui/docevent/system_ui_info.h"
@@ -22,17 +22,6 @@ namespace {
 
 using namespace Zqpf;
 using sheettest::SheetFixture;
-
-std::string ClassOf(const CCtrlBase* object) {
-    if (object == nullptr) return "<none>";
-    int status = 0;
-    char* name = abi::__cxa_demangle(typeid(*object).name(), nullptr, nullptr, &status);
-    std::string text = status == 0 && name != nullptr ? name : typeid(*object).name();
-    std::free(name);
-    const std::string prefix = "Zqpf::";
-    if (text.compare(0, prefix.size(), prefix) == 0) text.erase(0, prefix.size());
-    return text;
-}
 
 // Runs `body` with a factory over the sample's data, inside its sheet.
 class DialogBuilderRows : public SheetFixture {

@@ -1,7 +1,6 @@
 // The tab classes and the tabs' feature-specific controls are chosen by the
 // layout identifier, whole and exact; anything else gets the generic class.
 
-#include <cxxabi.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,6 +9,7 @@
 #include <typeinfo>
 #include <utility>
 
+#include "support/class_of.h"
 #include "ui/controls/ctr_creator.h"
 #include "ui/controls/ctrl_icon.h"
 #include "ui/docevent/system_ui_info.h"
@@ -23,18 +23,6 @@ namespace {
 
 using namespace Zqpf;
 using sheettest::SheetFixture;
-
-template <typename T>
-std::string ClassOf(const T* object) {
-    if (object == nullptr) return "<none>";
-    int status = 0;
-    char* name = abi::__cxa_demangle(typeid(*object).name(), nullptr, nullptr, &status);
-    std::string text = status == 0 && name != nullptr ? name : typeid(*object).name();
-    std::free(name);
-    const std::string prefix = "Zqpf::";
-    if (text.compare(0, prefix.size(), prefix) == 0) text.erase(0, prefix.size());
-    return text;
-}
 
 struct Row {
     const char* id;
@@ -161,10 +149,13 @@ TEST_F(SheetFixture, EveryCatalogueIdentifierMakesItsClass) {
         for (const char* id : {"CLI_T013_BOOKLET", "CLI_T016_BOOKLET"}) {
             auto icon = make(id);
             ASSERT_NE(icon, nullptr) << id;
-            EXPECT_EQ(static_cast<CClickIconCtrl*>(icon.get())->GetIconPosition(), std::make_pair(8, 8)) << id;
+            EXPECT_EQ(static_cast<CClickIconCtrl*>(icon.get())->GetIconPosition(),
+                      std::make_pair(8, 8))
+                << id;
         }
         auto colorMode = make("CLI_T016_COLORMODE");
-        EXPECT_EQ(static_cast<CClickIconCtrl*>(colorMode.get())->GetIconPosition(), std::make_pair(9, 9));
+        EXPECT_EQ(static_cast<CClickIconCtrl*>(colorMode.get())->GetIconPosition(),
+                  std::make_pair(9, 9));
         auto tray = make("CMB_T016_InputBin");
         EXPECT_TRUE(static_cast<CComboBox_InputBinAndPaperInfo*>(tray.get())->HasAutoPaper());
         // The reset button of tab T005 is another builder's, not this one's.
