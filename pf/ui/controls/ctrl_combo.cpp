@@ -136,18 +136,20 @@ void CComboBox::Update(BYTE flags, bool valueChanged) {
     UpdateToolTipText();
 }
 
-DWORD CComboBox::RowOption(int row) const {
-    if (!m_dspInfo) return 0;
-    const DWORD count = m_dspInfo->GetOptionCount();
+DWORD ShownRowOption(const CDspInfo* info, int row) {
+    if (info == nullptr) return 0;
+    const DWORD count = info->GetOptionCount();
     if (row < 0) return count;
     DWORD shown = 0;
     for (DWORD i = 0; i < count; ++i) {
-        if (m_dspInfo->GetOptionState(i) == kOptStateHidden) continue;
+        if (info->GetOptionState(i) == kOptStateHidden) continue;
         if (shown == static_cast<DWORD>(row)) return i;
         ++shown;
     }
     return count;
 }
+
+DWORD CComboBox::RowOption(int row) const { return ShownRowOption(m_dspInfo.get(), row); }
 
 int CComboBox::OnSelEndOk(CMsgInfo& message) {
     const LRESULT row = SendDlgItemMessageW(m_dialog, m_controlId, CB_GETCURSEL, 0, 0);

@@ -20,6 +20,9 @@ namespace Zqpf {
 // of a disabled or selected row, and the row's background filled; each
 // answers the colour it replaced.
 void SetOwnerDrawTextColour(DRAWITEMSTRUCT* item, COLORREF& previous);
+// The option a list row shows (row n is the n-th option that is not
+// hidden); the option count for a negative row or one past them.
+DWORD ShownRowOption(const CDspInfo* info, int row);
 void FillOwnerDrawBackground(DRAWITEMSTRUCT* item, COLORREF& previous);
 
 class CComboBox : public CCtrlBase {

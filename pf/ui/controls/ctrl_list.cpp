@@ -39,18 +39,7 @@ bool CListBox::IsOwnerDrawn() const {
     return (static_cast<DWORD>(GetWindowLongW(m_window, GWL_STYLE)) & LBS_OWNERDRAWFIXED) != 0;
 }
 
-DWORD CListBox::RowOption(int row) const {
-    if (!m_dspInfo) return 0;
-    const DWORD count = m_dspInfo->GetOptionCount();
-    if (row < 0) return count;
-    DWORD shown = 0;
-    for (DWORD i = 0; i < count; ++i) {
-        if (m_dspInfo->GetOptionState(i) == kOptStateHidden) continue;
-        if (shown == static_cast<DWORD>(row)) return i;
-        ++shown;
-    }
-    return count;
-}
+DWORD CListBox::RowOption(int row) const { return ShownRowOption(m_dspInfo.get(), row); }
 
 int CListBox::OnCommand(CMsgInfo& message) {
     if (message.GetMessage() != WM_COMMAND) return 0;
