@@ -549,7 +549,8 @@ CMenuEntry* CCtrCreator::CreateMenu(HWND dialog, LONG kind, const std::string& n
             return nullptr;
         }
     } else if (kind == kKindMenu) {
-        entry = new (std::nothrow) CMenu(m_info, m_data, dialog, name, firstId);
+        entry = CreateSpecialPagesMenu(m_info, m_data, dialog, name, firstId);
+        if (entry == nullptr) entry = new (std::nothrow) CMenu(m_info, m_data, dialog, name, firstId);
     } else if (kind == kKindMenuSeparator) {
         entry = new (std::nothrow) CMenuSeparator(m_info, m_data, dialog, name, firstId);
     } else if (kind == kKindMenuItem) {

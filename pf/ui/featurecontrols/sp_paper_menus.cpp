@@ -197,6 +197,14 @@ bool CMenuItems_SPPaperInDevice::SelectEntry(const CTrayEntry& entry) {
     return ApplyTo(entry, IsSecond());
 }
 
+CMenuEntry* CreateSpecialPagesMenu(CSystemUIInfo* info, IDataMgr* data, HWND dialog,
+                                   const std::string& name, WORD firstId) {
+    if (IsAnyOf(name, {"MN_CoverSelectPaper", "MN_BackCoverSelectPaper", "MN_InsertSelectPaper",
+                       "MN_ExceptionSelectPaper"}))
+        return new (std::nothrow) CMenu_SPSelectPaper(info, data, dialog, name, firstId);
+    return nullptr;
+}
+
 CMenuEntry* CreateSpecialPagesMenuItem(CSystemUIInfo* info, IDataMgr* data, HWND dialog,
                                        const std::string& name, WORD firstId) {
     if (IsAnyOf(name, {"MI_CoverPaperSize", "MI_CoverPaperColor", "MI_CoverPaperType",

@@ -62,6 +62,17 @@ class CMenuItems_SPPaperInDevice : public CMenuItems_PaperInDevice {
     bool ApplyTo(const CTrayEntry& entry, bool second);
 };
 
+// The popup of the four special-pages paper buttons; it is a plain menu, kept
+// as a class of its own so the menus can be told apart by type.
+class CMenu_SPSelectPaper : public CMenu {
+  public:
+    using CMenu::CMenu;
+};
+
+// The special-pages paper popup for the layout name, or none.
+CMenuEntry* CreateSpecialPagesMenu(CSystemUIInfo* info, IDataMgr* data, HWND dialog,
+                                   const std::string& name, WORD firstId);
+
 // The special-pages menu entry for the layout name, or none.
 CMenuEntry* CreateSpecialPagesMenuItem(CSystemUIInfo* info, IDataMgr* data, HWND dialog,
                                        const std::string& name, WORD firstId);
