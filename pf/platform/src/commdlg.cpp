@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/controls.h"
 #include "platform/files.h"
 #include "platform/gdi.h"
 #include "platform/library.h"
@@ -228,6 +229,41 @@ std::vector<std::pair<std::u16string, std::u16string>> ReadFilters(LPCWSTR filte
     return out;
 }
 
+// Runs the caller's hook over the dialog's windows, as the dialog starts,
+// and keeps the OK text it leaves.  False when the windows cannot be made.
+bool RunClassicHook(LPOPENFILENAMEW ofn, bool save, PfFileDialogRequest& request) {
+    auto hook = reinterpret_cast<LPOFNHOOKPROC>(ofn->lpfnHook);
+    const char16_t* defaultLabel = save ? u"Save" : u"Open";
+    HWND frame = CreateWindowExW(0, u"#32770", request.title.c_str(), WS_POPUP, 0, 0, 400, 300,
+                                 ofn->hwndOwner, nullptr, nullptr, nullptr);
+    if (frame == nullptr) return false;
+    HWND ok = CreateWindowExW(0, u"Button", defaultLabel, WS_CHILD | BS_DEFPUSHBUTTON, 300, 260, 80,
+                              24, frame, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(IDOK)),
+                              nullptr, nullptr);
+    const bool explorer = (ofn->Flags & OFN_EXPLORER) != 0;
+    HWND child = explorer ? CreateWindowExW(0, u"#32770", u"", WS_CHILD, 0, 0, 400, 250, frame,
+                                            nullptr, nullptr, nullptr)
+                          : frame;
+    if (ok == nullptr || child == nullptr) {
+        DestroyWindow(frame);
+        return false;
+    }
+    hook(child, WM_INITDIALOG, 0, reinterpret_cast<LPARAM>(ofn));
+    if (explorer && IsWindow(child)) {
+        OFNOTIFYW notify{};
+        notify.hdr.hwndFrom = frame;
+        notify.hdr.code = CDN_INITDONE;
+        notify.lpOFN = ofn;
+        notify.pszFile = ofn->lpstrFile;
+        hook(child, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&notify));
+    }
+    WCHAR label[256] = {};
+    if (IsWindow(ok)) GetWindowTextW(ok, label, 256);
+    if (std::u16string(label) != defaultLabel) request.okLabel = label;
+    if (IsWindow(frame)) DestroyWindow(frame);
+    return true;
+}
+
 BOOL ClassicDialog(LPOPENFILENAMEW ofn, bool save) {
     tExtendedError = 0;
     if (ofn == nullptr || ofn->lStructSize != sizeof(OPENFILENAMEW)) {
@@ -250,6 +286,11 @@ BOOL ClassicDialog(LPOPENFILENAMEW ofn, bool save) {
     request.fileName.assign(ofn->lpstrFile, proposed);
     request.filters = ReadFilters(ofn->lpstrFilter);
     request.flags = ofn->Flags;
+    if ((ofn->Flags & OFN_ENABLEHOOK) != 0 && ofn->lpfnHook != nullptr &&
+        !RunClassicHook(ofn, save, request)) {
+        tExtendedError = CDERR_INITIALIZATION;
+        return FALSE;
+    }
     const std::u16string path = Choose(request);
     Record(request);
     if (path.empty()) return FALSE;  // cancelled: CommDlgExtendedError 0

@@ -82,16 +82,46 @@ int CUICmd_RegisterForm_Sheet::ShowEnterUserDetailsDialog(IDataMgr* dataMgr, ILa
 
 // ---- The file dialog -------------------------------------------------------------------------
 
-bool CCommOpenFileDlg_SubmitForm::PrepareItemDialog(IFileOpenDialog* dialog) {
-    if (!CCommOpenFileDlg::PrepareItemDialog(dialog)) return false;
+std::u16string CCommOpenFileDlg_SubmitForm::OkLabel() {
     std::u16string label;
     if (m_data == nullptr || !m_data->LoadDescriptionString(kFormOkLabelString, label))
         label.clear();
+    return label;
+}
+
+bool CCommOpenFileDlg_SubmitForm::PrepareItemDialog(IFileOpenDialog* dialog) {
+    if (!CCommOpenFileDlg::PrepareItemDialog(dialog)) return false;
+    const std::u16string label = OkLabel();
     if (!label.empty() && FAILED(dialog->SetOkButtonLabel(label.c_str()))) {
         dialog->Release();
         return false;
     }
     return true;
+}
+
+bool CCommOpenFileDlg_SubmitForm::FillOpenFileName(WorkArea& area) {
+    if (!CCommOpenFileDlg::FillOpenFileName(area)) return false;
+    area.ofn.Flags |= OFN_EXPLORER | OFN_ENABLEHOOK;
+    area.ofn.lpfnHook = reinterpret_cast<void*>(&SubmitFormDialogHook);
+    area.ofn.lCustData = reinterpret_cast<LPARAM>(this);
+    return true;
+}
+
+UINT_PTR SubmitFormDialogHook(HWND dialog, UINT message, WPARAM, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        const auto* ofn = reinterpret_cast<const OPENFILENAMEW*>(lParam);
+        if (ofn != nullptr) SetWindowLongPtrW(dialog, GWLP_USERDATA, ofn->lCustData);
+        return 0;
+    }
+    if (message != WM_NOTIFY) return 0;
+    const auto* notify = reinterpret_cast<const OFNOTIFYW*>(lParam);
+    if (notify == nullptr || notify->hdr.code != CDN_INITDONE) return 0;
+    auto* self =
+        reinterpret_cast<CCommOpenFileDlg_SubmitForm*>(GetWindowLongPtrW(dialog, GWLP_USERDATA));
+    if (self == nullptr) return 0;
+    const std::u16string label = self->OkLabel();
+    if (!label.empty()) SetDlgItemTextW(GetParent(dialog), IDOK, label.c_str());
+    return 0;
 }
 
 // ---- The button ------------------------------------------------------------------------------

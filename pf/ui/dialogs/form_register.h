@@ -13,8 +13,9 @@
 namespace Zqpf {
 
 // The form file dialog: its OK button says what it does (string 23083 of
-// the string library).  Only the item dialog can carry the label; the
-// classic one keeps its own.
+// the string library), in the item dialog through the dialog's own call and
+// in the classic one through a hook that relabels the button once the
+// dialog has started.
 class CCommOpenFileDlg_SubmitForm : public CCommOpenFileDlg {
   public:
     using CCommOpenFileDlg::CCommOpenFileDlg;
@@ -23,7 +24,16 @@ class CCommOpenFileDlg_SubmitForm : public CCommOpenFileDlg {
     // The base preparation, then the label; a label the dialog refuses
     // fails the dialog (it is released, as the base does on failure).
     bool PrepareItemDialog(IFileOpenDialog* dialog) override;
+    // The base filling, then the explorer style and the hook, with this
+    // object as the hook's data.
+    bool FillOpenFileName(WorkArea& area) override;
+    // The OK label, or empty when the string library has none.
+    std::u16string OkLabel();
 };
+
+// The classic dialog's hook: keeps the dialog object with its window at
+// WM_INITDIALOG and relabels the frame's OK button at CDN_INITDONE.
+UINT_PTR SubmitFormDialogHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 class CUICmd_RegisterForm_Sheet : public CUICmd_RegisterForm {
   public:

@@ -1,6 +1,7 @@
 // The form file dialog names its OK button after what it does: the item
-// dialog gets the label of the string library, no label keeps the dialog's
-// own, and a label the dialog refuses fails the dialog and releases it.
+// dialog gets the label of the string library, the classic dialog gets it
+// through its hook, no label keeps the dialog's own, and a label the item
+// dialog refuses fails the dialog and releases it.
 
 #include <gtest/gtest.h>
 
@@ -89,6 +90,25 @@ TEST_F(SubmitFormDialog, TheOkButtonCarriesTheLabelOfTheStringLibrary) {
 
     data.label.clear();
     EXPECT_EQ(ShowItemDialog().okLabel, u"");
+}
+
+TEST_F(SubmitFormDialog, TheClassicDialogIsRelabelledByItsHook) {
+    for (const std::u16string label : {u"&Register", u""}) {
+        data.label = label;
+        CCommOpenFileDlg_SubmitForm dialog(nullptr, &data);
+        dialog.SetInitialFolder(u"C:\\");
+        dialog.SetFlags(0);
+        PfAnswerFileDialog(u"C:\\form.kdf");
+        std::u16string folder, name;
+        EXPECT_TRUE(dialog.ShowClassicDialog(folder, name));
+        EXPECT_EQ(name, u"form.kdf");
+        std::vector<PfFileDialogRequest> requests = PfTakeFileDialogRequests();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_FALSE(requests[0].item);
+        EXPECT_EQ(requests[0].flags & (OFN_EXPLORER | OFN_ENABLEHOOK),
+                  OFN_EXPLORER | OFN_ENABLEHOOK);
+        EXPECT_EQ(requests[0].okLabel, label);
+    }
 }
 
 TEST_F(SubmitFormDialog, ALabelTheDialogRefusesFailsTheDialog) {

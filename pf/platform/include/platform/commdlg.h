@@ -50,6 +50,7 @@ constexpr DWORD OFN_READONLY = 0x00000001;
 constexpr DWORD OFN_OVERWRITEPROMPT = 0x00000002;
 constexpr DWORD OFN_HIDEREADONLY = 0x00000004;
 constexpr DWORD OFN_NOCHANGEDIR = 0x00000008;
+constexpr DWORD OFN_ENABLEHOOK = 0x00000020;
 constexpr DWORD OFN_NOVALIDATE = 0x00000100;
 constexpr DWORD OFN_PATHMUSTEXIST = 0x00000800;
 constexpr DWORD OFN_FILEMUSTEXIST = 0x00001000;
@@ -91,6 +92,22 @@ struct OPENFILENAMEW {
 };
 static_assert(sizeof(OPENFILENAMEW) == 152);
 using LPOPENFILENAMEW = OPENFILENAMEW*;
+
+// The hook of a classic dialog (OFN_ENABLEHOOK, `lpfnHook`).  Before the
+// automation driver answers, the dialog is set up as windows: an explorer
+// frame ("#32770") holding its OK button (IDOK, "Open" or "Save") and, for
+// OFN_EXPLORER, a child dialog that the hook serves.  The hook gets
+// WM_INITDIALOG (lParam: the OPENFILENAMEW) and then, explorer style only,
+// WM_NOTIFY with CDN_INITDONE; the OK button's text it leaves is the
+// request's `okLabel` when it differs from the default.
+using LPOFNHOOKPROC = UINT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
+constexpr UINT CDN_FIRST = 0u - 601u;
+constexpr UINT CDN_INITDONE = CDN_FIRST;
+struct OFNOTIFYW {
+    NMHDR hdr;
+    LPOPENFILENAMEW lpOFN;
+    LPWSTR pszFile;
+};
 
 BOOL GetOpenFileNameW(LPOPENFILENAMEW ofn);
 BOOL GetSaveFileNameW(LPOPENFILENAMEW ofn);
@@ -198,7 +215,7 @@ struct PfFileDialogRequest {
     std::u16string folder;    // the folder it started in
     std::u16string fileName;  // the name proposed
     std::u16string defaultExtension;
-    std::u16string okLabel;  // the item dialog's OK text set by its caller; empty: its own
+    std::u16string okLabel;  // the OK text set by its caller or its hook; empty: its own
     std::vector<std::pair<std::u16string, std::u16string>> filters;
     DWORD flags = 0;
     std::vector<std::pair<std::u16string, std::string>> refused;  // answer, reason
