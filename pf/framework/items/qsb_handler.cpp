@@ -405,9 +405,16 @@ bool CQsbHandler::FillDriverSettings(QsbHandle handle) {
     const int32_t count = ZQQSB_GetNumOfIDs(handle);
     // The library writes that many records into the array: a count that
     // cannot be real is a failure, not an allocation.
-    if (count > kQsbMaxFunctionCount) return false;
-    if (count > 0) m_driverSettings.resize(static_cast<size_t>(count));
-    if (ZQQSB_GetIDList(handle, m_driverSettings.data()) == 0) return true;
+    // A negative count is the library's failure (or a missing entry).
+    if (count < 0 || count > kQsbMaxFunctionCount) return false;
+    if (count == 0) return true;
+    m_driverSettings.resize(static_cast<size_t>(count));
+    // Without the list the records carry no function numbers, and sending
+    // them would hand the library settings it never named.
+    if (ZQQSB_GetIDList(handle, m_driverSettings.data()) == 0) {
+        m_driverSettings.clear();
+        return false;
+    }
 
     BuildQsbAdapterList();
     for (QsbDriverSetting& record : m_driverSettings) {

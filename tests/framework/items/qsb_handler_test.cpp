@@ -527,6 +527,8 @@ TEST_F(QsbHandlerTest, LibraryFailuresAnswerTwoAndFreeTheLibrary) {
         {"blob refused", {}, [] { fake.setQsbAnswer = 0; }, 1},
         {"no size", {}, [] { fake.sizeOfSettings = -1; }, 1},
         {"no size entry", {"ZQQSB_GetSizeOfSettings"}, [] {}, 1},
+        {"no id list", {}, [] { fake.idListAnswer = 0; }, 1},
+        {"no count", {"ZQQSB_GetNumOfIDs"}, [] {}, 1},
         // Sizes and counts that cannot be real are not allocated.
         {"negative size", {}, [] { fake.sizeOfSettings = -7; }, 1},
         {"huge size", {}, [] { fake.sizeOfSettings = 0x7FFFFFFF; }, 1},
@@ -578,15 +580,19 @@ TEST_F(QsbHandlerTest, FailingSettingEndsTheWalkWithATrace) {
         trace_,
         (std::vector<std::string>{"Fail to access iKVF Devmode from QSB. a_wFuncID = 012e\n"}));
 
-    // A list the library does not give leaves the records as they start.
+    // A list the library does not give is a failure, and no records are
+    // kept to be sent.
     fake.idListAnswer = 0;
+    EXPECT_FALSE(handler_->FillDriverSettings(handle));
+    EXPECT_TRUE(handler_->DriverSettings().empty());
+    // No settings at all is nothing to fill; a failed count is a failure.
+    fake.idListAnswer = 1;
+    fake.ids.clear();
     EXPECT_TRUE(handler_->FillDriverSettings(handle));
-    ASSERT_EQ(handler_->DriverSettings().size(), 3u);
-    for (const QsbDriverSetting& r : handler_->DriverSettings()) {
-        EXPECT_EQ(r.size, 12u);
-        EXPECT_EQ(r.value, 0);
-        EXPECT_EQ(r.functionNumber, 0);
-    }
+    EXPECT_TRUE(handler_->DriverSettings().empty());
+    fake.countOverride = true;
+    fake.count = -1;
+    EXPECT_FALSE(handler_->FillDriverSettings(handle));
     ZQQSB_ReleaseHandle(handle);
     EXPECT_FALSE(LibraryLoaded());
 }
