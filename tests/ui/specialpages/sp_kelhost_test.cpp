@@ -52,7 +52,7 @@ TEST(SpecialPagesKelhost, ListEditedThroughTheDialogsWithQuestionsAndUndo) {
     r = RunKelhost(machine.root(),
                    {"--answer", "yes", "ui", kPrinter, "document", "--script", script.string()});
     EXPECT_EQ(r.exitCode, 0) << Said(r);
-    const size_t refused = r.out.find("message box: Exception Pages\n");
+    const size_t refused = r.out.find("message box: Page Numbers\n");
     const size_t one = r.out.find(
         "message box: Delete\n"
         "  | Do you want to delete the selected page setting?\n");

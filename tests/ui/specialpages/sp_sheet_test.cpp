@@ -201,7 +201,7 @@ TEST_F(SpecialPagesSheet, AFullListRefusesMoreInsertsAndKeepsWhatIsStored) {
     RunSheet();
     EXPECT_TRUE(addEnabledBelowLimit);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].caption, u"Insert Pages");
+    EXPECT_EQ(boxes[0].caption, u"Special Pages");
     EXPECT_TRUE(stillOpen);
     EXPECT_EQ(flagWhileOpen, "True");
     EXPECT_EQ(after, before);
@@ -353,7 +353,7 @@ TEST_F(SpecialPagesSheet, AFullListRefusesMoreExceptionsAndKeepsWhatIsStored) {
     });
     RunSheet();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].caption, u"Insert Pages");
+    EXPECT_EQ(boxes[0].caption, u"Special Pages");
     EXPECT_TRUE(stillOpen);
     EXPECT_EQ(after, before);
 }
