@@ -815,3 +815,25 @@ TEST_F(ListsAndMenus, ScriptVerbsForListsAndMenusParseStrictly) {
 }
 
 }  // namespace
+
+TEST(ListsAndMenusTabs, TabFromAnEditableCombosEditMovesOnAsTheComboDoes) {
+    TestMachine machine;
+    HWND dialog = CreateWindowExW(0, u"#32770", u"Tabs", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr,
+                                  nullptr, nullptr);
+    ASSERT_NE(dialog, nullptr);
+    auto make = [dialog](const char16_t* cls, int id, DWORD style) {
+        return CreateWindowExW(0, cls, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, 0, 0, 100,
+                               20, dialog, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                               nullptr, nullptr);
+    };
+    HWND first = make(u"Button", 41, BS_PUSHBUTTON);
+    HWND combo = make(u"ComboBox", 42, CBS_DROPDOWN);
+    HWND ok = make(u"Button", IDOK, BS_PUSHBUTTON);
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof(info);
+    ASSERT_TRUE(GetComboBoxInfo(combo, &info));
+    EXPECT_EQ(GetNextDlgTabItem(dialog, info.hwndItem, FALSE), ok);
+    EXPECT_EQ(GetNextDlgTabItem(dialog, info.hwndItem, TRUE), first);
+    EXPECT_EQ(GetNextDlgTabItem(dialog, combo, FALSE), ok);
+    DestroyWindow(dialog);
+}

@@ -666,6 +666,17 @@ HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
     std::vector<HWND> stops;
     TabStops(dialog, stops);
     if (stops.empty()) return nullptr;
+    if (control != nullptr) {
+        // A window inside a control (the edit field of a combo box) moves on
+        // as that control does.
+        std::vector<HWND> order;
+        DialogOrder(dialog, order);
+        HWND w = control;
+        while (w != nullptr && w != dialog &&
+               std::find(order.begin(), order.end(), w) == order.end())
+            w = GetParent(w);
+        if (w != nullptr && w != dialog) control = w;
+    }
     auto it = control != nullptr ? std::find(stops.begin(), stops.end(), control) : stops.end();
     if (it == stops.end() && control != nullptr) {
         // A control that is no tab stop (the second radio of a group): the
