@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "platform/format.h"
 #include "platform/gdi.h"
+#include "platform/gdi_draw.h"
 #include "platform/machine.h"
 #include "platform/nls.h"
 #include "platform/registry.h"
@@ -271,6 +272,17 @@ TEST_F(EnvironmentTest, ScreenResolutionIsAMachineSetting) {
     EXPECT_EQ(GetDeviceCaps(screen, LOGPIXELSY), 96);
     EXPECT_EQ(GetDeviceCaps(screen, 12345), 0);
     EXPECT_EQ(GetDeviceCaps(reinterpret_cast<HDC>(&screen), LOGPIXELSX), 0);
+    // Memory contexts made for the screen answer as the screen does, also
+    // when made from one another.
+    ASSERT_TRUE(PfSetMachineSetting(u"ScreenDpi", u"120"));
+    HDC memory = CreateCompatibleDC(nullptr);
+    HDC second = CreateCompatibleDC(memory);
+    HDC third = CreateCompatibleDC(screen);
+    for (HDC dc : {memory, second, third}) {
+        EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), 120);
+        EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 1920);
+        EXPECT_TRUE(DeleteDC(dc));
+    }
     EXPECT_EQ(ReleaseDC(nullptr, screen), 1);
 }
 
@@ -284,10 +296,12 @@ TEST(CompareStringOrdinal, FoldsCaseOnlyWhenAsked) {
         int expected;
     };
     const Case cases[] = {
-        {u"Card", u"card", TRUE, CSTR_EQUAL},      {u"Card", u"card", FALSE, CSTR_LESS_THAN},
+        {u"Card", u"card", TRUE, CSTR_EQUAL},
+        {u"Card", u"card", FALSE, CSTR_LESS_THAN},
         {u"\u00e9t\u00e9", u"\u00c9T\u00c9", TRUE, CSTR_EQUAL},
         {u"\u0444\u043e\u0440\u043c\u0430", u"\u0424\u041e\u0420\u041c\u0410", TRUE, CSTR_EQUAL},
-        {u"Card", u"Cards", TRUE, CSTR_LESS_THAN}, {u"b", u"A", TRUE, CSTR_GREATER_THAN},
+        {u"Card", u"Cards", TRUE, CSTR_LESS_THAN},
+        {u"b", u"A", TRUE, CSTR_GREATER_THAN},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CompareStringOrdinal(c.a, -1, c.b, -1, c.ignoreCase), c.expected)

@@ -21,6 +21,8 @@ namespace {
 
 HDC__ theScreen{};
 
+bool IsScreenMemory(HDC dc);
+
 int SettingNumber(const char16_t* name, int fallback) {
     const std::u16string text = PfGetMachineSetting(name, u"");
     if (text.empty() || text.size() > 6) return fallback;
@@ -41,7 +43,7 @@ int ReleaseDC(HWND, HDC dc) { return dc == &theScreen ? 1 : 0; }
 int GetDeviceCaps(HDC dc, int index) {
     int value = 0;
     if (PfPrinterDcCaps(dc, index, &value)) return value;
-    if (dc != &theScreen) return 0;
+    if (dc != &theScreen && !IsScreenMemory(dc)) return 0;
     switch (index) {
         case LOGPIXELSX:
         case LOGPIXELSY:
@@ -81,6 +83,18 @@ std::set<HDC>& Contexts() {
 bool IsContext(HDC dc) {
     std::lock_guard<std::mutex> guard(ContextLock());
     return Contexts().count(dc) != 0;
+}
+
+// The memory contexts made for the screen (directly or from another such
+// context): they answer the screen's capabilities.
+std::set<HDC>& ScreenMemory() {
+    static std::set<HDC> contexts;
+    return contexts;
+}
+
+bool IsScreenMemory(HDC dc) {
+    std::lock_guard<std::mutex> guard(ContextLock());
+    return ScreenMemory().count(dc) != 0;
 }
 
 std::vector<std::u16string> Split(const std::u16string& text, char16_t separator) {
@@ -150,6 +164,8 @@ HDC CreateCompatibleDC(HDC dc) {
     HDC memory = new HDC__{};
     std::lock_guard<std::mutex> guard(ContextLock());
     Contexts().insert(memory);
+    if (dc == nullptr || dc == &theScreen || ScreenMemory().count(dc) != 0)
+        ScreenMemory().insert(memory);
     return memory;
 }
 
@@ -165,6 +181,7 @@ BOOL DeleteDC(HDC dc) {
     {
         std::lock_guard<std::mutex> guard(ContextLock());
         if (Contexts().erase(dc) == 0) return FALSE;
+        ScreenMemory().erase(dc);
     }
     PfGdiForgetContext(dc);
     delete dc;
