@@ -15,19 +15,14 @@
 #include "ui/controls/ctr_creator.h"
 #include "ui/controls/ctrl_menu.h"
 #include "ui/controls/ctrl_spin.h"
-#include "ui/docevent/system_ui_info.h"
-#include "ui/entry/sheet_support.h"
 #include "ui/favorites/favorite_data_cache.h"
+#include "ui/featurecontrols/creator_sheet.h"
 
 namespace {
 
 using namespace Zqpf;
-using sheettest::SheetFixture;
 
-struct Row {
-    const char* id;
-    const char* cls;
-};
+using Row = creatortest::ClassRow;
 
 constexpr Row kControls[] = {
     {"BTN_T003_SelectFinishing", "CButtonSummary"},
@@ -414,19 +409,7 @@ constexpr Row kMenus[] = {
     {"MN_InsertSelectPaper", "CMenu_SPSelectPaper"},
 };
 
-class ControlCatalogue : public SheetFixture {
-  protected:
-    void WithCreator(const std::function<void(CCtrCreator&, HWND)>& body) {
-        pfui::Queue("catalogue", [&, this] {
-            HWND page = pfui::SheetPage(pfui::CurrentSheet(), 0);
-            CSystemUIInfo info(nullptr, &param_, nullptr, 1);
-            CCtrCreator creator(&info, &Object()->GetDataMgr());
-            body(creator, page);
-            pfui::SheetCancel();
-        });
-        RunSheet();
-    }
-};
+using ControlCatalogue = creatortest::CreatorSheet;
 
 TEST_F(ControlCatalogue, EveryIdentifierMakesItsClass) {
     WithCreator([](CCtrCreator& creator, HWND page) {

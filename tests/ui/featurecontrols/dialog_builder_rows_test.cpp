@@ -15,28 +15,15 @@
 #include "ui/controls/ctrl_spin.h"
 #include "ui/docevent/system_ui_info.h"
 #include "ui/entry/sheet_support.h"
+#include "ui/featurecontrols/creator_sheet.h"
 #include "ui/featurecontrols/paper_menus.h"
 #include "ui/tabs/tab_controls.h"
 
 namespace {
 
 using namespace Zqpf;
-using sheettest::SheetFixture;
 
-// Runs `body` with a factory over the sample's data, inside its sheet.
-class DialogBuilderRows : public SheetFixture {
-  protected:
-    void WithCreator(const std::function<void(CCtrCreator&, HWND)>& body) {
-        pfui::Queue("rows", [&, this] {
-            HWND page = pfui::SheetPage(pfui::CurrentSheet(), 0);
-            CSystemUIInfo info(nullptr, &param_, nullptr, 1);
-            CCtrCreator creator(&info, &Object()->GetDataMgr());
-            body(creator, page);
-            pfui::SheetCancel();
-        });
-        RunSheet();
-    }
-};
+using DialogBuilderRows = creatortest::CreatorSheet;
 
 TEST_F(DialogBuilderRows, EachIdentifierMakesItsClass) {
     WithCreator([](CCtrCreator& creator, HWND page) {
