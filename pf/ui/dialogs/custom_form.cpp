@@ -431,6 +431,19 @@ int CButton_SaveCustomForm::OnCommand(CMsgInfo& message) {
     return 1;
 }
 
+CButton_DeleteCustomForm::~CButton_DeleteCustomForm() {
+    // The display information refers to the handler: it goes first.
+    SetDspInfo(nullptr);
+}
+
+bool CButton_DeleteCustomForm::Initialize(CToolTip* toolTip) {
+    if (HasDspInfo()) return true;
+    if (m_data == nullptr) return false;
+    m_handler =
+        std::make_unique<CCstHandler_DeleteCustomForm>(m_data->GetCstHandler(), m_data, m_forms);
+    return InitializeOverHandler(m_handler.get(), toolTip);
+}
+
 int CButton_DeleteCustomForm::OnCommand(CMsgInfo& message) {
     if (HIWORD(message.GetWParam()) != BN_CLICKED) return CButton::OnCommand(message);
     CCustomFormEditor(m_data, m_forms, SheetKindOf(m_info), m_dialog).DeleteSelected();
