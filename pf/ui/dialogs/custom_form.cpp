@@ -376,6 +376,9 @@ INT_PTR CDlgCustomForm::OnInitDialog(CMsgInfo& message) {
 }
 
 INT_PTR CDlgCustomForm::OnOK(CMsgInfo& message) {
+    // The printer sheet has no job whose paper OK could set (its OK button
+    // is hidden): Enter must not apply a form there either.
+    if (SheetKindOf(m_info) == kCustomFormPrinterSheet) return 0;
     if (!Validate(message)) return 0;
     if (!CCustomFormEditor(m_data, m_forms, SheetKindOf(m_info), m_window).Apply()) {
         message.PostRefresh();

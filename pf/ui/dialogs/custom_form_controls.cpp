@@ -754,6 +754,9 @@ int CCheckBox_AddCustomForm::OnCommand(CMsgInfo& message) {
         const DWORD index = FindOptionIndex(IsDlgButtonChecked(m_dialog, GetControlID()) == 1);
         info->OnUserSelect(&creator, info->CountShownBefore(index));
         if (Option(m_data, kAdd) == "On") {
+            // Leaving the list resets the new form's settings; a store the
+            // rules just ruled out (a full shared store) must stay ruled out.
+            const std::string share = Option(m_data, kShare);
             CCustomFormEditor editor(m_data, m_forms, SheetKindOf(m_info), m_dialog);
             m_data->SetOptionW("CustomFormName", editor.DefaultFormName());
             m_data->SetOptionString(kList, kNone);
@@ -769,6 +772,8 @@ int CCheckBox_AddCustomForm::OnCommand(CMsgInfo& message) {
                 SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row),
                              reinterpret_cast<LPARAM>(&state));
             }
+            if (!share.empty() && Option(m_data, kShare) != share)
+                m_data->SetOptionString(kShare, share);
         }
     }
     message.PostRefresh();

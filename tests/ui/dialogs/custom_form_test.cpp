@@ -509,6 +509,7 @@ TEST_F(CustomFormSheet, TheListShowsTheStoresAndAPickFillsTheBoxes) {
 
 TEST_F(CustomFormSheet, ThePrinterSheetOnlyManagesTheStores) {
     bool okVisible = true;
+    bool stillOpen = false;
     std::u16string cancel;
     std::string add;
     pfui::Queue("custom form from the printer sheet", [&, this] {
@@ -518,6 +519,9 @@ TEST_F(CustomFormSheet, ThePrinterSheetOnlyManagesTheStores) {
             okVisible = pfui::Visible(pfui::Find(dialog, "BTN_D052_OK"));
             cancel = pfui::Text(pfui::Find(dialog, "BTN_D052_Cancel"));
             add = Option("AddCustomForm");
+            // Enter (IDOK) does not apply a form here either.
+            SendMessageW(dialog, WM_COMMAND, IDOK, 0);
+            stillOpen = pfui::Modal() == dialog;
             pfui::Click(pfui::Find(dialog, "BTN_D052_Cancel"));
         });
         pfui::Click(Control("BTN_T001_CustomForm"));
@@ -526,7 +530,46 @@ TEST_F(CustomFormSheet, ThePrinterSheetOnlyManagesTheStores) {
     RunSheet(false, u"Larkfield LC-450 Properties");
     EXPECT_FALSE(okVisible);
     EXPECT_EQ(cancel, u"Close");
+    EXPECT_TRUE(stillOpen);
     EXPECT_EQ(add, "Off");
+}
+
+TEST_F(CustomFormSheet, AddingWithTheSharedStoreFullMovesTheFormToThePerUserStore) {
+    bool shareTicked = true;
+    std::string share, add;
+    pfui::Queue("custom form, shared store full", [&, this] {
+        CForm* forms = CForm::GetInstance(Object()->GetDataMgr().GetDeviceModelMgr());
+        forms->Reload();
+        const DWORD room = forms->GetMaxCommonForms(Object()->GetDataMgr().GetDeviceModelMgr());
+        while (forms->CountCommonForms() < room) {
+            FormRecord record;
+            record.formName = u"Shared " + std::u16string(1, u'A' + forms->CountCommonForms());
+            record.width = 100000;
+            record.length = 150000;
+            record.imageableBottom = record.length;
+            record.imageableRight = record.width;
+            record.kind = kFormKindCommon;
+            ASSERT_TRUE(forms->AddForm(record));
+        }
+        pfui::SheetTab(pfui::CurrentSheet(), 1);
+        pfui::ExpectModal("DLG_D052_CustomForm", [&, this] {
+            HWND dialog = pfui::Modal();
+            HWND list = pfui::Find(dialog, "LST_D052_CustomFormListView");
+            pfui::Select(list, 0);
+            pfui::AnswerMessageBox(IDOK);
+            pfui::Check(pfui::Find(dialog, "CHK_D052_AddCustomForm"), true);
+            shareTicked = pfui::Checked(pfui::Find(dialog, "CHK_D052_ShareCustomForm"));
+            share = Option("ShareCustomForm");
+            add = Option("AddCustomForm");
+            pfui::Click(pfui::Find(dialog, "BTN_D052_Cancel"));
+        });
+        pfui::Click(Control("BTN_T003_CustomForm"));
+        pfui::SheetCancel();
+    });
+    RunSheet();
+    EXPECT_EQ(add, "On");
+    EXPECT_EQ(share, "Off");
+    EXPECT_FALSE(shareTicked);
 }
 
 // The dialog as the user meets it, from the paper tab's button.
