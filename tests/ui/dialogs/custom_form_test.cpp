@@ -431,6 +431,8 @@ TEST_F(CustomFormSheet, TheListShowsTheStoresAndAPickFillsTheBoxes) {
     int selectedAfterAdd = 0;
     RECT preview{};
     std::string listAfterAdd;
+    std::u16string spun;
+    LONG storedAfterSpin = 0;
     pfui::Queue("custom form list", [&, this] {
         CForm* forms = CForm::GetInstance(Object()->GetDataMgr().GetDeviceModelMgr());
         forms->Reload();
@@ -458,8 +460,12 @@ TEST_F(CustomFormSheet, TheListShowsTheStoresAndAPickFillsTheBoxes) {
             length = pfui::Text(pfui::Find(dialog, "SPN_D052_CustomFormLength"));
             shareTicked = pfui::Checked(pfui::Find(dialog, "CHK_D052_ShareCustomForm"));
             sizeInfo = pfui::Text(pfui::Find(dialog, "TXT_D052_CustomFormSizeInfo"));
-            // Above the largest width: the range message, and the stored
-            // width comes back.
+            // A step of the up-down is shown, not yet stored.
+            pfui::Spin(pfui::Find(dialog, "20465"), 1);
+            spun = pfui::Text(widthBox);
+            Object()->GetDataMgr().GetOptionInt("CustomFormWidth", &storedAfterSpin);
+            // Above the largest width: the range message, and the last
+            // width the box held (the spun one) comes back.
             pfui::Focus(widthBox);
             pfui::SetText(widthBox, u"5000");
             pfui::AnswerMessageBox(IDOK);
@@ -492,7 +498,9 @@ TEST_F(CustomFormSheet, TheListShowsTheStoresAndAPickFillsTheBoxes) {
     EXPECT_EQ(length, u"150.0");
     EXPECT_FALSE(shareTicked);
     EXPECT_NE(sizeInfo.find(u"Label"), std::u16string::npos);
-    EXPECT_EQ(refusedWidth, u"100.0");
+    EXPECT_EQ(spun, u"100.1");
+    EXPECT_EQ(storedAfterSpin, 1000);
+    EXPECT_EQ(refusedWidth, u"100.1");
     EXPECT_NE(rangeMm.find(u"90.0"), std::u16string::npos)
         << std::string(rangeMm.begin(), rangeMm.end());
     EXPECT_NE(rangeMm.find(u"488.0"), std::u16string::npos);
