@@ -13,6 +13,7 @@
 
 #include "framework/constraint/input_message.h"
 #include "framework/devicemodel/data_mgr.h"
+#include "platform/controls.h"
 #include "platform/window.h"
 #include "ui/entry/dsp_base.h"
 #include "ui/entry/sheet_support.h"
@@ -432,6 +433,8 @@ TEST_F(CustomFormSheet, TheListShowsTheStoresAndAPickFillsTheBoxes) {
     RECT preview{};
     std::string listAfterAdd;
     std::u16string spun;
+    int iconCount = 0;
+    std::vector<int> rowImages, rowData;
     LONG storedAfterSpin = 0;
     pfui::Queue("custom form list", [&, this] {
         CForm* forms = CForm::GetInstance(Object()->GetDataMgr().GetDeviceModelMgr());
@@ -453,6 +456,19 @@ TEST_F(CustomFormSheet, TheListShowsTheStoresAndAPickFillsTheBoxes) {
             HWND dialog = pfui::Modal();
             HWND list = pfui::Find(dialog, "LST_D052_CustomFormListView");
             rows = pfui::Items(list);
+            // Shared forms carry the store's icon; the row data tells the
+            // stores apart.
+            auto images =
+                reinterpret_cast<HIMAGELIST>(SendMessageW(list, LVM_GETIMAGELIST, LVSIL_SMALL, 0));
+            iconCount = ImageList_GetImageCount(images);
+            for (int row = 0; row < 2; ++row) {
+                LVITEMW item{};
+                item.mask = LVIF_IMAGE | LVIF_PARAM;
+                item.iItem = row;
+                SendMessageW(list, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+                rowImages.push_back(item.iImage);
+                rowData.push_back(static_cast<int>(item.lParam));
+            }
             pfui::Select(list, 1);
             name = pfui::Text(pfui::Find(dialog, "EDT_D052_CustomFormName"));
             HWND widthBox = pfui::Find(dialog, "SPN_D052_CustomFormWidth");
@@ -493,6 +509,9 @@ TEST_F(CustomFormSheet, TheListShowsTheStoresAndAPickFillsTheBoxes) {
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].rfind(u"\tEnvelope X\t", 0), 0u);
     EXPECT_EQ(rows[1].rfind(u"\tLabel\t", 0), 0u);
+    EXPECT_EQ(iconCount, 1);
+    EXPECT_EQ(rowImages, (std::vector<int>{0, 1}));
+    EXPECT_EQ(rowData, (std::vector<int>{1, 2}));
     EXPECT_EQ(name, u"Label");
     EXPECT_EQ(width, u"100.0");
     EXPECT_EQ(length, u"150.0");
