@@ -434,6 +434,7 @@ TEST_F(CustomFormSheet, TheListShowsTheStoresAndAPickFillsTheBoxes) {
     std::string listAfterAdd;
     std::u16string spun;
     int iconCount = 0;
+    std::string saveBefore, saveAfterTyping;
     std::vector<int> rowImages, rowData;
     LONG storedAfterSpin = 0;
     pfui::Queue("custom form list", [&, this] {
@@ -476,6 +477,7 @@ TEST_F(CustomFormSheet, TheListShowsTheStoresAndAPickFillsTheBoxes) {
             length = pfui::Text(pfui::Find(dialog, "SPN_D052_CustomFormLength"));
             shareTicked = pfui::Checked(pfui::Find(dialog, "CHK_D052_ShareCustomForm"));
             sizeInfo = pfui::Text(pfui::Find(dialog, "TXT_D052_CustomFormSizeInfo"));
+            saveBefore = Option("SaveCustomForm");
             // A step of the up-down is shown, not yet stored.
             pfui::Spin(pfui::Find(dialog, "20465"), 1);
             spun = pfui::Text(widthBox);
@@ -484,6 +486,7 @@ TEST_F(CustomFormSheet, TheListShowsTheStoresAndAPickFillsTheBoxes) {
             // width the box held (the spun one) comes back.
             pfui::Focus(widthBox);
             pfui::SetText(widthBox, u"5000");
+            saveAfterTyping = Option("SaveCustomForm");
             pfui::AnswerMessageBox(IDOK);
             pfui::Focus(pfui::Find(dialog, "SPN_D052_CustomFormLength"));
             refusedWidth = pfui::Text(widthBox);
@@ -517,6 +520,9 @@ TEST_F(CustomFormSheet, TheListShowsTheStoresAndAPickFillsTheBoxes) {
     EXPECT_EQ(length, u"150.0");
     EXPECT_FALSE(shareTicked);
     EXPECT_NE(sizeInfo.find(u"Label"), std::u16string::npos);
+    // Loading a form leaves nothing to save; changing a size does.
+    EXPECT_EQ(saveBefore, "Disable");
+    EXPECT_EQ(saveAfterTyping, "Enable");
     EXPECT_EQ(spun, u"100.1");
     EXPECT_EQ(storedAfterSpin, 1000);
     EXPECT_EQ(refusedWidth, u"100.1");
