@@ -199,7 +199,8 @@ RECT CustomFormOutline(double width, double length, double maxWidth, double maxL
     // Without a maximum the form itself is the frame: never divide by 0.
     double a = maxWidth > 0 ? maxWidth : width;
     double b = maxLength > 0 ? maxLength : length;
-    while (width > a || length > b) {
+    // A form as large as the frame still leaves the outline a margin.
+    while (width >= a || length >= b) {
         a *= 1.1;
         b *= 1.1;
     }

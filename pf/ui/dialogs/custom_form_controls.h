@@ -47,7 +47,7 @@ std::u16string FormatFormRange(const std::u16string& pattern, const std::u16stri
                                const std::u16string& maxLength, const std::u16string& unitName);
 
 // The preview's outline, from (0, 0): the frame (maxWidth x maxLength) grows
-// by a tenth while the form does not fit in it, and the larger of its
+// by a tenth while the form reaches or passes it, and the larger of its
 // sides maps onto the larger client side.  A frame side of 0 or less (no
 // maximum) is taken as the form's own size, and nothing is drawn for a
 // form of no size.

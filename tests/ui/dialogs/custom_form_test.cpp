@@ -117,8 +117,13 @@ TEST(CustomForm, PreviewOutlineStaysInsideTheControl) {
     EXPECT_LE(r.bottom, 150);
     // No maximum, no size or no client: nothing divides by zero or loops.
     r = CustomFormOutline(2100, 2970, 0, 0, 98, 150);
-    EXPECT_LE(r.right, 150);
-    EXPECT_EQ(r.bottom, 150);
+    EXPECT_GT(r.right, 0);
+    EXPECT_LT(r.right, 98);
+    EXPECT_GT(r.bottom, 0);
+    EXPECT_LT(r.bottom, 150);
+    // A form of the largest size keeps a margin inside the control.
+    r = CustomFormOutline(3200, 4880, 3200, 4880, 98, 150);
+    EXPECT_LT(r.bottom, 150);
     for (const RECT& empty : {CustomFormOutline(0, 2970, 3200, 4880, 98, 150),
                               CustomFormOutline(2100, 0, 3200, 4880, 98, 150),
                               CustomFormOutline(2100, 2970, 3200, 4880, 0, 0)}) {
