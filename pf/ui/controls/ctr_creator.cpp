@@ -422,6 +422,34 @@ CCtrlBase* CCtrCreator::CreateFormBrowseControls(const std::string& name, HWND d
         return new (std::nothrow)
             CButton_DeleteCustomForm(m_info, m_data, dialog, name, display, forms);
     }
+    // The rest of the custom-form dialog.
+    if (name.rfind("_D052_", 3) == 3) {
+        CForm* forms =
+            m_data != nullptr ? CForm::GetInstance(m_data->GetDeviceModelMgr()) : nullptr;
+        if (name == "SPN_D052_CustomFormWidth" || name == "SPN_D052_CustomFormLength")
+            return new (std::nothrow)
+                CSpinEditBox_Decimal_CustomForm(m_info, m_data, dialog, name, forms);
+        if (name == "TXT_D052_CustomFormSizeInfo")
+            return new (std::nothrow)
+                CStaticText_FormSizeInfo(m_info, m_data, dialog, name, display, forms);
+        if (name == "LST_D052_CustomFormListView")
+            return new (std::nothrow) CListView_FormList(m_info, m_data, dialog, name, forms);
+        if (name == "TXT_D052_CustomFormInfo")
+            return new (std::nothrow)
+                CStaticText_FormInfo(m_info, m_data, dialog, name, display, 0);
+        if (name == "BTN_D052_OK")
+            return new (std::nothrow) CButton_CustomFormOK(m_info, m_data, dialog, name, display);
+        if (name == "BTN_D052_Cancel")
+            return new (std::nothrow)
+                CButton_CustomFormCancel(m_info, m_data, dialog, name, display);
+        if (name == "CHK_D052_AddCustomForm")
+            return new (std::nothrow) CCheckBox_AddCustomForm(m_info, m_data, dialog, name, forms);
+        if (name == "CHK_D052_ShareCustomForm")
+            return new (std::nothrow)
+                CCheckBox_ShareCustomForm(m_info, m_data, dialog, name, forms);
+        if (name == "BMP_D052_CustomFormPreview")
+            return new (std::nothrow) CBitmapCtrl_CustomFormPreview(m_info, m_data, dialog, name);
+    }
     if (name == "BTN_D047_Browse" || name == "BTN_D053_Browse")
         return new (std::nothrow) CButton_BrowseForm(m_info, m_data, dialog, name, display);
     if (name == "EDT_D047_FormName")

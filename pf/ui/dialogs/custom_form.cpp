@@ -376,6 +376,9 @@ INT_PTR CDlgCustomForm::OnInitDialog(CMsgInfo& message) {
 }
 
 INT_PTR CDlgCustomForm::OnOK(CMsgInfo& message) {
+    // The printer sheet has no job whose paper OK could set (its OK button
+    // is hidden): Enter must not apply a form there either.
+    if (SheetKindOf(m_info) == kCustomFormPrinterSheet) return 0;
     if (!Validate(message)) return 0;
     if (!CCustomFormEditor(m_data, m_forms, SheetKindOf(m_info), m_window).Apply()) {
         message.PostRefresh();
@@ -429,6 +432,19 @@ int CButton_SaveCustomForm::OnCommand(CMsgInfo& message) {
     CCustomFormEditor(m_data, m_forms, SheetKindOf(m_info), m_dialog).Save();
     message.PostRefresh();
     return 1;
+}
+
+CButton_DeleteCustomForm::~CButton_DeleteCustomForm() {
+    // The display information refers to the handler: it goes first.
+    SetDspInfo(nullptr);
+}
+
+bool CButton_DeleteCustomForm::Initialize(CToolTip* toolTip) {
+    if (HasDspInfo()) return true;
+    if (m_data == nullptr) return false;
+    m_handler =
+        std::make_unique<CCstHandler_DeleteCustomForm>(m_data->GetCstHandler(), m_data, m_forms);
+    return InitializeOverHandler(m_handler.get(), toolTip);
 }
 
 int CButton_DeleteCustomForm::OnCommand(CMsgInfo& message) {

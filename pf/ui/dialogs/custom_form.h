@@ -6,12 +6,14 @@
 // share, so that they run (and are tested) without the dialog's window.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "framework/persistence/custom_form.h"
 #include "platform/window.h"
 #include "ui/controls/ctrl_button.h"
 #include "ui/controls/ctrl_edit.h"
+#include "ui/dialogs/custom_form_controls.h"
 
 namespace Zqpf {
 
@@ -134,10 +136,13 @@ class CButton_DeleteCustomForm : public CButton {
     CButton_DeleteCustomForm(CSystemUIInfo* info, IDataMgr* data, HWND dialog,
                              const std::string& name, const std::string& display, CForm* forms)
         : CButton(info, data, dialog, name, display), m_forms(forms) {}
+    ~CButton_DeleteCustomForm() override;
+    bool Initialize(CToolTip* toolTip) override;
     int OnCommand(CMsgInfo& message) override;
 
   private:
     CForm* m_forms;
+    std::unique_ptr<CCstHandler_DeleteCustomForm> m_handler;
 };
 
 }  // namespace Zqpf

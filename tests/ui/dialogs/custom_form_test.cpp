@@ -7,9 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
+#include "framework/constraint/input_message.h"
 #include "framework/devicemodel/data_mgr.h"
+#include "platform/controls.h"
+#include "platform/window.h"
+#include "ui/entry/dsp_base.h"
 #include "ui/entry/sheet_support.h"
 
 namespace {
@@ -72,6 +78,65 @@ TEST(CustomForm, SizeTextIsTheBracketedTail) {
     EXPECT_EQ(FormSizeText(u"A (b) (c)"), u"c");
     EXPECT_EQ(FormSizeText(u"No size"), u"");
     EXPECT_EQ(FormSizeText(u"Open("), u"");
+}
+
+TEST(CustomForm, LengthsFollowTheUnitAndTheDecimalSign) {
+    struct Case {
+        LONG tenths;
+        int unit;
+        const char16_t* separator;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {2100, 0, u".", u"210.0"}, {2100, 0, u",", u"210,0"}, {-15, 0, u".", u"-1.5"},
+        {2100, 1, u".", u"8.27"},  {900, 1, u".", u"3.54"},   {3200, 1, u".", u"12.60"},
+        {5, 1, u".", u"0.02"},     {0, 1, u".", u"0.00"},     {2100, 2, u".", u"595"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatFormLength(c.tenths, c.unit, u"%1.%2", c.separator), c.text)
+            << c.tenths << " in unit " << c.unit;
+    EXPECT_EQ(FormatFormDecimal(7, 0, u"%1.%2", u"."), u"7");
+    EXPECT_EQ(CustomFormUnitOf("Inches"), 1);
+    EXPECT_EQ(CustomFormUnitOf("Point"), 2);
+    EXPECT_EQ(CustomFormUnitOf("Millimeter"), 0);
+    EXPECT_EQ(
+        FormatFormRange(u"W %1-%2 %3, L %4-%5 %6", u"90.0", u"320.0", u"148.0", u"488.0", u"mm"),
+        u"W 90.0-320.0 mm, L 148.0-488.0 mm");
+}
+
+TEST(CustomForm, PreviewOutlineStaysInsideTheControl) {
+    // The larger frame side maps onto the larger client side.
+    RECT r = CustomFormOutline(2100, 2970, 3200, 4880, 98, 150);
+    EXPECT_EQ(r.right, 64);
+    EXPECT_EQ(r.bottom, 91);
+    // Larger than both maxima: the frame grows until the form fits in it.
+    r = CustomFormOutline(5000, 9000, 3200, 4880, 98, 150);
+    EXPECT_GT(r.right, 0);
+    EXPECT_LE(r.right, 98);
+    EXPECT_GT(r.bottom, 0);
+    EXPECT_LE(r.bottom, 150);
+    // No maximum, no size or no client: nothing divides by zero or loops.
+    r = CustomFormOutline(2100, 2970, 0, 0, 98, 150);
+    EXPECT_GT(r.right, 0);
+    EXPECT_LT(r.right, 98);
+    EXPECT_GT(r.bottom, 0);
+    EXPECT_LT(r.bottom, 150);
+    // A form of the largest size keeps a margin inside the control.
+    r = CustomFormOutline(3200, 4880, 3200, 4880, 98, 150);
+    EXPECT_LT(r.bottom, 150);
+    for (const RECT& empty : {CustomFormOutline(0, 2970, 3200, 4880, 98, 150),
+                              CustomFormOutline(2100, 0, 3200, 4880, 98, 150),
+                              CustomFormOutline(2100, 2970, 3200, 4880, 0, 0)}) {
+        EXPECT_EQ(empty.right, 0);
+        EXPECT_EQ(empty.bottom, 0);
+    }
+    // The control takes the maxima's ratio within its starting size.
+    SIZE fitted = FitCustomFormPreview(100, 150, 3200, 4880);
+    EXPECT_EQ(fitted.cx, 98);
+    EXPECT_EQ(fitted.cy, 150);
+    fitted = FitCustomFormPreview(100, 150, 0, 4880);
+    EXPECT_EQ(fitted.cx, 100);
+    EXPECT_EQ(fitted.cy, 150);
 }
 
 // Answers the prompts from a script and records them.
@@ -277,6 +342,272 @@ TEST_F(CustomFormSheet, OverwritingChecksTheMarginsOnlyInTheDocumentSheet) {
         EXPECT_FALSE(printer.CheckFormAgainstMargins(record));
         EXPECT_TRUE(printer.asked.empty());
     });
+}
+
+// A form manager whose stores' room and rights the test sets.
+class StubForms : public CForm {
+  public:
+    LONG GetCommonFormsAccess() override { return access; }
+    DWORD CountLocalForms() override { return local; }
+    DWORD CountCommonForms() override { return common; }
+    DWORD GetMaxLocalForms(IDeviceModelMgr*) override { return 20; }
+    DWORD GetMaxCommonForms(IDeviceModelMgr*) override { return 20; }
+    bool FindByInternalName(const std::string& key, FormRecord& record) override {
+        if (key != stored.internalName) return false;
+        record = stored;
+        return true;
+    }
+    LONG access = 3;
+    DWORD local = 0;
+    DWORD common = 0;
+    FormRecord stored;
+};
+
+TEST_F(CustomFormSheet, TickingAddAsksForRoomInTheStores) {
+    Run([](IDataMgr* data, CForm*) {
+        StubForms forms;
+        CCstHandler_AddCustomForm handler(data->GetCstHandler(), data, &forms);
+        ASSERT_EQ(data->SetOptionString("AddCustomForm", "Off"), S_OK);
+        ASSERT_EQ(data->SetOptionString("ShareCustomForm", "On"), S_OK);
+        auto check = [&](const char* option) {
+            CWhyCstInfo why;
+            EXPECT_TRUE(handler.Check(nullptr, 0, "AddCustomForm", option, &why, true));
+            return std::make_pair(why.GetLevel(), why.GetMessageName());
+        };
+        EXPECT_EQ(check("On").first, 0);
+        forms.common = 20;
+        EXPECT_EQ(check("On"), std::make_pair(LONG{4}, std::string("WARNING_99")));
+        CFinalSolutionsInfo final;
+        ASSERT_TRUE(handler.CheckAndSolve(nullptr, 0, "AddCustomForm", "On", &final));
+        EXPECT_TRUE(final.Contains("ShareCustomForm", "Off"));
+        forms.local = 20;
+        EXPECT_EQ(check("On"), std::make_pair(LONG{5}, std::string("WARNING_100")));
+        // Clearing the box never asks.
+        EXPECT_EQ(check("Off").first, 0);
+
+        // Through the engine: the shared store is full, so the form goes to
+        // the per-user store once the user agrees.
+        forms.local = 0;
+        pfui::AnswerMessageBox(IDOK);
+        CCstMessageCreator_AddCustomForm creator(data, u"", nullptr);
+        EXPECT_TRUE(data->ChangeOption("AddCustomForm", "On", &handler, &creator));
+        EXPECT_EQ(Get(data, "AddCustomForm"), "On");
+        EXPECT_EQ(Get(data, "ShareCustomForm"), "Off");
+        // Both full: refused, nothing changes.
+        ASSERT_EQ(data->SetOptionString("AddCustomForm", "Off"), S_OK);
+        forms.local = 20;
+        pfui::AnswerMessageBox(IDOK);
+        EXPECT_FALSE(data->ChangeOption("AddCustomForm", "On", &handler, &creator));
+        EXPECT_EQ(Get(data, "AddCustomForm"), "Off");
+    });
+}
+
+TEST_F(CustomFormSheet, ShareAndDeleteAreDisabledWhereTheStoreForbids) {
+    Run([](IDataMgr* data, CForm*) {
+        StubForms forms;
+        CCstHandler_ShareCustomForm share(data->GetCstHandler(), &forms, data);
+        CCstHandler_DeleteCustomForm remove(data->GetCstHandler(), data, &forms);
+        ASSERT_EQ(data->SetOptionString("AddCustomForm", "On"), S_OK);
+        EXPECT_LT(share.GetFeatureState("ShareCustomForm"), 8);
+        forms.common = 20;  // a new form cannot be shared
+        EXPECT_EQ(share.GetFeatureState("ShareCustomForm"), 8);
+        ASSERT_EQ(data->SetOptionString("AddCustomForm", "Off"), S_OK);
+        EXPECT_LT(share.GetFeatureState("ShareCustomForm"), 8);
+        forms.access = 1;  // no right to add shared forms
+        EXPECT_EQ(share.GetFeatureState("ShareCustomForm"), 8);
+
+        forms.stored.internalName = "ZQC_1";
+        forms.stored.kind = kFormKindCommon;
+        ASSERT_EQ(data->SetOptionString("CustomFormListView", "ZQC_1"), S_OK);
+        EXPECT_EQ(remove.GetFeatureState("DeleteCustomForm"), 8);
+        forms.access = 3;
+        EXPECT_LT(remove.GetFeatureState("DeleteCustomForm"), 8);
+        forms.access = 2;  // adding works, changing does not: printer forms stay
+        forms.stored.formFlags = FORM_PRINTER;
+        EXPECT_EQ(remove.GetFeatureState("DeleteCustomForm"), 8);
+        ASSERT_EQ(data->SetOptionString("CustomFormListView", "None"), S_OK);
+        EXPECT_LT(remove.GetFeatureState("DeleteCustomForm"), 8);
+    });
+}
+
+TEST_F(CustomFormSheet, TheListShowsTheStoresAndAPickFillsTheBoxes) {
+    std::vector<std::u16string> rows;
+    std::u16string name, width, length, sizeInfo, rangeMm, rangeIn, refusedWidth, afterAdd;
+    bool shareTicked = true;
+    int selectedAfterAdd = 0;
+    RECT preview{};
+    std::string listAfterAdd;
+    std::u16string spun;
+    int iconCount = 0;
+    std::string saveBefore, saveAfterTyping;
+    std::vector<int> rowImages, rowData;
+    LONG storedAfterSpin = 0;
+    pfui::Queue("custom form list", [&, this] {
+        CForm* forms = CForm::GetInstance(Object()->GetDataMgr().GetDeviceModelMgr());
+        forms->Reload();
+        for (const auto& [formName, w, l, kind] :
+             {std::tuple{u"Envelope X", 1100, 2200, kFormKindCommon},
+              std::tuple{u"Label", 1000, 1500, kFormKindLocal}}) {
+            FormRecord record;
+            record.formName = formName;
+            record.width = w * 100;
+            record.length = l * 100;
+            record.imageableBottom = record.length;
+            record.imageableRight = record.width;
+            record.kind = kind;
+            ASSERT_TRUE(forms->AddForm(record));
+        }
+        pfui::SheetTab(pfui::CurrentSheet(), 1);
+        pfui::ExpectModal("DLG_D052_CustomForm", [&, this] {
+            HWND dialog = pfui::Modal();
+            HWND list = pfui::Find(dialog, "LST_D052_CustomFormListView");
+            rows = pfui::Items(list);
+            // Shared forms carry the store's icon; the row data tells the
+            // stores apart.
+            auto images =
+                reinterpret_cast<HIMAGELIST>(SendMessageW(list, LVM_GETIMAGELIST, LVSIL_SMALL, 0));
+            iconCount = ImageList_GetImageCount(images);
+            for (int row = 0; row < 2; ++row) {
+                LVITEMW item{};
+                item.mask = LVIF_IMAGE | LVIF_PARAM;
+                item.iItem = row;
+                SendMessageW(list, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+                rowImages.push_back(item.iImage);
+                rowData.push_back(static_cast<int>(item.lParam));
+            }
+            pfui::Select(list, 1);
+            name = pfui::Text(pfui::Find(dialog, "EDT_D052_CustomFormName"));
+            HWND widthBox = pfui::Find(dialog, "SPN_D052_CustomFormWidth");
+            width = pfui::Text(widthBox);
+            length = pfui::Text(pfui::Find(dialog, "SPN_D052_CustomFormLength"));
+            shareTicked = pfui::Checked(pfui::Find(dialog, "CHK_D052_ShareCustomForm"));
+            sizeInfo = pfui::Text(pfui::Find(dialog, "TXT_D052_CustomFormSizeInfo"));
+            saveBefore = Option("SaveCustomForm");
+            // A step of the up-down is shown, not yet stored.
+            pfui::Spin(pfui::Find(dialog, "20465"), 1);
+            spun = pfui::Text(widthBox);
+            Object()->GetDataMgr().GetOptionInt("CustomFormWidth", &storedAfterSpin);
+            // Above the largest width: the range message, and the last
+            // width the box held (the spun one) comes back.
+            pfui::Focus(widthBox);
+            pfui::SetText(widthBox, u"5000");
+            saveAfterTyping = Option("SaveCustomForm");
+            pfui::AnswerMessageBox(IDOK);
+            pfui::Focus(pfui::Find(dialog, "SPN_D052_CustomFormLength"));
+            refusedWidth = pfui::Text(widthBox);
+            HWND info = pfui::Find(dialog, "TXT_D052_CustomFormInfo");
+            rangeMm = pfui::Text(info);
+            Object()->GetDataMgr().SetOptionString("Units", "Inches");
+            SendMessageW(dialog, kMsgRefresh, 0, 0);
+            rangeIn = pfui::Text(info);
+            Object()->GetDataMgr().SetOptionString("Units", "Millimeter");
+            SendMessageW(dialog, kMsgRefresh, 0, 0);
+            // Ticking "add" starts a new form and leaves the list.
+            pfui::Check(pfui::Find(dialog, "CHK_D052_AddCustomForm"), true);
+            afterAdd = pfui::Text(pfui::Find(dialog, "EDT_D052_CustomFormName"));
+            selectedAfterAdd = pfui::Selected(list);
+            listAfterAdd = Option("CustomFormListView");
+            GetClientRect(pfui::Find(dialog, "BMP_D052_CustomFormPreview"), &preview);
+            pfui::Click(pfui::Find(dialog, "BTN_D052_Cancel"));
+        });
+        pfui::Click(Control("BTN_T003_CustomForm"));
+        pfui::SheetCancel();
+    });
+    RunSheet();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].rfind(u"\tEnvelope X\t", 0), 0u);
+    EXPECT_EQ(rows[1].rfind(u"\tLabel\t", 0), 0u);
+    EXPECT_EQ(iconCount, 1);
+    EXPECT_EQ(rowImages, (std::vector<int>{0, 1}));
+    EXPECT_EQ(rowData, (std::vector<int>{1, 2}));
+    EXPECT_EQ(name, u"Label");
+    EXPECT_EQ(width, u"100.0");
+    EXPECT_EQ(length, u"150.0");
+    EXPECT_FALSE(shareTicked);
+    EXPECT_NE(sizeInfo.find(u"Label"), std::u16string::npos);
+    // Loading a form leaves nothing to save; changing a size does.
+    EXPECT_EQ(saveBefore, "Disable");
+    EXPECT_EQ(saveAfterTyping, "Enable");
+    EXPECT_EQ(spun, u"100.1");
+    EXPECT_EQ(storedAfterSpin, 1000);
+    EXPECT_EQ(refusedWidth, u"100.1");
+    EXPECT_NE(rangeMm.find(u"90.0"), std::u16string::npos)
+        << std::string(rangeMm.begin(), rangeMm.end());
+    EXPECT_NE(rangeMm.find(u"488.0"), std::u16string::npos);
+    EXPECT_NE(rangeIn.find(u"3.54"), std::u16string::npos)
+        << std::string(rangeIn.begin(), rangeIn.end());
+    EXPECT_NE(rangeIn.find(u"19.21"), std::u16string::npos);
+    EXPECT_EQ(afterAdd, u"Custom form");
+    EXPECT_EQ(selectedAfterAdd, -1);
+    EXPECT_EQ(listAfterAdd, "None");
+    // The preview keeps the ratio of the largest width and length.
+    ASSERT_GT(preview.bottom, 0);
+    EXPECT_NEAR(static_cast<double>(preview.right) / preview.bottom, 3200.0 / 4880.0, 0.02);
+}
+
+TEST_F(CustomFormSheet, ThePrinterSheetOnlyManagesTheStores) {
+    bool okVisible = true;
+    bool stillOpen = false;
+    std::u16string cancel;
+    std::string add;
+    pfui::Queue("custom form from the printer sheet", [&, this] {
+        CForm::GetInstance(Object()->GetDataMgr().GetDeviceModelMgr())->Reload();
+        pfui::ExpectModal("DLG_D052_CustomForm", [&, this] {
+            HWND dialog = pfui::Modal();
+            okVisible = pfui::Visible(pfui::Find(dialog, "BTN_D052_OK"));
+            cancel = pfui::Text(pfui::Find(dialog, "BTN_D052_Cancel"));
+            add = Option("AddCustomForm");
+            // Enter (IDOK) does not apply a form here either.
+            SendMessageW(dialog, WM_COMMAND, IDOK, 0);
+            stillOpen = pfui::Modal() == dialog;
+            pfui::Click(pfui::Find(dialog, "BTN_D052_Cancel"));
+        });
+        pfui::Click(Control("BTN_T001_CustomForm"));
+        pfui::SheetCancel();
+    });
+    RunSheet(false, u"Larkfield LC-450 Properties");
+    EXPECT_FALSE(okVisible);
+    EXPECT_EQ(cancel, u"Close");
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(add, "Off");
+}
+
+TEST_F(CustomFormSheet, AddingWithTheSharedStoreFullMovesTheFormToThePerUserStore) {
+    bool shareTicked = true;
+    std::string share, add;
+    pfui::Queue("custom form, shared store full", [&, this] {
+        CForm* forms = CForm::GetInstance(Object()->GetDataMgr().GetDeviceModelMgr());
+        forms->Reload();
+        const DWORD room = forms->GetMaxCommonForms(Object()->GetDataMgr().GetDeviceModelMgr());
+        while (forms->CountCommonForms() < room) {
+            FormRecord record;
+            record.formName = u"Shared " + std::u16string(1, u'A' + forms->CountCommonForms());
+            record.width = 100000;
+            record.length = 150000;
+            record.imageableBottom = record.length;
+            record.imageableRight = record.width;
+            record.kind = kFormKindCommon;
+            ASSERT_TRUE(forms->AddForm(record));
+        }
+        pfui::SheetTab(pfui::CurrentSheet(), 1);
+        pfui::ExpectModal("DLG_D052_CustomForm", [&, this] {
+            HWND dialog = pfui::Modal();
+            HWND list = pfui::Find(dialog, "LST_D052_CustomFormListView");
+            pfui::Select(list, 0);
+            pfui::AnswerMessageBox(IDOK);
+            pfui::Check(pfui::Find(dialog, "CHK_D052_AddCustomForm"), true);
+            shareTicked = pfui::Checked(pfui::Find(dialog, "CHK_D052_ShareCustomForm"));
+            share = Option("ShareCustomForm");
+            add = Option("AddCustomForm");
+            pfui::Click(pfui::Find(dialog, "BTN_D052_Cancel"));
+        });
+        pfui::Click(Control("BTN_T003_CustomForm"));
+        pfui::SheetCancel();
+    });
+    RunSheet();
+    EXPECT_EQ(add, "On");
+    EXPECT_EQ(share, "Off");
+    EXPECT_FALSE(shareTicked);
 }
 
 // The dialog as the user meets it, from the paper tab's button.
