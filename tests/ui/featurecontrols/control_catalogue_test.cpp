@@ -25,6 +25,22 @@ using namespace Zqpf;
 using Row = creatortest::ClassRow;
 
 constexpr Row kControls[] = {
+    {"BTN_D052_Cancel", "CButton_CustomFormCancel"},
+    {"BTN_D052_OK", "CButton_CustomFormOK"},
+    {"BTN_D052_DeleteCustomForm", "CButton_DeleteCustomForm"},
+    {"BTN_D052_SaveCustomForm", "CButton_SaveCustomForm"},
+    {"CHK_D052_AddCustomForm", "CCheckBox_AddCustomForm"},
+    {"CHK_D052_ShareCustomForm", "CCheckBox_ShareCustomForm"},
+    {"EDT_D052_CustomFormName", "CEditBox_CustomFormName"},
+    {"SPN_D052_CustomFormLength", "CSpinEditBox_Decimal_CustomForm"},
+    {"SPN_D052_CustomFormWidth", "CSpinEditBox_Decimal_CustomForm"},
+    {"TXT_D052_CustomFormInfo", "CStaticText_FormInfo"},
+    {"TXT_D052_CustomFormSizeInfo", "CStaticText_FormSizeInfo"},
+    {"TXT_D052_UNITCUSTOMFORMLENGTH", "CStaticText_Units"},
+    {"TXT_D052_UNITCUSTOMFORMWIDTH", "CStaticText_Units"},
+    {"RBN_D052_CustomFormUnits", "CRadioButtons_Units"},
+    {"BMP_D052_CustomFormPreview", "CBitmapCtrl_CustomFormPreview"},
+    {"LST_D052_CustomFormListView", "CListView_FormList"},
     {"BTN_T003_SelectFinishing", "CButtonSummary"},
     {"BTN_T006_Watermark", "CButtonSummary"},
     {"BTN_D036_OK", "CButton_AddSPPages"},
