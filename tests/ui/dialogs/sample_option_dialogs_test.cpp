@@ -163,6 +163,32 @@ TEST_F(SampleOptionDialogs, OkKeepsTheDialogsChangeAndCancelUndoesIt) {
     }
 }
 
+// The sample's maximum of 15 sheets per subset holds for fold-and-staple on
+// a PostScript driver: choosing it with 30 custom sheets per subset brings
+// the count down to the maximum.
+TEST_F(SampleOptionDialogs, FoldAndStapleBringsTheSubsetDownToTheSamplesMaximum) {
+    std::string finishing, sheets;
+    pfui::Queue("subset limit", [&, this] {
+        IDataMgr& data = Object()->GetDataMgr();
+        for (const auto& [feature, option] :
+             std::vector<std::pair<const char*, const char*>>{{"PDLKind", "PS"},
+                                                              {"PageLayout", "Booklet"},
+                                                              {"Divide", "CustomSubsets"},
+                                                              {"SheetsPerSubsets", "30"}})
+            ASSERT_EQ(data.SetOptionString(feature, option), S_OK) << feature;
+        Open(kBooklet, [&, this] {
+            pfui::Click(InDialog("RBN_D025_FoldAndStaple"));
+            finishing = Option("BookletFinishing");
+            sheets = Option("SheetsPerSubsets");
+            pfui::Click(InDialog("2"));
+        });
+        pfui::SheetCancel();
+    });
+    RunSheet();
+    EXPECT_EQ(finishing, "FoldAndStaple");
+    EXPECT_EQ(sheets, "15");
+}
+
 // The creep size follows the paper type chosen in the dialog; the poster
 // dialog's hint names the sample's maximum sheets per subset.
 TEST_F(SampleOptionDialogs, CreepSizeFollowsThePaperTypeAndTheHintNamesTheMaximum) {
