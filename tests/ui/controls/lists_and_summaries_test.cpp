@@ -85,13 +85,13 @@ TEST_F(FinishingTabFixture, SummaryListsTheFinishingLinesInOrder) {
     ASSERT_EQ(atOpen.size(), 1u);
     EXPECT_EQ(atOpen[0], collate);
     // Staple (name, then its position on the next line), punch, folding
-    // (its title entry is missing from the model: the keyword's own display
-    // name, empty here), collate.
+    // (the title of its folding group, then the folding type), collate.
     ASSERT_EQ(stapled.size(), 6u);
     EXPECT_EQ(stapled[0], Shown("StapleInMenu", "Staple2") + u":");
     EXPECT_EQ(stapled[2], Shown("PunchHoleInMenu", "2Holes") + u":");
-    EXPECT_EQ(stapled[4].find(u": "), 0u);
-    EXPECT_NE(stapled[4].find(Shown("FoldingType", "BiFoldSingleInside")), std::u16string::npos);
+    EXPECT_EQ(stapled[4], FeatureName("BiFoldSingleTitle") + u": " +
+                              Shown("FoldingType", "BiFoldSingleInside"));
+    EXPECT_FALSE(FeatureName("BiFoldSingleTitle").empty());
     EXPECT_EQ(stapled[5], collate);
     ASSERT_EQ(mixed.size(), 4u);
     EXPECT_EQ(mixed[0], Shown("StapleInMenu", "Staple2"));

@@ -1,0 +1,86 @@
+// kelhost ui on the sample's option dialogs: the sheet lists the buttons
+// and the list that open them, and a script opens each dialog from its tab,
+// answers it and ends the sheet with OK.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "support/run_process.h"
+#include "support/test_machine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kPrinter = "Larkfield LC-450";
+
+class UiOptionDialogs : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ProcessResult r = RunKelhost(machine_.root(), {"install", "--model", BuiltSampleModel()});
+        ASSERT_EQ(r.exitCode, 0) << Said(r);
+    }
+    ProcessResult Ui(const std::string& script) {
+        const fs::path file = fs::path(machine_.root()) / "dialogs.txt";
+        std::ofstream(file) << script;
+        return RunKelhost(machine_.root(), {"--answer", "ok", "ui", kPrinter, "document",
+                                            "--script", file.string()});
+    }
+
+    TestMachine machine_;
+};
+
+TEST_F(UiOptionDialogs, TheTabsShowTheOpeningControls) {
+    ProcessResult r = RunKelhost(machine_.root(), {"ui", kPrinter, "document", "--show"});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    for (const char* text :
+         {"[BTN_T006_OpenBookletFinishing] {CButton_OpenBookletFinishing} \"Booklet finishing\"",
+          "[BTN_T006_CreepSettings] \"Creep\"",
+          "[BTN_T013_OpenPosterBooklet] \"Poster and booklet\"", "[BTN_T016_Folding] \"Folding\"",
+          "[CMB_T004_LaunchWebBrowser] \"Off\" (2 items, row 0 selected)"})
+        EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out;
+}
+
+TEST_F(UiOptionDialogs, AScriptOpensEachDialogFromItsTab) {
+    ProcessResult r =
+        Ui("sheet-tab \"Layout\"\n"
+           "click BTN_T006_OpenBookletFinishing\n"
+           "expect DLG_D025_BookletFinishing\n"
+           "click RBN_D025_FoldAndStaple\n"
+           "click 1\n"
+           "click BTN_T006_CreepSettings\n"
+           "expect DLG_D078_CreepSettings\n"
+           "check CHK_D078_Creep\n"
+           "select CMB_D078_CreepPaperType \"Thick Paper\"\n"
+           "click 1\n"
+           "sheet-tab \"General\"\n"
+           "click BTN_T013_OpenPosterBooklet\n"
+           "expect DLG_D061_PosterBooklet_Creep\n"
+           "click RBN_D061_PageLayoutPoster\n"
+           "select CMB_D061_PosterMode 1\n"
+           "click 1\n"
+           "sheet-tab \"Finishing\"\n"
+           "click BTN_T016_Folding\n"
+           "expect DLG_D014_Folding\n"
+           "click RBN_D014_ZTriFoldSingleOutside\n"
+           "click 1\n"
+           "answer menu \"Transparency separators\"\n"
+           "click BTN_T003_SelectFinishing\n"
+           "expect DLG_D009_TransparencySeparators\n"
+           "select CMB_D009_OHPPaperTray 2\n"
+           "click 1\n"
+           "sheet-tab \"Job\"\n"
+           "select CMB_T004_LaunchWebBrowser \"On\"\n"
+           "expect DLG_D075_EnterURL\n"
+           "type EDT_D075_SpecifyURL \"https://example.invalid/\"\n"
+           "click 1\n"
+           "ok\n");
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    EXPECT_NE(r.out.find("settings saved"), std::string::npos) << r.out;
+    EXPECT_TRUE(r.err.empty()) << r.err;
+}
+
+}  // namespace
