@@ -406,10 +406,17 @@ DWORD CEditComboBox_Favorite_PS::EntryOfName(const std::u16string& name) const {
     return m_listed;
 }
 
+bool CEditComboBox_Favorite_PS::IsEditable() const {
+    return m_window != nullptr && (GetWindowLongPtrW(m_window, GWL_STYLE) & 0x3) == CBS_DROPDOWN;
+}
+
 void CEditComboBox_Favorite_PS::SelectEntry(DWORD entry) {
     if (!m_dspInfo || entry >= m_dspInfo->GetOptionCount()) return;
     m_dspInfo->SetSelection(entry);
-    m_dspInfo->SetText(m_dspInfo->GetOptionDisplayName(entry));
+    // A field for typing starts empty rather than with the extra entry's
+    // text, which the user would have to delete first.
+    const bool typed = entry == m_listed && IsEditable();
+    m_dspInfo->SetText(typed ? std::u16string() : m_dspInfo->GetOptionDisplayName(entry));
 }
 
 template <typename Show>
@@ -451,16 +458,15 @@ void CEditComboBox_Favorite_PS::Update(BYTE flags, bool valueChanged) {
                                 reinterpret_cast<LPARAM>(text.c_str()));
         }
         const DWORD selection = m_dspInfo->GetSelection();
+        const bool shown = selection < count && !(selection == m_listed && IsEditable());
         SendDlgItemMessageW(m_dialog, m_controlId, CB_SETCURSEL,
-                            selection < count ? selection : static_cast<WPARAM>(-1), 0);
+                            shown ? selection : static_cast<WPARAM>(-1), 0);
         ApplyState();
         SetSettingNameFromEntry(selection);
     }
     UpdateText(flags, valueChanged);
     // Only a box with an edit field shows a typed text.
-    const bool editable =
-        m_window != nullptr && (GetWindowLongPtrW(m_window, GWL_STYLE) & 0x3) == CBS_DROPDOWN;
-    if (editable) SetTextAndSelect(m_dspInfo->GetText());
+    if (IsEditable()) SetTextAndSelect(m_dspInfo->GetText());
     ApplyState();
     UpdateToolTipText();
 }

@@ -139,6 +139,8 @@ class CEditComboBox_Favorite_PS : public CEditComboBox_Favorite {
     const std::u16string& ExtraText();
     // Selects the entry in the display information (and its text).
     void SelectEntry(DWORD entry);
+    // The box has a field for typing (the save dialog's).
+    bool IsEditable() const;
     std::u16string SettingName();
     std::u16string Context();
     template <typename Show>

@@ -96,8 +96,10 @@ TEST_F(NamedSettings, SaveRefusesABlankNameStoresANewOneAndAsksBeforeReplacing) 
          {[&](HWND dialog) {
               HWND combo = Item(dialog, "CMB_D018_SaveSettingName");
               HWND save = Item(dialog, "1");
-              // The box opens at the extra entry: no name, nothing to save.
+              // The box opens empty, at the extra entry: no name, nothing
+              // to save.
               EXPECT_EQ(pfui::Items(combo), Names{kExtra});
+              EXPECT_EQ(pfui::Text(Edit(combo)), u"");
               EXPECT_EQ(SettingName(), u"");
               EXPECT_FALSE(pfui::Enabled(save));
               EXPECT_FALSE(pfui::Enabled(Item(dialog, "BTN_D018_DeleteSetting")));
