@@ -20,6 +20,7 @@
 #include "ui/dialogs/copies_box.h"
 #include "ui/dialogs/custom_form.h"
 #include "ui/dialogs/favorite_edit.h"
+#include "ui/dialogs/favorite_ps.h"
 #include "ui/dialogs/mixed_size.h"
 #include "ui/dialogs/print_margins.h"
 #include "ui/dialogs/profile_settings.h"
@@ -78,6 +79,10 @@ CCtrlBase* CCtrCreator::CreateNamedControl(const std::string& name, HWND dialog,
     // The favourites editor's controls work on the dialog's working copy.
     if (CCtrlBase* control =
             CreateFavoriteEditControl(m_info, m_data, name, dialog, display, context))
+        return control;
+    // The small save and load dialogs' controls share the dialog's context.
+    if (CCtrlBase* control =
+            CreateFavoritePSControls(m_info, m_data, name, dialog, display, context))
         return control;
     using Builder = CCtrlBase* (CCtrCreator::*)(const std::string&, HWND, const std::string&);
     static const Builder kChain[] = {

@@ -12,6 +12,7 @@
 #include "ui/dialogs/profile_settings.h"
 #include "ui/dialogs/sp_add_dialogs.h"
 #include "ui/dialogs/favorite_save.h"
+#include "ui/dialogs/favorite_ps.h"
 #include "ui/favorites/favorite_data_cache.h"
 #include "ui/favorites/favorite_import_resolve.h"
 #include "ui/specialpages/sp_constraint_mgr.h"
@@ -75,6 +76,8 @@ CDspDlg* CDspCreator::CreateDialog(CSystemUIInfo* info, IDataMgr* data, bool per
     if (name == "DLG_D048_EditSetting") return Make<CDlgEditSetting>(info, data, name, permission);
     if (name == "DLG_D058_SaveSetting")
         return Make<CDlgFavoriteSaveSetting>(info, data, name, permission);
+    if (name == "DLG_D018_SaveSetting") return Make<CDlgSaveSetting>(info, data, name, permission);
+    if (name == "DLG_D019_LoadSetting") return Make<CDlgLoadSetting>(info, data, name, permission);
     if (name == "DLG_D002_SecurePrint") return Make<CDlgSecurePrint>(info, data, name, permission);
     if (name == "DLG_D003_SamplePrint") return Make<CDlgSamplePrint>(info, data, name, permission);
     if (name == "DLG_D001_Accounting") return Make<CDlgAccounting>(info, data, name, permission);

@@ -168,7 +168,9 @@ TEST_F(FinishingTabFixture, EditComboTakesItsLastChildAsTheEdit) {
                 return TRUE;
             },
             reinterpret_cast<LPARAM>(&lastChild));
-        // Typing reaches the edit through the subclassed procedure.
+        // Typing reaches the edit through the subclassed procedure.  The
+        // box starts with the setting's default text: emptied first.
+        ASSERT_TRUE(pfui::SetText(edit, u""));
         ASSERT_TRUE(pfui::Type(edit, u"Weekly"));
         typed = pfui::Text(edit);
         ASSERT_TRUE(pfui::Tab());

@@ -62,7 +62,7 @@ TEST_F(SampleLayoutTest, SheetsTabsAndDialogs) {
                     "TAB_T006_LayoutWatermark", "TAB_T007_Advanced", "TAB_T014_WatermarkForm"}));
     EXPECT_EQ(dev, (Names{"TAB_T001_Configuration", "TAB_T008_AdvancedConfiguration"}));
     EXPECT_TRUE(handler_.EnumTopLevels("DOCPROP", top));
-    EXPECT_EQ(top.size(), 28u);
+    EXPECT_EQ(top.size(), 30u);
     Names below;
     handler_.EnumDescendants("TAB_T004_Job", below, false);
     EXPECT_EQ(below, (Names{"DLG_D002_SecurePrint", "DLG_D003_SamplePrint",
