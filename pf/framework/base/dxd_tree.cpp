@@ -124,23 +124,37 @@ namespace {
 // A hash of a text read eight bytes at a time; texts of a description are
 // short.
 size_t HashBytes(std::string_view text) {
-    const char* p = text.data();
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     size_t n = text.size();
-    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
-    while (n >= 8) {
+    auto load8 = [](const unsigned char* at) {
         std::uint64_t w;
-        std::memcpy(&w, p, 8);
-        h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
-        h ^= h >> 29;
-        p += 8;
-        n -= 8;
+        std::memcpy(&w, at, 8);
+        return w;
+    };
+    auto load4 = [](const unsigned char* at) {
+        std::uint32_t w;
+        std::memcpy(&w, at, 4);
+        return std::uint64_t{w};
+    };
+    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+    std::uint64_t last;
+    if (n >= 8) {
+        while (n > 8) {
+            h = (h ^ load8(p)) * 0xBF58476D1CE4E5B9ull;
+            h ^= h >> 29;
+            p += 8;
+            n -= 8;
+        }
+        last = load8(p + n - 8);  // the last eight bytes, overlapping
+    } else if (n >= 4) {
+        last = load4(p) | (load4(p + n - 4) << 32);
+    } else if (n > 0) {
+        last =
+            std::uint64_t{p[0]} | (std::uint64_t{p[n / 2]} << 8) | (std::uint64_t{p[n - 1]} << 16);
+    } else {
+        last = 0;
     }
-    if (n > 0) {
-        std::uint64_t w = 0;
-        for (size_t i = 0; i < n; ++i)
-            w |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
-        h = (h ^ w) * 0x94D049BB133111EBull;
-    }
+    h = (h ^ last) * 0x94D049BB133111EBull;
     h ^= h >> 31;
     h *= 0xBF58476D1CE4E5B9ull;
     h ^= h >> 32;
@@ -171,8 +185,10 @@ void EraseOrdered(std::vector<CParseNode*>& list, CParseNode* node) {
 // large page at a time instead of trapping on every small one.
 constexpr size_t kHugePage = size_t{2} << 20;
 
+constexpr size_t kMappedBulk = size_t{256} << 10;
+
 void* GetBulk(size_t bytes) {
-    if (bytes < kHugePage) {
+    if (bytes < kMappedBulk) {
         void* memory = std::calloc(1, bytes);
         if (!memory) throw std::bad_alloc();
         return memory;
@@ -196,7 +212,7 @@ void* GetBulk(size_t bytes) {
 
 void PutBulk(void* memory, size_t bytes) {
     if (!memory) return;
-    if (bytes < kHugePage) {
+    if (bytes < kMappedBulk) {
         std::free(memory);
         return;
     }
@@ -217,7 +233,7 @@ class Arena {
 
     void* Carve(size_t bytes) {
         bytes = (bytes + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
-        if (bytes >= kHugePage / 4) {
+        if (bytes >= kMappedBulk) {
             m_blocks.emplace_back(GetBulk(bytes), bytes);
             return m_blocks.back().first;
         }
@@ -511,7 +527,18 @@ void CDxdTree::ParseStatements(const std::u16string& path) {
             return call;           \
         }                          \
     }())
-    while (KEL_DXD_STEP(NextStatement())) {
+    auto next = [&]() {
+        if constexpr (kOwnSteps) {
+            // Lines that end at once (the second byte of a line end pair, a
+            // blank line) are empty statements, which change nothing here:
+            // passed over in the buffer.
+            if (m_reader && m_reader.get() == m_buffered) return ScanOwnStatement(true);
+            return CDxdTree::NextStatement();
+        } else {
+            return NextStatement();
+        }
+    };
+    while (next()) {
         const std::string& first = m_tokens[0];
         // An empty statement (the end of a line end pair, a blank line) is
         // none of the statements below.
@@ -559,7 +586,7 @@ bool CDxdTree::NextStatement() {
     // The scanner's steps are virtual for readers of their own; the parser
     // itself calls its own steps directly, a few calls per byte saved.
     if (typeid(*this) == typeid(CDxdTree)) {
-        if (m_reader && m_reader.get() == m_buffered) return ScanOwnStatement();
+        if (m_reader && m_reader.get() == m_buffered) return ScanOwnStatement(false);
         return ScanStatement<true>();
     }
     return ScanStatement<false>();
@@ -672,7 +699,7 @@ void CDxdTree::ThrowZeroByte() const {
 // The statement loop of ScanStatement with this class's own steps, reading
 // the buffer of the parser's own reader in place: the same steps, byte for
 // byte, without a call per byte.
-bool CDxdTree::ScanOwnStatement() {
+bool CDxdTree::ScanOwnStatement(bool skipEmptyLines) {
     auto* reader = static_cast<CBufferedReader*>(m_buffered);
     const BYTE* p = reader->Next();
     const BYTE* end = reader->Last();
@@ -714,6 +741,8 @@ bool CDxdTree::ScanOwnStatement() {
     m_parenDepth = 0;
     int state = kStateBetween;
 
+    if (skipEmptyLines && m_pushedBack == -1)
+        while (p < end && (*p == '\r' || *p == '\n')) ++p;
     if (m_pushedBack == -1 && atEnd()) {
         reader->Take(p);
         return false;
@@ -723,6 +752,9 @@ bool CDxdTree::ScanOwnStatement() {
         int ch = readChar();
         if (ch < 0) break;
         if (state != kStateQuoted && (ch == '*' || ch == '/')) {
+            // The byte after it, looked at in place when it is buffered: a
+            // byte that makes no comment is read again next anyway.
+            if (m_pushedBack == -1 && p < end && *p != (ch == '*' ? '%' : '/')) goto classify;
             const int second = readChar();
             if ((ch == '*' && second == '%') || (ch == '/' && second == '/')) {
                 // A comment: the byte after the marker, then everything
@@ -745,6 +777,7 @@ bool CDxdTree::ScanOwnStatement() {
                 pushBack(second);
             }
         }
+    classify:
         const int charClass = classOf[ch];
         if (charClass == kClassLineEnd && state != kStateQuoted) break;
         if (m_tokenCount >= 3) continue;  // the rest of the line is ignored

@@ -219,8 +219,10 @@ class CDxdTree {
     // are called directly (the object is a plain CDxdTree).
     template <bool kOwnSteps>
     bool ScanStatement();
-    // ScanStatement<true> reading the parser's own reader in place.
-    bool ScanOwnStatement();
+    // ScanStatement<true> reading the parser's own reader in place; with
+    // `skipEmptyLines`, lines that end at once are passed over, not
+    // answered as empty statements.
+    bool ScanOwnStatement(bool skipEmptyLines);
     [[noreturn]] void ThrowZeroByte() const;
     // ParseFile's loop over the statements, likewise.
     template <bool kOwnSteps>
