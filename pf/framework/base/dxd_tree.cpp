@@ -186,6 +186,8 @@ void EraseOrdered(std::vector<CParseNode*>& list, CParseNode* node) {
 constexpr size_t kHugePage = size_t{2} << 20;
 
 constexpr size_t kMappedBulk = size_t{256} << 10;
+// The first block of every tree: what a small description takes.
+constexpr size_t kFirstBlock = size_t{64} << 10;
 
 void* GetBulk(size_t bytes) {
     if (bytes < kMappedBulk) {
@@ -233,14 +235,18 @@ class Arena {
 
     void* Carve(size_t bytes) {
         bytes = (bytes + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
-        if (bytes >= kMappedBulk) {
+        if (bytes >= kHugePage) {
             m_blocks.emplace_back(GetBulk(bytes), bytes);
             return m_blocks.back().first;
         }
         if (m_left < bytes) {
-            const size_t size = m_blocks.empty() ? size_t{64} << 10 : kHugePage;
+            const size_t size = m_blocks.empty() && bytes <= kFirstBlock ? kFirstBlock : kHugePage;
             m_blocks.emplace_back(GetBulk(size), size);
-            m_free = static_cast<char*>(m_blocks.back().first);
+            char* block = static_cast<char*>(m_blocks.back().first);
+            // A piece that leaves less of the new block than the old one
+            // has left is cut from the new block's end.
+            if (size - bytes < m_left) return block + size - bytes;
+            m_free = block;
             m_left = size;
         }
         void* at = m_free;
