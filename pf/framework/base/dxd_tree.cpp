@@ -84,14 +84,27 @@ bool FileSize(const std::u16string& path, ULONGLONG* size) {
     return true;
 }
 
+[[noreturn]] void ThrowTooLarge(const std::u16string& path, ULONGLONG size) {
+    throw std::invalid_argument(
+        WideToUtf8(path) + " is " + std::to_string(size) + " bytes, more than the " +
+        std::to_string(CDxdTree::kMaxFileSize >> 20) + " MiB a description file may have");
+}
+
 // Refuses a file too large to be a description before a byte of it is read.
 void CheckFileSize(const std::u16string& path) {
     ULONGLONG size = 0;
-    if (FileSize(path, &size) && size > CDxdTree::kMaxFileSize) {
-        throw std::invalid_argument(
-            WideToUtf8(path) + " is " + std::to_string(size) + " bytes, more than the " +
-            std::to_string(CDxdTree::kMaxFileSize >> 20) + " MiB a description file may have");
-    }
+    if (FileSize(path, &size) && size > CDxdTree::kMaxFileSize) ThrowTooLarge(path, size);
+}
+
+// True when the file of `size` bytes (as its directory entry gives them, low
+// 32 bits) starts with the zero word of a compiled image.
+bool StartsAsImage(const std::u16string& path, DWORD size) {
+    if (size < 45) return false;
+    CZqFile file;
+    if (!file.Open(path, CZqFile::kRead)) ThrowNotFound(path);
+    BYTE mark[2] = {1, 1};
+    if (file.Read(mark, 2) != 2) return false;
+    return mark[0] == 0 && mark[1] == 0;
 }
 
 // The bytes that end a run of bytes the scanner only appends to the token
@@ -279,6 +292,35 @@ class Table {
     size_t m_count;
 };
 
+// True when the two texts hold the same bytes; short texts, compared a
+// word at a time.
+inline bool SameText(const std::string& a, std::string_view b) {
+    const size_t n = a.size();
+    if (n != b.size()) return false;
+    const char* x = a.data();
+    const char* y = b.data();
+    if (n >= 8) {
+        if (n > 16) return std::memcmp(x, y, n) == 0;
+        std::uint64_t a0, a1, b0, b1;
+        std::memcpy(&a0, x, 8);
+        std::memcpy(&b0, y, 8);
+        std::memcpy(&a1, x + n - 8, 8);
+        std::memcpy(&b1, y + n - 8, 8);
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    }
+    if (n >= 4) {
+        std::uint32_t a0, a1, b0, b1;
+        std::memcpy(&a0, x, 4);
+        std::memcpy(&b0, y, 4);
+        std::memcpy(&a1, x + n - 4, 4);
+        std::memcpy(&b1, y + n - 4, 4);
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    }
+    for (size_t i = 0; i < n; ++i)
+        if (x[i] != y[i]) return false;
+    return true;
+}
+
 const CParseNode::Text& EmptyText() {
     static const CParseNode::Text empty;
     return empty;
@@ -289,8 +331,9 @@ const CParseNode::Text& EmptyText() {
 struct CParseNode::LevelIndex {
     // Entries by keyword: few keywords in a level.
     std::unordered_map<const Text*, std::vector<CParseNode*>> byKeyword;
-    // Entries by keyword and value: an open table of chains (m_samePrev,
-    // m_sameNext), never emptied of keys.
+    // Entries by keyword and value: an open table of chains (m_sameNext),
+    // never emptied of keys.  Chains are short: entries with the same
+    // keyword and value are few.
     struct Same {
         const Text* keyword = nullptr;
         const Text* value = nullptr;
@@ -369,14 +412,32 @@ struct CDxdTree::Store {
         }
     }
 
+    // Texts met lately by a few of their bytes: the keywords and the common
+    // values of a description are few, and are found here without a hash.
+    const CParseNode::Text* recent[256] = {};
+    static size_t RecentSlot(std::string_view text) {
+        if (text.empty()) return 0;
+        const auto first = static_cast<unsigned char>(text.front());
+        const auto last = static_cast<unsigned char>(text.back());
+        return (text.size() * 37 + first * 5 + last * 11) & 255;
+    }
+
     const CParseNode::Text* Intern(std::string_view text) {
+        const CParseNode::Text*& memo = recent[RecentSlot(text)];
+        if (memo && SameText(memo->text, text)) return memo;
+        const CParseNode::Text* found = Lookup(text);
+        memo = found;
+        return found;
+    }
+
+    const CParseNode::Text* Lookup(std::string_view text) {
         const size_t hash = HashBytes(text);
         size_t mask = table.size() - 1;
         size_t i = hash & mask;
         for (;; i = (i + 1) & mask) {
             const Slot& s = table[i];
             if (!s.text) break;
-            if (s.hash == hash && s.text->text == text) return s.text;
+            if (s.hash == hash && SameText(s.text->text, text)) return s.text;
         }
         CParseNode::Text& added = *new (arena.Carve(sizeof(CParseNode::Text))) CParseNode::Text;
         added.text.assign(text.data(), text.size());
@@ -461,11 +522,17 @@ void CDxdTree::LoadFile(const std::u16string& path) {
     m_includeStack.clear();
     m_pathStack.clear();
     m_statementCount = 0;
-    CheckFileSize(path);
+    m_sizeChecked = false;
+    // The directory entry is read once for the checks of the whole file.
     ULONGLONG size = 0;
-    if (FileSize(path, &size) && size == 0)
+    const bool found = FileSize(path, &size);
+    if (found && size > kMaxFileSize) ThrowTooLarge(path, size);
+    if (found && size == 0)
         throw std::invalid_argument(WideToUtf8(path) + " is empty: it holds no description");
-    if (IsBinaryFile(path)) {
+    const bool binary = typeid(*this) == typeid(CDxdTree)
+                            ? StartsAsImage(path, found ? static_cast<DWORD>(size) : 0)
+                            : IsBinaryFile(path);
+    if (binary) {
         std::unique_ptr<CDxdImage> image = CDxdImage::LoadFile(path);
         // A damaged compiled file is refused whole: a part of a description
         // would load as a printer with features missing.
@@ -477,6 +544,7 @@ void CDxdTree::LoadFile(const std::u16string& path) {
         MergeImage(*image, 1);
         return;
     }
+    m_sizeChecked = true;
     ParseFile(path);
     if (m_statementCount == 0) {
         throw std::invalid_argument(WideToUtf8(path) +
@@ -486,12 +554,7 @@ void CDxdTree::LoadFile(const std::u16string& path) {
 }
 
 bool CDxdTree::IsBinaryFile(const std::u16string& path) {
-    if (GetFileSizeFromFind(path) < 45) return false;
-    CZqFile file;
-    if (!file.Open(path, CZqFile::kRead)) ThrowNotFound(path);
-    BYTE mark[2] = {1, 1};
-    if (file.Read(mark, 2) != 2) return false;
-    return mark[0] == 0 && mark[1] == 0;
+    return StartsAsImage(path, GetFileSizeFromFind(path));
 }
 
 // ---- Statements -------------------------------------------------------------
@@ -506,7 +569,9 @@ void CDxdTree::ParseFile(const std::u16string& path) {
                                     " is included through a chain of more than " +
                                     std::to_string(kMaxIncludeDepth) + " files");
     }
-    CheckFileSize(path);
+    // LoadFile has just checked the size of its own file.
+    if (!m_sizeChecked) CheckFileSize(path);
+    m_sizeChecked = false;
     if (!OpenFile(path)) ThrowNotFound(path);
     m_includeStack.push_back(key);
     m_pathStack.push_back(path);
@@ -1221,13 +1286,16 @@ void CDxdTree::IndexEntry(CParseNode* node) {
 void CDxdTree::ChainSame(CParseNode::LevelIndex& index, CParseNode* node) {
     Same& same = index.AddSame(node->m_keyword, node->m_value);
     // Into the chain in level order; entries are nearly always appended.
-    CParseNode* after = same.last;
-    while (after && after->m_seq > node->m_seq) after = after->m_samePrev;
-    CParseNode* before = after ? after->m_sameNext : same.first;
-    node->m_samePrev = after;
-    node->m_sameNext = before;
-    (after ? after->m_sameNext : same.first) = node;
-    (before ? before->m_samePrev : same.last) = node;
+    CParseNode* after = nullptr;
+    if (same.last && same.last->m_seq < node->m_seq) {
+        after = same.last;
+    } else {
+        for (CParseNode* n = same.first; n && n->m_seq < node->m_seq; n = n->m_sameNext) after = n;
+    }
+    CParseNode*& link = after ? after->m_sameNext : same.first;
+    node->m_sameNext = link;
+    link = node;
+    if (!node->m_sameNext) same.last = node;
 }
 
 void CParseNode::Unindex() {
@@ -1245,10 +1313,14 @@ void CParseNode::Unindex() {
 
 void CParseNode::UnchainSame(LevelIndex& index) {
     if (LevelIndex::Same* same = index.FindSame(m_keyword, m_value)) {
-        (m_samePrev ? m_samePrev->m_sameNext : same->first) = m_sameNext;
-        (m_sameNext ? m_sameNext->m_samePrev : same->last) = m_samePrev;
+        CParseNode* before = nullptr;
+        for (CParseNode* n = same->first; n && n != this; n = n->m_sameNext) before = n;
+        if ((before ? before->m_sameNext : same->first) == this) {
+            (before ? before->m_sameNext : same->first) = m_sameNext;
+            if (same->last == this) same->last = before;
+        }
     }
-    m_samePrev = m_sameNext = nullptr;
+    m_sameNext = nullptr;
 }
 
 void CDxdTree::UnindexEntry(CParseNode* node) { node->Unindex(); }
@@ -1263,7 +1335,6 @@ void CDxdTree::AppendEntry() {
     node->m_seq = last->m_seq + 1;
     last->m_next = node;
     level->m_last = node;
-    ++level->m_entries;
     m_current = node;
 }
 
@@ -1272,7 +1343,7 @@ void CDxdTree::SetOwnEntry(const CParseNode::Text* keyword, const CParseNode::Te
     UnindexEntry(m_current);
     m_current->m_keyword = keyword;
     m_current->m_value = value;
-    if (!level->m_index && level->m_entries >= kIndexedLevelSize) {
+    if (!level->m_index && level->m_last && level->m_last->m_seq >= kIndexedLevelSize) {
         BuildIndex(level);
     } else {
         IndexEntry(m_current);
@@ -1317,7 +1388,10 @@ bool CDxdTree::FindOwnEntryWithValue(const CParseNode::Text* keyword,
         // The nearest at or before the current entry, else the first after.
         const DWORD seq = m_current->m_seq;
         CParseNode* found = same->last;
-        while (found && found->m_seq > seq) found = found->m_samePrev;
+        if (found->m_seq > seq) {
+            found = nullptr;
+            for (CParseNode* n = same->first; n && n->m_seq <= seq; n = n->m_sameNext) found = n;
+        }
         m_current = found ? found : same->first;
         return true;
     }

@@ -67,9 +67,7 @@ class CParseNode {
     // Position in the level: 0 for the first node, then 1, 2, ... in the
     // order entries were appended.
     DWORD m_seq = 0;
-    // On a level's first node: the number of entries; on an entry: whether
-    // the level's index holds it.
-    DWORD m_entries = 0;
+    // Whether the level's index holds the entry.
     bool m_indexed = false;
     // On a level's first node: its last node and, for a long level, its
     // index.
@@ -80,9 +78,8 @@ class CParseNode {
     CParseNode* m_firstChild = nullptr;
     CParseNode* m_prev = nullptr;
     CParseNode* m_next = nullptr;
-    // The entries of the level's index with the same keyword and value, in
-    // level order.
-    CParseNode* m_samePrev = nullptr;
+    // The next entry of the level's index with the same keyword and value,
+    // in level order.
     CParseNode* m_sameNext = nullptr;
     const Text* m_keyword;
     const Text* m_value;
@@ -241,6 +238,8 @@ class CDxdTree {
     // Nodes, texts and level indexes of this tree.
     struct Store;
     std::unique_ptr<Store> m_store;
+    // Set while LoadFile hands the file whose size it checked to ParseFile.
+    bool m_sizeChecked = false;
     // The reader OpenFile made (null for readers of others): read directly.
     CZqFile* m_buffered = nullptr;
 
