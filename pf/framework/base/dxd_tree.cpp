@@ -292,6 +292,10 @@ class Table {
     size_t m_count;
 };
 
+// Text::kind: worked out, a merge block keyword, a repeatable keyword; and,
+// apart, the value of an entry at some time.
+constexpr BYTE kKindKnown = 1, kKindMerge = 2, kKindRepeatable = 4, kKindEverValue = 8;
+
 // True when the two texts hold the same bytes; short texts, compared a
 // word at a time.
 inline bool SameText(const std::string& a, std::string_view b) {
@@ -486,6 +490,8 @@ CParseNode::~CParseNode() {
 
 CDxdTree::CDxdTree() : m_store(std::make_unique<Store>()) {
     m_store->empty = m_store->Intern("");
+    // Nodes start with it as their value.
+    m_store->empty->kind |= kKindEverValue;
     m_root = NewNode();
     m_current = m_root;
     m_root->m_level = m_root;
@@ -616,8 +622,20 @@ void CDxdTree::ParseStatements(const std::u16string& path) {
         if constexpr (kOwnSteps) {
             if (first.empty()) continue;
         }
-        const bool include = KEL_DXD_STEP(IsIncludeKeyword(first));
-        const bool define = !include && KEL_DXD_STEP(IsDefineKeyword(first));
+        bool include = false, define = false;
+        if constexpr (kOwnSteps) {
+            // The include and define keywords start with a byte no case
+            // changes.
+            if (first[0] == '*') {
+                include = CDxdTree::IsIncludeKeyword(first);
+            } else if (first[0] == '#') {
+                include = CDxdTree::IsIncludeKeyword(first);
+                define = !include && CDxdTree::IsDefineKeyword(first);
+            }
+        } else {
+            include = IsIncludeKeyword(first);
+            define = !include && IsDefineKeyword(first);
+        }
         const bool keyword = !include && !define && KEL_DXD_STEP(IsKeywordToken(first));
         const bool open = !include && !define && !keyword && KEL_DXD_STEP(IsOpenBrace(first));
         const bool close =
@@ -1343,6 +1361,7 @@ void CDxdTree::SetOwnEntry(const CParseNode::Text* keyword, const CParseNode::Te
     UnindexEntry(m_current);
     m_current->m_keyword = keyword;
     m_current->m_value = value;
+    value->kind |= kKindEverValue;
     if (!level->m_index && level->m_last && level->m_last->m_seq >= kIndexedLevelSize) {
         BuildIndex(level);
     } else {
@@ -1357,6 +1376,7 @@ void CDxdTree::SetEntry(const std::string& keyword, const std::string& value) {
 void CDxdTree::SetOwnEntryValue(const CParseNode::Text* value) {
     CParseNode* node = m_current;
     if (node->m_value == value) return;
+    value->kind |= kKindEverValue;
     CParseNode* level = LevelOf(node);
     if (!node->m_indexed || !level->m_index) {
         node->m_value = value;
@@ -1382,6 +1402,8 @@ CParseNode* CDxdTree::Nearest(const std::vector<CParseNode*>* matches) const {
 
 bool CDxdTree::FindOwnEntryWithValue(const CParseNode::Text* keyword,
                                      const CParseNode::Text* value) {
+    // A value no entry ever had needs no search for entries with it.
+    if (!(value->kind & kKindEverValue)) return false;
     if (const CParseNode* level = LevelOf(m_current); level->m_index) {
         const Same* same = level->m_index->FindSame(keyword, value);
         if (!same || !same->first) return false;
@@ -1466,16 +1488,9 @@ bool CDxdTree::IsRepeatableKeyword(const std::string& keyword) const {
     return false;
 }
 
-namespace {
-
-// Text::kind: worked out, a merge block keyword, a repeatable keyword.
-constexpr BYTE kKindKnown = 1, kKindMerge = 2, kKindRepeatable = 4;
-
-}  // namespace
-
 void CDxdTree::AddOwnEntry(const CParseNode::Text* keyword, const CParseNode::Text* value) {
     if (!(keyword->kind & kKindKnown)) {
-        keyword->kind = static_cast<BYTE>(
+        keyword->kind |= static_cast<BYTE>(
             kKindKnown | (CDxdTree::IsMergeBlockKeyword(keyword->text) ? kKindMerge : 0) |
             (CDxdTree::IsRepeatableKeyword(keyword->text) ? kKindRepeatable : 0));
     }

@@ -46,6 +46,16 @@ TEST(DxdTreeStore, DeletedEntriesLeaveTheLevelWhole) {
     }
 }
 
+// One text may serve as value and as keyword; blocks are merged by value
+// whatever the text served as first.
+TEST(DxdTreeStore, TextsServeAsKeywordsAndValues) {
+    TestMachine machine;
+    CDxdTree tree(WriteDxd(machine, "a.dxd",
+                           Crlf("*Feature: *A:\n{\n*B: 1\n}\n*A: *Feature:\n"
+                                "*Feature: *A:\n{\n*C: 2\n}\n")));
+    EXPECT_EQ(Dump(tree), "*Feature:=*A:\n  *B:=1\n  *C:=2\n*A:=*Feature:\n");
+}
+
 TEST(DxdTreeStore, EveryImageOfATreeHoldsAllItsTexts) {
     TestMachine machine;
     CDxdTree tree(
