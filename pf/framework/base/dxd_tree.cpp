@@ -434,6 +434,22 @@ struct CDxdTree::Store {
         return found;
     }
 
+    // Room for about `texts` texts without growing the table on the way.
+    void Expect(size_t texts) {
+        size_t slots = table.size();
+        while (slots < 2 * texts && slots < (size_t{1} << 24)) slots *= 2;
+        if (slots == table.size()) return;
+        Table<Slot> old = table;
+        table = Table<Slot>(arena, slots);
+        const size_t mask = slots - 1;
+        for (const Slot& s : old) {
+            if (!s.text) continue;
+            size_t j = s.hash & mask;
+            while (table[j].text) j = (j + 1) & mask;
+            table[j] = s;
+        }
+    }
+
     const CParseNode::Text* Lookup(std::string_view text) {
         const size_t hash = HashBytes(text);
         size_t mask = table.size() - 1;
@@ -550,6 +566,9 @@ void CDxdTree::LoadFile(const std::u16string& path) {
         MergeImage(*image, 1);
         return;
     }
+    // A description text holds about one distinct text in every forty
+    // bytes: the table of texts starts large enough for that.
+    if (found) m_store->Expect(static_cast<size_t>(size / 40));
     m_sizeChecked = true;
     ParseFile(path);
     if (m_statementCount == 0) {

@@ -93,7 +93,8 @@ struct CParseNode::Text {
     mutable ULONGLONG build = 0;
     mutable DWORD id = 0;
     mutable SHORT textHash = 0;
-    // What the parser's keyword lists say of the text, worked out once.
+    // What the parser's keyword lists say of the text, worked out once, and
+    // whether an entry ever took it as its value.
     mutable BYTE kind = 0;
 };
 
