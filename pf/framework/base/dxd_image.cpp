@@ -10,10 +10,10 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -37,21 +37,6 @@ constexpr BYTE kCacheMagic[4] = {'C', 'D', 'X', 'D'};
 bool IsZero(const DxdRecord& r) {
     return r.keywordId == 0 && r.valueId == 0 && r.keywordHash == 0 && r.valueHash == 0 &&
            r.childLevel == 0;
-}
-
-// Calls `visit` for every entry of every level below `root` (the top level's
-// first node), without recursion.
-template <typename Visit>
-void ForEachEntry(const CParseNode* root, Visit visit) {
-    std::vector<const CParseNode*> levels{root};
-    while (!levels.empty()) {
-        const CParseNode* placeholder = levels.back();
-        levels.pop_back();
-        for (const CParseNode* e = placeholder->GetNext(); e; e = e->GetNext()) {
-            visit(e);
-            if (e->GetFirstChild()) levels.push_back(e->GetFirstChild());
-        }
-    }
 }
 
 }  // namespace
@@ -83,15 +68,13 @@ std::unique_ptr<CDxdImage> CDxdImage::BuildImage(const CParseNode* root, bool al
     if (!root) return nullptr;
     try {
         auto image = std::make_unique<CDxdImage>();
-        const DWORD recordCount = image->CountRecords(root);
-        image->CollectTexts(root);
-        if (image->m_textMap.size() > kMaxTexts) {
+        const DWORD recordCount = image->CollectTexts(root);
+        if (image->m_texts.size() > kMaxTexts) {
             if (!allowWide) return nullptr;
             image->m_wide = true;
         }
         if (!image->BuildStringPool(recordCount)) return nullptr;
         image->WriteRecords(root);
-        image->m_textMap = {};
         image->m_texts = {};
         return image;
     } catch (const std::bad_alloc&) {
@@ -99,47 +82,74 @@ std::unique_ptr<CDxdImage> CDxdImage::BuildImage(const CParseNode* root, bool al
     }
 }
 
-DWORD CDxdImage::CountRecords(const CParseNode* root) const {
+DWORD CDxdImage::CollectTexts(const CParseNode* root) {
+    // Each text of the tree is met once per build: the first meeting marks
+    // it with this build's number and takes it.
+    static std::atomic<ULONGLONG> builds{0};
+    const ULONGLONG build = ++builds;
+    auto take = [&](const CParseNode::Text* text) {
+        if (text->build == build) return;
+        text->build = build;
+        m_texts.push_back(text);
+    };
     // Record 0, then every level (the top level and every block, empty or
     // not) with its entries and its terminator.
     ULONGLONG count = 2;
-    ForEachEntry(root, [&](const CParseNode* e) {
-        ++count;
-        if (e->GetFirstChild()) ++count;
-    });
+    std::vector<const CParseNode*> levels{root};
+    while (!levels.empty()) {
+        const CParseNode* placeholder = levels.back();
+        levels.pop_back();
+        for (const CParseNode* e = placeholder->m_next; e; e = e->m_next) {
+            ++count;
+            take(e->m_keyword);
+            take(e->m_value);
+            if (e->m_firstChild) {
+                ++count;
+                levels.push_back(e->m_firstChild);
+            }
+        }
+    }
     return count > 0xFFFFFFFFull ? 0xFFFFFFFF : static_cast<DWORD>(count);
 }
 
-void CDxdImage::CollectTexts(const CParseNode* root) {
-    // Each entry keeps where its texts' ids will be (the map's elements stay
-    // in place), so that writing the records looks nothing up again.
-    ForEachEntry(root, [&](const CParseNode* e) {
-        e->m_textSlots[0] = &m_textMap.try_emplace(e->GetKeyword()).first->second;
-        e->m_textSlots[1] = &m_textMap.try_emplace(e->GetValue()).first->second;
+namespace {
+
+// The texts in ascending byte order (as unsigned bytes: the order of
+// std::string's comparison), by their first eight bytes first.
+void SortTexts(std::vector<const CParseNode::Text*>& texts) {
+    struct Keyed {
+        std::uint64_t key;
+        const CParseNode::Text* text;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(texts.size());
+    for (const CParseNode::Text* t : texts) {
+        std::uint64_t key = 0;
+        const size_t n = std::min<size_t>(t->text.size(), 8);
+        for (size_t i = 0; i < n; ++i)
+            key |= std::uint64_t{static_cast<unsigned char>(t->text[i])} << (56 - 8 * i);
+        keyed.push_back({key, t});
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        if (a.key != b.key) return a.key < b.key;
+        return a.text->text < b.text->text;
     });
+    for (size_t i = 0; i < keyed.size(); ++i) texts[i] = keyed[i].text;
 }
 
-// The texts stay in the tree's nodes while the image is built; the map
-// refers to them.
-void CDxdImage::AddText(const std::string& text) { m_textMap.try_emplace(text); }
+}  // namespace
 
 bool CDxdImage::BuildStringPool(DWORD recordCount) {
-    if (m_textMap.size() > kMaxTexts && !m_wide) return false;
-    if (m_textMap.size() >= 0xFFFFFFFFull) return false;
-    // Ids follow the ascending byte order of the texts (as unsigned bytes:
-    // the order of std::string_view's comparison).
-    m_texts.clear();
-    m_texts.reserve(m_textMap.size());
+    if (m_texts.size() > kMaxTexts && !m_wide) return false;
+    if (m_texts.size() >= 0xFFFFFFFFull) return false;
+    // Ids follow the ascending byte order of the texts.
+    SortTexts(m_texts);
     ULONGLONG poolSize = 0;
-    for (const auto& entry : m_textMap) {
-        m_texts.push_back(entry.first);
-        poolSize += entry.first.size() + 1;
-    }
-    std::sort(m_texts.begin(), m_texts.end());
     for (size_t i = 0; i < m_texts.size(); ++i) {
-        TextSlot& slot = m_textMap[m_texts[i]];
-        slot.id = static_cast<DWORD>(i + 1);
-        slot.hash = HashText(m_texts[i].data(), m_texts[i].size());
+        const CParseNode::Text* t = m_texts[i];
+        t->id = static_cast<DWORD>(i + 1);
+        t->textHash = HashText(t->text.data(), t->text.size());
+        poolSize += t->text.size() + 1;
     }
 
     const DWORD indexEntries = static_cast<DWORD>(m_texts.size()) + 1u;
@@ -171,17 +181,12 @@ bool CDxdImage::BuildStringPool(DWORD recordCount) {
     std::memcpy(index, &indexEntries, 4);
     DWORD offset = 0;
     for (size_t i = 0; i < m_texts.size(); ++i) {
-        const std::string_view text = m_texts[i];
+        const std::string& text = m_texts[i]->text;
         std::memcpy(index + 4u * (i + 1), &offset, 4);
         std::memcpy(pool + offset, text.data(), text.size());
         offset += static_cast<DWORD>(text.size()) + 1;  // the zero byte is already there
     }
     return true;
-}
-
-DWORD CDxdImage::TextId(const std::string& text) const {
-    auto it = m_textMap.find(text);
-    return it == m_textMap.end() ? 0 : it->second.id;
 }
 
 void CDxdImage::PutRecord(DWORD n, const DxdRecord& record) {
@@ -192,46 +197,35 @@ void CDxdImage::PutRecord(DWORD n, const DxdRecord& record) {
 void CDxdImage::WriteRecords(const CParseNode* root) {
     // Breadth first: each level is written whole, and the blocks of its
     // entries are queued to follow in the order of those entries.
-    std::deque<std::pair<DWORD, const CParseNode*>> queue;
-    queue.emplace_back(0, root->GetNext());
+    BYTE* records = m_owned.data() + m_header.recordsOffset;
+    std::vector<std::pair<DWORD, const CParseNode*>> queue;
+    queue.emplace_back(0, root->m_next);
     DWORD next = 1;
-    while (!queue.empty()) {
-        const auto [parent, first] = queue.front();
-        queue.pop_front();
-        DxdRecord owner = GetRecord(parent);
-        owner.childLevel = next;
-        PutRecord(parent, owner);
-        for (const CParseNode* e = first; e; e = e->GetNext()) {
+    for (size_t head = 0; head < queue.size(); ++head) {
+        const auto [parent, first] = queue[head];
+        std::memcpy(records + ULONGLONG{kRecordSize} * parent + offsetof(DxdRecord, childLevel),
+                    &next, 4);
+        for (const CParseNode* e = first; e; e = e->m_next) {
             DxdRecord r{};
-            auto slotOf = [&](int which, const std::string& text) -> TextSlot {
-                if (const void* slot = e->m_textSlots[which]) {
-                    e->m_textSlots[which] = nullptr;
-                    return *static_cast<const TextSlot*>(slot);
-                }
-                return {TextId(text), HashText(text)};
-            };
-            const TextSlot keyword = slotOf(0, e->GetKeyword());
-            const TextSlot value = slotOf(1, e->GetValue());
-            const DWORD keywordId = keyword.id;
-            const DWORD valueId = value.id;
+            const CParseNode::Text* keyword = e->m_keyword;
+            const CParseNode::Text* value = e->m_value;
             if (m_wide) {
                 // Ids beyond 16 bits live beside the records; the records'
                 // own fields only mark them as entries.
-                m_wideIds[2ull * next] = keywordId;
-                m_wideIds[2ull * next + 1] = valueId;
+                m_wideIds[2ull * next] = keyword->id;
+                m_wideIds[2ull * next + 1] = value->id;
                 r.keywordId = r.valueId = 0xFFFF;
             } else {
-                r.keywordId = static_cast<WORD>(keywordId);
-                r.valueId = static_cast<WORD>(valueId);
+                r.keywordId = static_cast<WORD>(keyword->id);
+                r.valueId = static_cast<WORD>(value->id);
             }
-            r.keywordHash = keyword.hash;
-            r.valueHash = value.hash;
-            PutRecord(next, r);
-            if (const CParseNode* block = e->GetFirstChild())
-                queue.emplace_back(next, block->GetNext());
+            r.keywordHash = keyword->textHash;
+            r.valueHash = value->textHash;
+            std::memcpy(records + ULONGLONG{kRecordSize} * next, &r, sizeof r);
+            if (const CParseNode* block = e->m_firstChild) queue.emplace_back(next, block->m_next);
             ++next;
         }
-        PutRecord(next++, DxdRecord{});
+        ++next;  // the level's terminator, zero already
     }
     DxdRecord zero{};
     zero.childLevel = next;

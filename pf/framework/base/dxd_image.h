@@ -14,11 +14,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "framework/base/dxd_tree.h"
 #include "platform/types.h"
 
 namespace Zqpf {
-
-class CParseNode;
 
 static_assert(std::endian::native == std::endian::little,
               "images are read and written in place as little-endian records");
@@ -141,10 +140,9 @@ class CDxdImage {
     bool WriteCacheFile(const std::vector<std::u16string>& locations, DWORD sourceHash);
 
   protected:
-    // Steps of Build.
-    DWORD CountRecords(const CParseNode* root) const;
-    void CollectTexts(const CParseNode* root);
-    void AddText(const std::string& text);
+    // Steps of Build.  CollectTexts gathers the distinct texts of the tree
+    // and answers the number of records its image takes.
+    DWORD CollectTexts(const CParseNode* root);
     bool BuildStringPool(DWORD recordCount);
     void WriteRecords(const CParseNode* root);
 
@@ -168,7 +166,6 @@ class CDxdImage {
     void Accept();
     DWORD ReadIndex(DWORD i) const;
     void PutRecord(DWORD n, const DxdRecord& record);
-    DWORD TextId(const std::string& text) const;
     bool WriteOneCacheFile(const std::u16string& path);
     // A mapped image becomes a copy of its own before its header changes.
     void MakeWritable();
@@ -189,14 +186,9 @@ class CDxdImage {
     // every record, two per record.
     bool m_wide = false;
     std::vector<DWORD> m_wideIds;
-    // Used while building: text -> id (texts point into the tree, which
-    // outlives the build), then the texts in byte order with their hashes.
-    struct TextSlot {
-        DWORD id = 0;
-        SHORT hash = 0;
-    };
-    std::unordered_map<std::string_view, TextSlot> m_textMap;
-    std::vector<std::string_view> m_texts;
+    // Used while building: the distinct texts of the tree (which outlives
+    // the build), then in byte order; each text keeps its id and hash.
+    std::vector<const CParseNode::Text*> m_texts;
 };
 
 }  // namespace Zqpf

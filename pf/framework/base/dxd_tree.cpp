@@ -1,6 +1,12 @@
 #include "framework/base/dxd_tree.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -38,6 +44,14 @@ class CBufferedReader final : public CZqFile {
         m_pos = at;
     }
 
+    // The buffered bytes not yet read, for a scanner that reads them in
+    // place; Take marks those before `at` as read, Refill reads the next
+    // block once the buffer is used up (false at the end or on an error).
+    const BYTE* Next() const { return m_buffer + m_pos; }
+    const BYTE* Last() const { return m_buffer + m_filled; }
+    void Take(const BYTE* at) { m_pos = static_cast<DWORD>(at - m_buffer); }
+    bool Refill() { return Fill(); }
+
   private:
     bool Fill() {
         m_pos = 0;
@@ -70,14 +84,27 @@ bool FileSize(const std::u16string& path, ULONGLONG* size) {
     return true;
 }
 
+[[noreturn]] void ThrowTooLarge(const std::u16string& path, ULONGLONG size) {
+    throw std::invalid_argument(
+        WideToUtf8(path) + " is " + std::to_string(size) + " bytes, more than the " +
+        std::to_string(CDxdTree::kMaxFileSize >> 20) + " MiB a description file may have");
+}
+
 // Refuses a file too large to be a description before a byte of it is read.
 void CheckFileSize(const std::u16string& path) {
     ULONGLONG size = 0;
-    if (FileSize(path, &size) && size > CDxdTree::kMaxFileSize) {
-        throw std::invalid_argument(
-            WideToUtf8(path) + " is " + std::to_string(size) + " bytes, more than the " +
-            std::to_string(CDxdTree::kMaxFileSize >> 20) + " MiB a description file may have");
-    }
+    if (FileSize(path, &size) && size > CDxdTree::kMaxFileSize) ThrowTooLarge(path, size);
+}
+
+// True when the file of `size` bytes (as its directory entry gives them, low
+// 32 bits) starts with the zero word of a compiled image.
+bool StartsAsImage(const std::u16string& path, DWORD size) {
+    if (size < 45) return false;
+    CZqFile file;
+    if (!file.Open(path, CZqFile::kRead)) ThrowNotFound(path);
+    BYTE mark[2] = {1, 1};
+    if (file.Read(mark, 2) != 2) return false;
+    return mark[0] == 0 && mark[1] == 0;
 }
 
 // The bytes that end a run of bytes the scanner only appends to the token
@@ -105,15 +132,47 @@ const RunStops& TheRunStops() {
 
 // ---- CParseNode -------------------------------------------------------------
 
-struct CParseNode::LevelIndex {
-    struct Keyword {
-        std::vector<CParseNode*> entries;
-        std::unordered_map<std::string, std::vector<CParseNode*>> byValue;
-    };
-    std::unordered_map<std::string, Keyword> byKeyword;
-};
-
 namespace {
+
+// A hash of a text read eight bytes at a time; texts of a description are
+// short.
+size_t HashBytes(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    size_t n = text.size();
+    auto load8 = [](const unsigned char* at) {
+        std::uint64_t w;
+        std::memcpy(&w, at, 8);
+        return w;
+    };
+    auto load4 = [](const unsigned char* at) {
+        std::uint32_t w;
+        std::memcpy(&w, at, 4);
+        return std::uint64_t{w};
+    };
+    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+    std::uint64_t last;
+    if (n >= 8) {
+        while (n > 8) {
+            h = (h ^ load8(p)) * 0xBF58476D1CE4E5B9ull;
+            h ^= h >> 29;
+            p += 8;
+            n -= 8;
+        }
+        last = load8(p + n - 8);  // the last eight bytes, overlapping
+    } else if (n >= 4) {
+        last = load4(p) | (load4(p + n - 4) << 32);
+    } else if (n > 0) {
+        last =
+            std::uint64_t{p[0]} | (std::uint64_t{p[n / 2]} << 8) | (std::uint64_t{p[n - 1]} << 16);
+    } else {
+        last = 0;
+    }
+    h = (h ^ last) * 0x94D049BB133111EBull;
+    h ^= h >> 31;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 32;
+    return static_cast<size_t>(h);
+}
 
 // Inserts in level order (entries are nearly always appended last).
 void InsertOrdered(std::vector<CParseNode*>& list, CParseNode* node, DWORD seq,
@@ -133,52 +192,346 @@ void EraseOrdered(std::vector<CParseNode*>& list, CParseNode* node) {
     if (at != list.end()) list.erase(at);
 }
 
+// Memory for the bulk of a tree, zero-filled.  A large description takes
+// tens of megabytes whose pages are each met once; large pieces are mapped
+// on their own with huge pages advised, so that the system fills them a
+// large page at a time instead of trapping on every small one.
+constexpr size_t kHugePage = size_t{2} << 20;
+
+constexpr size_t kMappedBulk = size_t{256} << 10;
+// The first block of every tree: what a small description takes.
+constexpr size_t kFirstBlock = size_t{64} << 10;
+
+void* GetBulk(size_t bytes) {
+    if (bytes < kMappedBulk) {
+        void* memory = std::calloc(1, bytes);
+        if (!memory) throw std::bad_alloc();
+        return memory;
+    }
+    const size_t length = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+    void* mapped = ::mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) throw std::bad_alloc();
+    // Aligned to the huge page; the rest of the mapping is given back.
+    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t aligned = (start + kHugePage - 1) & ~std::uintptr_t{kHugePage - 1};
+    if (aligned > start) ::munmap(mapped, aligned - start);
+    const std::uintptr_t end = start + length + kHugePage;
+    if (end > aligned + length)
+        ::munmap(reinterpret_cast<void*>(aligned + length), end - aligned - length);
+#ifdef MADV_HUGEPAGE
+    ::madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
+#endif
+    return reinterpret_cast<void*>(aligned);
+}
+
+void PutBulk(void* memory, size_t bytes) {
+    if (!memory) return;
+    if (bytes < kMappedBulk) {
+        std::free(memory);
+        return;
+    }
+    ::munmap(memory, (bytes + kHugePage - 1) & ~(kHugePage - 1));
+}
+
+// Zero-filled memory carved in order from blocks that go all at once: the
+// nodes, texts and tables of one tree.  A small tree takes little; a large
+// one takes huge pages, and a large table a block of its own.
+class Arena {
+  public:
+    Arena() = default;
+    Arena(const Arena&) = delete;
+    Arena& operator=(const Arena&) = delete;
+    ~Arena() {
+        for (auto& [memory, bytes] : m_blocks) PutBulk(memory, bytes);
+    }
+
+    void* Carve(size_t bytes) {
+        bytes = (bytes + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
+        if (bytes >= kHugePage) {
+            m_blocks.emplace_back(GetBulk(bytes), bytes);
+            return m_blocks.back().first;
+        }
+        if (m_left < bytes) {
+            const size_t size = m_blocks.empty() && bytes <= kFirstBlock ? kFirstBlock : kHugePage;
+            m_blocks.emplace_back(GetBulk(size), size);
+            char* block = static_cast<char*>(m_blocks.back().first);
+            // A piece that leaves less of the new block than the old one
+            // has left is cut from the new block's end.
+            if (size - bytes < m_left) return block + size - bytes;
+            m_free = block;
+            m_left = size;
+        }
+        void* at = m_free;
+        m_free += bytes;
+        m_left -= bytes;
+        return at;
+    }
+
+  private:
+    std::vector<std::pair<void*, size_t>> m_blocks;
+    char* m_free = nullptr;
+    size_t m_left = 0;
+};
+
+// A fixed number of zero-filled elements of a trivial type in an arena;
+// replaced tables stay there until the arena goes.
+template <typename T>
+class Table {
+  public:
+    Table(Arena& arena, size_t count)
+        : m_items(static_cast<T*>(arena.Carve(count * sizeof(T)))), m_count(count) {}
+    size_t size() const { return m_count; }
+    T& operator[](size_t i) { return m_items[i]; }
+    const T& operator[](size_t i) const { return m_items[i]; }
+    T* begin() { return m_items; }
+    T* end() { return m_items + m_count; }
+
+  private:
+    T* m_items;
+    size_t m_count;
+};
+
+// Text::kind: worked out, a merge block keyword, a repeatable keyword; and,
+// apart, the value of an entry at some time.
+constexpr BYTE kKindKnown = 1, kKindMerge = 2, kKindRepeatable = 4, kKindEverValue = 8;
+
+// True when the two texts hold the same bytes; short texts, compared a
+// word at a time.
+inline bool SameText(const std::string& a, std::string_view b) {
+    const size_t n = a.size();
+    if (n != b.size()) return false;
+    const char* x = a.data();
+    const char* y = b.data();
+    if (n >= 8) {
+        if (n > 16) return std::memcmp(x, y, n) == 0;
+        std::uint64_t a0, a1, b0, b1;
+        std::memcpy(&a0, x, 8);
+        std::memcpy(&b0, y, 8);
+        std::memcpy(&a1, x + n - 8, 8);
+        std::memcpy(&b1, y + n - 8, 8);
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    }
+    if (n >= 4) {
+        std::uint32_t a0, a1, b0, b1;
+        std::memcpy(&a0, x, 4);
+        std::memcpy(&b0, y, 4);
+        std::memcpy(&a1, x + n - 4, 4);
+        std::memcpy(&b1, y + n - 4, 4);
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    }
+    for (size_t i = 0; i < n; ++i)
+        if (x[i] != y[i]) return false;
+    return true;
+}
+
+const CParseNode::Text& EmptyText() {
+    static const CParseNode::Text empty;
+    return empty;
+}
+
 }  // namespace
 
-CParseNode::~CParseNode() {
-    // Whatever this node owns is taken apart here without recursion, so that
-    // deep blocks and long levels cannot exhaust the stack: every node is
-    // unlinked before it is deleted, and so owns nothing any more.
-    std::vector<CParseNode*> chains;  // heads of sibling chains owned here
-    if (m_firstChild) {
-        chains.push_back(m_firstChild);
-        m_firstChild = nullptr;
+struct CParseNode::LevelIndex {
+    // Entries by keyword: few keywords in a level.
+    std::unordered_map<const Text*, std::vector<CParseNode*>> byKeyword;
+    // Entries by keyword and value: an open table of chains (m_sameNext),
+    // never emptied of keys.  Chains are short: entries with the same
+    // keyword and value are few.
+    struct Same {
+        const Text* keyword = nullptr;
+        const Text* value = nullptr;
+        CParseNode* first = nullptr;
+        CParseNode* last = nullptr;
+    };
+    explicit LevelIndex(Arena& arena) : arena(arena), same(arena, 64) {}
+    Arena& arena;
+    Table<Same> same;
+    size_t sameCount = 0;
+
+    static size_t HashOf(const Text* keyword, const Text* value) {
+        return keyword->hash ^ (value->hash * 0x9E3779B97F4A7C15ull);
     }
-    if (m_prev) {
-        m_prev->m_next = m_next;
-        if (m_next) m_next->m_prev = m_prev;
-    } else {
-        // First node of a level: the level goes with it, and its owner has no
-        // block afterwards.
-        if (m_parent && m_parent->m_firstChild == this) m_parent->m_firstChild = nullptr;
-        if (m_next) chains.push_back(m_next);
-    }
-    m_parent = m_prev = m_next = nullptr;
-    while (!chains.empty()) {
-        CParseNode* node = chains.back();
-        chains.pop_back();
-        while (node) {
-            CParseNode* next = node->m_next;
-            if (node->m_firstChild) chains.push_back(node->m_firstChild);
-            node->m_parent = node->m_firstChild = node->m_prev = node->m_next = nullptr;
-            delete node;
-            node = next;
+    Same* FindSame(const Text* keyword, const Text* value) {
+        const size_t mask = same.size() - 1;
+        for (size_t i = HashOf(keyword, value) & mask;; i = (i + 1) & mask) {
+            Same& s = same[i];
+            if (s.keyword == keyword && s.value == value) return &s;
+            if (!s.keyword) return nullptr;
         }
     }
+    Same& AddSame(const Text* keyword, const Text* value) {
+        if (Same* found = FindSame(keyword, value)) return *found;
+        if (2 * (sameCount + 1) > same.size()) {
+            Table<Same> old = same;
+            same = Table<Same>(arena, old.size() * 2);
+            const size_t mask = same.size() - 1;
+            for (const Same& s : old) {
+                if (!s.keyword) continue;
+                size_t i = HashOf(s.keyword, s.value) & mask;
+                while (same[i].keyword) i = (i + 1) & mask;
+                same[i] = s;
+            }
+        }
+        ++sameCount;
+        const size_t mask = same.size() - 1;
+        size_t i = HashOf(keyword, value) & mask;
+        while (same[i].keyword) i = (i + 1) & mask;
+        same[i].keyword = keyword;
+        same[i].value = value;
+        return same[i];
+    }
+};
+
+// The nodes, texts and level indexes of one tree.  Nodes are carved from
+// blocks in the order they are made, so that walks of the tree read memory
+// mostly forward; they hold nothing to give back, and the blocks go with
+// the tree.
+struct CDxdTree::Store {
+    ~Store() {
+        for (Slot& s : table)
+            if (s.text) s.text->~Text();
+    }
+
+    // Nodes, texts and tables, in the order they are made.
+    Arena arena;
+    void* NodeMemory() { return arena.Carve(sizeof(CParseNode)); }
+
+    struct Slot {
+        size_t hash = 0;
+        CParseNode::Text* text = nullptr;
+    };
+    Table<Slot> table{arena, 1024};
+    size_t textCount = 0;
+    const CParseNode::Text* empty = nullptr;
+
+    std::deque<CParseNode::LevelIndex> indexes;
+
+    const CParseNode::Text* Find(std::string_view text, size_t hash) const {
+        const size_t mask = table.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            const Slot& s = table[i];
+            if (!s.text) return nullptr;
+            if (s.hash == hash && s.text->text == text) return s.text;
+        }
+    }
+
+    // Texts met lately by a few of their bytes: the keywords and the common
+    // values of a description are few, and are found here without a hash.
+    const CParseNode::Text* recent[256] = {};
+    static size_t RecentSlot(std::string_view text) {
+        if (text.empty()) return 0;
+        const auto first = static_cast<unsigned char>(text.front());
+        const auto last = static_cast<unsigned char>(text.back());
+        return (text.size() * 37 + first * 5 + last * 11) & 255;
+    }
+
+    const CParseNode::Text* Intern(std::string_view text) {
+        const CParseNode::Text*& memo = recent[RecentSlot(text)];
+        if (memo && SameText(memo->text, text)) return memo;
+        const CParseNode::Text* found = Lookup(text);
+        memo = found;
+        return found;
+    }
+
+    // Room for about `texts` texts without growing the table on the way.
+    void Expect(size_t texts) {
+        size_t slots = table.size();
+        while (slots < 2 * texts && slots < (size_t{1} << 24)) slots *= 2;
+        if (slots == table.size()) return;
+        Table<Slot> old = table;
+        table = Table<Slot>(arena, slots);
+        const size_t mask = slots - 1;
+        for (const Slot& s : old) {
+            if (!s.text) continue;
+            size_t j = s.hash & mask;
+            while (table[j].text) j = (j + 1) & mask;
+            table[j] = s;
+        }
+    }
+
+    const CParseNode::Text* Lookup(std::string_view text) {
+        const size_t hash = HashBytes(text);
+        size_t mask = table.size() - 1;
+        size_t i = hash & mask;
+        for (;; i = (i + 1) & mask) {
+            const Slot& s = table[i];
+            if (!s.text) break;
+            if (s.hash == hash && SameText(s.text->text, text)) return s.text;
+        }
+        CParseNode::Text& added = *new (arena.Carve(sizeof(CParseNode::Text))) CParseNode::Text;
+        added.text.assign(text.data(), text.size());
+        added.hash = hash;
+        if (2 * (textCount + 1) > table.size()) {
+            Table<Slot> old = table;
+            table = Table<Slot>(arena, old.size() * 2);
+            mask = table.size() - 1;
+            for (const Slot& s : old) {
+                if (!s.text) continue;
+                size_t j = s.hash & mask;
+                while (table[j].text) j = (j + 1) & mask;
+                table[j] = s;
+            }
+            i = hash & mask;
+            while (table[i].text) i = (i + 1) & mask;
+        }
+        table[i] = {hash, &added};
+        ++textCount;
+        return &added;
+    }
+};
+
+CParseNode::CParseNode() : m_keyword(&EmptyText()), m_value(&EmptyText()) {}
+
+const std::string& CParseNode::GetKeyword() const { return m_keyword->text; }
+const std::string& CParseNode::GetValue() const { return m_value->text; }
+
+CParseNode::~CParseNode() {
+    // The node's memory stays with the tree's store; what goes is its place
+    // in the tree.  Nodes below it become unreachable with it.
+    if (m_prev) {
+        Unindex();
+        if (m_level && m_level->m_last == this) m_level->m_last = m_prev;
+        m_prev->m_next = m_next;
+        if (m_next) m_next->m_prev = m_prev;
+    } else if (m_parent && m_parent->m_firstChild == this) {
+        // First node of a level: the level goes with it, and its owner has no
+        // block afterwards.
+        m_parent->m_firstChild = nullptr;
+    }
+    m_parent = m_firstChild = m_prev = m_next = nullptr;
 }
 
 // ---- CDxdTree: construction and loading --------------------------------------
 
-CDxdTree::CDxdTree() : m_root(new CParseNode), m_current(m_root) {
+CDxdTree::CDxdTree() : m_store(std::make_unique<Store>()) {
+    m_store->empty = m_store->Intern("");
+    // Nodes start with it as their value.
+    m_store->empty->kind |= kKindEverValue;
+    m_root = NewNode();
+    m_current = m_root;
     m_root->m_level = m_root;
     m_root->m_last = m_root;
+}
+
+CParseNode* CDxdTree::NewNode() {
+    CParseNode* node = new (m_store->NodeMemory()) CParseNode;
+    node->m_keyword = node->m_value = m_store->empty;
+    return node;
+}
+
+const CParseNode::Text* CDxdTree::Intern(std::string_view text) { return m_store->Intern(text); }
+
+const CParseNode::Text* CDxdTree::Find(std::string_view text) const {
+    return m_store->Find(text, HashBytes(text));
 }
 
 CDxdTree::CDxdTree(const std::u16string& path) : CDxdTree() { LoadFile(path); }
 
 CDxdTree::~CDxdTree() {
     m_reader.reset();
-    delete m_root;
+    // The nodes hold nothing of their own: the store takes them all.
+    m_root = m_current = nullptr;
     m_macros.clear();
 }
 
@@ -191,11 +544,17 @@ void CDxdTree::LoadFile(const std::u16string& path) {
     m_includeStack.clear();
     m_pathStack.clear();
     m_statementCount = 0;
-    CheckFileSize(path);
+    m_sizeChecked = false;
+    // The directory entry is read once for the checks of the whole file.
     ULONGLONG size = 0;
-    if (FileSize(path, &size) && size == 0)
+    const bool found = FileSize(path, &size);
+    if (found && size > kMaxFileSize) ThrowTooLarge(path, size);
+    if (found && size == 0)
         throw std::invalid_argument(WideToUtf8(path) + " is empty: it holds no description");
-    if (IsBinaryFile(path)) {
+    const bool binary = typeid(*this) == typeid(CDxdTree)
+                            ? StartsAsImage(path, found ? static_cast<DWORD>(size) : 0)
+                            : IsBinaryFile(path);
+    if (binary) {
         std::unique_ptr<CDxdImage> image = CDxdImage::LoadFile(path);
         // A damaged compiled file is refused whole: a part of a description
         // would load as a printer with features missing.
@@ -207,6 +566,10 @@ void CDxdTree::LoadFile(const std::u16string& path) {
         MergeImage(*image, 1);
         return;
     }
+    // A description text holds about one distinct text in every forty
+    // bytes: the table of texts starts large enough for that.
+    if (found) m_store->Expect(static_cast<size_t>(size / 40));
+    m_sizeChecked = true;
     ParseFile(path);
     if (m_statementCount == 0) {
         throw std::invalid_argument(WideToUtf8(path) +
@@ -216,12 +579,7 @@ void CDxdTree::LoadFile(const std::u16string& path) {
 }
 
 bool CDxdTree::IsBinaryFile(const std::u16string& path) {
-    if (GetFileSizeFromFind(path) < 45) return false;
-    CZqFile file;
-    if (!file.Open(path, CZqFile::kRead)) ThrowNotFound(path);
-    BYTE mark[2] = {1, 1};
-    if (file.Read(mark, 2) != 2) return false;
-    return mark[0] == 0 && mark[1] == 0;
+    return StartsAsImage(path, GetFileSizeFromFind(path));
 }
 
 // ---- Statements -------------------------------------------------------------
@@ -236,40 +594,17 @@ void CDxdTree::ParseFile(const std::u16string& path) {
                                     " is included through a chain of more than " +
                                     std::to_string(kMaxIncludeDepth) + " files");
     }
-    CheckFileSize(path);
+    // LoadFile has just checked the size of its own file.
+    if (!m_sizeChecked) CheckFileSize(path);
+    m_sizeChecked = false;
     if (!OpenFile(path)) ThrowNotFound(path);
     m_includeStack.push_back(key);
     m_pathStack.push_back(path);
 
-    while (NextStatement()) {
-        const std::string& first = m_tokens[0];
-        const bool include = IsIncludeKeyword(first);
-        const bool define = !include && IsDefineKeyword(first);
-        const bool keyword = !include && !define && IsKeywordToken(first);
-        const bool open = !include && !define && !keyword && IsOpenBrace(first);
-        const bool close = !include && !define && !keyword && !open && IsCloseBrace(first);
-        if (include || define || keyword || open || close) ++m_statementCount;
-        if (include) {
-            const std::u16string included = GetFolderOf(path) + Utf8ToWide(m_tokens[1]);
-            std::unique_ptr<CZqFile> outer = std::move(m_reader);
-            CZqFile* outerBuffered = m_buffered;
-            ParseFile(included);
-            m_reader = std::move(outer);
-            m_buffered = outerBuffered;
-        } else if (define) {
-            // The first definition of a name wins.
-            m_macros.emplace(m_tokens[1], m_tokens[2]);
-        } else if (keyword) {
-            if (m_macros.empty()) {
-                AddEntry(first, m_tokens[1]);
-            } else {
-                AddEntry(first, ExpandValue(m_tokens[1]));
-            }
-        } else if (open) {
-            PushLevel();
-        } else if (close) {
-            if (!PopLevel()) throw std::invalid_argument("too many close braces");
-        }
+    if (typeid(*this) == typeid(CDxdTree)) {
+        ParseStatements<true>(path);
+    } else {
+        ParseStatements<false>(path);
     }
 
     if (m_depth > 0) throw std::invalid_argument("lack of close brace");
@@ -278,10 +613,90 @@ void CDxdTree::ParseFile(const std::u16string& path) {
     CloseFile();
 }
 
+template <bool kOwnSteps>
+void CDxdTree::ParseStatements(const std::u16string& path) {
+#define KEL_DXD_STEP(call)         \
+    ([&]() {                       \
+        if constexpr (kOwnSteps) { \
+            return CDxdTree::call; \
+        } else {                   \
+            return call;           \
+        }                          \
+    }())
+    auto next = [&]() {
+        if constexpr (kOwnSteps) {
+            // Lines that end at once (the second byte of a line end pair, a
+            // blank line) are empty statements, which change nothing here:
+            // passed over in the buffer.
+            if (m_reader && m_reader.get() == m_buffered) return ScanOwnStatement(true);
+            return CDxdTree::NextStatement();
+        } else {
+            return NextStatement();
+        }
+    };
+    while (next()) {
+        const std::string& first = m_tokens[0];
+        // An empty statement (the end of a line end pair, a blank line) is
+        // none of the statements below.
+        if constexpr (kOwnSteps) {
+            if (first.empty()) continue;
+        }
+        bool include = false, define = false;
+        if constexpr (kOwnSteps) {
+            // The include and define keywords start with a byte no case
+            // changes.
+            if (first[0] == '*') {
+                include = CDxdTree::IsIncludeKeyword(first);
+            } else if (first[0] == '#') {
+                include = CDxdTree::IsIncludeKeyword(first);
+                define = !include && CDxdTree::IsDefineKeyword(first);
+            }
+        } else {
+            include = IsIncludeKeyword(first);
+            define = !include && IsDefineKeyword(first);
+        }
+        const bool keyword = !include && !define && KEL_DXD_STEP(IsKeywordToken(first));
+        const bool open = !include && !define && !keyword && KEL_DXD_STEP(IsOpenBrace(first));
+        const bool close =
+            !include && !define && !keyword && !open && KEL_DXD_STEP(IsCloseBrace(first));
+        if (include || define || keyword || open || close) ++m_statementCount;
+        if (include) {
+            const std::u16string included =
+                KEL_DXD_STEP(GetFolderOf(path)) + Utf8ToWide(m_tokens[1]);
+            std::unique_ptr<CZqFile> outer = std::move(m_reader);
+            CZqFile* outerBuffered = m_buffered;
+            KEL_DXD_STEP(ParseFile(included));
+            m_reader = std::move(outer);
+            m_buffered = outerBuffered;
+        } else if (define) {
+            // The first definition of a name wins.
+            m_macros.emplace(m_tokens[1], m_tokens[2]);
+        } else if (keyword) {
+            if constexpr (kOwnSteps) {
+                AddOwnEntry(Intern(first), m_macros.empty() ? Intern(m_tokens[1])
+                                                            : Intern(ExpandValue(m_tokens[1])));
+            } else if (m_macros.empty()) {
+                AddEntry(first, m_tokens[1]);
+            } else {
+                AddEntry(first, ExpandValue(m_tokens[1]));
+            }
+        } else if (open) {
+            KEL_DXD_STEP(PushLevel());
+        } else if (close) {
+            if (!KEL_DXD_STEP(PopLevel())) throw std::invalid_argument("too many close braces");
+        }
+    }
+
+#undef KEL_DXD_STEP
+}
+
 bool CDxdTree::NextStatement() {
     // The scanner's steps are virtual for readers of their own; the parser
     // itself calls its own steps directly, a few calls per byte saved.
-    if (typeid(*this) == typeid(CDxdTree)) return ScanStatement<true>();
+    if (typeid(*this) == typeid(CDxdTree)) {
+        if (m_reader && m_reader.get() == m_buffered) return ScanOwnStatement(false);
+        return ScanStatement<true>();
+    }
     return ScanStatement<false>();
 }
 
@@ -345,6 +760,244 @@ bool CDxdTree::ScanStatement() {
         }
     }
 #undef KEL_DXD_STEP
+
+    // A token still being read counts as read.
+    if (m_tokenCount < 3 &&
+        (state == kStatePlain || state == kStateParen || state == kStateQuoted)) {
+        ++m_tokenCount;
+    }
+    return true;
+}
+
+namespace {
+
+// The character classes of GetCharClass by byte.
+struct CharClasses {
+    BYTE of[256];
+    CharClasses() {
+        for (int c = 0; c < 256; ++c) of[c] = CDxdTree::kClassOther;
+        of[static_cast<unsigned char>('"')] = CDxdTree::kClassQuote;
+        of[static_cast<unsigned char>('(')] = CDxdTree::kClassOpenParen;
+        of[static_cast<unsigned char>(')')] = CDxdTree::kClassCloseParen;
+        of[static_cast<unsigned char>('{')] = CDxdTree::kClassOpenBrace;
+        of[static_cast<unsigned char>('}')] = CDxdTree::kClassCloseBrace;
+        of[static_cast<unsigned char>(' ')] = CDxdTree::kClassBlank;
+        of[static_cast<unsigned char>('\t')] = CDxdTree::kClassBlank;
+        of[static_cast<unsigned char>('\r')] = CDxdTree::kClassLineEnd;
+        of[static_cast<unsigned char>('\n')] = CDxdTree::kClassLineEnd;
+        of[static_cast<unsigned char>('%')] = CDxdTree::kClassPercent;
+    }
+};
+
+const CharClasses& TheCharClasses() {
+    static const CharClasses classes;
+    return classes;
+}
+
+}  // namespace
+
+void CDxdTree::ThrowZeroByte() const {
+    const std::string name =
+        m_pathStack.empty() ? "the description" : WideToUtf8(m_pathStack.back());
+    throw std::invalid_argument(name +
+                                " holds a zero byte: it is no description text (UTF-16 or "
+                                "binary data)");
+}
+
+// The statement loop of ScanStatement with this class's own steps, reading
+// the buffer of the parser's own reader in place: the same steps, byte for
+// byte, without a call per byte.
+bool CDxdTree::ScanOwnStatement(bool skipEmptyLines) {
+    auto* reader = static_cast<CBufferedReader*>(m_buffered);
+    const BYTE* p = reader->Next();
+    const BYTE* end = reader->Last();
+    // The reader learns how far it was read before it reads on, and when the
+    // statement ends.
+    auto refill = [&]() {
+        reader->Take(p);
+        const bool more = reader->Refill();
+        p = reader->Next();
+        end = reader->Last();
+        return more;
+    };
+    auto atEnd = [&]() { return p == end && !refill(); };
+    auto readChar = [&]() -> int {
+        if (m_pushedBack != -1) {
+            const int ch = m_pushedBack;
+            m_pushedBack = -1;
+            return ch;
+        }
+        if (p == end && !refill()) return -1;
+        const int ch = *p++;
+        if (ch == 0) {
+            reader->Take(p);
+            ThrowZeroByte();
+        }
+        return ch;
+    };
+    auto pushBack = [&](int ch) {
+        if (m_pushedBack == -1) m_pushedBack = ch;
+    };
+    auto append = [&](int ch) {
+        if (m_tokenCount < 3) m_tokens[m_tokenCount].push_back(static_cast<char>(ch));
+    };
+    const BYTE* classOf = TheCharClasses().of;
+    const RunStops& stops = TheRunStops();
+
+    for (std::string& token : m_tokens) token.clear();
+    m_tokenCount = 0;
+    m_parenDepth = 0;
+    int state = kStateBetween;
+
+    if (skipEmptyLines && m_pushedBack == -1)
+        while (p < end && (*p == '\r' || *p == '\n')) ++p;
+    if (m_pushedBack == -1 && atEnd()) {
+        reader->Take(p);
+        return false;
+    }
+
+    while (m_pushedBack != -1 || !atEnd()) {
+        int ch = readChar();
+        if (ch < 0) break;
+        if (state != kStateQuoted && (ch == '*' || ch == '/')) {
+            // The byte after it, looked at in place when it is buffered: a
+            // byte that makes no comment is read again next anyway.
+            if (m_pushedBack == -1 && p < end && *p != (ch == '*' ? '%' : '/')) goto classify;
+            const int second = readChar();
+            if ((ch == '*' && second == '%') || (ch == '/' && second == '/')) {
+                // A comment: the byte after the marker, then everything
+                // through the next line end, then the byte after it.
+                ++m_statementCount;
+                if (readChar() < 0) break;
+                for (;;) {
+                    const int c = readChar();
+                    if (c < 0) {
+                        ch = -1;
+                        break;
+                    }
+                    if (c == '\r' || c == '\n') {
+                        ch = readChar();
+                        break;
+                    }
+                }
+                if (ch < 0) break;
+            } else if (second >= 0) {
+                pushBack(second);
+            }
+        }
+    classify:
+        const int charClass = classOf[ch];
+        if (charClass == kClassLineEnd && state != kStateQuoted) break;
+        if (m_tokenCount >= 3) continue;  // the rest of the line is ignored
+        switch (state) {
+            case kStateBetween:
+                switch (charClass) {
+                    case kClassQuote:
+                        state = kStateQuoted;
+                        break;
+                    case kClassOpenParen:
+                        append(ch);
+                        m_parenDepth = 1;
+                        state = kStateParen;
+                        break;
+                    case kClassOpenBrace:
+                    case kClassCloseBrace:
+                        if (m_tokenCount == 0) {
+                            append(ch);
+                            ++m_tokenCount;
+                        } else {
+                            pushBack(ch);
+                        }
+                        state = kStateEnd;
+                        break;
+                    case kClassBlank:
+                        break;
+                    default:
+                        append(ch);
+                        state = kStatePlain;
+                        break;
+                }
+                break;
+            case kStatePlain:
+                switch (charClass) {
+                    case kClassQuote:
+                        ++m_tokenCount;
+                        state = kStateQuoted;
+                        break;
+                    case kClassOpenParen:
+                        append(ch);
+                        m_parenDepth = 1;
+                        state = kStateParen;
+                        break;
+                    case kClassOpenBrace:
+                    case kClassCloseBrace:
+                        pushBack(ch);
+                        ++m_tokenCount;
+                        state = kStateEnd;
+                        break;
+                    case kClassBlank:
+                        ++m_tokenCount;
+                        state = kStateBetween;
+                        break;
+                    default:
+                        append(ch);
+                        break;
+                }
+                break;
+            case kStateParen:
+                switch (charClass) {
+                    case kClassOpenParen:
+                        append(ch);
+                        ++m_parenDepth;
+                        break;
+                    case kClassCloseParen:
+                        append(ch);
+                        if (--m_parenDepth == 0) {
+                            ++m_tokenCount;
+                            state = kStateBetween;
+                        }
+                        break;
+                    case kClassBlank:
+                        break;
+                    default:
+                        append(ch);
+                        break;
+                }
+                break;
+            default:
+                if (charClass == kClassQuote && !m_escape) {
+                    ++m_tokenCount;
+                    state = kStateBetween;
+                } else if (charClass == kClassPercent && !m_escape) {
+                    m_escape = 1;
+                } else {
+                    append(ch);
+                    m_escape = 0;
+                }
+                break;
+        }
+        if (state == kStateEnd) break;
+        // Bytes that only join the token are taken as a run.
+        if (m_tokenCount < 3 && m_pushedBack == -1) {
+            const bool* stop = nullptr;
+            if (state == kStatePlain) {
+                stop = stops.plain;
+            } else if (state == kStateParen) {
+                stop = stops.paren;
+            } else if (state == kStateQuoted && !m_escape) {
+                stop = stops.quoted;
+            }
+            if (stop) {
+                const BYTE* at = p;
+                while (at < end && !stop[*at]) ++at;
+                if (at != p)
+                    m_tokens[m_tokenCount].append(reinterpret_cast<const char*>(p),
+                                                  static_cast<size_t>(at - p));
+                p = at;
+            }
+        }
+    }
+    reader->Take(p);
 
     // A token still being read counts as read.
     if (m_tokenCount < 3 &&
@@ -619,7 +1272,7 @@ void CDxdTree::PushLevel() {
         CParseNode* level = LevelOf(block);
         m_current = level->m_last ? level->m_last : level;
     } else {
-        CParseNode* placeholder = new CParseNode;
+        CParseNode* placeholder = NewNode();
         placeholder->m_parent = m_current;
         placeholder->m_level = placeholder;
         placeholder->m_last = placeholder;
@@ -646,80 +1299,142 @@ CParseNode* CDxdTree::LevelOf(CParseNode* node) {
     return first;
 }
 
+namespace {
+
+using Same = CParseNode::LevelIndex::Same;
+
+}  // namespace
+
 void CDxdTree::BuildIndex(CParseNode* level) {
-    level->m_index = std::make_unique<CParseNode::LevelIndex>();
+    level->m_index = &m_store->indexes.emplace_back(m_store->arena);
     for (CParseNode* n = level->m_next; n; n = n->m_next) IndexEntry(n);
 }
 
 void CDxdTree::IndexEntry(CParseNode* node) {
     CParseNode* level = LevelOf(node);
-    if (!level->m_index || node == level) return;
+    if (!level->m_index || node == level || node->m_indexed) return;
     auto seqOf = [](const CParseNode* n) { return n->m_seq; };
-    CParseNode::LevelIndex::Keyword& keyword = level->m_index->byKeyword[node->m_keyword];
-    InsertOrdered(keyword.entries, node, node->m_seq, seqOf);
-    InsertOrdered(keyword.byValue[node->m_value], node, node->m_seq, seqOf);
+    CParseNode::LevelIndex& index = *level->m_index;
+    InsertOrdered(index.byKeyword[node->m_keyword], node, node->m_seq, seqOf);
+    node->m_indexed = true;
+    ChainSame(index, node);
 }
 
-void CDxdTree::UnindexEntry(CParseNode* node) {
-    CParseNode* level = LevelOf(node);
-    if (!level->m_index || node == level) return;
-    auto& index = *level->m_index;
-    auto it = index.byKeyword.find(node->m_keyword);
-    if (it == index.byKeyword.end()) return;
-    EraseOrdered(it->second.entries, node);
-    if (auto v = it->second.byValue.find(node->m_value); v != it->second.byValue.end())
-        EraseOrdered(v->second, node);
+void CDxdTree::ChainSame(CParseNode::LevelIndex& index, CParseNode* node) {
+    Same& same = index.AddSame(node->m_keyword, node->m_value);
+    // Into the chain in level order; entries are nearly always appended.
+    CParseNode* after = nullptr;
+    if (same.last && same.last->m_seq < node->m_seq) {
+        after = same.last;
+    } else {
+        for (CParseNode* n = same.first; n && n->m_seq < node->m_seq; n = n->m_sameNext) after = n;
+    }
+    CParseNode*& link = after ? after->m_sameNext : same.first;
+    node->m_sameNext = link;
+    link = node;
+    if (!node->m_sameNext) same.last = node;
 }
+
+void CParseNode::Unindex() {
+    if (!m_indexed) return;
+    m_indexed = false;
+    CParseNode* level = m_level;
+    if (!level)
+        for (level = this; level->m_prev;) level = level->m_prev;
+    if (!level->m_index) return;
+    LevelIndex& index = *level->m_index;
+    if (auto it = index.byKeyword.find(m_keyword); it != index.byKeyword.end())
+        EraseOrdered(it->second, this);
+    UnchainSame(index);
+}
+
+void CParseNode::UnchainSame(LevelIndex& index) {
+    if (LevelIndex::Same* same = index.FindSame(m_keyword, m_value)) {
+        CParseNode* before = nullptr;
+        for (CParseNode* n = same->first; n && n != this; n = n->m_sameNext) before = n;
+        if ((before ? before->m_sameNext : same->first) == this) {
+            (before ? before->m_sameNext : same->first) = m_sameNext;
+            if (same->last == this) same->last = before;
+        }
+    }
+    m_sameNext = nullptr;
+}
+
+void CDxdTree::UnindexEntry(CParseNode* node) { node->Unindex(); }
 
 void CDxdTree::AppendEntry() {
     CParseNode* level = LevelOf(m_current);
     CParseNode* last = level->m_last ? level->m_last : m_current;
     while (last->m_next) last = last->m_next;
-    CParseNode* node = new CParseNode;
+    CParseNode* node = NewNode();
     node->m_prev = last;
     node->m_level = level;
     node->m_seq = last->m_seq + 1;
     last->m_next = node;
     level->m_last = node;
-    ++level->m_entries;
     m_current = node;
 }
 
-void CDxdTree::SetEntry(const std::string& keyword, const std::string& value) {
+void CDxdTree::SetOwnEntry(const CParseNode::Text* keyword, const CParseNode::Text* value) {
     CParseNode* level = LevelOf(m_current);
     UnindexEntry(m_current);
     m_current->m_keyword = keyword;
     m_current->m_value = value;
-    if (!level->m_index && level->m_entries >= kIndexedLevelSize) {
+    value->kind |= kKindEverValue;
+    if (!level->m_index && level->m_last && level->m_last->m_seq >= kIndexedLevelSize) {
         BuildIndex(level);
     } else {
         IndexEntry(m_current);
     }
 }
 
-void CDxdTree::SetEntryValue(const std::string& value) {
-    UnindexEntry(m_current);
-    m_current->m_value = value;
-    IndexEntry(m_current);
+void CDxdTree::SetEntry(const std::string& keyword, const std::string& value) {
+    SetOwnEntry(Intern(keyword), Intern(value));
 }
+
+void CDxdTree::SetOwnEntryValue(const CParseNode::Text* value) {
+    CParseNode* node = m_current;
+    if (node->m_value == value) return;
+    value->kind |= kKindEverValue;
+    CParseNode* level = LevelOf(node);
+    if (!node->m_indexed || !level->m_index) {
+        node->m_value = value;
+        IndexEntry(node);
+        return;
+    }
+    // The keyword stays: only the chain of the same keyword and value moves.
+    node->UnchainSame(*level->m_index);
+    node->m_value = value;
+    ChainSame(*level->m_index, node);
+}
+
+void CDxdTree::SetEntryValue(const std::string& value) { SetOwnEntryValue(Intern(value)); }
 
 CParseNode* CDxdTree::Nearest(const std::vector<CParseNode*>* matches) const {
     if (!matches || matches->empty()) return nullptr;
     const DWORD seq = m_current->m_seq;
+    if (matches->back()->m_seq <= seq) return matches->back();
     auto after = std::upper_bound(matches->begin(), matches->end(), seq,
                                   [](DWORD s, const CParseNode* n) { return s < n->m_seq; });
     return after == matches->begin() ? matches->front() : *(after - 1);
 }
 
-bool CDxdTree::FindEntryWithValue(const std::string& keyword, const std::string& value) {
+bool CDxdTree::FindOwnEntryWithValue(const CParseNode::Text* keyword,
+                                     const CParseNode::Text* value) {
+    // A value no entry ever had needs no search for entries with it.
+    if (!(value->kind & kKindEverValue)) return false;
     if (const CParseNode* level = LevelOf(m_current); level->m_index) {
-        const auto& byKeyword = level->m_index->byKeyword;
-        const auto it = byKeyword.find(keyword);
-        if (it == byKeyword.end()) return false;
-        const auto v = it->second.byValue.find(value);
-        CParseNode* found = Nearest(v == it->second.byValue.end() ? nullptr : &v->second);
-        if (found) m_current = found;
-        return found != nullptr;
+        const Same* same = level->m_index->FindSame(keyword, value);
+        if (!same || !same->first) return false;
+        // The nearest at or before the current entry, else the first after.
+        const DWORD seq = m_current->m_seq;
+        CParseNode* found = same->last;
+        if (found->m_seq > seq) {
+            found = nullptr;
+            for (CParseNode* n = same->first; n && n->m_seq <= seq; n = n->m_sameNext) found = n;
+        }
+        m_current = found ? found : same->first;
+        return true;
     }
     // A level's first node is a placeholder, never an entry to be found.
     auto matches = [&](const CParseNode* n) {
@@ -740,11 +1455,17 @@ bool CDxdTree::FindEntryWithValue(const std::string& keyword, const std::string&
     return false;
 }
 
-bool CDxdTree::FindEntryByKeyword(const std::string& keyword) {
+bool CDxdTree::FindEntryWithValue(const std::string& keyword, const std::string& value) {
+    const CParseNode::Text* k = Find(keyword);
+    const CParseNode::Text* v = k ? Find(value) : nullptr;
+    return v && FindOwnEntryWithValue(k, v);
+}
+
+bool CDxdTree::FindOwnEntryByKeyword(const CParseNode::Text* keyword) {
     if (const CParseNode* level = LevelOf(m_current); level->m_index) {
         const auto& byKeyword = level->m_index->byKeyword;
         const auto it = byKeyword.find(keyword);
-        CParseNode* found = Nearest(it == byKeyword.end() ? nullptr : &it->second.entries);
+        CParseNode* found = Nearest(it == byKeyword.end() ? nullptr : &it->second);
         if (found) m_current = found;
         return found != nullptr;
     }
@@ -761,6 +1482,11 @@ bool CDxdTree::FindEntryByKeyword(const std::string& keyword) {
         }
     }
     return false;
+}
+
+bool CDxdTree::FindEntryByKeyword(const std::string& keyword) {
+    const CParseNode::Text* k = Find(keyword);
+    return k && FindOwnEntryByKeyword(k);
 }
 
 bool CDxdTree::IsMergeBlockKeyword(const std::string& keyword) const {
@@ -781,17 +1507,44 @@ bool CDxdTree::IsRepeatableKeyword(const std::string& keyword) const {
     return false;
 }
 
-void CDxdTree::AddEntry(const std::string& keyword, const std::string& value) {
-    if (IsMergeBlockKeyword(keyword)) {
+void CDxdTree::AddOwnEntry(const CParseNode::Text* keyword, const CParseNode::Text* value) {
+    if (!(keyword->kind & kKindKnown)) {
+        keyword->kind |= static_cast<BYTE>(
+            kKindKnown | (CDxdTree::IsMergeBlockKeyword(keyword->text) ? kKindMerge : 0) |
+            (CDxdTree::IsRepeatableKeyword(keyword->text) ? kKindRepeatable : 0));
+    }
+    if (keyword->kind & kKindMerge) {
         // An existing block is continued by a following "{".
+        if (FindOwnEntryWithValue(keyword, value)) return;
+    } else if (FindOwnEntryByKeyword(keyword)) {
+        if (!m_current->m_firstChild && !(keyword->kind & kKindRepeatable)) {
+            SetOwnEntryValue(value);  // the later declaration overrides
+            return;
+        }
+        if (FindOwnEntryWithValue(keyword, value)) {
+            // A following "{" gives the entry a new block in place of the old.
+            delete m_current->m_firstChild;
+            return;
+        }
+    }
+    CDxdTree::AppendEntry();
+    SetOwnEntry(keyword, value);
+}
+
+void CDxdTree::AddEntry(const std::string& keyword, const std::string& value) {
+    if (typeid(*this) == typeid(CDxdTree)) {
+        AddOwnEntry(Intern(keyword), Intern(value));
+        return;
+    }
+    // A tree of another class goes through its own steps.
+    if (IsMergeBlockKeyword(keyword)) {
         if (FindEntryWithValue(keyword, value)) return;
     } else if (FindEntryByKeyword(keyword)) {
         if (!m_current->m_firstChild && !IsRepeatableKeyword(keyword)) {
-            SetEntryValue(value);  // the later declaration overrides
+            SetEntryValue(value);
             return;
         }
         if (FindEntryWithValue(keyword, value)) {
-            // A following "{" gives the entry a new block in place of the old.
             delete m_current->m_firstChild;
             return;
         }

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/base/zqfile.h"
@@ -18,31 +19,47 @@ class CDxdImage;
 
 // One node of the parse tree.  A level is a list of nodes whose first node is
 // an empty placeholder; the placeholder of a block links to the entry that
-// owns the block.  The tree owns its nodes through these links: destroying a
-// node destroys its block, and destroying a level's first node destroys the
-// whole level and clears the owner's link to it.
+// owns the block.  The tree owns its nodes, which live in its own store until
+// the tree goes: destroying a level's first node takes the whole level out of
+// the tree and clears the owner's link to it, destroying any other node takes
+// that node out of its level.  Nodes are made by the tree only.
 class CParseNode {
   public:
-    CParseNode() = default;
+    CParseNode();
     CParseNode(const CParseNode&) = delete;
     CParseNode& operator=(const CParseNode&) = delete;
     virtual ~CParseNode();
 
     virtual CParseNode* GetFirstChild() const { return m_firstChild; }
     virtual CParseNode* GetNext() const { return m_next; }
-    virtual const std::string& GetKeyword() const { return m_keyword; }
-    virtual const std::string& GetValue() const { return m_value; }
+    virtual const std::string& GetKeyword() const;
+    virtual const std::string& GetValue() const;
 
     // Set on a level's first node only (none on the root node).
     CParseNode* GetParent() const { return m_parent; }
     CParseNode* GetPrevious() const { return m_prev; }
 
+    // The store of the tree holds the memory: deleting a node ends its
+    // links, and the store gives the memory back with the tree.
+    static void* operator new(size_t, void* where) noexcept { return where; }
+    static void operator delete(void*) noexcept {}
+    static void operator delete(void*, void*) noexcept {}
+
+    // Of the tree and its image builder only.  A distinct text of the tree:
+    // every keyword and value is kept once, so that entries compare texts by
+    // address.
+    struct Text;
+    // Entries of a long level by keyword and by keyword and value, each in
+    // level order; kept on the level's first node, owned by the tree.
+    struct LevelIndex;
+
   private:
     friend class CDxdTree;
     friend class CDxdImage;
-    // Entries of a long level by keyword and by keyword and value, each list
-    // in level order; kept on the level's first node.
-    struct LevelIndex;
+    // Takes the entry out of its level's index, or out of its chain of the
+    // same keyword and value only.
+    void Unindex();
+    void UnchainSame(LevelIndex& index);
 
     // The first node of the level this node belongs to (itself for a first
     // node); set by the tree.
@@ -50,21 +67,35 @@ class CParseNode {
     // Position in the level: 0 for the first node, then 1, 2, ... in the
     // order entries were appended.
     DWORD m_seq = 0;
-    // On a level's first node: its last node, the number of entries and,
-    // for a long level, its index.
+    // Whether the level's index holds the entry.
+    bool m_indexed = false;
+    // On a level's first node: its last node and, for a long level, its
+    // index.
     CParseNode* m_last = nullptr;
-    DWORD m_entries = 0;
-    std::unique_ptr<LevelIndex> m_index;
-    // Scratch of the image builder while it compiles the tree: where the
-    // ids of the keyword and the value text are kept.
-    mutable const void* m_textSlots[2] = {nullptr, nullptr};
+    LevelIndex* m_index = nullptr;
 
     CParseNode* m_parent = nullptr;
     CParseNode* m_firstChild = nullptr;
     CParseNode* m_prev = nullptr;
     CParseNode* m_next = nullptr;
-    std::string m_value;
-    std::string m_keyword;
+    // The next entry of the level's index with the same keyword and value,
+    // in level order.
+    CParseNode* m_sameNext = nullptr;
+    const Text* m_keyword;
+    const Text* m_value;
+};
+
+struct CParseNode::Text {
+    std::string text;
+    size_t hash = 0;
+    // Scratch of the image builder: the build that last met the text, and
+    // the id and hash it gave the text.
+    mutable ULONGLONG build = 0;
+    mutable DWORD id = 0;
+    mutable SHORT textHash = 0;
+    // What the parser's keyword lists say of the text, worked out once, and
+    // whether an entry ever took it as its value.
+    mutable BYTE kind = 0;
 };
 
 // Parser of description files.  Parse errors are thrown as
@@ -186,6 +217,30 @@ class CDxdTree {
     // are called directly (the object is a plain CDxdTree).
     template <bool kOwnSteps>
     bool ScanStatement();
+    // ScanStatement<true> reading the parser's own reader in place; with
+    // `skipEmptyLines`, lines that end at once are passed over, not
+    // answered as empty statements.
+    bool ScanOwnStatement(bool skipEmptyLines);
+    [[noreturn]] void ThrowZeroByte() const;
+    // ParseFile's loop over the statements, likewise.
+    template <bool kOwnSteps>
+    void ParseStatements(const std::u16string& path);
+    // AddEntry of this class on texts of the store.
+    void AddOwnEntry(const CParseNode::Text* keyword, const CParseNode::Text* value);
+    // The text of the store equal to `text`, added when it is new; or null
+    // when there is none (Find).
+    const CParseNode::Text* Intern(std::string_view text);
+    const CParseNode::Text* Find(std::string_view text) const;
+    CParseNode* NewNode();
+    bool FindOwnEntryWithValue(const CParseNode::Text* keyword, const CParseNode::Text* value);
+    bool FindOwnEntryByKeyword(const CParseNode::Text* keyword);
+    void SetOwnEntry(const CParseNode::Text* keyword, const CParseNode::Text* value);
+    void SetOwnEntryValue(const CParseNode::Text* value);
+    // Nodes, texts and level indexes of this tree.
+    struct Store;
+    std::unique_ptr<Store> m_store;
+    // Set while LoadFile hands the file whose size it checked to ParseFile.
+    bool m_sizeChecked = false;
     // The reader OpenFile made (null for readers of others): read directly.
     CZqFile* m_buffered = nullptr;
 
@@ -193,9 +248,10 @@ class CDxdTree {
     static CParseNode* LevelOf(CParseNode* node);
     // Enters an entry into, or takes it out of, its level's index (when the
     // level has one).
-    static void IndexEntry(CParseNode* node);
+    void IndexEntry(CParseNode* node);
+    static void ChainSame(CParseNode::LevelIndex& index, CParseNode* node);
     static void UnindexEntry(CParseNode* node);
-    static void BuildIndex(CParseNode* level);
+    void BuildIndex(CParseNode* level);
     // The match nearest before or at the current node, else the first after
     // it, among `matches` (level order); null when there is none.
     CParseNode* Nearest(const std::vector<CParseNode*>* matches) const;
