@@ -15,6 +15,7 @@
 #include "ui/controls/ctr_creator.h"
 #include "ui/controls/ctrl_menu.h"
 #include "ui/controls/ctrl_spin.h"
+#include "ui/dialogs/favorite_ps.h"
 #include "ui/favorites/favorite_data_cache.h"
 #include "ui/featurecontrols/creator_sheet.h"
 
@@ -393,6 +394,16 @@ constexpr Row kFavoriteEditor[] = {
     {"TV_D048_FavoriteTreeView", "CTreeView_Favorite"},
 };
 
+// The named-settings dialogs' controls are made only on their own dialog,
+// with the dialog's favourites information.
+constexpr Row kNamedSettings[] = {
+    {"CMB_D018_SaveSettingName", "CEditComboBox_Favorite_PS"},
+    {"BTN_D018_DeleteSetting", "CButton_DeleteSetting"},
+    {"BTN_D018_SaveSetting", "CButton_FavoriteOk_PS"},
+    {"CMB_D019_LoadSettingName", "CComboBox_Favorite_PS"},
+    {"BTN_D019_DeleteSetting", "CButton_DeleteSetting"},
+};
+
 constexpr Row kMenus[] = {
     {"MI_DeleteWatermark", "CMenuAction_DelWM"},
     {"MI_EditWatermark", "CMenuAction_EditWM"},
@@ -445,6 +456,25 @@ TEST_F(ControlCatalogue, TheFavoritesEditorsIdentifiersMakeTheirClasses) {
             // Without the working copy they are the generic controls.
             std::unique_ptr<CCtrlBase> plain(creator.Create(row.id, page, "DLG_X", nullptr));
             EXPECT_NE(ClassOf(plain.get()), row.cls) << row.id;
+        }
+    });
+}
+
+TEST_F(ControlCatalogue, TheNamedSettingsDialogsIdentifiersMakeTheirClasses) {
+    WithCreator([this](CCtrCreator& creator, HWND page) {
+        IDataMgr* data = &Object()->GetDataMgr();
+        CDspFavoriteInfo favorite(data, 0, data->GetPrinterHandle());
+        for (const Row& row : kNamedSettings) {
+            const std::string id = row.id;
+            const char* dialog = id.find("_D018_") != std::string::npos ? "DLG_D018_SaveSetting"
+                                                                        : "DLG_D019_LoadSetting";
+            std::unique_ptr<CCtrlBase> control(creator.Create(id, page, dialog, &favorite));
+            EXPECT_EQ(ClassOf(control.get()), row.cls) << row.id;
+            // Elsewhere, or without the information, they are not made so.
+            std::unique_ptr<CCtrlBase> elsewhere(creator.Create(id, page, "DLG_X", &favorite));
+            EXPECT_NE(ClassOf(elsewhere.get()), row.cls) << row.id;
+            std::unique_ptr<CCtrlBase> bare(creator.Create(id, page, dialog, nullptr));
+            EXPECT_NE(ClassOf(bare.get()), row.cls) << row.id;
         }
     });
 }
