@@ -16,6 +16,7 @@
 // its own (HostSheetFacade), never through the plug-in's objects.
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -270,6 +271,18 @@ int Run(Context& ctx, std::vector<std::string>& args) {
     PfCoreDriverSetPlugInDevMode(
         helper.get(), handle.get(),
         [entry](DWORD mode, POEMDMPARAM param) { return entry->DevMode(mode, param); });
+
+    // A printer's first DEVMODE starts at its description's defaults, as
+    // every other command makes it: the core driver's bare default would
+    // save other values (Collate off) when the sheet is confirmed.
+    {
+        std::error_code ec;
+        if (!std::filesystem::exists(DevmodeFile(ctx.root, printer, ps), ec) &&
+            !std::filesystem::exists(LegacyDevmodeFile(ctx.root, printer, ps), ec)) {
+            HostPrinterContext first;
+            if (const int failed = first.Open(ctx, printer, ps, true); failed != 0) return failed;
+        }
+    }
 
     // The printer's DEVMODE as the host keeps it, with the plug-in's block,
     // read and (on OK) written back under the printer's settings lock, so a

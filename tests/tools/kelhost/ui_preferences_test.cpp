@@ -1,6 +1,7 @@
 // kelhost ui on the printing preferences: a setting the preferences keep
 // for the user (not in the DEVMODE) is read back by the next process's
-// preferences, and the printer's own defaults keep their value.
+// preferences, and the printer's own defaults keep their value; a new
+// printer's first sheet starts at the description's defaults.
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,26 @@ TEST(UiPreferences, AUserSettingComesBackInTheNextPreferencesOnly) {
     EXPECT_NE(ShownLine(defaults.out, "CMB_T004_LaunchWebBrowser").find("\"Off\""),
               std::string::npos)
         << defaults.out;
+}
+
+// A printer's first sheet starts at the description's defaults, so that
+// confirming it unchanged keeps them.
+TEST(UiPreferences, TheFirstSheetOfANewPrinterKeepsTheDescriptionsDefaults) {
+    TestMachine machine;
+    ProcessResult r = Kelhost(machine, {"install", "--model", BuiltSampleModel()});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    const fs::path script = fs::path(machine.root()) / "ok.txt";
+    std::ofstream(script) << "ok\n";
+    r = Kelhost(machine, {"ui", kPrinter, "document", "--show", "--script", script.string()});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    EXPECT_NE(ShownLine(r.out, "CHK_T013_Collate").find(" checked"), std::string::npos) << r.out;
+    r = Kelhost(machine, {"settings", kPrinter});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    const size_t collate = r.out.find(" Collate ");
+    ASSERT_NE(collate, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.substr(collate, r.out.find('\n', collate) - collate).find(" Off"),
+              std::string::npos)
+        << r.out;
 }
 
 }  // namespace
