@@ -45,11 +45,13 @@ TEST_F(UiTreeTest, ShowListsTheItemsOfBothTrees) {
     EXPECT_EQ(document.out.find("- \"  RESDLL"), std::string::npos)
         << "the resource-library feature is never in the tree";
 
+    // A new printer starts at its site's pre-configuration, which fits the
+    // duplex unit.
     ProcessResult device = Kelhost({"ui", kPrinter, "device", "--show"});
     ASSERT_EQ(device.exitCode, 0) << Said(device);
     for (const char* text :
          {"page 2 \"Advanced Configuration\" [DP_STD_TREEVIEWPAGE]", "- \"Installable Options\"",
-          "- \"  Duplex Unit: Not Installed\"", "- \"Font Substitution Table\""})
+          "- \"  Duplex Unit: Installed\"", "- \"Font Substitution Table\""})
         EXPECT_NE(device.out.find(text), std::string::npos) << text << "\n" << device.out;
 }
 
