@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "com_object.h"
 #include "device_model_test_support.h"
 #include "framework/base/printer_data.h"
 #include "framework/base/text_helpers.h"
@@ -795,67 +796,23 @@ TEST(FeatureKinds, UnitsAndPreviewColourDefaults) {
 
 // ---- Accounting tool ------------------------------------------------------------------
 
-class ToolObject final : public IUnknown {
+// Only the class's presence matters here: an object serving the tool's id.
+class ToolObject final : public pfcom::ComObject<IUnknown> {
   public:
     HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (ppv == nullptr) return E_POINTER;
-        if (riid == IID_IUnknown || riid == kAccountingToolIid) {
-            *ppv = this;
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        const ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
+        return Serve(riid, ppv, riid == kAccountingToolIid);
     }
 
   private:
-    ~ToolObject() = default;
-    ULONG refs_ = 1;
+    ~ToolObject() override = default;
 };
 
-class ToolFactory final : public IClassFactory {
-  public:
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-            *ppv = this;
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        const ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
-    HRESULT CreateInstance(IUnknown*, REFIID riid, void** ppv) override {
-        auto* tool = new ToolObject;
-        const HRESULT hr = tool->QueryInterface(riid, ppv);
-        tool->Release();
-        return hr;
-    }
-    HRESULT LockServer(BOOL) override { return S_OK; }
-
-  private:
-    ~ToolFactory() = default;
-    ULONG refs_ = 1;
-};
+IUnknown* MakeTool() { return new ToolObject; }
 
 HRESULT ToolGetClassObject(REFCLSID clsid, REFIID riid, LPVOID* ppv) {
     *ppv = nullptr;
     if (clsid != kAccountingToolClsid) return CLASS_E_CLASSNOTAVAILABLE;
-    auto* factory = new ToolFactory;
-    const HRESULT hr = factory->QueryInterface(riid, ppv);
-    factory->Release();
-    return hr;
+    return pfcom::ServeClassObject(&MakeTool, riid, ppv);
 }
 
 void InstallAccountingTool() {
