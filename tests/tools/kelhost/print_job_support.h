@@ -1,11 +1,10 @@
-// What the kelhost print tests share: a copy of the built sample with extra
-// settings, and the decoded job a `print --json` run spooled.
+// What the kelhost print tests share: the watermark settings a copy of the
+// sample adds, and the decoded job a `print --json` run spooled.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -13,6 +12,7 @@
 
 #include "support/pclxl_reader.h"
 #include "support/run_process.h"
+#include "support/sample_model_copy.h"
 #include "support/test_machine.h"
 
 namespace printjob {
@@ -27,26 +27,6 @@ inline std::string ReadFile(const std::string& path) {
 inline void WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-// The built sample copied to `root`/`folder` with `features` added to its
-// settings and its main file renamed `mainFile`, for `kelhost install
-// --model`: a model of another name, so it is installed afresh.
-inline std::string SampleModelWith(const std::string& root, const std::string& folder,
-                                   const std::string& features, const std::string& mainFile) {
-    namespace fs = std::filesystem;
-    const fs::path target = fs::path(root) / folder;
-    fs::create_directories(target);
-    for (const auto& entry : fs::directory_iterator(BuiltSampleModel()))
-        fs::copy_file(entry.path(), target / entry.path().filename(),
-                      fs::copy_options::overwrite_existing);
-    std::ofstream(target / "lc450kinds.dxdi", std::ios::app) << features;
-    fs::rename(target / "lc450.dxd", target / mainFile);
-    std::string model = ReadFile((target / "model.ini").string());
-    const size_t name = model.find("=lc450.dxd;");
-    if (name != std::string::npos) model.replace(name, 11, "=" + mainFile + ";");
-    WriteFile((target / "model.ini").string(), model);
-    return target.string();
 }
 
 // Decodes the job that the answer of a successful `print ... --json` names,

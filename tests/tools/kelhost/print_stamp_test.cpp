@@ -135,7 +135,7 @@ class PrintStampTest : public printjob::PrintJobTest {
         const std::string features =
             printjob::WatermarkFeatures({"Text", "Bitmap"}, {"Top", "Center", "Bottom"}) +
             printjob::kHeaderFooterFeatures + kPageRotationFeature;
-        Install(printjob::SampleModelWith(machine_.root(), "stamp-model", features, "lc450st.dxd"));
+        Install(CopySampleModel(machine_.root(), "stamp-model", "lc450st.dxd", features));
     }
     void Set(const std::vector<std::string>& settings) {
         std::vector<std::string> args{"set", kPrinter};

@@ -41,8 +41,7 @@ class PrintWatermarkTest : public printjob::PrintJobTest {
                                          "LeftBottom", "Bottom", "RightBottom"},
                                         kTimeFormatFeature) +
             printjob::kHeaderFooterFeatures;
-        Install(
-            printjob::SampleModelWith(machine_.root(), "watermark-model", features, "lc450wm.dxd"));
+        Install(CopySampleModel(machine_.root(), "watermark-model", "lc450wm.dxd", features));
     }
 };
 

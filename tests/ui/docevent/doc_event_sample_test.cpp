@@ -39,6 +39,7 @@
 #include "platform/system.h"
 #include "platform/winddi.h"
 #include "support/run_process.h"
+#include "support/sample_model_copy.h"
 #include "support/test_machine.h"
 #include "ui/devcaps/devcaps_cache.h"
 #include "ui/docevent/doc_event.h"
@@ -455,41 +456,10 @@ const char kVariantFeatures[] = R"(
 }
 )";
 
-// The built sample model copied into `folder` of the machine root with more
-// features and description lines after its model id, its main file renamed
-// to `mainFile` (the process keeps descriptions by their files, and the
-// sample's may be loaded already), for `kelhost install --model`.
-std::string CopiedSample(const std::string& root, const std::string& folder,
-                         const std::string& mainFile, const char* features,
-                         const std::string& modelLines) {
-    namespace fs = std::filesystem;
-    const fs::path target = fs::path(root) / folder;
-    fs::create_directories(target);
-    for (const auto& entry : fs::directory_iterator(BuiltSampleModel()))
-        fs::copy_file(entry.path(), target / entry.path().filename(),
-                      fs::copy_options::overwrite_existing);
-    std::ofstream(target / "lc450kinds.dxdi", std::ios::app) << features;
-    std::ifstream in(target / "lc450.dxd", std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    in.close();
-    const std::string anchor = "*ModelID: 0x4C50\n";
-    const size_t at = text.find(anchor);
-    if (at != std::string::npos) text.insert(at + anchor.size(), modelLines);
-    fs::remove(target / "lc450.dxd");
-    std::ofstream(target / mainFile, std::ios::binary) << text;
-    std::ifstream ini(target / "model.ini", std::ios::binary);
-    std::string model((std::istreambuf_iterator<char>(ini)), std::istreambuf_iterator<char>());
-    ini.close();
-    const size_t name = model.find("=lc450.dxd;");
-    if (name != std::string::npos) model.replace(name, 11, "=" + mainFile + ";");
-    std::ofstream(target / "model.ini", std::ios::binary | std::ios::trunc) << model;
-    return target.string();
-}
-
 // The sample copied with those features and the monitor's capability.
 std::string VariantModel(const std::string& root) {
-    return CopiedSample(root, "variant-model", "lc450mon.dxd", kVariantFeatures,
-                        "*CapSupport_DOCMON: True\n");
+    return CopySampleModel(root, "variant-model", "lc450mon.dxd", kVariantFeatures,
+                           "*CapSupport_DOCMON: True\n");
 }
 
 class VariantDocEvent : public SampleDocEvent {
@@ -1105,8 +1075,8 @@ class WatermarkExchange : public SampleExchange {
         CWaterMarkUserDef::DestroyInstanceForTests();
     }
     std::string Model() override {
-        return CopiedSample(machine_.root(), "watermark-model", "lc450wm.dxd", kWatermarkFeatures,
-                            "");
+        return CopySampleModel(machine_.root(), "watermark-model", "lc450wm.dxd",
+                               kWatermarkFeatures, "");
     }
     void InstallModel() override {
         if (const char* root = std::getenv(kExchangeReaderRoot)) {
