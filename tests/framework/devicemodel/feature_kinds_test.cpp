@@ -313,44 +313,20 @@ class KindsContext {
         if (!s.measure.empty()) PfSetMachineSetting(u"LocaleMeasure", s.measure);
         std::vector<TestDriverFile> files;
         if (!s.cfg.empty()) files.emplace_back(u"kinds.cfg", dmtest::Crlf(s.cfg));
-        const std::u16string name =
-            machine_.InstallPrinter(u"Kinds Printer", u"Kinds Driver", files);
-        PRINTER_DEFAULTSW defaults{};
-        defaults.DesiredAccess = PRINTER_ALL_ACCESS;
-        ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(name.c_str()), &printer, &defaults));
+        ASSERT_TRUE(dmtest::OpenWithAllAccess(
+            machine_.InstallPrinter(u"Kinds Printer", u"Kinds Driver", files), &printer));
 
         std::string text = kDescription;
         Replace(text, "@MACRO@", s.hcfMacro ? kHcfMacro : "");
         Replace(text, "@SPDATATYPE@", s.specialPagesDataType);
-        description_ = describe_(text);
+        description_ = dmtest::DescribeText(machine_, text, true);
 
         const bool unidrv = s.kind == PfCoreDriverKind::Unidrv;
-        const std::u16string file = unidrv ? u"kinds.gpd" : u"kinds.ppd";
-        ASSERT_TRUE(machine_.WriteDriverFile(file, unidrv ? kGpd : kPpd));
-        const std::u16string path = dmtest::kDriverFolder + file;
-        ASSERT_EQ(PfCreateCoreHelper(s.kind, path.c_str(), &helper_), S_OK);
-        ASSERT_EQ(PfCoreDriverDefaultDevmode(helper_, devmode_), S_OK);
         manager = std::make_unique<CDeviceModelMgr>();
-        if (unidrv) {
-            IPrintCoreHelperUni* uni = nullptr;
-            ASSERT_EQ(
-                helper_->QueryInterface(IID_IPrintCoreHelperUni, reinterpret_cast<void**>(&uni)),
-                S_OK);
-            uni->Release();
-            manager->SetCoreHelperUni(uni);
-        } else {
-            IPrintCoreHelperPS* ps = nullptr;
-            ASSERT_EQ(
-                helper_->QueryInterface(IID_IPrintCoreHelperPS, reinterpret_cast<void**>(&ps)),
-                S_OK);
-            ps->Release();
-            manager->SetCoreHelperPS(ps);
-        }
-        manager->SetPublicModelSource(Devmode());
-        manager->SetDescription(description_.get());
-        manager->SetPrinterHandle(printer);
-        ASSERT_EQ(manager->Initialize(1), S_OK);
-        ASSERT_EQ(manager->LoadSettings(printer, 4, true, false), S_OK);
+        ASSERT_NO_FATAL_FAILURE(
+            dmtest::ConnectCoreDriver(machine_, s.kind, unidrv ? u"kinds.gpd" : u"kinds.ppd",
+                                      unidrv ? kGpd : kPpd, *manager, &helper_, devmode_));
+        ASSERT_NO_FATAL_FAILURE(dmtest::StartManager(*manager, description_.get(), printer, 1));
     }
 
     DEVMODEW* Devmode() { return reinterpret_cast<DEVMODEW*>(devmode_.data()); }
@@ -389,21 +365,6 @@ class KindsContext {
     HANDLE printer = nullptr;
 
   private:
-    std::unique_ptr<CDeviceDescription_PlugIn_bin> describe_(const std::string& text) {
-        const fs::path folder = fs::path(machine_.root()) / "c" / "dxd";
-        fs::create_directories(folder);
-        std::ofstream(folder / "model.dxd", std::ios::binary) << dmtest::Crlf(text);
-        const fs::path library = dmtest::SampleModelFolder() / "lc450str.dll";
-        if (fs::exists(library) && !fs::exists(folder / "lc450str.dll")) {
-            fs::copy_file(library, folder / "lc450str.dll");
-        }
-        CDxdTree tree(u"C:\\dxd\\model.dxd");
-        auto description =
-            std::make_unique<CDeviceDescription_PlugIn_bin>(CDxdImage::Build(tree.GetRootNode()));
-        description->SetBaseFolder(u"C:\\dxd\\model.dxd");
-        return description;
-    }
-
     TestMachine machine_;
     IUnknown* helper_ = nullptr;
     std::vector<BYTE> devmode_;
