@@ -135,6 +135,7 @@ class PrinterFixture {
   public:
     PrinterFixture() { EXPECT_TRUE(OpenWithAllAccess(machine_.InstallPrinter(), &printer_)); }
     ~PrinterFixture() {
+        for (auto held = held_.rbegin(); held != held_.rend(); ++held) (*held)->Release();
         if (printer_) ClosePrinter(printer_);
     }
     PrinterFixture(const PrinterFixture&) = delete;
@@ -162,12 +163,25 @@ class PrinterFixture {
         return helper;
     }
 
+    // The Unidrv helper over small.gpd, held by the fixture until its end.
+    IPrintCoreHelperUni* UniHelper() {
+        IUnknown* helper = CoreHelper(PfCoreDriverKind::Unidrv);
+        if (helper == nullptr) return nullptr;
+        held_.push_back(helper);
+        IPrintCoreHelperUni* uni = nullptr;
+        EXPECT_EQ(helper->QueryInterface(IID_IPrintCoreHelperUni, reinterpret_cast<void**>(&uni)),
+                  S_OK);
+        if (uni != nullptr) held_.push_back(uni);
+        return uni;
+    }
+
     HANDLE printer() const { return printer_; }
     const TestMachine& machine() const { return machine_; }
 
   private:
     TestMachine machine_;
     HANDLE printer_ = nullptr;
+    std::vector<IUnknown*> held_;
 };
 
 }  // namespace dmtest
