@@ -19,6 +19,7 @@
 #include "framework/devicemodel/device_model_mgr.h"
 #include "platform/printcore.h"
 #include "platform/spooler.h"
+#include "support/run_process.h"
 #include "support/test_machine.h"
 
 namespace dmtest {
@@ -60,6 +61,21 @@ inline std::string SampleModelWithPpd(const fs::path& folder) {
 }
 
 inline const std::u16string kDriverFolder = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
+
+// The sample printer installed from a copy of the model that lists its PPD
+// (see SampleModelWithPpd), and opened with `access` (none asked for when
+// 0); the caller closes it.
+inline void InstallSampleWithPpd(const TestMachine& machine, HANDLE* printer,
+                                 ACCESS_MASK access = 0) {
+    const ProcessResult r =
+        RunKelhost(machine.root(),
+                   {"install", "--model", SampleModelWithPpd(fs::path(machine.root()) / "model")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::u16string name = u"Larkfield LC-450";
+    PRINTER_DEFAULTSW defaults{};
+    defaults.DesiredAccess = access;
+    ASSERT_TRUE(OpenPrinterW(name.data(), printer, access != 0 ? &defaults : nullptr));
+}
 
 // Wide answer data as text (the terminator not included).
 inline std::u16string WideData(const BYTE* data, DWORD size) {
