@@ -17,7 +17,6 @@
 #include "framework/persistence/private_devmode.h"
 #include "platform/system.h"
 #include "plugin_test_support.h"
-#include "support/plugin_library.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -27,9 +26,23 @@ using rendertest::FakeSettings;
 
 // ---- Exports of the built library -------------------------------------------------
 
-class RenderLibrary : public PluginLibraryTest {
+class RenderLibrary : public ::testing::Test {
   protected:
-    RenderLibrary() : PluginLibraryTest(KEL_RENDER_LIBRARY_PATH) {}
+    void SetUp() override {
+        module_ = dlopen(KEL_RENDER_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(module_, nullptr) << dlerror();
+        getClassObject_ = reinterpret_cast<LPFNGETCLASSOBJECT>(dlsym(module_, "DllGetClassObject"));
+        canUnloadNow_ = reinterpret_cast<LPFNCANUNLOADNOW>(dlsym(module_, "DllCanUnloadNow"));
+        ASSERT_NE(getClassObject_, nullptr);
+        ASSERT_NE(canUnloadNow_, nullptr);
+    }
+    void TearDown() override {
+        if (module_ != nullptr) dlclose(module_);
+    }
+
+    void* module_ = nullptr;
+    LPFNGETCLASSOBJECT getClassObject_ = nullptr;
+    LPFNCANUNLOADNOW canUnloadNow_ = nullptr;
 };
 
 TEST_F(RenderLibrary, ExportsOnlyTheTwoEntryPoints) {
