@@ -698,6 +698,17 @@ class SideJobDocEvent : public VariantDocEvent {
         return bytes;
     }
 
+    // The Unidrv plug-in's side-job request on the shared printer, for a job
+    // started on it now.
+    SideJobRequest Request(const DEVMODEW* devmode) {
+        SideJobRequest request;
+        request.printer = shared_;
+        request.driverKind = kDriverKindUni;
+        request.devmode = devmode;
+        request.jobId = StartSpoolerJob(shared_);
+        return request;
+    }
+
     HANDLE shared_ = nullptr;
 };
 
@@ -743,13 +754,9 @@ TEST_F(SideJobDocEvent, TheSideJobWritesTheJobInformationFile) {
 
 TEST_F(SideJobDocEvent, ADevmodeWithoutItsCoreSizeMakesNoSideJob) {
     // The block goes nowhere: the job prints without it, and no file is left.
-    SideJobRequest request;
-    request.printer = shared_;
-    request.driverKind = kDriverKindUni;
     std::vector<BYTE> devmode = devmode_;
     reinterpret_cast<DEVMODEW*>(devmode.data())->dmDriverExtra = 10;
-    request.devmode = reinterpret_cast<DEVMODEW*>(devmode.data());
-    request.jobId = StartSpoolerJob(shared_);
+    SideJobRequest request = Request(reinterpret_cast<DEVMODEW*>(devmode.data()));
     const BYTE block[] = {1, 2, 3};
     EXPECT_EQ(RunSideJob(request, sizeof(block), block), E_FAIL);
     EXPECT_EQ(RunSideJob(request, 0, nullptr), E_FAIL);
@@ -770,11 +777,7 @@ TEST_F(SideJobDocEvent, TheFileHoldsExactlyTheBlock) {
     DWORD size = 0;
     const BYTE* block = nullptr;
     ASSERT_NE(sendData.GetBlock(&size, &block), 0u);
-    SideJobRequest request;
-    request.printer = shared_;
-    request.driverKind = kDriverKindUni;
-    request.devmode = reinterpret_cast<const DEVMODEW*>(devmode_.data());
-    request.jobId = StartSpoolerJob(shared_);
+    SideJobRequest request = Request(reinterpret_cast<const DEVMODEW*>(devmode_.data()));
     EXPECT_EQ(RunSideJob(request, size, block), S_OK);
     std::u16string path;
     EXPECT_EQ(JobInfoFile(request.jobId, path),
@@ -785,11 +788,7 @@ TEST_F(SideJobDocEvent, TheFileHoldsExactlyTheBlock) {
 
 TEST_F(SideJobDocEvent, TheRealJobsRenderSideTakesTheFileAndRemovesIt) {
     // The application's job, whose block the side job leaves in the file.
-    SideJobRequest request;
-    request.printer = shared_;
-    request.driverKind = kDriverKindUni;
-    request.devmode = reinterpret_cast<const DEVMODEW*>(devmode_.data());
-    request.jobId = StartSpoolerJob(shared_);
+    SideJobRequest request = Request(reinterpret_cast<const DEVMODEW*>(devmode_.data()));
     // A device context whose output goes to a sink starts its document as
     // job 1, the first job of this fresh machine: the application's.
     ASSERT_EQ(request.jobId, 1u);
