@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench_machine.h"
+#include "bench_support.h"
 #include "platform/files.h"
 #include "render/frontend/render_pdev.h"
 #include "render/pagecontrol/output_stream.h"
@@ -32,22 +33,7 @@ struct Photo {
     SURFOBJ so{};
     size_t reference = 0;
     Photo() {
-        bgr.resize(static_cast<size_t>(kWidth) * kHeight * 3);
-        unsigned seed = 12345;
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) {
-                seed = seed * 1103515245 + 12345;
-                const int grain = static_cast<int>((seed >> 16) & 7) - 4;
-                const double u = x / double{kWidth}, v = y / double{kHeight};
-                const bool sky = v < 0.4 + 0.05 * std::sin(u * 12);
-                const double r = sky ? 90 + 60 * v : 120 + 80 * std::sin(u * 9 + v * 4);
-                const double g = sky ? 140 + 50 * v : 110 + 60 * std::cos(u * 5 - v * 7);
-                const double b = sky ? 220 - 40 * v : 60 + 40 * std::sin(u * 17);
-                BYTE* p = bgr.data() + (static_cast<size_t>(y) * kWidth + x) * 3;
-                p[0] = static_cast<BYTE>(std::clamp(b + grain, 0.0, 255.0));
-                p[1] = static_cast<BYTE>(std::clamp(g + grain, 0.0, 255.0));
-                p[2] = static_cast<BYTE>(std::clamp(r + grain, 0.0, 255.0));
-            }
+        bgr = benchsupport::Photograph(kWidth, kHeight, true);
         so.sizlBitmap = SIZEL{kWidth, kHeight};
         so.iBitmapFormat = BMF_24BPP;
         so.iType = STYPE_BITMAP;
@@ -55,28 +41,9 @@ struct Photo {
         so.lDelta = kWidth * 3;
         // The reference: the same pixels through the JPEG library at the
         // bands' quality.
-        jpeg_compress_struct info{};
-        jpeg_error_mgr error{};
-        info.err = jpeg_std_error(&error);
-        jpeg_create_compress(&info);
-        unsigned char* memory = nullptr;
-        unsigned long size = 0;
-        jpeg_mem_dest(&info, &memory, &size);
-        info.image_width = kWidth;
-        info.image_height = kHeight;
-        info.input_components = 3;
-        info.in_color_space = JCS_EXT_BGR;
-        jpeg_set_defaults(&info);
-        jpeg_set_quality(&info, Zqpf::kJpegBandQuality, TRUE);
-        jpeg_start_compress(&info, TRUE);
-        while (info.next_scanline < info.image_height) {
-            JSAMPROW row = bgr.data() + static_cast<size_t>(info.next_scanline) * kWidth * 3;
-            jpeg_write_scanlines(&info, &row, 1);
-        }
-        jpeg_finish_compress(&info);
-        jpeg_destroy_compress(&info);
-        std::free(memory);
-        reference = size;
+        reference = benchsupport::CompressJpeg(bgr.data(), kWidth, kHeight, JCS_EXT_BGR,
+                                               Zqpf::kJpegBandQuality)
+                        .size();
     }
 };
 

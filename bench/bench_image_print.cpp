@@ -27,6 +27,7 @@
 
 #include <jpeglib.h>
 
+#include "bench_support.h"
 #include "kelhost_run.h"
 
 namespace {
@@ -42,57 +43,17 @@ int RunKelhost(const std::string& root, const std::vector<std::string>& args, st
     return run.exitCode;
 }
 
-// A photograph-like picture: smooth colour fields, a few edges and a
-// little grain, red, green, blue.
-std::vector<unsigned char> Photograph() {
-    std::vector<unsigned char> rgb(static_cast<size_t>(kWidth) * kHeight * 3);
-    unsigned seed = 12345;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            seed = seed * 1103515245 + 12345;
-            const int grain = static_cast<int>((seed >> 16) & 7) - 4;
-            const double u = x / static_cast<double>(kWidth), v = y / static_cast<double>(kHeight);
-            const bool sky = v < 0.4 + 0.05 * std::sin(u * 12);
-            const double r = sky ? 90 + 60 * v : 120 + 80 * std::sin(u * 9 + v * 4);
-            const double g = sky ? 140 + 50 * v : 110 + 60 * std::cos(u * 5 - v * 7);
-            const double b = sky ? 220 - 40 * v : 60 + 40 * std::sin(u * 17);
-            unsigned char* p = rgb.data() + (static_cast<size_t>(y) * kWidth + x) * 3;
-            p[0] = static_cast<unsigned char>(std::clamp(r + grain, 0.0, 255.0));
-            p[1] = static_cast<unsigned char>(std::clamp(g + grain, 0.0, 255.0));
-            p[2] = static_cast<unsigned char>(std::clamp(b + grain, 0.0, 255.0));
-        }
-    return rgb;
-}
-
-// Compresses RGB rows with the JPEG library; the stream's size.
+// Compresses RGB rows with the JPEG library, into `path` unless it is
+// empty; the stream's size.
 size_t WriteJpeg(const std::vector<unsigned char>& rgb, int quality, const std::string& path) {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr error{};
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char* memory = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &memory, &size);
-    info.image_width = kWidth;
-    info.image_height = kHeight;
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, quality, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<unsigned char*>(rgb.data()) +
-                       static_cast<size_t>(info.next_scanline) * kWidth * 3;
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
+    const std::vector<unsigned char> stream =
+        benchsupport::CompressJpeg(rgb.data(), kWidth, kHeight, JCS_RGB, quality);
     if (!path.empty()) {
         std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(memory), static_cast<std::streamsize>(size));
+        out.write(reinterpret_cast<const char*>(stream.data()),
+                  static_cast<std::streamsize>(stream.size()));
     }
-    jpeg_destroy_compress(&info);
-    std::free(memory);
-    return size;
+    return stream.size();
 }
 
 // The pixels the driver is given: the JPEG document decoded again.
@@ -126,7 +87,7 @@ struct Machine : benchhost::SampleRoot {
     bool referenceByCjpeg = false;
     Machine() : SampleRoot("image") {
         photo = root + "/photo.jpg";
-        WriteJpeg(Photograph(), 95, photo);
+        WriteJpeg(benchsupport::Photograph(kWidth, kHeight, false), 95, photo);
         // The reference: the decoded pixels at the bands' quality.
         const std::vector<unsigned char> pixels = Decode(photo);
         const std::string ppm = root + "/photo.ppm", ref = root + "/reference.jpg";

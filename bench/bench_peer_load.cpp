@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "bench_machine.h"
+#include "constraint_model.h"
 #include "framework/base/dxd_image.h"
 #include "framework/base/dxd_singleton.h"
 #include "framework/base/dxd_tree.h"
@@ -264,103 +265,16 @@ BENCHMARK(BM_WarmLoadBesideMapAndTouch)
 
 const int kRefreshSizes[] = {250, 500, 1000, 2000, 4000};
 
-// Groups of four rules, two shapes alternating: a CHANGE rule with a
-// solution, a list condition that holds for the defaults, an operand-less
-// DIMOUT rule and a ":" NOTALLOW trigger; or a ":" NOTALLOW trigger, a
-// single-option condition, a NORMAL condition and an operand-less HIDE rule.
-// Ten rules per feature.
-std::string RefreshDescription(int features) {
-    auto name = [features](int f) {
-        char text[16];
-        std::snprintf(text, sizeof text, "F%04d", f % features);
-        return std::string(text);
-    };
-    std::string out = "*% Generated constraint model\r\n*DXDSpecVersion: 1.2\r\n";
-    for (int f = 0; f < features; ++f) {
-        out += "*Feature: " + name(f) +
-               "\r\n{\r\n*OEMDataType: PRINTERDATA\r\n*InputType: PickOne\r\n*DataType: BYTE\r\n"
-               "*DefaultOption: O1\r\n";
-        for (int o = 1; o <= 10; ++o) out += "*Option: O" + std::to_string(o) + "\r\n";
-        out += "}\r\n";
-    }
-    const int groups = features * 10 / 4;
-    for (int g = 0; g < groups; ++g) {
-        const std::string a = name(g), b = name(g * 7 + 3), c = name(g * 13 + 5),
-                          d = name(g * 17 + 11), e = name(g * 19 + 1);
-        out += "*ConstraintsArray: G" + std::to_string(g) + "\r\n{\r\n";
-        if (g % 2 == 0) {
-            out += "*Constraint: (" + a + ":O2,CHANGE," + b + ".O3,WARNING_1)\r\n";
-            out += "*Constraint: (" + c + ".LIST(O1,O2,O3))\r\n";
-            out += "*Constraint: (" + d + ",DIMOUT,NONE)\r\n";
-            out += "*Constraint: (" + e + ":O5,NOTALLOW,NONE,WARNING_2)\r\n";
-        } else {
-            out += "*Constraint: (" + a + ":O6,NOTALLOW,NONE,WARNING_3)\r\n";
-            out += "*Constraint: (" + c + ".O1)\r\n";
-            out += "*Constraint: (" + d + ".LIST(O1,O3),NORMAL,NONE)\r\n";
-            out += "*Constraint: (" + e + ",HIDE,NONE)\r\n";
-        }
-        out += "}\r\n";
-    }
-    return out;
-}
-
-struct ReleaseUnknown {
-    void operator()(IUnknown* p) const {
-        if (p) p->Release();
-    }
-};
+// Ten rules per feature, in groups of four.
+benchcst::ModelShape RefreshShape(int features) { return {features, 10, features * 10 / 4, 4}; }
 
 // One printer per size, each with its own driver, description and
 // constraint handler.
-struct RefreshPrinter {
-    explicit RefreshPrinter(const std::string& root, int features) {
-        const std::string folder = benchmachine::DriverFolder(root);
-        fs::create_directories(folder);
+struct RefreshPrinter : benchcst::ModelPrinter {
+    RefreshPrinter(const std::string& root, int features) {
         const std::string tag = "cst" + std::to_string(features);
-        std::ofstream(folder + tag + ".dxd", std::ios::binary) << RefreshDescription(features);
-        std::ofstream(folder + tag + ".gpd", std::ios::binary)
-            << "*GPDSpecVersion: \"1.0\"\r\n*GPDFileName: \"" << tag
-            << ".gpd\"\r\n*ModelName: \"Cst\"\r\n*MasterUnits: PAIR(600, 600)\r\n"
-               "*PrinterType: PAGE\r\n";
-        for (const char* f : {"render.dll", "ui.dll"}) std::ofstream(folder + f);
-        const std::u16string wideTag = Zqpf::Utf8ToWide(tag);
-        benchmachine::InstallPrinter(wideTag, wideTag + u" Driver", wideTag + u".gpd",
-                                     {wideTag + u".dxd"});
-        PRINTER_DEFAULTSW defaults{};
-        defaults.DesiredAccess = PRINTER_ALL_ACCESS;
-        std::u16string name = wideTag;
-        if (!OpenPrinterW(name.data(), &printer, &defaults))
-            benchmachine::Die("opening the printer");
-        description = Zqpf::CDXDSingleton::GetInstance().GetDescription(printer);
-        if (description == nullptr) benchmachine::Die("loading the description");
-        const std::u16string gpd =
-            u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\" + wideTag + u".gpd";
-        IUnknown* raw = nullptr;
-        if (FAILED(PfCreateCoreHelper(PfCoreDriverKind::Unidrv, gpd.c_str(), &raw)))
-            benchmachine::Die("making the core helper");
-        helper.reset(raw);
-        if (FAILED(raw->QueryInterface(IID_IPrintCoreHelperUni, reinterpret_cast<void**>(&uni))))
-            benchmachine::Die("asking for the Unidrv helper");
-        uni->Release();
-        devmode.dmSize = sizeof(DEVMODEW);
-        manager.SetCoreHelperUni(uni);
-        manager.SetPublicModelSource(&devmode);
-        manager.SetDescription(description);
-        manager.SetPrinterHandle(printer);
-        if (manager.Initialize(1) != S_OK) benchmachine::Die("Initialize");
-        manager.LoadSettings(printer, 4, true, false);
-        if (!manager.EnsureCstHandler()) benchmachine::Die("making the constraint handler");
+        Start(root, tag, Zqpf::Utf8ToWide(tag), benchcst::GenerateModel(RefreshShape(features)));
     }
-    ~RefreshPrinter() {
-        if (printer) ClosePrinter(printer);
-    }
-
-    HANDLE printer = nullptr;
-    Zqpf::CDeviceDescription_PlugIn* description = nullptr;
-    std::unique_ptr<IUnknown, ReleaseUnknown> helper;
-    IPrintCoreHelperUni* uni = nullptr;
-    DEVMODEW devmode{};
-    Zqpf::CDeviceModelMgr manager;
 };
 
 struct RefreshMachine {

@@ -24,21 +24,13 @@
 
 namespace {
 
-const std::u16string kDriverFolder = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
-
 using dlgtest::Item;
+using dlgtest::kDriverFolder;
 
 // The edit family's dialog: a labelled name edit, a count edit with its
 // up-down, a password edit, a group of three unit radios, two buttons.
 pfdlg::Template EditDialog() {
-    pfdlg::Template t;
-    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
-    t.cx = 220;
-    t.cy = 180;
-    t.points = 8;
-    t.face = u"MS Shell Dlg";
-    t.caption.text = u"Edit family";
-    t.name = u"DLG_T110_Edits";
+    pfdlg::Template t = dlgtest::ModalDialog(220, 180, u"Edit family", u"DLG_T110_Edits");
     t.items = {
         Item(u"Static", 3600, u"&Name:", SS_LEFT),
         Item(u"Edit", 3002, u"", WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, u"EDT_T110_Name"),
@@ -55,29 +47,16 @@ pfdlg::Template EditDialog() {
     return t;
 }
 
-class EditLibrary {
-  public:
-    explicit EditLibrary(const TestMachine& machine) {
-        pfres::ResourceContent c;
-        pfres::ResourceItem r;
-        r.type.number = 5;
-        r.name.number = 110;
-        EXPECT_TRUE(pfdlg::WriteTemplate(EditDialog(), r.data));
-        c.resources.push_back(std::move(r));
-        std::vector<std::uint8_t> file;
-        EXPECT_TRUE(pfres::WriteResourceFile(c, file));
-        EXPECT_TRUE(machine.WriteDriverFile(u"edits.dll", std::string(file.begin(), file.end())));
-        const std::u16string path = kDriverFolder + u"edits.dll";
-        module_ = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-        EXPECT_NE(module_, nullptr);
-    }
-    ~EditLibrary() {
-        if (module_ != nullptr) FreeLibrary(module_);
-    }
-    HMODULE module() const { return module_; }
+pfres::ResourceContent EditResources() {
+    pfres::ResourceContent c;
+    dlgtest::AddResource(c, 110, dlgtest::Bytes(EditDialog()));
+    return c;
+}
 
-  private:
-    HMODULE module_ = nullptr;
+class EditLibrary : public dlgtest::ResourceLibrary {
+  public:
+    explicit EditLibrary(const TestMachine& machine)
+        : ResourceLibrary(machine, u"edits.dll", EditResources()) {}
 };
 
 class EditFamily : public ::testing::Test {

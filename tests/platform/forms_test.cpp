@@ -12,23 +12,13 @@
 #include "platform/machine.h"
 #include "platform/registry.h"
 #include "platform/spooler.h"
+#include "support/opened_printer.h"
 #include "support/test_machine.h"
 
 namespace {
 
-struct Printer {
-    HANDLE h = nullptr;
-    explicit Printer(const std::u16string& name, ACCESS_MASK access = PRINTER_ALL_ACCESS) {
-        std::u16string n = name;
-        PRINTER_DEFAULTSW defaults{nullptr, nullptr, access};
-        EXPECT_TRUE(OpenPrinterW(n.data(), &h, &defaults)) << GetLastError();
-    }
-    ~Printer() {
-        if (h) ClosePrinter(h);
-    }
-    Printer(const Printer&) = delete;
-    Printer& operator=(const Printer&) = delete;
-};
+// A printer handle closed at the end of the scope.
+using Printer = OpenedPrinter;
 
 struct FormCopy {
     std::u16string name;

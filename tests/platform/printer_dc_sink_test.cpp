@@ -10,6 +10,7 @@
 #include "platform/gdi_print.h"
 #include "platform/spooler.h"
 #include "platform/winddi.h"
+#include "stand_in_driver.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -65,11 +66,7 @@ DRVFN kFunctions[] = {
 };
 
 BOOL EnableDriver(ULONG, ULONG size, DRVENABLEDATA* ded) {
-    if (size < sizeof(DRVENABLEDATA)) return FALSE;
-    ded->iDriverVersion = DDI_DRIVER_VERSION_NT5;
-    ded->c = sizeof(kFunctions) / sizeof(kFunctions[0]);
-    ded->pdrvfn = kFunctions;
-    return TRUE;
+    return drvtest::EnableWithTable(size, ded, kFunctions);
 }
 
 TEST(PrinterDcSink, EveryWriteOfTheDriverReachesTheSink) {

@@ -14,6 +14,7 @@
 #include "platform/machine.h"
 #include "platform/spooler.h"
 #include "platform/winddi.h"
+#include "stand_in_driver.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -256,11 +257,8 @@ DRVFN kFunctions[] = {
 
 BOOL EnableDriver(ULONG version, ULONG size, DRVENABLEDATA* ded) {
     Log("EnableDriver");
-    if (version < DDI_DRIVER_VERSION_NT5 || size < sizeof(DRVENABLEDATA)) return FALSE;
-    ded->iDriverVersion = DDI_DRIVER_VERSION_NT5;
-    ded->c = sizeof(kFunctions) / sizeof(kFunctions[0]);
-    ded->pdrvfn = kFunctions;
-    return TRUE;
+    if (version < DDI_DRIVER_VERSION_NT5) return FALSE;
+    return drvtest::EnableWithTable(size, ded, kFunctions);
 }
 
 class PrinterDc : public ::testing::Test {
@@ -291,16 +289,7 @@ class PrinterDc : public ::testing::Test {
         calls.swap(state_.calls);
         return calls;
     }
-    DWORD Jobs() {
-        HANDLE h = nullptr;
-        EXPECT_TRUE(OpenPrinterW(printer_.data(), &h, nullptr));
-        DWORD needed = 0, count = 0;
-        EnumJobsW(h, 0, 100, 1, nullptr, 0, &needed, &count);
-        std::vector<BYTE> buffer(needed + 1);
-        EnumJobsW(h, 0, 100, 1, buffer.data(), needed, &needed, &count);
-        ClosePrinter(h);
-        return count;
-    }
+    DWORD Jobs() { return drvtest::JobCount(printer_); }
 
     TestMachine machine_;
     std::u16string printer_;

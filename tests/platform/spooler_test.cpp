@@ -10,25 +10,13 @@
 
 #include "platform/machine.h"
 #include "platform/registry.h"
+#include "support/opened_printer.h"
 #include "support/test_machine.h"
 
 namespace {
 
 // A printer handle closed at the end of the scope.
-struct Printer {
-    HANDLE h = nullptr;
-    Printer() = default;
-    explicit Printer(const std::u16string& name, ACCESS_MASK access = PRINTER_ALL_ACCESS) {
-        std::u16string n = name;
-        PRINTER_DEFAULTSW defaults{nullptr, nullptr, access};
-        EXPECT_TRUE(OpenPrinterW(n.data(), &h, &defaults)) << GetLastError();
-    }
-    ~Printer() {
-        if (h) ClosePrinter(h);
-    }
-    Printer(const Printer&) = delete;
-    Printer& operator=(const Printer&) = delete;
-};
+using Printer = OpenedPrinter;
 
 std::vector<std::u16string> MultiString(const WCHAR* p) {
     std::vector<std::u16string> out;

@@ -18,6 +18,7 @@
 #include "platform/printoem.h"
 #include "platform/spooler.h"
 #include "platform/winddi.h"
+#include "stand_in_driver.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -228,11 +229,7 @@ DRVFN kFunctions[] = {
 };
 
 BOOL EnableDriver(ULONG, ULONG size, DRVENABLEDATA* ded) {
-    if (size < sizeof(DRVENABLEDATA)) return FALSE;
-    ded->iDriverVersion = DDI_DRIVER_VERSION_NT5;
-    ded->c = sizeof(kFunctions) / sizeof(kFunctions[0]);
-    ded->pdrvfn = kFunctions;
-    return TRUE;
+    return drvtest::EnableWithTable(size, ded, kFunctions);
 }
 
 std::string Fixture(const std::string& name) {
@@ -279,16 +276,7 @@ class UiDocEvents : public ::testing::Test {
         lines.swap(log_.lines);
         return lines;
     }
-    DWORD Jobs() {
-        HANDLE h = nullptr;
-        EXPECT_TRUE(OpenPrinterW(printer_.data(), &h, nullptr));
-        DWORD needed = 0, count = 0;
-        EnumJobsW(h, 0, 100, 1, nullptr, 0, &needed, &count);
-        std::vector<BYTE> buffer(needed + 1);
-        EnumJobsW(h, 0, 100, 1, buffer.data(), needed, &needed, &count);
-        ClosePrinter(h);
-        return count;
-    }
+    DWORD Jobs() { return drvtest::JobCount(printer_); }
     DOCINFOW Doc() { return DOCINFOW{sizeof(DOCINFOW), u"report", nullptr, nullptr, 0}; }
 
     Log log_;

@@ -25,21 +25,14 @@
 
 namespace {
 
-const std::u16string kDriverFolder = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
-
 // ---- Fixture: a resource library with dialog templates ------------------------
 
+using dlgtest::AddResource;
+using dlgtest::Bytes;
 using dlgtest::Item;
 
 pfdlg::Template TestDialog() {
-    pfdlg::Template t;
-    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
-    t.cx = 200;
-    t.cy = 150;
-    t.points = 8;
-    t.face = u"MS Shell Dlg";
-    t.caption.text = u"Test dialog";
-    t.name = u"DLG_T100_Test";
+    pfdlg::Template t = dlgtest::ModalDialog(200, 150, u"Test dialog", u"DLG_T100_Test");
     t.items = {
         Item(u"Static", 3604, u"&Label", SS_LEFT),
         Item(u"Button", 3001, u"&Tick", BS_AUTOCHECKBOX | WS_TABSTOP, u"CHK_T100_Tick"),
@@ -65,57 +58,34 @@ pfdlg::Template Page(std::uint32_t checkId) {
     return t;
 }
 
-std::vector<std::uint8_t> Bytes(const pfdlg::Template& t) {
-    std::vector<std::uint8_t> out;
-    EXPECT_TRUE(pfdlg::WriteTemplate(t, out));
-    return out;
+// The dialogs and pages of the tests, with broken templates and a manifest.
+pfres::ResourceContent DialogResources() {
+    pfres::ResourceContent c;
+    AddResource(c, 100, Bytes(TestDialog()));
+    AddResource(c, 201, Bytes(Page(4001)));
+    AddResource(c, 202, Bytes(Page(4002)));
+    AddResource(c, 203, Bytes(Page(4003)));
+    // A template whose last item is cut short, and one naming a class that
+    // does not exist.
+    std::vector<std::uint8_t> cut = Bytes(TestDialog());
+    cut.resize(cut.size() - 5);
+    AddResource(c, 300, cut);
+    pfdlg::Template unknown = TestDialog();
+    unknown.items[2].className = u"NoSuchClass";
+    AddResource(c, 301, Bytes(unknown));
+    std::vector<std::uint8_t> manyItems = Bytes(TestDialog());
+    manyItems[6] = 0xFF;  // 0xFF07 items claimed
+    manyItems[7] = 0xFF;
+    AddResource(c, 302, manyItems);
+    AddResource(c, 2, {'<', 'x', '/', '>'}, 24);  // a manifest resource
+    c.strings.push_back({700, 0, u"Page title from strings"});
+    return c;
 }
 
-class DialogLibrary {
+class DialogLibrary : public dlgtest::ResourceLibrary {
   public:
-    explicit DialogLibrary(const TestMachine& machine) {
-        pfres::ResourceContent c;
-        auto add = [&](std::uint16_t id, std::vector<std::uint8_t> data, std::uint16_t type = 5) {
-            pfres::ResourceItem r;
-            r.type.number = type;
-            r.name.number = id;
-            r.data = std::move(data);
-            c.resources.push_back(std::move(r));
-        };
-        add(100, Bytes(TestDialog()));
-        add(201, Bytes(Page(4001)));
-        add(202, Bytes(Page(4002)));
-        add(203, Bytes(Page(4003)));
-        // A template whose last item is cut short, and one naming a class that
-        // does not exist.
-        std::vector<std::uint8_t> cut = Bytes(TestDialog());
-        cut.resize(cut.size() - 5);
-        add(300, cut);
-        pfdlg::Template unknown = TestDialog();
-        unknown.items[2].className = u"NoSuchClass";
-        add(301, Bytes(unknown));
-        std::vector<std::uint8_t> manyItems = Bytes(TestDialog());
-        manyItems[6] = 0xFF;  // 0xFF07 items claimed
-        manyItems[7] = 0xFF;
-        add(302, manyItems);
-        add(2, {'<', 'x', '/', '>'}, 24);  // a manifest resource
-        c.strings.push_back({700, 0, u"Page title from strings"});
-        std::vector<std::uint8_t> file;
-        EXPECT_TRUE(pfres::WriteResourceFile(c, file));
-        EXPECT_TRUE(machine.WriteDriverFile(u"dlgs.dll", std::string(file.begin(), file.end())));
-        path_ = kDriverFolder + u"dlgs.dll";
-        module_ = LoadLibraryExW(path_.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-        EXPECT_NE(module_, nullptr);
-    }
-    ~DialogLibrary() {
-        if (module_ != nullptr) FreeLibrary(module_);
-    }
-    HMODULE module() const { return module_; }
-    const std::u16string& path() const { return path_; }
-
-  private:
-    std::u16string path_;
-    HMODULE module_ = nullptr;
+    explicit DialogLibrary(const TestMachine& machine)
+        : ResourceLibrary(machine, u"dlgs.dll", DialogResources()) {}
 };
 
 class WindowManager : public ::testing::Test {
@@ -576,34 +546,42 @@ INT_PTR RunSheet(HMODULE module, DWORD flags = PSH_PROPSHEETPAGE, UINT start = 0
     return PropertySheetW(&header);
 }
 
-TEST_F(WindowManager, SheetOkAppliesEveryCreatedPage) {
-    DialogLibrary library(machine_);
+// The dialog library and the record the pages' procedure writes to, in
+// gSheet for as long as the object lives.
+struct SheetScope {
+    explicit SheetScope(const TestMachine& machine) : library(machine) { gSheet = &record; }
+    ~SheetScope() { gSheet = nullptr; }
+    SheetScope(const SheetScope&) = delete;
+    SheetScope& operator=(const SheetScope&) = delete;
+    HMODULE module() const { return library.module(); }
+
+    DialogLibrary library;
     SheetRecord record;
-    gSheet = &record;
+};
+
+TEST_F(WindowManager, SheetOkAppliesEveryCreatedPage) {
+    SheetScope sheet(machine_);
     pfui::Queue("second tab", [] { pfui::SheetTab(nullptr, u"Second"); });
     pfui::Queue("ok", [] {
         EXPECT_EQ(pfui::SheetPage(nullptr, 2), nullptr) << "a page is made on its first activation";
         pfui::SheetOk();
     });
-    EXPECT_EQ(RunSheet(library.module()), 1);
-    EXPECT_EQ(record.log,
+    EXPECT_EQ(RunSheet(sheet.module()), 1);
+    EXPECT_EQ(sheet.record.log,
               (std::vector<std::string>{"page0 INIT", "page0 SETACTIVE", "page0 KILLACTIVE",
                                         "page1 INIT", "page1 SETACTIVE", "page1 KILLACTIVE",
                                         "page0 APPLY ok", "page1 APPLY ok"}));
     EXPECT_TRUE(pfui::TakeFailures().empty());
-    gSheet = nullptr;
 }
 
 // The reviewed golden trace of a sheet's OK: the notifications, their
 // answers and the modal loop, in order (tests/fixtures/ui/sheet_ok.trace).
 TEST_F(WindowManager, SheetOkTraceMatchesTheReviewedGolden) {
-    DialogLibrary library(machine_);
-    SheetRecord record;
-    gSheet = &record;
+    SheetScope sheet(machine_);
     pfui::Queue("second tab", [] { pfui::SheetTab(nullptr, 1); });
     pfui::Queue("ok", [] { pfui::SheetOk(); });
     const pfui::Mark mark = pfui::TraceMark();
-    EXPECT_EQ(RunSheet(library.module()), 1);
+    EXPECT_EQ(RunSheet(sheet.module()), 1);
     std::string actual;
     for (const std::string& line : pfui::TraceSince(mark))
         if (line.find("PSN_") != std::string::npos || line.find("TCN_") != std::string::npos ||
@@ -613,13 +591,10 @@ TEST_F(WindowManager, SheetOkTraceMatchesTheReviewedGolden) {
     std::stringstream golden;
     golden << in.rdbuf();
     EXPECT_EQ(actual, golden.str());
-    gSheet = nullptr;
 }
 
 TEST_F(WindowManager, SheetApplyNeedsAChangeAndCancelResetsWithoutApplying) {
-    DialogLibrary library(machine_);
-    SheetRecord record;
-    gSheet = &record;
+    SheetScope sheet(machine_);
     pfui::Queue("apply", [] {
         HWND sheet = pfui::CurrentSheet();
         HWND apply = GetDlgItem(sheet, IDC_PSHEET_APPLYNOW);
@@ -631,32 +606,29 @@ TEST_F(WindowManager, SheetApplyNeedsAChangeAndCancelResetsWithoutApplying) {
         EXPECT_TRUE(IsWindow(sheet)) << "Apply does not close";
     });
     pfui::Queue("cancel", [] { pfui::SheetCancel(); });
-    EXPECT_EQ(RunSheet(library.module()), 1) << "an apply completed before the cancel";
-    EXPECT_EQ(record.log,
+    EXPECT_EQ(RunSheet(sheet.module()), 1) << "an apply completed before the cancel";
+    EXPECT_EQ(sheet.record.log,
               (std::vector<std::string>{"page0 INIT", "page0 SETACTIVE", "page0 KILLACTIVE",
                                         "page0 APPLY apply", "page0 QUERYCANCEL", "page0 RESET"}));
-    record.log.clear();
+    sheet.record.log.clear();
     pfui::Queue("tab", [] { pfui::SheetTab(nullptr, 2); });
     pfui::Queue("cancel", [] { pfui::SheetCancel(); });
-    EXPECT_EQ(RunSheet(library.module(), PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW, 7), 0)
+    EXPECT_EQ(RunSheet(sheet.module(), PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW, 7), 0)
         << "a start page past the end starts on the first";
-    EXPECT_EQ(record.log,
+    EXPECT_EQ(sheet.record.log,
               (std::vector<std::string>{"page0 INIT", "page0 SETACTIVE", "page0 KILLACTIVE",
                                         "page2 INIT", "page2 SETACTIVE", "page2 QUERYCANCEL",
                                         "page0 RESET", "page2 RESET"}));
     EXPECT_TRUE(pfui::TakeFailures().empty());
-    gSheet = nullptr;
 }
 
 TEST_F(WindowManager, SheetOfPageHandlesKeepsExtendedRecords) {
-    DialogLibrary library(machine_);
-    SheetRecord record;
-    gSheet = &record;
+    SheetScope sheet(machine_);
     struct Extended {
         PROPSHEETPAGEW page;
         int extra;
     };
-    std::vector<PROPSHEETPAGEW> pages = Pages(library.module());
+    std::vector<PROPSHEETPAGEW> pages = Pages(sheet.module());
     Extended extended{pages[1], 31};
     extended.page.dwSize = sizeof(Extended);
     HPROPSHEETPAGE handles[2] = {CreatePropertySheetPageW(&pages[0]),
@@ -673,18 +645,15 @@ TEST_F(WindowManager, SheetOfPageHandlesKeepsExtendedRecords) {
     header.phpage = handles;
     pfui::Queue("cancel", [] { pfui::SheetCancel(); });
     EXPECT_EQ(PropertySheetW(&header), 0);
-    EXPECT_EQ(record.log.front(), "page1 INIT extra=31")
+    EXPECT_EQ(sheet.record.log.front(), "page1 INIT extra=31")
         << "the page gets the whole record, its own data after it included";
     EXPECT_FALSE(DestroyPropertySheetPage(handles[0])) << "the sheet took the handles";
     EXPECT_TRUE(pfui::TakeFailures().empty());
-    gSheet = nullptr;
 }
 
 TEST_F(WindowManager, ApplyRefusalMakesTheRefusingPageCurrent) {
-    DialogLibrary library(machine_);
-    SheetRecord record;
-    record.applyAnswer[0] = PSNRET_INVALID;
-    gSheet = &record;
+    SheetScope sheet(machine_);
+    sheet.record.applyAnswer[0] = PSNRET_INVALID;
     pfui::Queue("ok refused by the first page", [] {
         pfui::SheetTab(nullptr, 1);
         pfui::SheetOk();
@@ -692,21 +661,18 @@ TEST_F(WindowManager, ApplyRefusalMakesTheRefusingPageCurrent) {
         gSheet->applyAnswer[0] = PSNRET_NOERROR;
     });
     pfui::Queue("ok", [] { pfui::SheetOk(); });
-    EXPECT_EQ(RunSheet(library.module()), 1);
-    const std::vector<std::string> tail(record.log.end() - 5, record.log.end());
+    EXPECT_EQ(RunSheet(sheet.module()), 1);
+    const std::vector<std::string> tail(sheet.record.log.end() - 5, sheet.record.log.end());
     EXPECT_EQ(tail,
               (std::vector<std::string>{"page0 APPLY ok", "page0 SETACTIVE", "page0 KILLACTIVE",
                                         "page0 APPLY ok", "page1 APPLY ok"}))
         << "the second OK applies both pages; the refused one stopped at page0";
     EXPECT_TRUE(pfui::TakeFailures().empty());
-    gSheet = nullptr;
 }
 
 TEST_F(WindowManager, KillActiveRefusalKeepsThePage) {
-    DialogLibrary library(machine_);
-    SheetRecord record;
-    record.refuseKill[0] = true;
-    gSheet = &record;
+    SheetScope sheet(machine_);
+    sheet.record.refuseKill[0] = true;
     pfui::Queue("tab refused", [] {
         pfui::SheetTab(nullptr, 1);
         EXPECT_EQ(pfui::SheetCurrentPage(), 0);
@@ -720,27 +686,24 @@ TEST_F(WindowManager, KillActiveRefusalKeepsThePage) {
         gSheet->applyAnswer[0] = PSNRET_NOERROR;
     });
     pfui::Queue("ok", [] { pfui::SheetOk(); });
-    EXPECT_EQ(RunSheet(library.module()), 1);
-    EXPECT_EQ(record.log,
+    EXPECT_EQ(RunSheet(sheet.module()), 1);
+    EXPECT_EQ(sheet.record.log,
               (std::vector<std::string>{"page0 INIT", "page0 SETACTIVE", "page0 KILLACTIVE",
                                         "page0 KILLACTIVE", "page0 KILLACTIVE", "page0 APPLY ok",
                                         "page0 KILLACTIVE", "page0 APPLY ok"}));
     EXPECT_TRUE(pfui::TakeFailures().empty());
-    gSheet = nullptr;
 }
 
 // ---- The compstui page host ---------------------------------------------------------
 
 TEST_F(WindowManager, CompstuiHostSetsResultsReentrantlyInsideApply) {
-    DialogLibrary library(machine_);
-    SheetRecord record;
-    gSheet = &record;
-    std::vector<PROPSHEETPAGEW> pages = Pages(library.module());
+    SheetScope sheet(machine_);
+    std::vector<PROPSHEETPAGEW> pages = Pages(sheet.module());
     std::vector<std::string> reasons;
     std::vector<LONG_PTR> pageHandles;
     PFNCOMPROPSHEET callback = nullptr;
     HANDLE sheetHandle = nullptr;
-    record.onApply.push_back([&](HWND, int index) {
+    sheet.record.onApply.push_back([&](HWND, int index) {
         reasons.push_back("apply page" + std::to_string(index) + " begin");
         EXPECT_EQ(callback(sheetHandle, CPSFUNC_SET_RESULT, pageHandles[static_cast<size_t>(index)],
                            CPSUI_OK),
@@ -797,7 +760,6 @@ TEST_F(WindowManager, CompstuiHostSetsResultsReentrantlyInsideApply) {
     EXPECT_EQ(PfComPropSheetHost::ComPropSheet(host.Handle(), CPSFUNC_SET_RESULT, 0x1234, 1), -1)
         << "an unknown page handle";
     EXPECT_TRUE(pfui::TakeFailures().empty());
-    gSheet = nullptr;
 }
 
 // ---- Tool tips, fonts, activation contexts, help ---------------------------------------

@@ -4,12 +4,12 @@
 #include "platform/commdlg.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <deque>
 #include <mutex>
 #include <optional>
 
+#include "com_object.h"
 #include "platform/controls.h"
 #include "platform/files.h"
 #include "platform/gdi.h"
@@ -323,28 +323,15 @@ BOOL ClassicDialog(LPOPENFILENAMEW ofn, bool save) {
 PF_DEFINE_GUID(IID_PfShellItemSelf, 0x7A31C0DE, 0x44B2, 0x4E5F, 0x9C, 0x10, 0x2B, 0x6E, 0x81, 0x3F,
                0x55, 0x02);
 
-class ShellItem final : public IShellItem {
+class ShellItem final : public pfcom::ComObject<IShellItem> {
   public:
     explicit ShellItem(std::u16string path) : path_(std::move(path)) {}
     HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (ppv == nullptr) return E_POINTER;
-        if (IsEqualIID(riid, IID_PfShellItemSelf)) {
+        if (ppv != nullptr && IsEqualIID(riid, IID_PfShellItemSelf)) {
             *ppv = this;  // no reference: the caller holds the item
             return S_OK;
         }
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IShellItem)) {
-            *ppv = static_cast<IShellItem*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return static_cast<ULONG>(++refs_); }
-    ULONG Release() override {
-        const LONG left = --refs_;
-        if (left == 0) delete this;
-        return static_cast<ULONG>(left);
+        return Serve(riid, ppv, IsEqualIID(riid, IID_IShellItem));
     }
     HRESULT GetDisplayName(SIGDN kind, LPWSTR* name) override {
         if (name == nullptr) return E_INVALIDARG;
@@ -367,35 +354,20 @@ class ShellItem final : public IShellItem {
     const std::u16string& Path() const { return path_; }
 
   private:
-    ~ShellItem() = default;
-    std::atomic<LONG> refs_{1};
+    ~ShellItem() override = default;
     std::u16string path_;
 };
 
 template <typename I>
-class FileDialog final : public I {
+class FileDialog final : public pfcom::ComObject<I> {
   public:
     explicit FileDialog(bool save) : save_(save) {
         options_ = save ? (FOS_OVERWRITEPROMPT | FOS_PATHMUSTEXIST | FOS_NOCHANGEDIR)
                         : (FOS_PATHMUSTEXIST | FOS_FILEMUSTEXIST | FOS_NOCHANGEDIR);
     }
     HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (ppv == nullptr) return E_POINTER;
         const IID& own = save_ ? IID_IFileSaveDialog : IID_IFileOpenDialog;
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IFileDialog) ||
-            IsEqualIID(riid, own)) {
-            *ppv = static_cast<I*>(this);
-            this->AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return static_cast<ULONG>(++refs_); }
-    ULONG Release() override {
-        const LONG left = --refs_;
-        if (left == 0) delete this;
-        return static_cast<ULONG>(left);
+        return this->Serve(riid, ppv, IsEqualIID(riid, IID_IFileDialog) || IsEqualIID(riid, own));
     }
     HRESULT Show(HWND owner) override {
         PfFileDialogRequest request;
@@ -471,8 +443,7 @@ class FileDialog final : public I {
     }
 
   private:
-    ~FileDialog() = default;
-    std::atomic<LONG> refs_{1};
+    ~FileDialog() override = default;
     bool save_;
     DWORD options_ = 0;
     std::u16string title_;
@@ -484,45 +455,13 @@ class FileDialog final : public I {
     std::vector<std::pair<std::u16string, std::u16string>> types_;
 };
 
-class DialogFactory final : public IClassFactory {
-  public:
-    explicit DialogFactory(bool save) : save_(save) {}
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (ppv == nullptr) return E_POINTER;
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IClassFactory)) {
-            *ppv = static_cast<IClassFactory*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return static_cast<ULONG>(++refs_); }
-    ULONG Release() override {
-        const LONG left = --refs_;
-        if (left == 0) delete this;
-        return static_cast<ULONG>(left);
-    }
-    HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
-        if (ppv == nullptr) return E_POINTER;
-        *ppv = nullptr;
-        if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-        IUnknown* object = save_ ? static_cast<IUnknown*>(static_cast<IFileSaveDialog*>(
-                                       new (std::nothrow) FileDialog<IFileSaveDialog>(true)))
-                                 : static_cast<IUnknown*>(static_cast<IFileOpenDialog*>(
-                                       new (std::nothrow) FileDialog<IFileOpenDialog>(false)));
-        if (object == nullptr) return E_OUTOFMEMORY;
-        const HRESULT hr = object->QueryInterface(riid, ppv);
-        object->Release();
-        return hr;
-    }
-    HRESULT LockServer(BOOL) override { return S_OK; }
+IUnknown* MakeOpenDialog() {
+    return static_cast<IFileOpenDialog*>(new (std::nothrow) FileDialog<IFileOpenDialog>(false));
+}
 
-  private:
-    ~DialogFactory() = default;
-    std::atomic<LONG> refs_{1};
-    bool save_;
-};
+IUnknown* MakeSaveDialog() {
+    return static_cast<IFileSaveDialog*>(new (std::nothrow) FileDialog<IFileSaveDialog>(true));
+}
 
 }  // namespace
 
@@ -618,12 +557,9 @@ HRESULT SHCreateItemFromParsingName(LPCWSTR path, IBindCtx*, REFIID riid, void**
     if (!full) return E_INVALIDARG;
     if (Attributes(*full) == INVALID_FILE_ATTRIBUTES)
         return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-    auto* item = new (std::nothrow) ShellItem(*full);
-    if (item == nullptr) return E_OUTOFMEMORY;
-    const HRESULT hr =
-        IsEqualIID(riid, IID_PfShellItemSelf) ? E_NOINTERFACE : item->QueryInterface(riid, ppv);
-    item->Release();
-    return hr;
+    // The private id stays inside the layer.
+    if (IsEqualIID(riid, IID_PfShellItemSelf)) return E_NOINTERFACE;
+    return pfcom::HandOut(new (std::nothrow) ShellItem(*full), riid, ppv);
 }
 
 namespace {
@@ -663,13 +599,13 @@ std::vector<PfFileDialogRequest> PfTakeFileDialogRequests() {
 HRESULT PfFileDialogClassObject(REFCLSID clsid, REFIID riid, LPVOID* ppv) {
     if (ppv == nullptr) return E_POINTER;
     *ppv = nullptr;
-    const bool save = IsEqualCLSID(clsid, CLSID_FileSaveDialog);
-    if (!save && !IsEqualCLSID(clsid, CLSID_FileOpenDialog)) return CLASS_E_CLASSNOTAVAILABLE;
-    auto* factory = new (std::nothrow) DialogFactory(save);
-    if (factory == nullptr) return E_OUTOFMEMORY;
-    const HRESULT hr = factory->QueryInterface(riid, ppv);
-    factory->Release();
-    return hr;
+    if (IsEqualCLSID(clsid, CLSID_FileSaveDialog)) {
+        return pfcom::ServeClassObject(&MakeSaveDialog, riid, ppv);
+    }
+    if (IsEqualCLSID(clsid, CLSID_FileOpenDialog)) {
+        return pfcom::ServeClassObject(&MakeOpenDialog, riid, ppv);
+    }
+    return CLASS_E_CLASSNOTAVAILABLE;
 }
 
 void PfRegisterShellModule() {

@@ -21,6 +21,19 @@ struct DepthGuard {
     ~DepthGuard() { --depth; }
 };
 
+// The device surface's hook, to be called while `guard` lives; null, with
+// ERROR_NOT_SUPPORTED, when the device does not hook the call or the hooks
+// already nest too deep.
+template <typename F>
+F DeviceHook(const DepthGuard& guard, SURFOBJ* so, ULONG index, FLONG hook) {
+    auto f = reinterpret_cast<F>(HookOf(so, index, hook));
+    if (!guard.ok || f == nullptr) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return nullptr;
+    }
+    return f;
+}
+
 RECTL Ordered(const RECTL& r) {
     return RECTL{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
                  std::max(r.top, r.bottom)};
@@ -308,12 +321,8 @@ BOOL EngCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo
     if (psoDest->iType != STYPE_BITMAP) {
         // The device takes copies through its blit hook when it has one.
         DepthGuard guard;
-        auto bitBlt =
-            reinterpret_cast<PFN_DrvBitBlt>(HookOf(psoDest, INDEX_DrvBitBlt, HOOK_BITBLT));
-        if (!guard.ok || bitBlt == nullptr) {
-            SetLastError(ERROR_NOT_SUPPORTED);
-            return FALSE;
-        }
+        auto bitBlt = DeviceHook<PFN_DrvBitBlt>(guard, psoDest, INDEX_DrvBitBlt, HOOK_BITBLT);
+        if (bitBlt == nullptr) return FALSE;
         return bitBlt(psoDest, psoSrc, nullptr, pco, pxlo, prclDest, pptlSrc, nullptr, nullptr,
                       nullptr, 0xCCCC);
     }
@@ -658,11 +667,8 @@ BOOL EngLineTo(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, LONG x1, LONG y1, LONG
         // A one-line path for the device's stroke hook.
         DepthGuard guard;
         auto stroke =
-            reinterpret_cast<PFN_DrvStrokePath>(HookOf(pso, INDEX_DrvStrokePath, HOOK_STROKEPATH));
-        if (!guard.ok || stroke == nullptr) {
-            SetLastError(ERROR_NOT_SUPPORTED);
-            return FALSE;
-        }
+            DeviceHook<PFN_DrvStrokePath>(guard, pso, INDEX_DrvStrokePath, HOOK_STROKEPATH);
+        if (stroke == nullptr) return FALSE;
         PATHOBJ* path = EngCreatePath();
         PATHOBJ_bMoveTo(path, POINTFIX{x1 * 16, y1 * 16});
         POINTFIX to{x2 * 16, y2 * 16};
@@ -708,8 +714,9 @@ BOOL FillRects(SURFOBJ* pso, const Rects& rects, BRUSHOBJ* pbo, POINTL* origin, 
                    : Invalid();
     }
     DepthGuard guard;
-    auto bitBlt = reinterpret_cast<PFN_DrvBitBlt>(HookOf(pso, INDEX_DrvBitBlt, HOOK_BITBLT));
-    if (!guard.ok || bitBlt == nullptr || rects.size() > 100000) {
+    auto bitBlt = DeviceHook<PFN_DrvBitBlt>(guard, pso, INDEX_DrvBitBlt, HOOK_BITBLT);
+    if (bitBlt == nullptr) return FALSE;
+    if (rects.size() > 100000) {
         SetLastError(ERROR_NOT_SUPPORTED);
         return FALSE;
     }

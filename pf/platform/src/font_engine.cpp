@@ -754,6 +754,62 @@ ULONG FONTOBJ_cGetGlyphs(FONTOBJ* fo, ULONG mode, ULONG count, HGLYPH* handles, 
 
 // ---- Layout ----------------------------------------------------------------------------
 
+namespace {
+
+// A run of text once its glyphs are placed: its baseline start (bx, by), the
+// cosine and sine of its turn, how far it advanced, the scale from the
+// font's units to device units, and the fixed increment (0 for none).
+struct PlacedRun {
+    double c, s, bx, by, pen, scale;
+    LONG charInc;
+};
+
+// What every layout ends with: the accelerator flags, the increment, the
+// background (the cell from the start to the end of the advance, turned
+// with the run) and, along a horizontal run, the underline and strike-out
+// bars that are asked for.  Boxes stay inside the engine's coordinate range.
+void FinishLayout(const IFIMETRICS* ifi, const PlacedRun& run, bool defaultPlacement,
+                  bool glyphIndex, bool underline, bool strikeOut, PfTextLayout* layout) {
+    const double c = run.c, s = run.s, bx = run.bx, by = run.by, pen = run.pen;
+    const double ascent = ifi->fwdWinAscender * run.scale;
+    const double descent = ifi->fwdWinDescender * run.scale;
+    const bool horizontal = std::fabs(s) < 1e-9 && c > 0;
+    const bool vertical = std::fabs(c) < 1e-9;
+    layout->flAccel = (defaultPlacement ? SO_FLAG_DEFAULT_PLACEMENT : 0) |
+                      (glyphIndex ? SO_GLYPHINDEX_TEXTOUT : 0);
+    if (horizontal) layout->flAccel |= SO_HORIZONTAL;
+    if (vertical) layout->flAccel |= SO_VERTICAL;
+    layout->charInc = static_cast<ULONG>(run.charInc);
+    const double corners[4][2] = {{0, -ascent}, {pen, -ascent}, {0, descent}, {pen, descent}};
+    double minX = 1e18, minY = 1e18, maxX = -1e18, maxY = -1e18;
+    for (const auto& corner : corners) {
+        const double x = bx + corner[0] * c + corner[1] * s;
+        const double y = by - corner[0] * s + corner[1] * c;
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+    }
+    auto clampL = [](double v) {
+        return static_cast<LONG>(std::clamp(v, -1073741824.0, 1073741824.0));
+    };
+    layout->background = RECTL{clampL(std::floor(minX)), clampL(std::floor(minY)),
+                               clampL(std::ceil(maxX)), clampL(std::ceil(maxY))};
+    if (!horizontal) return;
+    auto bar = [&](double position, double size) {
+        const double thick = std::max(1.0, size * run.scale);
+        // Both positions name the top of the stroke, above the baseline.
+        const double top = by - position * run.scale;
+        layout->extra.push_back(RECTL{clampL(std::floor(bx)), clampL(std::lround(top)),
+                                      clampL(std::ceil(bx + pen)),
+                                      clampL(std::lround(top + thick))});
+    };
+    if (underline) bar(ifi->fwdUnderscorePosition, ifi->fwdUnderscoreSize);
+    if (strikeOut) bar(ifi->fwdStrikeoutPosition, ifi->fwdStrikeoutSize);
+}
+
+}  // namespace
+
 bool PfLayoutText(PfRealisedFont* f, POINTL origin, const WCHAR* text, UINT count, const LONG* dx,
                   UINT options, PfTextLayout* layout) {
     std::lock_guard<std::recursive_mutex> guard(FontLock());
@@ -764,7 +820,6 @@ bool PfLayoutText(PfRealisedFont* f, POINTL origin, const WCHAR* text, UINT coun
     const auto* ifi = reinterpret_cast<const IFIMETRICS*>(f->ifi.data());
     const double c = std::cos(f->angle), s = std::sin(f->angle);
     const double ascent = ifi->fwdWinAscender * f->heightScale;
-    const double descent = ifi->fwdWinDescender * f->heightScale;
     // Baseline start: down from the cell's top by the ascent.
     const double bx = origin.x + ascent * s, by = origin.y + ascent * c;
     const bool glyphIndex = (options & ETO_GLYPH_INDEX) != 0;
@@ -794,38 +849,8 @@ bool PfLayoutText(PfRealisedFont* f, POINTL origin, const WCHAR* text, UINT coun
         else
             pen += AdvanceUnits(face, g) * f->widthScale;
     }
-    layout->flAccel =
-        (dx == nullptr ? SO_FLAG_DEFAULT_PLACEMENT : 0) | (glyphIndex ? SO_GLYPHINDEX_TEXTOUT : 0);
-    if (horizontal) layout->flAccel |= SO_HORIZONTAL;
-    if (vertical) layout->flAccel |= SO_VERTICAL;
-    layout->charInc = static_cast<ULONG>(charInc);
-    // The background: the cell from the start to the end of the advance.
-    const double corners[4][2] = {{0, -ascent}, {pen, -ascent}, {0, descent}, {pen, descent}};
-    double minX = 1e18, minY = 1e18, maxX = -1e18, maxY = -1e18;
-    for (const auto& k : corners) {
-        const double x = bx + k[0] * c + k[1] * s, y = by - k[0] * s + k[1] * c;
-        minX = std::min(minX, x);
-        maxX = std::max(maxX, x);
-        minY = std::min(minY, y);
-        maxY = std::max(maxY, y);
-    }
-    auto clampL = [](double v) {
-        return static_cast<LONG>(std::clamp(v, -1073741824.0, 1073741824.0));
-    };
-    layout->background = RECTL{clampL(std::floor(minX)), clampL(std::floor(minY)),
-                               clampL(std::ceil(maxX)), clampL(std::ceil(maxY))};
-    if (horizontal && count > 0) {
-        auto bar = [&](double position, double size) {
-            const double thick = std::max(1.0, size * f->heightScale);
-            // Both positions name the top of the stroke, above the baseline.
-            const double top = by - position * f->heightScale;
-            layout->extra.push_back(RECTL{clampL(std::floor(bx)), clampL(std::lround(top)),
-                                          clampL(std::ceil(bx + pen)),
-                                          clampL(std::lround(top + thick))});
-        };
-        if (f->underline) bar(ifi->fwdUnderscorePosition, ifi->fwdUnderscoreSize);
-        if (f->strikeOut) bar(ifi->fwdStrikeoutPosition, ifi->fwdStrikeoutSize);
-    }
+    FinishLayout(ifi, {c, s, bx, by, pen, f->heightScale, charInc}, dx == nullptr, glyphIndex,
+                 count > 0 && f->underline, count > 0 && f->strikeOut, layout);
     return true;
 }
 
@@ -1245,7 +1270,6 @@ bool PfLayoutDeviceText(const PfDeviceFontFace& face, const PfDeviceFontHooks& h
         return false;
     const double c = std::cos(angle), s = std::sin(angle);
     const double ascent = ifi->fwdWinAscender * k;
-    const double descent = ifi->fwdWinDescender * k;
     const double bx = origin.x + ascent * s, by = origin.y + ascent * c;
     const bool horizontal = std::fabs(s) < 1e-9 && c > 0;
     const bool vertical = std::fabs(c) < 1e-9;
@@ -1264,36 +1288,7 @@ bool PfLayoutDeviceText(const PfDeviceFontFace& face, const PfDeviceFontHooks& h
         else
             pen += widths[i] / 16.0;
     }
-    layout->flAccel =
-        (dx == nullptr ? SO_FLAG_DEFAULT_PLACEMENT : 0) | (glyphIndex ? SO_GLYPHINDEX_TEXTOUT : 0);
-    if (horizontal) layout->flAccel |= SO_HORIZONTAL;
-    if (vertical) layout->flAccel |= SO_VERTICAL;
-    layout->charInc = static_cast<ULONG>(charInc);
-    const double corners[4][2] = {{0, -ascent}, {pen, -ascent}, {0, descent}, {pen, descent}};
-    double minX = 1e18, minY = 1e18, maxX = -1e18, maxY = -1e18;
-    for (const auto& corner : corners) {
-        const double x = bx + corner[0] * c + corner[1] * s;
-        const double y = by - corner[0] * s + corner[1] * c;
-        minX = std::min(minX, x);
-        maxX = std::max(maxX, x);
-        minY = std::min(minY, y);
-        maxY = std::max(maxY, y);
-    }
-    auto clampL = [](double v) {
-        return static_cast<LONG>(std::clamp(v, -1073741824.0, 1073741824.0));
-    };
-    layout->background = RECTL{clampL(std::floor(minX)), clampL(std::floor(minY)),
-                               clampL(std::ceil(maxX)), clampL(std::ceil(maxY))};
-    if (horizontal && count > 0) {
-        auto bar = [&](double position, double size) {
-            const double thick = std::max(1.0, size * k);
-            const double top = by - position * k;
-            layout->extra.push_back(RECTL{clampL(std::floor(bx)), clampL(std::lround(top)),
-                                          clampL(std::ceil(bx + pen)),
-                                          clampL(std::lround(top + thick))});
-        };
-        if (underline) bar(ifi->fwdUnderscorePosition, ifi->fwdUnderscoreSize);
-        if (strikeOut) bar(ifi->fwdStrikeoutPosition, ifi->fwdStrikeoutSize);
-    }
+    FinishLayout(ifi, {c, s, bx, by, pen, k, charInc}, dx == nullptr, glyphIndex,
+                 count > 0 && underline, count > 0 && strikeOut, layout);
     return true;
 }

@@ -13,7 +13,6 @@
 #include <libxml/xmlsave.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -21,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "com_object.h"
 #include "platform/machine.h"
 #include "platform/msxml.h"
 #include "utf8.h"
@@ -224,25 +224,12 @@ void CollectByName(xmlNodePtr root, const std::string& name, std::vector<xmlNode
     }
 }
 
-class NodeList final : public IXMLDOMNodeList {
+class NodeList final : public pfcom::ComObject<IXMLDOMNodeList> {
   public:
     NodeList(HolderPtr holder, std::vector<xmlNodePtr> nodes)
         : holder_(std::move(holder)), nodes_(std::move(nodes)) {}
     HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (ppv == nullptr) return E_POINTER;
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IXMLDOMNodeList)) {
-            *ppv = static_cast<IXMLDOMNodeList*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return static_cast<ULONG>(++refs_); }
-    ULONG Release() override {
-        LONG left = --refs_;
-        if (left == 0) delete this;
-        return static_cast<ULONG>(left);
+        return Serve(riid, ppv, IsEqualIID(riid, IID_IXMLDOMNodeList));
     }
     HRESULT get_length(LONG* length) override {
         if (length == nullptr) return E_INVALIDARG;
@@ -267,8 +254,7 @@ class NodeList final : public IXMLDOMNodeList {
     }
 
   private:
-    ~NodeList() = default;
-    std::atomic<LONG> refs_{1};
+    ~NodeList() override = default;
     HolderPtr holder_;
     std::vector<xmlNodePtr> nodes_;
     size_t next_ = 0;
@@ -277,29 +263,16 @@ class NodeList final : public IXMLDOMNodeList {
 // The node methods, shared by the element, attribute, text and document
 // wrappers.
 template <typename I>
-class Node : public I, public NodeSelf {
+class Node : public pfcom::ComObject<I>, public NodeSelf {
   public:
     Node(HolderPtr holder, xmlNodePtr node) : holder_(std::move(holder)), node_(node) {}
 
     HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (ppv == nullptr) return E_POINTER;
-        *ppv = nullptr;
-        if (IsEqualIID(riid, IID_PfXmlNodeSelf)) {
+        if (ppv != nullptr && IsEqualIID(riid, IID_PfXmlNodeSelf)) {
             *ppv = static_cast<NodeSelf*>(this);
             return S_OK;
         }
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IXMLDOMNode) || Serves(riid)) {
-            *ppv = static_cast<I*>(this);
-            this->AddRef();
-            return S_OK;
-        }
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return static_cast<ULONG>(++refs_); }
-    ULONG Release() override {
-        LONG left = --refs_;
-        if (left == 0) delete this;
-        return static_cast<ULONG>(left);
+        return this->Serve(riid, ppv, IsEqualIID(riid, IID_IXMLDOMNode) || Serves(riid));
     }
 
     HolderPtr HolderOf() const override { return holder_; }
@@ -487,7 +460,7 @@ class Node : public I, public NodeSelf {
     }
 
   protected:
-    virtual ~Node() = default;
+    ~Node() override = default;
     virtual bool Serves(REFIID) const { return false; }
 
     const xmlNs* NamespaceOf() const {
@@ -516,7 +489,6 @@ class Node : public I, public NodeSelf {
         return *list == nullptr ? E_OUTOFMEMORY : S_OK;
     }
 
-    std::atomic<LONG> refs_{1};
     HolderPtr holder_;
     xmlNodePtr node_;
 };
@@ -773,24 +745,11 @@ HRESULT CopyOut(const std::u16string& text, WCHAR* buffer, INT* length) {
     return S_OK;
 }
 
-class NamespaceManager final : public IMXNamespaceManager {
+class NamespaceManager final : public pfcom::ComObject<IMXNamespaceManager> {
   public:
     NamespaceManager() { contexts_.push_back({{u"xml", u"http://www.w3.org/XML/1998/namespace"}}); }
     HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (ppv == nullptr) return E_POINTER;
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IMXNamespaceManager)) {
-            *ppv = static_cast<IMXNamespaceManager*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return static_cast<ULONG>(++refs_); }
-    ULONG Release() override {
-        LONG left = --refs_;
-        if (left == 0) delete this;
-        return static_cast<ULONG>(left);
+        return Serve(riid, ppv, IsEqualIID(riid, IID_IMXNamespaceManager));
     }
     HRESULT pushContext() override {
         contexts_.emplace_back();
@@ -861,7 +820,7 @@ class NamespaceManager final : public IMXNamespaceManager {
 
   private:
     using Context = std::vector<std::pair<std::u16string, std::u16string>>;
-    ~NamespaceManager() = default;
+    ~NamespaceManager() override = default;
 
     static Context ScopeOf(xmlDocPtr doc, xmlNodePtr node, bool deep) {
         Context context;
@@ -882,54 +841,19 @@ class NamespaceManager final : public IMXNamespaceManager {
         return context;
     }
 
-    std::atomic<LONG> refs_{1};
     std::vector<Context> contexts_;
 };
 
-class XmlFactory final : public IClassFactory {
-  public:
-    explicit XmlFactory(bool document) : document_(document) {}
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (ppv == nullptr) return E_POINTER;
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IClassFactory)) {
-            *ppv = static_cast<IClassFactory*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return static_cast<ULONG>(++refs_); }
-    ULONG Release() override {
-        LONG left = --refs_;
-        if (left == 0) delete this;
-        return static_cast<ULONG>(left);
-    }
-    HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
-        if (ppv == nullptr) return E_POINTER;
-        *ppv = nullptr;
-        if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-        IUnknown* object = nullptr;
-        if (document_) {
-            xmlDocPtr doc = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
-            if (doc == nullptr) return E_OUTOFMEMORY;
-            auto holder = std::make_shared<Holder>(doc);
-            object = static_cast<IXMLDOMDocument2*>(new (std::nothrow) Document(holder));
-        } else {
-            object = static_cast<IMXNamespaceManager*>(new (std::nothrow) NamespaceManager());
-        }
-        if (object == nullptr) return E_OUTOFMEMORY;
-        HRESULT hr = object->QueryInterface(riid, ppv);
-        object->Release();
-        return hr;
-    }
-    HRESULT LockServer(BOOL) override { return S_OK; }
+IUnknown* MakeDocument() {
+    xmlDocPtr doc = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
+    if (doc == nullptr) return nullptr;
+    auto holder = std::make_shared<Holder>(doc);
+    return static_cast<IXMLDOMDocument2*>(new (std::nothrow) Document(holder));
+}
 
-  private:
-    ~XmlFactory() = default;
-    std::atomic<LONG> refs_{1};
-    bool document_;
-};
+IUnknown* MakeNamespaceManager() {
+    return static_cast<IMXNamespaceManager*>(new (std::nothrow) NamespaceManager());
+}
 
 }  // namespace
 
@@ -938,13 +862,11 @@ class XmlFactory final : public IClassFactory {
 HRESULT PfXmlClassObject(REFCLSID clsid, REFIID riid, LPVOID* ppv) {
     if (ppv == nullptr) return E_POINTER;
     *ppv = nullptr;
-    bool document = IsEqualCLSID(clsid, CLSID_DOMDocument60);
-    if (!document && !IsEqualCLSID(clsid, CLSID_MXNamespaceManager60)) {
-        return CLASS_E_CLASSNOTAVAILABLE;
+    if (IsEqualCLSID(clsid, CLSID_DOMDocument60)) {
+        return pfcom::ServeClassObject(&MakeDocument, riid, ppv);
     }
-    auto* factory = new (std::nothrow) XmlFactory(document);
-    if (factory == nullptr) return E_OUTOFMEMORY;
-    HRESULT hr = factory->QueryInterface(riid, ppv);
-    factory->Release();
-    return hr;
+    if (IsEqualCLSID(clsid, CLSID_MXNamespaceManager60)) {
+        return pfcom::ServeClassObject(&MakeNamespaceManager, riid, ppv);
+    }
+    return CLASS_E_CLASSNOTAVAILABLE;
 }

@@ -67,6 +67,25 @@ void FillGammaCurve(double gamma, WORD out[256]) {
         out[i] = static_cast<WORD>(std::lround(std::pow(i / 255.0, gamma) * 65535.0));
 }
 
+// The tetrahedron of a cube cell that holds the point at fractions (r, g, b)
+// of the cell, each from 0 to `one`: its two middle corners (index red bit
+// 2, green 1, blue 0; the other two are corners 0 and 7) and the weights of
+// corner 0, the two middle ones and corner 7.
+template <typename T>
+struct Tetrahedron {
+    int i1, i2;
+    T w0, w1, w2, w3;
+};
+template <typename T>
+Tetrahedron<T> ChooseTetrahedron(T r, T g, T b, T one) {
+    if (r >= g && g >= b) return {4, 6, one - r, r - g, g - b, b};
+    if (r >= b && b >= g) return {4, 5, one - r, r - b, b - g, g};
+    if (b >= r && r >= g) return {1, 5, one - b, b - r, r - g, g};
+    if (g >= r && r >= b) return {2, 6, one - g, g - r, r - b, b};
+    if (g >= b && b >= r) return {2, 3, one - g, g - b, b - r, r};
+    return {1, 3, one - b, b - g, g - r, r};
+}
+
 // Tetrahedral interpolation in a 17-point grid of 16-bit values: `cell` the
 // node of the cube's low corner, `f` the positions 0..4095 inside it.  Sums
 // carry 12 weight bits; the caller shifts.
@@ -76,59 +95,25 @@ void Tetrahedral(const WORD* grid, const int cell[3], const int f[3], LONGLONG s
     const size_t strideB = 3;
     const WORD* c000 = grid + cell[0] * strideR + cell[1] * strideG + cell[2] * strideB;
     const WORD* c111 = c000 + strideR + strideG + strideB;
-    const int fr = f[0], fg = f[1], fb = f[2];
-    const WORD *p1, *p2;
-    int w0, w1, w2, w3;
-    if (fr >= fg && fg >= fb) {
-        p1 = c000 + strideR;
-        p2 = c000 + strideR + strideG;
-        w0 = 4096 - fr, w1 = fr - fg, w2 = fg - fb, w3 = fb;
-    } else if (fr >= fb && fb >= fg) {
-        p1 = c000 + strideR;
-        p2 = c000 + strideR + strideB;
-        w0 = 4096 - fr, w1 = fr - fb, w2 = fb - fg, w3 = fg;
-    } else if (fb >= fr && fr >= fg) {
-        p1 = c000 + strideB;
-        p2 = c000 + strideR + strideB;
-        w0 = 4096 - fb, w1 = fb - fr, w2 = fr - fg, w3 = fg;
-    } else if (fg >= fr && fr >= fb) {
-        p1 = c000 + strideG;
-        p2 = c000 + strideR + strideG;
-        w0 = 4096 - fg, w1 = fg - fr, w2 = fr - fb, w3 = fb;
-    } else if (fg >= fb && fb >= fr) {
-        p1 = c000 + strideG;
-        p2 = c000 + strideG + strideB;
-        w0 = 4096 - fg, w1 = fg - fb, w2 = fb - fr, w3 = fr;
-    } else {
-        p1 = c000 + strideB;
-        p2 = c000 + strideG + strideB;
-        w0 = 4096 - fb, w1 = fb - fg, w2 = fg - fr, w3 = fr;
-    }
+    auto at = [&](int corner) {
+        return c000 + ((corner & 4) ? strideR : 0) + ((corner & 2) ? strideG : 0) +
+               ((corner & 1) ? strideB : 0);
+    };
+    const Tetrahedron<int> tet = ChooseTetrahedron(f[0], f[1], f[2], 4096);
+    const WORD* p1 = at(tet.i1);
+    const WORD* p2 = at(tet.i2);
     for (int ch = 0; ch < 3; ++ch)
-        sums[ch] = LONGLONG{w0} * c000[ch] + LONGLONG{w1} * p1[ch] + LONGLONG{w2} * p2[ch] +
-                   LONGLONG{w3} * c111[ch];
+        sums[ch] = LONGLONG{tet.w0} * c000[ch] + LONGLONG{tet.w1} * p1[ch] +
+                   LONGLONG{tet.w2} * p2[ch] + LONGLONG{tet.w3} * c111[ch];
 }
 
 // The same over eight explicit corners (index red bit 2, green 1, blue 0).
 void TetrahedralCorners(const LONG corners[24], const int f[3], LONGLONG sums[3]) {
-    const int fr = f[0], fg = f[1], fb = f[2];
-    int i1, i2, w0, w1, w2, w3;
-    if (fr >= fg && fg >= fb) {
-        i1 = 4, i2 = 6, w0 = 4096 - fr, w1 = fr - fg, w2 = fg - fb, w3 = fb;
-    } else if (fr >= fb && fb >= fg) {
-        i1 = 4, i2 = 5, w0 = 4096 - fr, w1 = fr - fb, w2 = fb - fg, w3 = fg;
-    } else if (fb >= fr && fr >= fg) {
-        i1 = 1, i2 = 5, w0 = 4096 - fb, w1 = fb - fr, w2 = fr - fg, w3 = fg;
-    } else if (fg >= fr && fr >= fb) {
-        i1 = 2, i2 = 6, w0 = 4096 - fg, w1 = fg - fr, w2 = fr - fb, w3 = fb;
-    } else if (fg >= fb && fb >= fr) {
-        i1 = 2, i2 = 3, w0 = 4096 - fg, w1 = fg - fb, w2 = fb - fr, w3 = fr;
-    } else {
-        i1 = 1, i2 = 3, w0 = 4096 - fb, w1 = fb - fg, w2 = fg - fr, w3 = fr;
-    }
+    const Tetrahedron<int> tet = ChooseTetrahedron(f[0], f[1], f[2], 4096);
     for (int ch = 0; ch < 3; ++ch)
-        sums[ch] = LONGLONG{w0} * corners[ch] + LONGLONG{w1} * corners[i1 * 3 + ch] +
-                   LONGLONG{w2} * corners[i2 * 3 + ch] + LONGLONG{w3} * corners[21 + ch];
+        sums[ch] = LONGLONG{tet.w0} * corners[ch] + LONGLONG{tet.w1} * corners[tet.i1 * 3 + ch] +
+                   LONGLONG{tet.w2} * corners[tet.i2 * 3 + ch] +
+                   LONGLONG{tet.w3} * corners[21 + ch];
 }
 
 LONGLONG MatrixRow(const LONG* row, const LONG in[3]) {
@@ -258,25 +243,10 @@ void InterpolateLut(const A2B0Tag& tag, const double t[3], double out[3]) {
         return node((bits & 4) ? next[0] : cell[0], (bits & 2) ? next[1] : cell[1],
                     (bits & 1) ? next[2] : cell[2], ch);
     };
-    const double x = f[0], y = f[1], z = f[2];
-    int i1, i2;
-    double w0, w1, w2, w3;
-    if (x >= y && y >= z) {
-        i1 = 4, i2 = 6, w0 = 1 - x, w1 = x - y, w2 = y - z, w3 = z;
-    } else if (x >= z && z >= y) {
-        i1 = 4, i2 = 5, w0 = 1 - x, w1 = x - z, w2 = z - y, w3 = y;
-    } else if (z >= x && x >= y) {
-        i1 = 1, i2 = 5, w0 = 1 - z, w1 = z - x, w2 = x - y, w3 = y;
-    } else if (y >= x && x >= z) {
-        i1 = 2, i2 = 6, w0 = 1 - y, w1 = y - x, w2 = x - z, w3 = z;
-    } else if (y >= z && z >= x) {
-        i1 = 2, i2 = 3, w0 = 1 - y, w1 = y - z, w2 = z - x, w3 = x;
-    } else {
-        i1 = 1, i2 = 3, w0 = 1 - z, w1 = z - y, w2 = y - x, w3 = x;
-    }
+    const Tetrahedron<double> tet = ChooseTetrahedron(f[0], f[1], f[2], 1.0);
     for (int ch = 0; ch < 3; ++ch)
-        out[ch] = std::round(w0 * corner(0, ch) + w1 * corner(i1, ch) + w2 * corner(i2, ch) +
-                             w3 * corner(7, ch));
+        out[ch] = std::round(tet.w0 * corner(0, ch) + tet.w1 * corner(tet.i1, ch) +
+                             tet.w2 * corner(tet.i2, ch) + tet.w3 * corner(7, ch));
 }
 
 bool BuildGridFromLut(ColorLut* table, const A2B0Tag& tag, bool labSpace, const double white[3]) {

@@ -236,19 +236,25 @@ void MakeFontName(RenderPDEV* pdev, FONTOBJ* font, const IFIMETRICS* ifi, int me
     a->fontName = JoinName(bytes, suffix);
 }
 
+// The font's metrics and its transform; false when either is missing.  A
+// device font object without the engine's copy of the metrics has the
+// offered font's own.
+bool MetricsAndTransform(RenderPDEV* pdev, FONTOBJ* font, const IFIMETRICS** ifi, XFORML* m) {
+    XFORMOBJ* xo = FONTOBJ_pxoGetXform(font);
+    *ifi = FONTOBJ_pifi(font);
+    if (*ifi == nullptr && (font->flFontType & FO_TYPE_DEVICE) != 0) {
+        if (DeviceFontInfo* info = OfferedDeviceFont(pdev, font->iFace)) *ifi = info->Ifi();
+    }
+    if (xo == nullptr || *ifi == nullptr) return false;
+    return XFORMOBJ_iGetXform(xo, m) != DDI_ERROR;
+}
+
 // 0, or -1 when the font has no transform or metrics.
 int ComputeTextAttributes(RenderPDEV* pdev, FONTOBJ* font, int* method, WORD deviceIndex,
                           TextAttributes* a, ParsedTrueType* parsed, bool* parsedOk) {
-    XFORMOBJ* xo = FONTOBJ_pxoGetXform(font);
-    const IFIMETRICS* ifi = FONTOBJ_pifi(font);
-    if (ifi == nullptr && (font->flFontType & FO_TYPE_DEVICE) != 0) {
-        // A device font object without the engine's copy of the metrics:
-        // the offered font's own.
-        if (DeviceFontInfo* info = OfferedDeviceFont(pdev, font->iFace)) ifi = info->Ifi();
-    }
-    if (xo == nullptr || ifi == nullptr) return -1;
+    const IFIMETRICS* ifi = nullptr;
     XFORML m{};
-    if (XFORMOBJ_iGetXform(xo, &m) == DDI_ERROR) return -1;
+    if (!MetricsAndTransform(pdev, font, &ifi, &m)) return -1;
     const TextGeometry g = ComputeTextGeometry(m.eM11, m.eM12, m.eM21, m.eM22);
     const float height = g.height < 0 ? -g.height : g.height;
     const float upem = static_cast<float>(ifi->fwdUnitsPerEm > 0 ? ifi->fwdUnitsPerEm : 1);
@@ -525,16 +531,9 @@ bool IsRedTextCandidate(ULONG colour, STROBJ* text) {
 }
 
 int DrawRedTextMarking(RenderPDEV* pdev, DWORD mode, ULONG colour, STROBJ* text, FONTOBJ* font) {
-    XFORMOBJ* xo = FONTOBJ_pxoGetXform(font);
-    const IFIMETRICS* ifi = FONTOBJ_pifi(font);
-    if (ifi == nullptr && (font->flFontType & FO_TYPE_DEVICE) != 0) {
-        // A device font object without the engine's copy of the metrics:
-        // the offered font's own.
-        if (DeviceFontInfo* info = OfferedDeviceFont(pdev, font->iFace)) ifi = info->Ifi();
-    }
-    if (xo == nullptr || ifi == nullptr) return -1;
+    const IFIMETRICS* ifi = nullptr;
     XFORML m{};
-    if (XFORMOBJ_iGetXform(xo, &m) == DDI_ERROR) return -1;
+    if (!MetricsAndTransform(pdev, font, &ifi, &m)) return -1;
     const float upem = ifi->fwdUnitsPerEm;
     const float m11 = m.eM11 * upem, m12 = m.eM12 * upem, m21 = m.eM21 * upem, m22 = m.eM22 * upem;
     // Text neither horizontal nor vertical gets no marking.

@@ -266,49 +266,19 @@ const char* DriverName(PfCoreDriverKind kind) {
 class PaperOperands {
   public:
     explicit PaperOperands(PfCoreDriverKind kind) {
-        const std::u16string name = machine_.InstallPrinter(u"Operand Printer", u"Operand Driver");
-        PRINTER_DEFAULTSW defaults{};
-        defaults.DesiredAccess = PRINTER_ALL_ACCESS;
-        EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(name.c_str()), &printer_, &defaults));
+        EXPECT_TRUE(dmtest::OpenWithAllAccess(
+            machine_.InstallPrinter(u"Operand Printer", u"Operand Driver"), &printer_));
         AddSpoolerForm(u"Photo 4x6", 101600, 152400);
         AddSpoolerForm(u"Wide Card", 180000, 120000);
 
-        const fs::path folder = fs::path(machine_.root()) / "c" / "dxd";
-        fs::create_directories(folder);
-        std::ofstream(folder / "model.dxd", std::ios::binary) << dmtest::Crlf(kDescription);
-        CDxdTree tree(u"C:\\dxd\\model.dxd");
-        description_ =
-            std::make_unique<CDeviceDescription_PlugIn_bin>(CDxdImage::Build(tree.GetRootNode()));
-        description_->SetBaseFolder(u"C:\\dxd\\model.dxd");
+        description_ = dmtest::DescribeText(machine_, kDescription);
 
         const bool unidrv = kind == PfCoreDriverKind::Unidrv;
-        const std::u16string file = unidrv ? u"operands.gpd" : u"operands.ppd";
-        EXPECT_TRUE(machine_.WriteDriverFile(file, unidrv ? kGpd : kPpd));
-        const std::u16string path = dmtest::kDriverFolder + file;
-        EXPECT_EQ(PfCreateCoreHelper(kind, path.c_str(), &helper_), S_OK);
-        EXPECT_EQ(PfCoreDriverDefaultDevmode(helper_, devmode_), S_OK);
-        if (unidrv) {
-            IPrintCoreHelperUni* uni = nullptr;
-            EXPECT_EQ(
-                helper_->QueryInterface(IID_IPrintCoreHelperUni, reinterpret_cast<void**>(&uni)),
-                S_OK);
-            uni->Release();
-            manager_->SetCoreHelperUni(uni);
-        } else {
-            IPrintCoreHelperPS* ps = nullptr;
-            EXPECT_EQ(
-                helper_->QueryInterface(IID_IPrintCoreHelperPS, reinterpret_cast<void**>(&ps)),
-                S_OK);
-            ps->Release();
-            manager_->SetCoreHelperPS(ps);
-        }
-        manager_->SetPublicModelSource(reinterpret_cast<DEVMODEW*>(devmode_.data()));
-        manager_->SetDescription(description_.get());
-        manager_->SetPrinterHandle(printer_);
+        dmtest::ConnectCoreDriver(machine_, kind, unidrv ? u"operands.gpd" : u"operands.ppd",
+                                  unidrv ? kGpd : kPpd, *manager_, &helper_, devmode_);
         // Init mode 1: the user-defined size comes from "CustomPageWidth" and
         // "CustomPageLength".
-        EXPECT_EQ(manager_->Initialize(1), S_OK);
-        EXPECT_EQ(manager_->LoadSettings(printer_, 4, true, false), S_OK);
+        dmtest::StartManager(*manager_, description_.get(), printer_, 1);
 
         CForm* store = CForm::GetInstance(manager_.get());
         store->Reload();

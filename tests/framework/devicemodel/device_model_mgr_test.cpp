@@ -446,10 +446,8 @@ TEST(ManagerCustomisation, EncryptedDefaultIsDecoded) {
         "*Security: Encrypt\n"
         "    *CustomizedDefault: \"" +
         encoded + "\"\n    *Option: X\n}\n");
-    IUnknown* helper = fixture.CoreHelper(PfCoreDriverKind::Unidrv);
-    IPrintCoreHelperUni* uni = nullptr;
-    ASSERT_EQ(helper->QueryInterface(IID_IPrintCoreHelperUni, reinterpret_cast<void**>(&uni)),
-              S_OK);
+    IPrintCoreHelperUni* uni = fixture.UniHelper();
+    ASSERT_NE(uni, nullptr);
     {
         CDeviceModelMgr manager;
         manager.SetCoreHelperUni(uni);
@@ -463,8 +461,6 @@ TEST(ManagerCustomisation, EncryptedDefaultIsDecoded) {
         EXPECT_TRUE(AttributeText(data, size) == "1234");
         EXPECT_EQ(size, 5u);
     }
-    uni->Release();
-    helper->Release();
 }
 
 TEST_F(ManagerTest, OptionRoad) {
@@ -586,10 +582,8 @@ TEST(ManagerLoad, UpgradeResetsStoreDependentFeatures) {
     *DefaultOption: 00
 }
 )");
-    IUnknown* helper = fixture.CoreHelper(PfCoreDriverKind::Unidrv);
-    IPrintCoreHelperUni* uni = nullptr;
-    ASSERT_EQ(helper->QueryInterface(IID_IPrintCoreHelperUni, reinterpret_cast<void**>(&uni)),
-              S_OK);
+    IPrintCoreHelperUni* uni = fixture.UniHelper();
+    ASSERT_NE(uni, nullptr);
     {
         CDeviceModelMgr manager;
         manager.SetCoreHelperUni(uni);
@@ -619,8 +613,6 @@ TEST(ManagerLoad, UpgradeResetsStoreDependentFeatures) {
         EXPECT_EQ(font(), byDefault);
         EXPECT_EQ(manager.GetLastLoadSource(), 8);
     }
-    uni->Release();
-    helper->Release();
 }
 
 // On a customised driver every load but 7 and 8 puts the temporary
@@ -646,10 +638,8 @@ TEST(ManagerLoad, NamedSettingSet) {
     *DefaultOption: none
 }
 )");
-    IUnknown* helper = fixture.CoreHelper(PfCoreDriverKind::Unidrv);
-    IPrintCoreHelperUni* uni = nullptr;
-    ASSERT_EQ(helper->QueryInterface(IID_IPrintCoreHelperUni, reinterpret_cast<void**>(&uni)),
-              S_OK);
+    IPrintCoreHelperUni* uni = fixture.UniHelper();
+    ASSERT_NE(uni, nullptr);
     DEVMODEW devmode{};
     devmode.dmSize = sizeof(DEVMODEW);
     devmode.dmFields = DM_COPIES;
@@ -672,8 +662,6 @@ TEST(ManagerLoad, NamedSettingSet) {
         EXPECT_EQ(option, "Option300");
         EXPECT_EQ(devmode.dmCopies, 4);
     }
-    uni->Release();
-    helper->Release();
 }
 
 // Attribute lists: an action's target and page, text limits from inside the
@@ -711,10 +699,8 @@ TEST(ManagerAttributes, ActionsAndCodeRanges) {
     }
 }
 )");
-    IUnknown* helper = fixture.CoreHelper(PfCoreDriverKind::Unidrv);
-    IPrintCoreHelperUni* uni = nullptr;
-    ASSERT_EQ(helper->QueryInterface(IID_IPrintCoreHelperUni, reinterpret_cast<void**>(&uni)),
-              S_OK);
+    IPrintCoreHelperUni* uni = fixture.UniHelper();
+    ASSERT_NE(uni, nullptr);
     {
         CDeviceModelMgr manager;
         manager.SetCoreHelperUni(uni);
@@ -740,8 +726,6 @@ TEST(ManagerAttributes, ActionsAndCodeRanges) {
         }
         EXPECT_EQ(manager.GetInputType("Owner"), 7);
     }
-    uni->Release();
-    helper->Release();
 }
 
 TEST_F(ManagerTest, PrepareForPrintingWithoutDescription) {

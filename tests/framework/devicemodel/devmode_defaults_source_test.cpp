@@ -22,15 +22,8 @@ namespace fs = std::filesystem;
 
 TEST(DevmodeDefaultsSource, BuildsTheSampleModelsDefaultBlock) {
     TestMachine machine;
-    ProcessResult r = RunKelhost(
-        machine.root(),
-        {"install", "--model", dmtest::SampleModelWithPpd(fs::path(machine.root()) / "model")});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    std::u16string name = u"Larkfield LC-450";
     HANDLE printer = nullptr;
-    PRINTER_DEFAULTSW defaults{};
-    defaults.DesiredAccess = PRINTER_ALL_ACCESS;
-    ASSERT_TRUE(OpenPrinterW(name.data(), &printer, &defaults));
+    ASSERT_NO_FATAL_FAILURE(dmtest::InstallSampleWithPpd(machine, &printer, PRINTER_ALL_ACCESS));
     CDeviceDescription_PlugIn* description = CDXDSingleton::GetInstance().GetDescription(printer);
     ASSERT_NE(description, nullptr);
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "com_object.h"
 #include "device_model_test_support.h"
 #include "framework/base/printer_data.h"
 #include "framework/base/text_helpers.h"
@@ -312,44 +313,20 @@ class KindsContext {
         if (!s.measure.empty()) PfSetMachineSetting(u"LocaleMeasure", s.measure);
         std::vector<TestDriverFile> files;
         if (!s.cfg.empty()) files.emplace_back(u"kinds.cfg", dmtest::Crlf(s.cfg));
-        const std::u16string name =
-            machine_.InstallPrinter(u"Kinds Printer", u"Kinds Driver", files);
-        PRINTER_DEFAULTSW defaults{};
-        defaults.DesiredAccess = PRINTER_ALL_ACCESS;
-        ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(name.c_str()), &printer, &defaults));
+        ASSERT_TRUE(dmtest::OpenWithAllAccess(
+            machine_.InstallPrinter(u"Kinds Printer", u"Kinds Driver", files), &printer));
 
         std::string text = kDescription;
         Replace(text, "@MACRO@", s.hcfMacro ? kHcfMacro : "");
         Replace(text, "@SPDATATYPE@", s.specialPagesDataType);
-        description_ = describe_(text);
+        description_ = dmtest::DescribeText(machine_, text, true);
 
         const bool unidrv = s.kind == PfCoreDriverKind::Unidrv;
-        const std::u16string file = unidrv ? u"kinds.gpd" : u"kinds.ppd";
-        ASSERT_TRUE(machine_.WriteDriverFile(file, unidrv ? kGpd : kPpd));
-        const std::u16string path = dmtest::kDriverFolder + file;
-        ASSERT_EQ(PfCreateCoreHelper(s.kind, path.c_str(), &helper_), S_OK);
-        ASSERT_EQ(PfCoreDriverDefaultDevmode(helper_, devmode_), S_OK);
         manager = std::make_unique<CDeviceModelMgr>();
-        if (unidrv) {
-            IPrintCoreHelperUni* uni = nullptr;
-            ASSERT_EQ(
-                helper_->QueryInterface(IID_IPrintCoreHelperUni, reinterpret_cast<void**>(&uni)),
-                S_OK);
-            uni->Release();
-            manager->SetCoreHelperUni(uni);
-        } else {
-            IPrintCoreHelperPS* ps = nullptr;
-            ASSERT_EQ(
-                helper_->QueryInterface(IID_IPrintCoreHelperPS, reinterpret_cast<void**>(&ps)),
-                S_OK);
-            ps->Release();
-            manager->SetCoreHelperPS(ps);
-        }
-        manager->SetPublicModelSource(Devmode());
-        manager->SetDescription(description_.get());
-        manager->SetPrinterHandle(printer);
-        ASSERT_EQ(manager->Initialize(1), S_OK);
-        ASSERT_EQ(manager->LoadSettings(printer, 4, true, false), S_OK);
+        ASSERT_NO_FATAL_FAILURE(
+            dmtest::ConnectCoreDriver(machine_, s.kind, unidrv ? u"kinds.gpd" : u"kinds.ppd",
+                                      unidrv ? kGpd : kPpd, *manager, &helper_, devmode_));
+        ASSERT_NO_FATAL_FAILURE(dmtest::StartManager(*manager, description_.get(), printer, 1));
     }
 
     DEVMODEW* Devmode() { return reinterpret_cast<DEVMODEW*>(devmode_.data()); }
@@ -388,21 +365,6 @@ class KindsContext {
     HANDLE printer = nullptr;
 
   private:
-    std::unique_ptr<CDeviceDescription_PlugIn_bin> describe_(const std::string& text) {
-        const fs::path folder = fs::path(machine_.root()) / "c" / "dxd";
-        fs::create_directories(folder);
-        std::ofstream(folder / "model.dxd", std::ios::binary) << dmtest::Crlf(text);
-        const fs::path library = dmtest::SampleModelFolder() / "lc450str.dll";
-        if (fs::exists(library) && !fs::exists(folder / "lc450str.dll")) {
-            fs::copy_file(library, folder / "lc450str.dll");
-        }
-        CDxdTree tree(u"C:\\dxd\\model.dxd");
-        auto description =
-            std::make_unique<CDeviceDescription_PlugIn_bin>(CDxdImage::Build(tree.GetRootNode()));
-        description->SetBaseFolder(u"C:\\dxd\\model.dxd");
-        return description;
-    }
-
     TestMachine machine_;
     IUnknown* helper_ = nullptr;
     std::vector<BYTE> devmode_;
@@ -795,67 +757,23 @@ TEST(FeatureKinds, UnitsAndPreviewColourDefaults) {
 
 // ---- Accounting tool ------------------------------------------------------------------
 
-class ToolObject final : public IUnknown {
+// Only the class's presence matters here: an object serving the tool's id.
+class ToolObject final : public pfcom::ComObject<IUnknown> {
   public:
     HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (ppv == nullptr) return E_POINTER;
-        if (riid == IID_IUnknown || riid == kAccountingToolIid) {
-            *ppv = this;
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        const ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
+        return Serve(riid, ppv, riid == kAccountingToolIid);
     }
 
   private:
-    ~ToolObject() = default;
-    ULONG refs_ = 1;
+    ~ToolObject() override = default;
 };
 
-class ToolFactory final : public IClassFactory {
-  public:
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-            *ppv = this;
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        const ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
-    HRESULT CreateInstance(IUnknown*, REFIID riid, void** ppv) override {
-        auto* tool = new ToolObject;
-        const HRESULT hr = tool->QueryInterface(riid, ppv);
-        tool->Release();
-        return hr;
-    }
-    HRESULT LockServer(BOOL) override { return S_OK; }
-
-  private:
-    ~ToolFactory() = default;
-    ULONG refs_ = 1;
-};
+IUnknown* MakeTool() { return new ToolObject; }
 
 HRESULT ToolGetClassObject(REFCLSID clsid, REFIID riid, LPVOID* ppv) {
     *ppv = nullptr;
     if (clsid != kAccountingToolClsid) return CLASS_E_CLASSNOTAVAILABLE;
-    auto* factory = new ToolFactory;
-    const HRESULT hr = factory->QueryInterface(riid, ppv);
-    factory->Release();
-    return hr;
+    return pfcom::ServeClassObject(&MakeTool, riid, ppv);
 }
 
 void InstallAccountingTool() {

@@ -26,13 +26,8 @@ using Changes = std::vector<std::pair<std::string, std::string>>;
 
 TEST(InitialDefaults, AFreshPrinterTakesThePreConfiguredDefaults) {
     TestMachine machine;
-    ProcessResult r = RunKelhost(
-        machine.root(),
-        {"install", "--model", dmtest::SampleModelWithPpd(fs::path(machine.root()) / "model")});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    std::u16string name = u"Larkfield LC-450";
     HANDLE printer = nullptr;
-    ASSERT_TRUE(OpenPrinterW(name.data(), &printer, nullptr));
+    ASSERT_NO_FATAL_FAILURE(dmtest::InstallSampleWithPpd(machine, &printer));
     CDeviceDescription_PlugIn* description = CDXDSingleton::GetInstance().GetDescription(printer);
     ASSERT_NE(description, nullptr);
 

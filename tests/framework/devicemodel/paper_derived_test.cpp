@@ -283,11 +283,8 @@ class DerivedContext {
         const std::vector<TestDriverFile> files = {
             TestDriverFile(u"derived.dxd", dmtest::Crlf(text)),
             TestDriverFile(u"derivedstr.dll", StringLibrary())};
-        const std::u16string name =
-            machine_.InstallPrinter(u"Derived Printer", u"Derived Driver", files);
-        PRINTER_DEFAULTSW defaults{};
-        defaults.DesiredAccess = PRINTER_ALL_ACCESS;
-        ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(name.c_str()), &printer_, &defaults));
+        ASSERT_TRUE(dmtest::OpenWithAllAccess(
+            machine_.InstallPrinter(u"Derived Printer", u"Derived Driver", files), &printer_));
 
         const std::u16string dxd = dmtest::kDriverFolder + u"derived.dxd";
         CDxdTree tree(dxd);
@@ -296,31 +293,11 @@ class DerivedContext {
         description_->SetBaseFolder(dxd);
 
         const bool unidrv = v.kind == PfCoreDriverKind::Unidrv;
-        const std::u16string file = unidrv ? u"derived.gpd" : u"derived.ppd";
-        ASSERT_TRUE(machine_.WriteDriverFile(file, unidrv ? kGpd : kPpd));
-        const std::u16string path = dmtest::kDriverFolder + file;
-        ASSERT_EQ(PfCreateCoreHelper(v.kind, path.c_str(), &helper_), S_OK);
-        ASSERT_EQ(PfCoreDriverDefaultDevmode(helper_, devmode_), S_OK);
-        if (unidrv) {
-            IPrintCoreHelperUni* uni = nullptr;
-            ASSERT_EQ(
-                helper_->QueryInterface(IID_IPrintCoreHelperUni, reinterpret_cast<void**>(&uni)),
-                S_OK);
-            uni->Release();
-            manager_->SetCoreHelperUni(uni);
-        } else {
-            IPrintCoreHelperPS* ps = nullptr;
-            ASSERT_EQ(
-                helper_->QueryInterface(IID_IPrintCoreHelperPS, reinterpret_cast<void**>(&ps)),
-                S_OK);
-            ps->Release();
-            manager_->SetCoreHelperPS(ps);
-        }
-        manager_->SetPublicModelSource(reinterpret_cast<DEVMODEW*>(devmode_.data()));
-        manager_->SetDescription(description_.get());
-        manager_->SetPrinterHandle(printer_);
-        ASSERT_EQ(manager_->Initialize(v.initMode), S_OK);
-        ASSERT_EQ(manager_->LoadSettings(printer_, 4, true, false), S_OK);
+        ASSERT_NO_FATAL_FAILURE(
+            dmtest::ConnectCoreDriver(machine_, v.kind, unidrv ? u"derived.gpd" : u"derived.ppd",
+                                      unidrv ? kGpd : kPpd, *manager_, &helper_, devmode_));
+        ASSERT_NO_FATAL_FAILURE(
+            dmtest::StartManager(*manager_, description_.get(), printer_, v.initMode));
         CForm::GetInstance(manager_.get())->Reload();
     }
 

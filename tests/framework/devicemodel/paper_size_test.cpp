@@ -328,51 +328,20 @@ class PaperContext {
     void Install(const Variant& v = {}) {
         std::vector<TestDriverFile> files;
         if (v.emulation) files.emplace_back(u"paper.cfg", "[DME,1]\r\nformdb.mode=1\r\n");
-        const std::u16string name =
-            machine_.InstallPrinter(u"Paper Printer", u"Paper Driver", files);
-        PRINTER_DEFAULTSW defaults{};
-        defaults.DesiredAccess = PRINTER_ALL_ACCESS;
-        ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(name.c_str()), &printer_, &defaults));
+        ASSERT_TRUE(dmtest::OpenWithAllAccess(
+            machine_.InstallPrinter(u"Paper Printer", u"Paper Driver", files), &printer_));
         variant_ = v;
     }
 
     void Start(PfCoreDriverKind kind) {
         if (printer_ == nullptr) Install();
-        const fs::path folder = fs::path(machine_.root()) / "c" / "dxd";
-        fs::create_directories(folder);
-        std::ofstream(folder / "model.dxd", std::ios::binary)
-            << dmtest::Crlf(Description(variant_));
-        CDxdTree tree(u"C:\\dxd\\model.dxd");
-        description_ =
-            std::make_unique<CDeviceDescription_PlugIn_bin>(CDxdImage::Build(tree.GetRootNode()));
-        description_->SetBaseFolder(u"C:\\dxd\\model.dxd");
+        description_ = dmtest::DescribeText(machine_, Description(variant_));
 
         const bool unidrv = kind == PfCoreDriverKind::Unidrv;
-        const std::u16string file = unidrv ? u"paper.gpd" : u"paper.ppd";
-        ASSERT_TRUE(machine_.WriteDriverFile(file, unidrv ? kGpd : kPpd));
-        const std::u16string path = dmtest::kDriverFolder + file;
-        ASSERT_EQ(PfCreateCoreHelper(kind, path.c_str(), &helper_), S_OK);
-        ASSERT_EQ(PfCoreDriverDefaultDevmode(helper_, devmode_), S_OK);
-        if (unidrv) {
-            IPrintCoreHelperUni* uni = nullptr;
-            ASSERT_EQ(
-                helper_->QueryInterface(IID_IPrintCoreHelperUni, reinterpret_cast<void**>(&uni)),
-                S_OK);
-            uni->Release();
-            manager_->SetCoreHelperUni(uni);
-        } else {
-            IPrintCoreHelperPS* ps = nullptr;
-            ASSERT_EQ(
-                helper_->QueryInterface(IID_IPrintCoreHelperPS, reinterpret_cast<void**>(&ps)),
-                S_OK);
-            ps->Release();
-            manager_->SetCoreHelperPS(ps);
-        }
-        manager_->SetPublicModelSource(Devmode());
-        manager_->SetDescription(description_.get());
-        manager_->SetPrinterHandle(printer_);
-        ASSERT_EQ(manager_->Initialize(1), S_OK);
-        ASSERT_EQ(manager_->LoadSettings(printer_, 4, true, false), S_OK);
+        ASSERT_NO_FATAL_FAILURE(
+            dmtest::ConnectCoreDriver(machine_, kind, unidrv ? u"paper.gpd" : u"paper.ppd",
+                                      unidrv ? kGpd : kPpd, *manager_, &helper_, devmode_));
+        ASSERT_NO_FATAL_FAILURE(dmtest::StartManager(*manager_, description_.get(), printer_, 1));
         // The process's form store keeps what it loaded first; these tests
         // add forms before they look.
         CForm::GetInstance(manager_.get())->Reload();
@@ -926,13 +895,20 @@ TEST(PaperSizeUnits, PointConversions) {
         LONG value;
         bool nearest;
         LONG points;
-    } cases[] = {{210000, true, 595},  {297000, true, 842},   {297000, false, 841},
-                 {210000, false, 595}, {-297000, true, -842}, {-297000, false, -841},
+    } cases[] = {{210000, true, 595},
+                 {297000, true, 842},
+                 {297000, false, 841},
+                 {210000, false, 595},
+                 {-297000, true, -842},
+                 {-297000, false, -841},
                  {0, true, 0},
                  // Half-way points round away from zero to the nearest,
                  // and are cut otherwise; 3.4 points round down.
-                 {200, true, 1},      {200, false, 0},     {-200, true, -1},
-                 {900, true, 3},      {1200, true, 3}};
+                 {200, true, 1},
+                 {200, false, 0},
+                 {-200, true, -1},
+                 {900, true, 3},
+                 {1200, true, 3}};
     for (const auto& c : cases) {
         EXPECT_EQ(feature.UnitsToPoints(c.value, 1000, c.nearest), c.points) << c.value;
     }

@@ -15,23 +15,15 @@ using jctest::FakeManager;
 
 namespace {
 
-template <typename Item>
-std::string Lines(FakeManager& manager, CJobInfoBlock& block, LONG kind = kPdlPostScript) {
-    Item item(&manager, &block);
-    return item.MakeLine(kind);
-}
+// Each item runs over a manager and a block with a PDL kind.
+using jctest::ItemLines;
+using jctest::SetOwnerInfo;
 
 std::string Attr(const std::string& code, const std::string& value, const char* lineEnd = "\r\n") {
     return "@PJL SET JOBATTR=\"@" + code + "=" + value + "\"" + lineEnd;
 }
 
 std::string JobName(const std::string& name) { return "@PJL SET JOBNAME=\"" + name + "\"\r\n"; }
-
-void SetOwnerInfo(CJobInfoBlock& block, LONG item, const char* text) {
-    const DWORD flags = block.GetInt(kJobItemOwnerInfoFlags) | (1u << (item - 27));
-    ASSERT_TRUE(block.SetInt16(kJobItemOwnerInfoFlags, static_cast<WORD>(flags)));
-    ASSERT_TRUE(block.SetString(item, text));
-}
 
 // Where a device names its documents.
 enum Device { kMfDevice, kPrinter, kPrinterSameAsMf };
@@ -85,7 +77,7 @@ TEST(JclDocumentItems, JobNameOfHeldJobs) {
         CJobInfoBlock block;
         block.SetString(kJobItemJobType, c.jobType);
         block.SetString(kJobItemDocumentName, c.name.c_str());
-        EXPECT_EQ(Lines<CJclItem_JOBNAME>(manager, block),
+        EXPECT_EQ(ItemLines<CJclItem_JOBNAME>(manager, block),
                   c.expected.empty() ? "" : JobName(c.expected));
     }
 }
@@ -96,7 +88,7 @@ TEST(JclDocumentItems, JobNameLimitsAndCharacterRules) {
         CJobInfoBlock block;
         block.SetString(kJobItemJobType, "SecurePrint");
         block.SetString(kJobItemDocumentName, name);
-        return Lines<CJclItem_JOBNAME>(manager, block);
+        return ItemLines<CJclItem_JOBNAME>(manager, block);
     };
     {
         // The limit comes from the feature the device names by.
@@ -170,7 +162,7 @@ TEST(JclDocumentItems, DocumentNameAttribute) {
         block.SetString(kJobItemJobType, c.jobType);
         block.SetString(kJobItemDocumentName, c.name.c_str());
         if (c.helper != nullptr) SetOwnerInfo(block, 33, c.helper);
-        EXPECT_EQ(Lines<CJclItem_ACNA>(manager, block), c.expected);
+        EXPECT_EQ(ItemLines<CJclItem_ACNA>(manager, block), c.expected);
     }
     FakeManager manager;
     manager.AddFeature("pfsst_FeatureSet", {}, "ZQ");
@@ -178,9 +170,9 @@ TEST(JclDocumentItems, DocumentNameAttribute) {
     manager.SetOptionAttribute("PJLInfo", "ACNA", "*MinMaxSb:", {"41,5A"});
     CJobInfoBlock block;
     block.SetString(kJobItemDocumentName, "report");
-    EXPECT_EQ(Lines<CJclItem_ACNA>(manager, block), "");
+    EXPECT_EQ(ItemLines<CJclItem_ACNA>(manager, block), "");
     block.SetString(kJobItemDocumentName, "REPORT");
-    EXPECT_EQ(Lines<CJclItem_ACNA>(manager, block, kPdlGwl), Attr("ACNA", "REPORT", "\n"));
+    EXPECT_EQ(ItemLines<CJclItem_ACNA>(manager, block, kPdlGwl), Attr("ACNA", "REPORT", "\n"));
 }
 
 TEST(JclDocumentItems, DeviceAccountPasswordAndId) {
@@ -223,8 +215,9 @@ TEST(JclDocumentItems, DeviceAccountPasswordAndId) {
             SetOwnerInfo(block, 28, "aGVscA==");
             SetOwnerInfo(block, 31, "H-7");
         }
-        EXPECT_EQ(Lines<CJclItem_JOEP>(manager, block) + Lines<CJclItem_DAID>(manager, block),
-                  c.expected);
+        EXPECT_EQ(
+            ItemLines<CJclItem_JOEP>(manager, block) + ItemLines<CJclItem_DAID>(manager, block),
+            c.expected);
     }
 }
 
@@ -260,9 +253,9 @@ TEST(JclDocumentItems, AddressNamesBehindTheSwitch) {
         manager.SetFeatureAttribute("DARAName", "*MaxLength:", {"6"});
         CJobInfoBlock block;
         block.SetString(kJobItemJobType, c.jobType);
-        EXPECT_EQ(Lines<CJclItem_SFNA>(manager, block, kPdlGwl) +
-                      Lines<CJclItem_SSNA>(manager, block, kPdlGwl) +
-                      Lines<CJclItem_MSCF>(manager, block, kPdlGwl),
+        EXPECT_EQ(ItemLines<CJclItem_SFNA>(manager, block, kPdlGwl) +
+                      ItemLines<CJclItem_SSNA>(manager, block, kPdlGwl) +
+                      ItemLines<CJclItem_MSCF>(manager, block, kPdlGwl),
                   c.expected);
     }
     FakeManager manager;  // no limits: neither name is written
@@ -270,9 +263,9 @@ TEST(JclDocumentItems, AddressNamesBehindTheSwitch) {
     manager.AddFeature("DARAName", {}, "Sales");
     manager.AddFeature("DADEName", {}, "Dest");
     CJobInfoBlock block;
-    EXPECT_EQ(Lines<CJclItem_SFNA>(manager, block, kPdlGwl) +
-                  Lines<CJclItem_SSNA>(manager, block, kPdlGwl) +
-                  Lines<CJclItem_MSCF>(manager, block, kPdlGwl),
+    EXPECT_EQ(ItemLines<CJclItem_SFNA>(manager, block, kPdlGwl) +
+                  ItemLines<CJclItem_SSNA>(manager, block, kPdlGwl) +
+                  ItemLines<CJclItem_MSCF>(manager, block, kPdlGwl),
               Attr("MSCF", "ON", "\n"));
 }
 
@@ -286,24 +279,24 @@ TEST(JclDocumentItems, AddressNameCutKeepsDoubleByteCharactersWhole) {
     manager.SetOptionW("DADEName", u"ab\u3042");  // 4 bytes in code page 932
     CJobInfoBlock block;
     manager.SetFeatureAttribute("DADEName", "*MaxLength:", {"4"});
-    EXPECT_EQ(Lines<CJclItem_SFNA>(manager, block, kPdlGwl), Attr("SFNA", "ab\x82\xA0", "\n"));
+    EXPECT_EQ(ItemLines<CJclItem_SFNA>(manager, block, kPdlGwl), Attr("SFNA", "ab\x82\xA0", "\n"));
     manager.SetFeatureAttribute("DADEName", "*MaxLength:", {"3"});
-    EXPECT_EQ(Lines<CJclItem_SFNA>(manager, block, kPdlGwl), Attr("SFNA", "ab", "\n"));
+    EXPECT_EQ(ItemLines<CJclItem_SFNA>(manager, block, kPdlGwl), Attr("SFNA", "ab", "\n"));
 }
 
 TEST(JclDocumentItems, SequenceNumber) {
     TestMachine machine;
     FakeManager manager;
     CJobInfoBlock block;
-    EXPECT_EQ(Lines<CJclItem_MDOC>(manager, block), "");
+    EXPECT_EQ(ItemLines<CJclItem_MDOC>(manager, block), "");
     manager.AddFeature("NumberInSequence", {}, "3");
     for (const char* type : {"NormalPrint", "SecurePrint", "SaveToMailBox"}) {
         block.SetString(kJobItemJobType, type);
-        EXPECT_EQ(Lines<CJclItem_MDOC>(manager, block, kPdlPclXl), Attr("MDOC", "3", "\n"));
+        EXPECT_EQ(ItemLines<CJclItem_MDOC>(manager, block, kPdlPclXl), Attr("MDOC", "3", "\n"));
     }
     for (const char* type : {"Fax", "Form"}) {
         block.SetString(kJobItemJobType, type);
-        EXPECT_EQ(Lines<CJclItem_MDOC>(manager, block), "");
+        EXPECT_EQ(ItemLines<CJclItem_MDOC>(manager, block), "");
     }
 }
 

@@ -15,51 +15,17 @@ using jctest::FakeManager;
 
 namespace {
 
-using Settings = std::vector<std::pair<std::string, std::string>>;
-
-std::string Set(const std::string& variable, const std::string& value) {
-    return "@PJL SET " + variable + "=" + value + "\n";
-}
-std::string Attr(const std::string& code, const std::string& value) {
-    return "@PJL SET JOBATTR=\"@" + code + "=" + value + "\"\n";
-}
-
-// Output with every line end as "\n", so that one table serves all kinds.
-std::string Plain(std::string text) {
-    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at))
-        text.erase(at, 1);
-    return text;
-}
-
-void Apply(FakeManager& manager, const Settings& settings) {
-    for (const auto& [feature, option] : settings) manager.AddFeature(feature, {}, option);
-}
+using jctest::Apply;
+using jctest::Attr;
+using jctest::Plain;
+using jctest::RunCases;
+using jctest::Set;
+using jctest::Settings;
 
 template <typename Item>
 std::string RunItem(const Settings& settings, LONG kind = kPdlPclXl, const char* jobType = nullptr,
                     LONG* extra = nullptr) {
-    FakeManager manager;
-    Apply(manager, settings);
-    CJobInfoBlock block;
-    if (jobType != nullptr) block.SetString(kJobItemJobType, jobType);
-    Item item(&manager, &block);
-    return Plain(item.MakeLine(kind, extra));
-}
-
-struct Case {
-    const char* what;
-    Settings settings;
-    std::string expected;
-    LONG kind = kPdlPclXl;
-    const char* jobType = nullptr;
-};
-
-template <typename Item>
-void RunCases(const std::vector<Case>& cases) {
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(RunItem<Item>(c.settings, c.kind, c.jobType), c.expected);
-    }
+    return jctest::Plain(jctest::ItemLines<Item>(settings, kind, jobType, extra));
 }
 
 }  // namespace

@@ -16,12 +16,9 @@ using jctest::FakeManager;
 
 namespace {
 
-// Runs one item of type Item over the manager and block with a PDL kind.
-template <typename Item>
-std::string Lines(FakeManager& manager, CJobInfoBlock& block, LONG kind = kPdlPostScript) {
-    Item item(&manager, &block);
-    return item.MakeLine(kind);
-}
+// Each item runs over a manager and a block with a PDL kind.
+using jctest::ItemLines;
+using jctest::SetOwnerInfo;
 
 std::string Attr(const std::string& code, const std::string& value, const char* lineEnd = "\r\n") {
     return "@PJL SET JOBATTR=\"@" + code + "=" + value + "\"" + lineEnd;
@@ -29,14 +26,6 @@ std::string Attr(const std::string& code, const std::string& value, const char* 
 
 void SetRecord(CJobInfoBlock& block, const AccountRecord& record) {
     ASSERT_TRUE(block.SetItem(kJobItemAccountRecord, &record, sizeof(record)));
-}
-
-// Job-owner information texts as the helper library leaves them: the item
-// and its bit in the flags of item 26.
-void SetOwnerInfo(CJobInfoBlock& block, LONG item, const char* text) {
-    const DWORD flags = block.GetInt(kJobItemOwnerInfoFlags) | (1u << (item - 27));
-    ASSERT_TRUE(block.SetInt16(kJobItemOwnerInfoFlags, static_cast<WORD>(flags)));
-    ASSERT_TRUE(block.SetString(item, text));
 }
 
 // A clock that stands still and counts its readings.
@@ -154,35 +143,36 @@ TEST(JclIdentityItems, DocumentNameComment) {
         FakeManager manager;
         CJobInfoBlock block;
         block.SetString(kJobItemDocumentName, c.name.c_str());
-        EXPECT_EQ(Lines<CJclItem_DNAME>(manager, block, kPdlPclXl),
+        EXPECT_EQ(ItemLines<CJclItem_DNAME>(manager, block, kPdlPclXl),
                   c.line == "-" ? "" : "@PJL COMMENT DNAME=" + c.line + "\n");
         EXPECT_EQ(block.GetString(kJobItemDocumentName), c.keptName);
-        EXPECT_EQ(Lines<CJclItem_DNAME>(manager, block, kPdlGwl), "");
-        EXPECT_EQ(Lines<CJclItem_DNAME>(manager, block, kPdlPostScript), "");
+        EXPECT_EQ(ItemLines<CJclItem_DNAME>(manager, block, kPdlGwl), "");
+        EXPECT_EQ(ItemLines<CJclItem_DNAME>(manager, block, kPdlPostScript), "");
     }
     // The character rules of option "ACNA" of "PJLInfo" apply.
     FakeManager manager;
     manager.SetOptionAttribute("PJLInfo", "ACNA", "*MinMaxSb:", {"20,7E"});
     CJobInfoBlock block;
     block.SetString(kJobItemDocumentName, "Caf\xE9");
-    EXPECT_EQ(Lines<CJclItem_DNAME>(manager, block, kPdlPclXl), "");
+    EXPECT_EQ(ItemLines<CJclItem_DNAME>(manager, block, kPdlPclXl), "");
     block.SetString(kJobItemDocumentName, "Cafe");
-    EXPECT_EQ(Lines<CJclItem_DNAME>(manager, block, kPdlPclXl), "@PJL COMMENT DNAME=Cafe\n");
+    EXPECT_EQ(ItemLines<CJclItem_DNAME>(manager, block, kPdlPclXl), "@PJL COMMENT DNAME=Cafe\n");
 }
 
 TEST(JclIdentityItems, ReadyMadeTextAndNotificationAddress) {
     TestMachine machine;
     FakeManager manager;
     CJobInfoBlock block;
-    EXPECT_EQ(Lines<CJclItem_JOBATTRTEXT>(manager, block), "");
-    EXPECT_EQ(Lines<CJclItem_JCRQ>(manager, block), "");
+    EXPECT_EQ(ItemLines<CJclItem_JOBATTRTEXT>(manager, block), "");
+    EXPECT_EQ(ItemLines<CJclItem_JCRQ>(manager, block), "");
     block.SetString(kJobItemHostAddressJclText, "@HADR=10.0.0.7");
     block.SetString(kJobItemMailAddress, "ann@example.org");
-    EXPECT_EQ(Lines<CJclItem_JOBATTRTEXT>(manager, block),
+    EXPECT_EQ(ItemLines<CJclItem_JOBATTRTEXT>(manager, block),
               "@PJL SET JOBATTR=\"@HADR=10.0.0.7\"\r\n");
-    EXPECT_EQ(Lines<CJclItem_JCRQ>(manager, block, kPdlGwl), Attr("JCRQ", "ann@example.org", "\n"));
+    EXPECT_EQ(ItemLines<CJclItem_JCRQ>(manager, block, kPdlGwl),
+              Attr("JCRQ", "ann@example.org", "\n"));
     block.SetString(kJobItemJobType, "Form");  // every job type
-    EXPECT_EQ(Lines<CJclItem_JCRQ>(manager, block), Attr("JCRQ", "ann@example.org"));
+    EXPECT_EQ(ItemLines<CJclItem_JCRQ>(manager, block), Attr("JCRQ", "ann@example.org"));
 }
 
 TEST(JclIdentityItems, ComputerName) {
@@ -210,7 +200,7 @@ TEST(JclIdentityItems, ComputerName) {
         if (c.asciiOnly) manager.SetOptionAttribute("PJLInfo", "CNAM", "*MinMaxSb:", {"20,7E"});
         CJobInfoBlock block;
         block.SetString(kJobItemComputerName, c.name);  // a fresh block has the machine's
-        EXPECT_EQ(Lines<CJclItem_CNAM>(manager, block),
+        EXPECT_EQ(ItemLines<CJclItem_CNAM>(manager, block),
                   c.expected == nullptr ? "" : Attr("CNAM", c.expected));
     }
 }
@@ -239,7 +229,7 @@ TEST(JclIdentityItems, LoginUserName) {
         block.SetString(kJobItemUserName, c.user);
         block.SetString(kJobItemJobType, c.jobType);
         if (c.helper != nullptr) SetOwnerInfo(block, 32, c.helper);
-        EXPECT_EQ(Lines<CJclItem_LUNA>(manager, block, kPdlPclXl),
+        EXPECT_EQ(ItemLines<CJclItem_LUNA>(manager, block, kPdlPclXl),
                   c.expected == nullptr ? "" : Attr("LUNA", c.expected, "\n"));
     }
 }
@@ -299,7 +289,7 @@ TEST(JclIdentityItems, JobOwner) {
         SetRecord(block, record);
         block.SetString(kJobItemUserName, c.login);
         if (c.helper != nullptr) SetOwnerInfo(block, 27, c.helper);
-        EXPECT_EQ(Lines<CJclItem_JOAU>(manager, block),
+        EXPECT_EQ(ItemLines<CJclItem_JOAU>(manager, block),
                   c.expected == nullptr ? "" : Attr("JOAU", c.expected));
     }
     // The character rules of option "JOAU" turn an entered owner into
@@ -313,10 +303,10 @@ TEST(JclIdentityItems, JobOwner) {
     record.flags = 0x1;
     SetAccountField(record.jobOwnerName, 33, u"bob");
     SetRecord(block, record);
-    EXPECT_EQ(Lines<CJclItem_JOAU>(manager, block), Attr("JOAU", "UnknownUser"));
+    EXPECT_EQ(ItemLines<CJclItem_JOAU>(manager, block), Attr("JOAU", "UnknownUser"));
     SetAccountField(record.jobOwnerName, 33, u"BOB");
     SetRecord(block, record);
-    EXPECT_EQ(Lines<CJclItem_JOAU>(manager, block), Attr("JOAU", "BOB"));
+    EXPECT_EQ(ItemLines<CJclItem_JOAU>(manager, block), Attr("JOAU", "BOB"));
 }
 
 TEST(JclIdentityItems, BillingIdAndItsStoredPassword) {
@@ -374,7 +364,7 @@ TEST(JclIdentityItems, BillingIdAndItsStoredPassword) {
         SetRecord(block, record);
         if (c.helperId != nullptr) SetOwnerInfo(block, 29, c.helperId);
         if (c.helperPassword != nullptr) SetOwnerInfo(block, 30, c.helperPassword);
-        EXPECT_EQ(Lines<CJclItem_ACID>(manager, block), c.expected);
+        EXPECT_EQ(ItemLines<CJclItem_ACID>(manager, block), c.expected);
     }
 }
 

@@ -52,9 +52,7 @@ std::string Lines(const Maker& make, const Options& options, LONG kind = kPdlPcl
     return make(&manager, &block)->MakeLine(kind);
 }
 
-std::string Attr(const std::string& code, const std::string& value) {
-    return "@PJL SET JOBATTR=\"@" + code + "=" + value + "\"\n";
-}
+using jctest::Attr;
 
 }  // namespace
 

@@ -14,47 +14,14 @@ using jctest::FakeManager;
 
 namespace {
 
-using Settings = std::vector<std::pair<std::string, std::string>>;
+using jctest::Attr;
+using jctest::RunCases;
+using jctest::Set;
+using jctest::Settings;
 
-std::string Set(const std::string& variable, const std::string& value) {
-    return "@PJL SET " + variable + "=" + value + "\n";
-}
-std::string Attr(const std::string& code, const std::string& value) {
-    return "@PJL SET JOBATTR=\"@" + code + "=" + value + "\"\n";
-}
 std::string ColourBlock(const std::string& word) {
     return "@PJL COMMENT QLVbegin\n@PJL COMMENT OID_ATT_DEFAULT_MEDIUM_COLOUR \"" + word +
            "\";\n@PJL COMMENT QLVend\n";
-}
-
-struct Case {
-    const char* what;
-    Settings settings;
-    std::string expected;
-    LONG kind = kPdlPclXl;
-    const char* jobType = nullptr;
-};
-
-template <typename Item>
-std::string RunItem(const Settings& settings, LONG kind = kPdlPclXl,
-                    const char* jobType = nullptr) {
-    FakeManager manager;
-    for (const auto& [feature, option] : settings) manager.AddFeature(feature, {}, option);
-    CJobInfoBlock block;
-    if (jobType != nullptr) block.SetString(kJobItemJobType, jobType);
-    Item item(&manager, &block);
-    std::string text = item.MakeLine(kind);
-    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at))
-        text.erase(at, 1);
-    return text;
-}
-
-template <typename Item>
-void RunCases(const std::vector<Case>& cases) {
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(RunItem<Item>(c.settings, c.kind, c.jobType), c.expected);
-    }
 }
 
 }  // namespace

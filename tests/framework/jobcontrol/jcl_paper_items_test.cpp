@@ -15,16 +15,11 @@ using jctest::FakeManager;
 
 namespace {
 
-using Options = std::vector<std::pair<std::string, std::string>>;
+using Options = jctest::Settings;
 
 template <typename Item>
 std::string Lines(const Options& options, LONG kind = kPdlPclXl, const char* jobType = nullptr) {
-    FakeManager manager;
-    for (const auto& [feature, option] : options) manager.AddFeature(feature, {}, option);
-    CJobInfoBlock block;
-    if (jobType != nullptr) block.SetString(kJobItemJobType, jobType);
-    Item item(&manager, &block);
-    return item.MakeLine(kind);
+    return jctest::ItemLines<Item>(options, kind, jobType);
 }
 
 std::string Attr(const char* code, const std::string& value) {

@@ -14,16 +14,12 @@ using jctest::FakeManager;
 
 namespace {
 
-using Options = std::vector<std::pair<std::string, std::string>>;
+using Options = jctest::Settings;
+using jctest::ItemLines;
 
 template <typename Item>
 std::string Lines(const Options& options, LONG kind, const char* jobType = nullptr) {
-    FakeManager manager;
-    for (const auto& [feature, option] : options) manager.AddFeature(feature, {}, option);
-    CJobInfoBlock block;
-    if (jobType != nullptr) block.SetString(kJobItemJobType, jobType);
-    Item item(&manager, &block);
-    return item.MakeLine(kind);
+    return ItemLines<Item>(options, kind, jobType);
 }
 
 std::string Staple(const std::string& position) {

@@ -15,6 +15,7 @@
 
 #include "framework/items/qsb_handler.h"
 #include "framework/items/render_data_block.h"
+#include "marking_library_install.h"
 #include "platform/files.h"
 #include "platform/gdi.h"
 #include "platform/gdi_draw.h"
@@ -32,7 +33,7 @@ using namespace Zqpf;
 namespace {
 
 const std::u16string kPrinter = u"Larkfield LC-450";
-const std::u16string kLibraryPath = u"C:\\Program Files\\Sealwise\\qsbif.dll";
+using markingtest::kLibraryPath;
 
 // What the stand-in library was told.
 struct Told {
@@ -125,28 +126,8 @@ class MarkingRoad : public SampleRoadTest {
     // "PRINTERS" and the stand-in's entry points.
     void InstallLibrary(const std::u16string& listedModel,
                         const std::u16string& valueName = u"TYPE_1") {
-        HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kQsbRegistryKey, 0, nullptr, 0,
-                                  KEY_ALL_ACCESS, nullptr, &key, nullptr),
-                  ERROR_SUCCESS);
-        RegSetValueExW(key, kQsbInstallPathValue, 0, REG_SZ,
-                       reinterpret_cast<const BYTE*>(kLibraryPath.c_str()),
-                       static_cast<DWORD>((kLibraryPath.size() + 1) * 2));
-        // Only this one value lists a model.
-        RegDeleteTreeW(key, kQsbPrintersSubKey);
-        HKEY printers = nullptr;
-        ASSERT_EQ(RegCreateKeyExW(key, kQsbPrintersSubKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                  &printers, nullptr),
-                  ERROR_SUCCESS);
-        RegSetValueExW(printers, valueName.c_str(), 0, REG_SZ,
-                       reinterpret_cast<const BYTE*>(listedModel.c_str()),
-                       static_cast<DWORD>((listedModel.size() + 1) * 2));
-        RegCloseKey(printers);
-        RegCloseKey(key);
-        const fs::path file =
-            fs::path(machine_.root()) / "c" / "Program Files" / "Sealwise" / "qsbif.dll";
-        fs::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << "stand-in";
+        ASSERT_NO_FATAL_FAILURE(
+            markingtest::InstallMarkingLibrary(machine_.root(), valueName, listedModel, true));
         PfRegisterStandInLibrary(kLibraryPath,
                                  {{"ZQQSB_CreateHandle", Export(&Create)},
                                   {"ZQQSB_ReleaseHandle", Export(&Release)},

@@ -43,6 +43,13 @@ struct PrinterHandleForTest {
 
 class PrintRoad : public SampleRoadTest {
   protected:
+    // Whether the spooler still lists the job.
+    bool SpoolerHasJob(DWORD jobId) {
+        PrinterHandleForTest printer(kPrinter);
+        BYTE buffer[4096];
+        DWORD needed = 0;
+        return GetJobW(printer.get(), jobId, 1, buffer, sizeof buffer, &needed) != FALSE;
+    }
     HDC Open() {
         HDC dc = CreateDCW(nullptr, kPrinter.c_str(), nullptr, nullptr);
         EXPECT_NE(dc, nullptr);
@@ -93,10 +100,7 @@ TEST_F(PrintRoad, AnAbortedDocumentWritesNoJobEnd) {
     EXPECT_GT(AbortDoc(dc), 0);
     DeleteDC(dc);
     EXPECT_TRUE(JobBytes(jobId).empty());
-    PrinterHandleForTest printer(kPrinter);
-    BYTE buffer[4096];
-    DWORD needed = 0;
-    EXPECT_FALSE(GetJobW(printer.get(), jobId, 1, buffer, sizeof buffer, &needed));
+    EXPECT_FALSE(SpoolerHasJob(jobId));
 }
 
 TEST_F(PrintRoad, AWriteErrorEndsTheJobWithoutACrash) {
@@ -120,10 +124,7 @@ TEST_F(PrintRoad, AWriteErrorEndsTheJobWithoutACrash) {
     DeleteDC(dc);
     PfClearFaults();
     // The job that lost bytes is not left in the spooler as if printed.
-    PrinterHandleForTest printer(kPrinter);
-    BYTE buffer[4096];
-    DWORD needed = 0;
-    EXPECT_FALSE(GetJobW(printer.get(), jobId, 1, buffer, sizeof buffer, &needed));
+    EXPECT_FALSE(SpoolerHasJob(jobId));
 }
 
 TEST_F(PrintRoad, AResetBetweenPagesKeepsTheJob) {

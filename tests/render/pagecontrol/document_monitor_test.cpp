@@ -16,6 +16,7 @@
 
 #include "../frontend/fake_settings.h"
 #include "framework/jobcontrol/doc_mon_client.h"
+#include "item_tables.h"
 #include "render/frontend/device_item_catalogue.h"
 #include "render/frontend/device_item_seam.h"
 #include "render/frontend/device_items.h"
@@ -249,20 +250,7 @@ std::map<WORD, LONG> g_items;
 std::map<WORD, std::u16string> g_texts;
 
 DWORD FakeQuery(WORD id, RenderPDEV*, WORD* type, DWORD* length, void* slot) {
-    const auto text = g_texts.find(id);
-    if (text != g_texts.end()) {
-        const char16_t* pointer = text->second.c_str();
-        std::memcpy(slot, &pointer, sizeof pointer);
-        *type = kItemTypeText;
-        *length = 0;
-        return kDeviceItemOk;
-    }
-    const auto it = g_items.find(id);
-    if (it == g_items.end()) return kDeviceItemNotAvailable;
-    const DWORD value = static_cast<DWORD>(it->second);
-    std::memcpy(slot, &value, 4);
-    if (*length == 0) *length = 4;
-    return kDeviceItemOk;
+    return itemtest::AnswerItem(g_items, &g_texts, id, type, length, slot);
 }
 
 class MonitorRecordTest : public ::testing::Test {

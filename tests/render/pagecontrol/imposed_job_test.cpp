@@ -10,59 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "../frontend/fake_settings.h"
-#include "framework/jobcontrol/job_info_block.h"
-#include "pclxl/pclxl_job.h"
-#include "render/frontend/device_item_seam.h"
-#include "render/frontend/device_items.h"
-#include "render/pagecontrol/job_control.h"
-#include "render/pagecontrol/job_info_record.h"
-#include "render/pagecontrol/job_settings.h"
-#include "render/pagecontrol/page_state.h"
-#include "render/pclxl/pclxl_encoder.h"
-#include "stream_fixture.h"
-
-using namespace Zqpf;
+#include "job_fixture.h"
 
 namespace {
-
-std::map<WORD, LONG> g_jobItems;
-
-DWORD JobItemQuery(WORD id, RenderPDEV*, WORD*, DWORD* length, void* slot) {
-    const auto it = g_jobItems.find(id);
-    if (it == g_jobItems.end()) return kDeviceItemNotAvailable;
-    const DWORD value = static_cast<DWORD>(it->second);
-    std::memcpy(slot, &value, 4);
-    if (*length == 0) *length = 4;
-    return kDeviceItemOk;
-}
-
-LONG Units(LONG tenths) { return tenths * 18432 / 254; }
-
-int A4(RenderPDEV*, JobPaperGeometry* paper) {
-    *paper = {9, Units(2100), Units(2970), Units(2000), Units(2870), false};
-    return 0;
-}
-int NoColorContext(RenderPDEV*) { return 0; }
-bool A4Record(RenderPDEV*, WORD, JobPaperRecordInfo* info) {
-    info->media = 2;
-    return true;
-}
-bool TrayRecord(RenderPDEV*, WORD resource, WORD id, JobMediaRecordInfo* info) {
-    if (resource != 32770) return false;
-    info->kind = 5;
-    info->mediaSource = static_cast<BYTE>(id);
-    return true;
-}
-// The job-control text around the stream.
-bool Header(RenderPDEV*, int header, LONG*, std::vector<BYTE>* bytes) {
-    const std::string text = header != 0 ? std::string(
-                                               "\x1B%-12345X@PJL JOB\n"
-                                               "@PJL ENTER LANGUAGE=PCLXL\n")
-                                         : std::string();
-    bytes->assign(text.begin(), text.end());
-    return !text.empty();
-}
 
 // One logical page's placement as the page operators give it.
 struct Placement {
@@ -101,37 +51,12 @@ std::vector<std::vector<Placement>> Sides(const kelpxl::Stream& stream) {
     return sides;
 }
 
-class ImposedJobTest : public StreamTest {
+// The job fixture with the N-up layout's own device item.
+class ImposedJobTest : public JobControlTest {
   protected:
     void SetUp() override {
-        StreamTest::SetUp();
-        g_jobItems = {{16, 1},   {295, 1}, {7, 1},        {270, 2},         {12, 1},
-                      {20, 600}, {13, 1},  {296, 0x0202}, {8205, 0x2010000}};
-        SetQueryDeviceItemFunction(&JobItemQuery);
-        JobControlServices job;
-        job.getPaperGeometry = &A4;
-        job.getOutputPaperGeometry = &A4;
-        job.createColorContext = &NoColorContext;
-        SetJobControlServices(job);
-        JobRecordReaders readers;
-        readers.paper = &A4Record;
-        readers.media = &TrayRecord;
-        SetJobRecordReaders(readers);
-        PageJobServices services;
-        services.buildJobHeader = &Header;
-        SetPageJobServices(services);
-        owner_.manager = &settings_;
-        owner_.jobInfo = &jobInfo_;
-        pdev.owner = &owner_;
-        job_ = StartJob(&printer_);
-    }
-    void TearDown() override {
-        ResetPageJobServices();
-        ResetJobControlServices();
-        SetJobRecordReaders(JobRecordReaders{});
-        SetQueryDeviceItemFunction(&QueryDeviceItem);
-        if (printer_ != nullptr) ClosePrinter(printer_);
-        StreamTest::TearDown();
+        JobControlTest::SetUp();
+        g_items[13] = 1;
     }
 
     // A document of `pages` pages, each drawing one rectangle.
@@ -167,21 +92,6 @@ class ImposedJobTest : public StreamTest {
     void Print(int pages) {
         Print(pages, [](int) {});
     }
-
-    kelpxl::Job Spooled() {
-        EndPagePrinter(printer_);
-        EndDocPrinter(printer_);
-        kelpxl::Job decoded;
-        std::string error;
-        EXPECT_TRUE(kelpxl::DecodeJob(SpoolFile(job_), &decoded, &error)) << error;
-        return decoded;
-    }
-
-    rendertest::FakeSettings settings_;
-    rendertest::FakeOwner owner_;
-    CJobInfoBlock jobInfo_;
-    HANDLE printer_ = nullptr;
-    DWORD job_ = 0;
 };
 
 constexpr double kPx = 600.0 / 254.0;
@@ -190,8 +100,8 @@ const double kHalfW = 1000 * kPx;
 const double kHalfH = 1435 * kPx;
 
 TEST_F(ImposedJobTest, FourUpSixPagesMakeTwoSidesInReadingOrder) {
-    g_jobItems[295] = 4;
-    g_jobItems[264] = 3;
+    g_items[295] = 4;
+    g_items[264] = 3;
     ASSERT_NO_FATAL_FAILURE(Print(6));
     const auto sides = Sides(Spooled().stream);
     ASSERT_EQ(sides.size(), 2u);
@@ -212,7 +122,7 @@ TEST_F(ImposedJobTest, FourUpSixPagesMakeTwoSidesInReadingOrder) {
 }
 
 TEST_F(ImposedJobTest, TwoUpTurnsEachPageIntoItsHalf) {
-    g_jobItems[295] = 2;
+    g_items[295] = 2;
     ASSERT_NO_FATAL_FAILURE(Print(2));
     const kelpxl::Job job = Spooled();
     const auto sides = Sides(job.stream);
@@ -232,9 +142,9 @@ TEST_F(ImposedJobTest, TwoUpTurnsEachPageIntoItsHalf) {
 }
 
 TEST_F(ImposedJobTest, TwoSidedFourUpKeepsThePlacementsOnTheBack) {
-    g_jobItems[16] = 2;
-    g_jobItems[295] = 4;
-    g_jobItems[264] = 3;
+    g_items[16] = 2;
+    g_items[295] = 4;
+    g_items[264] = 3;
     ASSERT_NO_FATAL_FAILURE(Print(8));
     const auto sides = Sides(Spooled().stream);
     ASSERT_EQ(sides.size(), 2u);
@@ -255,11 +165,11 @@ std::vector<double> Sources(const kelpxl::Stream& stream) {
 }
 
 TEST_F(ImposedJobTest, TrayChangeOnABackSideStartsANewFrontPlacedAsTheFirst) {
-    g_jobItems[16] = 2;
+    g_items[16] = 2;
     // The second page comes from tray 3 and is due on the back: the back is
     // passed over and the page starts a new front side, placed as the first.
     ASSERT_NO_FATAL_FAILURE(Print(2, [](int i) {
-        if (i == 1) g_jobItems[13] = 3;
+        if (i == 1) g_items[13] = 3;
     }));
     const kelpxl::Job job = Spooled();
     const auto sides = Sides(job.stream);
@@ -273,10 +183,10 @@ TEST_F(ImposedJobTest, TrayChangeOnABackSideStartsANewFrontPlacedAsTheFirst) {
 }
 
 TEST_F(ImposedJobTest, NupSheetsKeepTheFirstTray) {
-    g_jobItems[16] = 2;
-    g_jobItems[295] = 4;
+    g_items[16] = 2;
+    g_items[295] = 4;
     ASSERT_NO_FATAL_FAILURE(Print(6, [](int i) {
-        if (i == 4) g_jobItems[13] = 3;
+        if (i == 4) g_items[13] = 3;
     }));
     const kelpxl::Job job = Spooled();
     EXPECT_EQ(Sources(job.stream), (std::vector<double>{1, 1}));

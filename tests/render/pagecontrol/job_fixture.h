@@ -14,6 +14,7 @@
 
 #include "../frontend/fake_settings.h"
 #include "framework/jobcontrol/job_info_block.h"
+#include "item_tables.h"
 #include "pclxl/pclxl_job.h"
 #include "render/frontend/device_item_seam.h"
 #include "render/frontend/device_items.h"
@@ -34,13 +35,7 @@ bool g_headerFails = false;
 std::vector<std::string> g_storeCalls;
 
 DWORD FakeQuery(WORD id, RenderPDEV*, WORD* type, DWORD* length, void* slot) {
-    const auto it = g_items.find(id);
-    if (it == g_items.end()) return kDeviceItemNotAvailable;
-    const DWORD value = static_cast<DWORD>(it->second);
-    std::memcpy(slot, &value, 4);
-    if (*length == 0) *length = 4;
-    (void)type;
-    return kDeviceItemOk;
+    return itemtest::AnswerItem(g_items, nullptr, id, type, length, slot);
 }
 
 int Paper(RenderPDEV*, JobPaperGeometry* paper) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "../frontend/fake_settings.h"
+#include "../frontend/marking_library_install.h"
 #include "framework/items/qsb_handler.h"
 #include "platform/library.h"
 #include "platform/registry.h"
@@ -22,7 +23,7 @@ using namespace Zqpf;
 
 namespace {
 
-const std::u16string kLibraryPath = u"C:\\Program Files\\Sealwise\\qsbif.dll";
+using markingtest::kLibraryPath;
 const std::u16string kModel = u"Larkfield LC-450 PCL6";
 
 std::string g_created;
@@ -49,30 +50,8 @@ class MarkingModelTest : public ::testing::Test {
     }
     // The install path, the file when `withFile`, and one "PRINTERS" value.
     void Install(const std::u16string& valueName, const std::u16string& data, bool withFile) {
-        HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kQsbRegistryKey, 0, nullptr, 0,
-                                  KEY_ALL_ACCESS, nullptr, &key, nullptr),
-                  ERROR_SUCCESS);
-        RegSetValueExW(key, kQsbInstallPathValue, 0, REG_SZ,
-                       reinterpret_cast<const BYTE*>(kLibraryPath.c_str()),
-                       static_cast<DWORD>((kLibraryPath.size() + 1) * 2));
-        RegDeleteTreeW(key, kQsbPrintersSubKey);
-        HKEY printers = nullptr;
-        ASSERT_EQ(RegCreateKeyExW(key, kQsbPrintersSubKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                  &printers, nullptr),
-                  ERROR_SUCCESS);
-        RegSetValueExW(printers, valueName.c_str(), 0, REG_SZ,
-                       reinterpret_cast<const BYTE*>(data.c_str()),
-                       static_cast<DWORD>((data.size() + 1) * 2));
-        RegCloseKey(printers);
-        RegCloseKey(key);
-        const fs::path file =
-            fs::path(machine_.root()) / "c" / "Program Files" / "Sealwise" / "qsbif.dll";
-        fs::remove(file);
-        if (withFile) {
-            fs::create_directories(file.parent_path());
-            std::ofstream(file, std::ios::binary) << "stand-in";
-        }
+        ASSERT_NO_FATAL_FAILURE(
+            markingtest::InstallMarkingLibrary(machine_.root(), valueName, data, withFile));
     }
 
     TestMachine machine_;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "print_job_support.h"
 #include "support/pclxl_reader.h"
 #include "support/run_process.h"
 #include "support/test_machine.h"
@@ -24,12 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kPrinter = "Larkfield LC-450";
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using printjob::kPrinter;
 
 class PrintDocEventTest : public ::testing::Test {
   protected:
@@ -78,15 +74,8 @@ TEST_F(PrintDocEventTest, TheJobInformationOfThePlugInIsInTheJobsHeader) {
     ASSERT_EQ(r.exitCode, 0) << Said(r);
     // No message was needed.
     EXPECT_EQ(r.out.find("message box:"), std::string::npos) << Said(r);
-    const size_t at = r.out.find("\"job\": ");
-    ASSERT_NE(at, std::string::npos) << r.out;
-    char name[32];
-    std::snprintf(name, sizeof name, "%05d.SPL", std::stoi(r.out.substr(at + 7)));
-    const std::string bytes =
-        ReadFile(machine_.root() + "/c/Windows/System32/spool/PRINTERS/" + name);
     pclxl_test::Job job;
-    std::string error;
-    ASSERT_TRUE(pclxl_test::DecodeJob(bytes, &job, &error)) << error;
+    ASSERT_NO_FATAL_FAILURE(printjob::DecodePrintedJob(machine_.root(), r, &job));
 
     // The job type and its user, as the plug-in resolved them at the start
     // of the document and handed them over, in the job-control header and

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "print_job_support.h"
 #include "support/pclxl_reader.h"
 #include "support/run_process.h"
 #include "support/test_machine.h"
@@ -24,7 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kPrinter = "Larkfield LC-450";
+using printjob::kPrinter;
 constexpr int kPages = 5;
 
 // A document of five pages; page i draws one rectangle whose left edge,
@@ -117,18 +118,8 @@ class PrintSettingsTest : public ::testing::Test {
         std::vector<std::string> args = {"print", kPrinter, document_, "--json"};
         args.insert(args.end(), options.begin(), options.end());
         ProcessResult r = RunKelhost(machine_.root(), args);
-        ASSERT_EQ(r.exitCode, 0) << Said(r);
         if (err != nullptr) *err = r.err;
-        const size_t at = r.out.find("\"job\": ");
-        ASSERT_NE(at, std::string::npos) << r.out;
-        char name[32];
-        std::snprintf(name, sizeof name, "%05d.SPL", std::stoi(r.out.substr(at + 7)));
-        std::ifstream in(machine_.root() + "/c/Windows/System32/spool/PRINTERS/" + name,
-                         std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)),
-                                std::istreambuf_iterator<char>());
-        std::string error;
-        ASSERT_TRUE(pclxl_test::DecodeJob(bytes, job, &error)) << error;
+        printjob::DecodePrintedJob(machine_.root(), r, job);
     }
 
     TestMachine machine_;

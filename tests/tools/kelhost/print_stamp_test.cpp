@@ -9,247 +9,19 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "print_job_support.h"
 #include "support/pclxl_reader.h"
 #include "support/run_process.h"
-#include "support/test_machine.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kPrinter = "Larkfield LC-450";
+using printjob::kPrinter;
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-// The settings a text watermark, the header/footer page number and the
-// half turn of the page need.
-const char kStampFeatures[] = R"(
-*Feature: wmName
-{
-    *Name: "Watermark name"
-    *OEMDataType: OEMDM
-    *DdmMap: 297
-    *InputType: Text
-    *DataType: STR(64)
-    *DefaultOption: ""
-}
-*Feature: wmType
-{
-    *Name: "Watermark kind"
-    *OEMDataType: OEMDM
-    *InputType: PickOne
-    *DataType: BYTE
-    *DefaultOption: Text
-    *Option: Text
-    *Option: Bitmap
-}
-*Feature: wmText
-{
-    *Name: "Watermark text"
-    *OEMDataType: OEMDM
-    *DdmMap: 299
-    *InputType: Text
-    *DataType: STR(64)
-    *DefaultOption: ""
-}
-*Feature: wmBitmap
-{
-    *Name: "Watermark bitmap"
-    *OEMDataType: OEMDM
-    *DdmMap: 1857
-    *InputType: Text
-    *DataType: STR(260)
-    *DefaultOption: ""
-}
-*Feature: wmLogfont
-{
-    *Name: "Watermark font"
-    *OEMDataType: OEMDM
-    *DataType: STR(184)
-    *DefaultOption: 0
-}
-*Feature: wmColor
-{
-    *Name: "Watermark colour"
-    *OEMDataType: OEMDM
-    *InputType: Integer
-    *DataType: LONG
-    *MinValue: 0
-    *MaxValue: 16777215
-    *DefaultOption: 0
-}
-*Feature: wmAngle
-{
-    *Name: "Watermark angle"
-    *OEMDataType: OEMDM
-    *InputType: Integer
-    *DataType: LONG
-    *MinValue: -360
-    *MaxValue: 360
-    *DefaultOption: 0
-}
-*Feature: wmScale
-{
-    *Name: "Watermark scale"
-    *OEMDataType: OEMDM
-    *InputType: Integer
-    *DataType: LONG
-    *MinValue: 1
-    *MaxValue: 1000
-    *DefaultOption: 100
-}
-*Feature: wmDensity
-{
-    *Name: "Watermark density"
-    *OEMDataType: OEMDM
-    *InputType: Integer
-    *DataType: LONG
-    *MinValue: 0
-    *MaxValue: 100
-    *DefaultOption: 100
-}
-*Feature: wmPosition
-{
-    *Name: "Watermark position"
-    *OEMDataType: OEMDM
-    *InputType: PickOne
-    *DataType: BYTE
-    *DefaultOption: Center
-    *Option: Top
-    *Option: Center
-    *Option: Bottom
-}
-*Feature: wmHorizontal
-{
-    *Name: "Watermark offset across"
-    *OEMDataType: OEMDM
-    *InputType: Integer
-    *DataType: LONG
-    *MinValue: -10000
-    *MaxValue: 10000
-    *DefaultOption: 0
-}
-*Feature: wmVertical
-{
-    *Name: "Watermark offset down"
-    *OEMDataType: OEMDM
-    *InputType: Integer
-    *DataType: LONG
-    *MinValue: -10000
-    *MaxValue: 10000
-    *DefaultOption: 0
-}
-*Feature: wmBorder
-{
-    *Name: "Watermark border"
-    *OEMDataType: OEMDM
-    *InputType: PickOne
-    *DataType: BYTE
-    *DefaultOption: Off
-    *Option: Off
-    *Option: Circle
-    *Option: Square
-}
-*Feature: WatermarkOptions
-{
-    *Name: "Watermark layer"
-    *OEMDataType: OEMDM
-    *InputType: PickOne
-    *DataType: BYTE
-    *DefaultOption: Foreground
-    *Option: Foreground
-    *Option: Transparency
-    *Option: Background
-}
-*Feature: wmRepeatOnWholePage
-{
-    *Name: "Watermark on the whole page"
-    *OEMDataType: OEMDM
-    *InputType: PickOne
-    *DataType: BYTE
-    *DefaultOption: Off
-    *Option: Off
-    *Option: On
-}
-*Feature: HFPageNumberToPrint
-{
-    *Name: "Print the page number"
-    *OEMDataType: OEMDM
-    *DdmMap: 1299
-    *InputType: PickOne
-    *DataType: BYTE
-    *DefaultOption: Off
-    *Option: Off
-    {
-        *DdmMap: 0
-    }
-    *Option: On
-    {
-        *DdmMap: 1
-    }
-}
-*Feature: HFPageNumberPosition
-{
-    *Name: "Page number position"
-    *OEMDataType: OEMDM
-    *DdmMap: 354
-    *InputType: PickOne
-    *DataType: WORD
-    *DefaultOption: BottomCenter
-    *Option: TopLeft
-    {
-        *DdmMap: 257
-    }
-    *Option: BottomCenter
-    {
-        *DdmMap: 515
-    }
-}
-*Feature: HFFont
-{
-    *Name: "Header and footer font"
-    *OEMDataType: OEMDM
-    *InputType: Text
-    *DataType: STR(32)
-    *DefaultOption: ""
-}
-*Feature: HFFontSize
-{
-    *Name: "Header and footer size"
-    *OEMDataType: OEMDM
-    *InputType: Integer
-    *DataType: LONG
-    *MinValue: 4
-    *MaxValue: 72
-    *DefaultOption: 10
-}
-*Feature: HFFontColor
-{
-    *Name: "Header and footer colour"
-    *OEMDataType: OEMDM
-    *InputType: PickOne
-    *DataType: BYTE
-    *DefaultOption: Black
-    *Option: Black
-    *Option: Red
-    *Option: Blue
-}
-*Feature: PageRotation
+// The half turn of the page.
+const char kPageRotationFeature[] = R"(*Feature: PageRotation
 {
     *Name: "Turn the page a half"
     *OEMDataType: OEMDM
@@ -267,23 +39,6 @@ const char kStampFeatures[] = R"(
     }
 }
 )";
-
-// The built sample copied with the settings above added and its main file
-// renamed, for `kelhost install --model`.
-std::string StampModel(const std::string& root) {
-    const fs::path target = fs::path(root) / "stamp-model";
-    fs::create_directories(target);
-    for (const auto& entry : fs::directory_iterator(BuiltSampleModel()))
-        fs::copy_file(entry.path(), target / entry.path().filename(),
-                      fs::copy_options::overwrite_existing);
-    std::ofstream(target / "lc450kinds.dxdi", std::ios::app) << kStampFeatures;
-    fs::rename(target / "lc450.dxd", target / "lc450st.dxd");
-    std::string model = ReadFile((target / "model.ini").string());
-    const size_t name = model.find("=lc450.dxd;");
-    if (name != std::string::npos) model.replace(name, 11, "=lc450st.dxd;");
-    WriteFile((target / "model.ini").string(), model);
-    return target.string();
-}
 
 // The page's coordinate system as the page operators leave it: a point of
 // the user space to the sheet, (x, y) -> (a x + c y + tx, b x + d y + ty).
@@ -374,14 +129,13 @@ std::vector<std::vector<Landing>> TextsBySheet(const pclxl_test::Stream& stream)
     return sheets;
 }
 
-class PrintStampTest : public ::testing::Test {
+class PrintStampTest : public printjob::PrintJobTest {
   protected:
     void SetUp() override {
-        ProcessResult r = Kelhost({"install", "--model", StampModel(machine_.root())});
-        ASSERT_EQ(r.exitCode, 0) << Said(r);
-    }
-    ProcessResult Kelhost(const std::vector<std::string>& args) {
-        return RunKelhost(machine_.root(), args);
+        const std::string features =
+            printjob::WatermarkFeatures({"Text", "Bitmap"}, {"Top", "Center", "Bottom"}) +
+            printjob::kHeaderFooterFeatures + kPageRotationFeature;
+        Install(CopySampleModel(machine_.root(), "stamp-model", "lc450st.dxd", features));
     }
     void Set(const std::vector<std::string>& settings) {
         std::vector<std::string> args{"set", kPrinter};
@@ -395,26 +149,8 @@ class PrintStampTest : public ::testing::Test {
                         const std::vector<std::string>& settings = {}) {
         std::string script;
         for (int p = 0; p < pages; ++p) script += "page\nrectangle 100 100 400 400\n";
-        const std::string path = machine_.root() + "/doc.kds";
-        WriteFile(path, script);
-        std::vector<std::string> args{"print", kPrinter, path, "--json"};
-        for (const std::string& setting : settings) {
-            args.push_back("--set");
-            args.push_back(setting);
-        }
-        ProcessResult r = Kelhost(args);
-        ASSERT_EQ(r.exitCode, 0) << Said(r);
-        const size_t at = r.out.find("\"job\": ");
-        ASSERT_NE(at, std::string::npos) << r.out;
-        char name[32];
-        std::snprintf(name, sizeof name, "%05d.SPL", std::stoi(r.out.substr(at + 7)));
-        const std::string bytes =
-            ReadFile(machine_.root() + "/c/Windows/System32/spool/PRINTERS/" + name);
-        std::string error;
-        ASSERT_TRUE(pclxl_test::DecodeJob(bytes, job, &error)) << error;
+        PrintScriptAndDecode(script, job, settings);
     }
-
-    TestMachine machine_;
 };
 
 // A4 at 600 dpi.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "print_job_support.h"
 #include "support/pclxl_reader.h"
 #include "support/run_process.h"
 #include "support/test_machine.h"
@@ -19,17 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kPrinter = "Larkfield LC-450";
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using printjob::kPrinter;
+using printjob::WriteFile;
 
 class PrintTextTest : public ::testing::Test {
   protected:
@@ -49,16 +41,9 @@ class PrintTextTest : public ::testing::Test {
         std::vector<std::string> args = {"print", kPrinter};
         args.insert(args.end(), extra.begin(), extra.end());
         args.push_back("--json");
-        ProcessResult r = RunKelhost(machine_.root(), args);
-        ASSERT_EQ(r.exitCode, 0) << Said(r);
-        const size_t at = r.out.find("\"job\": ");
-        ASSERT_NE(at, std::string::npos) << r.out;
-        char name[32];
-        std::snprintf(name, sizeof name, "%05d.SPL", std::stoi(r.out.substr(at + 7)));
-        const std::string bytes =
-            ReadFile(machine_.root() + "/c/Windows/System32/spool/PRINTERS/" + name);
+        ASSERT_NO_FATAL_FAILURE(
+            printjob::DecodePrintedJob(machine_.root(), RunKelhost(machine_.root(), args), job));
         std::string error;
-        ASSERT_TRUE(pclxl_test::DecodeJob(bytes, job, &error)) << error;
         ASSERT_TRUE(pclxl_test::DecodeFonts(job->stream, fonts, &error)) << error;
     }
     size_t JobCount() {

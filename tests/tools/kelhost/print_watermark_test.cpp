@@ -7,73 +7,19 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "print_job_support.h"
 #include "support/pclxl_reader.h"
 #include "support/run_process.h"
-#include "support/test_machine.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kPrinter = "Larkfield LC-450";
+using printjob::kPrinter;
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-// The watermark settings of the plug-in's settings block.
-const char kWatermarkFeatures[] = R"(
-*Feature: wmName
-{
-    *Name: "Watermark name"
-    *OEMDataType: OEMDM
-    *DdmMap: 297
-    *InputType: Text
-    *DataType: STR(64)
-    *DefaultOption: ""
-}
-*Feature: wmType
-{
-    *Name: "Watermark kind"
-    *OEMDataType: OEMDM
-    *InputType: PickOne
-    *DataType: BYTE
-    *DefaultOption: Text
-    *Option: Text
-    *Option: Bitmap
-    *Option: TimeStamp
-}
-*Feature: wmText
-{
-    *Name: "Watermark text"
-    *OEMDataType: OEMDM
-    *DdmMap: 299
-    *InputType: Text
-    *DataType: STR(64)
-    *DefaultOption: ""
-}
-*Feature: wmBitmap
-{
-    *Name: "Watermark bitmap"
-    *OEMDataType: OEMDM
-    *DdmMap: 1857
-    *InputType: Text
-    *DataType: STR(260)
-    *DefaultOption: ""
-}
-*Feature: wmTimeFormat
+// The time-stamp watermark's format.
+const char kTimeFormatFeature[] = R"(*Feature: wmTimeFormat
 {
     *Name: "Watermark time format"
     *OEMDataType: OEMDM
@@ -84,236 +30,19 @@ const char kWatermarkFeatures[] = R"(
     *Option: Date
     *Option: Time
 }
-*Feature: wmLogfont
-{
-    *Name: "Watermark font"
-    *OEMDataType: OEMDM
-    *DataType: STR(184)
-    *DefaultOption: 0
-}
-*Feature: wmColor
-{
-    *Name: "Watermark colour"
-    *OEMDataType: OEMDM
-    *InputType: Integer
-    *DataType: LONG
-    *MinValue: 0
-    *MaxValue: 16777215
-    *DefaultOption: 0
-}
-*Feature: wmAngle
-{
-    *Name: "Watermark angle"
-    *OEMDataType: OEMDM
-    *InputType: Integer
-    *DataType: LONG
-    *MinValue: -360
-    *MaxValue: 360
-    *DefaultOption: 0
-}
-*Feature: wmScale
-{
-    *Name: "Watermark scale"
-    *OEMDataType: OEMDM
-    *InputType: Integer
-    *DataType: LONG
-    *MinValue: 1
-    *MaxValue: 1000
-    *DefaultOption: 100
-}
-*Feature: wmDensity
-{
-    *Name: "Watermark density"
-    *OEMDataType: OEMDM
-    *InputType: Integer
-    *DataType: LONG
-    *MinValue: 0
-    *MaxValue: 100
-    *DefaultOption: 100
-}
-*Feature: wmPosition
-{
-    *Name: "Watermark position"
-    *OEMDataType: OEMDM
-    *InputType: PickOne
-    *DataType: BYTE
-    *DefaultOption: Center
-    *Option: LeftTop
-    *Option: Top
-    *Option: RightTop
-    *Option: Left
-    *Option: Center
-    *Option: Right
-    *Option: LeftBottom
-    *Option: Bottom
-    *Option: RightBottom
-}
-*Feature: wmHorizontal
-{
-    *Name: "Watermark offset across"
-    *OEMDataType: OEMDM
-    *InputType: Integer
-    *DataType: LONG
-    *MinValue: -10000
-    *MaxValue: 10000
-    *DefaultOption: 0
-}
-*Feature: wmVertical
-{
-    *Name: "Watermark offset down"
-    *OEMDataType: OEMDM
-    *InputType: Integer
-    *DataType: LONG
-    *MinValue: -10000
-    *MaxValue: 10000
-    *DefaultOption: 0
-}
-*Feature: wmBorder
-{
-    *Name: "Watermark border"
-    *OEMDataType: OEMDM
-    *InputType: PickOne
-    *DataType: BYTE
-    *DefaultOption: Off
-    *Option: Off
-    *Option: Circle
-    *Option: Square
-}
-*Feature: WatermarkOptions
-{
-    *Name: "Watermark layer"
-    *OEMDataType: OEMDM
-    *InputType: PickOne
-    *DataType: BYTE
-    *DefaultOption: Foreground
-    *Option: Foreground
-    *Option: Transparency
-    *Option: Background
-}
-*Feature: wmRepeatOnWholePage
-{
-    *Name: "Watermark on the whole page"
-    *OEMDataType: OEMDM
-    *InputType: PickOne
-    *DataType: BYTE
-    *DefaultOption: Off
-    *Option: Off
-    *Option: On
-}
 )";
 
-// The page number of the header and footer, in the bottom middle of the
-// page, with the font and colour it prints in.
-const char kHeaderFooterFeatures[] = R"(
-*Feature: HFPageNumberToPrint
-{
-    *Name: "Print the page number"
-    *OEMDataType: OEMDM
-    *DdmMap: 1299
-    *InputType: PickOne
-    *DataType: BYTE
-    *DefaultOption: Off
-    *Option: Off
-    {
-        *DdmMap: 0
-    }
-    *Option: On
-    {
-        *DdmMap: 1
-    }
-}
-*Feature: HFPageNumberPosition
-{
-    *Name: "Page number position"
-    *OEMDataType: OEMDM
-    *DdmMap: 354
-    *InputType: PickOne
-    *DataType: WORD
-    *DefaultOption: BottomCenter
-    *Option: TopLeft
-    {
-        *DdmMap: 257
-    }
-    *Option: BottomCenter
-    {
-        *DdmMap: 515
-    }
-}
-*Feature: HFFont
-{
-    *Name: "Header and footer font"
-    *OEMDataType: OEMDM
-    *InputType: Text
-    *DataType: STR(32)
-    *DefaultOption: ""
-}
-*Feature: HFFontSize
-{
-    *Name: "Header and footer size"
-    *OEMDataType: OEMDM
-    *InputType: Integer
-    *DataType: LONG
-    *MinValue: 4
-    *MaxValue: 72
-    *DefaultOption: 10
-}
-*Feature: HFFontColor
-{
-    *Name: "Header and footer colour"
-    *OEMDataType: OEMDM
-    *InputType: PickOne
-    *DataType: BYTE
-    *DefaultOption: Black
-    *Option: Black
-    *Option: Red
-    *Option: Blue
-}
-)";
-
-// The built sample copied into `folder` with the watermark settings added
-// and its main file renamed, for `kelhost install --model`.
-std::string WatermarkModel(const std::string& root) {
-    const fs::path target = fs::path(root) / "watermark-model";
-    fs::create_directories(target);
-    for (const auto& entry : fs::directory_iterator(BuiltSampleModel()))
-        fs::copy_file(entry.path(), target / entry.path().filename(),
-                      fs::copy_options::overwrite_existing);
-    std::ofstream(target / "lc450kinds.dxdi", std::ios::app)
-        << kWatermarkFeatures << kHeaderFooterFeatures;
-    fs::rename(target / "lc450.dxd", target / "lc450wm.dxd");
-    std::string model = ReadFile((target / "model.ini").string());
-    const size_t name = model.find("=lc450.dxd;");
-    if (name != std::string::npos) model.replace(name, 11, "=lc450wm.dxd;");
-    WriteFile((target / "model.ini").string(), model);
-    return target.string();
-}
-
-class PrintWatermarkTest : public ::testing::Test {
+class PrintWatermarkTest : public printjob::PrintJobTest {
   protected:
     void SetUp() override {
-        ProcessResult r = Kelhost({"install", "--model", WatermarkModel(machine_.root())});
-        ASSERT_EQ(r.exitCode, 0) << Said(r);
+        const std::string features =
+            printjob::WatermarkFeatures({"Text", "Bitmap", "TimeStamp"},
+                                        {"LeftTop", "Top", "RightTop", "Left", "Center", "Right",
+                                         "LeftBottom", "Bottom", "RightBottom"},
+                                        kTimeFormatFeature) +
+            printjob::kHeaderFooterFeatures;
+        Install(CopySampleModel(machine_.root(), "watermark-model", "lc450wm.dxd", features));
     }
-    ProcessResult Kelhost(const std::vector<std::string>& args) {
-        return RunKelhost(machine_.root(), args);
-    }
-    // Prints the drawing script and decodes the spooled job.
-    void PrintAndDecode(const std::string& script, pclxl_test::Job* job) {
-        const std::string path = machine_.root() + "/doc.kds";
-        WriteFile(path, script);
-        ProcessResult r = Kelhost({"print", kPrinter, path, "--json"});
-        ASSERT_EQ(r.exitCode, 0) << Said(r);
-        const size_t at = r.out.find("\"job\": ");
-        ASSERT_NE(at, std::string::npos) << r.out;
-        char name[32];
-        std::snprintf(name, sizeof name, "%05d.SPL", std::stoi(r.out.substr(at + 7)));
-        const std::string bytes =
-            ReadFile(machine_.root() + "/c/Windows/System32/spool/PRINTERS/" + name);
-        std::string error;
-        ASSERT_TRUE(pclxl_test::DecodeJob(bytes, job, &error)) << error;
-    }
-
-    TestMachine machine_;
 };
 
 // What one page drew: its texts' character counts, and for each text the
@@ -372,7 +101,8 @@ TEST_F(PrintWatermarkTest, ATextWatermarkPrintsInItsColourOnEveryPage) {
                      "wmColor=" + c.colour, "wmDensity=" + c.density, "wmPosition=Center"});
         ASSERT_EQ(r.exitCode, 0) << Said(r);
         pclxl_test::Job job;
-        PrintAndDecode("page\nrectangle 100 100 400 400\npage\nrectangle 200 200 500 500\n", &job);
+        PrintScriptAndDecode("page\nrectangle 100 100 400 400\npage\nrectangle 200 200 500 500\n",
+                             &job);
         const std::vector<PageText> pages = TextsByPage(job.stream);
         ASSERT_EQ(pages.size(), 2u);
         for (size_t p = 0; p < pages.size(); ++p) {
@@ -398,7 +128,7 @@ TEST_F(PrintWatermarkTest, WithoutAWatermarkNameNothingIsStamped) {
     ProcessResult r = Kelhost({"set", kPrinter, "wmText=SECRET", "wmColor=255"});
     ASSERT_EQ(r.exitCode, 0) << Said(r);
     pclxl_test::Job job;
-    PrintAndDecode("page\nrectangle 100 100 400 400\n", &job);
+    PrintScriptAndDecode("page\nrectangle 100 100 400 400\n", &job);
     const std::vector<PageText> pages = TextsByPage(job.stream);
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_TRUE(pages[0].characters.empty());
@@ -408,7 +138,8 @@ TEST_F(PrintWatermarkTest, TheHeaderAndFooterPageNumberPrintsInItsColour) {
     ProcessResult r = Kelhost({"set", kPrinter, "HFPageNumberToPrint=On", "HFFontColor=Blue"});
     ASSERT_EQ(r.exitCode, 0) << Said(r);
     pclxl_test::Job job;
-    PrintAndDecode("page\nrectangle 100 100 400 400\npage\nrectangle 200 200 500 500\n", &job);
+    PrintScriptAndDecode("page\nrectangle 100 100 400 400\npage\nrectangle 200 200 500 500\n",
+                         &job);
     const std::vector<PageText> pages = TextsByPage(job.stream);
     ASSERT_EQ(pages.size(), 2u);
     for (size_t p = 0; p < pages.size(); ++p) {

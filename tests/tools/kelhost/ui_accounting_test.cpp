@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/kelhost_ui_script.h"
 #include "support/run_process.h"
 #include "support/test_machine.h"
 
@@ -22,20 +23,19 @@ const std::string kPrinter = "Larkfield LC-450";
 
 TEST(UiAccounting, OkNeedsTheJobOwnerAndTheBillingIdIsKept) {
     TestMachine machine;
-    ProcessResult r = RunKelhost(machine.root(), {"install", "--model", BuiltSampleModel()});
-    ASSERT_EQ(r.exitCode, 0) << Said(r);
-    const fs::path script = fs::path(machine.root()) / "accounting.txt";
-    std::ofstream(script) << "click BTN_T001_Accounting\n"
-                             "expect DLG_D001_Accounting\n"
-                             "click 1\n"
-                             "expect DLG_D001_Accounting\n"
-                             "type EDT_D001_JobOwnerName \"erin\"\n"
-                             "type EDT_D001_BillingID \"B9\"\n"
-                             "type EDT_D001_BillingIDPassword \"Zq4417\"\n"
-                             "click 1\n"
-                             "ok\n";
-    r = RunKelhost(machine.root(),
-                   {"--answer", "ok", "ui", kPrinter, "device", "--script", script.string()});
+    ASSERT_NO_FATAL_FAILURE(InstallSamplePrinter(machine.root()));
+    const fs::path script = WriteUiScript(machine.root(), "accounting.txt",
+                                          "click BTN_T001_Accounting\n"
+                                          "expect DLG_D001_Accounting\n"
+                                          "click 1\n"
+                                          "expect DLG_D001_Accounting\n"
+                                          "type EDT_D001_JobOwnerName \"erin\"\n"
+                                          "type EDT_D001_BillingID \"B9\"\n"
+                                          "type EDT_D001_BillingIDPassword \"Zq4417\"\n"
+                                          "click 1\n"
+                                          "ok\n");
+    ProcessResult r = RunKelhost(
+        machine.root(), {"--answer", "ok", "ui", kPrinter, "device", "--script", script.string()});
     ASSERT_EQ(r.exitCode, 0) << Said(r);
     EXPECT_NE(r.out.find("message box: Accounting\n  | Enter a valid account code.\n"),
               std::string::npos)

@@ -21,6 +21,7 @@
 #include "platform/window.h"
 #include "resfile.h"
 #include "support/test_machine.h"
+#include "ui/docevent/accounting_tool_standin.h"
 
 using namespace Zqpf;
 
@@ -28,141 +29,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::u16string kToolPath = u"C:\\Program Files\\Acct\\acct.dll";
-
-// ---- The stand-in accounting tool ----------------------------------------------------
-
-// What the stand-in saw and what it answers.
-struct ToolScript {
-    // Per field name; a field not listed is accepted.
-    std::map<std::string, LONG> defineAnswers;
-    LONG queryAnswer = kAccountingToolOk;
-    // Bytes written into the answer buffer (cut at the size given).
-    std::string answer;
-    // Fill the whole buffer with 'x', no terminator anywhere.
-    bool fillWholeBuffer = false;
-    HRESULT createAnswer = S_OK;
-
-    std::vector<std::int32_t> languageIds;
-    std::vector<std::pair<std::string, std::vector<std::string>>> defined;
-    int queryCalls = 0;
-    std::vector<std::string> queriedNames;
-    HWND parent = nullptr;
-    DWORD answerSize = 0;
-    int creations = 0;
-};
-ToolScript g_tool;
-std::atomic<int> g_living{0};
-
-std::vector<std::string> SplitMultiSz(const char* list) {
-    std::vector<std::string> out;
-    for (const char* at = list; *at != '\0'; at += std::strlen(at) + 1) out.emplace_back(at);
-    return out;
-}
-
-// A multi-string of the given strings.
-std::string MultiSz(const std::vector<std::string>& strings) {
-    std::string out;
-    for (const std::string& s : strings) out += s + '\0';
-    return out + '\0';
-}
-
-class StandInTool final : public IAccountingTool {
-  public:
-    StandInTool() { ++g_living; }
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (ppv == nullptr) return E_POINTER;
-        if (riid == IID_IUnknown || riid == kAccountingToolIid) {
-            *ppv = static_cast<IAccountingTool*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        const ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
-    LONG SetLanguageId(std::int32_t languageId) override {
-        g_tool.languageIds.push_back(languageId);
-        return 0;
-    }
-    LONG Reserved4() override {
-        ADD_FAILURE() << "position 4 is never called";
-        return 0;
-    }
-    LONG DefineField(const char* fieldName, const char* attributes) override {
-        g_tool.defined.emplace_back(fieldName, SplitMultiSz(attributes));
-        const auto found = g_tool.defineAnswers.find(fieldName);
-        return found == g_tool.defineAnswers.end() ? 0 : found->second;
-    }
-    LONG QueryFields(HWND parent, const char* fieldNames, char* answer, DWORD answerSize) override {
-        ++g_tool.queryCalls;
-        g_tool.queriedNames = SplitMultiSz(fieldNames);
-        g_tool.parent = parent;
-        g_tool.answerSize = answerSize;
-        if (g_tool.fillWholeBuffer) {
-            std::memset(answer, 'x', answerSize);
-        } else {
-            std::memcpy(answer, g_tool.answer.data(),
-                        std::min<size_t>(g_tool.answer.size(), answerSize));
-        }
-        return g_tool.queryAnswer;
-    }
-
-  private:
-    ~StandInTool() { --g_living; }
-    std::atomic<ULONG> refs_{1};
-};
-
-class ToolFactory final : public IClassFactory {
-  public:
-    ToolFactory() { ++g_living; }
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-            *ppv = static_cast<IClassFactory*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        const ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
-    HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
-        *ppv = nullptr;
-        if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-        if (FAILED(g_tool.createAnswer)) return g_tool.createAnswer;
-        ++g_tool.creations;
-        auto* tool = new StandInTool;
-        const HRESULT hr = tool->QueryInterface(riid, ppv);
-        tool->Release();
-        return hr;
-    }
-    HRESULT LockServer(BOOL) override { return S_OK; }
-
-  private:
-    ~ToolFactory() { --g_living; }
-    std::atomic<ULONG> refs_{1};
-};
-
-HRESULT ToolGetClassObject(REFCLSID clsid, REFIID riid, LPVOID* ppv) {
-    *ppv = nullptr;
-    if (clsid != kAccountingToolClsid) return CLASS_E_CLASSNOTAVAILABLE;
-    auto* factory = new ToolFactory;
-    const HRESULT hr = factory->QueryInterface(riid, ppv);
-    factory->Release();
-    return hr;
-}
-
-HRESULT ToolCanUnloadNow() { return g_living == 0 ? S_OK : S_FALSE; }
+using toolstandin::kToolPath;
+using toolstandin::Living;
+using toolstandin::MultiSz;
+using toolstandin::Script;
+using toolstandin::SplitMultiSz;
+using toolstandin::ToolScript;
 
 // ---- Fixture ---------------------------------------------------------------------------
 
@@ -190,25 +62,18 @@ ToolAccountRecord EarlierRecord() {
 class AccountingClientTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        g_tool = ToolScript{};
+        Script() = ToolScript{};
         ResetCoreSettings();
         parent_ = PfCreateWindow(nullptr, nullptr);
     }
     void TearDown() override {
         if (parent_ != nullptr) DestroyWindow(parent_);
         FreeAddin();
-        PfUnregisterStandInLibrary(kToolPath);
-        PfUnregisterInprocServer(kAccountingToolClsid);
-        EXPECT_EQ(g_living, 0) << "the tool or its factory was not released";
+        toolstandin::UninstallTool();
+        EXPECT_EQ(Living(), 0) << "the tool or its factory was not released";
     }
 
-    void InstallTool() {
-        WriteHostFile("Program Files/Acct/acct.dll", "stand-in");
-        PfRegisterStandInLibrary(
-            kToolPath, {{"DllGetClassObject", reinterpret_cast<FARPROC>(&ToolGetClassObject)},
-                        {"DllCanUnloadNow", reinterpret_cast<FARPROC>(&ToolCanUnloadNow)}});
-        ASSERT_EQ(PfRegisterInprocServer(kAccountingToolClsid, kToolPath), ERROR_SUCCESS);
-    }
+    void InstallTool() { toolstandin::InstallTool(machine_.root()); }
 
     // An add-in library (a resource library named by string 2 of the resource
     // module) whose string 8308 is `languageText`, or that has no string 8308.
@@ -331,7 +196,7 @@ TEST_F(AccountingClientTest, ToolThatCannotBeMadeFailsWithoutCancelAndBalancesCo
             ASSERT_EQ(PfRegisterInprocServer(kAccountingToolClsid, kToolPath), ERROR_SUCCESS);
         } else if (way == 2) {
             InstallTool();
-            g_tool.createAnswer = E_OUTOFMEMORY;
+            Script().createAnswer = E_OUTOFMEMORY;
         }
         // An outer level and the caller's own: exactly one must be undone.
         ASSERT_EQ(CoInitialize(nullptr), S_OK);
@@ -347,7 +212,7 @@ TEST_F(AccountingClientTest, ToolThatCannotBeMadeFailsWithoutCancelAndBalancesCo
         EXPECT_EQ(Field(record.userId, kToolUserIdChars), u"olduser");
         EXPECT_EQ(Field(record.password, kToolPasswordChars), u"oldpass");
         EXPECT_EQ(Field(record.accountId, kToolAccountIdChars), u"oldacct");
-        EXPECT_EQ(g_tool.queryCalls, 0);
+        EXPECT_EQ(Script().queries, 0);
         // One level left: a probe nests (had two been undone it would be the
         // first), and after the outer one the apartment is gone (had none been
         // undone the probe would still nest).
@@ -366,39 +231,39 @@ TEST_F(AccountingClientTest, NoRecordOrNoToolAsksNothing) {
     bool cancelled = true;
     EXPECT_FALSE(client.AcquireAccountInfo(parent_, &cancelled));
     EXPECT_FALSE(cancelled);
-    EXPECT_EQ(g_tool.creations, 0);
+    EXPECT_EQ(Script().creations, 0);
     EXPECT_EQ(CoInitialize(nullptr), S_OK) << "balanced without a record too";
     CoUninitialize();
 
     ToolAccountRecord record = EarlierRecord();
     client.account = &record;
     EXPECT_FALSE(client.QueryAccountFields(parent_, &cancelled)) << "no tool object";
-    EXPECT_TRUE(g_tool.defined.empty());
+    EXPECT_TRUE(Script().defined.empty());
 }
 
 // ---- The dialogue with a tool --------------------------------------------------------------
 
 TEST_F(AccountingClientTest, DescribesTheThreeFieldsThenPromptsOverTheParentWindow) {
     InstallTool();
-    g_tool.answer = MultiSz({"UserID=abc", "Password=pass", "AccountID=77"});
+    Script().answer = MultiSz({"UserID=abc", "Password=pass", "AccountID=77"});
     ToolAccountRecord record = EarlierRecord();
     bool cancelled = true;
     ASSERT_TRUE(Run(record, false, cancelled));
     EXPECT_FALSE(cancelled);
 
-    EXPECT_EQ(g_tool.languageIds, std::vector<std::int32_t>{0}) << "no add-in library";
+    EXPECT_EQ(Script().languageIds, std::vector<std::int32_t>{0}) << "no add-in library";
     using Defined = std::vector<std::pair<std::string, std::vector<std::string>>>;
     EXPECT_EQ(
-        g_tool.defined,
+        Script().defined,
         (Defined{{"UserID",
                   {"CodeRange=0x20-0x7e,0xa1-0xdf,0x8140-0xfcfc", "ValidLength=1-32",
                    "NullValid=False"}},
                  {"Password", {"CodeRange=0x20-0x7e", "ValidLength=4-12", "NullValid=True"}},
                  {"AccountID", {"CodeRange=0x20-0x7e", "ValidLength=0-32", "NullValid=True"}}}));
-    EXPECT_EQ(g_tool.queryCalls, 1);
-    EXPECT_EQ(g_tool.queriedNames, (std::vector<std::string>{"UserID", "Password", "AccountID"}));
-    EXPECT_EQ(g_tool.parent, parent_);
-    EXPECT_EQ(g_tool.answerSize, 1024u);
+    EXPECT_EQ(Script().queries, 1);
+    EXPECT_EQ(Script().queriedNames, (std::vector<std::string>{"UserID", "Password", "AccountID"}));
+    EXPECT_EQ(Script().parent, parent_);
+    EXPECT_EQ(Script().answerSize, 1024u);
 
     EXPECT_EQ(Field(record.userId, kToolUserIdChars), u"abc");
     EXPECT_EQ(Field(record.password, kToolPasswordChars), u"pass") << "not scrambled when off";
@@ -413,11 +278,11 @@ TEST_F(AccountingClientTest, LanguageIdIsTheAddinsString8308AsADecimalNumber) {
         // The last round: an add-in library without string 8308.
         const std::u16string name = u"Addin" + std::u16string(1, char16_t(u'A' + i));
         InstallAddin(name, i < std::size(texts) ? &texts[i] : nullptr);
-        g_tool.languageIds.clear();
+        Script().languageIds.clear();
         ToolAccountRecord record = EarlierRecord();
         bool cancelled = false;
         EXPECT_TRUE(Run(record, true, cancelled));
-        EXPECT_EQ(g_tool.languageIds,
+        EXPECT_EQ(Script().languageIds,
                   std::vector<std::int32_t>{i < std::size(texts) ? expected[i] : 0})
             << "round " << i;
     }
@@ -428,15 +293,15 @@ TEST_F(AccountingClientTest, RefusedFieldEndsTheDialogueBeforeThePrompt) {
     const char* fields[] = {"UserID", "Password", "AccountID"};
     for (size_t refused = 0; refused < std::size(fields); ++refused) {
         SCOPED_TRACE(fields[refused]);
-        g_tool = ToolScript{};
-        g_tool.defineAnswers[fields[refused]] = refused == 1 ? -1 : 2;
-        g_tool.answer = MultiSz({"UserID=abc"});
+        Script() = ToolScript{};
+        Script().defineAnswers[fields[refused]] = refused == 1 ? -1 : 2;
+        Script().answer = MultiSz({"UserID=abc"});
         ToolAccountRecord record = EarlierRecord();
         bool cancelled = true;
         EXPECT_FALSE(Run(record, true, cancelled));
         EXPECT_FALSE(cancelled);
-        EXPECT_EQ(g_tool.defined.size(), refused + 1) << "no field after the refused one";
-        EXPECT_EQ(g_tool.queryCalls, 0);
+        EXPECT_EQ(Script().defined.size(), refused + 1) << "no field after the refused one";
+        EXPECT_EQ(Script().queries, 0);
         EXPECT_EQ(Field(record.userId, kToolUserIdChars), u"olduser");
     }
 }
@@ -449,10 +314,10 @@ TEST_F(AccountingClientTest, CancelledOrFailedPromptLeavesTheRecord) {
     } cases[] = {{1, true}, {2, false}, {-1, false}, {0x7FFFFFFF, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer);
-        g_tool = ToolScript{};
-        g_tool.queryAnswer = c.answer;
+        Script() = ToolScript{};
+        Script().queryAnswer = c.answer;
         // What a tool leaves in the buffer of a failed prompt is not an answer.
-        g_tool.answer = MultiSz({"UserID=abc", "Password=secret1", "AccountID=9"});
+        Script().answer = MultiSz({"UserID=abc", "Password=secret1", "AccountID=9"});
         ToolAccountRecord record = EarlierRecord();
         bool cancelled = !c.cancelled;
         EXPECT_FALSE(Run(record, true, cancelled));
@@ -515,7 +380,7 @@ TEST_F(AccountingClientTest, EachAnswerIsCopiedOnlyWhenItFitsItsField) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        g_tool.answer = MultiSz(c.answer);
+        Script().answer = MultiSz(c.answer);
         ToolAccountRecord record = EarlierRecord();
         bool cancelled = true;
         EXPECT_TRUE(Run(record, false, cancelled));
@@ -530,13 +395,13 @@ TEST_F(AccountingClientTest, AnswerBufferWithoutAnyTerminatorIsReadWithinItsSize
     InstallTool();
     for (int way = 0; way < 2; ++way) {
         SCOPED_TRACE(way);
-        g_tool.fillWholeBuffer = way == 0;
+        Script().fillWholeBuffer = way == 0;
         // A last answer that runs to the end of the buffer without its NUL.
         std::string answer = MultiSz({"AccountID=1"});
         answer.pop_back();
         answer += "UserID=";
         answer.resize(kToolAnswerBytes, 'z');
-        g_tool.answer = answer;
+        Script().answer = answer;
         ToolAccountRecord record = EarlierRecord();
         bool cancelled = true;
         EXPECT_TRUE(Run(record, true, cancelled));
@@ -547,7 +412,7 @@ TEST_F(AccountingClientTest, AnswerBufferWithoutAnyTerminatorIsReadWithinItsSize
 
 TEST_F(AccountingClientTest, ShorterAnswerLeavesNothingOfTheEarlierValueBehindItsEnd) {
     InstallTool();
-    g_tool.answer = MultiSz({"UserID=ab", "Password=xy"});
+    Script().answer = MultiSz({"UserID=ab", "Password=xy"});
     ToolAccountRecord record{};
     SetField(record.userId, kToolUserIdChars, std::u16string(32, u'Q'));
     SetField(record.password, kToolPasswordChars, std::u16string(16, u'Q'));
@@ -574,7 +439,7 @@ TEST_F(AccountingClientTest, ScrambledPasswordIsStoredAsBase64ThatFitsTheField) 
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.password.size());
-        g_tool.answer = MultiSz({"UserID=abc", "Password=" + c.password});
+        Script().answer = MultiSz({"UserID=abc", "Password=" + c.password});
         ToolAccountRecord record = EarlierRecord();
         bool cancelled = true;
         EXPECT_TRUE(Run(record, true, cancelled));
@@ -597,7 +462,7 @@ TEST_F(AccountingClientTest, ScrambledPasswordIsStoredAsBase64ThatFitsTheField) 
 TEST_F(AccountingClientTest, EmptyScrambledPasswordEmptiesTheFieldAndMissingOneKeepsIt) {
     InstallTool();
     for (const bool present : {true, false}) {
-        g_tool.answer = present ? MultiSz({"Password="}) : MultiSz({"UserID=abc"});
+        Script().answer = present ? MultiSz({"Password="}) : MultiSz({"UserID=abc"});
         ToolAccountRecord record = EarlierRecord();
         bool cancelled = true;
         EXPECT_TRUE(Run(record, true, cancelled));
@@ -618,8 +483,8 @@ TEST_F(AccountingClientTest, AnswersNeverReachTheLogOrAnyFileOfTheMachine) {
     SetCoreLogThreshold(1);
     const std::string secret = "Zx9#secret";
     for (const LONG answer : {kAccountingToolOk, kAccountingToolCancelled, LONG{5}}) {
-        g_tool.queryAnswer = answer;
-        g_tool.answer = MultiSz({"UserID=abc", "Password=" + secret, "AccountID=acc"});
+        Script().queryAnswer = answer;
+        Script().answer = MultiSz({"UserID=abc", "Password=" + secret, "AccountID=acc"});
         ToolAccountRecord record = EarlierRecord();
         bool cancelled = false;
         Run(record, true, cancelled);

@@ -1,6 +1,6 @@
 // A stand-in accounting tool for the tests: an in-process server of the
 // tool's class registered over a stand-in library, answering its prompt
-// from a script.
+// from a script and keeping what the client asked of it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,9 +10,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "com_object.h"
 #include "framework/devicemodel/feature_kinds.h"
 #include "platform/com.h"
 #include "platform/library.h"
@@ -24,93 +27,105 @@ using namespace Zqpf;
 
 inline const std::u16string kToolPath = u"C:\\Program Files\\Acct\\acct.dll";
 
+// What the stand-in saw and what it answers.
 struct ToolScript {
+    // Per field name; a field not listed is accepted.
+    std::map<std::string, LONG> defineAnswers;
     LONG queryAnswer = kAccountingToolOk;
+    // Bytes written into the answer buffer (cut at the size given).
     std::string answer;
+    // Fill the whole buffer with 'x', no terminator anywhere.
+    bool fillWholeBuffer = false;
+    // What the factory answers instead of making a tool, when a failure.
+    HRESULT createAnswer = S_OK;
+
+    std::vector<std::int32_t> languageIds;
+    std::vector<std::pair<std::string, std::vector<std::string>>> defined;
     int queries = 0;
+    std::vector<std::string> queriedNames;
+    HWND parent = nullptr;
+    DWORD answerSize = 0;
+    int creations = 0;
 };
 inline ToolScript& Script() {
     static ToolScript script;
     return script;
 }
+// The tools and factories alive: the library may be unloaded at none.
 inline std::atomic<int>& Living() {
     static std::atomic<int> living{0};
     return living;
 }
 
-class StandInTool final : public IAccountingTool {
+// The strings of a multi-string.
+inline std::vector<std::string> SplitMultiSz(const char* list) {
+    std::vector<std::string> out;
+    for (const char* at = list; *at != '\0'; at += std::strlen(at) + 1) out.emplace_back(at);
+    return out;
+}
+
+class StandInTool final : public pfcom::ComObject<IAccountingTool> {
   public:
     StandInTool() { ++Living(); }
     HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (riid == IID_IUnknown || riid == kAccountingToolIid) {
-            *ppv = static_cast<IAccountingTool*>(this);
-            AddRef();
-            return S_OK;
+        return Serve(riid, ppv, riid == kAccountingToolIid);
+    }
+    LONG SetLanguageId(std::int32_t languageId) override {
+        Script().languageIds.push_back(languageId);
+        return 0;
+    }
+    LONG Reserved4() override {
+        ADD_FAILURE() << "position 4 is never called";
+        return 0;
+    }
+    LONG DefineField(const char* fieldName, const char* attributes) override {
+        ToolScript& script = Script();
+        script.defined.emplace_back(fieldName, SplitMultiSz(attributes));
+        const auto found = script.defineAnswers.find(fieldName);
+        return found == script.defineAnswers.end() ? 0 : found->second;
+    }
+    LONG QueryFields(HWND parent, const char* fieldNames, char* answer, DWORD answerSize) override {
+        ToolScript& script = Script();
+        ++script.queries;
+        script.queriedNames = SplitMultiSz(fieldNames);
+        script.parent = parent;
+        script.answerSize = answerSize;
+        if (script.fillWholeBuffer) {
+            std::memset(answer, 'x', answerSize);
+        } else {
+            std::memcpy(answer, script.answer.data(),
+                        std::min<size_t>(script.answer.size(), answerSize));
         }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        const ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
-    LONG SetLanguageId(std::int32_t) override { return 0; }
-    LONG Reserved4() override { return 0; }
-    LONG DefineField(const char*, const char*) override { return 0; }
-    LONG QueryFields(HWND, const char*, char* answer, DWORD answerSize) override {
-        ++Script().queries;
-        std::memcpy(answer, Script().answer.data(),
-                    std::min<size_t>(Script().answer.size(), answerSize));
-        return Script().queryAnswer;
+        return script.queryAnswer;
     }
 
   private:
-    ~StandInTool() { --Living(); }
-    std::atomic<ULONG> refs_{1};
+    ~StandInTool() override { --Living(); }
 };
 
-class ToolFactory final : public IClassFactory {
+class ToolFactory final : public pfcom::ComObject<IClassFactory> {
   public:
     ToolFactory() { ++Living(); }
     HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-            *ppv = static_cast<IClassFactory*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        const ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
+        return Serve(riid, ppv, riid == IID_IClassFactory);
     }
     HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
         *ppv = nullptr;
         if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-        auto* tool = new StandInTool;
-        const HRESULT hr = tool->QueryInterface(riid, ppv);
-        tool->Release();
-        return hr;
+        if (FAILED(Script().createAnswer)) return Script().createAnswer;
+        ++Script().creations;
+        return pfcom::HandOut(new StandInTool, riid, ppv);
     }
     HRESULT LockServer(BOOL) override { return S_OK; }
 
   private:
-    ~ToolFactory() { --Living(); }
-    std::atomic<ULONG> refs_{1};
+    ~ToolFactory() override { --Living(); }
 };
 
 inline HRESULT ToolGetClassObject(REFCLSID clsid, REFIID riid, LPVOID* ppv) {
     *ppv = nullptr;
     if (clsid != kAccountingToolClsid) return CLASS_E_CLASSNOTAVAILABLE;
-    auto* factory = new ToolFactory;
-    const HRESULT hr = factory->QueryInterface(riid, ppv);
-    factory->Release();
-    return hr;
+    return pfcom::HandOut(new ToolFactory, riid, ppv);
 }
 
 inline HRESULT ToolCanUnloadNow() { return Living() == 0 ? S_OK : S_FALSE; }

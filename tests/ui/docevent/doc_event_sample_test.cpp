@@ -39,6 +39,7 @@
 #include "platform/system.h"
 #include "platform/winddi.h"
 #include "support/run_process.h"
+#include "support/sample_model_copy.h"
 #include "support/test_machine.h"
 #include "ui/devcaps/devcaps_cache.h"
 #include "ui/docevent/doc_event.h"
@@ -455,41 +456,10 @@ const char kVariantFeatures[] = R"(
 }
 )";
 
-// The built sample model copied into `folder` of the machine root with more
-// features and description lines after its model id, its main file renamed
-// to `mainFile` (the process keeps descriptions by their files, and the
-// sample's may be loaded already), for `kelhost install --model`.
-std::string CopiedSample(const std::string& root, const std::string& folder,
-                         const std::string& mainFile, const char* features,
-                         const std::string& modelLines) {
-    namespace fs = std::filesystem;
-    const fs::path target = fs::path(root) / folder;
-    fs::create_directories(target);
-    for (const auto& entry : fs::directory_iterator(BuiltSampleModel()))
-        fs::copy_file(entry.path(), target / entry.path().filename(),
-                      fs::copy_options::overwrite_existing);
-    std::ofstream(target / "lc450kinds.dxdi", std::ios::app) << features;
-    std::ifstream in(target / "lc450.dxd", std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    in.close();
-    const std::string anchor = "*ModelID: 0x4C50\n";
-    const size_t at = text.find(anchor);
-    if (at != std::string::npos) text.insert(at + anchor.size(), modelLines);
-    fs::remove(target / "lc450.dxd");
-    std::ofstream(target / mainFile, std::ios::binary) << text;
-    std::ifstream ini(target / "model.ini", std::ios::binary);
-    std::string model((std::istreambuf_iterator<char>(ini)), std::istreambuf_iterator<char>());
-    ini.close();
-    const size_t name = model.find("=lc450.dxd;");
-    if (name != std::string::npos) model.replace(name, 11, "=" + mainFile + ";");
-    std::ofstream(target / "model.ini", std::ios::binary | std::ios::trunc) << model;
-    return target.string();
-}
-
 // The sample copied with those features and the monitor's capability.
 std::string VariantModel(const std::string& root) {
-    return CopiedSample(root, "variant-model", "lc450mon.dxd", kVariantFeatures,
-                        "*CapSupport_DOCMON: True\n");
+    return CopySampleModel(root, "variant-model", "lc450mon.dxd", kVariantFeatures,
+                           "*CapSupport_DOCMON: True\n");
 }
 
 class VariantDocEvent : public SampleDocEvent {
@@ -728,6 +698,17 @@ class SideJobDocEvent : public VariantDocEvent {
         return bytes;
     }
 
+    // The Unidrv plug-in's side-job request on the shared printer, for a job
+    // started on it now.
+    SideJobRequest Request(const DEVMODEW* devmode) {
+        SideJobRequest request;
+        request.printer = shared_;
+        request.driverKind = kDriverKindUni;
+        request.devmode = devmode;
+        request.jobId = StartSpoolerJob(shared_);
+        return request;
+    }
+
     HANDLE shared_ = nullptr;
 };
 
@@ -773,13 +754,9 @@ TEST_F(SideJobDocEvent, TheSideJobWritesTheJobInformationFile) {
 
 TEST_F(SideJobDocEvent, ADevmodeWithoutItsCoreSizeMakesNoSideJob) {
     // The block goes nowhere: the job prints without it, and no file is left.
-    SideJobRequest request;
-    request.printer = shared_;
-    request.driverKind = kDriverKindUni;
     std::vector<BYTE> devmode = devmode_;
     reinterpret_cast<DEVMODEW*>(devmode.data())->dmDriverExtra = 10;
-    request.devmode = reinterpret_cast<DEVMODEW*>(devmode.data());
-    request.jobId = StartSpoolerJob(shared_);
+    SideJobRequest request = Request(reinterpret_cast<DEVMODEW*>(devmode.data()));
     const BYTE block[] = {1, 2, 3};
     EXPECT_EQ(RunSideJob(request, sizeof(block), block), E_FAIL);
     EXPECT_EQ(RunSideJob(request, 0, nullptr), E_FAIL);
@@ -800,11 +777,7 @@ TEST_F(SideJobDocEvent, TheFileHoldsExactlyTheBlock) {
     DWORD size = 0;
     const BYTE* block = nullptr;
     ASSERT_NE(sendData.GetBlock(&size, &block), 0u);
-    SideJobRequest request;
-    request.printer = shared_;
-    request.driverKind = kDriverKindUni;
-    request.devmode = reinterpret_cast<const DEVMODEW*>(devmode_.data());
-    request.jobId = StartSpoolerJob(shared_);
+    SideJobRequest request = Request(reinterpret_cast<const DEVMODEW*>(devmode_.data()));
     EXPECT_EQ(RunSideJob(request, size, block), S_OK);
     std::u16string path;
     EXPECT_EQ(JobInfoFile(request.jobId, path),
@@ -815,11 +788,7 @@ TEST_F(SideJobDocEvent, TheFileHoldsExactlyTheBlock) {
 
 TEST_F(SideJobDocEvent, TheRealJobsRenderSideTakesTheFileAndRemovesIt) {
     // The application's job, whose block the side job leaves in the file.
-    SideJobRequest request;
-    request.printer = shared_;
-    request.driverKind = kDriverKindUni;
-    request.devmode = reinterpret_cast<const DEVMODEW*>(devmode_.data());
-    request.jobId = StartSpoolerJob(shared_);
+    SideJobRequest request = Request(reinterpret_cast<const DEVMODEW*>(devmode_.data()));
     // A device context whose output goes to a sink starts its document as
     // job 1, the first job of this fresh machine: the application's.
     ASSERT_EQ(request.jobId, 1u);
@@ -1105,8 +1074,8 @@ class WatermarkExchange : public SampleExchange {
         CWaterMarkUserDef::DestroyInstanceForTests();
     }
     std::string Model() override {
-        return CopiedSample(machine_.root(), "watermark-model", "lc450wm.dxd", kWatermarkFeatures,
-                            "");
+        return CopySampleModel(machine_.root(), "watermark-model", "lc450wm.dxd",
+                               kWatermarkFeatures, "");
     }
     void InstallModel() override {
         if (const char* root = std::getenv(kExchangeReaderRoot)) {

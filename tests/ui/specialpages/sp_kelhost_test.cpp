@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "support/kelhost_ui_script.h"
 #include "support/run_process.h"
 #include "support/test_machine.h"
 
@@ -21,36 +22,36 @@ const std::string kPrinter = "Larkfield LC-450";
 
 TEST(SpecialPagesKelhost, ListEditedThroughTheDialogsWithQuestionsAndUndo) {
     TestMachine machine;
-    ProcessResult r = RunKelhost(machine.root(), {"install", "--model", BuiltSampleModel()});
-    ASSERT_EQ(r.exitCode, 0) << Said(r);
-    const fs::path script = fs::path(machine.root()) / "special-pages.txt";
-    std::ofstream(script) << "sheet-tab 4\n"
-                             "click BTN_T010_AddCovers\n"
-                             "expect DLG_D035_AddCovers\n"
-                             "select CMB_D035_CoverOptions \"Front cover\"\n"
-                             "ok\n"
-                             "click BTN_T010_AddInserts\n"
-                             "expect DLG_D036_AddInserts\n"
-                             // A range that runs backwards is refused on leaving the box.
-                             "type EDT_D036_InsertPages \"12-3\"\n"
-                             "tab\n"
-                             "type EDT_D036_InsertPages \"3, 8\"\n"
-                             "ok\n"
-                             "click BTN_T010_AddExceptions\n"
-                             "expect DLG_D037_AddExceptions\n"
-                             "type EDT_D037_ExceptionPages \"5-6\"\n"
-                             "ok\n"
-                             "select LST_T010_SpecialPagesSummary 1\n"
-                             "click BTN_T010_SpecialPagesDelete\n"
-                             "click BTN_T010_SpecialPagesDeleteAll\n"
-                             "click BTN_T010_SpecialPagesUndo\n"
-                             // The deletion selected the row behind it, the exception.
-                             "click BTN_T010_SpecialPagesEdit\n"
-                             "expect DLG_D037_AddExceptions\n"
-                             "cancel\n"
-                             "ok\n";
-    r = RunKelhost(machine.root(),
-                   {"--answer", "yes", "ui", kPrinter, "document", "--script", script.string()});
+    ASSERT_NO_FATAL_FAILURE(InstallSamplePrinter(machine.root()));
+    const fs::path script =
+        WriteUiScript(machine.root(), "special-pages.txt",
+                      "sheet-tab 4\n"
+                      "click BTN_T010_AddCovers\n"
+                      "expect DLG_D035_AddCovers\n"
+                      "select CMB_D035_CoverOptions \"Front cover\"\n"
+                      "ok\n"
+                      "click BTN_T010_AddInserts\n"
+                      "expect DLG_D036_AddInserts\n"
+                      // A range that runs backwards is refused on leaving the box.
+                      "type EDT_D036_InsertPages \"12-3\"\n"
+                      "tab\n"
+                      "type EDT_D036_InsertPages \"3, 8\"\n"
+                      "ok\n"
+                      "click BTN_T010_AddExceptions\n"
+                      "expect DLG_D037_AddExceptions\n"
+                      "type EDT_D037_ExceptionPages \"5-6\"\n"
+                      "ok\n"
+                      "select LST_T010_SpecialPagesSummary 1\n"
+                      "click BTN_T010_SpecialPagesDelete\n"
+                      "click BTN_T010_SpecialPagesDeleteAll\n"
+                      "click BTN_T010_SpecialPagesUndo\n"
+                      // The deletion selected the row behind it, the exception.
+                      "click BTN_T010_SpecialPagesEdit\n"
+                      "expect DLG_D037_AddExceptions\n"
+                      "cancel\n"
+                      "ok\n");
+    ProcessResult r = RunKelhost(machine.root(), {"--answer", "yes", "ui", kPrinter, "document",
+                                                  "--script", script.string()});
     EXPECT_EQ(r.exitCode, 0) << Said(r);
     const size_t refused = r.out.find("message box: Page Numbers\n");
     const size_t one = r.out.find(
