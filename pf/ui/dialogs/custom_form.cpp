@@ -5,6 +5,7 @@
 #include "framework/constraint/input_message.h"
 #include "framework/devicemodel/data_mgr.h"
 #include "platform/dialog.h"
+#include "ui/dialogs/custom_form_names.h"
 #include "ui/dialogs/print_margins.h"
 #include "ui/docevent/system_ui_info.h"
 #include "ui/entry/dsp_base.h"
@@ -13,18 +14,12 @@
 
 namespace Zqpf {
 
+using namespace customform;
+
 namespace {
 
 constexpr char kName[] = "CustomFormName";
-constexpr char kWidth[] = "CustomFormWidth";
-constexpr char kLength[] = "CustomFormLength";
-constexpr char kShare[] = "ShareCustomForm";
-constexpr char kAdd[] = "AddCustomForm";
-constexpr char kList[] = "CustomFormListView";
-constexpr char kSizeInfo[] = "CustomFormSizeInfo";
-constexpr char kSave[] = "SaveCustomForm";
 constexpr char kReady[] = "IsCustomDlgReadyToClose";
-constexpr char kNone[] = "None";
 constexpr LONG kA4Width = 2100;
 constexpr LONG kA4Length = 2970;
 constexpr UINT kNewFormNameId = 20504;

@@ -17,22 +17,16 @@
 #include "platform/library.h"
 #include "platform/paint.h"
 #include "ui/dialogs/custom_form.h"
+#include "ui/dialogs/custom_form_names.h"
 #include "ui/docevent/system_ui_info.h"
 #include "ui/entry/dsp_base.h"
 #include "ui/entry/dsp_info.h"
 
 namespace Zqpf {
 
-namespace {
+using namespace customform;
 
-constexpr char kWidth[] = "CustomFormWidth";
-constexpr char kLength[] = "CustomFormLength";
-constexpr char kShare[] = "ShareCustomForm";
-constexpr char kAdd[] = "AddCustomForm";
-constexpr char kList[] = "CustomFormListView";
-constexpr char kSizeInfo[] = "CustomFormSizeInfo";
-constexpr char kSave[] = "SaveCustomForm";
-constexpr char kNone[] = "None";
+namespace {
 
 constexpr UINT kNameColumnTitle = 20487;
 constexpr UINT kSizeColumnTitle = 20488;
