@@ -497,11 +497,10 @@ TEST_F(CustomFormSheet, TheListShowsTheStoresAndAPickFillsTheBoxes) {
             refusedWidth = pfui::Text(widthBox);
             HWND info = pfui::Find(dialog, "TXT_D052_CustomFormInfo");
             rangeMm = pfui::Text(info);
-            Object()->GetDataMgr().SetOptionString("Units", "Inches");
-            SendMessageW(dialog, kMsgRefresh, 0, 0);
+            // The dialog's own unit buttons switch the texts.
+            pfui::Click(pfui::Find(dialog, "RBN_D052_Inches"));
             rangeIn = pfui::Text(info);
-            Object()->GetDataMgr().SetOptionString("Units", "Millimeter");
-            SendMessageW(dialog, kMsgRefresh, 0, 0);
+            pfui::Click(pfui::Find(dialog, "RBN_D052_Millimeter"));
             // Ticking "add" starts a new form and leaves the list.
             pfui::Check(pfui::Find(dialog, "CHK_D052_AddCustomForm"), true);
             afterAdd = pfui::Text(pfui::Find(dialog, "EDT_D052_CustomFormName"));
