@@ -293,8 +293,9 @@ class Table {
 };
 
 // Text::kind: worked out, a merge block keyword, a repeatable keyword; and,
-// apart, the value of an entry at some time.
-constexpr BYTE kKindKnown = 1, kKindMerge = 2, kKindRepeatable = 4, kKindEverValue = 8;
+// apart, the value of an entry at some time, and of more than one entry.
+constexpr BYTE kKindKnown = 1, kKindMerge = 2, kKindRepeatable = 4, kKindEverValue = 8,
+               kKindManyEntries = 16;
 
 // True when the two texts hold the same bytes; short texts, compared a
 // word at a time.
@@ -486,9 +487,20 @@ CParseNode::CParseNode() : m_keyword(&EmptyText()), m_value(&EmptyText()) {}
 const std::string& CParseNode::GetKeyword() const { return m_keyword->text; }
 const std::string& CParseNode::GetValue() const { return m_value->text; }
 
+namespace {
+
+// An entry leaving the tree stops being its value's one entry, so that the
+// value no longer leads to it.
+void ForgetSoleEntry(CParseNode* node, const CParseNode::Text* value) {
+    if (value && value->soleEntry == node) value->soleEntry = nullptr;
+}
+
+}  // namespace
+
 CParseNode::~CParseNode() {
     // The node's memory stays with the tree's store; what goes is its place
     // in the tree.  Nodes below it become unreachable with it.
+    ForgetSoleEntry(this, m_value);
     if (m_prev) {
         Unindex();
         if (m_level && m_level->m_last == this) m_level->m_last = m_prev;
@@ -496,8 +508,12 @@ CParseNode::~CParseNode() {
         if (m_next) m_next->m_prev = m_prev;
     } else if (m_parent && m_parent->m_firstChild == this) {
         // First node of a level: the level goes with it, and its owner has no
-        // block afterwards.
+        // block afterwards.  Its entries are in no index from now on.
         m_parent->m_firstChild = nullptr;
+        for (CParseNode* n = m_next; n; n = n->m_next) {
+            ForgetSoleEntry(n, n->m_value);
+            n->m_indexed = false;
+        }
     }
     m_parent = m_firstChild = m_prev = m_next = nullptr;
 }
@@ -507,7 +523,7 @@ CParseNode::~CParseNode() {
 CDxdTree::CDxdTree() : m_store(std::make_unique<Store>()) {
     m_store->empty = m_store->Intern("");
     // Nodes start with it as their value.
-    m_store->empty->kind |= kKindEverValue;
+    m_store->empty->kind |= kKindEverValue | kKindManyEntries;
     m_root = NewNode();
     m_current = m_root;
     m_root->m_level = m_root;
@@ -1320,7 +1336,26 @@ void CDxdTree::IndexEntry(CParseNode* node) {
     ChainSame(index, node);
 }
 
+void CDxdTree::TakeValue(CParseNode* node, const CParseNode::Text* value) {
+    if (!(value->kind & kKindEverValue)) {
+        value->kind |= kKindEverValue;
+        value->soleEntry = node;
+        return;
+    }
+    if ((value->kind & kKindManyEntries) || value->soleEntry == node) return;
+    // A second entry takes the value: the first one joins its level's table
+    // of pairs now, if it still holds the value there.
+    value->kind |= kKindManyEntries;
+    CParseNode* first = value->soleEntry;
+    value->soleEntry = nullptr;
+    if (first && first->m_indexed && first->m_value == value) {
+        if (CParseNode* level = LevelOf(first); level->m_index) ChainSame(*level->m_index, first);
+    }
+}
+
 void CDxdTree::ChainSame(CParseNode::LevelIndex& index, CParseNode* node) {
+    // The sole entry of a value is found through the value itself.
+    if (!(node->m_value->kind & kKindManyEntries)) return;
     Same& same = index.AddSame(node->m_keyword, node->m_value);
     // Into the chain in level order; entries are nearly always appended.
     CParseNode* after = nullptr;
@@ -1380,7 +1415,7 @@ void CDxdTree::SetOwnEntry(const CParseNode::Text* keyword, const CParseNode::Te
     UnindexEntry(m_current);
     m_current->m_keyword = keyword;
     m_current->m_value = value;
-    value->kind |= kKindEverValue;
+    TakeValue(m_current, value);
     if (!level->m_index && level->m_last && level->m_last->m_seq >= kIndexedLevelSize) {
         BuildIndex(level);
     } else {
@@ -1395,16 +1430,17 @@ void CDxdTree::SetEntry(const std::string& keyword, const std::string& value) {
 void CDxdTree::SetOwnEntryValue(const CParseNode::Text* value) {
     CParseNode* node = m_current;
     if (node->m_value == value) return;
-    value->kind |= kKindEverValue;
     CParseNode* level = LevelOf(node);
     if (!node->m_indexed || !level->m_index) {
         node->m_value = value;
+        TakeValue(node, value);
         IndexEntry(node);
         return;
     }
     // The keyword stays: only the chain of the same keyword and value moves.
     node->UnchainSame(*level->m_index);
     node->m_value = value;
+    TakeValue(node, value);
     ChainSame(*level->m_index, node);
 }
 
@@ -1424,6 +1460,16 @@ bool CDxdTree::FindOwnEntryWithValue(const CParseNode::Text* keyword,
     // A value no entry ever had needs no search for entries with it.
     if (!(value->kind & kKindEverValue)) return false;
     if (const CParseNode* level = LevelOf(m_current); level->m_index) {
+        if (!(value->kind & kKindManyEntries)) {
+            // The one entry that ever had the value, if it has it still,
+            // here, under this keyword.
+            CParseNode* sole = value->soleEntry;
+            if (!sole || sole == level || !sole->m_indexed || sole->m_value != value ||
+                sole->m_keyword != keyword || LevelOf(sole) != level)
+                return false;
+            m_current = sole;
+            return true;
+        }
         const Same* same = level->m_index->FindSame(keyword, value);
         if (!same || !same->first) return false;
         // The nearest at or before the current entry, else the first after.
