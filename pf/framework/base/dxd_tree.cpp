@@ -390,30 +390,69 @@ struct CParseNode::LevelIndex {
 // the tree.
 struct CDxdTree::Store {
     ~Store() {
-        for (Slot& s : table)
-            if (s.text) s.text->~Text();
+        // Texts short enough to be held in place own nothing: only the
+        // others are destroyed, without reading every text again.
+        for (CParseNode::Text* text : heldApart) text->~Text();
     }
 
     // Nodes, texts and tables, in the order they are made.
     Arena arena;
     void* NodeMemory() { return arena.Carve(sizeof(CParseNode)); }
 
+    // The table of texts: a slot holds the upper half of a text's hash and
+    // its number (plus one; zero marks a free slot), so that a slot takes
+    // eight bytes and a large table stays within the caches.  Texts are kept
+    // by number in runs of a fixed size, each run starting on a cache line.
     struct Slot {
-        size_t hash = 0;
-        CParseNode::Text* text = nullptr;
+        std::uint32_t tag = 0;
+        std::uint32_t number = 0;
     };
+    static std::uint32_t TagOf(size_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
     Table<Slot> table{arena, 1024};
     size_t textCount = 0;
+    static constexpr size_t kRunTexts = 512;
+    std::vector<CParseNode::Text*> runs;
+    CParseNode::Text* TextAt(std::uint32_t number) const {
+        return runs[number / kRunTexts] + number % kRunTexts;
+    }
+    CParseNode::Text* NewText() {
+        if (textCount % kRunTexts == 0) {
+            runs.reserve(runs.size() + 1);
+            constexpr size_t kLine = 64;
+            auto at = reinterpret_cast<std::uintptr_t>(
+                arena.Carve(kRunTexts * sizeof(CParseNode::Text) + kLine));
+            at = (at + kLine - 1) & ~std::uintptr_t{kLine - 1};
+            runs.push_back(reinterpret_cast<CParseNode::Text*>(at));
+        }
+        return new (TextAt(static_cast<std::uint32_t>(textCount))) CParseNode::Text;
+    }
+    // Places every text in a table of `slots` slots.
+    void Rehash(size_t slots) {
+        table = Table<Slot>(arena, slots);
+        const size_t mask = slots - 1;
+        for (size_t n = 0; n < textCount; ++n) {
+            const size_t hash = TextAt(static_cast<std::uint32_t>(n))->hash;
+            size_t j = hash & mask;
+            while (table[j].number) j = (j + 1) & mask;
+            table[j] = {TagOf(hash), static_cast<std::uint32_t>(n + 1)};
+        }
+    }
     const CParseNode::Text* empty = nullptr;
+    // The texts whose bytes are held apart from the text itself.
+    std::vector<CParseNode::Text*> heldApart;
+    const size_t heldInPlace = std::string().capacity();
 
     std::deque<CParseNode::LevelIndex> indexes;
 
     const CParseNode::Text* Find(std::string_view text, size_t hash) const {
         const size_t mask = table.size() - 1;
+        const std::uint32_t tag = TagOf(hash);
         for (size_t i = hash & mask;; i = (i + 1) & mask) {
             const Slot& s = table[i];
-            if (!s.text) return nullptr;
-            if (s.hash == hash && s.text->text == text) return s.text;
+            if (!s.number) return nullptr;
+            if (s.tag != tag) continue;
+            const CParseNode::Text* found = TextAt(s.number - 1);
+            if (found->hash == hash && found->text == text) return found;
         }
     }
 
@@ -439,45 +478,34 @@ struct CDxdTree::Store {
     void Expect(size_t texts) {
         size_t slots = table.size();
         while (slots < 2 * texts && slots < (size_t{1} << 24)) slots *= 2;
-        if (slots == table.size()) return;
-        Table<Slot> old = table;
-        table = Table<Slot>(arena, slots);
-        const size_t mask = slots - 1;
-        for (const Slot& s : old) {
-            if (!s.text) continue;
-            size_t j = s.hash & mask;
-            while (table[j].text) j = (j + 1) & mask;
-            table[j] = s;
-        }
+        if (slots != table.size()) Rehash(slots);
     }
 
     const CParseNode::Text* Lookup(std::string_view text) {
         const size_t hash = HashBytes(text);
+        const std::uint32_t tag = TagOf(hash);
         size_t mask = table.size() - 1;
         size_t i = hash & mask;
         for (;; i = (i + 1) & mask) {
             const Slot& s = table[i];
-            if (!s.text) break;
-            if (s.hash == hash && SameText(s.text->text, text)) return s.text;
+            if (!s.number) break;
+            if (s.tag != tag) continue;
+            const CParseNode::Text* found = TextAt(s.number - 1);
+            if (found->hash == hash && SameText(found->text, text)) return found;
         }
-        CParseNode::Text& added = *new (arena.Carve(sizeof(CParseNode::Text))) CParseNode::Text;
-        added.text.assign(text.data(), text.size());
-        added.hash = hash;
-        if (2 * (textCount + 1) > table.size()) {
-            Table<Slot> old = table;
-            table = Table<Slot>(arena, old.size() * 2);
-            mask = table.size() - 1;
-            for (const Slot& s : old) {
-                if (!s.text) continue;
-                size_t j = s.hash & mask;
-                while (table[j].text) j = (j + 1) & mask;
-                table[j] = s;
-            }
-            i = hash & mask;
-            while (table[i].text) i = (i + 1) & mask;
-        }
-        table[i] = {hash, &added};
+        if (textCount >= std::uint32_t{0xFFFFFFFE}) throw std::length_error("too many texts");
+        // Counted at once: a text left empty by a failed copy is never
+        // found, and is destroyed once like the others.
+        CParseNode::Text& added = *NewText();
         ++textCount;
+        added.hash = hash;
+        if (text.size() > heldInPlace) heldApart.push_back(&added);
+        added.text.assign(text.data(), text.size());
+        if (2 * textCount > table.size()) {
+            Rehash(table.size() * 2);
+            return &added;
+        }
+        table[i] = {tag, static_cast<std::uint32_t>(textCount)};
         return &added;
     }
 };
