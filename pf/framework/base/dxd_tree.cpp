@@ -336,6 +336,27 @@ const CParseNode::Text& EmptyText() {
 struct CParseNode::LevelIndex {
     // Entries by keyword: few keywords in a level.
     std::unordered_map<const Text*, std::vector<CParseNode*>> byKeyword;
+    // The list of the keyword met last: entries of a keyword mostly come
+    // one after the other.  Lists are never taken out of the map, so the
+    // pointer stays good.
+    const Text* lastKeyword = nullptr;
+    std::vector<CParseNode*>* lastList = nullptr;
+    std::vector<CParseNode*>& ListOf(const Text* keyword) {
+        if (keyword != lastKeyword) {
+            lastList = &byKeyword[keyword];
+            lastKeyword = keyword;
+        }
+        return *lastList;
+    }
+    // Null when no entry ever had the keyword.
+    std::vector<CParseNode*>* FindList(const Text* keyword) {
+        if (keyword == lastKeyword) return lastList;
+        const auto it = byKeyword.find(keyword);
+        if (it == byKeyword.end()) return nullptr;
+        lastKeyword = keyword;
+        lastList = &it->second;
+        return lastList;
+    }
     // Entries by keyword and value: an open table of chains (m_sameNext),
     // never emptied of keys.  Chains are short: entries with the same
     // keyword and value are few.
@@ -1359,7 +1380,7 @@ void CDxdTree::IndexEntry(CParseNode* node) {
     if (!level->m_index || node == level || node->m_indexed) return;
     auto seqOf = [](const CParseNode* n) { return n->m_seq; };
     CParseNode::LevelIndex& index = *level->m_index;
-    InsertOrdered(index.byKeyword[node->m_keyword], node, node->m_seq, seqOf);
+    InsertOrdered(index.ListOf(node->m_keyword), node, node->m_seq, seqOf);
     node->m_indexed = true;
     ChainSame(index, node);
 }
@@ -1406,8 +1427,7 @@ void CParseNode::Unindex() {
         for (level = this; level->m_prev;) level = level->m_prev;
     if (!level->m_index) return;
     LevelIndex& index = *level->m_index;
-    if (auto it = index.byKeyword.find(m_keyword); it != index.byKeyword.end())
-        EraseOrdered(it->second, this);
+    if (std::vector<CParseNode*>* list = index.FindList(m_keyword)) EraseOrdered(*list, this);
     UnchainSame(index);
 }
 
@@ -1537,9 +1557,7 @@ bool CDxdTree::FindEntryWithValue(const std::string& keyword, const std::string&
 
 bool CDxdTree::FindOwnEntryByKeyword(const CParseNode::Text* keyword) {
     if (const CParseNode* level = LevelOf(m_current); level->m_index) {
-        const auto& byKeyword = level->m_index->byKeyword;
-        const auto it = byKeyword.find(keyword);
-        CParseNode* found = Nearest(it == byKeyword.end() ? nullptr : &it->second);
+        CParseNode* found = Nearest(level->m_index->FindList(keyword));
         if (found) m_current = found;
         return found != nullptr;
     }
