@@ -293,8 +293,9 @@ class Table {
 };
 
 // Text::kind: worked out, a merge block keyword, a repeatable keyword; and,
-// apart, the value of an entry at some time.
-constexpr BYTE kKindKnown = 1, kKindMerge = 2, kKindRepeatable = 4, kKindEverValue = 8;
+// apart, the value of an entry at some time, and of more than one entry.
+constexpr BYTE kKindKnown = 1, kKindMerge = 2, kKindRepeatable = 4, kKindEverValue = 8,
+               kKindManyEntries = 16;
 
 // True when the two texts hold the same bytes; short texts, compared a
 // word at a time.
@@ -335,6 +336,27 @@ const CParseNode::Text& EmptyText() {
 struct CParseNode::LevelIndex {
     // Entries by keyword: few keywords in a level.
     std::unordered_map<const Text*, std::vector<CParseNode*>> byKeyword;
+    // The list of the keyword met last: entries of a keyword mostly come
+    // one after the other.  Lists are never taken out of the map, so the
+    // pointer stays good.
+    const Text* lastKeyword = nullptr;
+    std::vector<CParseNode*>* lastList = nullptr;
+    std::vector<CParseNode*>& ListOf(const Text* keyword) {
+        if (keyword != lastKeyword) {
+            lastList = &byKeyword[keyword];
+            lastKeyword = keyword;
+        }
+        return *lastList;
+    }
+    // Null when no entry ever had the keyword.
+    std::vector<CParseNode*>* FindList(const Text* keyword) {
+        if (keyword == lastKeyword) return lastList;
+        const auto it = byKeyword.find(keyword);
+        if (it == byKeyword.end()) return nullptr;
+        lastKeyword = keyword;
+        lastList = &it->second;
+        return lastList;
+    }
     // Entries by keyword and value: an open table of chains (m_sameNext),
     // never emptied of keys.  Chains are short: entries with the same
     // keyword and value are few.
@@ -389,30 +411,69 @@ struct CParseNode::LevelIndex {
 // the tree.
 struct CDxdTree::Store {
     ~Store() {
-        for (Slot& s : table)
-            if (s.text) s.text->~Text();
+        // Texts short enough to be held in place own nothing: only the
+        // others are destroyed, without reading every text again.
+        for (CParseNode::Text* text : heldApart) text->~Text();
     }
 
     // Nodes, texts and tables, in the order they are made.
     Arena arena;
     void* NodeMemory() { return arena.Carve(sizeof(CParseNode)); }
 
+    // The table of texts: a slot holds the upper half of a text's hash and
+    // its number (plus one; zero marks a free slot), so that a slot takes
+    // eight bytes and a large table stays within the caches.  Texts are kept
+    // by number in runs of a fixed size, each run starting on a cache line.
     struct Slot {
-        size_t hash = 0;
-        CParseNode::Text* text = nullptr;
+        std::uint32_t tag = 0;
+        std::uint32_t number = 0;
     };
+    static std::uint32_t TagOf(size_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
     Table<Slot> table{arena, 1024};
     size_t textCount = 0;
+    static constexpr size_t kRunTexts = 512;
+    std::vector<CParseNode::Text*> runs;
+    CParseNode::Text* TextAt(std::uint32_t number) const {
+        return runs[number / kRunTexts] + number % kRunTexts;
+    }
+    CParseNode::Text* NewText() {
+        if (textCount % kRunTexts == 0) {
+            runs.reserve(runs.size() + 1);
+            constexpr size_t kLine = 64;
+            auto at = reinterpret_cast<std::uintptr_t>(
+                arena.Carve(kRunTexts * sizeof(CParseNode::Text) + kLine));
+            at = (at + kLine - 1) & ~std::uintptr_t{kLine - 1};
+            runs.push_back(reinterpret_cast<CParseNode::Text*>(at));
+        }
+        return new (TextAt(static_cast<std::uint32_t>(textCount))) CParseNode::Text;
+    }
+    // Places every text in a table of `slots` slots.
+    void Rehash(size_t slots) {
+        table = Table<Slot>(arena, slots);
+        const size_t mask = slots - 1;
+        for (size_t n = 0; n < textCount; ++n) {
+            const size_t hash = TextAt(static_cast<std::uint32_t>(n))->hash;
+            size_t j = hash & mask;
+            while (table[j].number) j = (j + 1) & mask;
+            table[j] = {TagOf(hash), static_cast<std::uint32_t>(n + 1)};
+        }
+    }
     const CParseNode::Text* empty = nullptr;
+    // The texts whose bytes are held apart from the text itself.
+    std::vector<CParseNode::Text*> heldApart;
+    const size_t heldInPlace = std::string().capacity();
 
     std::deque<CParseNode::LevelIndex> indexes;
 
     const CParseNode::Text* Find(std::string_view text, size_t hash) const {
         const size_t mask = table.size() - 1;
+        const std::uint32_t tag = TagOf(hash);
         for (size_t i = hash & mask;; i = (i + 1) & mask) {
             const Slot& s = table[i];
-            if (!s.text) return nullptr;
-            if (s.hash == hash && s.text->text == text) return s.text;
+            if (!s.number) return nullptr;
+            if (s.tag != tag) continue;
+            const CParseNode::Text* found = TextAt(s.number - 1);
+            if (found->hash == hash && found->text == text) return found;
         }
     }
 
@@ -438,45 +499,34 @@ struct CDxdTree::Store {
     void Expect(size_t texts) {
         size_t slots = table.size();
         while (slots < 2 * texts && slots < (size_t{1} << 24)) slots *= 2;
-        if (slots == table.size()) return;
-        Table<Slot> old = table;
-        table = Table<Slot>(arena, slots);
-        const size_t mask = slots - 1;
-        for (const Slot& s : old) {
-            if (!s.text) continue;
-            size_t j = s.hash & mask;
-            while (table[j].text) j = (j + 1) & mask;
-            table[j] = s;
-        }
+        if (slots != table.size()) Rehash(slots);
     }
 
     const CParseNode::Text* Lookup(std::string_view text) {
         const size_t hash = HashBytes(text);
+        const std::uint32_t tag = TagOf(hash);
         size_t mask = table.size() - 1;
         size_t i = hash & mask;
         for (;; i = (i + 1) & mask) {
             const Slot& s = table[i];
-            if (!s.text) break;
-            if (s.hash == hash && SameText(s.text->text, text)) return s.text;
+            if (!s.number) break;
+            if (s.tag != tag) continue;
+            const CParseNode::Text* found = TextAt(s.number - 1);
+            if (found->hash == hash && SameText(found->text, text)) return found;
         }
-        CParseNode::Text& added = *new (arena.Carve(sizeof(CParseNode::Text))) CParseNode::Text;
-        added.text.assign(text.data(), text.size());
-        added.hash = hash;
-        if (2 * (textCount + 1) > table.size()) {
-            Table<Slot> old = table;
-            table = Table<Slot>(arena, old.size() * 2);
-            mask = table.size() - 1;
-            for (const Slot& s : old) {
-                if (!s.text) continue;
-                size_t j = s.hash & mask;
-                while (table[j].text) j = (j + 1) & mask;
-                table[j] = s;
-            }
-            i = hash & mask;
-            while (table[i].text) i = (i + 1) & mask;
-        }
-        table[i] = {hash, &added};
+        if (textCount >= std::uint32_t{0xFFFFFFFE}) throw std::length_error("too many texts");
+        // Counted at once: a text left empty by a failed copy is never
+        // found, and is destroyed once like the others.
+        CParseNode::Text& added = *NewText();
         ++textCount;
+        added.hash = hash;
+        if (text.size() > heldInPlace) heldApart.push_back(&added);
+        added.text.assign(text.data(), text.size());
+        if (2 * textCount > table.size()) {
+            Rehash(table.size() * 2);
+            return &added;
+        }
+        table[i] = {tag, static_cast<std::uint32_t>(textCount)};
         return &added;
     }
 };
@@ -486,9 +536,20 @@ CParseNode::CParseNode() : m_keyword(&EmptyText()), m_value(&EmptyText()) {}
 const std::string& CParseNode::GetKeyword() const { return m_keyword->text; }
 const std::string& CParseNode::GetValue() const { return m_value->text; }
 
+namespace {
+
+// An entry leaving the tree stops being its value's one entry, so that the
+// value no longer leads to it.
+void ForgetSoleEntry(CParseNode* node, const CParseNode::Text* value) {
+    if (value && value->soleEntry == node) value->soleEntry = nullptr;
+}
+
+}  // namespace
+
 CParseNode::~CParseNode() {
     // The node's memory stays with the tree's store; what goes is its place
     // in the tree.  Nodes below it become unreachable with it.
+    ForgetSoleEntry(this, m_value);
     if (m_prev) {
         Unindex();
         if (m_level && m_level->m_last == this) m_level->m_last = m_prev;
@@ -496,8 +557,12 @@ CParseNode::~CParseNode() {
         if (m_next) m_next->m_prev = m_prev;
     } else if (m_parent && m_parent->m_firstChild == this) {
         // First node of a level: the level goes with it, and its owner has no
-        // block afterwards.
+        // block afterwards.  Its entries are in no index from now on.
         m_parent->m_firstChild = nullptr;
+        for (CParseNode* n = m_next; n; n = n->m_next) {
+            ForgetSoleEntry(n, n->m_value);
+            n->m_indexed = false;
+        }
     }
     m_parent = m_firstChild = m_prev = m_next = nullptr;
 }
@@ -507,7 +572,7 @@ CParseNode::~CParseNode() {
 CDxdTree::CDxdTree() : m_store(std::make_unique<Store>()) {
     m_store->empty = m_store->Intern("");
     // Nodes start with it as their value.
-    m_store->empty->kind |= kKindEverValue;
+    m_store->empty->kind |= kKindEverValue | kKindManyEntries;
     m_root = NewNode();
     m_current = m_root;
     m_root->m_level = m_root;
@@ -1315,12 +1380,31 @@ void CDxdTree::IndexEntry(CParseNode* node) {
     if (!level->m_index || node == level || node->m_indexed) return;
     auto seqOf = [](const CParseNode* n) { return n->m_seq; };
     CParseNode::LevelIndex& index = *level->m_index;
-    InsertOrdered(index.byKeyword[node->m_keyword], node, node->m_seq, seqOf);
+    InsertOrdered(index.ListOf(node->m_keyword), node, node->m_seq, seqOf);
     node->m_indexed = true;
     ChainSame(index, node);
 }
 
+void CDxdTree::TakeValue(CParseNode* node, const CParseNode::Text* value) {
+    if (!(value->kind & kKindEverValue)) {
+        value->kind |= kKindEverValue;
+        value->soleEntry = node;
+        return;
+    }
+    if ((value->kind & kKindManyEntries) || value->soleEntry == node) return;
+    // A second entry takes the value: the first one joins its level's table
+    // of pairs now, if it still holds the value there.
+    value->kind |= kKindManyEntries;
+    CParseNode* first = value->soleEntry;
+    value->soleEntry = nullptr;
+    if (first && first->m_indexed && first->m_value == value) {
+        if (CParseNode* level = LevelOf(first); level->m_index) ChainSame(*level->m_index, first);
+    }
+}
+
 void CDxdTree::ChainSame(CParseNode::LevelIndex& index, CParseNode* node) {
+    // The sole entry of a value is found through the value itself.
+    if (!(node->m_value->kind & kKindManyEntries)) return;
     Same& same = index.AddSame(node->m_keyword, node->m_value);
     // Into the chain in level order; entries are nearly always appended.
     CParseNode* after = nullptr;
@@ -1343,8 +1427,7 @@ void CParseNode::Unindex() {
         for (level = this; level->m_prev;) level = level->m_prev;
     if (!level->m_index) return;
     LevelIndex& index = *level->m_index;
-    if (auto it = index.byKeyword.find(m_keyword); it != index.byKeyword.end())
-        EraseOrdered(it->second, this);
+    if (std::vector<CParseNode*>* list = index.FindList(m_keyword)) EraseOrdered(*list, this);
     UnchainSame(index);
 }
 
@@ -1380,7 +1463,7 @@ void CDxdTree::SetOwnEntry(const CParseNode::Text* keyword, const CParseNode::Te
     UnindexEntry(m_current);
     m_current->m_keyword = keyword;
     m_current->m_value = value;
-    value->kind |= kKindEverValue;
+    TakeValue(m_current, value);
     if (!level->m_index && level->m_last && level->m_last->m_seq >= kIndexedLevelSize) {
         BuildIndex(level);
     } else {
@@ -1395,16 +1478,17 @@ void CDxdTree::SetEntry(const std::string& keyword, const std::string& value) {
 void CDxdTree::SetOwnEntryValue(const CParseNode::Text* value) {
     CParseNode* node = m_current;
     if (node->m_value == value) return;
-    value->kind |= kKindEverValue;
     CParseNode* level = LevelOf(node);
     if (!node->m_indexed || !level->m_index) {
         node->m_value = value;
+        TakeValue(node, value);
         IndexEntry(node);
         return;
     }
     // The keyword stays: only the chain of the same keyword and value moves.
     node->UnchainSame(*level->m_index);
     node->m_value = value;
+    TakeValue(node, value);
     ChainSame(*level->m_index, node);
 }
 
@@ -1424,6 +1508,16 @@ bool CDxdTree::FindOwnEntryWithValue(const CParseNode::Text* keyword,
     // A value no entry ever had needs no search for entries with it.
     if (!(value->kind & kKindEverValue)) return false;
     if (const CParseNode* level = LevelOf(m_current); level->m_index) {
+        if (!(value->kind & kKindManyEntries)) {
+            // The one entry that ever had the value, if it has it still,
+            // here, under this keyword.
+            CParseNode* sole = value->soleEntry;
+            if (!sole || sole == level || !sole->m_indexed || sole->m_value != value ||
+                sole->m_keyword != keyword || LevelOf(sole) != level)
+                return false;
+            m_current = sole;
+            return true;
+        }
         const Same* same = level->m_index->FindSame(keyword, value);
         if (!same || !same->first) return false;
         // The nearest at or before the current entry, else the first after.
@@ -1463,9 +1557,7 @@ bool CDxdTree::FindEntryWithValue(const std::string& keyword, const std::string&
 
 bool CDxdTree::FindOwnEntryByKeyword(const CParseNode::Text* keyword) {
     if (const CParseNode* level = LevelOf(m_current); level->m_index) {
-        const auto& byKeyword = level->m_index->byKeyword;
-        const auto it = byKeyword.find(keyword);
-        CParseNode* found = Nearest(it == byKeyword.end() ? nullptr : &it->second);
+        CParseNode* found = Nearest(level->m_index->FindList(keyword));
         if (found) m_current = found;
         return found != nullptr;
     }

@@ -94,8 +94,12 @@ struct CParseNode::Text {
     mutable DWORD id = 0;
     mutable SHORT textHash = 0;
     // What the parser's keyword lists say of the text, worked out once, and
-    // whether an entry ever took it as its value.
+    // whether one entry or several ever took it as its value.
     mutable BYTE kind = 0;
+    // While a single entry ever took the text as its value: that entry.  A
+    // value of one entry only (a name of its own) stays out of the level
+    // index's table of keyword and value pairs until a second entry takes it.
+    mutable CParseNode* soleEntry = nullptr;
 };
 
 // Parser of description files.  Parse errors are thrown as
@@ -250,6 +254,8 @@ class CDxdTree {
     // level has one).
     void IndexEntry(CParseNode* node);
     static void ChainSame(CParseNode::LevelIndex& index, CParseNode* node);
+    // Notes that `node` has just taken `value`.
+    static void TakeValue(CParseNode* node, const CParseNode::Text* value);
     static void UnindexEntry(CParseNode* node);
     void BuildIndex(CParseNode* level);
     // The match nearest before or at the current node, else the first after
