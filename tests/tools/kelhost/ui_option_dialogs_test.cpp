@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "support/run_process.h"
@@ -40,6 +41,7 @@ TEST_F(UiOptionDialogs, TheTabsShowTheOpeningControls) {
          {"[BTN_T006_OpenBookletFinishing] {CButton_OpenBookletFinishing} \"Booklet finishing\"",
           "[BTN_T006_CreepSettings] \"Creep\"",
           "[BTN_T013_OpenPosterBooklet] \"Poster and booklet\"", "[BTN_T016_Folding] \"Folding\"",
+          "[BTN_T016_Trimmer] \"Trimmer\"",
           "[CMB_T004_LaunchWebBrowser] \"Off\" (2 items, row 0 selected)"})
         EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out;
 }
@@ -81,6 +83,44 @@ TEST_F(UiOptionDialogs, AScriptOpensEachDialogFromItsTab) {
     ASSERT_EQ(r.exitCode, 0) << Said(r);
     EXPECT_NE(r.out.find("settings saved"), std::string::npos) << r.out;
     EXPECT_TRUE(r.err.empty()) << r.err;
+}
+
+// The trimmer opened from the finishing tab of the printing defaults: with
+// trimming ticked and a finished width of 140.0 mm, the next job's header
+// carries that width; a cancelled trimmer leaves the header at trimming off.
+TEST_F(UiOptionDialogs, TheTrimmerSetsTheJobsTrimWidth) {
+    struct Case {
+        const char* endDialog;
+        const char* header;
+    };
+    for (const Case& c : {Case{"click 2\n", "@PJL SET JOBATTR=\"@TRMR=0\""},
+                          Case{"click 1\n", "@PJL SET JOBATTR=\"@TRMR=1400\""}}) {
+        SCOPED_TRACE(c.endDialog);
+        const fs::path script = fs::path(machine_.root()) / "trimmer.txt";
+        std::ofstream(script) << "sheet-tab \"Finishing\"\n"
+                                 "click BTN_T016_Trimmer\n"
+                                 "expect DLG_D059_TrimmerSquareFold\n"
+                                 "check CHK_D059_BookletTrim\n"
+                                 "set SPN_D059_TrimWidth \"140.0\"\n"
+                                 "tab\n"
+                              << c.endDialog << "ok\n";
+        ProcessResult r =
+            RunKelhost(machine_.root(), {"--answer", "ok", "ui", kPrinter, "document", "--from",
+                                         "defaults", "--script", script.string()});
+        ASSERT_EQ(r.exitCode, 0) << Said(r);
+        const fs::path page = fs::path(machine_.root()) / "page.kds";
+        const fs::path out = fs::path(machine_.root()) / "out.pxl";
+        std::ofstream(page) << "page\nrectangle 100 100 400 300\n";
+        r = RunKelhost(machine_.root(), {"print", kPrinter, page.string(), "-o", out.string()});
+        ASSERT_EQ(r.exitCode, 0) << Said(r);
+        std::ifstream in(out, std::ios::binary);
+        const std::string job((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+        // The job header ends where the page description language starts.
+        const std::string header = job.substr(0, job.find("@PJL ENTER LANGUAGE"));
+        EXPECT_NE(header.find(c.header), std::string::npos) << header;
+        EXPECT_EQ(header.find("@TRMR="), header.rfind("@TRMR=")) << header;
+    }
 }
 
 }  // namespace

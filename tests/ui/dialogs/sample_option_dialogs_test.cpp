@@ -1,10 +1,10 @@
 // The option dialogs of the sample's sheets, each opened from its tab as the
 // user opens it: booklet finishing and creep from the layout tab, poster and
-// booklet from the general tab, folding from the finishing tab, the
-// transparency separators from the finishing menu and the web address from
-// the job tab's web-page list.  Each dialog shows its controls as the
-// classes that act on them, raises its open flag while it is shown, and
-// hands its change to the settings on OK only.
+// booklet from the general tab, folding and the trimmer from the finishing
+// tab, the transparency separators from the finishing menu and the web
+// address from the job tab's web-page list.  Each dialog shows its controls
+// as the classes that act on them, raises its open flag while it is shown,
+// and hands its change to the settings on OK only.
 
 #include <gtest/gtest.h>
 
@@ -36,6 +36,7 @@ const Opening kCreep{u"Layout", "BTN_T006_CreepSettings", nullptr, "DLG_D078_Cre
 const Opening kPoster{u"General", "BTN_T013_OpenPosterBooklet", nullptr,
                       "DLG_D061_PosterBooklet_Creep"};
 const Opening kFolding{u"Finishing", "BTN_T016_Folding", nullptr, "DLG_D014_Folding"};
+const Opening kTrimmer{u"Finishing", "BTN_T016_Trimmer", nullptr, "DLG_D059_TrimmerSquareFold"};
 const Opening kSeparators{u"Finishing", "BTN_T003_SelectFinishing", u"Transparency separators",
                           "DLG_D009_TransparencySeparators"};
 
@@ -80,6 +81,12 @@ TEST_F(SampleOptionDialogs, EachOpensFromItsTabWithItsOwnControlsAndFlag) {
          "IsOpenFoldingDialog",
          {{"TXT_D014_BIFOLDSINGLETITLE", "CStaticTextTitle_FoldingType"},
           {"TXT_D014_ZTRIFOLDSINGLETITLE", "CStaticTextTitle_FoldingType"}}},
+        {kTrimmer,
+         "IsOpenTrimmerSquareFoldDialog",
+         {{"CHK_D059_BookletTrim", "CCheckBox_TrimWidth"},
+          {"SPN_D059_TrimWidth", "CSpinEditBox_TrimWidth"},
+          {"TXT_D059_DisplayTrimWidth", "CStaticText_DisplayTrimWidth"},
+          {"TXT_D059_UnitTrimWidth", "CStaticText_Units"}}},
         {kCreep,
          nullptr,
          {{"CMB_D078_CreepPaperType", "CComboBox_CreepPaperType"},
@@ -135,6 +142,8 @@ TEST_F(SampleOptionDialogs, OkKeepsTheDialogsChangeAndCancelUndoesIt) {
         {kFolding, [] { pfui::Click(InDialog("RBN_D014_BiFoldMutiple")); }, "FoldingType", "Off",
          "BiFoldMutiple"},
         {kCreep, [] { pfui::Check(InDialog("CHK_D078_Creep"), true); }, "Creep", "Off", "On"},
+        {kTrimmer, [] { pfui::Check(InDialog("CHK_D059_BookletTrim"), true); }, "BookletTrim",
+         "Off", "On"},
         {kSeparators, [] { pfui::Select(InDialog("CMB_D009_OHPPaperTray"), 1); }, "OHPPaperTray",
          "Auto", "Tray1"},
     };
@@ -211,6 +220,48 @@ TEST_F(SampleOptionDialogs, CreepSizeFollowsThePaperTypeAndTheHintNamesTheMaximu
     EXPECT_EQ(normal, "10");
     EXPECT_EQ(thick, "20");
     EXPECT_EQ(hint, u"Up to 15 sheets per subset with fold and staple");
+}
+
+// The trim width is entered as the finished width, half of A4's long edge
+// less the stored value: the range line shows 128.5 to 148.5 mm (stored 200
+// to 0), and a width of 140.0 mm is stored as 85, with the long edge kept
+// for the time trimming is off.  Cancel keeps neither trimming nor width.
+TEST_F(SampleOptionDialogs, TheTrimmerKeepsTheTrimWidthOnOkOnly) {
+    std::u16string range, rangeInInches;
+    std::string cancelledTrim, cancelledWidth, trim, width, longEdge;
+    auto setWidth = [] {
+        pfui::Check(InDialog("CHK_D059_BookletTrim"), true);
+        pfui::SetText(InDialog("SPN_D059_TrimWidth"), u"140.0");
+        pfui::Tab();
+    };
+    pfui::Queue("trim width", [&, this] {
+        Open(kTrimmer, [&] {
+            setWidth();
+            pfui::Click(InDialog("2"));
+        });
+        cancelledTrim = Option("BookletTrim");
+        cancelledWidth = Option("TrimWidth");
+        Open(kTrimmer, [&] {
+            setWidth();
+            range = pfui::Text(InDialog("TXT_D059_DisplayTrimWidth"));
+            pfui::Click(InDialog("RBN_D059_Inches"));
+            rangeInInches = pfui::Text(InDialog("TXT_D059_DisplayTrimWidth"));
+            pfui::Click(InDialog("RBN_D059_Millimeter"));
+            pfui::Click(InDialog("1"));
+        });
+        trim = Option("BookletTrim");
+        width = Option("TrimWidth");
+        longEdge = Option("TrimWidthLongEdgeSize");
+        pfui::SheetCancel();
+    });
+    RunSheet();
+    EXPECT_EQ(cancelledTrim, "Off");
+    EXPECT_EQ(cancelledWidth, "0");
+    EXPECT_EQ(range, u"Input range: 128.5 to 148.5 mm");
+    EXPECT_EQ(rangeInInches, u"Input range: 5.06 to 5.85 inches");
+    EXPECT_EQ(trim, "On");
+    EXPECT_EQ(width, "85");
+    EXPECT_EQ(longEdge, "2970");
 }
 
 // Turning the job tab's web page on asks for the address: OK needs one and

@@ -40,11 +40,12 @@ TEST(TrimWidth, RangeLineIsCutAt128Characters) {
 
 using sheettest::SheetFixture;
 
-TEST_F(SheetFixture, TrimWidthWithoutATrimmerHasNoRange) {
+TEST_F(SheetFixture, TrimWidthWithTrimmingOffFollowsTheStoredLongEdge) {
     pfui::Queue("trim", [&] {
-        // This model has no trimmer: whatever the stored width, 0.
-        EXPECT_EQ(GetTrimWidthUpperLimit(0, &Object()->GetDataMgr()), 0);
-        EXPECT_EQ(GetTrimWidthUpperLimit(200, &Object()->GetDataMgr()), 0);
+        // The sample's trimmer starts off, with A4's long edge (2970) kept.
+        EXPECT_EQ(GetTrimWidthUpperLimit(0, &Object()->GetDataMgr()), 1485);
+        EXPECT_EQ(GetTrimWidthUpperLimit(200, &Object()->GetDataMgr()), 1285);
+        // No settings to read: whatever the stored width, 0.
         EXPECT_EQ(GetTrimWidthUpperLimit(200, nullptr), 0);
         pfui::SheetCancel();
     });
