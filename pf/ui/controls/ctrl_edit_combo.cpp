@@ -105,6 +105,13 @@ void CEditComboBox::SetTextAndSelect(const std::u16string& text) {
     SendDlgItemMessageW(m_dialog, m_controlId, CB_SETEDITSEL, 0, MAKELPARAM(end, end));
 }
 
+void CEditComboBox::CommitShownText(const std::u16string& text, CMsgInfo& message) {
+    if (!m_dspInfo) return;
+    m_dspInfo->SetText(text);
+    SetTextAndSelect(text);
+    if (m_dspInfo->CommitValue()) message.PostRefresh();
+}
+
 void CEditComboBox::GetEditText(std::u16string& text) {
     text.clear();
     const LRESULT length = SendDlgItemMessageW(m_dialog, m_controlId, WM_GETTEXTLENGTH, 0, 0);

@@ -46,6 +46,9 @@ class CEditComboBox : public CComboBox {
 
     // Puts the text into the edit with the caret at its end.
     void SetTextAndSelect(const std::u16string& text);
+    // Takes `text` as the box's value: shown with the caret at its end and
+    // committed, with a refresh posted when the value changed.
+    void CommitShownText(const std::u16string& text, CMsgInfo& message);
 
     BYTE GetCheckFlags() const { return m_checkFlags; }
     void SetCheckFlags(BYTE flags) { m_checkFlags = flags; }

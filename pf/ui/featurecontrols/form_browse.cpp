@@ -294,11 +294,7 @@ int CEditComboBox_FontSize::OnKillFocus(CMsgInfo& message) {
     GetEditText(text);
     std::u16string shown;
     if (NormalizeFontSize(text, Rules(), shown)) {
-        if (m_dspInfo) {
-            m_dspInfo->SetText(shown);
-            SetTextAndSelect(shown);
-            if (m_dspInfo->CommitValue()) message.PostRefresh();
-        }
+        CommitShownText(shown, message);
         return 1;
     }
     if (ShouldCheckOnKillFocus(&message)) {

@@ -304,12 +304,7 @@ int CEditComboBox_HFFontSize::OnKillFocus(CMsgInfo& message) {
     if (IsValidFontSize(text)) {
         LONG value = 0;
         ParseDigits(text, value);
-        const std::u16string normal = Decimal(value);
-        if (m_dspInfo) {
-            m_dspInfo->SetText(normal);
-            SetTextAndSelect(normal);
-            if (m_dspInfo->CommitValue()) message.PostRefresh();
-        }
+        CommitShownText(Decimal(value), message);
         return 1;
     }
     if (ShouldCheckOnKillFocus(&message)) {
