@@ -1,24 +1,30 @@
-// Description loading at scale, each figure taken as a ratio of pairs run
-// side by side in one run (the medians of CPU times and of the pair ratios):
-// - parsing the text, and parsing plus compiling it (a cold load), beside a
-//   PPD reader's parse of a PPD of the same shape (when the build found the
-//   library; without it the peer columns are left out);
-// - a warm load of the compiled cache file beside mapping that file and
-//   touching every byte, with the full lookup of the file's host path (paid
-//   on a process's first load of a path) apart;
-// - the refresh of all feature states of the constraint handler at 250 to
+// Description loading as a user's process meets it, each figure a ratio of
+// pairs run side by side in one run (the medians of CPU times, user plus
+// system, and of the pair ratios):
+// - a cold load, in a process of its own that opens the printer, loads its
+//   description once (parse, compile and cache file written) and ends,
+//   beside a process that parses a PPD file of the same shape with the PPD
+//   reader and ends (when the build found the library; without it the peer
+//   columns are left out);
+// - a warm load from that cache file, in the same kind of process, beside a
+//   process of the same program that maps the cache file, reads one byte of
+//   every page and ends (the start and exit of the process are the same);
+// - the parse alone in this process, beside the PPD reader's parse;
+// - the refresh of all feature states of the constraint handler at 1,000 to
 //   4,000 features (ten rules per feature), as growth per doubling: with
 //   nothing changed since the last refresh, after one changed option, and
-//   the first refresh, which evaluates every rule group.
-// Shapes: features / rules, ten options each: 200/2,000, 2,000/10,000,
-// 2,000/20,000, and a 4 MB description of 4,000 features whose options all
-// carry texts of their own (beyond what a cache file can number).
+//   the full refresh, which evaluates every rule group.
+// Shapes: features / rules, ten options each, every option with its
+// translation text and invocation code as real PPD files have them (its
+// display name and command in the description): 200/2,000 and 2,000/10,000.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <stdlib.h>
-#include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -34,15 +40,11 @@
 
 #include "bench_machine.h"
 #include "constraint_model.h"
-#include "framework/base/dxd_image.h"
-#include "framework/base/dxd_singleton.h"
 #include "framework/base/dxd_tree.h"
 #include "framework/base/text_helpers.h"
 #include "framework/constraint/cst_handler.h"
 #include "framework/devicemodel/device_model_mgr.h"
 #include "peer_shape.h"
-#include "platform/files.h"
-#include "platform/printcore.h"
 #include "platform/spooler.h"
 
 #ifdef KEL_HAVE_CUPS
@@ -50,6 +52,8 @@
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 #include <cups/ppd.h>
 #endif
+
+extern char** environ;
 
 namespace {
 
@@ -93,47 +97,77 @@ double TimeOf(F&& f) {
     return CpuSeconds() - start;
 }
 
+// The CPU time, user and system, of one whole run of a program (its start,
+// its dynamic linking and its exit included), in seconds.  A run that fails
+// ends the benchmark: it measured nothing.
+double RunProcess(const std::vector<std::string>& args, const std::string& machineRoot) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "KEL_MACHINE_ROOT=", 17) != 0) env.emplace_back(*e);
+    env.push_back("KEL_MACHINE_ROOT=" + machineRoot);
+    std::vector<char*> argv, envp;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0)
+        benchmachine::Die(("starting " + args[0]).c_str());
+    int status = 0;
+    struct rusage usage {};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        benchmachine::Die(("running " + args[0] + " " + args.back()).c_str());
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 const peershape::Shape kShapes[] = {
-    {200, 2000, 10, false},
-    {2000, 10000, 10, false},
-    {2000, 20000, 10, false},
-    {4000, 4000, 10, true},
+    {200, 2000, 10, true},
+    {2000, 10000, 10, true},
 };
 
+// Per shape: a printer whose driver's description is the shape's text, the
+// PPD file of the same shape, and the host path of the cache file that a
+// load writes in the driver folder.
 struct Files {
     std::string root;
-    std::vector<std::u16string> text;    // platform paths of the description texts
-    std::vector<std::string> ppd;        // host paths of the PPD files
-    std::vector<std::u16string> image;   // platform paths of compiled files (empty: none)
-    std::vector<std::string> imageHost;  // their host paths
+    std::vector<std::string> printer;
+    std::vector<std::u16string> text;  // platform paths of the description texts
+    std::vector<std::string> ppd;      // host paths of the PPD files
+    std::vector<std::string> cache;    // host paths of the cache files
     std::vector<size_t> textBytes;
 
     Files() {
         root = benchmachine::MakeRoot("peer");
-        fs::create_directories(root + "/c/bench");
+        const std::string folder = benchmachine::DriverFolder(root);
+        fs::create_directories(folder);
+        for (const char* f : {"render.dll", "ui.dll"}) std::ofstream(folder + f);
         for (const peershape::Shape& s : kShapes) {
             const std::string name =
                 "shape" + std::to_string(s.features) + "_" + std::to_string(s.rules);
             const std::string description = peershape::Description(s);
-            std::ofstream(root + "/c/bench/" + name + ".dxd", std::ios::binary) << description;
-            std::ofstream(root + "/c/bench/" + name + ".ppd", std::ios::binary)
-                << peershape::Ppd(s);
-            text.push_back(u"C:\\bench\\" + Zqpf::Utf8ToWide(name) + u".dxd");
-            ppd.push_back(root + "/c/bench/" + name + ".ppd");
+            std::ofstream(folder + name + ".dxd", std::ios::binary) << description;
+            std::ofstream(folder + name + ".gpd", std::ios::binary)
+                << "*GPDSpecVersion: \"1.0\"\r\n*GPDFileName: \"" << name << ".gpd\"\r\n";
+            std::ofstream(folder + name + ".ppd", std::ios::binary) << peershape::Ppd(s);
+            const std::u16string wide = Zqpf::Utf8ToWide(name);
+            benchmachine::InstallPrinter(wide, wide + u" Driver", wide + u".gpd",
+                                         {wide + u".dxd", wide + u".dxdc"});
+            printer.push_back(name);
+            text.push_back(u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\" + wide + u".dxd");
+            ppd.push_back(folder + name + ".ppd");
+            cache.push_back(folder + name + ".dxdc");
             textBytes.push_back(description.size());
-            Zqpf::CDxdTree tree(text.back());
-            auto built = Zqpf::CDxdImage::Build(tree.GetRootNode());
-            if (built) {
-                image.push_back(u"C:\\bench\\" + Zqpf::Utf8ToWide(name) + u".dxdc");
-                imageHost.push_back(root + "/c/bench/" + name + ".dxdc");
-                if (!built->WriteCacheFile({image.back()}, 1)) benchmachine::Die("writing a cache");
-            } else {
-                image.emplace_back();
-                imageHost.emplace_back();
-            }
         }
     }
+    // KEL_BENCH_KEEP_ROOT=1 keeps the machine for a look at its processes.
     ~Files() {
+        if (const char* keep = std::getenv("KEL_BENCH_KEEP_ROOT"); keep && *keep == '1') {
+            std::fprintf(stderr, "machine root kept: %s\n", root.c_str());
+            return;
+        }
         std::error_code ec;
         fs::remove_all(root, ec);
     }
@@ -144,7 +178,24 @@ Files& TheFiles() {
     return files;
 }
 
-// The peer's parse of a PPD file; -1 without the library.
+// One whole process of ours loading the printer's description.
+double LoadProcess(size_t shape) {
+    Files& files = TheFiles();
+    return RunProcess({KEL_LOAD_ONCE_PATH, files.printer[shape]}, files.root);
+}
+
+// The PPD reader's parse, in a process of its own; -1 without the reader.
+double PeerProcess(size_t shape) {
+#ifdef KEL_PPD_ONCE_PATH
+    Files& files = TheFiles();
+    return RunProcess({KEL_PPD_ONCE_PATH, files.ppd[shape]}, files.root);
+#else
+    (void)shape;
+    return -1;
+#endif
+}
+
+// The PPD reader's parse in this process; -1 without the reader.
 double PeerParse(const std::string& path) {
 #ifdef KEL_HAVE_CUPS
     return TimeOf([&] {
@@ -161,7 +212,7 @@ double PeerParse(const std::string& path) {
 
 void Label(benchmark::State& state, const peershape::Shape& s) {
     state.SetLabel(std::to_string(s.features) + " features / " + std::to_string(s.rules) +
-                   " rules" + (s.wide ? ", own texts" : ""));
+                   " rules");
     state.counters["text_bytes"] = static_cast<double>(TheFiles().textBytes[state.range(0)]);
 }
 
@@ -180,90 +231,55 @@ void BM_ParseBesidePeer(benchmark::State& state) {
     pairs.Report(state, "peer");
 }
 
-void BM_ColdLoadBesidePeerParse(benchmark::State& state) {
+// A process that finds no cache file: parse, compile and the cache file
+// written, beside the PPD reader's parse in a process.
+void BM_ColdLoadProcessBesidePeerProcess(benchmark::State& state) {
     Files& files = TheFiles();
     const size_t i = static_cast<size_t>(state.range(0));
     Pairs pairs;
     for (auto _ : state) {
-        const double ours = TimeOf([&] {
-            Zqpf::CDxdTree tree(files.text[i]);
-            auto image = Zqpf::CDxdImage::BuildForMemory(tree.GetRootNode());
-            if (!image) benchmachine::Die("compiling");
-            benchmark::DoNotOptimize(image.get());
-        });
-        pairs.Add(ours, PeerParse(files.ppd[i]));
+        fs::remove(files.cache[i]);
+        const double ours = LoadProcess(i);
+        if (!fs::exists(files.cache[i])) benchmachine::Die("writing the cache file");
+        pairs.Add(ours, PeerProcess(i));
     }
     Label(state, kShapes[i]);
     pairs.Report(state, "peer");
 }
 
-// Mapping the file and reading every byte of it.
-double MapAndTouch(const std::string& host) {
-    return TimeOf([&] {
-        const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
-        struct stat st {};
-        if (fd < 0 || ::fstat(fd, &st) != 0) benchmachine::Die("opening the cache file");
-        const size_t size = static_cast<size_t>(st.st_size);
-        void* view = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-        ::close(fd);
-        if (view == MAP_FAILED) benchmachine::Die("mapping the cache file");
-        const unsigned char* bytes = static_cast<const unsigned char*>(view);
-        std::uint64_t sum = 0;
-        size_t at = 0;
-        for (; at + 8 <= size; at += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, bytes + at, 8);
-            sum += word;
-        }
-        for (; at < size; ++at) sum += bytes[at];
-        benchmark::DoNotOptimize(sum);
-        ::munmap(view, size);
-    });
-}
-
-void BM_WarmLoadBesideMapAndTouch(benchmark::State& state) {
+// A process that loads from the cache file, beside a process that maps that
+// file and touches every page of it.
+void BM_WarmLoadProcessBesideMapAndTouch(benchmark::State& state) {
     Files& files = TheFiles();
     const size_t i = static_cast<size_t>(state.range(0));
-    if (files.image[i].empty()) {
-        state.SkipWithError("no cache file for this shape");
-        return;
-    }
+    if (!fs::exists(files.cache[i])) LoadProcess(i);
+    const auto written = fs::last_write_time(files.cache[i]);
     Pairs pairs;
-    // The full lookup of the platform path's host file, timed apart: a
-    // process pays it on its first load of a path, later loads reuse the
-    // host path found.  The reference is given the host path.
-    std::vector<double> lookups;
     for (auto _ : state) {
-        const double ours = TimeOf([&] {
-            auto image = Zqpf::CDxdImage::LoadFile(files.image[i]);
-            if (!image || !image->IsValid()) benchmachine::Die("loading the cache file");
-            benchmark::DoNotOptimize(image.get());
-        });
-        pairs.Add(ours, MapAndTouch(files.imageHost[i]));
-        lookups.push_back(TimeOf([&] {
-            std::string host = PfConfinedHostPath(files.image[i]);
-            benchmark::DoNotOptimize(host.data());
-        }));
+        const double ours = LoadProcess(i);
+        pairs.Add(ours,
+                  RunProcess({KEL_LOAD_ONCE_PATH, "--map-touch", files.cache[i]}, files.root));
     }
+    // A load that parsed again would have written the file anew.
+    if (fs::last_write_time(files.cache[i]) != written) benchmachine::Die("loading from the cache");
     Label(state, kShapes[i]);
-    state.counters["cache_bytes"] = static_cast<double>(fs::file_size(files.imageHost[i]));
+    state.counters["cache_bytes"] = static_cast<double>(fs::file_size(files.cache[i]));
     pairs.Report(state, "map_touch");
-    state.counters["first_lookup_ms"] = Median(lookups) * 1e3;
 }
 
-BENCHMARK(BM_ParseBesidePeer)->DenseRange(0, 3)->Iterations(9)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ColdLoadBesidePeerParse)
-    ->DenseRange(0, 3)
-    ->Iterations(9)
+BENCHMARK(BM_ColdLoadProcessBesidePeerProcess)
+    ->DenseRange(0, 1)
+    ->Iterations(21)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WarmLoadBesideMapAndTouch)
-    ->DenseRange(0, 2)
+BENCHMARK(BM_WarmLoadProcessBesideMapAndTouch)
+    ->DenseRange(0, 1)
     ->Iterations(41)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseBesidePeer)->DenseRange(0, 1)->Iterations(9)->Unit(benchmark::kMillisecond);
 
 // ---- Refresh of all feature states --------------------------------------------
 
-const int kRefreshSizes[] = {250, 500, 1000, 2000, 4000};
+const int kRefreshSizes[] = {1000, 2000, 4000};
 
 // Ten rules per feature, in groups of four.
 benchcst::ModelShape RefreshShape(int features) { return {features, 10, features * 10 / 4, 4}; }

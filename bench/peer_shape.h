@@ -4,9 +4,10 @@
 // another feature has one given option.  The description text writes a rule
 // as a group of a condition and a refusing trigger; the PPD text as one
 // "*UIConstraints:" line.  With `wide` set, every option also carries a
-// display name and a command of its own, so that a description of a few
-// thousand features holds far more distinct texts than a compiled image can
-// number.
+// display name and a command of its own, as the options of real PPD files
+// carry their translation text and invocation code; a description of a few
+// thousand features then holds more distinct texts than a compiled image
+// can number.
 #pragma once
 
 #include <cstdio>

@@ -46,6 +46,13 @@ TEST(DxdTreeValues, TheOnlyEntryOfAValueIsFoundOnlyWhereItHoldsIt) {
         {"a value its only entry gave up is found no more",
          Crlf("*Name: A\n*Name: B\n*Feature: A\n{\n*Option: x\n}\n*Feature: A\n{\n*Option: y\n}\n"),
          "*Name:=B\n*Feature:=A\n  *Option:=x\n  *Option:=y\n"},
+        // The entry that first took V then took W in its place; a later V
+        // under the same keyword, met while another entry of that keyword
+        // has a block, is a new entry and the block is its own.
+        {"an entry that took another value since is not taken",
+         Crlf("*Group: E\n{\n*Item: e\n}\n*Other: p\n*Group: V\n*Group: W\n*Other: q\n"
+              "*Group: V\n{\n*Item: v\n}\n"),
+         "*Group:=E\n  *Item:=e\n*Other:=q\n*Group:=W\n*Group:=V\n  *Item:=v\n"},
         {"an entry of another level or keyword is not taken",
          Crlf("*Feature: F\n{\n") + Filler() +
              Crlf("*Option: U\n}\n*Option: U\n*Feature: U\n{\n*Option: a\n}\n*Option: F\n"),

@@ -166,6 +166,48 @@ TEST(CstRefresh, OnlyGroupsReadingTheChangedFeatureAreEvaluated) {
     EXPECT_EQ(StatesOf(handler.GetFeatureStates()), FullCollection(handler));
 }
 
+// A group that read more than present options (an option list, a feature
+// attribute) cannot be known unchanged from its option reads alone: every
+// refresh evaluates it, so a change to what it read shows although no
+// present option changed.
+TEST(CstRefresh, GroupsReadingMoreThanOptionsFollowWhatTheyRead) {
+    struct Case {
+        const char* name;
+        const char* operand;  // PaperSize stays at "Mine" throughout
+        void (*change)(csttest::FakeManager&);
+        LONG before;
+        LONG after;
+    };
+    const Case cases[] = {
+        {"the user's paper sizes grow", "PaperSize.USER_PAPERSIZE",
+         [](csttest::FakeManager& m) { m.SetOptionList("PaperSize", 28, {"Mine"}); }, 0,
+         kCstActionDimout},
+        {"the factory default changes", "PaperSize.DEFAULT",
+         [](csttest::FakeManager& m) {
+             m.SetFeatureAttribute("PaperSize", "*FactoryDefault:", {"Mine"});
+         },
+         0, kCstActionDimout},
+    };
+    for (const Case& c : cases) {
+        csttest::DescriptionFixture fixture(
+            std::string("*ConstraintsArray: G\n{\n    *Constraint: (Staple,DIMOUT,NONE)\n"
+                        "    *Constraint: (") +
+            c.operand + ")\n}\n");
+        csttest::FakeManager manager;
+        manager.AddFeature("Staple", {"Off", "On"}, "Off");
+        manager.AddFeature("PaperSize", {"A4", "Mine"}, "Mine");
+        manager.SetOptionList("PaperSize", 28, {});
+        manager.SetFeatureAttribute("PaperSize", "*FactoryDefault:", {"A4"});
+        CCstHandler handler(fixture.description(), &manager);
+        handler.RefreshFeatureStates();
+        EXPECT_EQ(handler.GetFeatureState("Staple"), c.before) << c.name;
+        c.change(manager);
+        handler.RefreshFeatureStates();
+        EXPECT_EQ(handler.GetFeatureState("Staple"), c.after) << c.name;
+        EXPECT_EQ(StatesOf(handler.GetFeatureStates()), FullCollection(handler)) << c.name;
+    }
+}
+
 TEST(CstRefresh, AnotherManagerStartsAfresh) {
     const char kText[] =
         "*ConstraintsArray: G\n{\n    *Constraint: (Staple,DIMOUT,NONE)\n"
