@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -414,6 +417,77 @@ TEST(Spooler, JobsSpoolTheirBytes) {
     ASSERT_TRUE(SetJobW(other.h, job, 0, nullptr, JOB_CONTROL_DELETE));
     EXPECT_FALSE(
         std::ifstream(machine.root() + "/c/Windows/System32/spool/PRINTERS/00001.SPL").good());
+}
+
+// The status of each of the printer's jobs, by id.
+std::vector<std::pair<DWORD, DWORD>> JobStatuses(HANDLE printer) {
+    DWORD needed = 0, count = 0;
+    EnumJobsW(printer, 0, 100, 1, nullptr, 0, &needed, &count);
+    std::vector<BYTE> buffer(needed + sizeof(JOB_INFO_1W));
+    EXPECT_TRUE(EnumJobsW(printer, 0, 100, 1, buffer.data(), static_cast<DWORD>(buffer.size()),
+                          &needed, &count))
+        << GetLastError();
+    std::vector<std::pair<DWORD, DWORD>> out;
+    for (DWORD i = 0; i < count; ++i) {
+        JOB_INFO_1W info;
+        std::memcpy(&info, buffer.data() + i * sizeof info, sizeof info);
+        out.emplace_back(info.JobId, info.Status);
+    }
+    return out;
+}
+
+TEST(Spooler, JobsOfProcessesThatAreGoneAreMarkedFailedWithoutTheirFiles) {
+    TestMachine machine;
+    const std::u16string name = machine.InstallPrinter();
+    const std::string folder = machine.root() + "/c/Windows/System32/spool/PRINTERS/";
+    std::u16string docName = u"Partial";
+    DOC_INFO_1W doc{docName.data(), nullptr, nullptr};
+
+    // A process that starts a job, writes part of it and dies.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::u16string n = name;
+        HANDLE h = nullptr;
+        if (!OpenPrinterW(n.data(), &h, nullptr)) _exit(3);
+        if (StartDocPrinterW(h, 1, reinterpret_cast<LPBYTE>(&doc)) != 1) _exit(4);
+        std::string bytes(200000, 'x');
+        DWORD written = 0;
+        if (!WritePrinter(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written)) _exit(5);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(std::ifstream(folder + "00001.SPL").good());
+
+    // This process's own jobs still spooling are left alone: one open, one
+    // whose handle was closed before its end.
+    Printer printer(name, PRINTER_ACCESS_USE);
+    ASSERT_EQ(StartDocPrinterW(printer.h, 1, reinterpret_cast<LPBYTE>(&doc)), 2u);
+    {
+        Printer closed(name, PRINTER_ACCESS_USE);
+        ASSERT_EQ(StartDocPrinterW(closed.h, 1, reinterpret_cast<LPBYTE>(&doc)), 3u);
+    }
+
+    // The list finds the dead process's job: failed, its partial file gone.
+    const auto jobs = JobStatuses(printer.h);
+    ASSERT_EQ(jobs.size(), 3u);
+    EXPECT_EQ(jobs[0], std::make_pair(DWORD{1}, JOB_STATUS_ERROR));
+    EXPECT_EQ(jobs[1], std::make_pair(DWORD{2}, JOB_STATUS_SPOOLING));
+    EXPECT_EQ(jobs[2], std::make_pair(DWORD{3}, JOB_STATUS_SPOOLING));
+    EXPECT_FALSE(std::ifstream(folder + "00001.SPL").good());
+    EXPECT_TRUE(std::ifstream(folder + "00002.SPL").good());
+
+    // The open job ends complete with its bytes, counted at its end.
+    DWORD written = 0;
+    ASSERT_TRUE(StartPagePrinter(printer.h));
+    ASSERT_TRUE(WritePrinter(printer.h, const_cast<char*>("abc"), 3, &written));
+    ASSERT_TRUE(EndPagePrinter(printer.h));
+    ASSERT_TRUE(EndDocPrinter(printer.h));
+    EXPECT_EQ(ReadHostFile(folder + "00002.SPL"), "abc");
+    EXPECT_EQ(JobStatuses(printer.h)[1],
+              std::make_pair(DWORD{2}, JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE));
 }
 
 TEST(Spooler, InjectedFaultsAnswerAsTheFunctionReports) {

@@ -42,12 +42,15 @@ const char kUsage[] =
     "usage: kelhost jobs PRINTER [--json]\n"
     "\n"
     "Lists the print jobs the spooler holds for PRINTER, oldest first: job id,\n"
-    "status (spooling, printed), pages the application sent, bytes, document\n"
-    "name and the job's spool file.  --json prints one JSON document:\n"
+    "status (spooling, printed, or failed: its process went away before the\n"
+    "document ended, and its partial spool file was removed), pages the\n"
+    "application sent, bytes, document name and the job's spool file.  --json\n"
+    "prints one JSON document:\n"
     "{\"printer\": NAME, \"jobs\": [{\"id\", \"status\", \"pages\", \"bytes\",\n"
     "\"document\", \"spoolFile\"}, ...]}.\n";
 
 std::string StatusText(DWORD status) {
+    if (status & JOB_STATUS_ERROR) return "failed";
     if (status & JOB_STATUS_PRINTED) return "printed";
     if (status & JOB_STATUS_SPOOLING) return "spooling";
     return "queued";

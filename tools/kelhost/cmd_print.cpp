@@ -9,7 +9,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -26,7 +25,6 @@
 #include "host_layout_handler.h"
 #include "host_printer_context.h"
 #include "image_document.h"
-#include "pclxl/pclxl_job.h"
 #include "platform/ansi_loader.h"
 #include "platform/automation.h"
 #include "platform/coredriver_render.h"
@@ -36,6 +34,7 @@
 #include "platform/spooler.h"
 #include "platform/winddi.h"
 #include "print_job.h"
+#include "spool_pages.h"
 #include "spooler_access.h"
 #include "text_document.h"
 #include "ui_plugin_module.h"
@@ -243,6 +242,8 @@ bool PlayFiles(HDC dc, const std::vector<std::string>& args, const textdoc::Text
 struct PrintRun {
     DWORD jobId = 0;
     std::string failure;
+    // The document refused before its job started (nothing was spooled).
+    std::string refusal;
     bool noContext = false;
     DWORD contextError = 0;
 };
@@ -302,10 +303,13 @@ int Run(Context& ctx, std::vector<std::string>& args) {
     for (size_t i = 1; i < args.size(); ++i) {
         script::Document part;
         std::string error;
-        if (!(textdoc::IsTextDocument(args[i])
-                  ? textdoc::CheckFile(args[i], &part, &error)
-                  : image::ParseDocumentFile(args[i], {}, &part, &error, discard)))
+        const bool text = textdoc::IsTextDocument(args[i]);
+        if (!(text ? textdoc::CheckFile(args[i], &part, &error)
+                   : image::ParseDocumentFile(args[i], {}, &part, &error, discard)))
             return Fail(ctx, args[i] + ": " + error);
+        // A script that draws nothing would spool a job of no page.
+        if (!text && part.pageCount == 0)
+            return Fail(ctx, args[i] + ": the script draws nothing: there is no page to print");
         if (document.name.empty()) document.name = part.name;
         document.pageCount += part.pageCount;
         if (document.pageCount > script::kMaxPages)
@@ -363,6 +367,24 @@ int Run(Context& ctx, std::vector<std::string>& args) {
             if (dc != nullptr) DeleteDC(dc);
             return;
         }
+        // Text is laid out on the printer's own page and font: its pages
+        // are counted here, before the job starts, as those of scripts
+        // were counted when they were checked.
+        int pages = document.pageCount;
+        for (size_t i = 1; i < args.size(); ++i) {
+            if (!textdoc::IsTextDocument(args[i])) continue;
+            int textPages = 0;
+            std::string error;
+            if (!textdoc::CountPages(dc, args[i], textOptions, &textPages, &error)) {
+                run.refusal = args[i] + ": " + error;
+            } else if ((pages += textPages) > script::kMaxPages) {
+                run.refusal = args[i] + ": the document has more than 10000 pages";
+            }
+            if (!run.refusal.empty()) {
+                DeleteDC(dc);
+                return;
+            }
+        }
         const std::u16string docName = Wide(document.name);
         DOCINFOW info{sizeof(DOCINFOW), docName.c_str(), nullptr, nullptr, 0};
         const int started = StartDocW(dc, &info);
@@ -392,6 +414,7 @@ int Run(Context& ctx, std::vector<std::string>& args) {
         return Error(ctx, "cannot make a device context with a driver for printer \"" + printer +
                               "\": " + ErrorText(run.contextError));
     }
+    if (!run.refusal.empty()) return Fail(ctx, run.refusal);
     const DWORD jobId = run.jobId;
     std::string failure = run.failure;
     if (failure.empty() && (!promptFailures.empty() || unused != 0)) {
@@ -416,24 +439,20 @@ int Run(Context& ctx, std::vector<std::string>& args) {
     }
     const auto* job = reinterpret_cast<const JOB_INFO_2W*>(jobBuffer.data());
     const std::string hostPath = SpoolFileHostPath(ctx.root, jobId);
-    std::ifstream in(hostPath, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    kelpxl::Job decoded;
+    // Read once, in pieces: a long job is never held whole.
+    SpooledJob spooled;
     std::string decodeError;
-    size_t pages = 0;
-    if (kelpxl::DecodeJob(bytes, &decoded, &decodeError, true)) {
-        pages = kelpxl::Pages(decoded.stream).size();
-    } else {
+    if (!ReadSpooledJob(hostPath, &spooled, &decodeError))
         *ctx.err << "kelhost print: warning: the job's stream does not decode: " << decodeError
                  << "\n";
-    }
-    if (copiesGiven && !decoded.TrailingLines().empty()) {
+    const size_t pages = spooled.pages;
+    if (copiesGiven && !spooled.trailingLines.empty()) {
         // Whether the driver took the copies is told by the job itself: the
         // printer makes JOBCOPIES times PAGECOPIES of what the stream holds;
         // copies the driver made itself are in the stream, and both say 1.
         const std::string key = "@PJL COMMENT ZQJOBINFO ";
         long jobCopies = 1, pageCopies = 1, physical = 0, logical = 0, nup = 1;
-        for (const std::string& line : decoded.TrailingLines()) {
+        for (const std::string& line : spooled.trailingLines) {
             if (line.rfind(key, 0) != 0) continue;
             const std::string item = line.substr(key.size());
             const size_t equals = item.find('=');
@@ -455,20 +474,22 @@ int Run(Context& ctx, std::vector<std::string>& args) {
                      << "makes " << made << "\n";
     }
     if (toFile) {
+        std::ifstream in(hostPath, std::ios::binary);
         std::ofstream out(output, std::ios::binary | std::ios::trunc);
-        if (!out || !out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())))
+        if (!in || !out || !(out << in.rdbuf()) || !out.flush())
             return Error(ctx, "cannot write " + output);
     }
     if (json) {
         *ctx.out << "{\"printer\": " << JsonString(printer) << ", \"job\": " << jobId
                  << ", \"spoolFile\": " << JsonString(SpoolFilePlatformPath(jobId))
-                 << ", \"pages\": " << pages << ", \"bytes\": " << bytes.size()
+                 << ", \"pages\": " << pages << ", \"bytes\": " << spooled.bytes
                  << ", \"output\": " << (toFile ? JsonString(output) : std::string("null"))
                  << "}\n";
         return 0;
     }
     *ctx.out << "printed \"" << document.name << "\" on \"" << printer << "\": job " << jobId
-             << ", " << pages << (pages == 1 ? " page, " : " pages, ") << bytes.size() << " bytes\n"
+             << ", " << pages << (pages == 1 ? " page, " : " pages, ") << spooled.bytes
+             << " bytes\n"
              << "spool file: " << SpoolFilePlatformPath(jobId) << " (" << hostPath << ")\n";
     if (job->TotalPages != 0)
         *ctx.out << "the application sent " << job->TotalPages << " page(s)\n";

@@ -560,6 +560,28 @@ bool ReadBitmapFile(const std::string& path, Bitmap* out, std::string* error) {
         *error = "bitmap header promises more bytes than the file holds";
         return false;
     }
+    // A pixel whose index lies past the colour table has no colour: the
+    // file is refused rather than printed with whatever lies beyond.
+    if (bitCount <= 8 && colorsUsed < maxColors) {
+        const std::uint8_t* bits = file.data() + offBits;
+        const unsigned mask = (1u << bitCount) - 1;
+        for (std::uint64_t r = 0; r < rows; ++r) {
+            const std::uint8_t* row = bits + r * stride;
+            for (std::int32_t x = 0; x < width; ++x) {
+                const std::uint64_t bit = static_cast<std::uint64_t>(x) * bitCount;
+                const unsigned index =
+                    (row[bit / 8] >> (8 - bitCount - static_cast<unsigned>(bit % 8))) & mask;
+                if (index >= colorsUsed) {
+                    const std::uint64_t top = height < 0 ? r : rows - 1 - r;
+                    *error = "the pixel at column " + std::to_string(x) + ", row " +
+                             std::to_string(top) + " uses colour index " + std::to_string(index) +
+                             ", but the colour table has " + std::to_string(colorsUsed) +
+                             " colours";
+                    return false;
+                }
+            }
+        }
+    }
     // The info handed on is the plain 40-byte header and the colour table.
     out->info.assign(40 + 4 * colorsUsed, 0);
     std::memcpy(out->info.data(), &file[14], 40);

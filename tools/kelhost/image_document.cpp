@@ -45,52 +45,334 @@ bool SizeAllowed(unsigned long w, unsigned long h, std::string* error) {
     return true;
 }
 
-// A top-down 24-bit bitmap of w x h pixels, rows padded to 4 bytes.
-bool MakeBitmap(long w, long h, script::Bitmap* out, std::string* error) {
-    BITMAPINFOHEADER header{};
-    header.biSize = sizeof header;
-    header.biWidth = static_cast<LONG>(w);
-    header.biHeight = -static_cast<LONG>(h);
-    header.biPlanes = 1;
-    header.biBitCount = 24;
-    const size_t stride = (static_cast<size_t>(w) * 3 + 3) / 4 * 4;
-    try {
-        out->info.assign(reinterpret_cast<const std::uint8_t*>(&header),
-                         reinterpret_cast<const std::uint8_t*>(&header) + sizeof header);
-        out->bits.assign(stride * static_cast<size_t>(h), 0xFF);
-    } catch (const std::bad_alloc&) {
-        *error = "not enough memory for the image";
-        return false;
+// The page of one image, handed on in bands of rows: each band is a bitmap
+// of its own drawn into its share of the destination rectangle, so that no
+// step of the road ever holds more than a band of the image's pixels.
+class Bands {
+  public:
+    // A band holds about this many bytes of pixels.
+    static constexpr size_t kBandBytes = 1u << 20;
+
+    Bands(long width, long height, int bitCount, std::vector<std::uint8_t> colourTable,
+          const PageArea& area, const script::CallSink& sink, std::string* error)
+        : width_(width),
+          height_(height),
+          bitCount_(bitCount),
+          table_(std::move(colourTable)),
+          sink_(sink),
+          error_(error) {
+        stride_ = (static_cast<size_t>(width) * static_cast<size_t>(bitCount) + 31) / 32 * 4;
+        // Fitted with its aspect ratio, centred.
+        const double scale =
+            std::min(static_cast<double>(area.width) / static_cast<double>(width),
+                     static_cast<double>(area.height) / static_cast<double>(height));
+        dw_ = std::max(1L, static_cast<long>(static_cast<double>(width) * scale));
+        dh_ = std::max(1L, static_cast<long>(static_cast<double>(height) * scale));
+        x_ = (area.width - dw_) / 2;
+        y_ = (area.height - dh_) / 2;
+        rowsPerBand_ = std::max<long>(1, static_cast<long>(kBandBytes / stride_));
+        // Every band covers at least one row of the page.
+        rowsPerBand_ = std::max(rowsPerBand_, (height + dh_ - 1) / dh_);
+        rowsPerBand_ = std::min(rowsPerBand_, height);
     }
-    out->width = w;
-    out->height = -h;
-    out->bitCount = 24;
-    return true;
+
+    size_t Stride() const { return stride_; }
+
+    // The page's first calls.
+    bool Begin() {
+        script::Call page;
+        page.op = script::Op::Page;
+        script::Call reset;
+        reset.op = script::Op::ResetTransform;
+        script::Call unclip;
+        unclip.op = script::Op::ClipReset;
+        for (const script::Call* call : {&page, &reset, &unclip})
+            if (sink_ && !sink_(*call, error_)) return false;
+        return true;
+    }
+
+    // Where the next row (top-down) goes; null when memory runs out.
+    std::uint8_t* NextRow() {
+        if (!band_) {
+            const long rows = std::min(rowsPerBand_, height_ - done_);
+            try {
+                band_ = std::make_shared<script::Bitmap>();
+                band_->bits.assign(stride_ * static_cast<size_t>(rows), 0xFF);
+            } catch (const std::bad_alloc&) {
+                *error_ = "not enough memory for the image";
+                band_.reset();
+                return nullptr;
+            }
+            bandFirst_ = done_;
+            bandRows_ = rows;
+        }
+        return band_->bits.data() + stride_ * static_cast<size_t>(done_ - bandFirst_);
+    }
+
+    // The row given by NextRow is filled; a full band is drawn.
+    bool RowDone() {
+        ++done_;
+        if (done_ - bandFirst_ < bandRows_ && done_ < height_) return true;
+        return Flush();
+    }
+
+    bool Finished() const { return done_ == height_; }
+
+  private:
+    bool Flush() {
+        auto band = std::move(band_);
+        band_.reset();
+        BITMAPINFOHEADER header{};
+        header.biSize = sizeof header;
+        header.biWidth = static_cast<LONG>(width_);
+        header.biHeight = -static_cast<LONG>(bandRows_);
+        header.biPlanes = 1;
+        header.biBitCount = static_cast<WORD>(bitCount_);
+        header.biClrUsed = static_cast<DWORD>(table_.size() / 4);
+        band->info.assign(reinterpret_cast<const std::uint8_t*>(&header),
+                          reinterpret_cast<const std::uint8_t*>(&header) + sizeof header);
+        band->info.insert(band->info.end(), table_.begin(), table_.end());
+        band->width = width_;
+        band->height = -bandRows_;
+        band->bitCount = bitCount_;
+        // The band's share of the destination: the same rounding for the
+        // bottom of one band and the top of the next, so bands meet exactly.
+        const long top = y_ + static_cast<long>(static_cast<long long>(bandFirst_) * dh_ / height_);
+        const long bottom =
+            y_ + static_cast<long>(static_cast<long long>(bandFirst_ + bandRows_) * dh_ / height_);
+        if (bottom <= top || !sink_) return true;
+        script::Call draw;
+        draw.op = script::Op::Bitmap;
+        draw.numbers = {x_, top, dw_, bottom - top};
+        draw.bitmap = std::move(band);
+        return sink_(draw, error_);
+    }
+
+    long width_, height_;
+    int bitCount_;
+    std::vector<std::uint8_t> table_;
+    const script::CallSink& sink_;
+    std::string* error_;
+    size_t stride_ = 0;
+    long dw_ = 1, dh_ = 1, x_ = 0, y_ = 0;
+    long rowsPerBand_ = 1;
+    long done_ = 0, bandFirst_ = 0, bandRows_ = 0;
+    std::shared_ptr<script::Bitmap> band_;
+};
+
+// ---- PNG ------------------------------------------------------------------------------
+
+struct PngState {
+    std::jmp_buf jump;
+    char message[200];
+};
+
+void PngFail(png_structp png, png_const_charp message) {
+    auto* state = static_cast<PngState*>(png_get_error_ptr(png));
+    std::snprintf(state->message, sizeof state->message, "%s", message);
+    std::longjmp(state->jump, 1);
 }
 
-bool ReadPng(const std::string& path, script::Bitmap* out, std::string* error) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
-        *error = std::string("not a readable PNG file: ") + image.message;
+void PngWarn(png_structp, png_const_charp) {}
+
+// What a PNG file's rows become: blue, green and red bytes, transparency laid
+// over white paper, palette indexes checked against the palette.
+struct PngShape {
+    unsigned long width = 0, height = 0;
+    bool interlaced = false;
+    bool palette = false;
+    int channels = 3;  // after the transforms: 3, or 4 with alpha; 1 for palette indexes
+    size_t rowBytes = 0;
+    int paletteCount = 0;
+    png_color colours[256]{};
+    unsigned char alpha[256]{};
+};
+
+// One pass over the file: `take(row, data)` receives each finished row of
+// the rows first .. first + count - 1 (all rows of an interlaced image are
+// decoded, only those are kept, in `strip`).  Kept apart so that no C++
+// object lives in the frame the library jumps back into.
+using RowTake = bool (*)(void* user, long row, const std::uint8_t* data);
+
+bool PngPass(const std::string& path, PngShape* shape, long first, long count, std::uint8_t* strip,
+             std::uint8_t* scratch, RowTake take, void* user, std::string* error) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return *error = "cannot open the PNG file", false;
+    PngState state{};
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, PngFail, PngWarn);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    if (png == nullptr || info == nullptr) {
+        if (png != nullptr) png_destroy_read_struct(&png, nullptr, nullptr);
+        std::fclose(file);
+        return *error = "not enough memory for the PNG file", false;
+    }
+    volatile bool taken = true;
+    if (setjmp(state.jump) != 0) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(file);
+        *error = std::string(shape->width == 0 ? "not a readable PNG file: "
+                                               : "the PNG file is damaged: ") +
+                 state.message;
         return false;
     }
-    if (!SizeAllowed(image.width, image.height, error) ||
-        !MakeBitmap(static_cast<long>(image.width), static_cast<long>(image.height), out, error)) {
-        png_image_free(&image);
-        return false;
+    png_init_io(png, file);
+    png_read_info(png, info);
+    const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
+    const int type = png_get_color_type(png, info);
+    const int depth = png_get_bit_depth(png, info);
+    if (shape->width == 0) {
+        if (!SizeAllowed(w, h, error)) {
+            png_destroy_read_struct(&png, &info, nullptr);
+            std::fclose(file);
+            return false;
+        }
+        shape->width = w;
+        shape->height = h;
+        shape->interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
+        shape->palette = type == PNG_COLOR_TYPE_PALETTE;
+        if (shape->palette) {
+            png_colorp colours = nullptr;
+            int n = 0;
+            if (png_get_PLTE(png, info, &colours, &n) == 0 || n <= 0) n = 0;
+            shape->paletteCount = std::min(n, 256);
+            for (int i = 0; i < shape->paletteCount; ++i) shape->colours[i] = colours[i];
+            std::memset(shape->alpha, 0xFF, sizeof shape->alpha);
+            png_bytep trans = nullptr;
+            int transCount = 0;
+            if (png_get_tRNS(png, info, &trans, &transCount, nullptr) != 0 && trans != nullptr)
+                for (int i = 0; i < std::min(transCount, 256); ++i) shape->alpha[i] = trans[i];
+        }
     }
-    // Blue, green, red rows; transparent pixels are laid over white paper.
-    image.format = PNG_FORMAT_BGR;
-    png_color white{0xFF, 0xFF, 0xFF};
-    const auto stride = static_cast<png_int_32>((static_cast<size_t>(image.width) * 3 + 3) / 4 * 4);
-    if (png_image_finish_read(&image, &white, out->bits.data(), stride, nullptr) == 0) {
-        *error = std::string("the PNG file is damaged: ") + image.message;
-        png_image_free(&image);
-        return false;
+    if (shape->palette) {
+        // The indexes themselves, one byte each, to check and look up here.
+        if (depth < 8) png_set_packing(png);
+    } else {
+        if (depth == 16) png_set_strip_16(png);
+        if (type == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
+        if (png_get_valid(png, info, PNG_INFO_tRNS) != 0) png_set_tRNS_to_alpha(png);
+        if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA)
+            png_set_gray_to_rgb(png);
+        png_set_bgr(png);
     }
-    return true;
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    shape->channels = png_get_channels(png, info);
+    shape->rowBytes = png_get_rowbytes(png, info);
+    if (strip == nullptr || scratch == nullptr) {
+        // The first pass only learns the shape.
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(file);
+        return true;
+    }
+    for (int pass = 0; pass < passes; ++pass) {
+        for (png_uint_32 row = 0; row < h; ++row) {
+            const long r = static_cast<long>(row);
+            const bool kept = r >= first && r < first + count;
+            std::uint8_t* target = !shape->interlaced ? scratch
+                                   : kept ? strip + static_cast<size_t>(r - first) * shape->rowBytes
+                                          : scratch;
+            png_read_row(png, target, nullptr);
+            if (!shape->interlaced && kept && !take(user, r, target)) {
+                taken = false;
+                break;
+            }
+        }
+        if (!taken) break;
+    }
+    if (taken && shape->interlaced)
+        for (long r = first; r < first + count; ++r)
+            if (!take(user, r, strip + static_cast<size_t>(r - first) * shape->rowBytes)) {
+                taken = false;
+                break;
+            }
+    if (taken && first + count >= static_cast<long>(h)) png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    return taken;
 }
+
+struct PngRows {
+    const PngShape* shape;
+    Bands* bands;
+    std::string* error;
+};
+
+bool TakePngRow(void* user, long row, const std::uint8_t* data) {
+    auto* rows = static_cast<PngRows*>(user);
+    const PngShape& s = *rows->shape;
+    std::uint8_t* out = rows->bands->NextRow();
+    if (out == nullptr) return false;
+    const auto white = [](unsigned value, unsigned alpha) {
+        return static_cast<std::uint8_t>((value * alpha + 255u * (255u - alpha) + 127u) / 255u);
+    };
+    if (s.palette) {
+        for (unsigned long x = 0; x < s.width; ++x) {
+            const unsigned index = data[x];
+            if (static_cast<int>(index) >= s.paletteCount) {
+                *rows->error = "the pixel at column " + std::to_string(x) + ", row " +
+                               std::to_string(row) + " uses palette index " +
+                               std::to_string(index) + ", but the palette has " +
+                               std::to_string(s.paletteCount) + " colours";
+                return false;
+            }
+            const png_color& c = s.colours[index];
+            const unsigned a = s.alpha[index];
+            out[3 * x] = white(c.blue, a);
+            out[3 * x + 1] = white(c.green, a);
+            out[3 * x + 2] = white(c.red, a);
+        }
+    } else if (s.channels == 4) {
+        for (unsigned long x = 0; x < s.width; ++x) {
+            const unsigned a = data[4 * x + 3];
+            out[3 * x] = white(data[4 * x], a);
+            out[3 * x + 1] = white(data[4 * x + 1], a);
+            out[3 * x + 2] = white(data[4 * x + 2], a);
+        }
+    } else {
+        std::memcpy(out, data, 3 * s.width);
+    }
+    return rows->bands->RowDone();
+}
+
+bool ReadPng(const std::string& path, const PageArea& area, const script::CallSink& sink,
+             std::string* error) {
+    PngShape shape;
+    if (!PngPass(path, &shape, 0, 0, nullptr, nullptr, nullptr, nullptr, error)) return false;
+    if (shape.palette ? shape.channels != 1 : shape.channels != 3 && shape.channels != 4)
+        return *error = "the PNG file's colours cannot be read", false;
+    if (shape.palette && shape.paletteCount == 0)
+        return *error = "the PNG file's palette is missing", false;
+    Bands bands(static_cast<long>(shape.width), static_cast<long>(shape.height), 24, {}, area, sink,
+                error);
+    if (!bands.Begin()) return false;
+    // An interlaced image is complete only after its last pass: it is read
+    // again for each strip of rows, so that a strip is all it holds.
+    const long height = static_cast<long>(shape.height);
+    const long stripRows =
+        shape.interlaced
+            ? std::max<long>(1,
+                             static_cast<long>((32u << 20) / std::max<size_t>(1, shape.rowBytes)))
+            : height;
+    std::vector<std::uint8_t> scratch, strip;
+    try {
+        scratch.resize(shape.rowBytes);
+        strip.resize(shape.interlaced
+                         ? shape.rowBytes * static_cast<size_t>(std::min(stripRows, height))
+                         : 1);
+    } catch (const std::bad_alloc&) {
+        return *error = "not enough memory for the image", false;
+    }
+    PngRows rows{&shape, &bands, error};
+    for (long first = 0; first < height; first += stripRows) {
+        const long count = std::min(stripRows, height - first);
+        if (!PngPass(path, &shape, first, count, strip.data(), scratch.data(), TakePngRow, &rows,
+                     error))
+            return false;
+    }
+    return bands.Finished() ? true : (*error = "the PNG file is damaged: rows are missing", false);
+}
+
+// ---- JPEG -----------------------------------------------------------------------------
 
 struct JpegError {
     jpeg_error_mgr pub;
@@ -110,17 +392,20 @@ void JpegMessage(j_common_ptr info, int level) {
 }
 
 // Kept apart so that no C++ object lives in the frame the library jumps
-// back into; the caller's bitmap is made before and filled row by row.
-bool DecodeJpeg(std::FILE* file, script::Bitmap* out, std::string* error) {
+// back into; the rows go to the bands as they are decoded.
+bool DecodeJpeg(std::FILE* file, const PageArea& area, const script::CallSink& sink,
+                std::string* error) {
     jpeg_decompress_struct info{};
     JpegError jerr{};
     info.err = jpeg_std_error(&jerr.pub);
     jerr.pub.error_exit = JpegFail;
     jerr.pub.emit_message = JpegMessage;
     volatile bool created = false;
+    Bands* volatile bands = nullptr;
     if (setjmp(jerr.jump) != 0) {
         *error = std::string("the JPEG file is damaged: ") + jerr.message;
         if (created) jpeg_destroy_decompress(&info);
+        delete bands;
         return false;
     }
     jpeg_create_decompress(&info);
@@ -128,9 +413,7 @@ bool DecodeJpeg(std::FILE* file, script::Bitmap* out, std::string* error) {
     jpeg_stdio_src(&info, file);
     jpeg_read_header(&info, TRUE);
     info.out_color_space = JCS_EXT_BGR;
-    if (!SizeAllowed(info.image_width, info.image_height, error) ||
-        !MakeBitmap(static_cast<long>(info.image_width), static_cast<long>(info.image_height), out,
-                    error)) {
+    if (!SizeAllowed(info.image_width, info.image_height, error)) {
         jpeg_destroy_decompress(&info);
         return false;
     }
@@ -141,16 +424,25 @@ bool DecodeJpeg(std::FILE* file, script::Bitmap* out, std::string* error) {
         *error = "the JPEG file's colours cannot be read";
         return false;
     }
-    const size_t stride = (static_cast<size_t>(info.output_width) * 3 + 3) / 4 * 4;
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW row = out->bits.data() + stride * info.output_scanline;
+    bands = new Bands(static_cast<long>(info.output_width), static_cast<long>(info.output_height),
+                      24, {}, area, sink, error);
+    bool drawn = bands->Begin();
+    while (drawn && info.output_scanline < info.output_height) {
+        JSAMPROW row = bands->NextRow();
+        if (row == nullptr) {
+            drawn = false;
+            break;
+        }
         jpeg_read_scanlines(&info, &row, 1);
+        drawn = bands->RowDone();
     }
-    jpeg_finish_decompress(&info);
+    if (drawn) jpeg_finish_decompress(&info);
     // A stream the library had to patch up (cut short, corrupt data) is not
     // printed as if it were whole.
     const long warnings = jerr.pub.num_warnings;
     jpeg_destroy_decompress(&info);
+    delete bands;
+    if (!drawn) return false;
     if (warnings > 0) {
         *error = "the JPEG file is damaged: its data is incomplete or corrupt";
         return false;
@@ -158,12 +450,37 @@ bool DecodeJpeg(std::FILE* file, script::Bitmap* out, std::string* error) {
     return true;
 }
 
-bool ReadJpeg(const std::string& path, script::Bitmap* out, std::string* error) {
+bool ReadJpeg(const std::string& path, const PageArea& area, const script::CallSink& sink,
+              std::string* error) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) return *error = "cannot open the JPEG file", false;
-    const bool read = DecodeJpeg(file, out, error);
+    const bool read = DecodeJpeg(file, area, sink, error);
     std::fclose(file);
     return read;
+}
+
+// ---- BMP ------------------------------------------------------------------------------
+
+// A bitmap file is read whole (its size is bounded) and handed on in bands
+// of its own format, top row first.
+bool ReadBmp(const std::string& path, const PageArea& area, const script::CallSink& sink,
+             std::string* error) {
+    script::Bitmap bitmap;
+    if (!script::ReadBitmapFile(path, &bitmap, error)) return false;
+    const long w = bitmap.width;
+    const long h = bitmap.height < 0 ? -bitmap.height : bitmap.height;
+    std::vector<std::uint8_t> table(bitmap.info.begin() + 40, bitmap.info.end());
+    Bands bands(w, h, bitmap.bitCount, std::move(table), area, sink, error);
+    if (!bands.Begin()) return false;
+    const size_t stride = bands.Stride();
+    for (long row = 0; row < h; ++row) {
+        const long stored = bitmap.height < 0 ? row : h - 1 - row;
+        std::uint8_t* out = bands.NextRow();
+        if (out == nullptr) return false;
+        std::memcpy(out, bitmap.bits.data() + stride * static_cast<size_t>(stored), stride);
+        if (!bands.RowDone()) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -175,47 +492,22 @@ bool IsImageDocument(const std::string& path) {
 
 bool ParseImageFile(const std::string& path, const PageArea& area, script::Document* out,
                     std::string* error, const script::CallSink& sink) {
-    auto bitmap = std::make_shared<script::Bitmap>();
+    if (area.width <= 0 || area.height <= 0) return *error = "the page is empty", false;
     const std::string e = Extension(path);
     bool read = false;
     if (e == ".png") {
-        read = ReadPng(path, bitmap.get(), error);
+        read = ReadPng(path, area, sink, error);
     } else if (e == ".jpg" || e == ".jpeg") {
-        read = ReadJpeg(path, bitmap.get(), error);
+        read = ReadJpeg(path, area, sink, error);
     } else if (e == ".bmp") {
-        read = script::ReadBitmapFile(path, bitmap.get(), error);
+        read = ReadBmp(path, area, sink, error);
     } else {
         *error = "not an image document";
     }
     if (!read) return false;
-    const long w = bitmap->width;
-    const long h = bitmap->height < 0 ? -bitmap->height : bitmap->height;
-    if (w <= 0 || h <= 0 || area.width <= 0 || area.height <= 0)
-        return *error = "the image or the page is empty", false;
-    // Fitted with its aspect ratio, centred.
-    const double scale = std::min(static_cast<double>(area.width) / static_cast<double>(w),
-                                  static_cast<double>(area.height) / static_cast<double>(h));
-    const long dw = std::max(1L, static_cast<long>(static_cast<double>(w) * scale));
-    const long dh = std::max(1L, static_cast<long>(static_cast<double>(h) * scale));
-    const long x = (area.width - dw) / 2, y = (area.height - dh) / 2;
-
     if (out != nullptr) {
         if (out->name.empty()) out->name = std::filesystem::path(path).filename().string();
         out->pageCount += 1;
-    }
-    script::Call page;
-    page.op = script::Op::Page;
-    script::Call reset;
-    reset.op = script::Op::ResetTransform;
-    script::Call unclip;
-    unclip.op = script::Op::ClipReset;
-    script::Call draw;
-    draw.op = script::Op::Bitmap;
-    draw.numbers = {x, y, dw, dh};
-    draw.bitmap = bitmap;
-    for (const script::Call* call : {&page, &reset, &unclip, &draw}) {
-        if (!sink) break;
-        if (!sink(*call, error)) return false;
     }
     return true;
 }

@@ -92,6 +92,9 @@ inline std::string ErrorText(DWORD error) {
         case ERROR_WRITE_PROTECT:
             text = "the machine root is read-only";
             break;
+        case ERROR_BUSY:
+            text = "the machine's database is held by another process";
+            break;
         case ERROR_CANT_RESOLVE_FILENAME:
             text = "the path leads out of the machine root through a symbolic link";
             break;

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "platform/gdi.h"
 #include "platform/gdi_draw.h"
@@ -19,9 +18,11 @@ const char kTextHelp[] =
     "of the machine's Fonts folder such as \"DejaVu Sans\", or a device font\n"
     "of the printer such as \"Kestrel Mono\", 4 to 144 points),\n"
     "half an inch inside the printable area, long lines wrapped at a blank,\n"
-    "tabs every 8 blanks, a new page when one is full or at a form feed.  A\n"
-    "text document is at most 16 MiB; a byte that is not UTF-8 stops the\n"
-    "command with its line.\n";
+    "tabs every 8 blanks, a new page when one is full or at a form feed (a\n"
+    "form feed at the end starts none).  A text document is at most 16 MiB\n"
+    "and 10000 pages, counted before the job starts; a byte that is not\n"
+    "UTF-8 stops the command with its line, and a text with nothing to print\n"
+    "is refused.\n";
 
 namespace {
 
@@ -31,12 +32,17 @@ std::string LineError(int line, const std::string& what) {
 
 bool ReadWhole(const std::string& path, std::string* bytes, std::string* error) {
     std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return *error = "cannot read the file", false;
     const auto size = std::filesystem::file_size(path, ec);
     if (ec) return *error = "cannot read the file", false;
     if (size > kMaxTextBytes) return *error = "the text is larger than 16 MiB", false;
     std::ifstream in(path, std::ios::binary);
     if (!in) return *error = "cannot read the file", false;
-    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // At most one byte past the limit: a file that grew since it was
+    // measured is refused all the same.
+    bytes->resize(static_cast<size_t>(size) + 1);
+    in.read(bytes->data(), static_cast<std::streamsize>(bytes->size()));
+    bytes->resize(static_cast<size_t>(in.gcount()));
     if (bytes->size() > kMaxTextBytes) return *error = "the text is larger than 16 MiB", false;
     return true;
 }
@@ -68,15 +74,23 @@ bool IsTextDocument(const std::string& path) {
     return ext == ".txt";
 }
 
-bool DecodeText(const std::string& bytes, std::vector<std::u16string>* lines, std::string* error) {
-    lines->clear();
-    std::u16string line;
-    int number = 1;
-    size_t i = 0;
-    // A byte-order mark is not text.
-    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) i = 3;
-    while (i < bytes.size()) {
-        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+LineReader::Kind LineReader::Next(std::u16string* line, std::string* error) {
+    line->clear();
+    if (at_ == 0 && bytes_.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        at_ = 3;  // a byte-order mark is not text
+    if (pendingFormFeed_) {
+        pendingFormFeed_ = false;
+        return FormFeed;
+    }
+    if (at_ >= bytes_.size()) return End;
+    while (at_ < bytes_.size()) {
+        const unsigned char c = static_cast<unsigned char>(bytes_[at_]);
+        if (c >= 0x20 && c < 0x7F) {
+            // The common case, taken a byte at a time without the decoder.
+            line->push_back(static_cast<char16_t>(c));
+            ++at_;
+            continue;
+        }
         char32_t code = 0;
         size_t length = 0;
         if (c < 0x80) {
@@ -92,51 +106,92 @@ bool DecodeText(const std::string& bytes, std::vector<std::u16string>* lines, st
             code = c & 0x07;
             length = 4;
         } else {
-            return *error = LineError(number, "a byte that is not UTF-8"), false;
+            *error = LineError(number_, "a byte that is not UTF-8");
+            return Bad;
         }
-        if (bytes.size() - i < length)
-            return *error = LineError(number, "a UTF-8 sequence cut short"), false;
+        if (bytes_.size() - at_ < length) {
+            *error = LineError(number_, "a UTF-8 sequence cut short");
+            return Bad;
+        }
         for (size_t k = 1; k < length; ++k) {
-            const unsigned char n = static_cast<unsigned char>(bytes[i + k]);
-            if ((n & 0xC0) != 0x80)
-                return *error = LineError(number, "a bad UTF-8 sequence"), false;
+            const unsigned char n = static_cast<unsigned char>(bytes_[at_ + k]);
+            if ((n & 0xC0) != 0x80) {
+                *error = LineError(number_, "a bad UTF-8 sequence");
+                return Bad;
+            }
             code = (code << 6) | (n & 0x3F);
         }
         static const char32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
-        if (code < kLeast[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return *error = LineError(number, "a bad UTF-8 sequence"), false;
-        i += length;
+        if (code < kLeast[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+            *error = LineError(number_, "a bad UTF-8 sequence");
+            return Bad;
+        }
+        at_ += length;
         if (code == '\n' || code == '\r') {
-            if (code == '\r' && i < bytes.size() && bytes[i] == '\n') ++i;
-            lines->push_back(std::move(line));
-            line.clear();
-            ++number;
-        } else if (code == '\f') {
-            if (!line.empty()) lines->push_back(std::move(line));
-            line.clear();
-            lines->push_back(u"\f");
-        } else if (code == '\t' || code >= 0x20) {
-            if (code == 0x7F) continue;
+            if (code == '\r' && at_ < bytes_.size() && bytes_[at_] == '\n') ++at_;
+            ++number_;
+            return Line;
+        }
+        if (code == '\f') {
+            // The text before the form feed is a line of its own; the form
+            // feed follows it.
+            if (line->empty()) return FormFeed;
+            pendingFormFeed_ = true;
+            return Line;
+        }
+        if (code == '\t' || (code >= 0x20 && code != 0x7F)) {
             if (code >= 0x10000) {
                 code -= 0x10000;
-                line += static_cast<char16_t>(0xD800 + (code >> 10));
-                line += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+                line->push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
+                line->push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
             } else {
-                line += static_cast<char16_t>(code);
+                line->push_back(static_cast<char16_t>(code));
             }
         }
     }
-    if (!line.empty()) lines->push_back(std::move(line));
-    return true;
+    // The last line, without a line end.
+    return line->empty() ? End : Line;
+}
+
+bool DecodeText(const std::string& bytes, std::vector<std::u16string>* lines, std::string* error) {
+    lines->clear();
+    LineReader reader(bytes);
+    std::u16string line;
+    for (;;) {
+        switch (reader.Next(&line, error)) {
+            case LineReader::Line:
+                lines->push_back(line);
+                break;
+            case LineReader::FormFeed:
+                lines->push_back(u"\f");
+                break;
+            case LineReader::End:
+                return true;
+            case LineReader::Bad:
+                return false;
+        }
+    }
 }
 
 bool CheckFile(const std::string& path, script::Document* out, std::string* error) {
     std::string bytes;
     if (!ReadWhole(path, &bytes, error)) return false;
-    std::vector<std::u16string> lines;
-    if (!DecodeText(bytes, &lines, error)) return false;
+    LineReader reader(bytes);
+    std::u16string line;
+    bool something = false;
+    for (;;) {
+        const LineReader::Kind kind = reader.Next(&line, error);
+        if (kind == LineReader::Bad) return false;
+        if (kind == LineReader::End) break;
+        something = something || kind == LineReader::FormFeed || !line.empty();
+    }
+    // Blank lines alone make no page: an empty text is not printed as a
+    // blank sheet.
+    if (!something) return *error = "the text is empty: there is nothing to print", false;
     out->name = std::filesystem::path(path).filename().string();
-    out->pageCount = 1;
+    // The pages follow the printer's paper and font; they are counted on the
+    // printer's device context before the job starts (CountPages).
+    out->pageCount = 0;
     return true;
 }
 
@@ -180,124 +235,251 @@ DeviceFace FindDeviceFace(HDC dc, const std::u16string& face) {
     return out;
 }
 
+// What a layout hands on: the pages and the lines on them.
+class PageSink {
+  public:
+    virtual ~PageSink() = default;
+    virtual bool StartPage(std::string* error) = 0;
+    virtual bool Line(int x, int y, const std::u16string& text, std::string* error) = 0;
+    virtual bool EndPage(std::string* error) = 0;
+};
+
+// The text laid out on the device context's page: where each line goes and
+// where the pages break, at a cost linear in the text (every character is
+// measured once, from a table filled as characters first appear).
+class Layout {
+  public:
+    Layout(HDC dc, const TextOptions& options) : dc_(dc), options_(options) {}
+    ~Layout() { PfReleaseFont(measure_); }
+
+    bool Init(std::string* error) {
+        const int dpiX = GetDeviceCaps(dc_, LOGPIXELSX), dpiY = GetDeviceCaps(dc_, LOGPIXELSY);
+        const int width = GetDeviceCaps(dc_, HORZRES), height = GetDeviceCaps(dc_, VERTRES);
+        if (dpiX <= 0 || dpiY <= 0 || width <= dpiX || height <= dpiY)
+            return *error = "the printer's page is too small for text", false;
+        lf_ = LOGFONTW{};
+        lf_.lfHeight = -static_cast<LONG>(std::lround(options_.points * dpiY / 72.0));
+        lf_.lfWeight = FW_NORMAL;
+        std::copy(options_.face.begin(), options_.face.end(), lf_.lfFaceName);
+        const XFORM identity{1, 0, 0, 1, 0, 0};
+        // A device font of the printer is measured by its own metrics (a
+        // proportional one by its widest character, so that no line runs
+        // past the margin); any other face by the machine's font.
+        device_ = FindDeviceFace(dc_, options_.face);
+        if (!device_.found) {
+            measure_ = PfRealiseFont(lf_, identity);
+            if (measure_ == nullptr) return *error = "the machine has no font", false;
+        }
+        em_ = -static_cast<double>(lf_.lfHeight);
+        double ascent = 0, descent = 0;
+        if (device_.found) {
+            ascent = device_.ascent * em_ / device_.unitsPerEm;
+            descent = device_.descent * em_ / device_.unitsPerEm;
+        } else {
+            PfFontExtents(measure_, &ascent, &descent);
+        }
+        advances_.assign(0x10000, -1.0);
+        lineHeight_ = std::max(1, static_cast<int>(std::lround((ascent + descent) * 1.15)));
+        left_ = dpiX / 2;
+        top_ = dpiY / 2;
+        right_ = width - dpiX / 2.0;
+        bottom_ = height - dpiY / 2;
+        space_ = std::max(1.0, Advance(u' '));
+        advances_[u' '] = space_;
+        return true;
+    }
+
+    const LOGFONTW& Font() const { return lf_; }
+
+    // Lays the text out into `sink`; the pages made are counted.  A text of
+    // more pages than a document may have stops at the first page too many.
+    bool Run(std::string_view bytes, PageSink& sink, int* pages, std::string* error) {
+        LineReader reader(bytes);
+        std::u16string raw, line;
+        bool pageOpen = false;
+        int y = top_;
+        *pages = 0;
+        // Blank lines are placed when text follows them: blank lines at the
+        // end of the text, or before a form feed, start no page.
+        size_t blanks = 0;
+        auto open = [&]() -> bool {
+            if (++*pages > script::kMaxPages)
+                return *error = "the document has more than 10000 pages", false;
+            if (!sink.StartPage(error)) return false;
+            pageOpen = true;
+            y = top_;
+            return true;
+        };
+        auto close = [&]() -> bool {
+            pageOpen = false;
+            return sink.EndPage(error);
+        };
+        // The next line's place, on a new page when this one is full.
+        auto advance = [&]() -> bool {
+            if (!pageOpen) return open();
+            if (y + lineHeight_ > bottom_) return close() && open();
+            return true;
+        };
+        for (;;) {
+            const LineReader::Kind kind = reader.Next(&raw, error);
+            if (kind == LineReader::Bad) return false;
+            if (kind == LineReader::End) break;
+            if (kind == LineReader::FormFeed) {
+                // A form feed ends its page (an empty one when none is open);
+                // the next page starts with the text that follows, so a
+                // final form feed starts none.
+                if (!pageOpen && !open()) return false;
+                if (!close()) return false;
+                blanks = 0;
+                continue;
+            }
+            if (raw.empty()) {
+                ++blanks;
+                continue;
+            }
+            for (; blanks > 0; --blanks) {
+                if (!advance()) return false;
+                y += lineHeight_;
+            }
+            ExpandTabs(raw, &line);
+            // Wrapped at the last blank that fits, else where the width ends.
+            size_t start = 0;
+            do {
+                double x = left_;
+                size_t end = start, lastBlank = std::u16string::npos;
+                while (end < line.size()) {
+                    const double w = Advance(line[end]);
+                    if (x + w > right_ && end > start) break;
+                    if (line[end] == u' ') lastBlank = end;
+                    x += w;
+                    ++end;
+                }
+                size_t next = end;
+                if (end < line.size() && lastBlank != std::u16string::npos && lastBlank > start) {
+                    end = lastBlank;
+                    next = lastBlank + 1;
+                }
+                if (!advance()) return false;
+                if (end > start) {
+                    piece_.assign(line, start, end - start);
+                    if (!sink.Line(left_, y, piece_, error)) return false;
+                }
+                y += lineHeight_;
+                start = next;
+            } while (start < line.size());
+        }
+        if (pageOpen && !close()) return false;
+        return true;
+    }
+
+  private:
+    double Advance(char16_t c) {
+        double& known = advances_[c];
+        if (known >= 0) return known;
+        if (device_.found)
+            known =
+                (device_.fixedPitch ? device_.average : device_.widest) * em_ / device_.unitsPerEm;
+        else
+            known = std::max(0.0, PfCharAdvance(measure_, c));
+        return known;
+    }
+
+    // Tabs to the next multiple of 8 blanks.
+    static void ExpandTabs(const std::u16string& raw, std::u16string* line) {
+        line->clear();
+        if (raw.find(u'\t') == std::u16string::npos) {
+            *line = raw;
+            return;
+        }
+        size_t column = 0;
+        for (char16_t c : raw) {
+            if (c == u'\t') {
+                const size_t n = 8 - column % 8;
+                line->append(n, u' ');
+                column += n;
+            } else {
+                line->push_back(c);
+                ++column;
+            }
+        }
+    }
+
+    HDC dc_;
+    TextOptions options_;
+    LOGFONTW lf_{};
+    DeviceFace device_;
+    PfRealisedFont* measure_ = nullptr;
+    double em_ = 0;
+    std::vector<double> advances_;
+    int lineHeight_ = 1, left_ = 0, top_ = 0, bottom_ = 0;
+    double right_ = 0, space_ = 0;
+    std::u16string piece_;
+};
+
+// Counts pages and nothing more.
+class CountingSink : public PageSink {
+  public:
+    bool StartPage(std::string*) override { return true; }
+    bool Line(int, int, const std::u16string&, std::string*) override { return true; }
+    bool EndPage(std::string*) override { return true; }
+};
+
+// Draws the pages on the device context.
+class DrawingSink : public PageSink {
+  public:
+    DrawingSink(HDC dc, HFONT font) : dc_(dc), font_(font) {}
+    bool StartPage(std::string* error) override {
+        if (::StartPage(dc_) <= 0) return *error = "starting a page", false;
+        SelectObject(dc_, font_);
+        SetBkMode(dc_, TRANSPARENT);
+        SetTextColor(dc_, RGB(0, 0, 0));
+        return true;
+    }
+    bool Line(int x, int y, const std::u16string& text, std::string* error) override {
+        if (!ExtTextOutW(dc_, x, y, 0, nullptr, text.data(), static_cast<UINT>(text.size()),
+                         nullptr))
+            return *error = "printing a line of text failed", false;
+        return true;
+    }
+    bool EndPage(std::string* error) override {
+        if (::EndPage(dc_) <= 0) return *error = "ending a page", false;
+        return true;
+    }
+
+  private:
+    HDC dc_;
+    HFONT font_;
+};
+
 }  // namespace
+
+bool CountPages(HDC dc, const std::string& path, const TextOptions& options, int* pages,
+                std::string* error) {
+    std::string bytes;
+    if (!ReadWhole(path, &bytes, error)) return false;
+    Layout layout(dc, options);
+    if (!layout.Init(error)) return false;
+    CountingSink count;
+    if (!layout.Run(bytes, count, pages, error)) return false;
+    if (*pages == 0) return *error = "the text is empty: there is nothing to print", false;
+    return true;
+}
 
 bool Print(HDC dc, const std::string& path, const TextOptions& options, std::string* error) {
     std::string bytes;
     if (!ReadWhole(path, &bytes, error)) return false;
-    std::vector<std::u16string> lines;
-    if (!DecodeText(bytes, &lines, error)) return false;
-    bytes.clear();
-    bytes.shrink_to_fit();
-
-    const int dpiX = GetDeviceCaps(dc, LOGPIXELSX), dpiY = GetDeviceCaps(dc, LOGPIXELSY);
-    const int width = GetDeviceCaps(dc, HORZRES), height = GetDeviceCaps(dc, VERTRES);
-    if (dpiX <= 0 || dpiY <= 0 || width <= dpiX || height <= dpiY)
-        return *error = "the printer's page is too small for text", false;
-    LOGFONTW lf{};
-    lf.lfHeight = -static_cast<LONG>(std::lround(options.points * dpiY / 72.0));
-    lf.lfWeight = FW_NORMAL;
-    std::copy(options.face.begin(), options.face.end(), lf.lfFaceName);
-    const XFORM identity{1, 0, 0, 1, 0, 0};
-    // A device font of the printer is measured by its own metrics (a
-    // proportional one by its widest character, so that no line runs past
-    // the margin); any other face by the machine's font.
-    const DeviceFace device = FindDeviceFace(dc, options.face);
-    FontRelease measure{device.found ? nullptr : PfRealiseFont(lf, identity)};
-    if (!device.found && measure.f == nullptr) return *error = "the machine has no font", false;
-    const double em = -static_cast<double>(lf.lfHeight);
-    double ascent = 0, descent = 0;
-    if (device.found) {
-        ascent = device.ascent * em / device.unitsPerEm;
-        descent = device.descent * em / device.unitsPerEm;
-    } else {
-        PfFontExtents(measure.f, &ascent, &descent);
-    }
-    auto advanceOf = [&](char16_t c) {
-        if (device.found)
-            return (device.fixedPitch ? device.average : device.widest) * em / device.unitsPerEm;
-        return PfCharAdvance(measure.f, c);
-    };
-    const int lineHeight = std::max(1, static_cast<int>(std::lround((ascent + descent) * 1.15)));
-    const int left = dpiX / 2, top = dpiY / 2;
-    const double right = width - dpiX / 2.0;
-    const int bottom = height - dpiY / 2;
-    const double space = std::max(1.0, advanceOf(u' '));
-
-    HFONT font = CreateFontIndirectW(&lf);
+    Layout layout(dc, options);
+    if (!layout.Init(error)) return false;
+    HFONT font = CreateFontIndirectW(&layout.Font());
     if (font == nullptr) return *error = "cannot make the font", false;
     struct FontObject {
         HFONT f;
         ~FontObject() { DeleteObject(f); }
     } fontObject{font};
-
-    bool pageOpen = false;
-    int y = top;
+    DrawingSink draw(dc, font);
     int pages = 0;
-    auto newPage = [&]() -> bool {
-        if (pageOpen && EndPage(dc) <= 0) return *error = "ending a page", false;
-        pageOpen = false;
-        if (++pages > script::kMaxPages)
-            return *error = "the document has more than 10000 pages", false;
-        if (StartPage(dc) <= 0) return *error = "starting a page", false;
-        pageOpen = true;
-        SelectObject(dc, font);
-        SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, RGB(0, 0, 0));
-        y = top;
-        return true;
-    };
-    auto emit = [&](const std::u16string& text) -> bool {
-        if (!pageOpen || y + lineHeight > bottom) {
-            if (!newPage()) return false;
-        }
-        if (!text.empty() && !ExtTextOutW(dc, left, y, 0, nullptr, text.data(),
-                                          static_cast<UINT>(text.size()), nullptr))
-            return *error = "printing a line of text failed", false;
-        y += lineHeight;
-        return true;
-    };
-    for (const std::u16string& raw : lines) {
-        if (raw == u"\f") {
-            if (!newPage()) return false;
-            continue;
-        }
-        // Tabs to the next multiple of 8 blanks.
-        std::u16string line;
-        size_t column = 0;
-        for (char16_t c : raw) {
-            if (c == u'\t') {
-                const size_t n = 8 - column % 8;
-                line.append(n, u' ');
-                column += n;
-            } else {
-                line += c;
-                ++column;
-            }
-        }
-        // Wrapped at the last blank that fits, else where the width ends.
-        size_t start = 0;
-        do {
-            double x = left;
-            size_t end = start, lastBlank = std::u16string::npos;
-            while (end < line.size()) {
-                const double advance = line[end] == u' ' ? space : advanceOf(line[end]);
-                if (x + advance > right && end > start) break;
-                if (line[end] == u' ') lastBlank = end;
-                x += advance;
-                ++end;
-            }
-            size_t next = end;
-            if (end < line.size() && lastBlank != std::u16string::npos && lastBlank > start) {
-                end = lastBlank;
-                next = lastBlank + 1;
-            }
-            if (!emit(line.substr(start, end - start))) return false;
-            start = next;
-        } while (start < line.size());
-    }
-    if (!pageOpen && !newPage()) return false;
-    if (EndPage(dc) <= 0) return *error = "ending a page", false;
+    if (!layout.Run(bytes, draw, &pages, error)) return false;
+    if (pages == 0) return *error = "the text is empty: there is nothing to print", false;
     return true;
 }
 

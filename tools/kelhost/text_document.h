@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "draw_script.h"
@@ -29,16 +30,43 @@ bool ParseFont(const std::string& text, TextOptions* options, std::string* error
 // A document of this kind: its name ends in ".txt".
 bool IsTextDocument(const std::string& path);
 
-// Reads and checks the file; the document's name is the file's.
+// Reads and checks the file; the document's name is the file's.  A text
+// with nothing on it (no character but line ends and blanks lines) is
+// refused.  Its pages are counted on the printer (CountPages).
 bool CheckFile(const std::string& path, script::Document* out, std::string* error);
+
+// The lines of a text one at a time, UTF-8 decoded, line ends taken off,
+// tab kept, other control characters left out; a form feed comes as a
+// kind of its own after the text before it.
+class LineReader {
+  public:
+    enum Kind { Line, FormFeed, End, Bad };
+    explicit LineReader(std::string_view bytes) : bytes_(bytes) {}
+    // The next line (or form feed); Bad with "line N: ..." on a bad
+    // sequence.
+    Kind Next(std::u16string* line, std::string* error);
+
+  private:
+    std::string_view bytes_;
+    size_t at_ = 0;
+    int number_ = 1;
+    bool pendingFormFeed_ = false;
+};
 
 // The lines of the file's text: UTF-8 decoded, line ends taken off, a form
 // feed as a line of its own holding only it.  False with "line N: ..." on
 // a bad sequence.
 bool DecodeText(const std::string& bytes, std::vector<std::u16string>* lines, std::string* error);
 
+// The pages the file makes on `dc`, laid out as Print lays them out, with
+// nothing drawn; false with the reason (more than a document's pages, or
+// none).
+bool CountPages(HDC dc, const std::string& path, const TextOptions& options, int* pages,
+                std::string* error);
+
 // Prints the file's pages on `dc` (StartPage / EndPage for each, the
-// document itself is the caller's).  False with the reason.
+// document itself is the caller's): a form feed ends its page, and one at
+// the end of the text starts no other.  False with the reason.
 bool Print(HDC dc, const std::string& path, const TextOptions& options, std::string* error);
 
 // The help text of the format, for `kelhost print --help`.

@@ -7,10 +7,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "platform/registry.h"
 
@@ -111,6 +113,12 @@ namespace {
 struct Connection {
     sqlite3* db = nullptr;
     bool readOnly = false;  // the root or its database cannot be written
+    std::string path;       // the database file, for what a wait says
+    // The wait for another process's hold on the database: since when, and
+    // whether it was said or given up.
+    std::chrono::steady_clock::time_point busySince{};
+    bool busySaid = false;
+    bool gaveUp = false;
     std::map<std::string, sqlite3_stmt*> statements;
     KeyId hklm = 0;
     KeyId hku = 0;
@@ -165,6 +173,50 @@ std::string ResolveRoot() {
     }
     return Normalise(base + "/kelhost/machine");
 }
+
+// How long a call waits while another process holds the database:
+// $KEL_DB_WAIT_SECONDS (0.1 to 600), else 10 seconds.
+double WaitLimitSeconds() {
+    const char* text = std::getenv("KEL_DB_WAIT_SECONDS");
+    if (text != nullptr && *text != 0) {
+        char* end = nullptr;
+        const double value = std::strtod(text, &end);
+        if (end != nullptr && *end == 0 && value >= 0.1 && value <= 600) return value;
+    }
+    return 10;
+}
+
+// SQLite's busy handler: waits in short steps, says after a second what it
+// waits for, and gives up with a word once the limit is reached.
+int BusyWait(void* arg, int count) {
+    auto* conn = static_cast<Connection*>(arg);
+    const auto now = std::chrono::steady_clock::now();
+    if (count == 0) {
+        conn->busySince = now;
+        conn->busySaid = false;
+    }
+    const double waited = std::chrono::duration<double>(now - conn->busySince).count();
+    const double limit = WaitLimitSeconds();
+    if (waited >= limit) {
+        std::fprintf(stderr,
+                     "%s: gave up waiting for the machine's database %s after %.0f s: another "
+                     "process still holds it\n",
+                     program_invocation_short_name, conn->path.c_str(), waited);
+        conn->gaveUp = true;
+        return 0;
+    }
+    if (waited >= 1 && !conn->busySaid) {
+        std::fprintf(stderr,
+                     "%s: waiting for the machine's database %s: another process holds it "
+                     "(giving up after %.0f s)\n",
+                     program_invocation_short_name, conn->path.c_str(), limit);
+        conn->busySaid = true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(count < 20 ? 1 : 10));
+    return 1;
+}
+
+void WaitWhenBusy(Connection* conn) { sqlite3_busy_handler(conn->db, BusyWait, conn); }
 
 bool Exec(sqlite3* db, const char* sql) {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
@@ -263,7 +315,8 @@ Connection* OpenReadOnly(const std::string& root) {
     if (sqlite3_open_v2(path.c_str(), &conn->db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
                         nullptr) == SQLITE_OK &&
         Readable(conn->db)) {
-        sqlite3_busy_timeout(conn->db, 30000);
+        conn->path = path;
+        WaitWhenBusy(conn);
         return conn;
     }
     sqlite3_close(conn->db);
@@ -300,7 +353,8 @@ Connection* Open(const std::string& root) {
                                   nullptr) == SQLITE_OK;
         if (ok) {
             // Concurrent processes wait for each other rather than fail.
-            sqlite3_busy_timeout(conn->db, 30000);
+            conn->path = path;
+            WaitWhenBusy(conn);
             ok = Exec(conn->db, "PRAGMA journal_mode=WAL") &&
                  Exec(conn->db, "PRAGMA synchronous=NORMAL") && Exec(conn->db, "BEGIN IMMEDIATE") &&
                  Exec(conn->db, kSchema) && Exec(conn->db, "COMMIT");
@@ -340,9 +394,13 @@ bool MachineReadOnly() {
     return s.conn && s.pid == ::getpid() ? s.conn->readOnly : !RootWritable(ResolveRoot());
 }
 
+HandleLock::HandleLock() { S().mutex.lock(); }
+HandleLock::~HandleLock() { S().mutex.unlock(); }
+
 DWORD Tx::Error() const {
-    if (mode_ == Read) return ERROR_CANTREAD;
     Connection* conn = S().conn;
+    if (conn != nullptr && conn->gaveUp) return ERROR_BUSY;
+    if (mode_ == Read) return ERROR_CANTREAD;
     return conn && conn->readOnly ? ERROR_WRITE_PROTECT : ERROR_CANTWRITE;
 }
 
@@ -385,6 +443,7 @@ Tx::Tx(Mode mode) : mode_(mode) {
     }
     db_ = s.conn ? s.conn->db : nullptr;
     if (!db_) return;
+    s.conn->gaveUp = false;
     if (s.conn->readOnly) {
         // Nothing is made on a machine that cannot be written, and a write
         // fails before it starts.

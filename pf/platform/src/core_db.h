@@ -43,6 +43,17 @@ void EnsureProfile(const std::u16string& user);
 // handles made for one machine are refused by another.
 std::uint64_t RootGeneration();
 
+// The process-wide lock that every Tx takes, without a transaction: for
+// state that the lock guards but the database does not hold (the spooler's
+// open documents).
+class HandleLock {
+  public:
+    HandleLock();
+    ~HandleLock();
+    HandleLock(const HandleLock&) = delete;
+    HandleLock& operator=(const HandleLock&) = delete;
+};
+
 // One platform call's transaction on this process's connection.  The first
 // Tx on a thread takes the process-wide lock and begins (writes with BEGIN
 // IMMEDIATE, so concurrent writers queue on the database's busy timeout

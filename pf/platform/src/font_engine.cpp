@@ -167,23 +167,38 @@ struct FaceList {
     std::string folder;
     long long stamp = -1;
     std::vector<PfFontFace> faces;
+    // Counts the readings of the folder: fonts realised from an older one
+    // are not used again.
+    unsigned long long generation = 0;
 };
 
-std::vector<PfFontFace> ScanFaces() {
+FaceList& Faces() {
     static FaceList list;
+    return list;
+}
+
+// The faces of the Fonts folder, read once and again only when the folder
+// changes (its modification time moves when a font is added or removed):
+// realising a font costs one stat of the folder, not a listing.
+const std::vector<PfFontFace>& ScanFaces() {
+    FaceList& list = Faces();
     const std::string folder = FontsFolder();
     struct stat st {};
-    if (stat(folder.c_str(), &st) != 0 || FolderFonts(folder).empty()) {
+    bool found = stat(folder.c_str(), &st) == 0;
+    long long stamp = static_cast<long long>(st.st_mtime) * 1000000000LL + st.st_mtim.tv_nsec;
+    if (found && list.folder == folder && list.stamp == stamp && !list.faces.empty())
+        return list.faces;
+    if (!found || FolderFonts(folder).empty()) {
         LinkHostFonts(folder);
-        stat(folder.c_str(), &st);
+        found = stat(folder.c_str(), &st) == 0;
+        stamp = static_cast<long long>(st.st_mtime) * 1000000000LL + st.st_mtim.tv_nsec;
     }
-    const long long stamp = static_cast<long long>(st.st_mtime) * 1000000000LL + st.st_mtim.tv_nsec;
-    if (list.folder == folder && list.stamp == stamp) return list.faces;
     list.folder = folder;
     list.stamp = stamp;
     list.faces.clear();
+    ++list.generation;
     FT_Library lib = Library();
-    if (lib == nullptr) return {};
+    if (lib == nullptr) return list.faces;
     for (const std::string& path : FolderFonts(folder)) {
         FT_Face face = nullptr;
         if (FT_New_Face(lib, path.c_str(), -1, &face) != 0) continue;
@@ -266,6 +281,11 @@ struct PfRealisedFont {
     GLYPHDATA glyph{};
     std::vector<BYTE> bits;
     PathRec* path = nullptr;
+    // What it was realised from, so that a released font can serve the
+    // next realisation of the same LOGFONT and transform.
+    LOGFONTW lf{};
+    XFORM toDevice{};
+    unsigned long long faces = 0;
 };
 
 namespace {
@@ -443,9 +463,62 @@ double AdvanceUnits(FT_Face face, FT_UInt glyph) {
 
 }  // namespace
 
+namespace {
+
+bool SameLogFont(const LOGFONTW& a, const LOGFONTW& b) {
+    if (a.lfHeight != b.lfHeight || a.lfWidth != b.lfWidth || a.lfEscapement != b.lfEscapement ||
+        a.lfOrientation != b.lfOrientation || a.lfWeight != b.lfWeight ||
+        a.lfItalic != b.lfItalic || a.lfUnderline != b.lfUnderline ||
+        a.lfStrikeOut != b.lfStrikeOut || a.lfCharSet != b.lfCharSet ||
+        a.lfOutPrecision != b.lfOutPrecision || a.lfClipPrecision != b.lfClipPrecision ||
+        a.lfQuality != b.lfQuality || a.lfPitchAndFamily != b.lfPitchAndFamily)
+        return false;
+    for (int i = 0; i < LF_FACESIZE; ++i) {
+        if (a.lfFaceName[i] != b.lfFaceName[i]) return false;
+        if (a.lfFaceName[i] == 0) return true;
+    }
+    return true;
+}
+
+bool SameXform(const XFORM& a, const XFORM& b) {
+    return a.eM11 == b.eM11 && a.eM12 == b.eM12 && a.eM21 == b.eM21 && a.eM22 == b.eM22 &&
+           a.eDx == b.eDx && a.eDy == b.eDy;
+}
+
+// Fonts released and kept for the next realisation of the same font (a
+// page of text realises its font for every line): the most recent last.
+std::vector<PfRealisedFont*>& IdleFonts() {
+    static auto* idle = new std::vector<PfRealisedFont*>;
+    return *idle;
+}
+constexpr size_t kIdleFonts = 16;
+
+void FreeFont(PfRealisedFont* font) {
+    if (font->path != nullptr) EngDeletePath(&font->path->po);
+    if (font->xform != nullptr) DeleteXform(font->xform);
+    if (font->ft != nullptr) FT_Done_Face(font->ft);
+    delete font;
+}
+
+}  // namespace
+
 PfRealisedFont* PfRealiseFont(const LOGFONTW& lf, const XFORM& toDevice) {
     std::lock_guard<std::recursive_mutex> guard(FontLock());
-    const std::vector<PfFontFace> faces = ScanFaces();
+    const std::vector<PfFontFace>& faces = ScanFaces();
+    std::vector<PfRealisedFont*>& idle = IdleFonts();
+    for (size_t i = idle.size(); i-- > 0;) {
+        PfRealisedFont* kept = idle[i];
+        if (kept->faces != Faces().generation) {
+            idle.erase(idle.begin() + static_cast<std::ptrdiff_t>(i));
+            FreeFont(kept);
+            continue;
+        }
+        if (SameLogFont(kept->lf, lf) && SameXform(kept->toDevice, toDevice)) {
+            idle.erase(idle.begin() + static_cast<std::ptrdiff_t>(i));
+            LiveFonts().insert(&kept->fo);
+            return kept;
+        }
+    }
     bool simBold = false, simItalic = false;
     const PfFontFace* chosen = ChooseFace(faces, lf, &simBold, &simItalic);
     if (chosen == nullptr || Library() == nullptr) return nullptr;
@@ -510,6 +583,9 @@ PfRealisedFont* PfRealiseFont(const LOGFONTW& lf, const XFORM& toDevice) {
     fo.sizLogResPpi = SIZE{96, 96};
     fo.ulStyleSize = static_cast<ULONG>(std::lround(em));
     fo.pvProducer = font.get();
+    font->lf = lf;
+    font->toDevice = toDevice;
+    font->faces = Faces().generation;
     PfRealisedFont* out = font.release();
     LiveFonts().insert(&out->fo);
     return out;
@@ -518,11 +594,13 @@ PfRealisedFont* PfRealiseFont(const LOGFONTW& lf, const XFORM& toDevice) {
 void PfReleaseFont(PfRealisedFont* font) {
     if (font == nullptr) return;
     std::lock_guard<std::recursive_mutex> guard(FontLock());
-    LiveFonts().erase(&font->fo);
-    if (font->path != nullptr) EngDeletePath(&font->path->po);
-    if (font->xform != nullptr) DeleteXform(font->xform);
-    if (font->ft != nullptr) FT_Done_Face(font->ft);
-    delete font;
+    if (LiveFonts().erase(&font->fo) == 0) return;
+    std::vector<PfRealisedFont*>& idle = IdleFonts();
+    idle.push_back(font);
+    if (idle.size() > kIdleFonts) {
+        FreeFont(idle.front());
+        idle.erase(idle.begin());
+    }
 }
 
 FONTOBJ* PfFontObject(PfRealisedFont* font) { return font != nullptr ? &font->fo : nullptr; }

@@ -6,6 +6,7 @@
 #include "platform/spooler.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,11 +42,28 @@ struct PrinterHandle {
     ACCESS_MASK access = 0;
     std::u16string datatype;
     std::uint64_t generation = 0;
-    // The document being spooled through this handle.
+    // The document being spooled through this handle: its spool file, held
+    // under an exclusive lock for as long as the document is open (a job
+    // whose file nobody locks belongs to a process that is gone), the bytes
+    // not yet written to it, and the pages ended so far.
     DWORD jobId = 0;
     int fd = -1;
     bool inPage = false;
+    DWORD pages = 0;
+    std::uint64_t size = 0;
+    std::vector<char> pending;
 };
+
+// Bytes gathered before they go to the spool file in one write.
+constexpr std::size_t kSpoolBuffer = 64 * 1024;
+
+// Spool files of documents whose handle was closed before their end: their
+// locks are kept for the life of the process, so that the job is seen as
+// abandoned only once the process is gone.
+std::vector<int>& KeptSpoolFiles() {
+    static auto* kept = new std::vector<int>;
+    return *kept;
+}
 
 // Guarded by the database lock: only touched inside a Tx.
 std::unordered_set<const PrinterHandle*>& Live() {
@@ -430,6 +448,74 @@ void CloseSpool(PrinterHandle* h) {
     h->fd = -1;
     h->jobId = 0;
     h->inPage = false;
+    h->pages = 0;
+    h->size = 0;
+    h->pending.clear();
+    h->pending.shrink_to_fit();
+}
+
+// Writes the gathered bytes to the spool file; false when they did not all
+// go.
+bool FlushSpool(PrinterHandle* h) {
+    std::size_t done = 0;
+    while (done < h->pending.size()) {
+        const ssize_t n = ::write(h->fd, h->pending.data() + done, h->pending.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    const bool all = done == h->pending.size();
+    h->pending.clear();
+    return all;
+}
+
+// True when the job's spool file was removed under the handle (the job was
+// cancelled or deleted by someone else).
+bool SpoolFileRemoved(const PrinterHandle* h) {
+    struct stat st {};
+    return ::fstat(h->fd, &st) != 0 || st.st_nlink == 0;
+}
+
+// A job still marked as spooling whose spool file no one holds: the process
+// that spooled it is gone (killed, or ended without ending the document).
+bool Abandoned(DWORD jobId) {
+    const std::string path = SpoolFileHostPath(jobId);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return errno == ENOENT;
+    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return free;
+}
+
+// Marks the abandoned jobs failed and removes their partial spool files.
+// Called where jobs are started and listed; a machine that cannot be
+// written is left as it is.
+void ReapAbandonedJobs() {
+    std::vector<DWORD> gone;
+    {
+        Tx tx(Tx::Read);
+        if (!tx.ok()) return;
+        Stmt st(tx, "SELECT id FROM jobs WHERE (status & ?) != 0");
+        st.Bind(1, JOB_STATUS_SPOOLING);
+        while (st.Row()) {
+            const DWORD id = static_cast<DWORD>(st.Int(0));
+            if (Abandoned(id)) gone.push_back(id);
+        }
+    }
+    if (gone.empty() || PfMachineIsReadOnly()) return;
+    Tx tx(Tx::Write);
+    if (!tx.ok()) return;
+    for (DWORD id : gone) {
+        // Looked at again under the write lock: the job may have ended or
+        // gone meanwhile.
+        const auto j = LoadJob(tx, id);
+        if (!j || !(j->status & JOB_STATUS_SPOOLING) || !Abandoned(id)) continue;
+        Stmt st(tx, "UPDATE jobs SET status=? WHERE id=?");
+        st.Bind(1, JOB_STATUS_ERROR).Bind(2, id);
+        st.Run();
+        ::unlink(SpoolFileHostPath(id).c_str());
+    }
+    tx.Commit();
 }
 
 void RemoveJob(Tx& tx, DWORD jobId) {
@@ -495,8 +581,13 @@ BOOL ClosePrinter(HANDLE printer) {
     Tx tx(Tx::Read);  // for the lock that guards the handles
     auto* h = static_cast<PrinterHandle*>(printer);
     if (h == nullptr || Live().erase(h) == 0) return Fail(ERROR_INVALID_HANDLE);
-    // A document still open is kept as spooled so far, like an ended one.
-    if (h->fd >= 0) ::close(h->fd);
+    // A document still open keeps what was spooled so far; it is not
+    // complete, and once this process is gone it is found abandoned.
+    if (h->fd >= 0) {
+        FlushSpool(h);
+        KeptSpoolFiles().push_back(h->fd);
+        h->fd = -1;
+    }
     delete h;
     return TRUE;
 }
@@ -925,6 +1016,7 @@ DWORD StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE docInfo) {
         SetLastError(fault);
         return 0;
     }
+    ReapAbandonedJobs();
     Tx tx(Tx::Write);
     PrinterHandle* h = nullptr;
     auto fail = [](DWORD e) -> DWORD {
@@ -957,6 +1049,12 @@ DWORD StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE docInfo) {
     const int fd =
         ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return fail(ERROR_CANTWRITE);
+    // Locked before the job is listed: a listed job whose file is not
+    // locked is one whose process is gone.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return fail(ERROR_CANTWRITE);
+    }
     if (!tx.Commit()) {
         ::close(fd);
         ::unlink(path.c_str());
@@ -965,19 +1063,34 @@ DWORD StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE docInfo) {
     h->jobId = jobId;
     h->fd = fd;
     h->inPage = false;
+    h->pages = 0;
+    h->size = 0;
+    h->pending.clear();
     return jobId;
+}
+
+// The handle of a document being spooled, checked without a database
+// transaction: the write path of a job touches only its spool file.
+DWORD ResolveSpooling(HANDLE printer, PrinterHandle** handle) {
+    auto* h = static_cast<PrinterHandle*>(printer);
+    if (h == nullptr || !Live().count(h) || h->generation != RootGeneration())
+        return ERROR_INVALID_HANDLE;
+    if (h->jobId == 0) return ERROR_SPL_NO_STARTDOC;
+    *handle = h;
+    return ERROR_SUCCESS;
 }
 
 BOOL StartPagePrinter(HANDLE printer) {
     PF_SPL_FAULT_BOOL("StartPagePrinter");
-    Tx tx(Tx::Read);
+    HandleLock lock;
     PrinterHandle* h = nullptr;
-    if (DWORD rc = Resolve(tx, printer, &h); rc != ERROR_SUCCESS) return Fail(rc);
-    if (h->jobId == 0) return Fail(ERROR_SPL_NO_STARTDOC);
+    if (DWORD rc = ResolveSpooling(printer, &h); rc != ERROR_SUCCESS) return Fail(rc);
     h->inPage = true;
     return TRUE;
 }
 
+// The bytes go to the job's spool file as a stream (gathered into writes
+// of up to 64 KiB); the job's record is written at its start and end only.
 BOOL WritePrinter(HANDLE printer, LPVOID buffer, DWORD cbBuf, LPDWORD written) {
     PF_SPL_FAULT_BOOL("WritePrinter");
     if (written) *written = 0;
@@ -986,60 +1099,65 @@ BOOL WritePrinter(HANDLE printer, LPVOID buffer, DWORD cbBuf, LPDWORD written) {
     // The handle a driver was given for a device context whose output goes
     // to a sink writes there, whichever call the driver writes with.
     if (BOOL sunk = FALSE; pfeng::SinkWrite(printer, buffer, cbBuf, written, &sunk)) return sunk;
-    Tx tx(Tx::Write);
+    HandleLock lock;
     PrinterHandle* h = nullptr;
-    if (DWORD rc = Resolve(tx, printer, &h); rc != ERROR_SUCCESS) return Fail(rc);
-    if (h->jobId == 0) return Fail(ERROR_SPL_NO_STARTDOC);
-    if (!LoadJob(tx, h->jobId)) {
+    if (DWORD rc = ResolveSpooling(printer, &h); rc != ERROR_SUCCESS) return Fail(rc);
+    // A job cancelled or deleted meanwhile has lost its spool file.
+    if (SpoolFileRemoved(h)) {
         CloseSpool(h);
-        return Fail(tx.ok() ? ERROR_PRINT_CANCELLED : tx.Error());
+        return Fail(ERROR_PRINT_CANCELLED);
     }
     const auto* bytes = static_cast<const char*>(buffer);
-    DWORD done = 0;
-    while (done < cbBuf) {
-        const ssize_t n = ::write(h->fd, bytes + done, cbBuf - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<DWORD>(n);
+    if (h->pending.size() + cbBuf > kSpoolBuffer && !FlushSpool(h)) return Fail(ERROR_WRITE_FAULT);
+    if (cbBuf >= kSpoolBuffer) {
+        DWORD done = 0;
+        while (done < cbBuf) {
+            const ssize_t n = ::write(h->fd, bytes + done, cbBuf - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += static_cast<DWORD>(n);
+        }
+        h->size += done;
+        *written = done;
+        return done == cbBuf ? TRUE : Fail(ERROR_WRITE_FAULT);
     }
-    {
-        Stmt st(tx, "UPDATE jobs SET size=size+? WHERE id=?");
-        st.Bind(1, done).Bind(2, h->jobId);
-        st.Run();
-    }
-    if (!tx.Commit()) return Fail(tx.Error());
-    *written = done;
-    return done == cbBuf ? TRUE : Fail(ERROR_WRITE_FAULT);
+    if (h->pending.capacity() < kSpoolBuffer) h->pending.reserve(kSpoolBuffer);
+    h->pending.insert(h->pending.end(), bytes, bytes + cbBuf);
+    h->size += cbBuf;
+    *written = cbBuf;
+    return TRUE;
 }
 
 BOOL EndPagePrinter(HANDLE printer) {
     PF_SPL_FAULT_BOOL("EndPagePrinter");
-    Tx tx(Tx::Write);
+    HandleLock lock;
     PrinterHandle* h = nullptr;
-    if (DWORD rc = Resolve(tx, printer, &h); rc != ERROR_SUCCESS) return Fail(rc);
-    if (h->jobId == 0) return Fail(ERROR_SPL_NO_STARTDOC);
+    if (DWORD rc = ResolveSpooling(printer, &h); rc != ERROR_SUCCESS) return Fail(rc);
     if (!h->inPage) return Fail(ERROR_INVALID_PARAMETER);
-    Stmt st(tx, "UPDATE jobs SET pages=pages+1 WHERE id=?");
-    st.Bind(1, h->jobId);
-    st.Run();
-    if (!tx.Commit()) return Fail(tx.Error());
+    ++h->pages;
     h->inPage = false;
     return TRUE;
 }
 
 // A completed job stays in the list as printed and complete: nothing here
 // sends it on, and keeping it lets the host program and tests read it back.
+// It is listed as complete only once all its bytes are on disk.
 BOOL EndDocPrinter(HANDLE printer) {
     PF_SPL_FAULT_BOOL("EndDocPrinter");
     Tx tx(Tx::Write);
     PrinterHandle* h = nullptr;
     if (DWORD rc = Resolve(tx, printer, &h); rc != ERROR_SUCCESS) return Fail(rc);
     if (h->jobId == 0) return Fail(ERROR_SPL_NO_STARTDOC);
-    Stmt st(tx, "UPDATE jobs SET status=?, pages=pages+? WHERE id=?");
-    st.Bind(1, JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE).Bind(2, h->inPage ? 1 : 0);
-    st.Bind(3, h->jobId);
+    if (SpoolFileRemoved(h) || !LoadJob(tx, h->jobId)) {
+        CloseSpool(h);
+        return Fail(tx.ok() ? ERROR_PRINT_CANCELLED : tx.Error());
+    }
+    if (!FlushSpool(h)) return Fail(ERROR_WRITE_FAULT);
+    if (::fsync(h->fd) != 0 && errno != EINVAL) return Fail(ERROR_WRITE_FAULT);
+    Stmt st(tx, "UPDATE jobs SET status=?, pages=?, size=? WHERE id=?");
+    st.Bind(1, JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE).Bind(2, h->pages + (h->inPage ? 1 : 0));
+    st.Bind(3, static_cast<std::int64_t>(h->size)).Bind(4, h->jobId);
     st.Run();
-    if (::fsync(h->fd) != 0 && errno != EINVAL) tx.Fail();
     if (!tx.Commit()) return Fail(tx.Error());
     CloseSpool(h);
     return TRUE;
@@ -1059,6 +1177,7 @@ BOOL AbortPrinter(HANDLE printer) {
 
 BOOL GetJobW(HANDLE printer, DWORD jobId, DWORD level, LPBYTE job, DWORD cbBuf, LPDWORD needed) {
     PF_SPL_FAULT_BOOL("GetJobW");
+    ReapAbandonedJobs();
     Tx tx(Tx::Read);
     PrinterHandle* h = nullptr;
     if (DWORD rc = Resolve(tx, printer, &h); rc != ERROR_SUCCESS) return Fail(rc);
@@ -1123,6 +1242,7 @@ BOOL EnumJobsW(HANDLE printer, DWORD firstJob, DWORD noJobs, DWORD level, LPBYTE
                LPDWORD needed, LPDWORD returned) {
     PF_SPL_FAULT_BOOL("EnumJobsW");
     if (returned != nullptr) *returned = 0;
+    ReapAbandonedJobs();
     Tx tx(Tx::Read);
     PrinterHandle* h = nullptr;
     if (DWORD rc = Resolve(tx, printer, &h); rc != ERROR_SUCCESS) return Fail(rc);

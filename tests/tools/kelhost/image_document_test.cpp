@@ -41,21 +41,10 @@ std::string Chunk(const std::string& type, const std::string& data) {
     return Be32(static_cast<std::uint32_t>(data.size())) + type + data + Be32(Crc32(type + data));
 }
 
-// An RGB PNG of w x h with `pixel(x, y)` = 0xRRGGBB, its image data in
-// stored (uncompressed) deflate blocks.  `claimedWidth` lies in the header
-// when given.
-template <typename Pixel>
-std::string Png(int w, int h, Pixel pixel, std::uint32_t claimedWidth = 0) {
-    std::string raw;
-    for (int y = 0; y < h; ++y) {
-        raw += '\0';
-        for (int x = 0; x < w; ++x) {
-            const std::uint32_t c = pixel(x, y);
-            raw += static_cast<char>(c >> 16);
-            raw += static_cast<char>(c >> 8);
-            raw += static_cast<char>(c);
-        }
-    }
+// A PNG file of the given header fields and unfiltered rows, its image data
+// in stored (uncompressed) deflate blocks, with `extra` chunks before it.
+std::string PngFile(std::uint32_t w, std::uint32_t h, int depth, int type, const std::string& raw,
+                    const std::string& extra = "") {
     std::string z = "\x78\x01";
     for (size_t at = 0; at < raw.size() || at == 0; at += 65535) {
         const size_t n = std::min<size_t>(65535, raw.size() - at);
@@ -74,10 +63,75 @@ std::string Png(int w, int h, Pixel pixel, std::uint32_t claimedWidth = 0) {
         b = (b + a) % 65521;
     }
     z += Be32(b << 16 | a);
-    std::string header = Be32(claimedWidth != 0 ? claimedWidth : static_cast<std::uint32_t>(w)) +
-                         Be32(static_cast<std::uint32_t>(h)) + std::string("\x08\x02\0\0\0", 5);
-    return std::string("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", header) + Chunk("IDAT", z) +
+    std::string header = Be32(w) + Be32(h);
+    header += static_cast<char>(depth);
+    header += static_cast<char>(type);
+    header += std::string(3, '\0');
+    return std::string("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", header) + extra + Chunk("IDAT", z) +
            Chunk("IEND", "");
+}
+
+// An RGB PNG of w x h with `pixel(x, y)` = 0xRRGGBB.  `claimedWidth` lies in
+// the header when given.
+template <typename Pixel>
+std::string Png(int w, int h, Pixel pixel, std::uint32_t claimedWidth = 0) {
+    std::string raw;
+    for (int y = 0; y < h; ++y) {
+        raw += '\0';
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t c = pixel(x, y);
+            raw += static_cast<char>(c >> 16);
+            raw += static_cast<char>(c >> 8);
+            raw += static_cast<char>(c);
+        }
+    }
+    return PngFile(claimedWidth != 0 ? claimedWidth : static_cast<std::uint32_t>(w),
+                   static_cast<std::uint32_t>(h), 8, 2, raw);
+}
+
+// An 8-bit palette PNG of w x h with `index(x, y)` and the given 0xRRGGBB
+// colours.
+template <typename Index>
+std::string PalettePng(int w, int h, Index index, const std::vector<std::uint32_t>& colours) {
+    std::string raw, plte;
+    for (int y = 0; y < h; ++y) {
+        raw += '\0';
+        for (int x = 0; x < w; ++x) raw += static_cast<char>(index(x, y));
+    }
+    for (std::uint32_t c : colours) {
+        plte += static_cast<char>(c >> 16);
+        plte += static_cast<char>(c >> 8);
+        plte += static_cast<char>(c);
+    }
+    return PngFile(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), 8, 3, raw,
+                   Chunk("PLTE", plte));
+}
+
+// An 8-bit bottom-up BMP of w x h with `index(x, y)` and a colour table of
+// `colours` entries (gray levels).
+template <typename Index>
+std::string IndexedBmp(int w, int h, Index index, int colours) {
+    const int stride = (w + 3) / 4 * 4;
+    auto le32 = [](std::uint32_t v) {
+        return std::string{static_cast<char>(v), static_cast<char>(v >> 8),
+                           static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
+    };
+    const std::uint32_t offBits = 14 + 40 + 4 * static_cast<std::uint32_t>(colours);
+    std::string file =
+        "BM" + le32(offBits + static_cast<std::uint32_t>(stride * h)) + le32(0) + le32(offBits);
+    file += le32(40) + le32(static_cast<std::uint32_t>(w)) + le32(static_cast<std::uint32_t>(h));
+    file += std::string("\x01\x00\x08\x00", 4) + le32(0) + le32(0) + le32(2835) + le32(2835) +
+            le32(static_cast<std::uint32_t>(colours)) + le32(0);
+    for (int i = 0; i < colours; ++i) {
+        const char v = static_cast<char>(i * 255 / std::max(1, colours - 1));
+        file += std::string{v, v, v, '\0'};
+    }
+    for (int y = h - 1; y >= 0; --y) {
+        std::string row(static_cast<size_t>(stride), '\0');
+        for (int x = 0; x < w; ++x) row[static_cast<size_t>(x)] = static_cast<char>(index(x, y));
+        file += row;
+    }
+    return file;
 }
 
 std::string ReadFile(const std::string& path) {
@@ -177,6 +231,84 @@ TEST_F(ImageDocumentTest, BadImagesStopBeforeAnythingIsPrinted) {
         EXPECT_NE(r.err.find(c.said), std::string::npos) << c.what << ": " << Said(r);
     }
     EXPECT_EQ(JobCount(), 0u);
+}
+
+TEST_F(ImageDocumentTest, ColourIndexesPastTheirTableAreRefused) {
+    // Index 1 of a two-colour table is fine; 5 of a PNG's two colours and
+    // 255 of a BMP's two colours have no colour at all.
+    const std::vector<std::uint32_t> two = {0x000000, 0xFF8000};
+    struct Case {
+        const char* what;
+        std::string name;
+        std::string bytes;
+        const char* said;
+    } cases[] = {
+        {"PNG index past the palette", "pal.png",
+         PalettePng(
+             4, 3, [](int x, int y) { return x == 2 && y == 1 ? 5 : 1; }, two),
+         "pixel at column 2, row 1 uses palette index 5, but the palette has 2 colours"},
+        {"BMP index past the table", "pal.bmp",
+         IndexedBmp(
+             4, 3, [](int x, int y) { return x == 3 && y == 0 ? 255 : 0; }, 2),
+         "pixel at column 3, row 0 uses colour index 255, but the colour table has 2 colours"},
+    };
+    for (const Case& c : cases) {
+        ProcessResult r = Print({Write(c.name, c.bytes)});
+        EXPECT_EQ(r.exitCode, 2) << c.what << ": " << Said(r);
+        EXPECT_NE(r.err.find(c.name + ": the " + c.said), std::string::npos) << Said(r);
+    }
+    EXPECT_EQ(JobCount(), 0u);
+
+    // Within the palette the indexes print as their colours.
+    ProcessResult r = Print({Write("ok.png", PalettePng(
+                                                 3, 2, [](int x, int) { return x % 2; }, two))});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    pclxl_test::Job job;
+    std::string error;
+    ASSERT_TRUE(pclxl_test::DecodeJob(SpooledJob(r), &job, &error)) << error;
+    const auto images = image_test::Images(job.stream, &error);
+    ASSERT_TRUE(error.empty()) << error;
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].Rgb(0, 0), 0x000000u);
+    EXPECT_EQ(images[0].Rgb(1, 1), 0xFF8000u);
+}
+
+TEST_F(ImageDocumentTest, ALargeImageGoesOutInBandsThatTileItsPlace) {
+    // 1200 pixels a row: a band of about a megabyte holds some 290 rows, so
+    // 900 rows make several bands, each drawn into its share of the page.
+    auto pixel = [](int x, int y) {
+        return static_cast<std::uint32_t>((x * 7 + y) & 0xFF) << 16 |
+               static_cast<std::uint32_t>(y & 0xFF) << 8 | 0x20;
+    };
+    ProcessResult r = Print({Write("large.png", Png(1200, 900, pixel))});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    pclxl_test::Job job;
+    std::string error;
+    ASSERT_TRUE(pclxl_test::DecodeJob(SpooledJob(r), &job, &error)) << error;
+    EXPECT_EQ(pclxl_test::Pages(job.stream).size(), 1u);
+    const auto images = image_test::Images(job.stream, &error);
+    ASSERT_TRUE(error.empty()) << error;
+    ASSERT_GE(images.size(), 3u);
+    int rows = 0;
+    for (size_t i = 0; i < images.size(); ++i) {
+        const auto& band = images[i];
+        EXPECT_EQ(band.width, 1200);
+        EXPECT_EQ(band.x, images[0].x);
+        EXPECT_EQ(band.destWidth, images[0].destWidth);
+        // Each band starts where the one above it ends.
+        if (i > 0) {
+            EXPECT_EQ(band.y, images[i - 1].y + images[i - 1].destHeight) << i;
+        }
+        for (int y = 0; y < band.height; y += 97)
+            for (int x = 0; x < 1200; x += 101)
+                ASSERT_EQ(band.Rgb(x, y), pixel(x, rows + y)) << x << "," << rows + y;
+        rows += band.height;
+    }
+    EXPECT_EQ(rows, 900);
+    // The whole image keeps its aspect ratio (4:3).
+    const auto& last = images.back();
+    const double height = last.y + last.destHeight - images[0].y;
+    EXPECT_NEAR(images[0].destWidth * 3.0, height * 4.0, 8.0);
 }
 
 }  // namespace

@@ -197,11 +197,12 @@ TEST_F(PrintCommandTest, SamePenAndBrushGoOutOnce) {
 }
 
 TEST_F(PrintCommandTest, DocumentWithoutPagesWritesNothing) {
-    // No page was started: neither a job start nor a job end is written.
+    // No page would be started: the document is refused before any job is
+    // made, rather than spooled as a job of nothing listed as printed.
     ProcessResult r = Kelhost({"print", kPrinter, Script("empty.kds", "# nothing\n"), "--json"});
-    ASSERT_EQ(r.exitCode, 0) << Said(r);
-    EXPECT_NE(r.out.find("\"pages\": 0, \"bytes\": 0"), std::string::npos) << r.out;
-    EXPECT_EQ(JobCount(), 1u);
+    EXPECT_EQ(r.exitCode, 2) << Said(r);
+    EXPECT_NE(r.err.find("empty.kds: the script draws nothing"), std::string::npos) << Said(r);
+    EXPECT_EQ(JobCount(), 0u);
 }
 
 TEST_F(PrintCommandTest, PagesOfSeveralFilesFormOneDocument) {

@@ -192,4 +192,54 @@ TEST_F(PrintTextTest, DrawingScriptsCarryTextCalls) {
     EXPECT_EQ(JobCount(), 1u);
 }
 
+TEST_F(PrintTextTest, AFormFeedEndsItsPageAndAFinalOneStartsNone) {
+    struct Case {
+        const char* text;
+        size_t pages;
+    } cases[] = {
+        {"one\f", 1},     {"one\ftwo\f", 2}, {"one\f\fthree", 3},  {"\f", 1},
+        {"one\f\n\n", 1}, {"one\n\n\n", 1},  {"\n\none\n\f\f", 2}, {"one\r\n\ftwo", 2},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string file = Text("ff" + std::to_string(n++) + ".txt", c.text);
+        ProcessResult r = RunKelhost(machine_.root(), {"print", kPrinter, file, "--json"});
+        pclxl_test::Job job;
+        ASSERT_NO_FATAL_FAILURE(printjob::DecodePrintedJob(machine_.root(), r, &job));
+        EXPECT_EQ(pclxl_test::Pages(job.stream).size(), c.pages) << "\"" << c.text << "\"";
+        EXPECT_NE(r.out.find("\"pages\": " + std::to_string(c.pages)), std::string::npos) << r.out;
+    }
+}
+
+TEST_F(PrintTextTest, DocumentsWithNothingToPrintOrTooManyPagesSpoolNothing) {
+    struct Case {
+        std::string name, bytes, said;
+    } cases[] = {
+        {"empty.txt", "", "the text is empty: there is nothing to print"},
+        {"mark.txt", "\xEF\xBB\xBF", "the text is empty"},
+        {"blank.txt", "\n\r\n\n", "the text is empty"},
+        {"empty.kds", "", "the script draws nothing"},
+        {"named.kds", "# a comment\ndocument A name\n", "the script draws nothing"},
+        // Counted on the printer before the job starts, not after 10000
+        // pages were drawn.
+        {"feeds.txt", std::string(10001, '\f'), "the document has more than 10000 pages"},
+    };
+    for (const Case& c : cases) {
+        ProcessResult r = RunKelhost(machine_.root(), {"print", kPrinter, Text(c.name, c.bytes)});
+        EXPECT_EQ(r.exitCode, 2) << c.name << ": " << Said(r);
+        EXPECT_NE(r.err.find(c.name + ": " + c.said.substr(0, 10)), std::string::npos) << Said(r);
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << Said(r);
+    }
+    EXPECT_EQ(JobCount(), 0u);
+    // 10000 pages is the limit itself (counted, not printed, here: a second
+    // document puts it over).
+    ProcessResult r = RunKelhost(
+        machine_.root(), {"print", kPrinter, Text("limit.txt", std::string(9999, '\f') + "x"),
+                          Text("one.txt", "y")});
+    EXPECT_EQ(r.exitCode, 2) << Said(r);
+    EXPECT_NE(r.err.find("one.txt: the document has more than 10000 pages"), std::string::npos)
+        << Said(r);
+    EXPECT_EQ(JobCount(), 0u);
+}
+
 }  // namespace

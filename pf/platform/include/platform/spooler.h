@@ -176,6 +176,9 @@ constexpr DWORD PRINTER_ATTRIBUTE_SHARED = 0x00000008;
 constexpr DWORD PRINTER_ATTRIBUTE_NETWORK = 0x00000010;
 constexpr DWORD PRINTER_ATTRIBUTE_LOCAL = 0x00000040;
 constexpr DWORD PRINTER_ATTRIBUTE_RAW_ONLY = 0x00001000;
+// A job whose spooling process went away before the document ended: its
+// partial spool file is removed and the job stays listed with this status.
+constexpr DWORD JOB_STATUS_ERROR = 0x00000002;
 constexpr DWORD JOB_STATUS_SPOOLING = 0x00000008;
 constexpr DWORD JOB_STATUS_PRINTED = 0x00000080;
 constexpr DWORD JOB_STATUS_DELETED = 0x00000100;
@@ -263,7 +266,11 @@ DWORD SetPrinterDataW(HANDLE printer, LPWSTR valueName, DWORD type, LPBYTE data,
 // status JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE (JOB_STATUS_SPOOLING
 // before); AbortPrinter and SetJobW (level 0, JOB_CONTROL_CANCEL or
 // JOB_CONTROL_DELETE) remove it with its spool file.  Job ids count from 1 per
-// machine; pages are counted by EndPagePrinter.
+// machine; pages are counted by EndPagePrinter.  The bytes stream into the
+// spool file and the job's record is written when the job starts and ends
+// (its pages and size are known from then on); a job still spooling when
+// its process is gone is found when jobs are next started or listed,
+// marked JOB_STATUS_ERROR and its spool file removed.
 DWORD StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE docInfo);
 BOOL StartPagePrinter(HANDLE printer);
 BOOL WritePrinter(HANDLE printer, LPVOID buffer, DWORD cbBuf, LPDWORD written);

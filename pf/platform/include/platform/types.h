@@ -208,6 +208,8 @@ constexpr DWORD ERROR_CANTOPEN = 1011;
 constexpr DWORD ERROR_CANTREAD = 1012;
 constexpr DWORD ERROR_CANTWRITE = 1013;
 constexpr DWORD ERROR_WRITE_PROTECT = 19;  // the machine root cannot be written
+// The machine's database stayed held by another process past the wait.
+constexpr DWORD ERROR_BUSY = 170;
 // A path that leads out of its drive (the machine root) through a link.
 constexpr DWORD ERROR_CANT_RESOLVE_FILENAME = 1921;
 constexpr DWORD ERROR_KEY_DELETED = 1018;
