@@ -16,7 +16,7 @@ namespace kelhost {
 namespace {
 
 const char kUsage[] =
-    "usage: kelhost pxl dump FILE [--page N]\n"
+    "usage: kelhost pxl dump FILE [--page N] [--to-fault]\n"
     "\n"
     "Lists a print job (a spool file or any PCL XL job) one line at a time:\n"
     "  text: LINE     a line of the job-control text before or after the\n"
@@ -28,9 +28,13 @@ const char kUsage[] =
     "                 (a,b,c,d), arrays as [..], text arrays quoted) and the\n"
     "                 length of the data that follows it\n"
     "With --page N only the operators of page N (from 1: its BeginPage to its\n"
-    "EndPage) are listed.  A damaged stream stops the listing with a message\n"
-    "naming the byte offset and exit code 2; a missing page number is exit\n"
-    "code 1.\n";
+    "EndPage) are listed.  The stream is held to the published PCL XL class\n"
+    "2.1 tables (each operator's attributes, which are required, their data\n"
+    "types and enumerated values, the length of embedded data, the order of\n"
+    "sessions, pages and blocks).  A damaged stream, or one that breaks a\n"
+    "rule, gets a message naming the byte offset, the operator and the\n"
+    "attribute and exit code 2; with --to-fault the operators read before\n"
+    "the fault are listed first.  A missing page number is exit code 1.\n";
 
 // Spool files of this system stay far below this; a larger file is not a
 // job the dump is meant for.
@@ -65,6 +69,7 @@ int RunDump(Context& ctx, std::vector<std::string>& args) {
     bool missing = false;
     const bool onePage = TakeOption(args, "--page", &pageText, &missing);
     if (missing) return Fail(ctx, "--page needs a page number");
+    const bool toFault = TakeFlag(args, "--to-fault");
     long page = 0;
     if (onePage) {
         std::size_t used = 0;
@@ -88,7 +93,11 @@ int RunDump(Context& ctx, std::vector<std::string>& args) {
         for (const kelpxl::Job::TextLine& line : job.LeadingTextLines()) PrintText(out, line);
     }
     if (!decoded) {
-        // What was read before the damage is still worth seeing.
+        if (toFault && job.streamOffset != std::string::npos) {
+            out << "stream: " << job.stream.header << "\n";
+            for (const kelpxl::Operator& op : job.stream.operators)
+                out << kelpxl::FormatOperator(op) << "\n";
+        }
         return Fail(ctx, args[0] + ": " + error);
     }
     if (job.streamOffset == std::string::npos) {

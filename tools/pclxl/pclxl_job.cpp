@@ -86,7 +86,9 @@ std::vector<std::string> Job::TrailingLines() const { return Texts(SplitLines(tr
 std::vector<Job::TextLine> Job::LeadingTextLines() const { return SplitLines(leadingText); }
 std::vector<Job::TextLine> Job::TrailingTextLines() const { return SplitLines(trailingText); }
 
-bool DecodeJob(const std::string& bytes, Job* out, std::string* error, bool pagesOnly) {
+namespace {
+bool DecodeJobWith(const std::string& bytes, Job* out, std::string* error, bool pagesOnly,
+                   bool mayStopEarly) {
     std::string ignored;
     if (error == nullptr) error = &ignored;
     *out = Job{};
@@ -101,12 +103,23 @@ bool DecodeJob(const std::string& bytes, Job* out, std::string* error, bool page
     options.withHeader = true;
     options.stopAtEscape = true;
     options.knownAttributesOnly = true;
+    options.wholeStream = true;
     options.pagesOnly = pagesOnly;
+    options.mayStopEarly = mayStopEarly;
     std::size_t stopped = 0;
     if (!DecodeAt(bytes, header, options, &out->stream, &stopped, error)) return false;
     out->trailerOffset = stopped;
     out->trailingText = bytes.substr(stopped);
     return true;
+}
+}  // namespace
+
+bool DecodeJob(const std::string& bytes, Job* out, std::string* error, bool pagesOnly) {
+    return DecodeJobWith(bytes, out, error, pagesOnly, false);
+}
+
+bool DecodeJobSoFar(const std::string& bytes, Job* out, std::string* error) {
+    return DecodeJobWith(bytes, out, error, false, true);
 }
 
 std::string FormatValue(const Value& value) {

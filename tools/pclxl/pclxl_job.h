@@ -48,6 +48,9 @@ struct Job {
 // With `pagesOnly` the stream keeps only its BeginPage and EndPage
 // operators (every byte is still checked).
 bool DecodeJob(const std::string& bytes, Job* out, std::string* error, bool pagesOnly = false);
+// The same for a job that stops early (aborted, or still being written):
+// its stream may end inside a session, a page or a block.
+bool DecodeJobSoFar(const std::string& bytes, Job* out, std::string* error);
 
 // One operator as a line: offset, name, then each attribute as name=value
 // (arrays of up to 16 elements in full, longer ones by their length; ubyte

@@ -1,5 +1,7 @@
 #include "pclxl/pclxl_reader.h"
 
+#include "pclxl/pclxl_rules.h"
+
 #include <cstring>
 #include <map>
 #include <sstream>
@@ -115,6 +117,10 @@ const std::map<unsigned, const char*>& Attributes() {
         {0x0B, "RGBColor"},
         {0x0C, "PatternOrigin"},
         {0x0D, "NewDestinationSize"},
+        {0x21, "DeviceMatrix"},
+        {0x22, "DitherMatrixDataType"},
+        {0x23, "DitherOrigin"},
+        {0x24, "MediaDestination"},
         {0x25, "MediaSize"},
         {0x26, "MediaSource"},
         {0x27, "MediaType"},
@@ -127,8 +133,11 @@ const std::map<unsigned, const char*>& Attributes() {
         {0x2F, "CustomMediaSize"},
         {0x30, "CustomMediaSizeUnits"},
         {0x31, "PageCopies"},
-        {0x34, "DuplexPageMode"},
-        {0x35, "DuplexPageSide"},
+        {0x32, "DitherMatrixSize"},
+        {0x33, "DitherMatrixDepth"},
+        {0x34, "SimplexPageMode"},
+        {0x35, "DuplexPageMode"},
+        {0x36, "DuplexPageSide"},
         {0x41, "ArcDirection"},
         {0x42, "BoundingBox"},
         {0x43, "DashOffset"},
@@ -366,75 +375,93 @@ bool DecodeAt(const std::string& bytes, std::size_t start, const DecodeOptions& 
     std::vector<Attribute> pending;
     std::optional<Value> value;
     std::size_t valueOffset = 0;
-    bool dataAllowed = false;
-    // The last operator was kept in `out` (its embedded data goes there).
-    bool lastKept = false;
+    // The operator read last, kept until its embedded data (if any) has
+    // been read, then checked against the protocol's rules.
+    std::optional<Operator> last;
+    StreamChecker checker(options.wholeStream);
+    const auto settle = [&]() -> bool {
+        if (!last) return true;
+        if (options.strict && !checker.Check(*last, error)) return false;
+        const bool keep = !options.pagesOnly || last->code == 0x43 || last->code == 0x44;
+        if (keep) {
+            if (options.pagesOnly) {
+                last->attributes.clear();
+                last->data.reset();
+            }
+            out->operators.push_back(std::move(*last));
+        }
+        last.reset();
+        return true;
+    };
+    const auto fail = [&](std::size_t at, const std::string& what) {
+        // What was read before the damage stays in `out`.
+        settle();
+        *error = At(at, what);
+        return false;
+    };
     while (!in.AtEnd()) {
         const std::size_t at = in.pos();
         const std::uint8_t b = in.Peek();
+        if (b == 0xFA || b == 0xFB) {
+            if (!last || last->data || value || !pending.empty() ||
+                (options.strict && !StreamChecker::TakesData(last->code, last->Find(0x4D))))
+                return fail(at, "embedded data not after an operator that takes it");
+            in.Skip(1);
+            const int size = b == 0xFA ? 4 : 1;
+            if (!in.Has(static_cast<std::size_t>(size)))
+                return fail(at, "embedded data length cut short");
+            const auto length = static_cast<std::size_t>(in.Unsigned(size));
+            if (!in.Has(length)) return fail(at, "embedded data cut short");
+            last->data = in.Take(length);
+            last->dataTag = b;
+            continue;
+        }
+        if (!settle()) return false;
         if (b == 0x1B && options.stopAtEscape) {
-            if (value) return *error = At(at, "stream ends with a datum"), false;
-            if (!pending.empty()) return *error = At(at, "stream ends with attributes"), false;
+            if (value) return fail(at, "stream ends with a datum");
+            if (!pending.empty()) return fail(at, "stream ends with attributes");
+            if (options.strict && !options.mayStopEarly && !checker.Finish(at, error)) return false;
             *stoppedAt = at;
             return true;
         }
         if (b >= 0xC0 && b <= 0xEF) {
-            if (value) return *error = At(at, "datum without an attribute id"), false;
+            if (value) return fail(at, "datum without an attribute id");
             Value v;
             if (!ReadValue(in, &v, error)) return false;
             value = v;
             valueOffset = at;
-            dataAllowed = false;
         } else if (b == 0xF8 || b == 0xF9) {
-            if (!value) return *error = At(at, "attribute id without a value"), false;
+            if (!value) return fail(at, "attribute id without a value");
             const int size = b == 0xF8 ? 1 : 2;
             in.Skip(1);
-            if (!in.Has(static_cast<std::size_t>(size)))
-                return *error = At(at, "attribute id cut short"), false;
+            if (!in.Has(static_cast<std::size_t>(size))) return fail(at, "attribute id cut short");
             const auto id = static_cast<unsigned>(in.Unsigned(size));
-            if (options.knownAttributesOnly && AttributeName(id) == "?") {
+            if ((options.knownAttributesOnly || options.strict) && AttributeName(id) == "?") {
                 std::ostringstream what;
                 what << "unknown attribute 0x" << std::hex << id;
-                return *error = At(at, what.str()), false;
+                return fail(at, what.str());
             }
             pending.push_back(Attribute{id, *value, valueOffset});
             value.reset();
-            dataAllowed = false;
-        } else if (b == 0xFA || b == 0xFB) {
-            if (!dataAllowed) return *error = At(at, "embedded data not after an operator"), false;
-            in.Skip(1);
-            const int size = b == 0xFA ? 4 : 1;
-            if (!in.Has(static_cast<std::size_t>(size)))
-                return *error = At(at, "embedded data length cut short"), false;
-            const auto length = static_cast<std::size_t>(in.Unsigned(size));
-            if (!in.Has(length)) return *error = At(at, "embedded data cut short"), false;
-            if (lastKept && !options.pagesOnly) {
-                out->operators.back().data = in.Take(length);
-                out->operators.back().dataTag = b;
-            } else {
-                in.Skip(length);
-            }
-            dataAllowed = false;
         } else if (b >= 0x41 && b <= 0xBF) {
-            if (value) return *error = At(at, "datum without an attribute id"), false;
-            if (OperatorName(b) == "?") return *error = At(at, "unknown operator"), false;
+            if (value) return fail(at, "datum without an attribute id");
+            if (OperatorName(b) == "?") return fail(at, "unknown operator");
             in.Skip(1);
-            lastKept = !options.pagesOnly || b == 0x43 || b == 0x44;
-            if (lastKept) {
-                Operator op;
-                op.code = b;
-                op.offset = at;
-                if (!options.pagesOnly) op.attributes = std::move(pending);
-                out->operators.push_back(std::move(op));
-            }
+            Operator op;
+            op.code = b;
+            op.offset = at;
+            op.attributes = std::move(pending);
             pending.clear();
-            dataAllowed = true;
+            last = std::move(op);
         } else {
-            return *error = At(at, "unknown byte"), false;
+            return fail(at, "unknown byte");
         }
     }
+    if (!settle()) return false;
     if (value) return *error = At(bytes.size(), "stream ends with a datum"), false;
     if (!pending.empty()) return *error = At(bytes.size(), "stream ends with attributes"), false;
+    if (options.strict && !options.mayStopEarly && !checker.Finish(bytes.size(), error))
+        return false;
     *stoppedAt = bytes.size();
     return true;
 }

@@ -52,9 +52,10 @@ struct Stream {
     std::vector<std::string> Names() const;
 };
 
-// Decodes the bytes.  With `withHeader` the stream must begin with the
-// binding's header line (")" then a space, up to a line feed).  False with
-// the reason in `error` on malformed input.
+// Decodes the bytes (a piece of a stream, checked operator by operator).
+// With `withHeader` the stream must begin with the binding's header line
+// (")" then a space, up to a line feed).  False with the reason in `error`
+// on malformed input or a breach of the protocol's rules.
 bool Decode(const std::string& bytes, Stream* out, std::string* error, bool withHeader = false);
 
 // Options of DecodeAt.
@@ -66,13 +67,24 @@ struct DecodeOptions {
     bool stopAtEscape = false;
     // Attributes whose id has no published name are refused.
     bool knownAttributesOnly = false;
+    // Every operator is held to the published protocol's rules (its
+    // attributes, their data types and values, its embedded data); a
+    // breach is an error naming the offset, operator and attribute.
+    bool strict = true;
+    // The bytes are a whole stream: sessions, pages and their order are
+    // checked too.
+    bool wholeStream = false;
+    // The stream may stop inside a session or page (a job cut short or
+    // read while it is being written); everything read is still checked.
+    bool mayStopEarly = false;
     // Only BeginPage and EndPage are kept (without their attributes and
     // data), for counting the pages of a long job without holding it all.
     bool pagesOnly = false;
 };
 
 // Decodes bytes[start, end of stream).  `stoppedAt` receives the offset
-// where decoding ended (the escape byte, or the end of the bytes).
+// where decoding ended (the escape byte, or the end of the bytes).  On an
+// error `out` keeps the operators read before the fault.
 bool DecodeAt(const std::string& bytes, std::size_t start, const DecodeOptions& options,
               Stream* out, std::size_t* stoppedAt, std::string* error);
 

@@ -17,6 +17,7 @@
 #include "render/pagecontrol/page_placement.h"
 #include "render/pclxl/pclxl_encoder.h"
 #include "render/pclxl/pclxl_graphics_state.h"
+#include "render/pclxl/pclxl_path.h"
 
 namespace Zqpf {
 
@@ -136,14 +137,14 @@ int EndStoredSide(RenderPDEV* pdev) {
 
 // One straight line as its own path: NewPath, SetCursor, LinePath, PaintPath.
 int DrawLine(RenderPDEV* pdev, SHORT x0, SHORT y0, SHORT x1, SHORT y1) {
-    int result = PxlWriteByte(pdev, 0x85);  // NewPath
+    int result = PxlWriteByte(pdev, kPxlOpNewPath);
     result |= PxlWriteSInt16Xy(pdev, x0, y0);
-    result |= PxlWriteAttribute(pdev, 0x4C);  // Point
-    result |= PxlWriteByte(pdev, 0x6B);       // SetCursor
+    result |= PxlWriteAttribute(pdev, kPxlAttrPoint);
+    result |= PxlWriteByte(pdev, kPxlOpSetCursor);
     result |= PxlWriteSInt16Xy(pdev, x1, y1);
-    result |= PxlWriteAttribute(pdev, 0x4E);  // EndPoint
-    result |= PxlWriteByte(pdev, 0x9B);       // LinePath
-    result |= PxlWriteByte(pdev, 0x86);       // PaintPath
+    result |= PxlWriteAttribute(pdev, kPxlAttrEndPoint);
+    result |= PxlWriteByte(pdev, kPxlOpLinePath);
+    result |= PxlWriteByte(pdev, kPxlOpPaintPath);
     return result;
 }
 
@@ -416,7 +417,7 @@ int DrawCellFrames(RenderPDEV* pdev, WORD count) {
     result |= PxlSetLineJoin(pdev, 1);
     result |= PxlSetLineCap(pdev, 1);
     result |= PxlSetLineSolid(pdev);
-    result |= PxlSetColorSpace(pdev, 1);
+    result |= PxlSetColorSpace(pdev, kPxlColorSpaceGray);
     result |= PxlSetBrushNull(pdev);
     result |= PxlSetRop(pdev, 240);
     result |= PxlSetPenGray(pdev, 0);
@@ -462,7 +463,7 @@ int DrawPosterMarks(RenderPDEV* pdev) {
     const WORD dash[2] = {std::min<WORD>(static_cast<WORD>(resolution / 15), 255),
                           std::min<WORD>(static_cast<WORD>(resolution / 60), 255)};
     result |= PxlSetLineDash(pdev, 2, dash, 0);
-    result |= PxlSetColorSpace(pdev, 1);
+    result |= PxlSetColorSpace(pdev, kPxlColorSpaceGray);
     result |= PxlSetBrushNull(pdev);
     result |= PxlSetRop(pdev, 240);
     result |= PxlSetPenGray(pdev, 0);

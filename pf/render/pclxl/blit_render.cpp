@@ -429,7 +429,7 @@ int SetAlphaScreen(RenderPDEV* pdev, BYTE alpha) {
     static const BYTE kPalette[6] = {0, 0, 0, 0xFF, 0xFF, 0xFF};
     PxlRasterPattern pattern;
     pattern.colorSpace = kPxlColorSpaceRgb;
-    pattern.paletteDepth = 8;
+    pattern.paletteDepth = kPxlPalette8;
     pattern.paletteLength = sizeof kPalette;
     pattern.palette = kPalette;
     pattern.colorMapping = kPxlIndexedPixel;

@@ -164,7 +164,7 @@ int SetColorPattern(RenderPDEV* pdev, int role, const RealizedBrush& rb, const P
     if (converted == 0) return 0;
     pattern.colorMapping = kPxlIndexedPixel;
     pattern.colorDepth = rb.format == kBrushFormat4 ? kPxlDepth4 : kPxlDepth8;
-    pattern.paletteDepth = 8;
+    pattern.paletteDepth = kPxlPalette8;
     if (converted == 2) {
         pattern.colorSpace = kPxlColorSpaceGray;
         pattern.paletteLength = entries;
@@ -324,7 +324,7 @@ int SetTwoColorPattern(RenderPDEV* pdev, int role, int transparency, const BYTE 
         }
         pattern.paletteLength = 6;
     }
-    pattern.paletteDepth = 8;
+    pattern.paletteDepth = kPxlPalette8;
     pattern.palette = palette;
     pattern.colorMapping = kPxlIndexedPixel;
     pattern.colorDepth = kPxlDepth1;

@@ -45,7 +45,6 @@ constexpr PrivateEscapeEntry kEntries[] = {
 constexpr DWORD kGateVersionLow = 0x2000000;
 constexpr DWORD kGateVersionHigh = 0x2010000;
 constexpr DWORD kJpegCompression = 4;  // BI_JPEG
-constexpr BYTE kPxlColorSpaceSrgb = 6;
 constexpr DWORD kPxlEvenOdd = 1;
 constexpr DWORD kPxlOpaque = 0;
 constexpr DWORD kSideOpen = kPageStateStarted | kPageStateInitialised | kPageStateSideOpen;

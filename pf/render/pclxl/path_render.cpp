@@ -288,10 +288,10 @@ int DropUnused(RenderPDEV* pdev, int kind) {
 
 int DrawEllipsePath(RenderPDEV* pdev, PATHOBJ* path, int kind) {
     if (DropUnused(pdev, kind) == 0) return 0;
-    RECTFX fx{};
-    PATHOBJ_vGetBounds(path, &fx);
-    return PxlEllipse(pdev, POINTL{FixFloor(fx.xLeft), FixFloor(fx.yTop)},
-                      POINTL{FixFloor(fx.xRight), FixFloor(fx.yBottom)}) == 0;
+    // The bounds hold the last pixel the ellipse covers on the right and at
+    // the bottom; the box's far edges lie just past it, as for a rectangle.
+    const RECTL box = DeviceBounds(path);
+    return PxlEllipse(pdev, POINTL{box.left, box.top}, POINTL{box.right, box.bottom}) == 0;
 }
 
 int DrawRectanglePath(RenderPDEV* pdev, PATHOBJ* path, CLIPOBJ* clip, int kind) {

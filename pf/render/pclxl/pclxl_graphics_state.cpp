@@ -33,7 +33,7 @@ int UInt16Op(RenderPDEV* pdev, WORD value, WORD attr, BYTE op) {
 
 // The padded size of a palette, or 0 when it is too long for the space.
 DWORD PaddedPaletteSize(BYTE space, DWORD length) {
-    if (space == kPxlColorSpaceRgb) {
+    if (space == PxlByte(kPxlColorSpaceRgb) || space == PxlByte(kPxlColorSpaceSrgb)) {
         if (length <= 6) return 6;
         if (length <= 48) return 48;
         if (length <= 768) return 768;
@@ -96,11 +96,11 @@ int SetSourceRgb(RenderPDEV* pdev, PclXlSourceState* state, const SourceOps& ops
 }
 
 bool SamePattern(const PclXlSourceState& s, const PxlRasterPattern& p) {
-    if (s.kind != kSourceKindPattern || s.patternColorSpace != p.colorSpace) return false;
+    if (s.kind != kSourceKindPattern || s.patternColorSpace != PxlByte(p.colorSpace)) return false;
     // A palette too long to keep is cached as -1 and never equals a request.
     if (p.paletteLength > 0x7FFF || s.patternPaletteLength != static_cast<SHORT>(p.paletteLength))
         return false;
-    if (p.paletteLength != 0 && (s.patternPaletteDepth != p.paletteDepth ||
+    if (p.paletteLength != 0 && (s.patternPaletteDepth != PxlByte(p.paletteDepth) ||
                                  !SamePaletteBytes(s.patternPalette, p.palette, p.paletteLength)))
         return false;
     // Data longer than the cache holds is recorded as length 0.
@@ -143,14 +143,14 @@ int SetSourcePattern(RenderPDEV* pdev, PclXlSourceState* state, const SourceOps&
     if (PxlWriteByte(pdev, ops.op) != 0) return -1;
 
     state->kind = kSourceKindPattern;
-    state->patternColorSpace = p.colorSpace;
+    state->patternColorSpace = PxlByte(p.colorSpace);
     if (p.paletteLength > kStateCachePaletteBytes) {
         state->patternPaletteLength = -1;
-        state->patternPaletteDepth = p.paletteDepth;
+        state->patternPaletteDepth = PxlByte(p.paletteDepth);
     } else {
         state->patternPaletteLength = static_cast<SHORT>(p.paletteLength);
         if (p.paletteLength != 0) {
-            state->patternPaletteDepth = p.paletteDepth;
+            state->patternPaletteDepth = PxlByte(p.paletteDepth);
             std::memcpy(state->patternPalette, p.palette, p.paletteLength);
         }
     }
@@ -216,7 +216,8 @@ void ResetPclXlStateCache(RenderPDEV* pdev) { ResetPclXlStateCache(CacheOf(pdev)
 
 // ---- Colour space ----------------------------------------------------------
 
-int PxlSetColorSpace(RenderPDEV* pdev, BYTE space) {
+int PxlSetColorSpace(RenderPDEV* pdev, PxlColorSpace typed) {
+    const BYTE space = PxlByte(typed);
     PclXlStateCache* c = CacheOf(pdev);
     if (c == nullptr) return -1;
     if (c->colorSpace == space && c->paletteLength == 0) return 0;
@@ -227,8 +228,10 @@ int PxlSetColorSpace(RenderPDEV* pdev, BYTE space) {
     return 0;
 }
 
-int PxlSetColorSpacePalette(RenderPDEV* pdev, BYTE space, BYTE depth, DWORD length,
-                            const BYTE* palette) {
+int PxlSetColorSpacePalette(RenderPDEV* pdev, PxlColorSpace typedSpace, PxlPaletteDepth typedDepth,
+                            DWORD length, const BYTE* palette) {
+    const BYTE space = PxlByte(typedSpace);
+    const BYTE depth = PxlByte(typedDepth);
     PclXlStateCache* c = CacheOf(pdev);
     if (c == nullptr || (length > 0 && palette == nullptr)) return -1;
     if (c->colorSpace == space && length > 0 && length <= 0x7FFF &&
@@ -291,10 +294,11 @@ int PxlSetPenPattern(RenderPDEV* pdev, const PxlRasterPattern& pattern) {
     return c == nullptr ? -1 : SetSourcePattern(pdev, &c->pen, kPenOps, pattern);
 }
 
-int PxlBeginRastPattern(RenderPDEV* pdev, BYTE colorMapping, BYTE colorDepth, WORD sourceWidth,
-                        WORD sourceHeight, WORD destinationWidth, WORD destinationHeight) {
-    if (UByteAttr(pdev, colorMapping, kPxlAttrColorMapping) != 0 ||
-        UByteAttr(pdev, colorDepth, kPxlAttrColorDepth) != 0 ||
+int PxlBeginRastPattern(RenderPDEV* pdev, PxlColorMapping colorMapping, PxlColorDepth colorDepth,
+                        WORD sourceWidth, WORD sourceHeight, WORD destinationWidth,
+                        WORD destinationHeight) {
+    if (UByteAttr(pdev, PxlByte(colorMapping), kPxlAttrColorMapping) != 0 ||
+        UByteAttr(pdev, PxlByte(colorDepth), kPxlAttrColorDepth) != 0 ||
         PxlWriteUInt16(pdev, sourceWidth) != 0 ||
         PxlWriteAttribute(pdev, kPxlAttrSourceWidth) != 0 ||
         PxlWriteUInt16(pdev, sourceHeight) != 0 ||
@@ -361,9 +365,11 @@ int PxlSetLineSolid(RenderPDEV* pdev) {
 
 int PxlSetLineDash(RenderPDEV* pdev, DWORD count, const WORD* entries, SHORT offset) {
     PclXlStateCache* c = CacheOf(pdev);
-    if (c == nullptr || count == 0 || entries == nullptr || count > kPxlMaxArrayCount) return -1;
-    if (count <= kStateCacheDashEntries && c->dashCount == static_cast<LONG>(count) &&
-        c->dashOffset == offset && std::memcmp(c->dashEntries, entries, count * sizeof(WORD)) == 0)
+    // Printers take a dash of at most 20 entries; a longer one would end
+    // the job there, so it is refused with nothing written.
+    if (c == nullptr || count == 0 || entries == nullptr || count > kPxlMaxDashEntries) return -1;
+    if (c->dashCount == static_cast<LONG>(count) && c->dashOffset == offset &&
+        std::memcmp(c->dashEntries, entries, count * sizeof(WORD)) == 0)
         return 0;
     if (PxlWriteUInt16Array(pdev, count, entries) != 0 ||
         PxlWriteAttribute(pdev, kPxlAttrLineDashStyle) != 0)
@@ -373,12 +379,8 @@ int PxlSetLineDash(RenderPDEV* pdev, DWORD count, const WORD* entries, SHORT off
         return -1;
     if (PxlWriteByte(pdev, kPxlOpSetLineDash) != 0) return -1;
     c->dashOffset = offset;
-    if (count > kStateCacheDashEntries) {
-        c->dashCount = -1;
-    } else {
-        c->dashCount = static_cast<LONG>(count);
-        std::memcpy(c->dashEntries, entries, count * sizeof(WORD));
-    }
+    c->dashCount = static_cast<LONG>(count);
+    std::memcpy(c->dashEntries, entries, count * sizeof(WORD));
     return 0;
 }
 

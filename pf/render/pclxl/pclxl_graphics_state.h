@@ -95,12 +95,12 @@ void ResetPclXlStateCache(RenderPDEV* pdev);
 void ResetPclXlCharacterState(PclXlStateCache* cache);
 
 // ---- Colour space ----------------------------------------------------------
-int PxlSetColorSpace(RenderPDEV* pdev, BYTE space);
+int PxlSetColorSpace(RenderPDEV* pdev, PxlColorSpace space);
 // The palette is sent zero-padded to the full table of 1-, 4- or 8-bit
 // indices; more than 768 bytes (RGB) or 256 (other spaces) is refused with
 // nothing written.
-int PxlSetColorSpacePalette(RenderPDEV* pdev, BYTE space, BYTE depth, DWORD length,
-                            const BYTE* palette);
+int PxlSetColorSpacePalette(RenderPDEV* pdev, PxlColorSpace space, PxlPaletteDepth depth,
+                            DWORD length, const BYTE* palette);
 
 // ---- Brush and pen sources -------------------------------------------------
 int PxlSetBrushNull(RenderPDEV* pdev);
@@ -114,12 +114,12 @@ int PxlSetPenRgb(RenderPDEV* pdev, DWORD r, DWORD g, DWORD b);
 // once.  Size, mapping, depth, destination size, pad multiple and origin
 // are not compared: only colour space, palette and data are.
 struct PxlRasterPattern {
-    BYTE colorSpace = kPxlColorSpaceRgb;
-    BYTE paletteDepth = 0;
+    PxlColorSpace colorSpace = kPxlColorSpaceRgb;
+    PxlPaletteDepth paletteDepth = kPxlPalette8;
     DWORD paletteLength = 0;
     const BYTE* palette = nullptr;
-    BYTE colorMapping = 0;
-    BYTE colorDepth = 0;
+    PxlColorMapping colorMapping = kPxlDirectPixel;
+    PxlColorDepth colorDepth = kPxlDepth1;
     WORD sourceWidth = 0;
     WORD sourceHeight = 0;
     WORD destinationWidth = 0;
@@ -134,8 +134,9 @@ int PxlSetBrushPattern(RenderPDEV* pdev, const PxlRasterPattern& pattern);
 int PxlSetPenPattern(RenderPDEV* pdev, const PxlRasterPattern& pattern);
 // ColorMapping, ColorDepth, SourceWidth, SourceHeight, DestinationSize,
 // PatternDefineID 0, PatternPersistence 0; BeginRastPattern.
-int PxlBeginRastPattern(RenderPDEV* pdev, BYTE colorMapping, BYTE colorDepth, WORD sourceWidth,
-                        WORD sourceHeight, WORD destinationWidth, WORD destinationHeight);
+int PxlBeginRastPattern(RenderPDEV* pdev, PxlColorMapping colorMapping, PxlColorDepth colorDepth,
+                        WORD sourceWidth, WORD sourceHeight, WORD destinationWidth,
+                        WORD destinationHeight);
 
 // ---- Line attributes and fill ----------------------------------------------
 int PxlSetFillMode(RenderPDEV* pdev, DWORD mode);
@@ -143,8 +144,10 @@ int PxlSetMiterLimit(RenderPDEV* pdev, DWORD limit);
 int PxlSetLineCap(RenderPDEV* pdev, DWORD cap);
 int PxlSetLineJoin(RenderPDEV* pdev, DWORD join);
 int PxlSetLineSolid(RenderPDEV* pdev);
-// count entries (at most 65,535); a dash of more than 20 entries is not
-// cached and goes out every time.
+// The most entries of a dash the printer takes.
+constexpr DWORD kPxlMaxDashEntries = 20;
+// count entries, 1 to kPxlMaxDashEntries; a longer dash is refused with
+// nothing written.
 int PxlSetLineDash(RenderPDEV* pdev, DWORD count, const WORD* entries, SHORT offset);
 int PxlSetPenWidth(RenderPDEV* pdev, DWORD width);
 

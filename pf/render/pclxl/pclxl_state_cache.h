@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/types.h"
+#include "render/pclxl/pclxl_enumerations.h"
 
 namespace Zqpf {
 
@@ -23,9 +24,6 @@ constexpr DWORD kSourceKindRgb = 2;
 constexpr DWORD kSourceKindPattern = 3;
 constexpr DWORD kSourceKindUnknown = 4;
 
-// Colour spaces as the callers use them.
-constexpr BYTE kPxlColorSpaceGray = 1;
-constexpr BYTE kPxlColorSpaceRgb = 2;
 constexpr BYTE kPxlUnknownByte = 255;
 
 // The largest palette and pattern the cache holds; longer ones are sent

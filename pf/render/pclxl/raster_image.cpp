@@ -162,7 +162,7 @@ DWORD RowsPerBlock(DWORD paddedRow, DWORD rows) {
 
 // The JPEG way of an image; 1 handled (sent, or not sent this way with
 // nothing written: *sent false), 0 a write failed part-way.
-int CompressJpegBand(RenderPDEV* pdev, BYTE format, BYTE space, DWORD width, DWORD height,
+int CompressJpegBand(RenderPDEV* pdev, BYTE format, PxlColorSpace space, DWORD width, DWORD height,
                      DWORD rowBytes, std::vector<BYTE>* pixels, const std::vector<BYTE>& palette,
                      POINTL cursor, WORD destW, WORD destH, bool* sent) {
     *sent = false;
@@ -256,12 +256,14 @@ DWORD BitsPerPixelOfFormat(ULONG format) {
 
 // ---- Operators ------------------------------------------------------------------
 
-int PxlBeginImage(RenderPDEV* pdev, BYTE colorMapping, BYTE colorDepth, WORD sourceWidth,
-                  WORD sourceHeight, WORD destinationWidth, WORD destinationHeight) {
-    if (PxlWriteUByte(pdev, colorMapping) != 0 || PxlWriteAttribute(pdev, kPxlAttrColorMapping) ||
-        PxlWriteUByte(pdev, colorDepth) != 0 || PxlWriteAttribute(pdev, kPxlAttrColorDepth) ||
-        PxlWriteUInt16(pdev, sourceWidth) != 0 || PxlWriteAttribute(pdev, kPxlAttrSourceWidth) ||
-        PxlWriteUInt16(pdev, sourceHeight) != 0 ||
+int PxlBeginImage(RenderPDEV* pdev, PxlColorMapping colorMapping, PxlColorDepth colorDepth,
+                  WORD sourceWidth, WORD sourceHeight, WORD destinationWidth,
+                  WORD destinationHeight) {
+    if (PxlWriteUByte(pdev, PxlByte(colorMapping)) != 0 ||
+        PxlWriteAttribute(pdev, kPxlAttrColorMapping) ||
+        PxlWriteUByte(pdev, PxlByte(colorDepth)) != 0 ||
+        PxlWriteAttribute(pdev, kPxlAttrColorDepth) || PxlWriteUInt16(pdev, sourceWidth) != 0 ||
+        PxlWriteAttribute(pdev, kPxlAttrSourceWidth) || PxlWriteUInt16(pdev, sourceHeight) != 0 ||
         PxlWriteAttribute(pdev, kPxlAttrSourceHeight) != 0 ||
         PxlWriteUInt16Xy(pdev, destinationWidth, destinationHeight) != 0 ||
         PxlWriteAttribute(pdev, kPxlAttrDestinationSize) != 0)
@@ -269,11 +271,12 @@ int PxlBeginImage(RenderPDEV* pdev, BYTE colorMapping, BYTE colorDepth, WORD sou
     return PxlWriteByte(pdev, kPxlOpBeginImage);
 }
 
-int PxlReadImage(RenderPDEV* pdev, WORD startLine, WORD blockHeight, BYTE compressMode,
+int PxlReadImage(RenderPDEV* pdev, WORD startLine, WORD blockHeight, PxlCompressMode compressMode,
                  BYTE padMultiple, DWORD length) {
     if (PxlWriteUInt16(pdev, startLine) != 0 || PxlWriteAttribute(pdev, kPxlAttrStartLine) ||
         PxlWriteUInt16(pdev, blockHeight) != 0 || PxlWriteAttribute(pdev, kPxlAttrBlockHeight) ||
-        PxlWriteUByte(pdev, compressMode) != 0 || PxlWriteAttribute(pdev, kPxlAttrCompressMode))
+        PxlWriteUByte(pdev, PxlByte(compressMode)) != 0 ||
+        PxlWriteAttribute(pdev, kPxlAttrCompressMode))
         return -1;
     if (padMultiple != 4 && (PxlWriteUByte(pdev, padMultiple) != 0 ||
                              PxlWriteAttribute(pdev, kPxlAttrPadBytesMultiple) != 0))
@@ -374,7 +377,7 @@ void MirrorRow(DWORD bits, DWORD width, BYTE* row) {
     }
 }
 
-int CompressRasterBand(RenderPDEV* pdev, DWORD rowBytes, DWORD rows, BYTE compressMode,
+int CompressRasterBand(RenderPDEV* pdev, DWORD rowBytes, DWORD rows, PxlCompressMode compressMode,
                        const BYTE* pixels) {
     if (pdev == nullptr || pixels == nullptr || rowBytes == 0 || rows == 0) return 0;
     const DWORD padding = (4 - rowBytes % 4) % 4;
@@ -384,7 +387,7 @@ int CompressRasterBand(RenderPDEV* pdev, DWORD rowBytes, DWORD rows, BYTE compre
     if (!Resize(&raw, size_t{perBlock} * padded)) return 0;
     std::vector<BYTE> packed;
     std::vector<BYTE> seed;
-    BYTE mode = compressMode;
+    PxlCompressMode mode = compressMode;
     if (mode != kPxlCompressNone) {
         try {
             packed.reserve(size_t{perBlock} * 3 + raw.size() * 15 / 10);
@@ -754,7 +757,7 @@ int SendImage(RenderPDEV* pdev, const ImageBlit& blit) {
     }
 
     // The colour context; without one (no job set-up) the colours go as they are.
-    BYTE space = kPxlColorSpaceRgb;
+    PxlColorSpace space = kPxlColorSpaceRgb;
     if (pdev->colorContext) {
         int converted = 0;
         if (indexed) {
@@ -811,10 +814,10 @@ int SendImage(RenderPDEV* pdev, const ImageBlit& blit) {
         if (turned) PxlSetPageRotation(pdev, 270);
     };
 
-    const BYTE depth = !indexed    ? kPxlDepth8
-                       : bits == 1 ? kPxlDepth1
-                       : bits == 4 ? kPxlDepth4
-                                   : kPxlDepth8;
+    const PxlColorDepth depth = !indexed    ? kPxlDepth8
+                                : bits == 1 ? kPxlDepth1
+                                : bits == 4 ? kPxlDepth4
+                                            : kPxlDepth8;
     ImageOutputState* state = pdev->imageOutput.get();
     if (state->bandKind == kBandKindJpeg && blit.sourceCopy) {
         bool sent = false;
@@ -832,7 +835,11 @@ int SendImage(RenderPDEV* pdev, const ImageBlit& blit) {
     }
     if (indexed) {
         if (space == kPxlColorSpaceRgb) SwapRedBlue(palette.data(), palette.size());
-        if (PxlSetColorSpacePalette(pdev, space, 8, static_cast<DWORD>(palette.size()),
+        // The printer takes an indexed image only with a palette of as many
+        // entries as its pixels can name; a shorter one is filled with black.
+        const size_t entries = depth == kPxlDepth1 ? 2 : depth == kPxlDepth4 ? 16 : 256;
+        palette.resize(entries * (space == kPxlColorSpaceGray ? 1 : 3), 0);
+        if (PxlSetColorSpacePalette(pdev, space, kPxlPalette8, static_cast<DWORD>(palette.size()),
                                     palette.data()) != 0) {
             turnBack();
             return 0;
@@ -849,7 +856,7 @@ int SendImage(RenderPDEV* pdev, const ImageBlit& blit) {
     int result = 0;
     if (PxlBeginImage(pdev, indexed ? kPxlIndexedPixel : kPxlDirectPixel, depth,
                       static_cast<WORD>(width), static_cast<WORD>(height), destW, destH) == 0) {
-        BYTE mode = kPxlCompressNone;
+        PxlCompressMode mode = kPxlCompressNone;
         if (state->bandKind == kBandKindRaster)
             mode = space == kPxlColorSpaceGray ? kPxlCompressRle : kPxlCompressDeltaRow;
         if (CompressRasterBand(pdev, image.rowBytes, height, mode, image.rows.data()) != 0 &&
@@ -890,13 +897,15 @@ int SendMonochromeImage(RenderPDEV* pdev, const ImageBlit& blit) {
     BYTE found = 0;
     // Black and white only: the side's colour is not changed by it.
     (void)found;
-    if (PxlSetColorSpacePalette(pdev, kPxlColorSpaceRgb, 8, sizeof palette, palette) != 0) return 0;
+    if (PxlSetColorSpacePalette(pdev, kPxlColorSpaceRgb, kPxlPalette8, sizeof palette, palette) !=
+        0)
+        return 0;
     if (PxlSetCursor(pdev, POINTL{dest.x, dest.y}) != 0) return 0;
     if (PxlBeginImage(pdev, kPxlIndexedPixel, kPxlDepth1, static_cast<WORD>(blit.width),
                       static_cast<WORD>(blit.height), static_cast<WORD>(dest.width),
                       static_cast<WORD>(dest.height)) != 0)
         return 0;
-    const BYTE mode =
+    const PxlCompressMode mode =
         pdev->imageOutput->bandKind == kBandKindRaster ? kPxlCompressRle : kPxlCompressNone;
     if (CompressRasterBand(pdev, image.rowBytes, blit.height, mode, image.rows.data()) == 0)
         return 0;
@@ -1019,7 +1028,8 @@ int SendQueuedImage(RenderPDEV* pdev, ImageOutputState* state, QueuedImage* imag
                       static_cast<WORD>(height), destW, destH) != 0)
         return finish(0);
     SwapRedBlue(pixels.data(), pixels.size());
-    const BYTE mode = state->bandKind == kBandKindRaster ? kPxlCompressDeltaRow : kPxlCompressNone;
+    const PxlCompressMode mode =
+        state->bandKind == kBandKindRaster ? kPxlCompressDeltaRow : kPxlCompressNone;
     if (CompressRasterBand(pdev, width * 3, height, mode, pixels.data()) == 0) return finish(0);
     return finish(PxlEndImage(pdev) == 0 ? 1 : 0);
 }

@@ -22,6 +22,7 @@
 #include "render/pagecontrol/spool_temp_file.h"
 #include "render/pclxl/color_context.h"
 #include "render/pclxl/path_render.h"
+#include "render/pclxl/pclxl_enumerations.h"
 
 namespace Zqpf {
 
@@ -31,19 +32,6 @@ struct RenderPDEV;
 constexpr BYTE kPxlOpBeginImage = 0xB0;
 constexpr BYTE kPxlOpReadImage = 0xB1;
 constexpr BYTE kPxlOpEndImage = 0xB2;
-
-// Colour mappings and depths of BeginImage.
-constexpr BYTE kPxlDirectPixel = 0;
-constexpr BYTE kPxlIndexedPixel = 1;
-constexpr BYTE kPxlDepth1 = 0;
-constexpr BYTE kPxlDepth4 = 1;
-constexpr BYTE kPxlDepth8 = 2;
-
-// CompressMode values of ReadImage.
-constexpr BYTE kPxlCompressNone = 0;
-constexpr BYTE kPxlCompressRle = 1;
-constexpr BYTE kPxlCompressJpeg = 2;
-constexpr BYTE kPxlCompressDeltaRow = 3;
 
 // Image formats of the descriptor.
 constexpr BYTE kImageFormatDirectRgb = 4;
@@ -148,11 +136,12 @@ int ReleaseImageOutput(RenderPDEV* pdev);
 DWORD BitsPerPixelOfFormat(ULONG format);
 
 // ---- Operators ------------------------------------------------------------
-int PxlBeginImage(RenderPDEV* pdev, BYTE colorMapping, BYTE colorDepth, WORD sourceWidth,
-                  WORD sourceHeight, WORD destinationWidth, WORD destinationHeight);
+int PxlBeginImage(RenderPDEV* pdev, PxlColorMapping colorMapping, PxlColorDepth colorDepth,
+                  WORD sourceWidth, WORD sourceHeight, WORD destinationWidth,
+                  WORD destinationHeight);
 // PadBytesMultiple goes out only when it is not 4.  The caller writes the
 // `length` data bytes next.
-int PxlReadImage(RenderPDEV* pdev, WORD startLine, WORD blockHeight, BYTE compressMode,
+int PxlReadImage(RenderPDEV* pdev, WORD startLine, WORD blockHeight, PxlCompressMode compressMode,
                  BYTE padMultiple, DWORD length);
 int PxlEndImage(RenderPDEV* pdev);
 
@@ -173,7 +162,7 @@ void MirrorRow(DWORD bits, DWORD width, BYTE* row);
 // ReadImage blocks: rows padded to 4 bytes, at most kImageBlockBytes of raw
 // data a block, compressed (delta row or run length) while the first block
 // got smaller by it.  1 sent, 0 failed.
-int CompressRasterBand(RenderPDEV* pdev, DWORD rowBytes, DWORD rows, BYTE compressMode,
+int CompressRasterBand(RenderPDEV* pdev, DWORD rowBytes, DWORD rows, PxlCompressMode compressMode,
                        const BYTE* pixels);
 
 // ---- Resolution reduction ---------------------------------------------------

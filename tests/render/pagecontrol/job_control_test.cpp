@@ -145,7 +145,7 @@ TEST_F(JobControlTest, AbortedDocumentWritesNoJobEnd) {
     Abort();
     EXPECT_EQ(Page(), -1);
     EXPECT_EQ(EndDoc(), -1);
-    const kelpxl::Job job = Spooled();
+    const kelpxl::Job job = Spooled(true);
     const auto outline = Outline(job.stream);
     EXPECT_EQ(std::count(outline.begin(), outline.end(), "EndSession"), 0);
     EXPECT_TRUE(job.trailingText.empty());
@@ -237,7 +237,7 @@ TEST_F(JobControlTest, CollatedCopiesStoreEverySide) {
     EXPECT_EQ(pdev.output->pageCount, 2);
     // Both sides went into the store, not to the printer.
     OutputFlush(pdev.output.get());
-    const auto outline = Outline(Spooled().stream);
+    const auto outline = Outline(Spooled(true).stream);
     EXPECT_EQ(std::count(outline.begin(), outline.end(), "OpenDataSource"), 1);
     EXPECT_EQ(std::count(outline.begin(), outline.end(), "BeginPage"), 0);
     // The engine makes the copies itself: the printer is told one of each.

@@ -185,14 +185,17 @@ class JobControlTest : public StreamTest {
         return r;
     }
 
-    // The spooled job, decoded.
-    kelpxl::Job Spooled() {
+    // The spooled job, decoded; `soFar` for a job aborted or still open,
+    // whose stream stops early.
+    kelpxl::Job Spooled(bool soFar = false) {
         EndPagePrinter(printer_);
         EndDocPrinter(printer_);
         kelpxl::Job decoded;
         std::string error;
         bytes_ = SpoolFile(job_);
-        EXPECT_TRUE(kelpxl::DecodeJob(bytes_, &decoded, &error)) << error;
+        EXPECT_TRUE(soFar ? kelpxl::DecodeJobSoFar(bytes_, &decoded, &error)
+                          : kelpxl::DecodeJob(bytes_, &decoded, &error))
+            << error;
         return decoded;
     }
 

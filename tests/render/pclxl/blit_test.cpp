@@ -267,6 +267,7 @@ TEST_F(BlitTest, ABlockThatDoesNotShrinkGoesRawThroughout) {
     for (auto& p : pixels) p = static_cast<BYTE>((seed = seed * 1103515245 + 12345) >> 16);
     ASSERT_EQ(PxlBeginImage(&pdev, kPxlDirectPixel, kPxlDepth8, 1000, rows, 1000, rows), 0);
     ASSERT_EQ(CompressRasterBand(&pdev, rowBytes, rows, kPxlCompressDeltaRow, pixels.data()), 1);
+    ASSERT_EQ(PxlEndImage(&pdev), 0);
     const auto s = Decoded();
     int blocks = 0;
     for (const auto& op : s.operators)

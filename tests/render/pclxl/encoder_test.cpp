@@ -111,7 +111,7 @@ TEST_F(EncoderTest, EmptyCommentAndTextComment) {
 TEST_F(EncoderTest, MacroStreamOperators) {
     ASSERT_EQ(PxlBeginStream(&pdev), 0);
     EXPECT_EQ(Hex(Bytes()), "C8 C1 05 00 4D 41 43 52 4F F8 8B 5B");
-    ASSERT_EQ(PxlReadStream(&pdev, 300), 0);
+    ASSERT_EQ(PxlReadStream(&pdev, 3), 0);
     ASSERT_EQ(PxlWriteEmbeddedData(&pdev, 3, "abc"), 0);
     ASSERT_EQ(PxlWriteByte(&pdev, kPxlOpEndStream), 0);
     ASSERT_EQ(PxlExecStream(&pdev), 0);
@@ -119,7 +119,7 @@ TEST_F(EncoderTest, MacroStreamOperators) {
     EXPECT_EQ(s.Names(),
               (std::vector<std::string>{"BeginStream", "ReadStream", "EndStream", "ExecStream"}));
     EXPECT_EQ(s.operators[1].Find(0x8C)->value.tag, 0xC2);
-    EXPECT_EQ(s.operators[1].Find(0x8C)->value.numbers[0], 300);
+    EXPECT_EQ(s.operators[1].Find(0x8C)->value.numbers[0], 3);
     EXPECT_EQ(s.operators[1].data, "abc");
     EXPECT_EQ(s.operators[3].Find(0x8B)->value.Text(), "MACRO");
 }

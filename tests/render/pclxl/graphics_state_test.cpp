@@ -70,18 +70,20 @@ TEST_F(GraphicsStateTest, PalettesArePaddedToTheirTableAndCached) {
     const BYTE gray[3] = {0, 128, 255};
     std::vector<BYTE> rgb(6, 7);
     std::vector<BYTE> tooLong(769, 1);
-    ASSERT_EQ(PxlSetColorSpacePalette(&pdev, kPxlColorSpaceGray, 4, 3, gray), 0);
-    ASSERT_EQ(PxlSetColorSpacePalette(&pdev, kPxlColorSpaceGray, 4, 3, gray), 0);
-    ASSERT_EQ(PxlSetColorSpacePalette(&pdev, kPxlColorSpaceRgb, 1, 6, rgb.data()), 0);
+    ASSERT_EQ(PxlSetColorSpacePalette(&pdev, kPxlColorSpaceGray, kPxlPalette8, 3, gray), 0);
+    ASSERT_EQ(PxlSetColorSpacePalette(&pdev, kPxlColorSpaceGray, kPxlPalette8, 3, gray), 0);
+    ASSERT_EQ(PxlSetColorSpacePalette(&pdev, kPxlColorSpaceRgb, kPxlPalette8, 6, rgb.data()), 0);
     // Refused before anything is written; the cache keeps the RGB palette.
-    EXPECT_EQ(PxlSetColorSpacePalette(&pdev, kPxlColorSpaceRgb, 8, 769, tooLong.data()), -1);
-    EXPECT_EQ(PxlSetColorSpacePalette(&pdev, kPxlColorSpaceGray, 8, 257, tooLong.data()), -1);
-    ASSERT_EQ(PxlSetColorSpacePalette(&pdev, kPxlColorSpaceRgb, 1, 6, rgb.data()), 0);
+    EXPECT_EQ(PxlSetColorSpacePalette(&pdev, kPxlColorSpaceRgb, kPxlPalette8, 769, tooLong.data()),
+              -1);
+    EXPECT_EQ(PxlSetColorSpacePalette(&pdev, kPxlColorSpaceGray, kPxlPalette8, 257, tooLong.data()),
+              -1);
+    ASSERT_EQ(PxlSetColorSpacePalette(&pdev, kPxlColorSpaceRgb, kPxlPalette8, 6, rgb.data()), 0);
     // A plain colour space after a palette is sent: the palette must go.
     ASSERT_EQ(PxlSetColorSpace(&pdev, kPxlColorSpaceRgb), 0);
     // An empty palette goes out padded and is never taken as cached.
-    ASSERT_EQ(PxlSetColorSpacePalette(&pdev, kPxlColorSpaceRgb, 1, 0, nullptr), 0);
-    ASSERT_EQ(PxlSetColorSpacePalette(&pdev, kPxlColorSpaceRgb, 1, 0, nullptr), 0);
+    ASSERT_EQ(PxlSetColorSpacePalette(&pdev, kPxlColorSpaceRgb, kPxlPalette8, 0, nullptr), 0);
+    ASSERT_EQ(PxlSetColorSpacePalette(&pdev, kPxlColorSpaceRgb, kPxlPalette8, 0, nullptr), 0);
     ASSERT_EQ(PxlSetColorSpace(&pdev, kPxlColorSpaceRgb), 0);
     const Stream s = Decoded();
     ASSERT_EQ(s.Names(), std::vector<std::string>(6, "SetColorSpace"));
@@ -91,15 +93,15 @@ TEST_F(GraphicsStateTest, PalettesArePaddedToTheirTableAndCached) {
     ASSERT_EQ(grayData.size(), 16u);
     EXPECT_EQ(grayData[1], 128);
     EXPECT_TRUE(std::all_of(grayData.begin() + 3, grayData.end(), [](double v) { return v == 0; }));
-    EXPECT_EQ(s.operators[0].Find(0x02)->value.numbers, (std::vector<double>{4}));
+    EXPECT_EQ(s.operators[0].Find(0x02)->value.numbers, (std::vector<double>{2}));  // e8Bit
     EXPECT_EQ(s.operators[1].Find(0x06)->value.numbers.size(), 6u);
     EXPECT_EQ(s.operators[2].Find(0x06), nullptr);
 }
 
 TEST_F(GraphicsStateTest, DashesUpToTwentyEntriesAreCached) {
     std::vector<WORD> twenty(20, 3), twentyOne(21, 3);
-    ASSERT_EQ(PxlSetLineDash(&pdev, 21, twentyOne.data(), 0), 0);
-    ASSERT_EQ(PxlSetLineDash(&pdev, 21, twentyOne.data(), 0), 0);
+    // More than the printer takes: refused, nothing written.
+    EXPECT_EQ(PxlSetLineDash(&pdev, 21, twentyOne.data(), 0), -1);
     ASSERT_EQ(PxlSetLineDash(&pdev, 20, twenty.data(), 0), 0);
     ASSERT_EQ(PxlSetLineDash(&pdev, 20, twenty.data(), 0), 0);
     ASSERT_EQ(PxlSetLineDash(&pdev, 20, twenty.data(), 5), 0);
@@ -107,11 +109,11 @@ TEST_F(GraphicsStateTest, DashesUpToTwentyEntriesAreCached) {
     ASSERT_EQ(PxlSetLineSolid(&pdev), 0);
     EXPECT_EQ(PxlSetLineDash(&pdev, 0, twenty.data(), 0), -1);
     const Stream s = Decoded();
-    ASSERT_EQ(s.Names(), std::vector<std::string>(5, "SetLineDash"));
-    EXPECT_EQ(s.operators[0].Find(0x4A)->value.numbers.size(), 21u);
-    EXPECT_EQ(s.operators[2].Find(0x43), nullptr);
-    EXPECT_EQ(s.operators[3].Find(0x43)->value.numbers, (std::vector<double>{5}));
-    EXPECT_NE(s.operators[4].Find(0x4E), nullptr);
+    ASSERT_EQ(s.Names(), std::vector<std::string>(3, "SetLineDash"));
+    EXPECT_EQ(s.operators[0].Find(0x4A)->value.numbers.size(), 20u);
+    EXPECT_EQ(s.operators[0].Find(0x43), nullptr);
+    EXPECT_EQ(s.operators[1].Find(0x43)->value.numbers, (std::vector<double>{5}));
+    EXPECT_NE(s.operators[2].Find(0x4E), nullptr);
 }
 
 TEST_F(GraphicsStateTest, ClipFollowsTheCacheAndPageTransforms) {
@@ -152,9 +154,9 @@ TEST_F(GraphicsStateTest, PatternsAreComparedByColourSpacePaletteAndData) {
     std::vector<BYTE> data(192, 0x55);
     PxlRasterPattern p;
     p.colorSpace = kPxlColorSpaceGray;
-    p.colorMapping = 0;
-    p.colorDepth = 0;
-    p.sourceWidth = 8;
+    p.colorMapping = kPxlDirectPixel;
+    p.colorDepth = kPxlDepth8;
+    p.sourceWidth = 24;
     p.sourceHeight = 8;
     p.destinationWidth = 8;
     p.destinationHeight = 8;
@@ -170,6 +172,8 @@ TEST_F(GraphicsStateTest, PatternsAreComparedByColourSpacePaletteAndData) {
     std::vector<BYTE> longData(193, 0x55);
     p.data = longData.data();
     p.dataLength = 193;
+    p.sourceWidth = 1;
+    p.sourceHeight = 193;
     ASSERT_EQ(PxlSetBrushPattern(&pdev, p), 0);
     ASSERT_EQ(PxlSetBrushPattern(&pdev, p), 0);
     const Stream s = Decoded();

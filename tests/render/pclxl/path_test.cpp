@@ -143,15 +143,16 @@ TEST_F(EncoderTest, GlyphAndFontHeaderDownload) {
     EXPECT_EQ(Bytes().size(), bytes.size());
     ASSERT_EQ(PxlBeginFontHeader(&pdev, 5, name), 0);
     ASSERT_EQ(PxlReadFontHeader(&pdev, 4, header.data()), 0);
+    ASSERT_EQ(PxlWriteByte(&pdev, kPxlOpEndFontHeader), 0);
     ASSERT_EQ(PxlRemoveFont(&pdev, 5, name), 0);
     const Stream s = Decoded();
     ASSERT_EQ(s.Names(), (std::vector<std::string>{"ReadChar", "BeginFontHeader", "ReadFontHeader",
-                                                   "RemoveFont"}));
+                                                   "EndFontHeader", "RemoveFont"}));
     EXPECT_EQ(s.operators[1].Find(0xA8)->value.Text(), "Font1");
     EXPECT_EQ(s.operators[1].Find(0xA9)->value.numbers[0], 0);
     EXPECT_EQ(s.operators[2].Find(0xA7)->value.numbers[0], 4);
     EXPECT_EQ(s.operators[2].data->size(), 4u);
-    EXPECT_EQ(s.operators[3].Find(0xA8)->value.Text(), "Font1");
+    EXPECT_EQ(s.operators[4].Find(0xA8)->value.Text(), "Font1");
 }
 
 // ---- Point fitting and encoding ---------------------------------------

@@ -117,8 +117,9 @@ TEST(DrawingPage, ImageClippedPatternEllipseBezierAndRopFills) {
     ASSERT_LT(ellipse, ops.size());
     EXPECT_LT(clip, ellipse);
     EXPECT_LT(pattern, ellipse);
-    // The figure's right and bottom edges are outside it, as for every figure.
-    EXPECT_EQ(ops[ellipse].Find(0x42)->value.numbers, (std::vector<double>{50, 50, 449, 349}));
+    // The box is the call's: its right and bottom edges lie just past the
+    // last pixel the ellipse covers, so the printer draws it at full size.
+    EXPECT_EQ(ops[ellipse].Find(0x42)->value.numbers, (std::vector<double>{50, 50, 450, 350}));
     // The bezier: stroked by a blue pen of width 3, after the clip is gone.
     const size_t bezier = std::min(find("BezierPath", ellipse), find("BezierRelPath", ellipse));
     ASSERT_LT(bezier, ops.size());

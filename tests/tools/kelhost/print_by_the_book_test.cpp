@@ -1,0 +1,306 @@
+// Jobs by the book: each setting that changes what the printer is told is
+// printed through `kelhost print` on the sample, the job is read back with
+// the strict reader (which holds every operator to the published tables),
+// and the operators and values that carry the setting are checked.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "print_job_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using pclxl_test::Job;
+using pclxl_test::Operator;
+using printjob::kPrinter;
+
+void Put16(std::string* s, std::uint32_t v) {
+    for (int i = 0; i < 2; ++i) *s += static_cast<char>(v >> (8 * i));
+}
+void Put32(std::string* s, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) *s += static_cast<char>(v >> (8 * i));
+}
+
+// A bottom-up BMP of `bits` bits a pixel (1, 4, 8 with a palette of
+// 2^bits gray entries, 24 or 32 direct), 16 by 8 pixels of stripes.
+std::string Bmp(int bits) {
+    const int w = 16, h = 8;
+    const int entries = bits <= 8 ? 1 << bits : 0;
+    const int stride = (w * bits + 31) / 32 * 4;
+    std::string rows;
+    for (int y = h - 1; y >= 0; --y) {
+        std::string row(static_cast<size_t>(stride), '\0');
+        for (int x = 0; x < w; ++x) {
+            const int v = (x + y) % (entries == 0 ? 256 : entries);
+            if (bits == 1) {
+                if (v != 0) row[x / 8] = static_cast<char>(row[x / 8] | (0x80 >> (x % 8)));
+            } else if (bits == 4) {
+                row[x / 2] = static_cast<char>(row[x / 2] | (x % 2 == 0 ? v << 4 : v));
+            } else if (bits == 8) {
+                row[x] = static_cast<char>(v);
+            } else {
+                const int size = bits / 8;
+                row[x * size] = static_cast<char>(x * 16);
+                row[x * size + 1] = static_cast<char>(y * 32);
+                row[x * size + 2] = static_cast<char>(0x80);
+            }
+        }
+        rows += row;
+    }
+    std::string palette;
+    for (int i = 0; i < entries; ++i) {
+        const int g = entries == 1 ? 0 : i * 255 / (entries - 1);
+        palette += std::string(3, static_cast<char>(g)) + '\0';
+    }
+    const std::uint32_t offset = 54 + static_cast<std::uint32_t>(palette.size());
+    std::string s = "BM";
+    Put32(&s, offset + static_cast<std::uint32_t>(rows.size()));
+    Put32(&s, 0);
+    Put32(&s, offset);
+    Put32(&s, 40);
+    Put32(&s, w);
+    Put32(&s, h);
+    Put16(&s, 1);
+    Put16(&s, static_cast<std::uint32_t>(bits));
+    Put32(&s, 0);
+    Put32(&s, static_cast<std::uint32_t>(rows.size()));
+    Put32(&s, 2835);
+    Put32(&s, 2835);
+    Put32(&s, static_cast<std::uint32_t>(entries));
+    Put32(&s, 0);
+    return s + palette + rows;
+}
+
+std::vector<const Operator*> All(const Job& job, const std::string& name) {
+    std::vector<const Operator*> found;
+    for (const Operator& op : job.stream.operators)
+        if (op.Name() == name) found.push_back(&op);
+    return found;
+}
+
+double Value(const Operator& op, unsigned id, size_t index = 0) {
+    const pclxl_test::Attribute* a = op.Find(id);
+    return a == nullptr || a->value.numbers.size() <= index ? -1 : a->value.numbers[index];
+}
+
+class PrintByTheBookTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ProcessResult r = RunKelhost(machine_.root(), {"install", "--model", BuiltSampleModel()});
+        ASSERT_EQ(r.exitCode, 0) << Said(r);
+        dir_ = machine_.root() + "/docs";
+        fs::create_directories(dir_);
+        for (int bits : {1, 4, 8, 24, 32})
+            printjob::WriteFile(dir_ + "/b" + std::to_string(bits) + ".bmp", Bmp(bits));
+    }
+    std::string Doc(const std::string& name, const std::string& text) {
+        printjob::WriteFile(dir_ + "/" + name, text);
+        return dir_ + "/" + name;
+    }
+    void Print(const std::vector<std::string>& files, const std::vector<std::string>& sets,
+               Job* job) {
+        std::vector<std::string> args = {"print", kPrinter};
+        args.insert(args.end(), files.begin(), files.end());
+        for (const std::string& s : sets) {
+            args.push_back("--set");
+            args.push_back(s);
+        }
+        args.push_back("--json");
+        printjob::DecodePrintedJob(machine_.root(), RunKelhost(machine_.root(), args), job);
+    }
+    TestMachine machine_;
+    std::string dir_;
+};
+
+const char kOnePage[] = "page\nrectangle 100 100 900 700\nellipse 1000 100 1600 700\n";
+
+// Each paper of the sample goes out with its published MediaSize; the
+// user-defined size as a custom size in millimetres.
+TEST_F(PrintByTheBookTest, EveryPaperGoesOutWithItsPublishedSize) {
+    const std::string doc = Doc("one.kds", kOnePage);
+    const struct {
+        std::vector<std::string> sets;
+        double mediaSize;  // -1: custom
+        double width, height;
+    } kCases[] = {
+        {{"PaperSize=A4"}, 2, 0, 0},
+        {{"PaperSize=A5"}, 16, 0, 0},
+        {{"PaperSize=A3"}, 5, 0, 0},
+        {{"PaperSize=B4"}, 10, 0, 0},
+        {{"PaperSize=B5"}, 11, 0, 0},
+        {{"PaperSize=Letter"}, 0, 0, 0},
+        {{"PaperSize=Legal"}, 1, 0, 0},
+        {{"PaperSize=Executive"}, 3, 0, 0},
+        {{"Duplex=None", "PaperSize=EnvelopeDL"}, 9, 0, 0},
+        {{"Duplex=None", "PaperSize=EnvelopeC5"}, 8, 0, 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.sets.back());
+        Job job;
+        ASSERT_NO_FATAL_FAILURE(Print({doc}, c.sets, &job));
+        const auto pages = All(job, "BeginPage");
+        ASSERT_EQ(pages.size(), 1u);
+        if (c.mediaSize >= 0) {
+            EXPECT_EQ(Value(*pages[0], 0x25), c.mediaSize);
+            EXPECT_EQ(pages[0]->Find(0x2F), nullptr);
+        } else {
+            EXPECT_EQ(pages[0]->Find(0x25), nullptr);
+            EXPECT_EQ(Value(*pages[0], 0x2F, 0), c.width);
+            EXPECT_EQ(Value(*pages[0], 0x2F, 1), c.height);
+            EXPECT_EQ(Value(*pages[0], 0x30), 1);  // millimetres
+        }
+    }
+}
+
+// The sheet's turn: a landscape page is drawn turned a quarter on the
+// portrait sheet, a portrait page upright.
+TEST_F(PrintByTheBookTest, ALandscapePageIsTurnedOnTheSheet) {
+    const std::string doc = Doc("one.kds", kOnePage);
+    std::vector<double> angles[2];
+    for (int landscape = 0; landscape < 2; ++landscape) {
+        Job job;
+        ASSERT_NO_FATAL_FAILURE(
+            Print({doc}, {landscape ? "Orientation=Landscape" : "Orientation=Portrait"}, &job));
+        ASSERT_EQ(All(job, "BeginPage").size(), 1u);
+        EXPECT_EQ(Value(*All(job, "BeginPage")[0], 0x28), 0);
+        for (const Operator* op : All(job, "SetPageRotation"))
+            angles[landscape].push_back(Value(*op, 0x29));
+    }
+    for (double a : angles[0]) EXPECT_EQ(a, 0);
+    bool turned = false;
+    for (double a : angles[1]) turned = turned || std::fabs(a) == 90 || std::fabs(a) == 270;
+    EXPECT_TRUE(turned) << "no quarter turn on the landscape page";
+}
+
+// Images of every depth and brushes of every pattern kind: the palette is
+// of depth e8Bit and as long as the pixels' depth needs (the strict reader
+// checks both), and the depth and mapping say what the pixels are (pattern
+// bitmaps reach the driver realised as direct colour).
+TEST_F(PrintByTheBookTest, ImagesAndBrushesOfEveryDepth) {
+    const struct {
+        std::string script;
+        const char* begin;  // BeginImage or BeginRastPattern
+        double mapping, depth;
+    } kCases[] = {
+        {"bitmap b1.bmp 100 100 320 160", "BeginImage", 1, 0},
+        {"bitmap b4.bmp 100 100 320 160", "BeginImage", 1, 1},
+        {"bitmap b8.bmp 100 100 320 160", "BeginImage", 1, 2},
+        {"bitmap b24.bmp 100 100 320 160", "BeginImage", 0, 2},
+        {"bitmap b32.bmp 100 100 320 160", "BeginImage", 0, 2},
+        {"brush pattern b1.bmp\nrectangle 100 100 900 700", "BeginRastPattern", 0, 2},
+        {"brush pattern b4.bmp\nrectangle 100 100 900 700", "BeginRastPattern", 0, 2},
+        {"brush pattern b8.bmp\nrectangle 100 100 900 700", "BeginRastPattern", 0, 2},
+        {"brush pattern b24.bmp\nrectangle 100 100 900 700", "BeginRastPattern", 0, 2},
+        {"brush hatch cross #FF0000\nrectangle 100 100 900 700", "BeginRastPattern", 1, 0},
+    };
+    for (const char* color : {"OutputColor=Color", "OutputColor=Gray"}) {
+        for (const auto& c : kCases) {
+            SCOPED_TRACE(std::string(color) + ": " + c.script);
+            Job job;
+            ASSERT_NO_FATAL_FAILURE(
+                Print({Doc("image.kds", "page\n" + c.script + "\n")}, {color}, &job));
+            const auto begins = All(job, c.begin);
+            ASSERT_FALSE(begins.empty());
+            // Gray pages may send the pixels otherwise; the reader has held
+            // them to the tables all the same.
+            if (std::string(color) == "OutputColor=Color") {
+                EXPECT_EQ(Value(*begins[0], 0x64), c.mapping);
+                EXPECT_EQ(Value(*begins[0], 0x62), c.depth);
+            }
+            for (const Operator* op : All(job, "SetColorSpace")) {
+                if (op->Find(0x02) != nullptr) {
+                    EXPECT_EQ(Value(*op, 0x02), 2);  // e8Bit
+                }
+            }
+        }
+    }
+}
+
+// N-up: every logical page lands on the one sheet, scaled into its cell;
+// the grids of 2 and 8 turn the page a quarter in its cell (the sample
+// offers no 32-up).
+TEST_F(PrintByTheBookTest, EveryGridPutsItsPagesOnOneSheet) {
+    const struct {
+        const char* option;
+        int cells;
+        bool turned;
+    } kCases[] = {{"2Up", 2, true},
+                  {"4Up", 4, false},
+                  {"8Up", 8, true},
+                  {"9Up", 9, false},
+                  {"16Up", 16, false}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.option);
+        std::string text;
+        for (int i = 0; i < c.cells; ++i) text += kOnePage;
+        Job job;
+        ASSERT_NO_FATAL_FAILURE(
+            Print({Doc("pages.kds", text)}, {std::string("MultipleUp=") + c.option}, &job));
+        ASSERT_EQ(All(job, "BeginPage").size(), 1u);
+        const auto scales = All(job, "SetPageScale");
+        const auto origins = All(job, "SetPageOrigin");
+        ASSERT_GE(scales.size(), static_cast<size_t>(c.cells));
+        for (const Operator* s : scales) EXPECT_LT(Value(*s, 0x2B), 1.0);
+        std::vector<std::pair<double, double>> seen;
+        for (const Operator* o : origins) seen.emplace_back(Value(*o, 0x2A, 0), Value(*o, 0x2A, 1));
+        std::sort(seen.begin(), seen.end());
+        seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
+        EXPECT_GE(seen.size(), static_cast<size_t>(c.cells)) << "cells share an origin";
+        bool quarter = false;
+        for (const Operator* op : All(job, "SetPageRotation"))
+            quarter =
+                quarter || std::fabs(Value(*op, 0x29)) == 90 || std::fabs(Value(*op, 0x29)) == 270;
+        EXPECT_EQ(quarter, c.turned);
+    }
+}
+
+// Simulated italic (a face without an italic) shears the characters; a
+// dashed pen goes out as a dash style.
+TEST_F(PrintByTheBookTest, SimulatedItalicAndDashedLines) {
+    Job job;
+    ASSERT_NO_FATAL_FAILURE(Print({Doc("text.kds",
+                                       "page\n"
+                                       "font 200 italic DejaVu Math TeX Gyre\n"
+                                       "text 100 100 Slanted\n"
+                                       "pen 1 #000000 dash\n"
+                                       "line 100 600 2000 600\n")},
+                                  {}, &job));
+    const auto shears = All(job, "SetCharShear");
+    ASSERT_FALSE(shears.empty());
+    EXPECT_NEAR(Value(*shears[0], 0xA5), 0.3162, 1e-4);
+    const auto dashes = All(job, "SetLineDash");
+    ASSERT_FALSE(dashes.empty());
+    EXPECT_NE(dashes[0]->Find(0x4A), nullptr);
+}
+
+// Every sample document, every image kind and a text file print into jobs
+// the strict reader reads whole.
+TEST_F(PrintByTheBookTest, EverySampleDocumentAndImageKindReadsWhole) {
+    std::vector<std::string> files;
+    for (const auto& entry :
+         fs::directory_iterator(std::string(KEL_SOURCE_DIR) + "/samples/documents"))
+        if (entry.path().extension() == ".kds" || entry.path().extension() == ".txt")
+            files.push_back(entry.path().string());
+    for (int bits : {1, 4, 8, 24, 32}) files.push_back(dir_ + "/b" + std::to_string(bits) + ".bmp");
+    std::sort(files.begin(), files.end());
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        for (const char* color : {"OutputColor=Color", "OutputColor=Gray"}) {
+            Job job;
+            ASSERT_NO_FATAL_FAILURE(Print({file}, {color}, &job));
+            EXPECT_FALSE(All(job, "BeginPage").empty());
+            EXPECT_EQ(All(job, "BeginPage").size(), All(job, "EndPage").size());
+        }
+    }
+}
+
+}  // namespace
