@@ -4,7 +4,10 @@
 #include <array>
 #include <cstdint>
 #include <iterator>
+#include <mutex>
+#include <string>
 
+#include "platform/machine.h"
 #include "platform/registry.h"
 
 namespace Zqpf {
@@ -13,7 +16,7 @@ namespace {
 // The scrambler's key.  It is one setting of the whole machine, so that both
 // plug-ins (and the devices that receive scrambled job-control values) agree:
 // HKEY_LOCAL_MACHINE\Software\KelPlatform\Driver "ScramblerKey", four bytes
-// of REG_BINARY, read once per process; the machine is made with it.  No key
+// of REG_BINARY, read once per machine; the machine is made with it.  No key
 // is built in: without a valid value nothing is scrambled.  The key is a
 // secret: it never goes into a log or a message.
 using Key = std::array<BYTE, 4>;
@@ -38,8 +41,18 @@ MachineKey ReadKey() {
     return found;
 }
 
-const MachineKey& ScramblerKey() {
-    static const MachineKey key = ReadKey();
+// Read once per machine: a process that moves to another machine root (each
+// machine is made with a key of its own) uses that machine's key.
+MachineKey ScramblerKey() {
+    static std::mutex lock;
+    static std::string root;
+    static MachineKey key;
+    std::lock_guard<std::mutex> guard(lock);
+    const std::string now = PfGetMachineRoot();
+    if (now != root || !key.valid) {
+        key = ReadKey();
+        root = now;
+    }
     return key;
 }
 
@@ -67,7 +80,7 @@ bool IsWhite(unsigned char c) { return (c >= 9 && c <= 13) || c == 32; }
 int ScrambleBytes(const BYTE* input, int length, BYTE* output, int* count, int capacity) {
     if (!input || !output || !count) return -1;
     if (length < 1 || capacity < 1) return -2;
-    const MachineKey& machine = ScramblerKey();
+    const MachineKey machine = ScramblerKey();
     if (!machine.valid) return -4;
     const Key& key = machine.key;
     *count = 0;

@@ -6,6 +6,7 @@
 
 #include "framework/base/base64_scrambler.h"
 #include "framework/base/driver_info.h"
+#include "platform/dpapi.h"
 #include "platform/files.h"
 #include "platform/profile.h"
 #include "platform/spooler.h"
@@ -51,26 +52,22 @@ std::u16string Decimal(DWORD value) {
     return std::u16string(text.begin(), text.end());
 }
 
-// Scrambled with the machine's key, then Base64: the stored form of a
-// secret.
-std::u16string Encode(const std::vector<BYTE>& bytes) {
-    if (bytes.empty() || bytes.size() > kLongestText / 2) return {};
-    const int n = static_cast<int>(bytes.size());
-    std::vector<BYTE> scrambled(bytes.size());
-    int count = 0;
-    if (ScrambleBytes(bytes.data(), n, scrambled.data(), &count, n) != 0) return {};
+// The stored form of a secret: sealed under the machine's data-protection
+// key for this user (authenticated, bound to the entry's place and name, so
+// that a value copied to another entry does not unseal), then Base64, behind
+// a mark that tells it from the older form.
+constexpr char16_t kSealedMark[] = u"k2:";
+
+std::u16string Base64Text(const BYTE* bytes, DWORD count) {
     std::vector<char> text(static_cast<size_t>(4 * ((count + 2) / 3) + 1));
     int length = 0;
-    const int rc =
-        Base64Encode(scrambled.data(), count, text.data(), &length, static_cast<int>(text.size()));
-    std::fill(scrambled.begin(), scrambled.end(), BYTE{0});
-    if (rc != 0) return {};
-    std::u16string out(text.data(), text.data() + length);
-    std::fill(text.begin(), text.end(), '\0');
-    return out;
+    if (Base64Encode(bytes, static_cast<int>(count), text.data(), &length,
+                     static_cast<int>(text.size())) != 0)
+        return {};
+    return std::u16string(text.data(), text.data() + length);
 }
 
-bool Decode(const std::u16string& text, std::vector<BYTE>& bytes) {
+bool FromBase64(const std::u16string& text, std::vector<BYTE>& bytes) {
     if (text.empty() || text.size() > kLongestText) return false;
     std::string narrow;
     for (char16_t c : text) {
@@ -78,17 +75,72 @@ bool Decode(const std::u16string& text, std::vector<BYTE>& bytes) {
         narrow += static_cast<char>(c);
     }
     const int n = static_cast<int>(narrow.size());
-    std::vector<BYTE> decoded(static_cast<size_t>(3 * ((n + 3) / 4)) + 3);
+    bytes.assign(static_cast<size_t>(3 * ((n + 3) / 4)) + 3, 0);
     int count = 0;
-    if (Base64Decode(narrow.data(), n, decoded.data(), &count, static_cast<int>(decoded.size())) !=
-            0 ||
+    if (Base64Decode(narrow.data(), n, bytes.data(), &count, static_cast<int>(bytes.size())) != 0 ||
         count <= 0)
         return false;
-    bytes.assign(static_cast<size_t>(count), 0);
+    bytes.resize(static_cast<size_t>(count));
+    return true;
+}
+
+std::vector<BYTE> EntryEntropy(const std::u16string& place, const std::u16string& name) {
+    std::vector<BYTE> entropy;
+    const std::u16string both = place + u'\n' + name;
+    for (char16_t c : both) {
+        entropy.push_back(static_cast<BYTE>(c & 0xFF));
+        entropy.push_back(static_cast<BYTE>(c >> 8));
+    }
+    return entropy;
+}
+
+std::u16string Encode(const std::vector<BYTE>& bytes, const std::u16string& place,
+                      const std::u16string& name) {
+    if (bytes.empty() || bytes.size() > kLongestText / 2) return {};
+    std::vector<BYTE> entropy = EntryEntropy(place, name);
+    DATA_BLOB in{static_cast<DWORD>(bytes.size()), const_cast<BYTE*>(bytes.data())};
+    DATA_BLOB salt{static_cast<DWORD>(entropy.size()), entropy.data()};
+    DATA_BLOB sealed{0, nullptr};
+    if (!CryptProtectData(&in, nullptr, &salt, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,
+                          &sealed))
+        return {};
+    const std::u16string text = Base64Text(sealed.pbData, sealed.cbData);
+    LocalFree(sealed.pbData);
+    return text.empty() ? text : kSealedMark + text;
+}
+
+// The older form: the bytes XORed with the machine's 4-byte scrambler key,
+// then Base64.  Read only, to be sealed again.
+bool DecodeOlderForm(const std::u16string& text, std::vector<BYTE>& bytes) {
+    std::vector<BYTE> decoded;
+    if (!FromBase64(text, decoded)) return false;
+    const int count = static_cast<int>(decoded.size());
+    bytes.assign(decoded.size(), 0);
     int plain = 0;
     const int rc = ScrambleBytes(decoded.data(), count, bytes.data(), &plain, count);
     std::fill(decoded.begin(), decoded.end(), BYTE{0});
     return rc == 0 && plain == count;
+}
+
+// `older` tells a value of the older form, which the caller seals again.
+bool Decode(const std::u16string& text, const std::u16string& place, const std::u16string& name,
+            std::vector<BYTE>& bytes, bool& older) {
+    const std::u16string mark = kSealedMark;
+    older = text.compare(0, mark.size(), mark) != 0;
+    if (older) return DecodeOlderForm(text, bytes);
+    std::vector<BYTE> sealed;
+    if (!FromBase64(text.substr(mark.size()), sealed)) return false;
+    std::vector<BYTE> entropy = EntryEntropy(place, name);
+    DATA_BLOB in{static_cast<DWORD>(sealed.size()), sealed.data()};
+    DATA_BLOB salt{static_cast<DWORD>(entropy.size()), entropy.data()};
+    DATA_BLOB plain{0, nullptr};
+    if (!CryptUnprotectData(&in, nullptr, &salt, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,
+                            &plain))
+        return false;
+    bytes.assign(plain.pbData, plain.pbData + plain.cbData);
+    std::fill(plain.pbData, plain.pbData + plain.cbData, BYTE{0});
+    LocalFree(plain.pbData);
+    return !bytes.empty();
 }
 
 // The key names of a section of the file.
@@ -149,7 +201,7 @@ bool CUserSecrets::Keep(const std::u16string& place, DWORD areaSize,
                                           m_file.c_str()) != FALSE;
     for (const SecretField* field : kept) {
         const std::u16string key = kFieldPrefix + Decimal(field->offset);
-        const std::u16string value = Encode(field->bytes);
+        const std::u16string value = Encode(field->bytes, place, key);
         ok = ok && !value.empty() &&
              WritePrivateProfileStringW(place.c_str(), key.c_str(), value.c_str(),
                                         m_file.c_str()) != FALSE;
@@ -171,14 +223,27 @@ std::vector<SecretField> CUserSecrets::Read(const std::u16string& place, DWORD a
             number = key[i] >= u'0' && key[i] <= u'9';
             offset = offset * 10 + static_cast<unsigned>(key[i] - u'0');
         }
+        // An entry that does not read is left out alone; the others stay.
         SecretField field;
-        if (!number || offset >= areaSize || !Decode(ValueOf(m_file, place, key), field.bytes))
+        bool older = false;
+        if (!number || offset >= areaSize ||
+            !Decode(ValueOf(m_file, place, key), place, key, field.bytes, older))
             continue;
         field.offset = static_cast<DWORD>(offset);
         if (field.bytes.size() > areaSize - field.offset) continue;
+        if (older) Reseal(place, key, field.bytes);
         fields.push_back(std::move(field));
     }
     return fields;
+}
+
+void CUserSecrets::Reseal(const std::u16string& place, const std::u16string& name,
+                          const std::vector<BYTE>& bytes) const {
+    // Sealed at once in the current form; when that cannot be done (a
+    // machine root that cannot be written), the older form stays readable.
+    const std::u16string value = Encode(bytes, place, name);
+    if (!value.empty())
+        WritePrivateProfileStringW(place.c_str(), name.c_str(), value.c_str(), m_file.c_str());
 }
 
 bool CUserSecrets::KeepText(const std::u16string& place, const std::u16string& name,
@@ -192,7 +257,7 @@ bool CUserSecrets::KeepText(const std::u16string& place, const std::u16string& n
         bytes.push_back(static_cast<BYTE>(c & 0xFF));
         bytes.push_back(static_cast<BYTE>(c >> 8));
     }
-    const std::u16string value = Encode(bytes);
+    const std::u16string value = Encode(bytes, place, name);
     std::fill(bytes.begin(), bytes.end(), BYTE{0});
     return !value.empty() && EnsureFolder() &&
            WritePrivateProfileStringW(place.c_str(), name.c_str(), value.c_str(), m_file.c_str()) !=
@@ -203,7 +268,10 @@ bool CUserSecrets::ReadText(const std::u16string& place, const std::u16string& n
                             std::u16string& text) const {
     if (m_file.empty()) return false;
     std::vector<BYTE> bytes;
-    if (!Decode(ValueOf(m_file, place, name), bytes) || bytes.size() % 2 != 0) return false;
+    bool older = false;
+    if (!Decode(ValueOf(m_file, place, name), place, name, bytes, older) || bytes.size() % 2 != 0)
+        return false;
+    if (older) Reseal(place, name, bytes);
     text.clear();
     for (size_t i = 0; i + 1 < bytes.size(); i += 2)
         text += static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));

@@ -3,7 +3,10 @@
 // user of a printer can read (the printer's data, its stored default block,
 // the per-user copies in the machine's database) keep such a value blanked;
 // the value itself goes to a file in the user's local application data,
-// which only that user may read, scrambled with the machine's scrambler key.
+// which only that user may read, each value sealed (authenticated) under the
+// machine's data-protection key for this user and bound to its entry: the
+// file alone gives nothing.  Values of the older form (the bytes XORed with
+// the machine's scrambler key) are read and sealed again at once.
 // A value a place held before it was blanked still reads from the place.
 #pragma once
 
@@ -48,6 +51,8 @@ class CUserSecrets {
 
   private:
     bool EnsureFolder() const;
+    void Reseal(const std::u16string& place, const std::u16string& name,
+                const std::vector<BYTE>& bytes) const;
     std::u16string m_file;
 };
 

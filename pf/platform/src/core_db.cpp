@@ -2,6 +2,7 @@
 #include "utf8.h"
 
 #include <pwd.h>
+#include <sodium.h>
 #include <unistd.h>
 #include <cerrno>
 
@@ -729,16 +730,21 @@ KeyId SettingsKey(Tx& tx) {
 
 }  // namespace
 
-// The driver's scrambler key is a setting of the machine, made with the
-// machine (as an installation would make it) and kept when it is there;
-// the value is the one the driver's stored data was scrambled with.
+// The driver's scrambler key (the four bytes job-control values are
+// scrambled with for the devices) is a setting of the machine, made with the
+// machine from random bytes, as an installation would make it, and kept when
+// it is there: nothing stored or sent with it earlier stops decoding.  No
+// key is built in.
 void SeedDriverKeys(Tx& tx) {
     const KeyId key = CreatePath(tx, HiveKey(tx, Hive::LocalMachine),
                                  {u"Software", u"KelPlatform", u"Driver"}, nullptr);
     RegValue existing;
     if (key == 0 || ReadValue(tx, key, u"ScramblerKey", &existing)) return;
-    const BYTE initial[4] = {0x5C, 0xA7, 0x3E, 0x91};
+    if (sodium_init() < 0) return;
+    BYTE initial[4] = {};
+    randombytes_buf(initial, sizeof initial);
     WriteValue(tx, key, u"ScramblerKey", REG_BINARY, initial, sizeof initial);
+    sodium_memzero(initial, sizeof initial);
 }
 
 void EnsureUserLayout(Tx& tx) {
