@@ -1,9 +1,15 @@
 // kelhost install: puts a printer model's driver and a printer for it on the
 // machine, the way an administrator's installer would.
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <system_error>
@@ -65,6 +71,35 @@ bool CreateFolders(const std::u16string& folder) {
         }
     }
     return true;
+}
+
+// Copies a model file into the driver folder, through no link: a link in
+// place of the driver folder (or one above it) would have the copy written
+// outside the machine.  Empty on success, else why not.
+std::string CopyIntoMachine(const fs::path& source, const std::string& hostTarget) {
+    std::ifstream in(source, std::ios::binary);
+    if (!in) return "cannot read it";
+    const int out = PfOpenHostFileForWrite(hostTarget, O_WRONLY | O_CREAT | O_TRUNC, 0644, false);
+    if (out < 0)
+        return errno == ELOOP ? std::string("a symbolic link stands in the driver folder's path")
+                              : std::string(std::strerror(errno));
+    std::vector<char> chunk(65536);
+    std::string why;
+    while (why.empty() && in) {
+        in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        const auto got = static_cast<size_t>(in.gcount());
+        for (size_t put = 0; why.empty() && put < got;) {
+            const ssize_t n = ::write(out, chunk.data() + put, got - put);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0)
+                why = std::strerror(errno);
+            else
+                put += static_cast<size_t>(n);
+        }
+    }
+    if (why.empty() && in.bad()) why = "cannot read it";
+    if (::close(out) != 0 && why.empty()) why = std::strerror(errno);
+    return why;
 }
 
 // The machine's automatic-logon user, which the driver reads as the name of
@@ -187,8 +222,8 @@ int Run(Context& ctx, std::vector<std::string>& args) {
         const std::u16string target = folderPrefix + Wide(name);
         const std::string hostTarget = PfHostPath(target);
         if (hostTarget.empty()) return Error(ctx, "no host path for " + Narrow(target));
-        fs::copy_file(source, hostTarget, fs::copy_options::overwrite_existing, ec);
-        if (ec) return Error(ctx, "cannot copy " + source.string() + ": " + ec.message());
+        if (std::string why = CopyIntoMachine(source, hostTarget); !why.empty())
+            return Error(ctx, "cannot copy " + source.string() + ": " + why);
     }
 
     // The dependent files as a multi-string: each name with its terminator,

@@ -391,7 +391,16 @@ int Run(Context& ctx, std::vector<std::string>& args) {
         PfGetPrinterDcState(dc, &state);
         run.jobId = started > 0 ? state.jobId : 0;
         if (started <= 0) {
-            run.failure = "the document could not be started: " + ErrorText(GetLastError());
+            // The spooler's own file errors: what stood in the way of the
+            // job's spool file.
+            const DWORD error = GetLastError();
+            const bool spoolFile = error == ERROR_CANT_RESOLVE_FILENAME ||
+                                   error == ERROR_PATH_NOT_FOUND || error == ERROR_DISK_FULL;
+            run.failure = "the document could not be started: " +
+                          std::string(spoolFile ? "cannot make the job's spool file in "
+                                                  "C:\\Windows\\System32\\spool\\PRINTERS: "
+                                                : "") +
+                          ErrorText(error);
         } else if (!PlayFiles(dc, args, textOptions, &run.failure)) {
             AbortDoc(dc);
         } else if (EndDoc(dc) <= 0) {

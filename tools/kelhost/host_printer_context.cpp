@@ -74,7 +74,12 @@ fs::path UserDataFolder() {
     return fs::path(PfHostPath(platform));
 }
 
-std::string ErrnoText(int error) { return std::strerror(error); }
+std::string ErrnoText(int error) {
+    // The layer's writes refuse a link in place of a folder or file.
+    if (error == ELOOP) return "a symbolic link stands in its path";
+    if (error == EPERM) return "it lies outside the machine root";
+    return std::strerror(error);
+}
 
 }  // namespace
 
@@ -112,9 +117,9 @@ bool SettingsLock::Acquire(const std::string& root, const std::string& printer,
     Release();
     const fs::path folder = fs::path(root) / "kelhost" / "locks";
     const fs::path file = folder / (PrinterFileStem(printer) + ".lock");
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // Made through no link: one in place of the locks folder or a folder
+    // above it would have the lock made outside the machine.
+    int fd = PfOpenHostFileForWrite(file.string(), O_RDWR | O_CREAT, 0600, true);
     if (fd < 0 && (errno == EROFS || errno == EACCES || errno == EPERM)) {
         // A machine root that cannot be written: nobody changes the settings
         // there, and a lock file that exists still serialises the readers
@@ -199,7 +204,7 @@ bool SetAsideDamaged(const fs::path& file, fs::path& asideAs) {
         aside += n == 0 ? std::string(".damaged") : ".damaged." + std::to_string(n);
         std::error_code ec;
         if (fs::symlink_status(aside, ec).type() != fs::file_type::not_found) continue;
-        if (::rename(file.c_str(), aside.c_str()) != 0) return false;
+        if (!PfRenameHostFile(file.string(), aside.string(), false)) return false;
         asideAs = aside;
         return true;
     }
@@ -211,16 +216,13 @@ bool WriteKeptDevmode(const fs::path& file, const std::vector<BYTE>& bytes, std:
         error = "the machine root is read-only";
         return false;
     }
-    std::error_code ec;
-    fs::create_directories(file.parent_path(), ec);
     // Written beside and renamed over, so that a reader or a process killed
     // half way sees the old DEVMODE or the new one, never a mix; the rename
     // replaces a link put in its place instead of following it.  The one
     // writer at a time is the holder of the printer's settings lock.
     fs::path next = file;
     next += ".new";
-    const int fd =
-        ::open(next.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = PfOpenHostFileForWrite(next.string(), O_WRONLY | O_CREAT | O_TRUNC, 0600, true);
     if (fd < 0) {
         error = errno == EROFS ? std::string("the machine root is read-only")
                                : "cannot write " + next.string() + ": " + ErrnoText(errno);
@@ -240,9 +242,9 @@ bool WriteKeptDevmode(const fs::path& file, const std::vector<BYTE>& bytes, std:
     if (ok) ok = ::fsync(fd) == 0;
     const int writeError = errno;
     ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(next.c_str(), file.c_str()) != 0) {
+    if (!ok || !PfRenameHostFile(next.string(), file.string(), true)) {
         error = "cannot write " + file.string() + ": " + ErrnoText(ok ? errno : writeError);
-        ::unlink(next.c_str());
+        PfRemoveHostFile(next.string());
         return false;
     }
     return true;
@@ -546,10 +548,10 @@ int TakeHostDevmode(Context& ctx, const std::string& printer, bool ps, IUnknown*
     const fs::path legacy = LegacyDevmodeFile(ctx.root, printer, ps);
     if (legacy != file && fs::symlink_status(file, ec).type() == fs::file_type::not_found &&
         fs::symlink_status(legacy, ec).type() == fs::file_type::regular) {
-        fs::create_directories(file.parent_path(), ec);
-        if (!PfMachineIsReadOnly()) fs::rename(legacy, file, ec);
-        if (PfMachineIsReadOnly() || ec)
-            file = legacy;  // a root that cannot be written: read it where it is
+        const bool moved = !PfMachineIsReadOnly() &&
+                           PfMakeHostFolders(file.parent_path().string()) &&
+                           PfRenameHostFile(legacy.string(), file.string(), false);
+        if (!moved) file = legacy;  // a root that cannot be written: read it where it is
     }
     std::string damage;
     const KeptDevmodeRead kept = ReadKeptDevmode(file, helper, devmode, damage);

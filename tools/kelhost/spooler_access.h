@@ -96,7 +96,9 @@ inline std::string ErrorText(DWORD error) {
             text = "the machine's database is held by another process";
             break;
         case ERROR_CANT_RESOLVE_FILENAME:
-            text = "the path leads out of the machine root through a symbolic link";
+            // Reads follow no link out of the machine root; writes follow
+            // none in place of the file, nor one out of the root.
+            text = "a symbolic link stands in the path";
             break;
         case ERROR_PRINT_CANCELLED:
             text = "the printing was cancelled";

@@ -5,9 +5,8 @@
 
 #include <atomic>
 #include <cerrno>
-#include <filesystem>
 #include <string>
-#include <system_error>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/profile.h"
@@ -23,7 +22,7 @@ std::u16string Ascii(const std::string& text) { return std::u16string(text.begin
 
 bool MakePrivate(const std::u16string& path, mode_t mode) {
     const std::string host = PfHostPath(path);
-    return !host.empty() && ::chmod(host.c_str(), mode) == 0;
+    return !host.empty() && PfSetHostMode(host, mode);
 }
 
 // Removes the staging folder and whatever a failed step left in it.
@@ -34,23 +33,43 @@ void RemoveStage(const std::u16string& stage, const std::u16string& staged) {
 
 // Staging folders that a killed writer left beside the file ("<name>.~PID-N.d"
 // of a process that is gone) are removed, so that no partial copy stays.
+// They are found and removed through the file functions, which follow no
+// link out of the machine.
 void RemoveStaleStages(const std::u16string& path) {
-    const std::filesystem::path host(PfHostPath(path));
-    if (host.empty()) return;
-    const std::string prefix = host.filename().string() + ".~";
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(host.parent_path(), error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.size() <= prefix.size() + 2 || name.compare(0, prefix.size(), prefix) != 0 ||
-            name.compare(name.size() - 2, 2, ".d") != 0)
+    const size_t slash = path.find_last_of(u"\\/");
+    if (slash == std::u16string::npos) return;
+    const std::u16string folder = path.substr(0, slash + 1);
+    const std::u16string prefix = path.substr(slash + 1) + u".~";
+    std::vector<std::u16string> stale;
+    WIN32_FIND_DATAW data{};
+    HANDLE find = FindFirstFileW((path + u".~*.d").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::u16string name(data.cFileName);
+        if (name.size() <= prefix.size() + 2 || !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
             continue;
-        const std::string rest = name.substr(prefix.size());
-        const size_t dash = rest.find('-');
-        if (dash == 0 || dash == std::string::npos || rest.find_first_not_of("0123456789") != dash)
+        const std::u16string rest = name.substr(prefix.size(), name.size() - prefix.size() - 2);
+        const size_t dash = rest.find(u'-');
+        if (dash == 0 || dash == std::u16string::npos ||
+            rest.find_first_not_of(u"0123456789") != dash || dash > 9)
             continue;
-        const long pid = std::stol(rest.substr(0, dash));
+        long pid = 0;
+        for (size_t i = 0; i < dash; ++i) pid = pid * 10 + (rest[i] - u'0');
         if (pid <= 0 || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH))
-            std::filesystem::remove_all(entry.path(), error);
+            stale.push_back(folder + name);
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    for (const std::u16string& stage : stale) {
+        std::vector<std::u16string> inside;
+        HANDLE entries = FindFirstFileW((stage + u"\\*").c_str(), &data);
+        if (entries != INVALID_HANDLE_VALUE) {
+            do {
+                inside.push_back(stage + u"\\" + data.cFileName);
+            } while (FindNextFileW(entries, &data));
+            FindClose(entries);
+        }
+        for (const std::u16string& entry : inside) DeleteFileW(entry.c_str());
+        RemoveDirectoryW(stage.c_str());
     }
 }
 

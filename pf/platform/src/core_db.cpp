@@ -15,6 +15,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/files.h"
 #include "platform/registry.h"
 
 namespace pf_core {
@@ -271,11 +272,10 @@ KeyId LookupRoot(sqlite3* db, const char* name) {
     return id;
 }
 
+// The machine's own folders, made through no link (a link in place of one
+// would have the machine's files written outside it).
 void MakeFolders(const std::string& root, const std::vector<std::string>& folders) {
-    for (const std::string& f : folders) {
-        std::error_code ec;
-        std::filesystem::create_directories(root + "/" + f, ec);
-    }
+    for (const std::string& f : folders) PfMakeHostFolders(root + "/" + f);
 }
 
 // A user name is used as a folder and a key name; keep it to one component.
@@ -761,9 +761,7 @@ void EnsureProfile(const std::u16string& user) {
     // A user's profile belongs to that user alone: its temporary folder
     // carries job data and settings files that other accounts of the host
     // must not read.
-    std::error_code ec;
-    std::filesystem::permissions(S().root + "/" + home, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::replace, ec);
+    PfSetHostMode(S().root + "/" + home, 0700);
 }
 
 bool ReadMachineSetting(Tx& tx, std::u16string_view name, std::u16string* value) {

@@ -31,6 +31,7 @@
 
 #include "core_db.h"
 #include "filemap_internal.h"
+#include "host_write_internal.h"
 #include "platform/machine.h"
 #include "platform/mutex.h"
 #include "platform/nls.h"
@@ -216,6 +217,8 @@ DWORD ErrorFromErrno(int e) {
             return ERROR_NOT_SAME_DEVICE;
         case EINVAL:
             return ERROR_INVALID_PARAMETER;
+        case ELOOP:
+            return ERROR_CANT_RESOLVE_FILENAME;  // a link stands in the way of a write
         default:
             return ERROR_GEN_FAILURE;
     }
@@ -372,6 +375,17 @@ bool ParsePlatformPath(std::u16string_view text, PlatformPath* out) {
     return true;
 }
 
+// The folder a drive's files are confined to: the folder it is mapped to, or
+// the machine root, so that a link in place of the drive's own folder leads
+// out as surely as one further down.
+std::string ConfineFolder(char16_t upperLetter) {
+    std::string mapped = MappedFolder(upperLetter);
+    if (!mapped.empty()) return mapped;
+    std::string root = PfGetMachineRoot();
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    return root;
+}
+
 std::string DriveFolder(char16_t upperLetter) {
     std::string mapped = MappedFolder(upperLetter);
     if (!mapped.empty()) return mapped;
@@ -461,6 +475,7 @@ bool ConfineToDrive(const std::string& driveFolder, std::string* host) {
 // why (no drive: the path cannot be found).
 struct Mapped {
     std::string host;
+    std::string unresolved;  // before the links were resolved
     DWORD error = ERROR_SUCCESS;
     bool driveRoot = false;
 };
@@ -488,11 +503,41 @@ Mapped MapPath(LPCWSTR fileName) {
         return m;
     }
     m.driveRoot = path.parts.empty();
-    if (!m.driveRoot && !ConfineToDrive(DriveFolder(path.drive), &m.host)) {
+    m.unresolved = m.host;
+    if (!m.driveRoot && !ConfineToDrive(ConfineFolder(path.drive), &m.host)) {
         m.host.clear();
         m.error = ERROR_CANT_RESOLVE_FILENAME;
     }
     return m;
+}
+
+// Where a write goes: the entry's folder, opened from the root down without
+// following a link, and the entry's name in it.  `followLast` resolves a link
+// at the entry itself (one that stays inside); removing or renaming an entry
+// acts on the link instead.
+struct WriteSpot {
+    int dir = -1;
+    std::string name;
+    std::string host;  // the folder's path and the name, for what names it later
+    DWORD error = ERROR_SUCCESS;
+
+    WriteSpot() = default;
+    WriteSpot(const WriteSpot&) = delete;
+    WriteSpot& operator=(const WriteSpot&) = delete;
+    ~WriteSpot() {
+        if (dir >= 0) ::close(dir);
+    }
+};
+
+bool SpotForWrite(const std::string& host, bool followLast, WriteSpot* spot) {
+    spot->dir = pf_hostwrite::OpenParent(host, followLast, false, &spot->name);
+    if (spot->dir < 0) {
+        spot->error = errno == ENOENT ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno);
+        SetLastError(spot->error);
+        return false;
+    }
+    spot->host = followLast ? ParentOf(host) + "/" + spot->name : host;
+    return true;
 }
 
 // ---- Times ----------------------------------------------------------------
@@ -555,7 +600,7 @@ struct FileObject : Object {
 
     ~FileObject() override {
         if (fd >= 0) ::close(fd);
-        if (deleteOnClose) ::unlink(hostPath.c_str());
+        if (deleteOnClose) PfRemoveHostFile(hostPath);
     }
 };
 
@@ -665,23 +710,15 @@ DWORD CopyOut(const std::u16string& text, LPWSTR buffer, DWORD size) {
 bool CreateFolders(const std::u16string& platformPath) {
     PlatformPath path;
     if (!ParsePlatformPath(platformPath, &path)) return false;
-    const std::string drive = ResolveHost(path, 0);
-    if (drive.empty()) return false;
-    // Another process may make the same folder at the same moment; what
-    // counts is that a folder is there afterwards.
-    auto ensure = [](const std::string& host) {
-        return IsDirectory(host) || ::mkdir(host.c_str(), 0777) == 0 || IsDirectory(host);
-    };
-    if (!ensure(drive)) return false;
-    for (size_t i = 1; i <= path.parts.size(); ++i)
-        if (!ensure(ResolveHost(path, i))) return false;
-    return true;
+    const std::string host = ResolveHost(path, path.parts.size());
+    return !host.empty() && PfMakeHostFolders(host);
 }
 
-// Opens a host file following the platform's dispositions.  `existed` tells
-// whether the file was there before.  Returns the descriptor or -1 with the
-// platform error in *error.
-int OpenHost(const std::string& host, bool wantRead, bool wantWrite, bool appendOnly,
+// Opens a host file following the platform's dispositions: `name` in the
+// folder `dir` (a write's spot), or the path `name` itself (AT_FDCWD, a read
+// of a resolved, confined path).  `existed` tells whether the file was there
+// before.  Returns the descriptor or -1 with the platform error in *error.
+int OpenHost(int dir, const std::string& name, bool wantRead, bool wantWrite, bool appendOnly,
              DWORD disposition, DWORD flags, bool* existed, DWORD* error) {
     int access = wantWrite ? (wantRead ? O_RDWR : O_WRONLY) : O_RDONLY;
     if (appendOnly) access |= O_APPEND;
@@ -717,12 +754,16 @@ int OpenHost(const std::string& host, bool wantRead, bool wantWrite, bool append
     // retried a few times rather than answered with a wrong disposition.
     for (int attempt = 0; attempt < 8; ++attempt) {
         struct stat st {};
-        if (::stat(host.c_str(), &st) == 0) {
+        if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
             *existed = true;
+            if (S_ISLNK(st.st_mode)) {
+                *error = ERROR_CANT_RESOLVE_FILENAME;  // put in place since it was resolved
+                return -1;
+            }
             if (!checkExisting(st)) return -1;
             int oflags = base;
             if (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING) oflags |= O_TRUNC;
-            const int fd = ::open(host.c_str(), oflags);
+            const int fd = ::openat(dir, name.c_str(), oflags);
             if (fd >= 0) return fd;
             if (errno == ENOENT) continue;
             *error = ErrorFromErrno(errno);
@@ -734,14 +775,14 @@ int OpenHost(const std::string& host, bool wantRead, bool wantWrite, bool append
         }
         *existed = false;
         if (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING) {
-            *error = MissingError(host);
+            *error = dir == AT_FDCWD ? MissingError(name) : ERROR_FILE_NOT_FOUND;
             return -1;
         }
-        if (!IsDirectory(ParentOf(host))) {
+        if (dir == AT_FDCWD && !IsDirectory(ParentOf(name))) {
             *error = ERROR_PATH_NOT_FOUND;
             return -1;
         }
-        const int fd = ::open(host.c_str(), base | O_CREAT | O_EXCL, mode);
+        const int fd = ::openat(dir, name.c_str(), base | O_CREAT | O_EXCL, mode);
         if (fd >= 0) return fd;
         if (errno == EEXIST) continue;
         *error = ErrorFromErrno(errno);
@@ -778,9 +819,10 @@ bool WriteAll(int fd, const char* data, size_t size) {
 }
 
 // Copies a host file's bytes, permission bits and times into a new file next
-// to `target`, then moves it into place, so that a reader never sees half a
-// copy.  With `failIfExists` the target must not exist.
-DWORD CopyHostFile(const std::string& source, const std::string& target, bool failIfExists) {
+// to the target (`name` in the folder `dir`), then moves it into place, so
+// that a reader never sees half a copy.  With `failIfExists` the target must
+// not exist.
+DWORD CopyHostFile(const std::string& source, int dir, const std::string& name, bool failIfExists) {
     const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return errno == ENOENT ? MissingError(source) : ErrorFromErrno(errno);
     struct stat st {};
@@ -793,8 +835,9 @@ DWORD CopyHostFile(const std::string& source, const std::string& target, bool fa
 
     static std::atomic<unsigned> copies{0};
     const std::string temporary =
-        target + ".~" + std::to_string(::getpid()) + "-" + std::to_string(copies.fetch_add(1));
-    const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        name + ".~" + std::to_string(::getpid()) + "-" + std::to_string(copies.fetch_add(1));
+    const int out = ::openat(dir, temporary.c_str(),
+                             O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (out < 0) return errno == ENOENT ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno);
     bool ok = WriteAll(out, bytes.data(), bytes.size());
     int failure = errno;
@@ -806,13 +849,13 @@ DWORD CopyHostFile(const std::string& source, const std::string& target, bool fa
         if (failIfExists) {
             // link() refuses an existing target, so the check and the copy
             // are one step.
-            ok = ::link(temporary.c_str(), target.c_str()) == 0;
+            ok = ::linkat(dir, temporary.c_str(), dir, name.c_str(), 0) == 0;
         } else {
-            ok = ::rename(temporary.c_str(), target.c_str()) == 0;
+            ok = ::renameat(dir, temporary.c_str(), dir, name.c_str()) == 0;
         }
         if (!ok) failure = errno;
     }
-    ::unlink(temporary.c_str());
+    ::unlinkat(dir, temporary.c_str(), 0);
     if (!ok) return failure == EEXIST ? ERROR_FILE_EXISTS : ErrorFromErrno(failure);
     return ERROR_SUCCESS;
 }
@@ -824,6 +867,15 @@ std::u16string HexUpper(UINT value) {
 }
 
 }  // namespace
+
+std::vector<std::string> pf_hostwrite::MappedDriveFolders() {
+    DriveMap& map = Drives();
+    std::lock_guard guard(map.lock);
+    std::vector<std::string> folders;
+    for (const std::string& folder : map.folders)
+        if (!folder.empty()) folders.push_back(folder);
+    return folders;
+}
 
 // ---- Path mapping ---------------------------------------------------------
 
@@ -838,7 +890,7 @@ std::string PfConfinedHostPath(const std::u16string& platformPath) {
     if (!ParsePlatformPath(platformPath, &path)) return {};
     std::string host = ResolveHost(path, path.parts.size());
     if (host.empty() || path.parts.empty()) return host;
-    if (!ConfineToDrive(DriveFolder(path.drive), &host)) {
+    if (!ConfineToDrive(ConfineFolder(path.drive), &host)) {
         SetLastError(ERROR_CANT_RESOLVE_FILENAME);
         return {};
     }
@@ -938,18 +990,26 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD /*shareMode*/,
     const Mapped mapped = MapPath(fileName);
     if (mapped.host.empty()) return Fail(mapped.error, INVALID_HANDLE_VALUE);
     if (mapped.driveRoot) return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
+    // Whatever may create, change or remove the file is a write, placed
+    // through no link; a plain read keeps to the confined path.
+    const bool writes = wantWrite || creationDisposition != OPEN_EXISTING ||
+                        (flagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) != 0;
+    WriteSpot spot;
+    if (writes && !SpotForWrite(mapped.host, true, &spot))
+        return Fail(spot.error, INVALID_HANDLE_VALUE);
 
     bool existed = false;
     DWORD error = ERROR_SUCCESS;
-    const int fd = OpenHost(mapped.host, wantRead, wantWrite, appendOnly, creationDisposition,
-                            flagsAndAttributes, &existed, &error);
+    const int fd =
+        OpenHost(writes ? spot.dir : AT_FDCWD, writes ? spot.name : mapped.host, wantRead,
+                 wantWrite, appendOnly, creationDisposition, flagsAndAttributes, &existed, &error);
     if (fd < 0) return Fail(error, INVALID_HANDLE_VALUE);
 
     auto file = std::make_shared<FileObject>();
     file->fd = fd;
     file->canRead = wantRead;
     file->canWrite = wantWrite;
-    file->hostPath = mapped.host;
+    file->hostPath = writes ? spot.host : mapped.host;
     file->deleteOnClose = (flagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) != 0;
 
     struct stat st {};
@@ -1207,12 +1267,17 @@ BOOL DeleteFileW(LPCWSTR fileName) {
     if (TakeFault("DeleteFileW")) return FALSE;
     const Mapped mapped = MapPath(fileName);
     if (mapped.host.empty()) return Fail(mapped.error, FALSE);
+    if (mapped.driveRoot) return Fail(ERROR_ACCESS_DENIED, FALSE);
+    // A link is removed itself, not the file it names.
+    WriteSpot spot;
+    if (!SpotForWrite(mapped.unresolved, false, &spot)) return FALSE;
     struct stat st {};
-    if (::lstat(mapped.host.c_str(), &st) != 0) return Fail(MissingError(mapped.host), FALSE);
+    if (::fstatat(spot.dir, spot.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return Fail(ERROR_FILE_NOT_FOUND, FALSE);
     if (S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED, FALSE);
     // The platform refuses to delete a read-only file.
     if (!S_ISLNK(st.st_mode) && IsReadOnlyMode(st.st_mode)) return Fail(ERROR_ACCESS_DENIED, FALSE);
-    if (::unlink(mapped.host.c_str()) != 0) return Fail(ErrorFromErrno(errno), FALSE);
+    if (::unlinkat(spot.dir, spot.name.c_str(), 0) != 0) return Fail(ErrorFromErrno(errno), FALSE);
     return TRUE;
 }
 
@@ -1232,8 +1297,10 @@ BOOL CopyFileW(LPCWSTR existingFileName, LPCWSTR newFileName, BOOL failIfExists)
         if (existing.st_dev == st.st_dev && existing.st_ino == st.st_ino)
             return Fail(ERROR_SHARING_VIOLATION, FALSE);
     }
-    if (!IsDirectory(ParentOf(target.host))) return Fail(ERROR_PATH_NOT_FOUND, FALSE);
-    const DWORD error = CopyHostFile(source.host, target.host, failIfExists != FALSE);
+    if (target.driveRoot) return Fail(ERROR_ACCESS_DENIED, FALSE);
+    WriteSpot spot;
+    if (!SpotForWrite(target.host, true, &spot)) return FALSE;
+    const DWORD error = CopyHostFile(source.host, spot.dir, spot.name, failIfExists != FALSE);
     if (error != ERROR_SUCCESS) return Fail(error, FALSE);
     return TRUE;
 }
@@ -1246,40 +1313,43 @@ BOOL MoveFileExW(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags) {
     const Mapped target = MapPath(newFileName);
     if (target.host.empty()) return Fail(target.error, FALSE);
     if (target.driveRoot) return Fail(ERROR_ACCESS_DENIED, FALSE);
+    WriteSpot from;
+    if (!SpotForWrite(source.host, true, &from)) return FALSE;
     struct stat st {};
-    if (::lstat(source.host.c_str(), &st) != 0) return Fail(MissingError(source.host), FALSE);
+    if (::fstatat(from.dir, from.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return Fail(ERROR_FILE_NOT_FOUND, FALSE);
+    WriteSpot to;
+    if (!SpotForWrite(target.host, true, &to)) return FALSE;
 
-    std::string destination = target.host;
+    std::string destination = to.name;
     struct stat existing {};
-    if (::lstat(destination.c_str(), &existing) == 0) {
+    if (::fstatat(to.dir, to.name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
         if (existing.st_dev == st.st_dev && existing.st_ino == st.st_ino) {
             // The same entry under another case: rename it to the case given.
             PlatformPath path;
             ParsePlatformPath(newFileName, &path);
-            destination = ParentOf(target.host) + "/" + ToUtf8(path.parts.back());
-            if (destination == source.host) return TRUE;
+            destination = ToUtf8(path.parts.back());
+            if (ParentOf(to.host) + "/" + destination == from.host) return TRUE;
         } else {
             if (!(flags & MOVEFILE_REPLACE_EXISTING)) return Fail(ERROR_ALREADY_EXISTS, FALSE);
             if (S_ISDIR(existing.st_mode) || IsReadOnlyMode(existing.st_mode))
                 return Fail(ERROR_ACCESS_DENIED, FALSE);
         }
-    } else if (!IsDirectory(ParentOf(destination))) {
-        return Fail(ERROR_PATH_NOT_FOUND, FALSE);
     }
 
     // rename() replaces atomically; without the replace flag the kernel
     // refuses an existing target, so no check-then-act window opens.
     const unsigned renameFlags =
-        (flags & MOVEFILE_REPLACE_EXISTING) || destination != target.host ? 0 : RENAME_NOREPLACE;
-    if (::renameat2(AT_FDCWD, source.host.c_str(), AT_FDCWD, destination.c_str(), renameFlags) == 0)
+        (flags & MOVEFILE_REPLACE_EXISTING) || destination != to.name ? 0 : RENAME_NOREPLACE;
+    if (::renameat2(from.dir, from.name.c_str(), to.dir, destination.c_str(), renameFlags) == 0)
         return TRUE;
     const int failure = errno;
     if (failure == EEXIST) return Fail(ERROR_ALREADY_EXISTS, FALSE);
     if (failure == EXDEV && (flags & MOVEFILE_COPY_ALLOWED) && !S_ISDIR(st.st_mode)) {
         const DWORD error =
-            CopyHostFile(source.host, destination, !(flags & MOVEFILE_REPLACE_EXISTING));
+            CopyHostFile(source.host, to.dir, destination, !(flags & MOVEFILE_REPLACE_EXISTING));
         if (error != ERROR_SUCCESS) return Fail(error, FALSE);
-        ::unlink(source.host.c_str());
+        ::unlinkat(from.dir, from.name.c_str(), 0);
         return TRUE;
     }
     return Fail(ErrorFromErrno(failure), FALSE);
@@ -1288,9 +1358,10 @@ BOOL MoveFileExW(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags) {
 BOOL CreateDirectoryW(LPCWSTR pathName, LPSECURITY_ATTRIBUTES /*securityAttributes*/) {
     const Mapped mapped = MapPath(pathName);
     if (mapped.host.empty()) return Fail(mapped.error, FALSE);
-    if (Exists(mapped.host)) return Fail(ERROR_ALREADY_EXISTS, FALSE);
-    if (!IsDirectory(ParentOf(mapped.host))) return Fail(ERROR_PATH_NOT_FOUND, FALSE);
-    if (::mkdir(mapped.host.c_str(), 0777) != 0)
+    if (mapped.driveRoot || Exists(mapped.host)) return Fail(ERROR_ALREADY_EXISTS, FALSE);
+    WriteSpot spot;
+    if (!SpotForWrite(mapped.unresolved, false, &spot)) return FALSE;
+    if (::mkdirat(spot.dir, spot.name.c_str(), 0777) != 0)
         return Fail(errno == EEXIST ? ERROR_ALREADY_EXISTS : ErrorFromErrno(errno), FALSE);
     return TRUE;
 }
@@ -1299,10 +1370,13 @@ BOOL RemoveDirectoryW(LPCWSTR pathName) {
     const Mapped mapped = MapPath(pathName);
     if (mapped.host.empty()) return Fail(mapped.error, FALSE);
     if (mapped.driveRoot) return Fail(ERROR_ACCESS_DENIED, FALSE);
+    WriteSpot spot;
+    if (!SpotForWrite(mapped.unresolved, false, &spot)) return FALSE;
     struct stat st {};
-    if (::lstat(mapped.host.c_str(), &st) != 0) return Fail(MissingError(mapped.host), FALSE);
+    if (::fstatat(spot.dir, spot.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return Fail(ERROR_FILE_NOT_FOUND, FALSE);
     if (!S_ISDIR(st.st_mode)) return Fail(ERROR_DIRECTORY, FALSE);
-    if (::rmdir(mapped.host.c_str()) != 0)
+    if (::unlinkat(spot.dir, spot.name.c_str(), AT_REMOVEDIR) != 0)
         return Fail(errno == EEXIST ? ERROR_DIR_NOT_EMPTY : ErrorFromErrno(errno), FALSE);
     return TRUE;
 }
@@ -1329,7 +1403,13 @@ BOOL SetFileAttributesW(LPCWSTR fileName, DWORD fileAttributes) {
     } else if (IsReadOnlyMode(mode)) {
         mode |= S_IWUSR;
     }
-    if (mode != (st.st_mode & 07777) && ::chmod(mapped.host.c_str(), mode) != 0)
+    if (mode == (st.st_mode & 07777)) return TRUE;
+    if (mapped.driveRoot) return Fail(ERROR_ACCESS_DENIED, FALSE);
+    WriteSpot spot;
+    if (!SpotForWrite(mapped.host, true, &spot)) return FALSE;
+    // The entry was resolved; should a link stand there now, it is not
+    // followed.
+    if (::fchmodat(spot.dir, spot.name.c_str(), mode, AT_SYMLINK_NOFOLLOW) != 0)
         return Fail(ErrorFromErrno(errno), FALSE);
     return TRUE;
 }

@@ -12,10 +12,12 @@
 #include FT_TRUETYPE_TAGS_H
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +30,7 @@
 #include <set>
 
 #include "engine_internal.h"
+#include "platform/files.h"
 #include "platform/gdi_print.h"
 #include "platform/library.h"
 #include "platform/machine.h"
@@ -127,21 +130,44 @@ std::vector<std::string> FolderFonts(const std::string& folder) {
     return out;
 }
 
-// A machine without fonts gets the host's.
+// Copies a host font into the folder `dir` where a link cannot be made.
+void CopyFontInto(int dir, const std::string& name, const std::string& source) {
+    std::ifstream in(source, std::ios::binary);
+    if (!in) return;
+    const int out =
+        ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (out < 0) return;
+    char chunk[65536];
+    bool ok = true;
+    while (ok && in) {
+        in.read(chunk, sizeof chunk);
+        const std::streamsize got = in.gcount();
+        for (std::streamsize put = 0; ok && put < got;) {
+            const ssize_t n = ::write(out, chunk + put, static_cast<size_t>(got - put));
+            if (n < 0 && errno == EINTR) continue;
+            ok = n > 0;
+            if (ok) put += n;
+        }
+    }
+    ::close(out);
+    if (!ok) ::unlinkat(dir, name.c_str(), 0);
+}
+
+// A machine without fonts gets the host's, made in the machine's Fonts
+// folder through no link: one in place of that folder (or a folder above
+// it) would have them made outside the machine.
 void LinkHostFonts(const std::string& folder) {
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
+    const int dir = PfOpenHostFolderForWrite(folder, true);
+    if (dir < 0) return;
     for (const char* source :
          {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/truetype/liberation"}) {
         for (const std::string& path : FolderFonts(source)) {
             const std::string name = path.substr(path.rfind('/') + 1);
-            const std::string target = folder + "/" + name;
-            if (symlink(path.c_str(), target.c_str()) != 0) {
-                std::filesystem::copy_file(path, target,
-                                           std::filesystem::copy_options::skip_existing, ec);
-            }
+            if (::symlinkat(path.c_str(), dir, name.c_str()) != 0 && errno != EEXIST)
+                CopyFontInto(dir, name, path);
         }
     }
+    ::close(dir);
 }
 
 std::u16string SfntName(FT_Face face, FT_UShort id) {

@@ -20,6 +20,7 @@
 
 #include "core_db.h"
 #include "engine_internal.h"
+#include "platform/files.h"
 #include "platform/machine.h"
 #include "platform/registry.h"
 #include "spooler_internal.h"
@@ -189,6 +190,28 @@ std::string SpoolFileHostPath(DWORD jobId) {
     char name[32];
     std::snprintf(name, sizeof name, "%05u.SPL", static_cast<unsigned>(jobId));
     return MachineRoot() + "/c/Windows/System32/spool/PRINTERS/" + name;
+}
+
+// Why a job's spool file could not be made, as the platform names it.
+DWORD SpoolFileError(int error) {
+    switch (error) {
+        case ELOOP:
+        case EPERM:
+            return ERROR_CANT_RESOLVE_FILENAME;
+        case ENOENT:
+        case ENOTDIR:
+            return ERROR_PATH_NOT_FOUND;
+        case EACCES:
+        case EISDIR:
+            return ERROR_ACCESS_DENIED;
+        case EROFS:
+            return ERROR_WRITE_PROTECT;
+        case ENOSPC:
+        case EDQUOT:
+            return ERROR_DISK_FULL;
+        default:
+            return ERROR_CANTWRITE;
+    }
 }
 
 // The printer handle behind `printer` with its printer still installed.
@@ -522,7 +545,7 @@ void RemoveJob(Tx& tx, DWORD jobId) {
     Stmt st(tx, "DELETE FROM jobs WHERE id=?");
     st.Bind(1, jobId);
     st.Run();
-    ::unlink(SpoolFileHostPath(jobId).c_str());
+    PfRemoveHostFile(SpoolFileHostPath(jobId));
 }
 
 bool ReadKeyPath(LPCWSTR keyName, std::vector<std::u16string>* names) {
@@ -1045,10 +1068,10 @@ DWORD StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE docInfo) {
     const DWORD jobId = static_cast<DWORD>(sqlite3_last_insert_rowid(tx.db()));
     if (!tx.ok()) return fail(tx.Error());
     const std::string path = SpoolFileHostPath(jobId);
-    // A link left where the spool file goes is not followed.
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return fail(ERROR_CANTWRITE);
+    // A link left where the spool file goes, or in place of a folder above
+    // it, is not followed; the error says what stood in the way.
+    const int fd = PfOpenHostFileForWrite(path, O_WRONLY | O_CREAT | O_TRUNC, 0600, true);
+    if (fd < 0) return fail(SpoolFileError(errno));
     // Locked before the job is listed: a listed job whose file is not
     // locked is one whose process is gone.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -1057,7 +1080,7 @@ DWORD StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE docInfo) {
     }
     if (!tx.Commit()) {
         ::close(fd);
-        ::unlink(path.c_str());
+        PfRemoveHostFile(path);
         return fail(tx.Error());
     }
     h->jobId = jobId;

@@ -4,6 +4,8 @@
 // the case of the name given, and a new file is created with the case given.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 #include "platform/types.h"
@@ -167,3 +169,26 @@ std::u16string PfPlatformPath(const std::string& hostPath);
 // machine).  The host program uses it to let the driver read files that the
 // user names on its command line; nothing else maps drives.
 bool PfMapDrive(char16_t letter, const std::string& hostFolder);
+
+// The layer's own writes of host files and folders below the machine root
+// (or a mapped drive's folder).  Links that exist in the path are resolved
+// and must stay inside; then every folder is opened from the root down
+// without following a link, so that a link put in place of a folder (the
+// drive's folder, the spool folder, a profile folder) never turns a write
+// outside.  The entry itself is never taken through a link.  Each answers
+// -1 or false with errno set: ELOOP when a link stands in the way, EPERM for
+// a path outside the root.
+// A folder as an O_PATH descriptor for the *at calls; `make` creates it and
+// every missing folder above it.
+int PfOpenHostFolderForWrite(const std::string& hostFolder, bool make);
+bool PfMakeHostFolders(const std::string& hostFolder);
+// chmod(2) of an existing file or folder, through no link.
+bool PfSetHostMode(const std::string& hostPath, mode_t mode);
+// open(2) of a file with `flags` (O_NOFOLLOW and O_CLOEXEC are added);
+// `makeFolders` creates its missing folders.
+int PfOpenHostFileForWrite(const std::string& hostFile, int flags, mode_t mode, bool makeFolders);
+// rename(2) of an entry (a link is renamed, not followed); without
+// `replace` an existing target is refused (EEXIST).
+bool PfRenameHostFile(const std::string& from, const std::string& to, bool replace);
+// unlink(2) of an entry (a link is removed, not followed).
+bool PfRemoveHostFile(const std::string& hostFile);
