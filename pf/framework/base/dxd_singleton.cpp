@@ -95,6 +95,15 @@ CDxdFileInfo::CDxdFileInfo(HANDLE printer) : m_printer(printer) {
                 break;
             }
         }
+        // The cache file's name from the same list, as getCacheFileName
+        // finds it; the driver's name is asked for only when no dependent
+        // file names the cache.
+        for (const std::u16string& path : dependents) {
+            const size_t slash = path.rfind(u'\\');
+            if (!HasFileExtension(path, u".dxdc") || slash == std::u16string::npos) continue;
+            m_cacheName = path.substr(slash + 1);
+            break;
+        }
     } catch (const std::exception&) {
         throw std::invalid_argument("CDxdFileInfo");
     }
@@ -129,7 +138,8 @@ std::u16string CDxdFileInfo::GetCacheFilePath(DWORD location) const {
     // Without a folder there is no cache location: a bare file name would
     // land wherever the process happens to stand.
     if (folder.empty()) return {};
-    return folder + getCacheFileName(m_printer);
+    if (m_cacheName.empty()) m_cacheName = getCacheFileName(m_printer);
+    return folder + m_cacheName;
 }
 
 std::u16string getCacheFileName(HANDLE printer) {
@@ -209,12 +219,10 @@ DWORD CDXDSingleton::ComputeSourceHash(const std::vector<std::u16string>& files,
 
 bool CDXDSingleton::WriteCache(CDxdImage& image, const CDxdFileInfo& files, DWORD sourceHash,
                                std::u16string* writtenPath) {
-    std::vector<std::u16string> locations;
-    for (DWORD i = 0; i < files.GetCacheLocationCount(); ++i)
-        locations.push_back(files.GetCacheFilePath(i));
-    // WriteCacheFile takes the first location that accepts the file; find
-    // out which one it was for diagnostics.
-    for (const std::u16string& path : locations) {
+    // The first location that accepts the file; a later location's path is
+    // worked out only when the ones before it refused.
+    for (DWORD i = 0; i < files.GetCacheLocationCount(); ++i) {
+        const std::u16string path = files.GetCacheFilePath(i);
         if (path.empty()) continue;
         if (image.WriteCacheFile({path}, sourceHash)) {
             if (writtenPath) *writtenPath = path;
@@ -234,8 +242,9 @@ std::unique_ptr<CDeviceDescription_PlugIn> CDXDSingleton::Load(HANDLE printer,
     for (DWORD location = 0; location < files.GetCacheLocationCount() && !image; ++location) {
         const std::u16string path = files.GetCacheFilePath(location);
         if (path.empty()) continue;
-        std::unique_ptr<CDxdImage> cached = CDxdImage::LoadFile(path);
-        // A cache that fails any check is never trusted in part.
+        // Checked on use: a load reads the pages its lookups touch, not the
+        // whole file.  A cache whose layout fails its checks is never used.
+        std::unique_ptr<CDxdImage> cached = CDxdImage::LoadCacheFile(path);
         if (cached && IsCacheImage(*cached, sourceHash)) {
             image = std::move(cached);
             cachePath = path;

@@ -59,6 +59,8 @@ struct CCstRefreshState {
     // Group -> the states it added, in order, as CollectFeatures adds them.
     std::vector<std::vector<Added>> added;
     std::vector<char> otherReads;
+    // The reads of the group being evaluated.
+    CCstReadLog log;
     // The features the groups name, numbered in order of first appearance.
     std::unordered_map<std::string, uint32_t> featureIds;
     std::vector<std::string> featureNames;
@@ -74,6 +76,19 @@ struct CCstRefreshState {
 };
 
 namespace {
+
+// The groups of a refresh read the device model and write nothing: while
+// they are evaluated, the engine view asks the manager once per feature.
+class SteadyModel {
+  public:
+    explicit SteadyModel(CCstDMM& view) : m_view(view) { m_view.SetSteadyModel(true); }
+    ~SteadyModel() { m_view.SetSteadyModel(false); }
+    SteadyModel(const SteadyModel&) = delete;
+    SteadyModel& operator=(const SteadyModel&) = delete;
+
+  private:
+    CCstDMM& m_view;
+};
 
 // Keeps every state a group adds, in order, instead of folding them.
 class CRecordedFeatures : public CCstFeaturesInfo {
@@ -299,7 +314,11 @@ void CCstHandler::EvaluateGroup(size_t index) {
     }
     state.groupReads[index].clear();
 
-    CCstReadLog log;
+    // One log serves every evaluation, so that its room is not made anew
+    // for each group.
+    CCstReadLog& log = state.log;
+    log.reads.clear();
+    log.otherReads = false;
     std::vector<CCstRefreshState::Added> added;
     CRecordedFeatures recorder(state, added);
     m_view->SetReadLog(&log);
@@ -370,10 +389,20 @@ bool CCstHandler::RefreshFeatureStates() {
     const size_t count = m_groups.size() + m_forcedGroups.size();
     if (!state.valid || state.added.size() != count) {
         state = CCstRefreshState{};
+        // About as many distinct reads as groups in a large model: room for
+        // them at once rather than by doubling.
+        state.readIds.reserve(count);
+        state.reads.reserve(count);
+        state.dependents.reserve(count);
+        state.stamp.reserve(count);
+        state.featureIds.reserve(count);
         state.groupReads.resize(count);
         state.added.resize(count);
         state.otherReads.assign(count, 0);
-        for (size_t i = 0; i < count; ++i) EvaluateGroup(i);
+        {
+            SteadyModel steady(*m_view);
+            for (size_t i = 0; i < count; ++i) EvaluateGroup(i);
+        }
         state.valid = true;
         RebuildFeatureStates(true);
         return true;
@@ -400,6 +429,7 @@ bool CCstHandler::RefreshFeatureStates() {
     if (!anyDirty) return true;
     bool changed = false;
     std::vector<CCstRefreshState::Added> before;
+    SteadyModel steady(*m_view);
     for (size_t i = 0; i < count; ++i) {
         if (dirty[i] == 0) continue;
         before = std::move(state.added[i]);
