@@ -22,7 +22,6 @@
 #include <utility>
 
 #include "framework/base/dxd_tree.h"
-#include "framework/base/log.h"
 #include "framework/base/text_helpers.h"
 #include "framework/base/zqfile.h"
 #include "platform/files.h"
@@ -538,11 +537,17 @@ bool CDxdImage::IsWholeTree() const {
     return known == 1;
 }
 
+namespace {
+
+std::atomic<CDxdImage::DamageReporter> g_damageReporter{nullptr};
+
+}  // namespace
+
+void CDxdImage::SetDamageReporter(DamageReporter reporter) { g_damageReporter = reporter; }
+
 void CDxdImage::NoteDamage(const char* what) const {
     if (!m_checkOnUse || m_damageNoted.exchange(true)) return;
-    CLog() << "The description cache file " << WideToUtf8(m_path) << " is damaged (" << what
-           << "): what it lacks is missing from this process's description, and the file is "
-              "removed so that the next process builds it again from the description files";
+    if (const DamageReporter report = g_damageReporter.load()) report(m_path, what);
     DeleteFileW(m_path.c_str());
 }
 

@@ -98,6 +98,11 @@ class CDxdImage {
     // costs a few pages of the file, whatever its size; IsWholeTree checks
     // the rest for callers that walk every level.
     static std::unique_ptr<CDxdImage> LoadCacheFile(const std::u16string& path);
+    // Told of the first damage found in a cache file checked on use: the
+    // file's path and what was wrong.  The description cache sets it to its
+    // debug log; without one the damage is only noted.
+    using DamageReporter = void (*)(const std::u16string& path, const char* what);
+    static void SetDamageReporter(DamageReporter reporter);
     // The image held in `bytes` (a whole file), or an empty image when the
     // bytes are no valid image.
     static std::unique_ptr<CDxdImage> LoadFromBytes(std::vector<BYTE> bytes);

@@ -69,6 +69,12 @@ class TemporaryFile {
     std::u16string m_path;
 };
 
+void ReportCacheDamage(const std::u16string& path, const char* what) {
+    CLog() << "The description cache file " << WideToUtf8(path) << " is damaged (" << what
+           << "): what it lacks is missing from this process's description, and the file is "
+              "removed so that the next process builds it again from the description files";
+}
+
 bool IsCacheImage(const CDxdImage& image, DWORD sourceHash) {
     return image.IsValid() && std::memcmp(image.GetHeader().magic, "CDXD", 4) == 0 &&
            image.GetSourceHash() == sourceHash;
@@ -244,6 +250,7 @@ std::unique_ptr<CDeviceDescription_PlugIn> CDXDSingleton::Load(HANDLE printer,
         if (path.empty()) continue;
         // Checked on use: a load reads the pages its lookups touch, not the
         // whole file.  A cache whose layout fails its checks is never used.
+        CDxdImage::SetDamageReporter(ReportCacheDamage);
         std::unique_ptr<CDxdImage> cached = CDxdImage::LoadCacheFile(path);
         if (cached && IsCacheImage(*cached, sourceHash)) {
             image = std::move(cached);
