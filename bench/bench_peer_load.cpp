@@ -7,8 +7,9 @@
 //   reader and ends (when the build found the library; without it the peer
 //   columns are left out);
 // - a warm load from that cache file, in the same kind of process, beside a
-//   process of the same program that maps the cache file, reads one byte of
-//   every page and ends (the start and exit of the process are the same);
+//   process of the same program that opens the printer as well (a plug-in's
+//   process is handed it open), then maps the cache file, reads one byte of
+//   every page and ends;
 // - the parse alone in this process, beside the PPD reader's parse;
 // - the refresh of all feature states of the constraint handler at 1,000 to
 //   4,000 features (ten rules per feature), as growth per doubling: with
@@ -258,7 +259,8 @@ void BM_WarmLoadProcessBesideMapAndTouch(benchmark::State& state) {
     for (auto _ : state) {
         const double ours = LoadProcess(i);
         pairs.Add(ours,
-                  RunProcess({KEL_LOAD_ONCE_PATH, "--map-touch", files.cache[i]}, files.root));
+                  RunProcess({KEL_LOAD_ONCE_PATH, "--map-touch", files.printer[i], files.cache[i]},
+                             files.root));
     }
     // A load that parsed again would have written the file anew.
     if (fs::last_write_time(files.cache[i]) != written) benchmachine::Die("loading from the cache");

@@ -1,14 +1,15 @@
 // One description load in a process of its own, as a plug-in's process makes
 // it: the printer named on the command line is opened in the machine that
 // KEL_MACHINE_ROOT names, its description asked for once and one value read
-// from it, then the process ends.  With --map-touch, the same program maps
-// the file named instead and reads one byte of every page: the reference of
-// a warm load, paying the same start and exit of the process.  Exit code 0
-// when the description served the value (or the file was mapped), 1
-// otherwise, 2 for a wrong command line.
+// from it, then the process ends.  With --map-touch, the same program opens
+// the printer as before and then maps the file named instead and reads one
+// byte of every page: the reference of a warm load, in a process that pays
+// the same start, the same open printer (which a plug-in's process is handed)
+// and the same exit.  Exit code 0 when the description served the value (or
+// the file was mapped), 1 otherwise, 2 for a wrong command line.
 //
 //   kel_load_once PRINTER
-//   kel_load_once --map-touch FILE
+//   kel_load_once --map-touch PRINTER FILE
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -44,14 +45,21 @@ int MapAndTouch(const char* path) {
     return sum == 0xFFFFFFFFu ? 1 : 0;
 }
 
-int LoadOnce(const char* printerName) {
+// Opens the printer, runs `work` and closes the printer again.
+template <typename Work>
+int WithPrinter(const char* printerName, Work&& work) {
     std::u16string name = Zqpf::Utf8ToWide(printerName);
     HANDLE printer = nullptr;
     if (!OpenPrinterW(name.data(), &printer, nullptr)) {
         std::fprintf(stderr, "kel_load_once: no printer %s\n", printerName);
         return 1;
     }
-    int status = 1;
+    const int status = work(printer);
+    ClosePrinter(printer);
+    return status;
+}
+
+int LoadOnce(HANDLE printer) {
     try {
         Zqpf::CDeviceDescription_PlugIn* description =
             Zqpf::CDXDSingleton::GetInstance().GetDescription(printer);
@@ -59,19 +67,19 @@ int LoadOnce(const char* printerName) {
         if (description != nullptr &&
             description->GetNthValue(nullptr, &value, nullptr, "*DXDSpecVersion:", 0) == S_OK &&
             value != nullptr)
-            status = 0;
+            return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "kel_load_once: %s\n", e.what());
     }
-    ClosePrinter(printer);
-    return status;
+    return 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "--map-touch") == 0) return MapAndTouch(argv[2]);
-    if (argc == 2) return LoadOnce(argv[1]);
-    std::fprintf(stderr, "usage: kel_load_once PRINTER | kel_load_once --map-touch FILE\n");
+    if (argc == 4 && std::strcmp(argv[1], "--map-touch") == 0)
+        return WithPrinter(argv[2], [&](HANDLE) { return MapAndTouch(argv[3]); });
+    if (argc == 2) return WithPrinter(argv[1], LoadOnce);
+    std::fprintf(stderr, "usage: kel_load_once PRINTER | kel_load_once --map-touch PRINTER FILE\n");
     return 2;
 }

@@ -174,6 +174,11 @@ int DescribeKeyword(Context& ctx, Zqpf::CDeviceDescription_PlugIn* description,
         description->FindEntry(nullptr, &feature, "*Feature:", keyword.c_str()) != S_OK)
         return Error(ctx, "the description of printer \"" + printer + "\" has no entry \"" +
                               keyword + "\" and no feature of that name");
+    // The dump walks every level below the feature: a cache file is checked
+    // whole first.
+    if (!compiled->GetImage().IsWholeTree())
+        return Error(ctx, "the description cache of printer \"" + printer +
+                              "\" is damaged; the next process builds it again");
     const DWORD block = description->GetChildLevel(&feature);
     if (json) {
         *ctx.out << "{\"printer\": " << JsonString(printer)
@@ -222,11 +227,11 @@ int Run(Context& ctx, std::vector<std::string>& args) {
         } else {
             *ctx.err << "kelhost describe: description files parsed (source hash " << hash.str()
                      << "); "
-                     << (info.uncacheable
-                             ? std::string("too large for a compiled image, so it is "
-                                           "kept in memory and never cached")
-                         : info.cachePath.empty() ? std::string("no cache file could be written")
-                                                  : "cache file written to " + Narrow(info.cachePath))
+                     << (info.uncacheable ? std::string("too large for a compiled image, so it is "
+                                                        "kept in memory and never cached")
+                         : info.cachePath.empty()
+                             ? std::string("no cache file could be written")
+                             : "cache file written to " + Narrow(info.cachePath))
                      << "\n";
         }
     }

@@ -115,24 +115,34 @@ DWORD CDxdImage::CollectTexts(const CParseNode* root) {
 namespace {
 
 // The texts in ascending byte order (as unsigned bytes: the order of
-// std::string's comparison), by their first eight bytes first.
+// std::string's comparison), by their first sixteen bytes first.  Texts hold
+// no zero byte, so a shorter text padded with zeros still sorts before the
+// longer texts it begins; texts of a description often share their first
+// eight bytes ("Feature 12 option 3"), seldom sixteen.
 void SortTexts(std::vector<const CParseNode::Text*>& texts) {
     struct Keyed {
-        std::uint64_t key;
+        std::uint64_t high;
+        std::uint64_t low;
         const CParseNode::Text* text;
+    };
+    auto key = [](const std::string& text, size_t from) {
+        std::uint64_t k = 0;
+        const size_t n = text.size() > from ? std::min<size_t>(text.size() - from, 8) : 0;
+        for (size_t i = 0; i < n; ++i)
+            k |= std::uint64_t{static_cast<unsigned char>(text[from + i])} << (56 - 8 * i);
+        return k;
     };
     std::vector<Keyed> keyed;
     keyed.reserve(texts.size());
-    for (const CParseNode::Text* t : texts) {
-        std::uint64_t key = 0;
-        const size_t n = std::min<size_t>(t->text.size(), 8);
-        for (size_t i = 0; i < n; ++i)
-            key |= std::uint64_t{static_cast<unsigned char>(t->text[i])} << (56 - 8 * i);
-        keyed.push_back({key, t});
-    }
+    for (const CParseNode::Text* t : texts) keyed.push_back({key(t->text, 0), key(t->text, 8), t});
     std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-        if (a.key != b.key) return a.key < b.key;
-        return a.text->text < b.text->text;
+        if (a.high != b.high) return a.high < b.high;
+        if (a.low != b.low) return a.low < b.low;
+        // The same first sixteen bytes: a text of at most sixteen comes first.
+        const std::string& x = a.text->text;
+        const std::string& y = b.text->text;
+        if (x.size() <= 16 || y.size() <= 16) return x.size() < y.size();
+        return x.compare(16, std::string::npos, y, 16) < 0;
     });
     for (size_t i = 0; i < keyed.size(); ++i) texts[i] = keyed[i].text;
 }
@@ -349,14 +359,23 @@ class HostFiles {
 }  // namespace
 
 std::unique_ptr<CDxdImage> CDxdImage::LoadFile(const std::u16string& path) {
+    return LoadMapped(path, false);
+}
+
+std::unique_ptr<CDxdImage> CDxdImage::LoadCacheFile(const std::u16string& path) {
+    return LoadMapped(path, true);
+}
+
+std::unique_ptr<CDxdImage> CDxdImage::LoadMapped(const std::u16string& path, bool checkOnUse) {
     try {
         auto image = std::make_unique<CDxdImage>();
         auto acceptable = [](ULONGLONG size) { return size > kHeaderSize && size <= kMaxFileSize; };
 
-        // The file is mapped read-only and used in place: loading costs one
-        // pass over its records.  Cache files are replaced by renaming a new
-        // file over them, never rewritten in place, so a mapping keeps the
-        // bytes it was made with.
+        // The file is mapped read-only and used in place.  Cache files are
+        // replaced by renaming a new file over them, never rewritten in
+        // place, so a mapping keeps the bytes it was made with.  A file read
+        // through at once has its pages read in one go; one checked on use
+        // gets only the pages its lookups touch.
         struct stat st {};
         const int fd = HostFiles::Instance().OpenForReading(path, st);
         if (fd >= 0) {
@@ -364,7 +383,8 @@ std::unique_ptr<CDxdImage> CDxdImage::LoadFile(const std::u16string& path) {
             size_t size = 0;
             if (S_ISREG(st.st_mode) && acceptable(static_cast<ULONGLONG>(st.st_size))) {
                 size = static_cast<size_t>(st.st_size);
-                view = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+                view = ::mmap(nullptr, size, PROT_READ,
+                              MAP_PRIVATE | (checkOnUse ? 0 : MAP_POPULATE), fd, 0);
             }
             ::close(fd);
             if (view == MAP_FAILED) return image;
@@ -372,7 +392,8 @@ std::unique_ptr<CDxdImage> CDxdImage::LoadFile(const std::u16string& path) {
             image->m_mappingSize = size;
             image->m_data = static_cast<const BYTE*>(view);
             image->m_size = size;
-            image->Accept();
+            if (checkOnUse) image->m_path = path;
+            image->Accept(checkOnUse);
             return image;
         }
 
@@ -400,10 +421,14 @@ std::unique_ptr<CDxdImage> CDxdImage::LoadFromBytes(std::vector<BYTE> bytes) {
     return image;
 }
 
-void CDxdImage::Accept() {
+void CDxdImage::Accept(bool checkOnUse) {
     std::memcpy(&m_header, m_data, sizeof m_header);
     m_indexEntries = m_header.indexEntries;
-    if (!Validate()) {
+    m_checkOnUse = checkOnUse;
+    m_whole = checkOnUse ? 0 : 1;
+    if (!(checkOnUse ? ValidateLayout() : Validate())) {
+        m_checkOnUse = false;
+        m_path.clear();
         Release();
         m_header = DxdImageHeader{};
         m_header.sourceHash = kNoImageHash;
@@ -463,7 +488,7 @@ DWORD LargestOf(const BYTE* values, DWORD count) {
 
 }  // namespace
 
-bool CDxdImage::Validate() const {
+bool CDxdImage::ValidateLayout() const {
     const DxdImageHeader& h = m_header;
     const ULONGLONG size = m_size;
 
@@ -480,15 +505,50 @@ bool CDxdImage::Validate() const {
     std::memcpy(&first, m_data + h.recordsOffset, sizeof first);
     if (first.childLevel != h.recordCount) return false;
     if ((ReadIndex(0) & 0xFFFF) != h.indexEntries) return false;
+    // The pool ends with a zero byte, so every text that starts inside it
+    // ends inside it; the last record closes a level, so that every walk
+    // along a level ends inside the table.
+    if (h.indexEntries > 1 && (h.poolSize == 0 || m_data[h.poolOffset + h.poolSize - 1] != 0))
+        return false;
+    DxdRecord last;
+    std::memcpy(&last, m_data + h.recordsOffset + ULONGLONG{kRecordSize} * (h.recordCount - 1),
+                sizeof last);
+    return IsZero(last);
+}
 
-    // Every text starts inside the pool, and the pool ends with a zero byte,
-    // so every text read ends inside it.
+bool CDxdImage::ValidateContents() const {
+    const DxdImageHeader& h = m_header;
+    // Every text starts inside the pool.
     if (h.indexEntries > 1) {
-        if (h.poolSize == 0 || m_data[h.poolOffset + h.poolSize - 1] != 0) return false;
         const BYTE* index = m_data + h.indexOffset;
         if (LargestOf(index + 4, h.indexEntries - 1u) >= h.poolSize) return false;
     }
     return CheckRecords(h, m_data, RecordCheck::kAny);
+}
+
+bool CDxdImage::IsWholeTree() const {
+    if (!IsValid()) return false;
+    int known = m_whole.load(std::memory_order_acquire);
+    if (known == 0) {
+        known = ValidateContents() ? 1 : 2;
+        m_whole.store(known, std::memory_order_release);
+        if (known == 2) NoteDamage("a record or text index entry fails its check");
+    }
+    return known == 1;
+}
+
+namespace {
+
+std::atomic<CDxdImage::DamageReporter> g_damageReporter{nullptr};
+
+}  // namespace
+
+void CDxdImage::SetDamageReporter(DamageReporter reporter) { g_damageReporter = reporter; }
+
+void CDxdImage::NoteDamage(const char* what) const {
+    if (!m_checkOnUse || m_damageNoted.exchange(true)) return;
+    if (const DamageReporter report = g_damageReporter.load()) report(m_path, what);
+    DeleteFileW(m_path.c_str());
 }
 
 namespace {
@@ -832,6 +892,18 @@ bool CDxdImage::CheckRecords(const DxdImageHeader& h, const BYTE* data, RecordCh
 
 DWORD CDxdImage::GetTextCount() const { return IsValid() ? m_indexEntries - 1u : 0; }
 
+DWORD CDxdImage::GetChildLevel(DWORD n) const {
+    const DWORD child = GetRecord(n).childLevel;
+    if (child == 0 || !m_checkOnUse) return child;
+    // A block starts a level of its own after its entry: the record before
+    // it closes a level.  So each step down leads further into the table.
+    if (child <= n || child >= m_header.recordCount || !IsZero(GetRecord(child - 1))) {
+        NoteDamage("a block that starts no level of its own");
+        return 0;
+    }
+    return child;
+}
+
 DxdRecord CDxdImage::GetRecord(DWORD n) const {
     DxdRecord r{};
     if (IsValid() && n < m_header.recordCount)
@@ -852,8 +924,16 @@ DWORD CDxdImage::GetValueId(DWORD n) const {
 }
 
 const char* CDxdImage::GetText(DWORD id) const {
-    if (!IsValid() || id == 0 || id >= m_indexEntries) return "";
-    return reinterpret_cast<const char*>(m_data + m_header.poolOffset + ReadIndex(id));
+    if (!IsValid() || id == 0 || id >= m_indexEntries) {
+        if (id != 0) NoteDamage("a text id outside the index");
+        return "";
+    }
+    const DWORD offset = ReadIndex(id);
+    if (m_checkOnUse && offset >= m_header.poolSize) {
+        NoteDamage("a text outside the pool");
+        return "";
+    }
+    return reinterpret_cast<const char*>(m_data + m_header.poolOffset + offset);
 }
 
 std::vector<BYTE> CDxdImage::GetBytes() const {

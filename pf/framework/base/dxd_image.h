@@ -6,6 +6,7 @@
 // description files installed with the driver ("BDXD").
 #pragma once
 
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <memory>
@@ -85,7 +86,23 @@ class CDxdImage {
     static std::unique_ptr<CDxdImage> BuildForMemory(const CParseNode* root);
     // The image of a file, or an empty image when the file is missing,
     // unreadable, larger than kMaxFileSize (not read then) or no valid image.
+    // Every record and text is checked before the image is answered.
     static std::unique_ptr<CDxdImage> LoadFile(const std::u16string& path);
+    // The same for a cache file that serves lookups, without reading it
+    // through: its sizes, counts and offsets are checked at once (a file
+    // they do not describe exactly is no image), and its records and texts
+    // where they are read.  A text outside the pool reads as "", a block
+    // that does not start a level after its entry reads as none (so every
+    // walk down the levels ends), and the first such damage is logged and
+    // the file removed, so that the next process builds it again.  A load
+    // costs a few pages of the file, whatever its size; IsWholeTree checks
+    // the rest for callers that walk every level.
+    static std::unique_ptr<CDxdImage> LoadCacheFile(const std::u16string& path);
+    // Told of the first damage found in a cache file checked on use: the
+    // file's path and what was wrong.  The description cache sets it to its
+    // debug log; without one the damage is only noted.
+    using DamageReporter = void (*)(const std::u16string& path, const char* what);
+    static void SetDamageReporter(DamageReporter reporter);
     // The image held in `bytes` (a whole file), or an empty image when the
     // bytes are no valid image.
     static std::unique_ptr<CDxdImage> LoadFromBytes(std::vector<BYTE> bytes);
@@ -109,7 +126,11 @@ class CDxdImage {
     // while this is true.
     bool IsEntry(DWORD n) const;
     // First record of the entry's block; 0 when it has none.
-    DWORD GetChildLevel(DWORD n) const { return GetRecord(n).childLevel; }
+    DWORD GetChildLevel(DWORD n) const;
+    // True when every record and text of the image passes the checks of
+    // LoadFile (always for an image built or loaded by LoadFile); worked out
+    // once.  Callers that walk every level of a cache file ask first.
+    bool IsWholeTree() const;
     // Text of an id; "" for an id outside the index.
     const char* GetText(DWORD id) const;
     // Text ids of record n (0 outside the table).  In an image that is not
@@ -159,11 +180,18 @@ class CDxdImage {
 
   private:
     static std::unique_ptr<CDxdImage> BuildImage(const CParseNode* root, bool allowWide);
+    static std::unique_ptr<CDxdImage> LoadMapped(const std::u16string& path, bool checkOnUse);
     // Accepts the bytes as an image when every size, count, offset, id and
-    // child level agrees; see LoadFromBytes.
-    bool Validate() const;
+    // child level agrees; see LoadFromBytes.  ValidateLayout checks only
+    // the sizes, counts and offsets and the few records and bytes they
+    // name (the load of a cache file), ValidateContents the rest.
+    bool Validate() const { return ValidateLayout() && ValidateContents(); }
+    bool ValidateLayout() const;
+    bool ValidateContents() const;
+    // A record or text of a cache file checked on use failed its check.
+    void NoteDamage(const char* what) const;
     // Takes the bytes given as the image, or drops them when they are none.
-    void Accept();
+    void Accept(bool checkOnUse = false);
     DWORD ReadIndex(DWORD i) const;
     void PutRecord(DWORD n, const DxdRecord& record);
     bool WriteOneCacheFile(const std::u16string& path);
@@ -186,6 +214,12 @@ class CDxdImage {
     // every record, two per record.
     bool m_wide = false;
     std::vector<DWORD> m_wideIds;
+    // A cache file checked on use (LoadCacheFile): its path, whether its
+    // whole check ran and what it found, and whether damage was noted.
+    bool m_checkOnUse = false;
+    std::u16string m_path;
+    mutable std::atomic<int> m_whole{1};  // 0 not known, 1 whole, 2 damaged
+    mutable std::atomic<bool> m_damageNoted{false};
     // Used while building: the distinct texts of the tree (which outlives
     // the build), then in byte order; each text keeps its id and hash.
     std::vector<const CParseNode::Text*> m_texts;

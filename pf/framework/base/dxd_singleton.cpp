@@ -69,6 +69,12 @@ class TemporaryFile {
     std::u16string m_path;
 };
 
+void ReportCacheDamage(const std::u16string& path, const char* what) {
+    CLog() << "The description cache file " << WideToUtf8(path) << " is damaged (" << what
+           << "): what it lacks is missing from this process's description, and the file is "
+              "removed so that the next process builds it again from the description files";
+}
+
 bool IsCacheImage(const CDxdImage& image, DWORD sourceHash) {
     return image.IsValid() && std::memcmp(image.GetHeader().magic, "CDXD", 4) == 0 &&
            image.GetSourceHash() == sourceHash;
@@ -94,6 +100,15 @@ CDxdFileInfo::CDxdFileInfo(HANDLE printer) : m_printer(printer) {
                 m_cfgPath = path;
                 break;
             }
+        }
+        // The cache file's name from the same list, as getCacheFileName
+        // finds it; the driver's name is asked for only when no dependent
+        // file names the cache.
+        for (const std::u16string& path : dependents) {
+            const size_t slash = path.rfind(u'\\');
+            if (!HasFileExtension(path, u".dxdc") || slash == std::u16string::npos) continue;
+            m_cacheName = path.substr(slash + 1);
+            break;
         }
     } catch (const std::exception&) {
         throw std::invalid_argument("CDxdFileInfo");
@@ -129,7 +144,8 @@ std::u16string CDxdFileInfo::GetCacheFilePath(DWORD location) const {
     // Without a folder there is no cache location: a bare file name would
     // land wherever the process happens to stand.
     if (folder.empty()) return {};
-    return folder + getCacheFileName(m_printer);
+    if (m_cacheName.empty()) m_cacheName = getCacheFileName(m_printer);
+    return folder + m_cacheName;
 }
 
 std::u16string getCacheFileName(HANDLE printer) {
@@ -209,12 +225,10 @@ DWORD CDXDSingleton::ComputeSourceHash(const std::vector<std::u16string>& files,
 
 bool CDXDSingleton::WriteCache(CDxdImage& image, const CDxdFileInfo& files, DWORD sourceHash,
                                std::u16string* writtenPath) {
-    std::vector<std::u16string> locations;
-    for (DWORD i = 0; i < files.GetCacheLocationCount(); ++i)
-        locations.push_back(files.GetCacheFilePath(i));
-    // WriteCacheFile takes the first location that accepts the file; find
-    // out which one it was for diagnostics.
-    for (const std::u16string& path : locations) {
+    // The first location that accepts the file; a later location's path is
+    // worked out only when the ones before it refused.
+    for (DWORD i = 0; i < files.GetCacheLocationCount(); ++i) {
+        const std::u16string path = files.GetCacheFilePath(i);
         if (path.empty()) continue;
         if (image.WriteCacheFile({path}, sourceHash)) {
             if (writtenPath) *writtenPath = path;
@@ -234,8 +248,10 @@ std::unique_ptr<CDeviceDescription_PlugIn> CDXDSingleton::Load(HANDLE printer,
     for (DWORD location = 0; location < files.GetCacheLocationCount() && !image; ++location) {
         const std::u16string path = files.GetCacheFilePath(location);
         if (path.empty()) continue;
-        std::unique_ptr<CDxdImage> cached = CDxdImage::LoadFile(path);
-        // A cache that fails any check is never trusted in part.
+        // Checked on use: a load reads the pages its lookups touch, not the
+        // whole file.  A cache whose layout fails its checks is never used.
+        CDxdImage::SetDamageReporter(ReportCacheDamage);
+        std::unique_ptr<CDxdImage> cached = CDxdImage::LoadCacheFile(path);
         if (cached && IsCacheImage(*cached, sourceHash)) {
             image = std::move(cached);
             cachePath = path;

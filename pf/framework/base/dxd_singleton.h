@@ -49,6 +49,8 @@ class CDxdFileInfo {
     std::vector<std::u16string> m_files;
     std::u16string m_baseFolder;
     std::u16string m_cfgPath;
+    // The cache file's name, once known.
+    mutable std::u16string m_cacheName;
     HANDLE m_printer;
 };
 

@@ -616,9 +616,22 @@ void CDxdTree::LoadFile(const std::u16string& path) {
     if (found && size > kMaxFileSize) ThrowTooLarge(path, size);
     if (found && size == 0)
         throw std::invalid_argument(WideToUtf8(path) + " is empty: it holds no description");
-    const bool binary = typeid(*this) == typeid(CDxdTree)
-                            ? StartsAsImage(path, found ? static_cast<DWORD>(size) : 0)
-                            : IsBinaryFile(path);
+    bool binary = false;
+    if (typeid(*this) != typeid(CDxdTree)) {
+        binary = IsBinaryFile(path);
+    } else if (found && size >= 45) {
+        // The file is opened once: its first block tells an image from text,
+        // and a text is parsed from the same reader.
+        auto reader = std::make_unique<CBufferedReader>();
+        if (!reader->Open(path, CZqFile::kRead)) ThrowNotFound(path);
+        reader->Refill();
+        const BYTE* first = reader->Next();
+        binary = reader->Last() - first >= 2 && first[0] == 0 && first[1] == 0;
+        if (!binary) {
+            m_opened = std::move(reader);
+            m_openedPath = path;
+        }
+    }
     if (binary) {
         std::unique_ptr<CDxdImage> image = CDxdImage::LoadFile(path);
         // A damaged compiled file is refused whole: a part of a description
@@ -1272,6 +1285,14 @@ std::vector<std::string> CDxdTree::SplitAtDots(const std::string& value) const {
 // ---- Characters ---------------------------------------------------------------
 
 bool CDxdTree::OpenFile(const std::u16string& path) {
+    if (m_opened && m_openedPath == path) {
+        // LoadFile opened it to look at its first bytes.
+        m_reader = std::move(m_opened);
+        m_buffered = m_reader.get();
+        m_pushedBack = -1;
+        return true;
+    }
+    m_opened.reset();
     m_reader = std::make_unique<CBufferedReader>();
     m_buffered = m_reader.get();
     m_pushedBack = -1;

@@ -247,6 +247,9 @@ class CDxdTree {
     bool m_sizeChecked = false;
     // The reader OpenFile made (null for readers of others): read directly.
     CZqFile* m_buffered = nullptr;
+    // A file LoadFile opened and looked into, which OpenFile then takes.
+    std::unique_ptr<CZqFile> m_opened;
+    std::u16string m_openedPath;
 
     // The first node of the level that holds `node`.
     static CParseNode* LevelOf(CParseNode* node);

@@ -41,8 +41,21 @@ void CCstDMM::Log(CCstReadLog::Kind kind, const std::string& feature, HRESULT re
     m_log->reads.push_back(std::move(read));
 }
 
+void CCstDMM::SetSteadyModel(bool steady) {
+    m_steady = steady;
+    m_keptOptions.clear();
+    m_keptWide.clear();
+    m_keptKnown.clear();
+}
+
 bool CCstDMM::IsFeatureKnown(const std::string& feature) {
     bool known = false;
+    if (m_steady) {
+        if (const auto kept = m_keptKnown.find(feature); kept != m_keptKnown.end()) {
+            Log(CCstReadLog::kKnown, feature, S_OK, kept->second ? "1" : "", {});
+            return kept->second;
+        }
+    }
     {
         LogPause pause(m_log);
         if (feature == "PageOrder") {
@@ -57,6 +70,7 @@ bool CCstDMM::IsFeatureKnown(const std::string& feature) {
             }
         }
     }
+    if (m_steady) m_keptKnown.emplace(feature, known);
     Log(CCstReadLog::kKnown, feature, S_OK, known ? "1" : "", {});
     return known;
 }
@@ -102,7 +116,14 @@ HRESULT CCstDMM::GetOptionW(const std::string& feature, std::u16string& option) 
         LogPause pause(m_log);
         const auto pending = m_pending.find(feature);
         if (pending == m_pending.end()) {
-            result = m_manager != nullptr ? m_manager->GetOptionW(feature, option) : E_FAIL;
+            const auto kept = m_steady ? m_keptWide.find(feature) : m_keptWide.end();
+            if (kept != m_keptWide.end()) {
+                result = kept->second.result;
+                option = kept->second.wide;
+            } else {
+                result = m_manager != nullptr ? m_manager->GetOptionW(feature, option) : E_FAIL;
+                if (m_steady) m_keptWide.emplace(feature, Kept{result, {}, option});
+            }
         } else {
             // The same conversion the manager applies to its own options.
             option = Utf8ToWide(pending->second);
@@ -129,9 +150,14 @@ HRESULT CCstDMM::GetOptionString(const std::string& feature, std::string& option
 
 HRESULT CCstDMM::GetModelOptionString(const std::string& feature, std::string& option) {
     HRESULT result = E_FAIL;
-    {
+    const auto kept = m_steady ? m_keptOptions.find(feature) : m_keptOptions.end();
+    if (kept != m_keptOptions.end()) {
+        result = kept->second.result;
+        option = kept->second.option;
+    } else {
         LogPause pause(m_log);
         if (m_manager != nullptr) result = m_manager->GetOptionString(feature, option);
+        if (m_steady) m_keptOptions.emplace(feature, Kept{result, option, {}});
     }
     if (m_log != nullptr) Log(CCstReadLog::kModelOption, feature, result, option, {});
     return result;
@@ -188,6 +214,7 @@ void CCstDMM::ClearOptions() { m_pending.clear(); }
 void CCstDMM::Reset(IDeviceModelMgr* manager) {
     m_manager = manager;
     m_pending.clear();
+    SetSteadyModel(m_steady);  // another model's answers are not kept
 }
 
 }  // namespace Zqpf

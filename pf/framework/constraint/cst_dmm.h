@@ -9,6 +9,7 @@
 #include <list>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/types.h"
@@ -82,6 +83,12 @@ class CCstDMM {
     // than `read` holds, which then takes the new answer.  Two failures
     // with the same code answer alike.
     bool Reread(CCstReadLog::Read& read);
+    // While set, the device model is known not to change (a refresh of the
+    // feature states reads it and writes nothing): each feature's option
+    // and whether the model knows it are asked of the manager once and then
+    // answered from memory.  Pending options are seen as always.  Clearing
+    // it forgets the answers.
+    void SetSteadyModel(bool steady);
 
   private:
     void Log(CCstReadLog::Kind kind, const std::string& feature, HRESULT result,
@@ -89,6 +96,17 @@ class CCstDMM {
     void LogOther() {
         if (m_log != nullptr) m_log->otherReads = true;
     }
+
+    // The manager's answers kept while the model is steady.
+    struct Kept {
+        HRESULT result = S_OK;
+        std::string option;
+        std::u16string wide;
+    };
+    bool m_steady = false;
+    std::unordered_map<std::string, Kept> m_keptOptions;
+    std::unordered_map<std::string, Kept> m_keptWide;
+    std::unordered_map<std::string, bool> m_keptKnown;
 
     IDeviceModelMgr* m_manager = nullptr;
     std::map<std::string, std::string> m_pending;

@@ -59,11 +59,43 @@ struct CCstRefreshState {
     // Group -> the states it added, in order, as CollectFeatures adds them.
     std::vector<std::vector<Added>> added;
     std::vector<char> otherReads;
+    // The reads of the group being evaluated.
+    CCstReadLog log;
     // The features the groups name, numbered in order of first appearance.
     std::unordered_map<std::string, uint32_t> featureIds;
     std::vector<std::string> featureNames;
     // The folded states the feature states were last built from.
     std::vector<Added> folded;
+
+    // Empties the record for a refresh that evaluates all `groups` groups,
+    // keeping the room its lists took: a full refresh then fills them again
+    // without giving back and asking for memory list by list.  Lists of
+    // reads past the ones known are kept as spare room.
+    void StartAfresh(size_t groups) {
+        valid = false;
+        reads.clear();
+        readIds.clear();
+        rereadOrder.clear();
+        for (std::vector<uint32_t>& list : dependents) list.clear();
+        groupReads.resize(groups);
+        for (std::vector<uint32_t>& list : groupReads) list.clear();
+        added.resize(groups);
+        for (std::vector<Added>& list : added) list.clear();
+        otherReads.assign(groups, 0);
+        featureIds.clear();
+        featureNames.clear();
+        folded.clear();
+    }
+    // The lists of a read just numbered `id`, spare ones reused.
+    void AddReadLists(uint32_t id) {
+        if (dependents.size() > id) {
+            dependents[id].clear();
+            stamp[id] = 0;
+        } else {
+            dependents.emplace_back();
+            stamp.push_back(0);
+        }
+    }
 
     uint32_t FeatureId(const std::string& feature) {
         const auto [it, inserted] =
@@ -74,6 +106,19 @@ struct CCstRefreshState {
 };
 
 namespace {
+
+// The groups of a refresh read the device model and write nothing: while
+// they are evaluated, the engine view asks the manager once per feature.
+class SteadyModel {
+  public:
+    explicit SteadyModel(CCstDMM& view) : m_view(view) { m_view.SetSteadyModel(true); }
+    ~SteadyModel() { m_view.SetSteadyModel(false); }
+    SteadyModel(const SteadyModel&) = delete;
+    SteadyModel& operator=(const SteadyModel&) = delete;
+
+  private:
+    CCstDMM& m_view;
+};
 
 // Keeps every state a group adds, in order, instead of folding them.
 class CRecordedFeatures : public CCstFeaturesInfo {
@@ -299,8 +344,13 @@ void CCstHandler::EvaluateGroup(size_t index) {
     }
     state.groupReads[index].clear();
 
-    CCstReadLog log;
-    std::vector<CCstRefreshState::Added> added;
+    // One log serves every evaluation, so that its room is not made anew
+    // for each group.
+    CCstReadLog& log = state.log;
+    log.reads.clear();
+    log.otherReads = false;
+    std::vector<CCstRefreshState::Added>& added = state.added[index];
+    added.clear();
     CRecordedFeatures recorder(state, added);
     m_view->SetReadLog(&log);
     GroupAt(index).CollectFeatures(nullptr, 0, &recorder);
@@ -319,8 +369,7 @@ void CCstHandler::EvaluateGroup(size_t index) {
         if (slot == CCstRefreshState::kNoRead) {
             slot = static_cast<uint32_t>(state.reads.size());
             state.reads.push_back(std::move(read));
-            state.dependents.emplace_back();
-            state.stamp.push_back(0);
+            state.AddReadLists(slot);
         }
         const uint32_t id = slot;
         if (state.stamp[id] == evaluation) continue;
@@ -329,7 +378,6 @@ void CCstHandler::EvaluateGroup(size_t index) {
         state.groupReads[index].push_back(id);
     }
     state.otherReads[index] = log.otherReads ? 1 : 0;
-    state.added[index] = std::move(added);
 }
 
 // The same folding as CollectConstrainedFeatures, from the recorded states:
@@ -369,11 +417,18 @@ bool CCstHandler::RefreshFeatureStates() {
     CCstRefreshState& state = *m_refresh;
     const size_t count = m_groups.size() + m_forcedGroups.size();
     if (!state.valid || state.added.size() != count) {
-        state = CCstRefreshState{};
-        state.groupReads.resize(count);
-        state.added.resize(count);
-        state.otherReads.assign(count, 0);
-        for (size_t i = 0; i < count; ++i) EvaluateGroup(i);
+        state.StartAfresh(count);
+        // About as many distinct reads as groups in a large model: room for
+        // them at once rather than by doubling.
+        state.readIds.reserve(count);
+        state.reads.reserve(count);
+        state.dependents.reserve(count);
+        state.stamp.reserve(count);
+        state.featureIds.reserve(count);
+        {
+            SteadyModel steady(*m_view);
+            for (size_t i = 0; i < count; ++i) EvaluateGroup(i);
+        }
         state.valid = true;
         RebuildFeatureStates(true);
         return true;
@@ -400,6 +455,7 @@ bool CCstHandler::RefreshFeatureStates() {
     if (!anyDirty) return true;
     bool changed = false;
     std::vector<CCstRefreshState::Added> before;
+    SteadyModel steady(*m_view);
     for (size_t i = 0; i < count; ++i) {
         if (dirty[i] == 0) continue;
         before = std::move(state.added[i]);

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -254,6 +255,37 @@ INSERT OR IGNORE INTO reg_keys(parent, name, fold) VALUES (0, 'HKEY_LOCAL_MACHIN
 INSERT OR IGNORE INTO reg_keys(parent, name, fold) VALUES (0, 'HKEY_USERS', 'HKEY_USERS');
 )sql";
 
+// Whether the database already holds every table of the schema (read from
+// its text) and both registry roots: a process opening such a machine skips
+// running the schema under a write lock.  A root made before a table existed
+// (or missing one) still gains it.
+bool HasSchema(sqlite3* db) {
+    static const std::string kCountTables = [] {
+        static const char kCreate[] = "CREATE TABLE IF NOT EXISTS ";
+        std::string sql = "SELECT count(*) FROM sqlite_master WHERE type='table' AND name IN (";
+        int tables = 0;
+        for (const char* at = std::strstr(kSchema, kCreate); at; at = std::strstr(at, kCreate)) {
+            at += sizeof kCreate - 1;
+            const char* end = std::strchr(at, '(');
+            if (!end) break;
+            sql += (tables++ ? ",'" : "'") + std::string(at, end) + "'";
+        }
+        return sql + ") HAVING count(*) = " + std::to_string(tables);
+    }();
+    auto counts = [db](const char* sql) {
+        sqlite3_stmt* stmt = nullptr;
+        bool row = false;
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK)
+            row = sqlite3_step(stmt) == SQLITE_ROW;
+        sqlite3_finalize(stmt);
+        return row;
+    };
+    return counts(kCountTables.c_str()) &&
+           counts(
+               "SELECT count(*) FROM reg_keys WHERE parent=0 AND fold IN "
+               "('HKEY_LOCAL_MACHINE','HKEY_USERS') HAVING count(*) = 2");
+}
+
 void CloseConnection(Connection* conn) {
     for (auto& [sql, stmt] : conn->statements) sqlite3_finalize(stmt);
     sqlite3_close(conn->db);
@@ -357,8 +389,11 @@ Connection* Open(const std::string& root) {
             conn->path = path;
             WaitWhenBusy(conn);
             ok = Exec(conn->db, "PRAGMA journal_mode=WAL") &&
-                 Exec(conn->db, "PRAGMA synchronous=NORMAL") && Exec(conn->db, "BEGIN IMMEDIATE") &&
-                 Exec(conn->db, kSchema) && Exec(conn->db, "COMMIT");
+                 Exec(conn->db, "PRAGMA synchronous=NORMAL");
+            if (ok && !HasSchema(conn->db)) {
+                ok = Exec(conn->db, "BEGIN IMMEDIATE") && Exec(conn->db, kSchema) &&
+                     Exec(conn->db, "COMMIT");
+            }
         }
         if (!ok) {
             const int code = conn->db ? sqlite3_errcode(conn->db) : SQLITE_CANTOPEN;

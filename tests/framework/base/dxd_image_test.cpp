@@ -237,42 +237,54 @@ TEST(DxdImage, AcceptsAnyMagicAndVersion) {
     EXPECT_STREQ(image->GetValue(4), "");
 }
 
-TEST(DxdImage, RefusesDamagedImages) {
-    ASSERT_TRUE(CDxdImage::LoadFromBytes(kFixtureImage)->IsValid());
+// Damages of the fixture image.  `layout` marks those that the sizes,
+// counts and offsets show; the others show only in the records and texts.
+struct Damage {
+    const char* what;
+    std::function<void(Bytes&)> damage;
+    bool layout;
+};
+
+std::vector<Damage> DamagesOfTheFixture() {
     // Offsets in the fixture: header fields 14 (header size), 16 (total), 36
     // (index offset); record n at 44 + 12n; index at 128; pool 152 to 166.
-    const struct {
-        const char* what;
-        std::function<void(Bytes&)> damage;
-    } cases[] = {
-        {"one byte longer than its total size", [](Bytes& b) { b.push_back(0); }},
-        {"one byte short", [](Bytes& b) { b.pop_back(); }},
+    return {
+        {"one byte longer than its total size", [](Bytes& b) { b.push_back(0); }, true},
+        {"one byte short", [](Bytes& b) { b.pop_back(); }, true},
         {"total size agrees with the file but not the sections",
          [](Bytes& b) {
              b.push_back(0);
              PutDword(b, 16, 168);
-         }},
-        {"record count disagrees with record 0", [](Bytes& b) { PutDword(b, 44 + 8, 8); }},
-        {"index count disagrees with index entry 0", [](Bytes& b) { PutDword(b, 128, 5); }},
-        {"records offset is not the header size", [](Bytes& b) { PutWord(b, 14, 48); }},
-        {"index offset past its place", [](Bytes& b) { PutDword(b, 36, 132); }},
-        {"keyword id past the index", [](Bytes& b) { PutWord(b, 56, 6); }},
-        {"value id 0 in an entry", [](Bytes& b) { PutWord(b, 92 + 2, 0); }},
-        {"keyword id 0 in a record that is no terminator", [](Bytes& b) { PutWord(b, 80 + 4, 1); }},
-        {"child level past the table", [](Bytes& b) { PutDword(b, 56 + 8, 7); }},
-        {"child level pointing back at its own level", [](Bytes& b) { PutDword(b, 68 + 8, 1); }},
-        {"two entries sharing one block", [](Bytes& b) { PutDword(b, 68 + 8, 4); }},
-        {"child level inside another level", [](Bytes& b) { PutDword(b, 68 + 8, 5); }},
+         },
+         true},
+        {"record count disagrees with record 0", [](Bytes& b) { PutDword(b, 44 + 8, 8); }, true},
+        {"index count disagrees with index entry 0", [](Bytes& b) { PutDword(b, 128, 5); }, true},
+        {"records offset is not the header size", [](Bytes& b) { PutWord(b, 14, 48); }, true},
+        {"index offset past its place", [](Bytes& b) { PutDword(b, 36, 132); }, true},
+        {"keyword id past the index", [](Bytes& b) { PutWord(b, 56, 6); }, false},
+        {"value id 0 in an entry", [](Bytes& b) { PutWord(b, 92 + 2, 0); }, false},
+        {"keyword id 0 in a record that is no terminator", [](Bytes& b) { PutWord(b, 80 + 4, 1); },
+         false},
+        {"child level past the table", [](Bytes& b) { PutDword(b, 56 + 8, 7); }, false},
+        {"child level pointing back at its own level", [](Bytes& b) { PutDword(b, 68 + 8, 1); },
+         false},
+        {"two entries sharing one block", [](Bytes& b) { PutDword(b, 68 + 8, 4); }, false},
+        {"child level inside another level", [](Bytes& b) { PutDword(b, 68 + 8, 5); }, false},
         {"last level without its terminator",
          [](Bytes& b) {
              PutWord(b, 116, 1);
              PutWord(b, 118, 1);
-         }},
-        {"text offset past the pool", [](Bytes& b) { PutDword(b, 128 + 20, 15); }},
-        {"pool without its last zero byte", [](Bytes& b) { b[166] = 'x'; }},
-        {"header only", [](Bytes& b) { b.resize(44); }},
+         },
+         true},
+        {"text offset past the pool", [](Bytes& b) { PutDword(b, 128 + 20, 15); }, false},
+        {"pool without its last zero byte", [](Bytes& b) { b[166] = 'x'; }, true},
+        {"header only", [](Bytes& b) { b.resize(44); }, true},
     };
-    for (const auto& c : cases) {
+}
+
+TEST(DxdImage, RefusesDamagedImages) {
+    ASSERT_TRUE(CDxdImage::LoadFromBytes(kFixtureImage)->IsValid());
+    for (const Damage& c : DamagesOfTheFixture()) {
         Bytes bytes = kFixtureImage;
         c.damage(bytes);
         auto image = CDxdImage::LoadFromBytes(bytes);
@@ -282,6 +294,57 @@ TEST(DxdImage, RefusesDamagedImages) {
         EXPECT_EQ(image->GetRecordCount(), 0u) << c.what;
         EXPECT_FALSE(image->IsEntry(1)) << c.what;
         EXPECT_STREQ(image->GetText(1), "") << c.what;
+    }
+}
+
+// Every entry of the level at `first` and of the levels below it, as
+// "keyword=value" lines indented by depth; walking further than the table
+// has records would mean a walk without end.
+void WalkLevels(const CDxdImage& image, DWORD first, int depth, std::string& out, DWORD& steps) {
+    for (DWORD n = first; image.IsEntry(n); ++n) {
+        ASSERT_LT(++steps, image.GetRecordCount() * 4) << "a walk without end";
+        out += std::string(2 * depth, ' ') + image.GetKeyword(n) + "=" + image.GetValue(n) + "\n";
+        if (const DWORD child = image.GetChildLevel(n))
+            WalkLevels(image, child, depth + 1, out, steps);
+    }
+}
+
+// A cache file is read on use, not through at load.  Damage its layout
+// shows is refused at once; damage in its records and texts never leads a
+// read or a walk out of the image, and once found (or asked for whole) it
+// is noted and the file removed so that the next process builds it again.
+TEST(DxdImage, ACacheFileCheckedOnUseStaysInsideItself) {
+    TestMachine machine;
+    const std::string good(kFixtureImage.begin(), kFixtureImage.end());
+    {
+        const std::u16string path = WriteDxd(machine, "good.dxdc", good);
+        auto image = CDxdImage::LoadCacheFile(path);
+        ASSERT_TRUE(image->IsValid());
+        std::string walked;
+        DWORD steps = 0;
+        WalkLevels(*image, 1, 0, walked, steps);
+        EXPECT_EQ(walked, "*B:=x\n  *A:=\n*C:=x\n");
+        EXPECT_TRUE(image->IsWholeTree());
+        EXPECT_NE(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);
+    }
+    for (const Damage& c : DamagesOfTheFixture()) {
+        Bytes bytes = kFixtureImage;
+        c.damage(bytes);
+        const std::u16string path =
+            WriteDxd(machine, "damaged.dxdc", std::string(bytes.begin(), bytes.end()));
+        auto image = CDxdImage::LoadCacheFile(path);
+        ASSERT_NE(image, nullptr);
+        if (c.layout) {
+            EXPECT_FALSE(image->IsValid()) << c.what;
+            continue;
+        }
+        ASSERT_TRUE(image->IsValid()) << c.what;
+        std::string walked;
+        DWORD steps = 0;
+        WalkLevels(*image, 1, 0, walked, steps);
+        EXPECT_FALSE(image->IsWholeTree()) << c.what;
+        EXPECT_EQ(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES)
+            << c.what << ": the damaged cache file is removed";
     }
 }
 
