@@ -97,6 +97,10 @@ TEST_F(HostLinksTest, SetWritesNothingThroughALinkInPlaceOfTheHostsFolders) {
                          std::to_string(fs::file_size(entry.path())));
     r = RunKelhost(machine_.root(), {"set", kPrinter, "Copies=4"});
     EXPECT_NE(r.exitCode, 0) << Said(r);
+    // Not read from outside either.
+    EXPECT_NE(r.err.find("a symbolic link in its path leads out of the machine root"),
+              std::string::npos)
+        << Said(r);
     std::vector<std::string> after;
     for (const auto& entry : fs::directory_iterator(outside_ / "devmodes"))
         after.push_back(entry.path().filename().string() + "=" +
