@@ -13,11 +13,12 @@
 # answers, the kept driver settings, what the host stages), the model
 # manifest the host program installs from, the TrueType table parser of the
 # font download, the print tickets the user-interface plug-in completes, and
-# the render engine's direct-image records and device-font data, for a short
+# the render engine's direct-image records and device-font data, and the
+# platform's writes against symbolic links in the machine root, for a short
 # fixed time each, one after the other, under
 # AddressSanitizer and UndefinedBehaviorSanitizer, in a clang build of their
-# own.  KEL_FUZZ_SECONDS (default 20) is the time of each target: the fourteen
-# take about five minutes on 8 cores.  A crash, a leak, a
+# own.  KEL_FUZZ_SECONDS (default 20) is the time of each target: the fifteen
+# take about five and a half minutes on 8 cores.  A crash, a leak, a
 # hang or a sanitizer report fails the script; without clang it only says so.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -35,7 +36,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKEL_SANITIZE=ON -DKEL_WERROR=OFF -DKEL_TESTS=OFF -DKEL_BENCH=OFF -DKEL_FUZZ=ON >/dev/null
 targets="fuzz_dxd_text fuzz_dxd_image fuzz_devmode fuzz_records fuzz_files fuzz_render_files
   fuzz_ui_files fuzz_pictures fuzz_mgmt fuzz_manifest fuzz_truetype fuzz_print_ticket
-  fuzz_direct_image fuzz_device_font"
+  fuzz_direct_image fuzz_device_font fuzz_paths"
 # shellcheck disable=SC2086
 cmake --build "$build" --target $targets
 
@@ -70,4 +71,5 @@ run fuzz_truetype fuzz/corpus/truetype 65536
 run fuzz_print_ticket fuzz/corpus/ticket 16384 -dict=fuzz/xml.dict
 run fuzz_direct_image fuzz/corpus/direct 4096
 run fuzz_device_font fuzz/corpus/devicefont 4096
+run fuzz_paths fuzz/corpus/paths 256
 echo "fuzz: no crash"

@@ -174,6 +174,78 @@ TEST_F(XmlDom, UntrustedTextsAreRefusedAndTheDocumentKept) {
     }
 }
 
+// Each element keeps to 256 attributes and 64 namespace declarations, with
+// 256 declarations in scope; a text past them is refused as the depth is,
+// while markup that only looks like attributes (in comments, character data,
+// quoted values) does not count.
+TEST_F(XmlDom, ElementsPastTheAttributeAndNamespaceLimitsAreRefused) {
+    auto attributes = [](int n, const std::string& name = "a") {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += " " + name + std::to_string(i) + "=\"v\"";
+        return out;
+    };
+    auto declarations = [](int n, int from = 0) {
+        std::string out;
+        for (int i = from; i < from + n; ++i)
+            out += " xmlns:p" + std::to_string(i) + "=\"urn:" + std::to_string(i) + "\"";
+        return out;
+    };
+    // 8 levels of 32 declarations each, then one more below them.
+    auto nested = [&](int extra) {
+        std::string open, close;
+        for (int level = 0; level < 8; ++level) {
+            open += "<e" + declarations(32, level * 32) + ">";
+            close = "</e>" + close;
+        }
+        return open + "<f" + declarations(extra, 1000) + "/>" + close;
+    };
+    // Siblings do not add up: each one's declarations leave scope with it.
+    std::string siblings = "<r>";
+    for (int i = 0; i < 20; ++i) siblings += "<s" + declarations(64) + "/>";
+    siblings += "</r>";
+    struct Case {
+        const char* what;
+        std::string text;
+        bool loads;
+    } cases[] = {
+        {"256 attributes", "<a" + attributes(256) + "/>", true},
+        {"257 attributes", "<a" + attributes(257) + "/>", false},
+        {"64 declarations", "<a" + declarations(64) + "/>", true},
+        {"65 declarations", "<a" + declarations(65) + "/>", false},
+        {"a default declaration counts", "<a xmlns=\"urn:d\"" + declarations(64) + "/>", false},
+        {"256 in scope", nested(0), true},
+        {"257 in scope", nested(1), false},
+        {"siblings", siblings, true},
+        {"spaces around the equals sign", "<a" + attributes(256) + " z = \"1\"/>", false},
+        {"look-alikes in values, comments and character data",
+         "<a b=\"" + std::string(300, '=') + " >\" c='xmlns:q=\"\"'><!--" + attributes(300) +
+             "--><![CDATA[<x" + attributes(300) + ">]]><?pi" + attributes(300) + "?></a>",
+         true},
+        {"200,000 attributes", "<a" + attributes(200000) + "/>", false},
+        {"100,000 declarations", "<a" + declarations(100000) + "/>", false},
+    };
+    for (const Case& c : cases) {
+        Bstr xml(Wide(c.text));
+        VARIANT_BOOL ok = VARIANT_FALSE;
+        EXPECT_EQ(doc->loadXML(xml.value, &ok), c.loads ? S_OK : S_FALSE) << c.what;
+        EXPECT_EQ(ok, c.loads ? VARIANT_TRUE : VARIANT_FALSE) << c.what;
+    }
+}
+
+// A document's text is refused when it holds a lone surrogate, which no
+// character can be, rather than loaded with a replacement character.
+TEST_F(XmlDom, ALoneSurrogateIsRefusedNotReplaced) {
+    Load(u"<kept/>");
+    for (const std::u16string& text :
+         {std::u16string(u"<a b=\"\xD800\"/>"), std::u16string(u"<a>x\xDC00</a>")}) {
+        Bstr xml(text);
+        VARIANT_BOOL ok = VARIANT_TRUE;
+        EXPECT_EQ(doc->loadXML(xml.value, &ok), S_FALSE);
+        EXPECT_EQ(ok, VARIANT_FALSE);
+    }
+    EXPECT_NE(Xml().find("kept"), std::string::npos);
+}
+
 TEST_F(XmlDom, TheNamespaceManagerAnswersByScope) {
     Load(kTicket);
     Ref<IMXNamespaceManager> ns;

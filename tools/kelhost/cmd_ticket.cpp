@@ -16,6 +16,7 @@
 #include "host_printer_context.h"
 #include "platform/com.h"
 #include "platform/msxml.h"
+#include "platform/nls.h"
 #include "platform/printoem.h"
 #include "spooler_access.h"
 #include "ui_plugin_module.h"
@@ -36,8 +37,11 @@ const char kUsage[] =
     "  --ps      plays the PostScript core driver over the printer's PPD (its\n"
     "            provider leaves the documents as they are)\n"
     "\n"
-    "Documents are read under the system's rules for untrusted XML: no\n"
-    "document type declarations, at most 256 levels, at most 16 MiB.\n"
+    "Documents are read under the system's rules for untrusted XML: UTF-8\n"
+    "only, no document type declarations, at most 256 levels, 256 attributes\n"
+    "and 64 namespace declarations an element (256 in scope), at most 16 MiB.\n"
+    "A document whose root is no PrintTicket (with --caps: PrintCapabilities)\n"
+    "of the print schema's framework namespace is refused.\n"
     "Exit codes: 0 done, 1 the printer or the plug-in failed, 2 bad input (no\n"
     "such file, or a document the system refuses).\n"
     "\n"
@@ -60,6 +64,22 @@ struct ComApartment {
 template <typename T>
 using ComPtr = std::unique_ptr<T, ReleaseCom>;
 
+// The document's text: UTF-8 decoded strictly, as the platform's conversion
+// refuses what is not UTF-8 (overlong forms, surrogates, bytes past U+10FFFF)
+// rather than replace it.  False when it is not.
+bool DecodeDocument(const std::string& bytes, std::u16string* text) {
+    text->clear();
+    if (bytes.empty()) return true;
+    if (bytes.size() > static_cast<size_t>(INT32_MAX)) return false;
+    const int length = static_cast<int>(bytes.size());
+    const int needed =
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), length, nullptr, 0);
+    if (needed <= 0) return false;
+    text->resize(static_cast<size_t>(needed));
+    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), length, text->data(),
+                               needed) == needed;
+}
+
 int Run(Context& ctx, std::vector<std::string>& args) {
     const bool caps = TakeFlag(args, "--caps");
     const bool ps = TakeFlag(args, "--ps");
@@ -79,6 +99,9 @@ int Run(Context& ctx, std::vector<std::string>& args) {
     std::ostringstream bytes;
     bytes << in.rdbuf();
     if (!in && !in.eof()) return Fail(ctx, "cannot read " + file);
+    // The document is UTF-8: a byte that is none is refused, not replaced.
+    std::u16string text;
+    if (!DecodeDocument(bytes.str(), &text)) return Fail(ctx, file + " is not UTF-8 text");
 
     HostPrinterContext context;
     if (const int failed = context.Open(ctx, printer, ps, false); failed != 0) return failed;
@@ -120,13 +143,16 @@ int Run(Context& ctx, std::vector<std::string>& args) {
                                 IID_IXMLDOMDocument2, reinterpret_cast<void**>(&rawDoc))))
         return Error(ctx, "no XML document could be made");
     ComPtr<IXMLDOMDocument2> doc(rawDoc);
-    const std::u16string text = Wide(bytes.str());
     BSTR xml = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
     VARIANT_BOOL loaded = VARIANT_FALSE;
     hr = doc->loadXML(xml, &loaded);
     SysFreeString(xml);
     if (hr != S_OK || loaded != VARIANT_TRUE)
-        return Fail(ctx, file + " is no XML document the system accepts");
+        return Fail(ctx, file +
+                             " is no XML document the system accepts (it is not well formed, or "
+                             "holds a document type declaration, more than 256 levels, an "
+                             "element with more than 256 attributes or 64 namespace "
+                             "declarations, or more than 256 declarations in scope)");
 
     if (caps) {
         hr = provider->CompletePrintCapabilities(nullptr, doc.get());
@@ -136,6 +162,15 @@ int Run(Context& ctx, std::vector<std::string>& args) {
                                                    dm->dmDriverExtra, devmode.data() + dm->dmSize,
                                                    doc.get());
     }
+    if (hr == E_PRINTTICKET_FORMAT)
+        return Fail(ctx, file +
+                             " is no print ticket: its root is no PrintTicket element of the "
+                             "print schema's framework namespace");
+    if (hr == E_PRINTCAPABILITIES_FORMAT)
+        return Fail(ctx, file +
+                             " is no print capabilities document: its root is no "
+                             "PrintCapabilities element of the print schema's framework "
+                             "namespace");
     if (FAILED(hr)) return Error(ctx, "the print-ticket provider failed");
 
     BSTR written = nullptr;

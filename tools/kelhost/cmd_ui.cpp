@@ -34,6 +34,7 @@
 #include "platform/adc_standin.h"
 #include "platform/ansi_loader.h"
 #include "platform/automation.h"
+#include "platform/commdlg.h"
 #include "platform/compstui.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
@@ -41,8 +42,8 @@
 #include "platform/printoem.h"
 #include "platform/propsheet.h"
 #include "spooler_access.h"
-#include "ui_plugin_module.h"
 #include "ui/entry/layout_check.h"
+#include "ui_plugin_module.h"
 
 namespace kelhost {
 namespace {
@@ -404,6 +405,15 @@ int Run(Context& ctx, std::vector<std::string>& args) {
     if (run.initResult < 1 || run.pagesAdded == 0)
         return Error(ctx, "the plug-in added no pages to the sheet");
     for (const std::string& failure : failures) *ctx.err << "kelhost ui: " << failure << "\n";
+    // The answers the file dialogs refused, as their user would have been
+    // told (a long answer quoted in part).
+    for (const PfFileDialogRequest& request : PfTakeFileDialogRequests()) {
+        for (const auto& [answer, why] : request.refused) {
+            std::string shown = Narrow(answer.substr(0, 80));
+            if (answer.size() > 80) shown += "...";
+            *ctx.err << "kelhost ui: the file dialog refused \"" << shown << "\": " << why << "\n";
+        }
+    }
 
     if (run.sheetResult == 1) {
         // The core driver keeps its DEVMODE: its own part as it holds it,

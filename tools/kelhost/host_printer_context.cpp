@@ -147,6 +147,14 @@ bool SettingsLock::Acquire(const std::string& root, const std::string& printer,
 KeptDevmodeRead ReadKeptDevmode(const fs::path& file, IUnknown* helper, std::vector<BYTE>& bytes,
                                 std::string& damage) {
     bytes.clear();
+    // Never through a link out of the machine root, as the platform reads:
+    // a link in place of the devmodes folder would have it read from
+    // outside.
+    if (const std::u16string platform = PfPlatformPath(file.parent_path().string());
+        !platform.empty() && PfConfinedHostPath(platform).empty()) {
+        damage = "a symbolic link in its path leads out of the machine root";
+        return KeptDevmodeRead::Damaged;
+    }
     // Never through a link: the DEVMODE is read from where the host put it.
     const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {

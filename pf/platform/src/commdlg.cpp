@@ -29,6 +29,22 @@ bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 
 bool IsDriveLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
 
+// The names the platform keeps for its devices, with or without an
+// extension ("CON", "nul.txt", "COM1.kfv"): a file of that name cannot be
+// made, and writing to it would reach the device.
+bool IsReservedName(const std::u16string& step) {
+    std::u16string base = step.substr(0, step.find(u'.'));
+    while (!base.empty() && base.back() == u' ') base.pop_back();
+    for (char16_t& c : base)
+        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - (u'a' - u'A'));
+    if (base == u"CON" || base == u"PRN" || base == u"AUX" || base == u"NUL") return true;
+    if (base.size() == 4 && (base.compare(0, 3, u"COM") == 0 || base.compare(0, 3, u"LPT") == 0)) {
+        const char16_t n = base[3];
+        return (n >= u'1' && n <= u'9') || n == u'\u00B9' || n == u'\u00B2' || n == u'\u00B3';
+    }
+    return false;
+}
+
 // Why a file-name step cannot be, or empty.
 std::string BadStep(const std::u16string& step) {
     if (step.size() > kMaxNameChars) return "a name longer than 255 characters";
@@ -38,7 +54,38 @@ std::string BadStep(const std::u16string& step) {
             return "a character no file name may hold";
         }
     }
+    if (IsReservedName(step)) return "a name the platform keeps for a device";
     return {};
+}
+
+// Whether an answer steps up or in place ("..", "."): what is typed stays in
+// the dialog's folder tree, or names its folder in full.
+bool HasDotStep(const std::u16string& answer) {
+    size_t start = 0;
+    while (start <= answer.size()) {
+        size_t end = start;
+        while (end < answer.size() && answer[end] != u'\\' && answer[end] != u'/') ++end;
+        const std::u16string step = answer.substr(start, end - start);
+        if (step == u".." || step == u".") return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+bool Within(const std::string& path, const std::string& folder) {
+    return path == folder ||
+           (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+            path[folder.size()] == '/');
+}
+
+// Whether a path lies in the spooler's folders (the driver's folder among
+// them), which only the spooler and the driver's installer write: a file
+// saved there could take the place of the printer's own files.  Compared as
+// host paths, so that case and links inside the machine change nothing.
+bool InSpoolerFolders(const std::u16string& path) {
+    const std::string spool = PfConfinedHostPath(u"C:\\Windows\\System32\\spool");
+    const std::string host = PfConfinedHostPath(path);
+    return !spool.empty() && !host.empty() && Within(host, spool);
 }
 
 // "X:\a\b" from a full path, with "." and ".." steps taken out; nullopt and
@@ -175,6 +222,7 @@ std::u16string Choose(PfFileDialogRequest& request) {
             auto full = FullPath(path, why);
             if (full) path = *full;
         }
+        if (why.empty() && HasDotStep(answer)) why = "a path that steps out of its folder";
         if (why.empty() && NameOf(path).empty()) why = "no file name";
         if (why.empty() && !request.defaultExtension.empty() &&
             NameOf(path).find(u'.') == std::u16string::npos) {
@@ -184,6 +232,8 @@ std::u16string Choose(PfFileDialogRequest& request) {
             }
         }
         if (why.empty() && IsFolder(path)) why = "a folder, not a file";
+        if (why.empty() && request.save && InSpoolerFolders(path))
+            why = "a file in the printer driver's or the spooler's folders";
         if (why.empty() && (request.flags & OFN_PATHMUSTEXIST) != 0 && !IsFolder(FolderOf(path))) {
             why = "the folder does not exist";
         }

@@ -3,6 +3,7 @@
 
 #include <pwd.h>
 #include <sodium.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 
@@ -374,6 +375,13 @@ Connection* Open(const std::string& root) {
     Connection* conn = nullptr;
     std::error_code made;
     std::filesystem::create_directories(root, made);  // a new machine starts here
+    // The database and its journals are the machine's own files: a link in
+    // their place would have the machine read and written elsewhere.
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        struct stat st {};
+        if (::lstat((root + "/machine.db" + suffix).c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            return nullptr;
+    }
     if (!RootWritable(root)) {
         conn = OpenReadOnly(root);
     } else {

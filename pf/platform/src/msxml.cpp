@@ -75,6 +75,13 @@ namespace {
 // header keeps the name private.
 constexpr int kRemoveRedundantDeclarations = 1 << 0;
 constexpr size_t kMaxTextChars = 16u * 1024u * 1024u;
+// Per element, as for the depth: the parser checks an element's attributes
+// and namespace declarations against each other, at a cost that grows with
+// the square of their number, and looks every prefix up among the
+// declarations in scope.  No document of this system comes near these.
+constexpr size_t kMaxAttributesPerElement = 256;  // namespace declarations included
+constexpr size_t kMaxNamespacesPerElement = 64;
+constexpr size_t kMaxNamespacesInScope = 256;
 // A private interface that hands a wrapper's own object back, so a node
 // given to a method is known to be one of ours.
 PF_DEFINE_GUID(IID_PfXmlNodeSelf, 0x5E0A3C41, 0x9B7D, 0x4C21, 0x8E, 0x11, 0x3A, 0x52, 0x6F, 0x90,
@@ -92,6 +99,19 @@ std::string ToUtf8(const WCHAR* text) {
         pf_utf8::AppendUtf8(out, c);
     }
     return out;
+}
+
+// The same for a document's text, which must be whole: false when it holds a
+// lone surrogate, which no character of a document can be.
+bool DocumentToUtf8(const WCHAR* text, size_t n, std::string* out) {
+    out->clear();
+    out->reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        const char32_t c = pf_utf8::NextCodePoint(text, n, i);
+        if (c >= 0xD800 && c <= 0xDFFF) return false;
+        pf_utf8::AppendUtf8(*out, c);
+    }
+    return true;
 }
 
 std::u16string FromUtf8(const char* text) {
@@ -621,15 +641,114 @@ void RefuseDoctype(void* context, const xmlChar*, const xmlChar*, const xmlChar*
     xmlStopParser(parser);
 }
 
+// Whether every element keeps to the limits on attributes and namespace
+// declarations.  One pass over the text, before the parser sees it: the
+// parser's own checks of an element's attributes against each other are what
+// costs too much, so they must not run at all on an element past the limits.
+// The scan reads the markup as the parser does (comments, character data,
+// processing instructions and declarations skipped, quoted values taken
+// whole); a text it cannot follow is left to the parser, which refuses it.
+bool KeepsToElementLimits(const std::string& text) {
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    auto find = [end](const char* from, const char* what) -> const char* {
+        const size_t length = std::strlen(what);
+        for (const char* p = from; p + length <= end; ++p) {
+            p = static_cast<const char*>(std::memchr(p, what[0], static_cast<size_t>(end - p)));
+            if (p == nullptr || p + length > end) return nullptr;
+            if (std::memcmp(p, what, length) == 0) return p;
+        }
+        return nullptr;
+    };
+    auto startsWith = [end](const char* p, const char* what) {
+        const size_t length = std::strlen(what);
+        return static_cast<size_t>(end - p) >= length && std::memcmp(p, what, length) == 0;
+    };
+    std::vector<size_t> declaredPerLevel;
+    size_t inScope = 0;
+    const char* p = begin;
+    while (p < end) {
+        p = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(end - p)));
+        if (p == nullptr) break;
+        ++p;
+        const char* close = nullptr;
+        if (startsWith(p, "!--")) {
+            close = find(p + 3, "-->");
+        } else if (startsWith(p, "![CDATA[")) {
+            close = find(p + 8, "]]>");
+        } else if (startsWith(p, "?")) {
+            close = find(p + 1, "?>");
+        } else if (startsWith(p, "!")) {
+            close = find(p + 1, ">");  // a declaration: the parser refuses a document type
+        } else if (startsWith(p, "/")) {
+            if (!declaredPerLevel.empty()) {
+                inScope -= declaredPerLevel.back();
+                declaredPerLevel.pop_back();
+            }
+            close = find(p + 1, ">");
+        } else {
+            // A start tag: each "=" outside a quoted value is one attribute;
+            // the name before it tells a namespace declaration.
+            size_t attributes = 0;
+            size_t declarations = 0;
+            const char* q = p;
+            char last = 0;  // the last character outside a value
+            while (q < end && *q != '>') {
+                if (*q == '"' || *q == '\'') {
+                    const void* quote = std::memchr(q + 1, *q, static_cast<size_t>(end - q - 1));
+                    if (quote == nullptr) return true;
+                    q = static_cast<const char*>(quote) + 1;
+                    last = '"';
+                    continue;
+                }
+                if (*q == '=') {
+                    if (++attributes > kMaxAttributesPerElement) return false;
+                    const char* nameEnd = q;
+                    while (nameEnd > p && (nameEnd[-1] == ' ' || nameEnd[-1] == '\t' ||
+                                           nameEnd[-1] == '\r' || nameEnd[-1] == '\n'))
+                        --nameEnd;
+                    const char* nameStart = nameEnd;
+                    while (nameStart > p && nameStart[-1] != ' ' && nameStart[-1] != '\t' &&
+                           nameStart[-1] != '\r' && nameStart[-1] != '\n' && nameStart[-1] != '"' &&
+                           nameStart[-1] != '\'' && nameStart[-1] != '=')
+                        --nameStart;
+                    const size_t length = static_cast<size_t>(nameEnd - nameStart);
+                    if (length >= 5 && std::memcmp(nameStart, "xmlns", 5) == 0 &&
+                        (length == 5 || nameStart[5] == ':')) {
+                        if (++declarations > kMaxNamespacesPerElement ||
+                            inScope + declarations > kMaxNamespacesInScope)
+                            return false;
+                    }
+                }
+                if (*q != ' ' && *q != '\t' && *q != '\r' && *q != '\n') last = *q;
+                ++q;
+            }
+            if (q >= end) return true;
+            if (last != '/') {
+                declaredPerLevel.push_back(declarations);
+                inScope += declarations;
+            }
+            close = q;
+        }
+        if (close == nullptr) return true;
+        p = close + 1;
+    }
+    return true;
+}
+
 xmlDocPtr ParseUntrusted(const std::string& text) {
     if (text.size() > kMaxTextChars * 3 || text.size() > static_cast<size_t>(INT32_MAX)) {
         return nullptr;
     }
+    if (!KeepsToElementLimits(text)) return nullptr;
     xmlParserCtxtPtr parser = xmlCreateMemoryParserCtxt(text.data(), static_cast<int>(text.size()));
     if (parser == nullptr) return nullptr;
     parser->sax->internalSubset = &RefuseDoctype;
     parser->sax->externalSubset = &RefuseDoctype;
-    xmlCtxtUseOptions(parser, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    // The text is UTF-8 whatever its declaration says: it was decoded before
+    // it came here.
+    xmlCtxtUseOptions(
+        parser, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_IGNORE_ENC);
     xmlParseDocument(parser);
     xmlDocPtr doc = parser->myDoc;
     const bool ok = parser->wellFormed != 0 && doc != nullptr && doc->intSubset == nullptr &&
@@ -704,7 +823,9 @@ class Document final : public Node<IXMLDOMDocument2> {
         if (ok != nullptr) *ok = VARIANT_FALSE;
         if (text == nullptr) return E_INVALIDARG;
         if (SysStringLen(text) > kMaxTextChars) return S_FALSE;
-        xmlDocPtr doc = ParseUntrusted(ToUtf8(text));
+        std::string utf8;
+        if (!DocumentToUtf8(text, SysStringLen(text), &utf8)) return S_FALSE;
+        xmlDocPtr doc = ParseUntrusted(utf8);
         if (doc == nullptr) return S_FALSE;
         auto holder = std::make_shared<Holder>(doc);
         holder_ = holder;

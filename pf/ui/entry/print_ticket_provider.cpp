@@ -1,6 +1,7 @@
 #include "ui/entry/print_ticket_provider.h"
 
 #include <memory>
+#include <string>
 
 #include "platform/msxml.h"
 #include "ui/entry/print_ticket_dom.h"
@@ -9,6 +10,29 @@
 namespace Zqpf {
 
 const WCHAR kPrivatePrintTicketNs[] = u"http://schemas.zqpf.org/printing/2005/08/printticket";
+
+namespace {
+
+// Whether the document's root is the Print Schema element `root`
+// ("PrintTicket", "PrintCapabilities") of the framework namespace.  Any
+// other document reaching the provider (an HTML page, a ticket without its
+// namespace, an empty document) is refused before it is read or changed.
+bool IsPrintSchemaDocument(IXMLDOMDocument2* document, const char16_t* root) {
+    IXMLDOMElement* element = nullptr;
+    if (document->get_documentElement(&element) != S_OK || element == nullptr) return false;
+    BSTR name = nullptr;
+    BSTR uri = nullptr;
+    const bool ok = SUCCEEDED(element->get_baseName(&name)) &&
+                    SUCCEEDED(element->get_namespaceURI(&uri)) && name != nullptr &&
+                    uri != nullptr && std::u16string(name, SysStringLen(name)) == root &&
+                    std::u16string(uri, SysStringLen(uri)) == kPrintSchemaFrameworkNs;
+    SysFreeString(name);
+    SysFreeString(uri);
+    element->Release();
+    return ok;
+}
+
+}  // namespace
 
 CPrintTicketProvider::CPrintTicketProvider() { UiObjectCreated(); }
 
@@ -102,6 +126,7 @@ HRESULT CPrintTicketProvider::ConvertPrintTicketToDevMode(IXMLDOMDocument2* tick
         privateDevmode == nullptr) {
         return E_INVALIDARG;
     }
+    if (!IsPrintSchemaDocument(ticket, u"PrintTicket")) return E_PRINTTICKET_FORMAT;
     if (m_coreHelper != nullptr) {
         // The device model reads the mark back when it takes the public
         // DEVMODE's fields; a helper that refuses it changes nothing.
@@ -127,6 +152,7 @@ HRESULT CPrintTicketProvider::ConvertDevModeToPrintTicket(ULONG devmodeSize, PDE
         ticket == nullptr) {
         return E_INVALIDARG;
     }
+    if (!IsPrintSchemaDocument(ticket, u"PrintTicket")) return E_PRINTTICKET_FORMAT;
     RemoveUnofferedFeatures(ticket);
     return S_OK;
 }
@@ -134,6 +160,8 @@ HRESULT CPrintTicketProvider::ConvertDevModeToPrintTicket(ULONG devmodeSize, PDE
 HRESULT CPrintTicketProvider::CompletePrintCapabilities(IXMLDOMDocument2*,
                                                         IXMLDOMDocument2* capabilities) {
     if (capabilities == nullptr) return E_INVALIDARG;
+    if (!IsPrintSchemaDocument(capabilities, u"PrintCapabilities"))
+        return E_PRINTCAPABILITIES_FORMAT;
     RemoveUnofferedFeatures(capabilities);
     return S_OK;
 }
@@ -142,6 +170,7 @@ HRESULT CPrintTicketProvider::ExpandIntentOptions(IXMLDOMDocument2*) { return S_
 
 HRESULT CPrintTicketProvider::ValidatePrintTicket(IXMLDOMDocument2* ticket) {
     if (ticket == nullptr) return E_INVALIDARG;
+    if (!IsPrintSchemaDocument(ticket, u"PrintTicket")) return E_PRINTTICKET_FORMAT;
     return S_PT_NO_CONFLICT;
 }
 

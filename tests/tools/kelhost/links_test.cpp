@@ -97,6 +97,10 @@ TEST_F(HostLinksTest, SetWritesNothingThroughALinkInPlaceOfTheHostsFolders) {
                          std::to_string(fs::file_size(entry.path())));
     r = RunKelhost(machine_.root(), {"set", kPrinter, "Copies=4"});
     EXPECT_NE(r.exitCode, 0) << Said(r);
+    // Not read from outside either.
+    EXPECT_NE(r.err.find("a symbolic link in its path leads out of the machine root"),
+              std::string::npos)
+        << Said(r);
     std::vector<std::string> after;
     for (const auto& entry : fs::directory_iterator(outside_ / "devmodes"))
         after.push_back(entry.path().filename().string() + "=" +
@@ -104,6 +108,25 @@ TEST_F(HostLinksTest, SetWritesNothingThroughALinkInPlaceOfTheHostsFolders) {
     std::sort(before.begin(), before.end());
     std::sort(after.begin(), after.end());
     EXPECT_EQ(after, before);
+}
+
+// The machine's database itself: a link in its place is not followed, for
+// reads or writes.
+TEST_F(HostLinksTest, ALinkInPlaceOfTheMachinesDatabaseIsNotFollowed) {
+    const fs::path db = fs::path(machine_.root()) / "machine.db";
+    for (const char* journal : {"-wal", "-shm"}) fs::remove(db.string() + journal);
+    fs::rename(db, outside_ / "machine.db");
+    fs::create_symlink(outside_ / "machine.db", db);
+    const auto before = fs::last_write_time(outside_ / "machine.db");
+    const auto size = fs::file_size(outside_ / "machine.db");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"printers"}, {"set", kPrinter, "Copies=2"}}) {
+        ProcessResult r = RunKelhost(machine_.root(), args);
+        EXPECT_NE(r.exitCode, 0) << Said(r);
+    }
+    EXPECT_EQ(fs::last_write_time(outside_ / "machine.db"), before);
+    EXPECT_EQ(fs::file_size(outside_ / "machine.db"), size);
+    EXPECT_FALSE(fs::exists(outside_ / "machine.db-wal"));
 }
 
 }  // namespace

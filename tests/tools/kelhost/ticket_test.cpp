@@ -93,4 +93,56 @@ TEST_F(TicketCommandTest, RefusedDocumentsAreBadInput) {
     EXPECT_NE(r.exitCode, 0);
 }
 
+// Hostile tickets are refused quickly and say why: elements past the
+// loader's limits, text that is not UTF-8, and documents that are no ticket.
+TEST_F(TicketCommandTest, HostileTicketsAreRefusedWithTheirReason) {
+    std::string attributes, declarations;
+    for (int i = 0; i < 200000; ++i) attributes += " a" + std::to_string(i) + "=\"v\"";
+    for (int i = 0; i < 100000; ++i)
+        declarations += " xmlns:n" + std::to_string(i) + "=\"urn:" + std::to_string(i) + "\"";
+    const std::string refusedXml = "is no XML document the system accepts";
+    const std::string noTicket = "is no print ticket";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::string> flags;
+        std::string says;
+    } cases[] = {
+        {"200,000 attributes",
+         Document("PrintTicket", "<psf:Feature" + attributes + "/>"),
+         {},
+         refusedXml},
+        {"100,000 namespace declarations",
+         Document("PrintTicket", "<psf:Feature" + declarations + "/>"),
+         {},
+         refusedXml},
+        {"bad UTF-8 in an attribute",
+         Document("PrintTicket", "<psf:Feature name=\"psk:\xC3\x28\"/>"),
+         {},
+         "is not UTF-8 text"},
+        {"an overlong form",
+         Document("PrintTicket", "<psf:Feature name=\"\xC0\xAF\"/>"),
+         {},
+         "is not UTF-8 text"},
+        {"a page", "<html><body/></html>", {}, noTicket},
+        {"an un-namespaced ticket", "<PrintTicket>" + kSize + "</PrintTicket>", {}, noTicket},
+        {"a ticket given as capabilities",
+         Document("PrintTicket", kSize),
+         {"--caps"},
+         "is no print capabilities document"},
+        {"capabilities given as a ticket", Document("PrintCapabilities", kSize), {}, noTicket},
+    };
+    for (const Case& c : cases) {
+        const std::string file = Write("hostile.xml", c.text);
+        std::vector<std::string> args{"ticket", kPrinter, file};
+        args.insert(args.end(), c.flags.begin(), c.flags.end());
+        ProcessResult r = Kelhost(args);
+        EXPECT_EQ(r.exitCode, 2) << c.what << "\n" << Said(r);
+        EXPECT_TRUE(r.out.empty()) << c.what << "\n" << r.out.substr(0, 200);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.what << "\n" << Said(r);
+        // A short message: the document is not echoed.
+        EXPECT_LT(r.err.size(), 400u) << c.what;
+    }
+}
+
 }  // namespace

@@ -109,16 +109,18 @@ const std::string kPsfUri =
 const std::string kPskUri =
     "http://schemas.microsoft.com/windows/2003/08/printing/printschemakeywords";
 
-// A ticket with the two features, a third one, and the private namespace
-// declared as `privatePrefix` (none when empty).
-std::string Ticket(const std::string& privatePrefix, const std::string& body) {
-    std::string t = "<psf:PrintTicket xmlns:psf=\"" + kPsfUri + "\" xmlns:psk=\"" + kPskUri +
+// A ticket (or, with `root`, a capabilities document) with the two
+// features, a third one, and the private namespace declared as
+// `privatePrefix` (none when empty).
+std::string Ticket(const std::string& privatePrefix, const std::string& body,
+                   const std::string& root = "PrintTicket") {
+    std::string t = "<psf:" + root + " xmlns:psf=\"" + kPsfUri + "\" xmlns:psk=\"" + kPskUri +
                     "\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
                     " xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\"";
     if (!privatePrefix.empty()) {
         t += " xmlns:" + privatePrefix + "=\"" + Narrow(kPrivatePrintTicketNs) + "\"";
     }
-    return t + " version=\"1\">" + body + "</psf:PrintTicket>";
+    return t + " version=\"1\">" + body + "</psf:" + root + ">";
 }
 
 std::string Feature(const std::string& name, const std::string& option) {
@@ -278,8 +280,15 @@ TEST_F(PrintTicketProvider, TakesTheTwoFeaturesOutOfTicketsAndCapabilities) {
             ASSERT_EQ(p->PublishPrintTicketHelperInterface(
                           c.postScript ? static_cast<IUnknown*>(&ps) : &uni),
                       S_OK);
-            IXMLDOMDocument2* doc = Load(c.ticket);
-            IXMLDOMDocument2* expected = Load(c.expected);
+            // The same content as a capabilities document.
+            auto asDocument = [capabilities](std::string text) {
+                if (!capabilities) return text;
+                for (size_t at = 0; (at = text.find("psf:PrintTicket", at)) != std::string::npos;)
+                    text.replace(at, 15, "psf:PrintCapabilities");
+                return text;
+            };
+            IXMLDOMDocument2* doc = Load(asDocument(c.ticket));
+            IXMLDOMDocument2* expected = Load(asDocument(c.expected));
             if (capabilities) {
                 EXPECT_EQ(p->CompletePrintCapabilities(nullptr, doc), S_OK);
             } else {
@@ -311,13 +320,35 @@ TEST_F(PrintTicketProvider, ArgumentFaultsAndUnusableDocumentsChangeNothing) {
         E_INVALIDARG);
     EXPECT_EQ(Tree(ticket), before);
     ticket->Release();
-    // An empty document has no root: the call succeeds and does nothing.
+    // A document that is no ticket or no capabilities document (none at all,
+    // another kind, the right name without its namespace) is refused and left
+    // as it was.
     IXMLDOMDocument2* empty = nullptr;
     ASSERT_EQ(CoCreateInstance(CLSID_DOMDocument60, nullptr, CLSCTX_INPROC_SERVER,
                                IID_IXMLDOMDocument2, reinterpret_cast<void**>(&empty)),
               S_OK);
-    EXPECT_EQ(provider->CompletePrintCapabilities(nullptr, empty), S_OK);
+    EXPECT_EQ(provider->CompletePrintCapabilities(nullptr, empty), E_PRINTCAPABILITIES_FORMAT);
+    EXPECT_EQ(provider->ConvertDevModeToPrintTicket(sizeof devmode, &devmode, sizeof privatePart,
+                                                    privatePart, empty),
+              E_PRINTTICKET_FORMAT);
     empty->Release();
+    const std::string nup = Feature("psk:JobNUpAllDocumentsContiguously", "psk:TwoUp");
+    for (const std::string& text :
+         {std::string("<html><body/></html>"), "<PrintTicket>" + nup + "</PrintTicket>",
+          Ticket("ns0000", nup, "PrintCapabilities")}) {
+        IXMLDOMDocument2* doc = Load(text);
+        const std::string was = Tree(doc);
+        EXPECT_EQ(provider->ConvertDevModeToPrintTicket(sizeof devmode, &devmode,
+                                                        sizeof privatePart, privatePart, doc),
+                  E_PRINTTICKET_FORMAT)
+            << text;
+        EXPECT_EQ(provider->ValidatePrintTicket(doc), E_PRINTTICKET_FORMAT) << text;
+        EXPECT_EQ(Tree(doc), was) << text;
+        doc->Release();
+    }
+    IXMLDOMDocument2* ticket2 = Load(Ticket("ns0000", nup));
+    EXPECT_EQ(provider->CompletePrintCapabilities(nullptr, ticket2), E_PRINTCAPABILITIES_FORMAT);
+    ticket2->Release();
 }
 
 TEST_F(PrintTicketProvider, TheHelpersBuildAndReadTicketParts) {

@@ -13,6 +13,11 @@
 //     \share\x", ".." above the drive, a link out of the root),
 //   - a name longer than 255 characters or a path longer than 32,767,
 //   - characters no file name may hold (< > " | ? * and controls),
+//   - a name the platform keeps for a device (CON, PRN, AUX, NUL, COM1 to
+//     COM9, LPT1 to LPT9, with or without an extension), as any step,
+//   - "." or ".." steps that stay on the drive ("C:\Docs\..\x", ".."),
+//   - for a save, a file in the spooler's folders (the driver's folder
+//     among them), which only the spooler and the driver's installer write,
 //   - with PATHMUSTEXIST a missing folder, with FILEMUSTEXIST a missing file,
 //   - with OVERWRITEPROMPT an existing file the user will not replace (a
 //     message box asks).

@@ -473,6 +473,9 @@ enum OEMPTOPTS : DWORD { OEMPT_DEFAULT = 0, OEMPT_NOSNAPSHOT = 1 };
 
 constexpr HRESULT E_VERSION_NOT_SUPPORTED = static_cast<HRESULT>(0x80040001);
 constexpr HRESULT S_PT_NO_CONFLICT = static_cast<HRESULT>(0x00040001);
+// A document that is no print ticket, or no print capabilities document.
+constexpr HRESULT E_PRINTTICKET_FORMAT = static_cast<HRESULT>(0x80040003);
+constexpr HRESULT E_PRINTCAPABILITIES_FORMAT = static_cast<HRESULT>(0x80040004);
 
 struct IPrintOemPrintTicketProvider : IUnknown {
     // The provider's interface versions, in task memory the caller frees.
