@@ -144,6 +144,18 @@ void CUICmd_Favorite::FilterSavableFeatures(std::vector<std::string>& features) 
     }
     auto seal = std::find(features.begin(), features.end(), "Sealwise");
     if (seal != features.end()) features.erase(seal);
+    // Secrets (passcodes, passwords) are never kept in a favourite, which
+    // lies in the registry in the clear, as the exported file leaves them out.
+    features.erase(std::remove_if(features.begin(), features.end(),
+                                  [this](const std::string& f) { return IsSecretFeature(f); }),
+                   features.end());
+}
+
+bool CUICmd_Favorite::IsSecretFeature(const std::string& feature) const {
+    std::vector<std::string> values;
+    return m_data != nullptr &&
+           m_data->GetFeatureDDAttribute(feature, "*Security:", values) == S_OK &&
+           !values.empty() && values.front() == "Encrypt";
 }
 
 bool CUICmd_Favorite::IsPersistentFeature(const std::string& feature) {
@@ -377,6 +389,11 @@ bool CUICmd_Favorite::WriteFavoriteValue(const std::u16string& name, const std::
                                          const std::u16string& value) {
     if (feature.empty() || !IsWritable(name)) return false;
     CCurrentUserRegAccess key(SubKeyPath(name));
+    // A secret is left out (and one an older store kept goes).
+    if (IsSecretFeature(feature)) {
+        key.DeleteValue(Utf8ToWide(feature));
+        return true;
+    }
     if (IsDefaultValue(feature, value)) {
         key.DeleteValue(Utf8ToWide(feature));
         return true;
