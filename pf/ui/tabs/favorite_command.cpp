@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "framework/base/text_helpers.h"
 #include "framework/constraint/cst_info.h"
@@ -78,9 +79,30 @@ CUICmd_Favorite::CUICmd_Favorite(IDataMgr* data) : CUICmd_DefaultBase(data, 1) {
         }
     }
     if (SavableList().empty()) FilterSavableFeatures(SavableList());
+    DropStoredSecrets();
 }
 
 CUICmd_Favorite::~CUICmd_Favorite() = default;
+
+void CUICmd_Favorite::DropStoredSecrets() {
+    // Favourites an older driver saved may hold a secret in the clear: it is
+    // never read back (secrets are not savable), and is taken out.
+    if (m_data == nullptr || m_keyPath.empty()) return;
+    std::vector<std::string> features;
+    m_data->GetFeatureNameList(features);
+    std::set<std::u16string> secrets;
+    for (const std::string& feature : features)
+        if (IsSecretFeature(feature)) secrets.insert(Utf8ToWide(feature));
+    std::vector<std::u16string> subKeys;
+    if (secrets.empty() || !EnumFavoriteSubKeys(subKeys)) return;
+    for (const std::u16string& subKey : subKeys) {
+        CCurrentUserRegAccess key(m_keyPath + u"\\" + subKey);
+        std::vector<std::u16string> names;
+        if (!key.EnumValueNames(names)) continue;
+        for (const std::u16string& name : names)
+            if (secrets.count(name) != 0) key.DeleteValue(name);
+    }
+}
 
 std::u16string CUICmd_Favorite::GetFavoriteKeyPath(HANDLE printer) {
     if (printer == nullptr) return {};
