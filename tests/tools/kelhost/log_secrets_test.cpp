@@ -140,6 +140,8 @@ TEST_F(LogSecretsTest, ASecretOfThePrivateBlockIsMaskedInDumpsAndLogs) {
         if (!entry.is_regular_file()) continue;
         EXPECT_FALSE(holdsPasscode(ReadAll(entry.path()))) << "passcode in " << entry.path();
     }
+    // Nor anywhere else in the machine, in any form.
+    EXPECT_THAT(FindSecretInMachine(machine_.root(), passcode), ::testing::IsEmpty());
 }
 
 TEST_F(LogSecretsTest, TheHostsDumpIsTheLogsDump) {

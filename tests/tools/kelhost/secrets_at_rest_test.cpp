@@ -4,6 +4,7 @@
 // the clear, as UTF-16, in its scrambled form or under the package
 // scrambling; no listing shows them; and the driver still reads them.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,6 +15,7 @@
 
 #include "framework/base/value_encoders.h"
 #include "support/run_process.h"
+#include "support/secret_scan.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -92,7 +94,7 @@ class SecretsAtRestTest : public ::testing::Test {
     TestMachine machine_;
 };
 
-TEST_F(SecretsAtRestTest, NoSecretOutsideTheUsersOwnStore) {
+TEST_F(SecretsAtRestTest, NoSecretAnywhereInTheMachineAndTheDriverStillReadsThem) {
     ProcessResult r = Kelhost({"install", "--model", BuiltSampleModel()});
     ASSERT_EQ(r.exitCode, 0) << Said(r);
     std::string said;
@@ -127,6 +129,8 @@ TEST_F(SecretsAtRestTest, NoSecretOutsideTheUsersOwnStore) {
     EXPECT_NE(r.out.find("Flags="), std::string::npos) << Said(r);
 
     for (const Secret& s : kSecrets) {
+        EXPECT_THAT(FindSecretInText(said, s.value, "output"), ::testing::IsEmpty());
+        EXPECT_THAT(FindSecretInMachine(machine_.root(), s.value), ::testing::IsEmpty());
         const std::vector<std::string> forms = FormsOf(s.value);
         for (size_t f = 0; f < forms.size(); ++f)
             EXPECT_EQ(said.find(forms[f]), std::string::npos) << s.feature << " form " << f;
