@@ -56,7 +56,8 @@ const char kUsage[] =
     "\n"
     "merge and convert write the result to OUT, else back to FILE, and log the\n"
     "DEVMODE as the driver's DevMode call does when the printer's log is on\n"
-    "(kelhost log).  --ps plays\n"
+    "(kelhost log).  Every DEVMODE file written leaves the values the\n"
+    "description marks as secret blank.  --ps plays\n"
     "the PostScript core driver instead of Unidrv.  A file whose DEVMODE sizes\n"
     "disagree with its bytes is refused (exit 2).\n";
 
@@ -248,6 +249,8 @@ int RunDevmode(Context& ctx, std::vector<std::string>& args) {
     if (Zqpf::FindPrivateDevmode(reinterpret_cast<DEVMODEW*>(result.data()),
                                  static_cast<DWORD>(result.size()), kind) == nullptr)
         return Error(ctx, "cannot build the default private block of printer \"" + printer + "\"");
+    // A DEVMODE file leaves the user's hands: it carries no secret.
+    BlankDevmodeSecrets(result, printer, ps);
     if (!WriteFile(outFile, result)) return Error(ctx, "cannot write " + outFile);
     *ctx.out << "wrote " << result.size() << " bytes to " << outFile << "\n";
     return 0;

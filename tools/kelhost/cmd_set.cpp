@@ -99,6 +99,9 @@ int Run(Context& ctx, std::vector<std::string>& args) {
 
     HostPrinterContext context;
     if (const int failed = context.Open(ctx, printer, ps, false); failed != 0) return failed;
+    // The settings kept in the plug-ins' block (the secure job's passcode)
+    // are set there, and kept with the DEVMODE.
+    context.UsePrivateBlock();
     Zqpf::CDeviceModelMgr& manager = context.Manager();
     // The log's switches are in the driver's configuration file, which the
     // plug-in names to the log when it starts.
@@ -167,7 +170,14 @@ int Run(Context& ctx, std::vector<std::string>& args) {
         }
         const LONG level = why.GetLevel();
         if (level == Zqpf::kCstActionNormal) {
-            return Error(ctx, "feature " + change.feature + " refused option " + shown);
+            // The rules allowed it: the driver's settings did not take it.
+            std::vector<std::string> kind;
+            manager.GetFeatureDDAttribute(change.feature, "*OEMDataType:", kind);
+            return Error(ctx, "feature " + change.feature + " refused option " + shown +
+                                  ": the printer's rules allow it, but the driver's settings "
+                                  "did not take it (kept as \"*OEMDataType: " +
+                                  (kind.empty() ? std::string("none") : kind.front()) +
+                                  "\"); nothing was saved");
         }
         if ((level == Zqpf::kCstActionSelectionChange || level == Zqpf::kCstActionSelection) &&
             final.Contains(change.feature, change.option)) {

@@ -431,7 +431,7 @@ int Run(Context& ctx, std::vector<std::string>& args) {
             current = devmode;
         }
         std::string why;
-        if (!WriteKeptDevmode(devmodeFile, current, why))
+        if (!WriteKeptDevmode(devmodeFile, current, printer, ps, why))
             return Error(ctx, "cannot keep the DEVMODE in " + devmodeFile.string() + ": " + why);
         *ctx.out << "sheet: OK, " << run.setResultCalls << " page(s) applied, settings saved\n";
     } else if (run.sheetResult == 0) {

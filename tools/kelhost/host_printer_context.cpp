@@ -23,6 +23,7 @@
 #include "framework/devicemodel/devmode_defaults_source.h"
 #include "framework/devicemodel/initial_defaults.h"
 #include "framework/persistence/core_driver_kind.h"
+#include "framework/persistence/private_devmode.h"
 #include "platform/files.h"
 #include "platform/machine.h"
 #include "platform/printcore.h"
@@ -144,8 +145,38 @@ bool SettingsLock::Acquire(const std::string& root, const std::string& printer,
 
 // ---- Kept DEVMODE -------------------------------------------------------------
 
-KeptDevmodeRead ReadKeptDevmode(const fs::path& file, IUnknown* helper, std::vector<BYTE>& bytes,
-                                std::string& damage) {
+namespace {
+
+// Where the user's own store keeps the secrets of a kept DEVMODE file.
+std::u16string KeptSecretsPlace(const fs::path& file) {
+    return u"kept-devmode|" + Wide(file.filename().string());
+}
+
+// The private block's secrets of `bytes`: kept apart under `place` (blank
+// without one) or put back from it.
+enum class SecretsStep { Apart, Blank, Back };
+bool DevmodeSecrets(SecretsStep step, const std::string& printer, bool ps, std::vector<BYTE>& bytes,
+                    const std::u16string& place) {
+    PrinterHandle handle;
+    if (handle.Open(Wide(printer), PRINTER_ACCESS_USE) != ERROR_SUCCESS)
+        return step != SecretsStep::Apart;
+    Zqpf::CDevmodeHandler handler(handle.get());
+    handler.SetCoreKind(ps ? Zqpf::kCoreDriverPostScript : Zqpf::kCoreDriverUnidrv);
+    if (step == SecretsStep::Back) {
+        handler.PutSecretsBack(bytes, place);
+        return true;
+    }
+    return handler.KeepSecretsApart(bytes, step == SecretsStep::Blank ? std::u16string() : place);
+}
+
+}  // namespace
+
+void BlankDevmodeSecrets(std::vector<BYTE>& devmode, const std::string& printer, bool ps) {
+    DevmodeSecrets(SecretsStep::Blank, printer, ps, devmode, {});
+}
+
+KeptDevmodeRead ReadKeptDevmode(const fs::path& file, IUnknown* helper, const std::string& printer,
+                                bool ps, std::vector<BYTE>& bytes, std::string& damage) {
     bytes.clear();
     // Never through a link out of the machine root, as the platform reads:
     // a link in place of the devmodes folder would have it read from
@@ -196,6 +227,7 @@ KeptDevmodeRead ReadKeptDevmode(const fs::path& file, IUnknown* helper, std::vec
         damage = "its sizes do not match the file";
         return KeptDevmodeRead::Damaged;
     }
+    DevmodeSecrets(SecretsStep::Back, printer, ps, bytes, KeptSecretsPlace(file));
     if (FAILED(PfCoreDriverSetCurrentDevmode(helper,
                                              reinterpret_cast<const DEVMODEW*>(bytes.data()),
                                              static_cast<DWORD>(bytes.size()))) ||
@@ -219,9 +251,15 @@ bool SetAsideDamaged(const fs::path& file, fs::path& asideAs) {
     return false;
 }
 
-bool WriteKeptDevmode(const fs::path& file, const std::vector<BYTE>& bytes, std::string& error) {
+bool WriteKeptDevmode(const fs::path& file, const std::vector<BYTE>& devmode,
+                      const std::string& printer, bool ps, std::string& error) {
     if (PfMachineIsReadOnly()) {
         error = "the machine root is read-only";
+        return false;
+    }
+    std::vector<BYTE> bytes = devmode;
+    if (!DevmodeSecrets(SecretsStep::Apart, printer, ps, bytes, KeptSecretsPlace(file))) {
+        error = "the user's own store cannot keep its secrets";
         return false;
     }
     // Written beside and renamed over, so that a reader or a process killed
@@ -562,7 +600,7 @@ int TakeHostDevmode(Context& ctx, const std::string& printer, bool ps, IUnknown*
         if (!moved) file = legacy;  // a root that cannot be written: read it where it is
     }
     std::string damage;
-    const KeptDevmodeRead kept = ReadKeptDevmode(file, helper, devmode, damage);
+    const KeptDevmodeRead kept = ReadKeptDevmode(file, helper, printer, ps, devmode, damage);
     if (kept == KeptDevmodeRead::Damaged) {
         // Reported and set aside, never silently replaced: the user may want
         // what it held.
@@ -584,7 +622,8 @@ int TakeHostDevmode(Context& ctx, const std::string& printer, bool ps, IUnknown*
         if (madeDefault != nullptr) *madeDefault = true;
         std::string error;
         // A machine that cannot be written is read as it is.
-        if (keepNewDevmode && !PfMachineIsReadOnly() && !WriteKeptDevmode(file, devmode, error)) {
+        if (keepNewDevmode && !PfMachineIsReadOnly() &&
+            !WriteKeptDevmode(file, devmode, printer, ps, error)) {
             *ctx.err << "kelhost " << ctx.command << ": cannot keep the DEVMODE: " << error << "\n";
         }
     }
@@ -698,11 +737,26 @@ int HostPrinterContext::Open(Context& ctx, const std::string& printer, bool ps,
     return 0;
 }
 
+bool HostPrinterContext::UsePrivateBlock() {
+    BYTE* block = Zqpf::FindPrivateDevmode(
+        reinterpret_cast<DEVMODEW*>(devmode_.data()), static_cast<DWORD>(devmode_.size()),
+        ps_ ? Zqpf::kCoreDriverPostScript : Zqpf::kCoreDriverUnidrv);
+    if (block == nullptr) return false;
+    manager_->SetDevmode(block);
+    if (manager_->Initialize(1) != S_OK) {
+        manager_->SetDevmode(nullptr);
+        return false;
+    }
+    manager_->LoadSettings(handle_.get(), Zqpf::kLoadBeforePrinting, true, false);
+    blockInUse_ = true;
+    return true;
+}
+
 bool HostPrinterContext::KeepDevmode(std::string& error) {
     std::vector<BYTE> current;
     if (!CurrentDevmode(current, error)) return false;
     std::string why;
-    if (!WriteKeptDevmode(devmodeFile_, current, why)) {
+    if (!WriteKeptDevmode(devmodeFile_, current, printer_, ps_, why)) {
         error = "cannot keep the DEVMODE of printer \"" + printer_ + "\": " + why;
         return false;
     }
@@ -729,6 +783,16 @@ bool HostPrinterContext::CurrentDevmode(std::vector<BYTE>& current, std::string&
             i >= offsetof(DEVMODEW, dmSize) && i < offsetof(DEVMODEW, dmDriverExtra) + sizeof(WORD);
         if (!layout) current[i] = devmode_[i];
     }
+    // The plug-ins' block is ours when the manager sets its settings there.
+    if (!blockInUse_) return true;
+    const DWORD kind = ps_ ? Zqpf::kCoreDriverPostScript : Zqpf::kCoreDriverUnidrv;
+    BYTE* ours = Zqpf::FindPrivateDevmode(reinterpret_cast<DEVMODEW*>(devmode_.data()),
+                                          static_cast<DWORD>(devmode_.size()), kind);
+    BYTE* theirs = Zqpf::FindPrivateDevmode(reinterpret_cast<DEVMODEW*>(current.data()),
+                                            static_cast<DWORD>(current.size()), kind);
+    if (ours != nullptr && theirs != nullptr && ours - devmode_.data() == theirs - current.data() &&
+        Zqpf::GetPrivateDevmodeSize(ours) == Zqpf::GetPrivateDevmodeSize(theirs))
+        std::memcpy(theirs, ours, Zqpf::GetPrivateDevmodeSize(ours));
     return true;
 }
 

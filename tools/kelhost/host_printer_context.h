@@ -51,16 +51,24 @@ class SettingsLock {
 };
 
 enum class KeptDevmodeRead { Read, Missing, Damaged };
-// Reads the kept DEVMODE (never through a symbolic link) and makes it the
-// core driver's current one, which `bytes` then holds as the core driver
-// took it.  Damaged: what is wrong with it is in `damage`.
+// Reads the kept DEVMODE (never through a symbolic link), puts back the
+// secrets its file leaves out (kept in the user's own store of `printer`)
+// and makes it the core driver's current one, which `bytes` then holds as
+// the core driver took it.  Damaged: what is wrong with it is in `damage`.
 KeptDevmodeRead ReadKeptDevmode(const std::filesystem::path& file, IUnknown* helper,
-                                std::vector<BYTE>& bytes, std::string& damage);
+                                const std::string& printer, bool ps, std::vector<BYTE>& bytes,
+                                std::string& damage);
 // Renames a damaged kept DEVMODE to FILE.damaged (or .damaged.N).
 bool SetAsideDamaged(const std::filesystem::path& file, std::filesystem::path& asideAs);
 // Replaces the kept DEVMODE at once (a new file renamed over the old one).
+// The file holds no secret: the secret fields of the private block are
+// blank there and kept, sealed, in the user's own store of `printer`;
+// nothing is written when they cannot be kept.
 bool WriteKeptDevmode(const std::filesystem::path& file, const std::vector<BYTE>& bytes,
-                      std::string& error);
+                      const std::string& printer, bool ps, std::string& error);
+// A DEVMODE of `printer` with the secret fields of its private block blank,
+// for a file that leaves the user's hands (an export).
+void BlankDevmodeSecrets(std::vector<BYTE>& devmode, const std::string& printer, bool ps);
 
 // The host's DEVMODE of a printer and core driver, made the core driver's
 // current one: the kept one, else (a damaged one reported and set aside) the
@@ -141,6 +149,10 @@ class HostPrinterContext {
     // which holds the last value of every public field whichever side set
     // it, for the next process.
     bool KeepDevmode(std::string& error);
+    // Lets the manager read and set the settings of the plug-ins' block (the
+    // secure job's passcode, say) in the block of our DEVMODE, which
+    // KeepDevmode then keeps; false when the DEVMODE holds no block.
+    bool UsePrivateBlock();
     // The DEVMODE KeepDevmode would keep, made without keeping it (a job's
     // own DEVMODE, whose settings are for that job alone).
     bool CurrentDevmode(std::vector<BYTE>& devmode, std::string& error);
@@ -165,6 +177,7 @@ class HostPrinterContext {
     std::unique_ptr<Zqpf::CDeviceModelMgr> manager_;
     std::string printer_;
     bool ps_ = false;
+    bool blockInUse_ = false;
 };
 
 }  // namespace kelhost

@@ -12,6 +12,7 @@
 #include "framework/base/dxd_singleton.h"
 #include "framework/base/locale_helpers.h"
 #include "framework/base/log.h"
+#include "framework/base/pre_config_info.h"
 #include "framework/base/printer_data.h"
 #include "framework/base/text_helpers.h"
 #include "framework/base/zqfile.h"
@@ -20,7 +21,6 @@
 #include "framework/devicemodel/device_model_plugin.h"
 #include "framework/devicemodel/feature.h"
 #include "framework/devicemodel/modify_devmode.h"
-#include "framework/base/pre_config_info.h"
 #include "framework/persistence/core_driver_kind.h"
 #include "framework/persistence/user_secrets.h"
 #include "platform/files.h"
@@ -174,6 +174,49 @@ bool CDevmodeHandler::EnsureDevmodeLayout() {
     m_store.SetPrinterHandle(m_printer);
     m_layoutBuilt = m_store.InitLayout(m_description, m_printer, StoreWords{"OEMDM_MUST"}, true);
     return m_layoutBuilt;
+}
+
+namespace {
+
+// The data area of the private block of `devmode` when the block is of the
+// driver's version and holds `dataSize` bytes of data.
+BYTE* PrivateDataArea(std::vector<BYTE>& devmode, DWORD coreKind, DWORD dataSize) {
+    if (devmode.size() < sizeof(DEVMODEW)) return nullptr;
+    BYTE* block = FindPrivateDevmode(reinterpret_cast<DEVMODEW*>(devmode.data()),
+                                     static_cast<DWORD>(devmode.size()), coreKind);
+    if (block == nullptr) return nullptr;
+    const DWORD blockSize = GetPrivateDevmodeSize(block);
+    if (blockSize < kPrivateDevmodeHeaderSize + dataSize ||
+        (GetPrivateDevmodeVersion(block, blockSize) & kDriverMajorVersionMask) !=
+            (kDriverVersion & kDriverMajorVersionMask))
+        return nullptr;
+    return block + kPrivateDevmodeHeaderSize;
+}
+
+}  // namespace
+
+bool CDevmodeHandler::KeepSecretsApart(std::vector<BYTE>& devmode, const std::u16string& place) {
+    if (!EnsureDevmodeLayout()) return true;
+    const DWORD dataSize = m_store.GetDataSize();
+    BYTE* area = PrivateDataArea(devmode, GetCoreKind(), dataSize);
+    if (area == nullptr) return true;
+    if (place.empty()) {
+        std::vector<SecretField> dropped = TakeSecretFields(area, dataSize, m_store.SecretFields());
+        for (SecretField& field : dropped)
+            std::fill(field.bytes.begin(), field.bytes.end(), BYTE{0});
+        return true;
+    }
+    std::vector<BYTE> shared = m_store.SharedCopy(area, dataSize, place);
+    if (shared.size() != dataSize) return false;
+    std::copy(shared.begin(), shared.end(), area);
+    return true;
+}
+
+void CDevmodeHandler::PutSecretsBack(std::vector<BYTE>& devmode, const std::u16string& place) {
+    if (!EnsureDevmodeLayout()) return;
+    const DWORD dataSize = m_store.GetDataSize();
+    if (BYTE* area = PrivateDataArea(devmode, GetCoreKind(), dataSize))
+        m_store.RestoreSecrets(area, dataSize, place);
 }
 
 DWORD CDevmodeHandler::GetSize() {

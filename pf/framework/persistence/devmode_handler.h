@@ -141,6 +141,15 @@ class CDevmodeHandler {
     bool EnsureDescription();
     bool EnsureDevmodeLayout();
 
+    // A DEVMODE kept in a file (an application's saved settings, an export)
+    // holds no secret.  KeepSecretsApart blanks the secret fields of the
+    // DEVMODE's private block (one of this layout) and, with a place, keeps
+    // them in the user's own store under it; false, the DEVMODE unchanged,
+    // when they cannot be kept.  PutSecretsBack puts back what was kept for
+    // the place.  A DEVMODE without a block of this layout is left as it is.
+    bool KeepSecretsApart(std::vector<BYTE>& devmode, const std::u16string& place);
+    void PutSecretsBack(std::vector<BYTE>& devmode, const std::u16string& place);
+
     // ---- Initial settings and customized defaults -------------------------------
     // Once per block, at the first merge of the user-interface plug-in: while
     // the block's initial-settings flag is set, the paper for the user's

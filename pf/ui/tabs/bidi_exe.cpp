@@ -1,5 +1,6 @@
 #include "ui/tabs/bidi_exe.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "framework/base/text_helpers.h"
 #include "framework/devicemodel/data_mgr.h"
 #include "framework/persistence/printer_user_registry.h"
+#include "platform/dpapi.h"
 #include "platform/shell.h"
 #include "platform/spooler.h"
 
@@ -74,6 +76,25 @@ bool CBidiExe::Launch(bool withUpdate) {
     return result > 32;
 }
 
+namespace {
+
+// Sealed for this user; the text is wiped once sealed.
+bool WriteSealed(const BidiKeyReference& key, const char16_t* name, std::string& value) {
+    DATA_BLOB in{static_cast<DWORD>(value.size()),
+                 reinterpret_cast<BYTE*>(value.empty() ? nullptr : value.data())};
+    DATA_BLOB sealed{0, nullptr};
+    const bool made = CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr,
+                                       CRYPTPROTECT_UI_FORBIDDEN, &sealed) != FALSE;
+    std::fill(value.begin(), value.end(), '\0');
+    if (!made) return false;
+    const bool ok =
+        WritePrinterUserBinary(key.printer, key.subKey, name, sealed.pbData, sealed.cbData);
+    LocalFree(sealed.pbData);
+    return ok;
+}
+
+}  // namespace
+
 bool CBidiExe::WriteSettings(const BidiKeyReference& key, IDataMgr* data) {
     if (data == nullptr || key.printer == nullptr) return false;
     auto write = [&](const char16_t* name, const std::string& value) {
@@ -83,8 +104,11 @@ bool CBidiExe::WriteSettings(const BidiKeyReference& key, IDataMgr* data) {
     if (data->GetOptionString("NetworkAddress", value) != S_OK || !write(u"DeviceAddress", value))
         return false;
     // The community name goes to the helper's own per-user key, which it
-    // reads; it is never logged or shown.
-    if (data->GetOptionString("CommunityName", value) != S_OK || !write(u"SNMPCNString", value))
+    // reads, sealed for this user (the helper runs as this user and unseals
+    // it with the platform's data protection); it is never logged, shown or
+    // kept in the clear.
+    if (data->GetOptionString("CommunityName", value) != S_OK ||
+        !WriteSealed(key, u"SNMPCNString", value))
         return false;
     if (data->GetGlobalAttributeString("*BidiDAT:", value) != S_OK ||
         !write(u"DataFileName", value))

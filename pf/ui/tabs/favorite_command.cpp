@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "framework/base/text_helpers.h"
 #include "framework/constraint/cst_info.h"
@@ -78,9 +79,30 @@ CUICmd_Favorite::CUICmd_Favorite(IDataMgr* data) : CUICmd_DefaultBase(data, 1) {
         }
     }
     if (SavableList().empty()) FilterSavableFeatures(SavableList());
+    DropStoredSecrets();
 }
 
 CUICmd_Favorite::~CUICmd_Favorite() = default;
+
+void CUICmd_Favorite::DropStoredSecrets() {
+    // Favourites an older driver saved may hold a secret in the clear: it is
+    // never read back (secrets are not savable), and is taken out.
+    if (m_data == nullptr || m_keyPath.empty()) return;
+    std::vector<std::string> features;
+    m_data->GetFeatureNameList(features);
+    std::set<std::u16string> secrets;
+    for (const std::string& feature : features)
+        if (IsSecretFeature(feature)) secrets.insert(Utf8ToWide(feature));
+    std::vector<std::u16string> subKeys;
+    if (secrets.empty() || !EnumFavoriteSubKeys(subKeys)) return;
+    for (const std::u16string& subKey : subKeys) {
+        CCurrentUserRegAccess key(m_keyPath + u"\\" + subKey);
+        std::vector<std::u16string> names;
+        if (!key.EnumValueNames(names)) continue;
+        for (const std::u16string& name : names)
+            if (secrets.count(name) != 0) key.DeleteValue(name);
+    }
+}
 
 std::u16string CUICmd_Favorite::GetFavoriteKeyPath(HANDLE printer) {
     if (printer == nullptr) return {};
@@ -144,6 +166,18 @@ void CUICmd_Favorite::FilterSavableFeatures(std::vector<std::string>& features) 
     }
     auto seal = std::find(features.begin(), features.end(), "Sealwise");
     if (seal != features.end()) features.erase(seal);
+    // Secrets (passcodes, passwords) are never kept in a favourite, which
+    // lies in the registry in the clear, as the exported file leaves them out.
+    features.erase(std::remove_if(features.begin(), features.end(),
+                                  [this](const std::string& f) { return IsSecretFeature(f); }),
+                   features.end());
+}
+
+bool CUICmd_Favorite::IsSecretFeature(const std::string& feature) const {
+    std::vector<std::string> values;
+    return m_data != nullptr &&
+           m_data->GetFeatureDDAttribute(feature, "*Security:", values) == S_OK &&
+           !values.empty() && values.front() == "Encrypt";
 }
 
 bool CUICmd_Favorite::IsPersistentFeature(const std::string& feature) {
@@ -377,6 +411,11 @@ bool CUICmd_Favorite::WriteFavoriteValue(const std::u16string& name, const std::
                                          const std::u16string& value) {
     if (feature.empty() || !IsWritable(name)) return false;
     CCurrentUserRegAccess key(SubKeyPath(name));
+    // A secret is left out (and one an older store kept goes).
+    if (IsSecretFeature(feature)) {
+        key.DeleteValue(Utf8ToWide(feature));
+        return true;
+    }
     if (IsDefaultValue(feature, value)) {
         key.DeleteValue(Utf8ToWide(feature));
         return true;

@@ -117,6 +117,10 @@ class CUICmd_Favorite : public CUICmd_DefaultBase {
     virtual bool InitializeFavoriteKey(const std::u16string& keyPath);
     virtual bool CheckFavoriteVersion(const std::u16string& keyPath);
     virtual void FilterSavableFeatures(std::vector<std::string>& features);
+    // A feature marked "*Security:" "Encrypt": never kept in a favourite.
+    bool IsSecretFeature(const std::string& feature) const;
+    // Takes out of the stored favourites the secrets an older driver kept.
+    void DropStoredSecrets();
 
     const std::u16string& GetKeyPath() const { return m_keyPath; }
 

@@ -1,6 +1,7 @@
 // With the driver's log switched on, the settings roads leave a readable log
 // that holds no secret, and the host's DEVMODE dump is the log's own.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "support/run_process.h"
+#include "support/secret_scan.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -95,13 +97,13 @@ TEST_F(LogSecretsTest, ASecretOfThePrivateBlockIsMaskedInDumpsAndLogs) {
     auto holdsPasscode = [&passcode](const std::string& text) {
         return text.find(passcode) != std::string::npos;
     };
-    // The user interface's road: the host keeps no private block for the
-    // manager yet, so the change is refused, and the refusal names the mask.
+    // The user interface's road: set in the block of the host's DEVMODE,
+    // and echoed as the mask.
     ProcessResult set =
         RunKelhost(machine_.root(), {"set", kPrinter, "SecurePrintPasscode=" + passcode});
-    EXPECT_EQ(set.exitCode, 1);
+    EXPECT_EQ(set.exitCode, 0) << set.err;
     EXPECT_FALSE(holdsPasscode(set.out) || holdsPasscode(set.err)) << "passcode in kelhost set";
-    EXPECT_NE(set.err.find("SecurePrintPasscode refused option " + mask), std::string::npos);
+    EXPECT_NE(set.out.find("SecurePrintPasscode = " + mask), std::string::npos) << set.out;
     // Set in the printer's stored default block: the shared block leaves it
     // out, and this user's store puts it back into every new DEVMODE of
     // this user.
@@ -119,12 +121,11 @@ TEST_F(LogSecretsTest, ASecretOfThePrivateBlockIsMaskedInDumpsAndLogs) {
             if (ps) args->push_back("--ps");
         Run(make);
         Run(merge);
-        // The merged DEVMODE does carry the passcode (wide text in its
-        // block), so the dump has a value to mask.
-        const std::string bytes = ReadAll(File("merged.dm"));
-        std::string wide;
-        for (char c : passcode) wide += std::string{c, '\0'};
-        ASSERT_NE(bytes.find(wide), std::string::npos) << "no passcode in the merged DEVMODE";
+        // A DEVMODE file leaves the user's hands: neither the default nor
+        // the merged one carries the passcode in any form.
+        for (const char* name : {"default.dm", "merged.dm"})
+            EXPECT_THAT(FindSecretInText(ReadAll(File(name)), passcode, name), ::testing::IsEmpty())
+                << (ps ? " (PostScript)" : "");
 
         const ProcessResult shown = Run(dump);
         EXPECT_FALSE(holdsPasscode(shown.out) || holdsPasscode(shown.err))
@@ -139,6 +140,8 @@ TEST_F(LogSecretsTest, ASecretOfThePrivateBlockIsMaskedInDumpsAndLogs) {
         if (!entry.is_regular_file()) continue;
         EXPECT_FALSE(holdsPasscode(ReadAll(entry.path()))) << "passcode in " << entry.path();
     }
+    // Nor anywhere else in the machine, in any form.
+    EXPECT_THAT(FindSecretInMachine(machine_.root(), passcode), ::testing::IsEmpty());
 }
 
 TEST_F(LogSecretsTest, TheHostsDumpIsTheLogsDump) {

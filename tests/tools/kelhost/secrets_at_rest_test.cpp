@@ -1,12 +1,11 @@
 // Secrets at rest: after a session that sets a job password, a secure-print
 // passcode and a community name, none of them is anywhere in the machine
-// root outside the user's own store (the database and its log included), in
+// root, the user's own sealed store included (the database and its log too), in
 // the clear, as UTF-16, in its scrambled form or under the package
 // scrambling; no listing shows them; and the driver still reads them.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <pwd.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,6 +15,7 @@
 
 #include "framework/base/value_encoders.h"
 #include "support/run_process.h"
+#include "support/secret_scan.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -73,11 +73,6 @@ class SecretsAtRestTest : public ::testing::Test {
     ProcessResult Kelhost(const std::vector<std::string>& args) const {
         return RunKelhost(machine_.root(), args);
     }
-    fs::path UserProfile() const {
-        std::string user = "user";
-        if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_name) user = pw->pw_name;
-        return fs::path(machine_.root()) / "c" / "Users" / user;
-    }
     // The printer-data listing of a key and, below it, of every sub key.
     void ListAll(const std::string& key, std::string& all) const {
         std::vector<std::string> args{"printer-data", kPrinter, "list"};
@@ -99,7 +94,7 @@ class SecretsAtRestTest : public ::testing::Test {
     TestMachine machine_;
 };
 
-TEST_F(SecretsAtRestTest, NoSecretOutsideTheUsersOwnStore) {
+TEST_F(SecretsAtRestTest, NoSecretAnywhereInTheMachineAndTheDriverStillReadsThem) {
     ProcessResult r = Kelhost({"install", "--model", BuiltSampleModel()});
     ASSERT_EQ(r.exitCode, 0) << Said(r);
     std::string said;
@@ -133,15 +128,15 @@ TEST_F(SecretsAtRestTest, NoSecretOutsideTheUsersOwnStore) {
     said += r.out + r.err;
     EXPECT_NE(r.out.find("Flags="), std::string::npos) << Said(r);
 
-    const fs::path own = UserProfile();
     for (const Secret& s : kSecrets) {
+        EXPECT_THAT(FindSecretInText(said, s.value, "output"), ::testing::IsEmpty());
+        EXPECT_THAT(FindSecretInMachine(machine_.root(), s.value), ::testing::IsEmpty());
         const std::vector<std::string> forms = FormsOf(s.value);
         for (size_t f = 0; f < forms.size(); ++f)
             EXPECT_EQ(said.find(forms[f]), std::string::npos) << s.feature << " form " << f;
         for (const auto& entry : fs::recursive_directory_iterator(machine_.root())) {
             if (!entry.is_regular_file()) continue;
             const std::string path = entry.path().string();
-            if (path.rfind(own.string() + "/", 0) == 0) continue;  // the user's own store
             const std::string bytes = Slurp(entry.path());
             for (size_t f = 0; f < forms.size(); ++f)
                 EXPECT_EQ(bytes.find(forms[f]), std::string::npos)

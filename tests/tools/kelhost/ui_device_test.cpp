@@ -3,6 +3,7 @@
 // community name the printer answers with reaches no log, output, kept
 // DEVMODE or store of the machine.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "support/run_process.h"
+#include "support/secret_scan.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -116,6 +118,12 @@ TEST_F(UiDeviceTest, TheCommunityNameReachesNoFileOrOutput) {
     }
     EXPECT_GT(files, 0u);
     ASSERT_TRUE(fs::exists(fs::path(machine_.root()) / "c" / "DEBUG_LOG"));
+    // Kept for the next process, sealed: in no form in any file or database
+    // value of the machine, the device script the test wrote aside.
+    r = Kelhost({"get-raw", kPrinter, "CommunityName", "--expect", kCommunity});
+    EXPECT_EQ(r.out, "matches\n") << Said(r);
+    EXPECT_THAT(FindSecretInMachine(machine_.root(), kCommunity, {device}), ::testing::IsEmpty());
+    EXPECT_THAT(FindSecretInText(outputs_, kCommunity, "output"), ::testing::IsEmpty());
 }
 
 // On a driver whose administrator fixed an installed option, a printer that

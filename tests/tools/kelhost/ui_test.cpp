@@ -163,8 +163,8 @@ TEST_F(UiCommandTest, BrokenTemplateRecordFails) {
 // Secrets typed into password boxes (the secure job's passcode and the
 // mailbox password) appear nowhere: not in the output, the --show tree, the
 // echo of the script, the debug log, or any file of the machine after OK
-// has saved the settings -- but for the script itself and the user's own
-// DEVMODE, whose private part carries the passcode to the printer.
+// has saved the settings -- but for the script itself (the host's kept
+// DEVMODE leaves the passcode out; the user's own store keeps it sealed).
 TEST_F(UiCommandTest, TypedPasswordsAppearInNoOutputLogOrFile) {
     EditDriverFile("lc450.cfg", "Log=0", "Log=0xFFFF");
     const std::string script = Script(
@@ -191,7 +191,6 @@ TEST_F(UiCommandTest, TypedPasswordsAppearInNoOutputLogOrFile) {
     for (const auto& entry : fs::recursive_directory_iterator(machine_.root())) {
         if (!entry.is_regular_file()) continue;
         if (entry.path().filename().string().rfind("script", 0) == 0) continue;
-        if (entry.path().extension() == ".devmode") continue;
         ++files;
         std::ifstream in(entry.path(), std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(in)),

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/persistence/printer_user_registry.h"
+#include "platform/dpapi.h"
 #include "platform/shell.h"
 #include "ui/entry/sheet_support.h"
 
@@ -56,8 +57,20 @@ TEST_F(SheetFixture, HelperValuesStopAtTheMissingHelpFile) {
         CBidiExe helper;
         BidiKeyReference key;
         key.printer = printer_;
+        ASSERT_EQ(data->SetOptionString("CommunityName", "Okapi9Lantern"), S_OK);
         // The sample driver has no ".chm" help file.
         EXPECT_FALSE(helper.WriteSettings(key, data));
+        // The community name is sealed for this user, never in the clear.
+        std::vector<BYTE> sealed;
+        ASSERT_TRUE(ReadPrinterUserBlob(printer_, kBidiSubKey, u"SNMPCNString", sealed));
+        const std::string bytes(sealed.begin(), sealed.end());
+        EXPECT_EQ(bytes.find("Okapi9Lantern"), std::string::npos);
+        DATA_BLOB in{static_cast<DWORD>(sealed.size()), sealed.data()};
+        DATA_BLOB plain{0, nullptr};
+        ASSERT_TRUE(CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, 0, &plain));
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(plain.pbData), plain.cbData),
+                  "Okapi9Lantern");
+        LocalFree(plain.pbData);
         std::u16string text;
         EXPECT_TRUE(ReadPrinterUserString(printer_, kBidiSubKey, u"DataFileName", text));
         EXPECT_EQ(text, u"lc450st.dat");

@@ -359,3 +359,44 @@ TEST_F(FavoriteStoreTest, HeaderFooterOnlyWhileEnabled) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr char kSecretFeature[] = R"(*Feature: Passcode
+{
+    *OEMDataType: PRINTERDATA
+    *InputType: Text
+    *DataType: STR(9)
+    *Security: Encrypt
+    *DefaultOption: ""
+}
+)";
+
+// The registry holds favourites in the clear: a secret is never saved into
+// one, and one an older driver saved there is taken out.
+TEST(FavoriteSecretsTest, ASecretIsNeverSavedAndOneAnOlderDriverSavedIsTakenOut) {
+    ResetSavableFeatureList();
+    FavoriteFixture fixture(kSecretFeature);
+    std::u16string path;
+    {
+        CUICmd_Favorite command(fixture.data());
+        path = command.GetKeyPath();
+        const std::vector<std::string>& savable = command.GetSavableFeatures();
+        EXPECT_EQ(std::find(savable.begin(), savable.end(), "Passcode"), savable.end());
+        EXPECT_NE(std::find(savable.begin(), savable.end(), "Quality"), savable.end());
+        ASSERT_TRUE(command.SetOrder(u"Mine"));
+        EXPECT_TRUE(command.WriteFavoriteValue(u"Mine", "Passcode", u"48151623"));
+        ASSERT_TRUE(command.WriteFavoriteValue(u"Mine", "Quality", u"Fine"));
+    }
+    std::u16string text;
+    EXPECT_FALSE(SubKey(path, WideToHexText(u"Mine")).ReadString(u"Passcode", text));
+    ASSERT_TRUE(SubKey(path, WideToHexText(u"Mine")).WriteString(u"Passcode", u"48151623"));
+
+    CUICmd_Favorite next(fixture.data());
+    EXPECT_FALSE(SubKey(path, WideToHexText(u"Mine")).ReadString(u"Passcode", text));
+    EXPECT_TRUE(SubKey(path, WideToHexText(u"Mine")).ReadString(u"Quality", text));
+    EXPECT_EQ(text, u"Fine");
+    ResetSavableFeatureList();
+}
+
+}  // namespace
