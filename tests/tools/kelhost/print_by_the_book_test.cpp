@@ -161,6 +161,57 @@ TEST_F(PrintByTheBookTest, EveryPaperGoesOutWithItsPublishedSize) {
     }
 }
 
+// Custom sizes print at their own size: the user-defined size and custom
+// forms of the user and of the machine go out as CustomMediaSize in
+// millimetres; a form of exactly A4's size goes out as A4.
+TEST_F(PrintByTheBookTest, CustomSizesAndFormsPrintAtTheirSize) {
+    const std::string doc = Doc("one.kds", kOnePage);
+    for (const std::vector<std::string>& add :
+         {std::vector<std::string>{"My Form", "200", "250"},
+          std::vector<std::string>{"Shared Small", "150", "200", "--shared"},
+          std::vector<std::string>{"Shared A4", "210", "297", "--shared"}}) {
+        std::vector<std::string> args = {"forms", kPrinter, "add"};
+        args.insert(args.end(), add.begin(), add.end());
+        ProcessResult r = RunKelhost(machine_.root(), args);
+        ASSERT_EQ(r.exitCode, 0) << Said(r);
+    }
+    ProcessResult listed = RunKelhost(machine_.root(), {"forms", kPrinter, "list", "--json"});
+    ASSERT_EQ(listed.exitCode, 0) << Said(listed);
+    auto keyword = [&](const std::string& name) {
+        const size_t at = listed.out.find("\"name\": \"" + name + "\"");
+        const size_t key = listed.out.rfind("\"keyword\": \"", at);
+        const size_t start = key + 12;
+        return listed.out.substr(start, listed.out.find('"', start) - start);
+    };
+    const struct {
+        std::vector<std::string> sets;
+        double mediaSize;  // -1: custom
+        double width, height;
+    } kCases[] = {
+        {{"PaperSize=SpecifySize", "CustomPageWidth=1200", "CustomPageLength=2500"}, -1, 120, 250},
+        {{"PaperSize=" + keyword("My Form")}, -1, 200, 250},
+        {{"PaperSize=" + keyword("Shared Small")}, -1, 150, 200},
+        {{"PaperSize=" + keyword("Shared A4")}, 2, 0, 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.sets[0]);
+        Job job;
+        ASSERT_NO_FATAL_FAILURE(Print({doc}, c.sets, &job));
+        const auto pages = All(job, "BeginPage");
+        ASSERT_EQ(pages.size(), 1u);
+        if (c.mediaSize >= 0) {
+            EXPECT_EQ(Value(*pages[0], 0x25), c.mediaSize);
+            continue;
+        }
+        EXPECT_EQ(pages[0]->Find(0x25), nullptr);
+        EXPECT_EQ(Value(*pages[0], 0x2F, 0), c.width);
+        EXPECT_EQ(Value(*pages[0], 0x2F, 1), c.height);
+        EXPECT_EQ(Value(*pages[0], 0x30), 1);  // millimetres
+        // Drawing reached the page.
+        EXPECT_FALSE(All(job, "Rectangle").empty());
+    }
+}
+
 // The sheet's turn: a landscape page is drawn turned a quarter on the
 // portrait sheet, a portrait page upright.
 TEST_F(PrintByTheBookTest, ALandscapePageIsTurnedOnTheSheet) {
