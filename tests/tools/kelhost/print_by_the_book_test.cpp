@@ -354,4 +354,31 @@ TEST_F(PrintByTheBookTest, EverySampleDocumentAndImageKindReadsWhole) {
     }
 }
 
+// The dump holds a job to the same tables: a value no printer takes stops
+// it with the offset, the operator and the attribute; --to-fault lists what
+// came before.
+TEST_F(PrintByTheBookTest, TheDumpNamesABreachAndListsUpToIt) {
+    ProcessResult r = RunKelhost(
+        machine_.root(), {"print", kPrinter, Doc("one.kds", kOnePage), "-o", dir_ + "/job.spl"});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    std::string bytes = printjob::ReadFile(dir_ + "/job.spl");
+    const std::string orientation("\xC0\x00\xF8\x28", 4);
+    const size_t at = bytes.find(orientation);
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 1] = 7;
+    printjob::WriteFile(dir_ + "/bad.spl", bytes);
+    ProcessResult dump = RunKelhost(machine_.root(), {"pxl", "dump", dir_ + "/bad.spl"});
+    EXPECT_EQ(dump.exitCode, 2);
+    EXPECT_NE(dump.err.find("offset " + std::to_string(at) +
+                            ": BeginPage: Orientation: value 7 is not one of"),
+              std::string::npos)
+        << dump.err;
+    EXPECT_EQ(dump.out.find("BeginSession"), std::string::npos);
+    ProcessResult upTo =
+        RunKelhost(machine_.root(), {"pxl", "dump", dir_ + "/bad.spl", "--to-fault"});
+    EXPECT_EQ(upTo.exitCode, 2);
+    EXPECT_NE(upTo.out.find("BeginSession"), std::string::npos) << upTo.out;
+    EXPECT_EQ(upTo.out.find("BeginPage"), std::string::npos) << upTo.out;
+}
+
 }  // namespace
