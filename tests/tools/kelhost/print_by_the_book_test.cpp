@@ -314,6 +314,48 @@ TEST_F(PrintByTheBookTest, EveryGridPutsItsPagesOnOneSheet) {
     }
 }
 
+// The turned 8-up grid in each fill order: seen as the printer turns the
+// portrait sheet for it (a quarter turn, its left edge at the bottom), the
+// regular orders start at the top left and the converse ones at the top
+// right, going across (Horz) or down (Vert).  In sheet coordinates "across"
+// runs along y and "down" along x.
+TEST_F(PrintByTheBookTest, TheTurnedEightUpGridFillsInItsOrder) {
+    std::string text;
+    for (int i = 0; i < 3; ++i) text += kOnePage;
+    const std::string doc = Doc("three.kds", text);
+    const struct {
+        const char* order;
+        int dx, dy;      // the sign of the step from the first cell to the second
+        bool startsLow;  // the first cell lies at the sheet's bottom (largest y)
+    } kCases[] = {{"Regular_Horz", 0, -1, true},
+                  {"Regular_Vert", 1, 0, true},
+                  {"Converse_Horz", 0, 1, false},
+                  {"Converse_Vert", 1, 0, false}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.order);
+        Job job;
+        ASSERT_NO_FATAL_FAILURE(
+            Print({doc}, {"MultipleUp=8Up", std::string("ImageOrder=") + c.order}, &job));
+        const auto origins = All(job, "SetPageOrigin");
+        ASSERT_GE(origins.size(), 3u);
+        const double x0 = Value(*origins[0], 0x2A, 0), y0 = Value(*origins[0], 0x2A, 1);
+        const double x1 = Value(*origins[1], 0x2A, 0), y1 = Value(*origins[1], 0x2A, 1);
+        auto sign = [](double v) { return v > 0 ? 1 : v < 0 ? -1 : 0; };
+        EXPECT_EQ(sign(x1 - x0), c.dx);
+        EXPECT_EQ(sign(y1 - y0), c.dy);
+        double lowest = 0, highest = 1e9;
+        for (const Operator* o : origins) {
+            lowest = std::max(lowest, Value(*o, 0x2A, 1));
+            highest = std::min(highest, Value(*o, 0x2A, 1));
+        }
+        if (c.startsLow) {
+            EXPECT_GT(y0, highest);
+        } else {
+            EXPECT_LT(y0, lowest);
+        }
+    }
+}
+
 // Simulated italic (a face without an italic) shears the characters; a
 // dashed pen goes out as a dash style.
 TEST_F(PrintByTheBookTest, SimulatedItalicAndDashedLines) {
