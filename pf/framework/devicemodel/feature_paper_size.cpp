@@ -743,6 +743,22 @@ HRESULT CFeature_PaperSize::SetOptionsImpl(DEVMODEW* devmode, DWORD size, BOOL r
             if (m_manager == nullptr) return E_FAIL;
             const std::string number = std::to_string(record->paperNumber);
             hr = m_manager->SetOptionInDevmode(devmode, size, "dmPaperSize", number.c_str());
+            // The form's own name and size, so that no field goes on naming
+            // the paper chosen before (their bits stay off: the number says
+            // which paper it is).
+            if (hr == S_OK) {
+                if (CDeviceModel* pub = Model(kModelPublic)) {
+                    const std::string name = WideToUtf8(record->formName);
+                    const std::string lengthText = std::to_string(record->length / 100);
+                    const std::string widthText = std::to_string(record->width / 100);
+                    DWORD ignored = 0;
+                    pub->SetOptionInDevmode(devmode, size, {"dmFormName", name.c_str()}, &ignored);
+                    pub->SetOptionInDevmode(devmode, size, {"PaperLength", lengthText.c_str()},
+                                            &ignored);
+                    pub->SetOptionInDevmode(devmode, size, {"PaperWidth", widthText.c_str()},
+                                            &ignored);
+                }
+            }
             SetDevmodeFieldBits(devmode, size, DM_PAPERLENGTH | DM_PAPERWIDTH | DM_FORMNAME, false);
             break;
         }

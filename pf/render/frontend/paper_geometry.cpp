@@ -427,10 +427,13 @@ int SelectPaper(RenderPDEV* pdev, PaperGeometry* paper) {
         paper->height = MicronsToPaperUnits(h);
     }
     if (haveArea) {
-        paper->left = MicronsToPaperUnits(a4);
-        paper->top = MicronsToPaperUnits(a2);
+        // The area comes as left, top, right and bottom with the vertical
+        // values measured upward from the bottom edge; the paper's
+        // rectangle is measured down from the top edge.
+        paper->left = MicronsToPaperUnits(a1);
+        paper->top = MicronsToPaperUnits(h - a2);
         paper->right = MicronsToPaperUnits(a3);
-        paper->bottom = MicronsToPaperUnits(a1);
+        paper->bottom = MicronsToPaperUnits(h - a4);
         if (std::strncmp(paper->optionName, "ZQC", 3) != 0 && manager != nullptr) {
             const WORD code = CMKPaperUtility(manager).FindPaperCodeByDimension(w, h);
             DeviceDataRecordPtr record;

@@ -15,6 +15,7 @@
 #include "render/pagecontrol/page_placement.h"
 #include "render/pagecontrol/page_state.h"
 #include "render/pagecontrol/security_marking.h"
+#include "render/pagecontrol/spool_temp_file.h"
 #include "render/pclxl/distinct_color_set.h"
 
 namespace Zqpf {
@@ -542,7 +543,7 @@ int EndStoredDocument(RenderPDEV* pdev) {
             CreateSpoolTempFile(name);
             marked = name;
             if (marked.empty() || OutputOpenFile(s, marked.c_str()) != 0) {
-                if (!marked.empty()) DeleteFileW(marked.c_str());
+                if (!marked.empty()) DeleteOrRegisterTempFile(marked);
                 DiscardPageStore(pdev);
                 return -1;
             }
@@ -559,7 +560,9 @@ int EndStoredDocument(RenderPDEV* pdev) {
             result |= OutputCloseFile(s);
             // A job that is not whole is not marked and sent.
             if (result == 0) result |= ApplySecurityMarking(pdev, marked);
-            DeleteFileW(marked.c_str());
+            // The whole job in the clear: a file that cannot be deleted now
+            // is left to the stale-file clean-up, never simply forgotten.
+            DeleteOrRegisterTempFile(marked);
         }
     }
     result |= DiscardPageStore(pdev);

@@ -233,6 +233,12 @@ int AskRetryWrite(SpoolTempFile* record) {
                        MB_SETFOREGROUND | MB_ICONINFORMATION | MB_OKCANCEL);
 }
 
+int DeleteOrRegisterTempFile(const std::u16string& path) {
+    if (path.empty()) return -1;
+    if (DeleteFileW(path.c_str())) return 0;
+    return RegisterTempFile(path) == 0 ? 1 : -1;
+}
+
 int RegisterTempFile(const std::u16string& path) {
     HKEY key = nullptr;
     if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, TempFileRegistryKey(path).c_str(), 0, nullptr,

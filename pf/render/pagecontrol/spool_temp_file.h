@@ -58,6 +58,9 @@ int AskRetryWrite(SpoolTempFile* record);
 
 // The registry records of created files, under HKEY_LOCAL_MACHINE.
 int RegisterTempFile(const std::u16string& path);
+// Deletes the file; when that fails it is registered for the stale-file
+// clean-up instead.  0 deleted, 1 registered, -1 neither.
+int DeleteOrRegisterTempFile(const std::u16string& path);
 int UnregisterTempFile(const std::u16string& path);
 int CleanStaleTempFiles();
 

@@ -2,6 +2,7 @@
 
 #include "platform/gdi_print.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -233,12 +234,29 @@ bool GetFrameShape(const StampLayout& layout, int kind, const StampSize& frame, 
     if (kind == kStampFrameCircle) {
         StampPoint centre;
         if (GetStampPoint(layout, StampPoint{W / 2, H / 2}, index, centre) != 0) return false;
+        // The frame is drawn upright, the text turned with the stamp: the
+        // upright ellipse must hold the turned W x H one.  Its half axes
+        // follow the turned ellipse's extents, widened as much as its
+        // farthest point needs (nothing when the stamp is upright).
+        const double a = W / 2.0, b = H / 2.0, c = layout.m00, sn = layout.m01;
+        const double ex = std::sqrt(a * a * c * c + b * b * sn * sn);
+        const double ey = std::sqrt(a * a * sn * sn + b * b * c * c);
+        double reach = 1.0;
+        if (ex > 0 && ey > 0) {
+            for (int step = 0; step < 360; ++step) {
+                const double t = step * 3.14159265358979 / 180;
+                const double x = (a * std::cos(t) * c - b * std::sin(t) * sn) / ex;
+                const double y = (a * std::cos(t) * sn + b * std::sin(t) * c) / ey;
+                reach = std::max(reach, std::sqrt(x * x + y * y));
+            }
+        }
+        const double rx = ex * reach, ry = ey * reach;
         shape = StampFrameShape{};
         shape.kind = kind;
-        shape.ellipse.left = TruncateToInt(centre.x - W / 2 + half + 0.5);
-        shape.ellipse.top = TruncateToInt(centre.y - H / 2 + half + 0.5);
-        shape.ellipse.right = TruncateToInt(centre.x + W / 2 - half + 0.5);
-        shape.ellipse.bottom = TruncateToInt(centre.y + H / 2 - half + 0.5);
+        shape.ellipse.left = TruncateToInt(static_cast<float>(centre.x - rx + half + 0.5));
+        shape.ellipse.top = TruncateToInt(static_cast<float>(centre.y - ry + half + 0.5));
+        shape.ellipse.right = TruncateToInt(static_cast<float>(centre.x + rx - half + 0.5));
+        shape.ellipse.bottom = TruncateToInt(static_cast<float>(centre.y + ry - half + 0.5));
         return true;
     }
     return false;

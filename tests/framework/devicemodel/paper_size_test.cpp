@@ -677,6 +677,10 @@ TEST(PaperSize, SharedAndPerUserFormsGoIntoTheDevmode) {
     ASSERT_EQ(t.Select(&dm, size, shared.c_str()), S_OK);
     EXPECT_EQ(dm.dmPaperSize, static_cast<SHORT>(sharedNumber));
     EXPECT_EQ(dm.dmFields, DM_PAPERSIZE | DM_COPIES);
+    // No field goes on naming the paper chosen before.
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(dm.dmFormName)), u"Shared");
+    EXPECT_EQ(dm.dmPaperWidth, 1500);
+    EXPECT_EQ(dm.dmPaperLength, 2000);
     EXPECT_EQ(t.Option("SelectedFormName"), "Shared");
     EXPECT_EQ(t.Option("SelectedFormType"), "Common");
     EXPECT_EQ(t.FromDevmode(&dm, size), shared);

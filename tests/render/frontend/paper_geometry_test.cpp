@@ -502,13 +502,19 @@ TEST_F(PaperGeometrySample, EachPaperOfTheModelTakesItsOwnRecord) {
     }
 }
 
-TEST_F(PaperGeometrySample, ACustomSizeWithoutAUserPaperUnitFallsBackToTheDefaultPaper) {
+TEST_F(PaperGeometrySample, ACustomSizeGetsItsMarginsFromTheCustomRecord) {
     ASSERT_EQ(Enable(), S_OK);
     RenderPDEV* record = Record();
     ASSERT_NE(record, nullptr);
-    // The sample's description has no "*RMUserPaperUnit:": no custom margins.
+    // The sample's unit is a tenth of a millimetre; its custom record has
+    // 4.2 mm margins and a printable area of at most 288.6 mm across, so a
+    // wider sheet centres it.
     PaperGeometry paper;
-    EXPECT_EQ(ComputeCustomPaperMargins(record, 3000, 2000, &paper), 0);
+    ASSERT_EQ(ComputeCustomPaperMargins(record, 3000, 2000, &paper), 1);
+    EXPECT_NEAR(PaperUnitsToTenthMm(paper.left), 57, 1);
+    EXPECT_NEAR(PaperUnitsToTenthMm(paper.right), 2943, 1);
+    EXPECT_NEAR(PaperUnitsToTenthMm(paper.top), 42, 1);
+    EXPECT_NEAR(PaperUnitsToTenthMm(paper.bottom), 1958, 1);
     // Zero or negative sizes are refused before anything is stored.
     paper.width = 7;
     EXPECT_EQ(SetPaperFromSize(record, 0, 2000, nullptr, &paper), 0);

@@ -188,6 +188,29 @@ TEST_F(TempFileTest, CleanUpRemovesStaleRecordsOnly) {
     EXPECT_FALSE(FileExists(held));
 }
 
+// A job's file that cannot be deleted at its end is left to the clean-up,
+// not forgotten; one that can is gone with no record.
+TEST_F(TempFileTest, AFileThatCannotBeDeletedIsRegistered) {
+    const std::u16string deletable = u"C:\\ZQPC.tmp";
+    const std::u16string held = u"C:\\ZQPD.tmp";
+    for (const auto& path : {deletable, held}) {
+        const HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        CloseHandle(h);
+    }
+    ASSERT_TRUE(SetFileAttributesW(held.c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(DeleteOrRegisterTempFile(deletable), 0);
+    EXPECT_FALSE(FileExists(deletable));
+    EXPECT_FALSE(KeyExists(deletable));
+    EXPECT_EQ(DeleteOrRegisterTempFile(held), 1);
+    EXPECT_TRUE(KeyExists(held));
+    EXPECT_EQ(DeleteOrRegisterTempFile(u""), -1);
+    SetFileAttributesW(held.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(CleanStaleTempFiles(), 0);
+    EXPECT_FALSE(FileExists(held));
+}
+
 TEST_F(TempFileTest, RegistryBaseFollowsTheJob) {
     const std::u16string before = GetTempFileRegistryBase();
     EXPECT_EQ(before, u"Software\\Norvale\\ZQ GWL Printer Driver\\");

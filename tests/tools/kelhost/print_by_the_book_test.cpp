@@ -161,6 +161,57 @@ TEST_F(PrintByTheBookTest, EveryPaperGoesOutWithItsPublishedSize) {
     }
 }
 
+// Custom sizes print at their own size: the user-defined size and custom
+// forms of the user and of the machine go out as CustomMediaSize in
+// millimetres; a form of exactly A4's size goes out as A4.
+TEST_F(PrintByTheBookTest, CustomSizesAndFormsPrintAtTheirSize) {
+    const std::string doc = Doc("one.kds", kOnePage);
+    for (const std::vector<std::string>& add :
+         {std::vector<std::string>{"My Form", "200", "250"},
+          std::vector<std::string>{"Shared Small", "150", "200", "--shared"},
+          std::vector<std::string>{"Shared A4", "210", "297", "--shared"}}) {
+        std::vector<std::string> args = {"forms", kPrinter, "add"};
+        args.insert(args.end(), add.begin(), add.end());
+        ProcessResult r = RunKelhost(machine_.root(), args);
+        ASSERT_EQ(r.exitCode, 0) << Said(r);
+    }
+    ProcessResult listed = RunKelhost(machine_.root(), {"forms", kPrinter, "list", "--json"});
+    ASSERT_EQ(listed.exitCode, 0) << Said(listed);
+    auto keyword = [&](const std::string& name) {
+        const size_t at = listed.out.find("\"name\": \"" + name + "\"");
+        const size_t key = listed.out.rfind("\"keyword\": \"", at);
+        const size_t start = key + 12;
+        return listed.out.substr(start, listed.out.find('"', start) - start);
+    };
+    const struct {
+        std::vector<std::string> sets;
+        double mediaSize;  // -1: custom
+        double width, height;
+    } kCases[] = {
+        {{"PaperSize=SpecifySize", "CustomPageWidth=1200", "CustomPageLength=2500"}, -1, 120, 250},
+        {{"PaperSize=" + keyword("My Form")}, -1, 200, 250},
+        {{"PaperSize=" + keyword("Shared Small")}, -1, 150, 200},
+        {{"PaperSize=" + keyword("Shared A4")}, 2, 0, 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.sets[0]);
+        Job job;
+        ASSERT_NO_FATAL_FAILURE(Print({doc}, c.sets, &job));
+        const auto pages = All(job, "BeginPage");
+        ASSERT_EQ(pages.size(), 1u);
+        if (c.mediaSize >= 0) {
+            EXPECT_EQ(Value(*pages[0], 0x25), c.mediaSize);
+            continue;
+        }
+        EXPECT_EQ(pages[0]->Find(0x25), nullptr);
+        EXPECT_EQ(Value(*pages[0], 0x2F, 0), c.width);
+        EXPECT_EQ(Value(*pages[0], 0x2F, 1), c.height);
+        EXPECT_EQ(Value(*pages[0], 0x30), 1);  // millimetres
+        // Drawing reached the page.
+        EXPECT_FALSE(All(job, "Rectangle").empty());
+    }
+}
+
 // The sheet's turn: a landscape page is drawn turned a quarter on the
 // portrait sheet, a portrait page upright.
 TEST_F(PrintByTheBookTest, ALandscapePageIsTurnedOnTheSheet) {
@@ -263,6 +314,48 @@ TEST_F(PrintByTheBookTest, EveryGridPutsItsPagesOnOneSheet) {
     }
 }
 
+// The turned 8-up grid in each fill order: seen as the printer turns the
+// portrait sheet for it (a quarter turn, its left edge at the bottom), the
+// regular orders start at the top left and the converse ones at the top
+// right, going across (Horz) or down (Vert).  In sheet coordinates "across"
+// runs along y and "down" along x.
+TEST_F(PrintByTheBookTest, TheTurnedEightUpGridFillsInItsOrder) {
+    std::string text;
+    for (int i = 0; i < 3; ++i) text += kOnePage;
+    const std::string doc = Doc("three.kds", text);
+    const struct {
+        const char* order;
+        int dx, dy;      // the sign of the step from the first cell to the second
+        bool startsLow;  // the first cell lies at the sheet's bottom (largest y)
+    } kCases[] = {{"Regular_Horz", 0, -1, true},
+                  {"Regular_Vert", 1, 0, true},
+                  {"Converse_Horz", 0, 1, false},
+                  {"Converse_Vert", 1, 0, false}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.order);
+        Job job;
+        ASSERT_NO_FATAL_FAILURE(
+            Print({doc}, {"MultipleUp=8Up", std::string("ImageOrder=") + c.order}, &job));
+        const auto origins = All(job, "SetPageOrigin");
+        ASSERT_GE(origins.size(), 3u);
+        const double x0 = Value(*origins[0], 0x2A, 0), y0 = Value(*origins[0], 0x2A, 1);
+        const double x1 = Value(*origins[1], 0x2A, 0), y1 = Value(*origins[1], 0x2A, 1);
+        auto sign = [](double v) { return v > 0 ? 1 : v < 0 ? -1 : 0; };
+        EXPECT_EQ(sign(x1 - x0), c.dx);
+        EXPECT_EQ(sign(y1 - y0), c.dy);
+        double lowest = 0, highest = 1e9;
+        for (const Operator* o : origins) {
+            lowest = std::max(lowest, Value(*o, 0x2A, 1));
+            highest = std::min(highest, Value(*o, 0x2A, 1));
+        }
+        if (c.startsLow) {
+            EXPECT_GT(y0, highest);
+        } else {
+            EXPECT_LT(y0, lowest);
+        }
+    }
+}
+
 // Simulated italic (a face without an italic) shears the characters; a
 // dashed pen goes out as a dash style.
 TEST_F(PrintByTheBookTest, SimulatedItalicAndDashedLines) {
@@ -301,6 +394,33 @@ TEST_F(PrintByTheBookTest, EverySampleDocumentAndImageKindReadsWhole) {
             EXPECT_EQ(All(job, "BeginPage").size(), All(job, "EndPage").size());
         }
     }
+}
+
+// The dump holds a job to the same tables: a value no printer takes stops
+// it with the offset, the operator and the attribute; --to-fault lists what
+// came before.
+TEST_F(PrintByTheBookTest, TheDumpNamesABreachAndListsUpToIt) {
+    ProcessResult r = RunKelhost(
+        machine_.root(), {"print", kPrinter, Doc("one.kds", kOnePage), "-o", dir_ + "/job.spl"});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    std::string bytes = printjob::ReadFile(dir_ + "/job.spl");
+    const std::string orientation("\xC0\x00\xF8\x28", 4);
+    const size_t at = bytes.find(orientation);
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 1] = 7;
+    printjob::WriteFile(dir_ + "/bad.spl", bytes);
+    ProcessResult dump = RunKelhost(machine_.root(), {"pxl", "dump", dir_ + "/bad.spl"});
+    EXPECT_EQ(dump.exitCode, 2);
+    EXPECT_NE(dump.err.find("offset " + std::to_string(at) +
+                            ": BeginPage: Orientation: value 7 is not one of"),
+              std::string::npos)
+        << dump.err;
+    EXPECT_EQ(dump.out.find("BeginSession"), std::string::npos);
+    ProcessResult upTo =
+        RunKelhost(machine_.root(), {"pxl", "dump", dir_ + "/bad.spl", "--to-fault"});
+    EXPECT_EQ(upTo.exitCode, 2);
+    EXPECT_NE(upTo.out.find("BeginSession"), std::string::npos) << upTo.out;
+    EXPECT_EQ(upTo.out.find("BeginPage"), std::string::npos) << upTo.out;
 }
 
 }  // namespace

@@ -155,6 +155,30 @@ TEST(StampLayoutTest, FrameShapes) {
     EXPECT_FALSE(GetFrameShape(l, kStampFrameNone, {200, 100}, 4, 0, s));
 }
 
+// A turned text stays inside its circle frame: both ends of a 45-degree
+// text, and its corners, lie within the upright ellipse drawn around it.
+TEST(StampLayoutTest, ACircleFrameHoldsItsTurnedText) {
+    const StampContext hf{nullptr, nullptr, true};
+    for (int angle : {0, 30, 45, 90, 135, 300}) {
+        SCOPED_TRACE(angle);
+        StampLayout l;
+        LayoutStamp(hf, {1000, 1000}, {600, 60}, angle, kStampFrameCircle, 0x0101, l);
+        StampFrameShape s;
+        ASSERT_TRUE(GetFrameShape(l, kStampFrameCircle, {600, 60}, 0, 0, s));
+        const double cx = (s.ellipse.left + s.ellipse.right) / 2.0;
+        const double cy = (s.ellipse.top + s.ellipse.bottom) / 2.0;
+        const double rx = (s.ellipse.right - s.ellipse.left) / 2.0;
+        const double ry = (s.ellipse.bottom - s.ellipse.top) / 2.0;
+        for (const StampPoint corner :
+             {StampPoint{0, 30}, StampPoint{600, 30}, StampPoint{300, 0}, StampPoint{300, 60}}) {
+            StampPoint p;
+            ASSERT_EQ(GetStampPoint(l, corner, 0, p), 0);
+            const double dx = (p.x - cx) / rx, dy = (p.y - cy) / ry;
+            EXPECT_LE(dx * dx + dy * dy, 1.02) << corner.x << "," << corner.y;
+        }
+    }
+}
+
 TEST(StampLayoutTest, StampAreaOfSurfaceOrPaper) {
     PageInfoRecord p = Page(4800, 6600, 5000, 7000);
     p.surfaceRect[0] = 100;  // a surface given right to left still has its width
