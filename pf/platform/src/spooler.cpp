@@ -44,18 +44,14 @@ struct PrinterHandle {
     std::uint64_t generation = 0;
     // The document being spooled through this handle: its spool file, held
     // under an exclusive lock for as long as the document is open (a job
-    // whose file nobody locks belongs to a process that is gone), the bytes
-    // not yet written to it, and the pages ended so far.
+    // whose file nobody locks belongs to a process that is gone), its bytes
+    // and the pages ended so far.
     DWORD jobId = 0;
     int fd = -1;
     bool inPage = false;
     DWORD pages = 0;
     std::uint64_t size = 0;
-    std::vector<char> pending;
 };
-
-// Bytes gathered before they go to the spool file in one write.
-constexpr std::size_t kSpoolBuffer = 64 * 1024;
 
 // Spool files of documents whose handle was closed before their end: their
 // locks are kept for the life of the process, so that the job is seen as
@@ -450,23 +446,6 @@ void CloseSpool(PrinterHandle* h) {
     h->inPage = false;
     h->pages = 0;
     h->size = 0;
-    h->pending.clear();
-    h->pending.shrink_to_fit();
-}
-
-// Writes the gathered bytes to the spool file; false when they did not all
-// go.
-bool FlushSpool(PrinterHandle* h) {
-    std::size_t done = 0;
-    while (done < h->pending.size()) {
-        const ssize_t n = ::write(h->fd, h->pending.data() + done, h->pending.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    const bool all = done == h->pending.size();
-    h->pending.clear();
-    return all;
 }
 
 // True when the job's spool file was removed under the handle (the job was
@@ -584,7 +563,6 @@ BOOL ClosePrinter(HANDLE printer) {
     // A document still open keeps what was spooled so far; it is not
     // complete, and once this process is gone it is found abandoned.
     if (h->fd >= 0) {
-        FlushSpool(h);
         KeptSpoolFiles().push_back(h->fd);
         h->fd = -1;
     }
@@ -1065,7 +1043,6 @@ DWORD StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE docInfo) {
     h->inPage = false;
     h->pages = 0;
     h->size = 0;
-    h->pending.clear();
     return jobId;
 }
 
@@ -1089,8 +1066,8 @@ BOOL StartPagePrinter(HANDLE printer) {
     return TRUE;
 }
 
-// The bytes go to the job's spool file as a stream (gathered into writes
-// of up to 64 KiB); the job's record is written at its start and end only.
+// The bytes go to the job's spool file as a stream; the job's record is
+// written at its start and end only.
 BOOL WritePrinter(HANDLE printer, LPVOID buffer, DWORD cbBuf, LPDWORD written) {
     PF_SPL_FAULT_BOOL("WritePrinter");
     if (written) *written = 0;
@@ -1107,25 +1084,19 @@ BOOL WritePrinter(HANDLE printer, LPVOID buffer, DWORD cbBuf, LPDWORD written) {
         CloseSpool(h);
         return Fail(ERROR_PRINT_CANCELLED);
     }
+    // Written through at once: what was written can be read from the spool
+    // file while the job is still spooling.
     const auto* bytes = static_cast<const char*>(buffer);
-    if (h->pending.size() + cbBuf > kSpoolBuffer && !FlushSpool(h)) return Fail(ERROR_WRITE_FAULT);
-    if (cbBuf >= kSpoolBuffer) {
-        DWORD done = 0;
-        while (done < cbBuf) {
-            const ssize_t n = ::write(h->fd, bytes + done, cbBuf - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            done += static_cast<DWORD>(n);
-        }
-        h->size += done;
-        *written = done;
-        return done == cbBuf ? TRUE : Fail(ERROR_WRITE_FAULT);
+    DWORD done = 0;
+    while (done < cbBuf) {
+        const ssize_t n = ::write(h->fd, bytes + done, cbBuf - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<DWORD>(n);
     }
-    if (h->pending.capacity() < kSpoolBuffer) h->pending.reserve(kSpoolBuffer);
-    h->pending.insert(h->pending.end(), bytes, bytes + cbBuf);
-    h->size += cbBuf;
-    *written = cbBuf;
-    return TRUE;
+    h->size += done;
+    *written = done;
+    return done == cbBuf ? TRUE : Fail(ERROR_WRITE_FAULT);
 }
 
 BOOL EndPagePrinter(HANDLE printer) {
@@ -1152,7 +1123,6 @@ BOOL EndDocPrinter(HANDLE printer) {
         CloseSpool(h);
         return Fail(tx.ok() ? ERROR_PRINT_CANCELLED : tx.Error());
     }
-    if (!FlushSpool(h)) return Fail(ERROR_WRITE_FAULT);
     if (::fsync(h->fd) != 0 && errno != EINVAL) return Fail(ERROR_WRITE_FAULT);
     Stmt st(tx, "UPDATE jobs SET status=?, pages=?, size=? WHERE id=?");
     st.Bind(1, JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE).Bind(2, h->pages + (h->inPage ? 1 : 0));
