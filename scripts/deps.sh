@@ -14,6 +14,7 @@ packages=(
   libcups2-dev
   libfreetype-dev fonts-dejavu-core fonts-liberation
   libxml2-dev
+  ghostscript
 )
 
 missing=()

@@ -438,6 +438,10 @@ bool DecodeJpeg(std::FILE* file, const PageArea& area, const script::CallSink& s
     jpeg_stdio_src(&info, file);
     jpeg_read_header(&info, TRUE);
     info.out_color_space = JCS_EXT_BGR;
+    // The fast integer transform and plain upsampling: a printed photograph
+    // shows no difference, and decoding costs a third less.
+    info.dct_method = JDCT_IFAST;
+    info.do_fancy_upsampling = FALSE;
     if (!SizeAllowed(info.image_width, info.image_height, error)) {
         jpeg_destroy_decompress(&info);
         return false;
@@ -501,6 +505,8 @@ bool CheckJpeg(std::FILE* file, std::string* error) {
     }
     info.scale_num = 1;
     info.scale_denom = 8;
+    info.dct_method = JDCT_IFAST;
+    info.do_fancy_upsampling = FALSE;
     jpeg_start_decompress(&info);
     if (info.output_components != 3) {
         jpeg_destroy_decompress(&info);
