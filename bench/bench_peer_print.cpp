@@ -181,14 +181,20 @@ bool MakePhoto(const std::string& jpg, const std::string& ps) {
     return true;
 }
 
-// A page of shapes: rectangles, ellipses, polygons and lines in colours and
-// pens, the same list drawn by both.
+// A page of shapes as the sample's drawing documents have them: rectangles,
+// ellipses, polygons and lines in colours and pens, every fifth shape filled
+// with a cross hatch, every tenth clipped to a rectangle; the same list
+// drawn by both.
 void MakeShapes(const std::string& kds, const std::string& ps) {
     std::mt19937 random(5);
     std::ofstream k(kds, std::ios::binary), p(ps, std::ios::binary);
     k << "document Shapes\npage\n";
+    // The hatch: an 8-pixel cell with both diagonals, in the fill's colour.
     p << "%!PS-Adobe-3.0\n<< /PageSize [" << kPageWidthPt << " " << kPageHeightPt
-      << "] >> setpagedevice\n";
+      << "] >> setpagedevice\n/Hatch << /PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 "
+         "0.96 0.96] /XStep 0.96 /YStep 0.96 /PaintProc { pop 0.12 setlinewidth 0 0 moveto "
+         "0.96 0.96 lineto stroke 0 0.96 moveto 0.96 0 lineto stroke } >> matrix makepattern "
+         "def\n";
     auto pt = [](long d) { return static_cast<double>(d) * 72.0 / kDpi; };
     auto ptY = [&](long d) { return kPageHeightPt - pt(d); };
     auto hex = [](unsigned c) {
@@ -210,21 +216,41 @@ void MakeShapes(const std::string& kds, const std::string& ps) {
                    t = 300 + static_cast<long>(random() % 6000);
         const long r = l + 50 + static_cast<long>(random() % 600),
                    b = t + 50 + static_cast<long>(random() % 600);
-        k << "pen " << pen << " " << hex(line) << "\nbrush solid " << hex(fill) << "\n";
+        const bool hatched = i % 5 == 4;
+        const bool clipped = i % 10 == 9;
+        k << "pen " << pen << " " << hex(line) << "\n";
+        if (hatched)
+            k << "brush hatch diagcross " << hex(fill) << "\n";
+        else
+            k << "brush solid " << hex(fill) << "\n";
+        if (clipped) {
+            k << "save\ncliprect " << l << " " << t << " " << (l + r) / 2 << " " << (t + b) / 2
+              << "\n";
+            p << "gsave newpath " << pt(l) << " " << ptY((t + b) / 2) << " "
+              << pt((l + r) / 2) - pt(l) << " " << ptY(t) - ptY((t + b) / 2) << " rectclip\n";
+        }
         p << pt(pen) << " setlinewidth\n";
+        auto fillWith = [&]() {
+            if (!hatched) return rgb(fill);
+            char s[96];
+            std::snprintf(
+                s, sizeof s, "[/Pattern /DeviceRGB] setcolorspace %.3f %.3f %.3f Hatch setcolor ",
+                ((fill >> 16) & 0xFF) / 255.0, ((fill >> 8) & 0xFF) / 255.0, (fill & 0xFF) / 255.0);
+            return std::string(s);
+        };
         switch (i % 4) {
             case 0:
                 k << "rectangle " << l << " " << t << " " << r << " " << b << "\n";
                 p << "newpath " << pt(l) << " " << ptY(t) << " moveto " << pt(r) << " " << ptY(t)
                   << " lineto " << pt(r) << " " << ptY(b) << " lineto " << pt(l) << " " << ptY(b)
-                  << " lineto closepath gsave " << rgb(fill) << "fill grestore " << rgb(line)
+                  << " lineto closepath gsave " << fillWith() << "fill grestore " << rgb(line)
                   << "stroke\n";
                 break;
             case 1:
                 k << "ellipse " << l << " " << t << " " << r << " " << b << "\n";
                 p << "gsave newpath " << (pt(l) + pt(r)) / 2 << " " << (ptY(t) + ptY(b)) / 2
                   << " translate " << (pt(r) - pt(l)) / 2 << " " << (ptY(t) - ptY(b)) / 2
-                  << " scale 0 0 1 0 360 arc closepath grestore gsave " << rgb(fill)
+                  << " scale 0 0 1 0 360 arc closepath grestore gsave " << fillWith()
                   << "fill grestore " << rgb(line) << "stroke\n";
                 break;
             case 2:
@@ -232,13 +258,17 @@ void MakeShapes(const std::string& kds, const std::string& ps) {
                   << " " << b << "\n";
                 p << "newpath " << pt(l) << " " << ptY(b) << " moveto " << pt((l + r) / 2) << " "
                   << ptY(t) << " lineto " << pt(r) << " " << ptY(b) << " lineto closepath gsave "
-                  << rgb(fill) << "fill grestore " << rgb(line) << "stroke\n";
+                  << fillWith() << "fill grestore " << rgb(line) << "stroke\n";
                 break;
             default:
                 k << "line " << l << " " << t << " " << r << " " << b << "\n";
                 p << "newpath " << pt(l) << " " << ptY(t) << " moveto " << pt(r) << " " << ptY(b)
                   << " lineto " << rgb(line) << "stroke\n";
                 break;
+        }
+        if (clipped) {
+            k << "restore\n";
+            p << "grestore\n";
         }
     }
     p << "showpage\n";
