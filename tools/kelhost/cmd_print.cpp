@@ -305,7 +305,9 @@ int Run(Context& ctx, std::vector<std::string>& args) {
         std::string error;
         const bool text = textdoc::IsTextDocument(args[i]);
         if (!(text ? textdoc::CheckFile(args[i], &part, &error)
-                   : image::ParseDocumentFile(args[i], {}, &part, &error, discard)))
+              : image::IsImageDocument(args[i])
+                  ? image::ParseImageFile(args[i], {}, &part, &error, {})
+                  : image::ParseDocumentFile(args[i], {}, &part, &error, discard)))
             return Fail(ctx, args[i] + ": " + error);
         // A script that draws nothing would spool a job of no page.
         if (!text && part.pageCount == 0)

@@ -651,10 +651,15 @@ bool ParseFile(const std::string& path, Document* out, std::string* error, const
         *error = "cannot open the script";
         return false;
     }
-    // Read at most one byte past the limit: a file that grew since it was
-    // measured is refused all the same.
-    std::string content(static_cast<std::size_t>(kMaxScriptBytes) + 1, '\0');
+    // Read at most one byte past its measured size (the buffer is the
+    // file's size, not the limit's, so a short script costs little): a file
+    // that grew since it was measured is refused.
+    std::string content(static_cast<std::size_t>(st.st_size) + 1, '\0');
     in.read(content.data(), static_cast<std::streamsize>(content.size()));
+    if (static_cast<std::size_t>(in.gcount()) == content.size()) {
+        *error = "the script grew while it was read";
+        return false;
+    }
     content.resize(static_cast<std::size_t>(in.gcount()));
     std::string dir;
     const std::size_t slash = path.rfind('/');

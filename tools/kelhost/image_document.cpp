@@ -95,9 +95,17 @@ class Bands {
     std::uint8_t* NextRow() {
         if (!band_) {
             const long rows = std::min(rowsPerBand_, height_ - done_);
+            const size_t bytes = stride_ * static_cast<size_t>(rows);
             try {
-                band_ = std::make_shared<script::Bitmap>();
-                band_->bits.assign(stride_ * static_cast<size_t>(rows), 0xFF);
+                // The last band's pixels, when the page is done with them,
+                // take the next band's: every row is written over.
+                if (spare_ && spare_->bits.size() == bytes) {
+                    band_ = std::move(spare_);
+                } else {
+                    band_ = std::make_shared<script::Bitmap>();
+                    band_->bits.assign(bytes, 0xFF);
+                }
+                spare_.reset();
             } catch (const std::bad_alloc&) {
                 *error_ = "not enough memory for the image";
                 band_.reset();
@@ -140,12 +148,20 @@ class Bands {
         const long top = y_ + static_cast<long>(static_cast<long long>(bandFirst_) * dh_ / height_);
         const long bottom =
             y_ + static_cast<long>(static_cast<long long>(bandFirst_ + bandRows_) * dh_ / height_);
-        if (bottom <= top || !sink_) return true;
-        script::Call draw;
-        draw.op = script::Op::Bitmap;
-        draw.numbers = {x_, top, dw_, bottom - top};
-        draw.bitmap = std::move(band);
-        return sink_(draw, error_);
+        if (bottom <= top || !sink_) {
+            spare_ = std::move(band);
+            return true;
+        }
+        bool drawn = true;
+        {
+            script::Call draw;
+            draw.op = script::Op::Bitmap;
+            draw.numbers = {x_, top, dw_, bottom - top};
+            draw.bitmap = band;
+            drawn = sink_(draw, error_);
+        }
+        if (band.use_count() == 1) spare_ = std::move(band);
+        return drawn;
     }
 
     long width_, height_;
@@ -157,7 +173,7 @@ class Bands {
     long dw_ = 1, dh_ = 1, x_ = 0, y_ = 0;
     long rowsPerBand_ = 1;
     long done_ = 0, bandFirst_ = 0, bandRows_ = 0;
-    std::shared_ptr<script::Bitmap> band_;
+    std::shared_ptr<script::Bitmap> band_, spare_;
 };
 
 // ---- PNG ------------------------------------------------------------------------------
@@ -195,7 +211,7 @@ struct PngShape {
 using RowTake = bool (*)(void* user, long row, const std::uint8_t* data);
 
 bool PngPass(const std::string& path, PngShape* shape, long first, long count, std::uint8_t* strip,
-             std::uint8_t* scratch, RowTake take, void* user, std::string* error) {
+             std::uint8_t* scratch, RowTake take, void* user, bool checked, std::string* error) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) return *error = "cannot open the PNG file", false;
     PngState state{};
@@ -216,6 +232,14 @@ bool PngPass(const std::string& path, PngShape* shape, long first, long count, s
         return false;
     }
     png_init_io(png, file);
+    if (checked) {
+        // The file's checksums were verified when it was checked before the
+        // job: printing does not compute them again.
+        png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+#ifdef PNG_IGNORE_ADLER32
+        png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
+    }
     png_read_info(png, info);
     const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
     const int type = png_get_color_type(png, info);
@@ -337,7 +361,8 @@ bool TakePngRow(void* user, long row, const std::uint8_t* data) {
 bool ReadPng(const std::string& path, const PageArea& area, const script::CallSink& sink,
              std::string* error) {
     PngShape shape;
-    if (!PngPass(path, &shape, 0, 0, nullptr, nullptr, nullptr, nullptr, error)) return false;
+    if (!PngPass(path, &shape, 0, 0, nullptr, nullptr, nullptr, nullptr, false, error))
+        return false;
     if (shape.palette ? shape.channels != 1 : shape.channels != 3 && shape.channels != 4)
         return *error = "the PNG file's colours cannot be read", false;
     if (shape.palette && shape.paletteCount == 0)
@@ -366,7 +391,7 @@ bool ReadPng(const std::string& path, const PageArea& area, const script::CallSi
     for (long first = 0; first < height; first += stripRows) {
         const long count = std::min(stripRows, height - first);
         if (!PngPass(path, &shape, first, count, strip.data(), scratch.data(), TakePngRow, &rows,
-                     error))
+                     static_cast<bool>(sink), error))
             return false;
     }
     return bands.Finished() ? true : (*error = "the PNG file is damaged: rows are missing", false);
@@ -413,6 +438,10 @@ bool DecodeJpeg(std::FILE* file, const PageArea& area, const script::CallSink& s
     jpeg_stdio_src(&info, file);
     jpeg_read_header(&info, TRUE);
     info.out_color_space = JCS_EXT_BGR;
+    // The fast integer transform and plain upsampling: a printed photograph
+    // shows no difference, and decoding costs a third less.
+    info.dct_method = JDCT_IFAST;
+    info.do_fancy_upsampling = FALSE;
     if (!SizeAllowed(info.image_width, info.image_height, error)) {
         jpeg_destroy_decompress(&info);
         return false;
@@ -450,11 +479,58 @@ bool DecodeJpeg(std::FILE* file, const PageArea& area, const script::CallSink& s
     return true;
 }
 
+// Reads the whole stream at an eighth of its size: every coefficient is
+// decoded, so what a damaged file shows is found, at a fraction of the
+// cost and memory of its pixels.
+bool CheckJpeg(std::FILE* file, std::string* error) {
+    jpeg_decompress_struct info{};
+    JpegError jerr{};
+    info.err = jpeg_std_error(&jerr.pub);
+    jerr.pub.error_exit = JpegFail;
+    jerr.pub.emit_message = JpegMessage;
+    volatile bool created = false;
+    if (setjmp(jerr.jump) != 0) {
+        *error = std::string("the JPEG file is damaged: ") + jerr.message;
+        if (created) jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    created = true;
+    jpeg_stdio_src(&info, file);
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_EXT_BGR;
+    if (!SizeAllowed(info.image_width, info.image_height, error)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    info.scale_num = 1;
+    info.scale_denom = 8;
+    info.dct_method = JDCT_IFAST;
+    info.do_fancy_upsampling = FALSE;
+    jpeg_start_decompress(&info);
+    if (info.output_components != 3) {
+        jpeg_destroy_decompress(&info);
+        *error = "the JPEG file's colours cannot be read";
+        return false;
+    }
+    JSAMPARRAY row = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
+                                               info.output_width * 3, 1);
+    while (info.output_scanline < info.output_height) jpeg_read_scanlines(&info, row, 1);
+    jpeg_finish_decompress(&info);
+    const long warnings = jerr.pub.num_warnings;
+    jpeg_destroy_decompress(&info);
+    if (warnings > 0) {
+        *error = "the JPEG file is damaged: its data is incomplete or corrupt";
+        return false;
+    }
+    return true;
+}
+
 bool ReadJpeg(const std::string& path, const PageArea& area, const script::CallSink& sink,
               std::string* error) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) return *error = "cannot open the JPEG file", false;
-    const bool read = DecodeJpeg(file, area, sink, error);
+    const bool read = sink ? DecodeJpeg(file, area, sink, error) : CheckJpeg(file, error);
     std::fclose(file);
     return read;
 }

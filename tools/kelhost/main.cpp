@@ -1,6 +1,8 @@
 // kelhost: plays the parts of the platform that are not on this machine, so
 // that every road of the driver runs from a command line.
 
+#include <malloc.h>
+
 #include <cstdlib>
 #include <initializer_list>
 #include <iostream>
@@ -136,6 +138,11 @@ bool ChangesTheMachine(const std::string& command, const std::vector<std::string
 
 int main(int argc, char** argv) {
     using namespace kelhost;
+    // Printing goes through buffers of a band or a block at a time, a
+    // megabyte or so each: they are taken again from the heap instead of
+    // being mapped and unmapped (and zeroed by the kernel) every time.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
     std::vector<std::string> args(argv + 1, argv + argc);
     Context ctx{};
     ctx.out = &std::cout;

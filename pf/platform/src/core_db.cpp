@@ -1,6 +1,7 @@
 #include "core_db.h"
 #include "utf8.h"
 
+#include <pthread.h>
 #include <pwd.h>
 #include <sodium.h>
 #include <sys/stat.h>
@@ -143,6 +144,23 @@ State& S() {
 }
 
 thread_local int t_depth = 0;
+
+// The process id, asked of the kernel once a process (and again in a child
+// after fork): every platform call compares it with its connection's.
+std::atomic<pid_t> g_pid{0};
+
+void ForgetPid() { g_pid.store(0); }
+
+pid_t ThisProcess() {
+    pid_t pid = g_pid.load(std::memory_order_relaxed);
+    if (pid == 0) {
+        static const bool registered = pthread_atfork(nullptr, nullptr, &ForgetPid) == 0;
+        (void)registered;
+        pid = ::getpid();
+        g_pid.store(pid, std::memory_order_relaxed);
+    }
+    return pid;
+}
 
 std::string LoginName() {
     if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_name && *pw->pw_name)
@@ -424,7 +442,7 @@ Connection* Open(const std::string& root) {
 std::string MachineRoot() {
     State& s = S();
     std::lock_guard<std::recursive_mutex> lock(s.mutex);
-    return s.conn && s.pid == ::getpid() ? s.root : ResolveRoot();
+    return s.conn && s.pid == ThisProcess() ? s.root : ResolveRoot();
 }
 
 std::uint64_t RootGeneration() { return S().generation.load(); }
@@ -432,10 +450,10 @@ std::uint64_t RootGeneration() { return S().generation.load(); }
 bool MachineReadOnly() {
     State& s = S();
     std::lock_guard<std::recursive_mutex> lock(s.mutex);
-    if (!(s.conn && s.pid == ::getpid())) {
+    if (!(s.conn && s.pid == ThisProcess())) {
         Tx open(Tx::Read);  // opens the machine
     }
-    return s.conn && s.pid == ::getpid() ? s.conn->readOnly : !RootWritable(ResolveRoot());
+    return s.conn && s.pid == ThisProcess() ? s.conn->readOnly : !RootWritable(ResolveRoot());
 }
 
 HandleLock::HandleLock() { S().mutex.lock(); }
@@ -453,7 +471,7 @@ void SwitchRoot(const std::string& hostPath) {
     {
         std::lock_guard<std::recursive_mutex> lock(s.mutex);
         s.chosenRoot = hostPath.empty() ? std::string() : Normalise(hostPath);
-        if (s.conn && s.pid == ::getpid()) CloseConnection(s.conn);
+        if (s.conn && s.pid == ThisProcess()) CloseConnection(s.conn);
         s.conn = nullptr;  // a connection inherited over fork is left alone
         s.generation.fetch_add(1);
     }
@@ -471,7 +489,7 @@ Tx::Tx(Mode mode) : mode_(mode) {
         return;
     }
     outer_ = true;
-    const pid_t pid = ::getpid();
+    const pid_t pid = ThisProcess();
     bool fresh = false;
     if (s.conn && s.pid != pid) {
         // SQLite connections must not be used across fork; the parent's stays

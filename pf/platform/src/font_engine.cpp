@@ -13,11 +13,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +31,7 @@
 #include <mutex>
 #include <set>
 
+#include "core_db.h"
 #include "engine_internal.h"
 #include "platform/files.h"
 #include "platform/gdi_print.h"
@@ -206,9 +209,73 @@ FaceList& Faces() {
 // The faces of the Fonts folder, read once and again only when the folder
 // changes (its modification time moves when a font is added or removed):
 // realising a font costs one stat of the folder, not a listing.
-const std::vector<PfFontFace>& ScanFaces() {
+// Tells whether the folder may have changed since it was last read: a
+// watch on it (no path to walk, one read that finds nothing), else its
+// modification time.
+struct FolderWatch {
+    int fd = -1;
+    pid_t pid = 0;
+    std::string folder;
+
+    // False when nothing happened in the folder since the last call.
+    bool Changed(const std::string& path) {
+        if (fd >= 0 && (pid != getpid() || folder != path)) {
+            if (pid == getpid()) close(fd);
+            fd = -1;
+        }
+        if (fd < 0) return true;
+        char events[4096];
+        bool any = false;
+        for (;;) {
+            const ssize_t n = read(fd, events, sizeof events);
+            if (n > 0) {
+                any = true;
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            // EAGAIN: nothing (more) to read.
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+                close(fd);
+                fd = -1;
+                return true;
+            }
+            return any;
+        }
+    }
+    // Watches `path` from now on.
+    void Watch(const std::string& path) {
+        if (fd >= 0 && pid == getpid()) close(fd);
+        fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        pid = getpid();
+        folder = path;
+        if (fd >= 0 &&
+            inotify_add_watch(fd, path.c_str(),
+                              IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE |
+                                  IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF) < 0) {
+            close(fd);
+            fd = -1;
+        }
+    }
+};
+
+// `recent`: a realisation may take the faces as they were read a few
+// milliseconds ago (a page of text realises its font for every line);
+// a listing always looks.
+const std::vector<PfFontFace>& ScanFaces(bool recent = false) {
     FaceList& list = Faces();
+    static FolderWatch watch;
+    static std::chrono::steady_clock::time_point looked{};
+    static std::uint64_t lookedRoot = 0;
+    const auto now = std::chrono::steady_clock::now();
+    const std::uint64_t root = pf_core::RootGeneration();
+    if (recent && !list.faces.empty() && watch.fd >= 0 && root == lookedRoot &&
+        now - looked < std::chrono::milliseconds(20))
+        return list.faces;
+    looked = now;
+    lookedRoot = root;
     const std::string folder = FontsFolder();
+    if (list.folder == folder && !list.faces.empty() && watch.fd >= 0 && !watch.Changed(folder))
+        return list.faces;
     struct stat st {};
     bool found = stat(folder.c_str(), &st) == 0;
     long long stamp = static_cast<long long>(st.st_mtime) * 1000000000LL + st.st_mtim.tv_nsec;
@@ -223,6 +290,9 @@ const std::vector<PfFontFace>& ScanFaces() {
     list.stamp = stamp;
     list.faces.clear();
     ++list.generation;
+    // Watched before it is read: a font added while it is read is seen next
+    // time.
+    watch.Watch(folder);
     FT_Library lib = Library();
     if (lib == nullptr) return list.faces;
     for (const std::string& path : FolderFonts(folder)) {
@@ -312,6 +382,11 @@ struct PfRealisedFont {
     LOGFONTW lf{};
     XFORM toDevice{};
     unsigned long long faces = 0;
+    // Glyph of each character and advance of each glyph (font units), filled
+    // as they are first asked for: text lays out the same characters again
+    // and again.
+    std::vector<std::int32_t> glyphOf;
+    std::vector<double> advanceOf;
 };
 
 namespace {
@@ -530,7 +605,7 @@ void FreeFont(PfRealisedFont* font) {
 
 PfRealisedFont* PfRealiseFont(const LOGFONTW& lf, const XFORM& toDevice) {
     std::lock_guard<std::recursive_mutex> guard(FontLock());
-    const std::vector<PfFontFace>& faces = ScanFaces();
+    const std::vector<PfFontFace>& faces = ScanFaces(true);
     std::vector<PfRealisedFont*>& idle = IdleFonts();
     for (size_t i = idle.size(); i-- > 0;) {
         PfRealisedFont* kept = idle[i];
@@ -914,6 +989,25 @@ void FinishLayout(const IFIMETRICS* ifi, const PlacedRun& run, bool defaultPlace
 
 }  // namespace
 
+namespace {
+
+FT_UInt GlyphOf(PfRealisedFont* f, WCHAR c) {
+    if (f->glyphOf.empty()) f->glyphOf.assign(0x10000, -1);
+    std::int32_t& g = f->glyphOf[c];
+    if (g < 0) g = static_cast<std::int32_t>(FT_Get_Char_Index(f->ft, c));
+    return static_cast<FT_UInt>(g);
+}
+
+double AdvanceOf(PfRealisedFont* f, FT_UInt g) {
+    if (g >= static_cast<FT_UInt>(f->ft->num_glyphs)) return AdvanceUnits(f->ft, g);
+    if (f->advanceOf.empty()) f->advanceOf.assign(static_cast<size_t>(f->ft->num_glyphs), -1);
+    double& a = f->advanceOf[g];
+    if (a < 0) a = AdvanceUnits(f->ft, g);
+    return a;
+}
+
+}  // namespace
+
 bool PfLayoutText(PfRealisedFont* f, POINTL origin, const WCHAR* text, UINT count, const LONG* dx,
                   UINT options, PfTextLayout* layout) {
     std::lock_guard<std::recursive_mutex> guard(FontLock());
@@ -934,13 +1028,13 @@ bool PfLayoutText(PfRealisedFont* f, POINTL origin, const WCHAR* text, UINT coun
     // A fixed-pitch font laid out by its own advances steps by a whole increment.
     LONG charInc = 0;
     if (dx == nullptr && f->face.fixedPitch && (horizontal || vertical) && count > 0) {
-        const FT_UInt g = glyphIndex ? text[0] : FT_Get_Char_Index(face, text[0]);
-        charInc = static_cast<LONG>(std::lround(AdvanceUnits(face, g) * f->widthScale));
+        const FT_UInt g = glyphIndex ? text[0] : GlyphOf(f, text[0]);
+        charInc = static_cast<LONG>(std::lround(AdvanceOf(f, g) * f->widthScale));
         if (charInc <= 0) charInc = 0;
     }
     double pen = 0;
     for (UINT i = 0; i < count; ++i) {
-        FT_UInt g = glyphIndex ? text[i] : FT_Get_Char_Index(face, text[i]);
+        FT_UInt g = glyphIndex ? text[i] : GlyphOf(f, text[i]);
         if (g >= static_cast<FT_UInt>(face->num_glyphs)) g = 0;
         layout->glyphs.push_back(g);
         const LONG px = static_cast<LONG>(std::lround(bx + pen * c));
@@ -951,7 +1045,7 @@ bool PfLayoutText(PfRealisedFont* f, POINTL origin, const WCHAR* text, UINT coun
         else if (charInc != 0)
             pen += charInc;
         else
-            pen += AdvanceUnits(face, g) * f->widthScale;
+            pen += AdvanceOf(f, g) * f->widthScale;
     }
     FinishLayout(ifi, {c, s, bx, by, pen, f->heightScale, charInc}, dx == nullptr, glyphIndex,
                  count > 0 && f->underline, count > 0 && f->strikeOut, layout);
@@ -961,9 +1055,9 @@ bool PfLayoutText(PfRealisedFont* f, POINTL origin, const WCHAR* text, UINT coun
 double PfCharAdvance(PfRealisedFont* f, WCHAR c) {
     std::lock_guard<std::recursive_mutex> guard(FontLock());
     if (f == nullptr) return 0;
-    const FT_UInt g = FT_Get_Char_Index(f->ft, c);
+    const FT_UInt g = GlyphOf(f, c);
     if (g == 0) return 0;
-    return AdvanceUnits(f->ft, g) * f->widthScale;
+    return AdvanceOf(f, g) * f->widthScale;
 }
 
 void PfFontExtents(PfRealisedFont* f, double* ascent, double* descent) {

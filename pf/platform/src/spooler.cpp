@@ -45,8 +45,8 @@ struct PrinterHandle {
     std::uint64_t generation = 0;
     // The document being spooled through this handle: its spool file, held
     // under an exclusive lock for as long as the document is open (a job
-    // whose file nobody locks belongs to a process that is gone), the bytes
-    // not yet written to it, and the pages ended so far.
+    // whose file nobody locks belongs to a process that is gone), its bytes
+    // and the pages ended so far.
     DWORD jobId = 0;
     int fd = -1;
     bool inPage = false;
@@ -1089,8 +1089,8 @@ BOOL StartPagePrinter(HANDLE printer) {
     return TRUE;
 }
 
-// The bytes go to the job's spool file as a stream (gathered into writes
-// of up to 64 KiB); the job's record is written at its start and end only.
+// The bytes go to the job's spool file as a stream; the job's record is
+// written at its start and end only.
 BOOL WritePrinter(HANDLE printer, LPVOID buffer, DWORD cbBuf, LPDWORD written) {
     PF_SPL_FAULT_BOOL("WritePrinter");
     if (written) *written = 0;

@@ -27,8 +27,8 @@
 #include "render/pagecontrol/page_state.h"
 #include "render/pagecontrol/security_marking.h"
 #include "render/pagecontrol/spool_temp_file.h"
-#include "render/pclxl/font_download.h"
 #include "render/pclxl/blit_render.h"
+#include "render/pclxl/font_download.h"
 #include "render/pclxl/path_render.h"
 #include "render/pclxl/placement_cache.h"
 #include "render/pclxl/text_output.h"
@@ -51,6 +51,9 @@ class HookTrace {
     HookTrace& operator=(const HookTrace&) = delete;
     template <typename T>
     T Answer(T value) {
+        // Formatted only for a trace that is written: every drawing call
+        // answers here.
+        if (IsTraceOn() == 0) return value;
         std::string name;
         for (const char16_t* c = m_name; *c != 0; ++c) name += static_cast<char>(*c);
         TraceValue(TraceFormat("%s RetValue = %ld", name.c_str(), static_cast<long>(value)));

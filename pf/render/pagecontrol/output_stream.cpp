@@ -219,6 +219,9 @@ int OutputClose(OutputStream* stream) {
         stream->fileSink = INVALID_HANDLE_VALUE;
     }
     const int result = OutputFlush(stream);
+    // No store follows the document's output: the spare file goes.
+    if (stream->spareStoreFile.file != INVALID_HANDLE_VALUE || !stream->spareStoreFile.name.empty())
+        TempFileDelete(&stream->spareStoreFile);
     if (stream->printerSink == nullptr) return -1;
     stream->printerSink = nullptr;
     stream->mode = kOutputClosed;
@@ -288,6 +291,54 @@ void PageStoreReset(OutputStream* stream) {
     TempFileInit(&stream->storeFile, 0, stream->resourceLibrary);
 }
 
+OutputStream::~OutputStream() {
+    if (spareStoreFile.file != INVALID_HANDLE_VALUE || !spareStoreFile.name.empty())
+        TempFileDelete(&spareStoreFile);
+}
+
+bool PageStoreReleaseFile(OutputStream* stream, bool keep) {
+    if (stream == nullptr) return false;
+    return PageStoreReleaseFile(stream, &stream->storeFile, keep);
+}
+
+bool PageStoreReleaseFile(OutputStream* stream, SpoolTempFile* record, bool keep) {
+    if (stream == nullptr || record == nullptr) return false;
+    SpoolTempFile& file = *record;
+    if (file.file == INVALID_HANDLE_VALUE && file.name.empty()) return true;
+    SpoolTempFile& spare = stream->spareStoreFile;
+    const bool spareFree = spare.file == INVALID_HANDLE_VALUE && spare.name.empty();
+    if (keep && spareFree && file.usable != 0 && file.file != INVALID_HANDLE_VALUE) {
+        spare = std::move(file);
+        file = SpoolTempFile{};
+        file.resourceLibrary = spare.resourceLibrary;
+        return true;
+    }
+    return TempFileDelete(&file) == 0;
+}
+
+namespace {
+
+// The store's file: the spare of an earlier store, emptied (its recorded
+// size starts again at 0, so nothing of it is read back), else a new one.
+int OpenStoreFile(OutputStream* stream) {
+    SpoolTempFile& spare = stream->spareStoreFile;
+    if (spare.file != INVALID_HANDLE_VALUE && spare.usable != 0 &&
+        stream->storeFile.file == INVALID_HANDLE_VALUE && stream->storeFile.name.empty()) {
+        spare.size = 0;
+        spare.position = 0;
+        if (SetFilePointer(spare.file, 0, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER) {
+            stream->storeFile = std::move(spare);
+            spare = SpoolTempFile{};
+            spare.resourceLibrary = stream->storeFile.resourceLibrary;
+            return 0;
+        }
+        TempFileDelete(&spare);
+    }
+    return TempFileCreate(&stream->storeFile);
+}
+
+}  // namespace
+
 int PageStoreCreate(OutputStream* stream, WORD firstPage, WORD recordSize, WORD capacity) {
     if (stream == nullptr) return -1;
     stream->firstPage = firstPage;
@@ -295,7 +346,7 @@ int PageStoreCreate(OutputStream* stream, WORD firstPage, WORD recordSize, WORD 
     stream->cursor = PageStoreCursor{};
     if (DynamicArrayCreate(&stream->pageRecords, recordSize, capacity) != 0 ||
         DynamicArrayCreate(&stream->chunkEntries, sizeof(ChunkEntry), capacity) != 0 ||
-        TempFileCreate(&stream->storeFile) != 0) {
+        OpenStoreFile(stream) != 0) {
         DynamicArrayFree(&stream->pageRecords);
         DynamicArrayFree(&stream->chunkEntries);
         return -1;

@@ -121,7 +121,28 @@ struct OutputStream {
     // Set once the printer refused bytes of the job: the bytes are lost, so
     // the job cannot go on as if they had been printed.
     DWORD printerWriteFailed = 0;
+    // The file of a discarded page store, kept open for the next store of
+    // the document (a job whose pages wait for their colour stores every
+    // page): making, registering and deleting a file for each page costs
+    // more than the page.  Deleted with the stream.
+    SpoolTempFile spareStoreFile;
+    // Set while a side's own store is replayed and discarded: its file is
+    // kept as the spare.
+    bool keepStoreFile = false;
+
+    OutputStream() = default;
+    OutputStream(const OutputStream&) = delete;
+    OutputStream& operator=(const OutputStream&) = delete;
+    ~OutputStream();
 };
+
+// Ends a page store's use of its file: kept as the stream's spare when
+// `keep` is set and the file is sound, else deleted.  False when a file had
+// to be deleted and could not be.
+bool PageStoreReleaseFile(OutputStream* stream, bool keep);
+// The same for a store file the stream no longer names (a copy of its
+// record taken before the store was forgotten).
+bool PageStoreReleaseFile(OutputStream* stream, SpoolTempFile* file, bool keep);
 
 // The stream as the document start makes it: closed, no sinks, message text
 // id 0, page store reset.

@@ -240,7 +240,10 @@ int DiscardPageStore(RenderPDEV* pdev) {
     if (s->cursor.state == kCursorRecording) result = -1;
     DynamicArrayFree(&s->pageRecords);
     DynamicArrayFree(&s->chunkEntries);
-    if (!s->storeFile.name.empty() && TempFileDelete(&s->storeFile) != 0) result = -1;
+    // A side that waited in a store of its own for its colour leaves the
+    // file, when the store ended soundly, for the next side's store.
+    const bool keep = result == 0 && s->keepStoreFile;
+    if (!PageStoreReleaseFile(s, keep)) result = -1;
     PageStoreReset(s);
     Word(pdev) = 0;
     pdev->jobRun.storedCount = 0;

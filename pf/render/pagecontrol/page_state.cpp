@@ -122,14 +122,18 @@ int EndStoredSide(RenderPDEV* pdev) {
         return services.bookletEndOfSide != nullptr ? services.bookletEndOfSide(pdev) : -1;
     if (job.colorMode == 0) {
         // The one-page store ends with its page: its file goes with it, even
-        // where the replay only forgets it.
+        // where the replay only forgets it (unless the stream keeps it as
+        // the spare for the next page's store).
         SpoolTempFile file = pdev->output != nullptr ? pdev->output->storeFile : SpoolTempFile{};
+        if (pdev->output != nullptr) pdev->output->keepStoreFile = true;
         const int result = services.renderStoredPages != nullptr ? services.renderStoredPages(pdev)
                                                                  : RenderStoredPages(pdev);
+        if (pdev->output != nullptr) pdev->output->keepStoreFile = false;
         if (!file.name.empty() && pdev->output != nullptr &&
             pdev->output->storeFile.name != file.name &&
+            pdev->output->spareStoreFile.name != file.name &&
             GetFileAttributesW(file.name.c_str()) != INVALID_FILE_ATTRIBUTES)
-            TempFileDelete(&file);
+            PageStoreReleaseFile(pdev->output.get(), &file, result == 0);
         return result;
     }
     return -1;

@@ -24,6 +24,8 @@ struct DownloadedFont {
     int kind = kFontKindTrueType;
     DWORD capacity = kSmallCharTable;
     bool large = false;
+    // A TrueType header without metrics: its characters carry their own.
+    bool withoutMetrics = false;
     // Glyph handles by code, and codes by glyph handle.
     std::vector<HGLYPH> table;
     std::unordered_map<HGLYPH, WORD> codes;
@@ -487,10 +489,13 @@ int EnsureFontDownloaded(RenderPDEV* pdev, FONTOBJ*, STROBJ*, DWORD runLength, i
         font.capacity = std::clamp<DWORD>(font.capacity, std::min<DWORD>(runLength, kMaxCharCodes),
                                           kMaxCharCodes);
     }
+    // The header's table set decides how its characters carry their
+    // metrics: asked of the description once, for the font's life.
+    font.withoutMetrics = kind == kFontKindTrueType && WithoutMetrics(pdev);
     const std::vector<BYTE> header =
         kind == kFontKindTrueType
             ? BuildTrueTypeFontHeader(*parsed, static_cast<WORD>(font.capacity),
-                                      WithoutMetrics(pdev))
+                                      font.withoutMetrics)
             : BitmapFontHeader(pdev, static_cast<WORD>(font.capacity));
     if (WriteFontHeader(pdev, list, font.name, header) != 0) return -1;
     list->fonts.push_front(std::move(font));
@@ -518,7 +523,7 @@ int DownloadCharacters(RenderPDEV* pdev, FONTOBJ* fontObject, STROBJ* text, DWOR
         }
     }
     DownloadedFont& font = list->fonts.front();
-    const bool withoutMetrics = kind == kFontKindTrueType && WithoutMetrics(pdev);
+    const bool withoutMetrics = kind == kFontKindTrueType && font.withoutMetrics;
     bool begun = false;
     for (DWORD i = 0; i < runLength; ++i) {
         HGLYPH handle = codes[i];

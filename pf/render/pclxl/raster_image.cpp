@@ -459,6 +459,11 @@ bool ExtractImageRows(SURFOBJ* source, POINTL origin, DWORD width, DWORD height,
         const LONG y = origin.y + static_cast<LONG>(mirrorY ? height - 1 - r : r);
         const BYTE* row = scan0 + static_cast<LONGLONG>(y) * source->lDelta;
         BYTE* target = out->rows.data() + size_t{r} * out->rowBytes;
+        // Rows of 24-bit pixels that need no translation are taken as they are.
+        if (bits == 24 && kind == Translation::None && !mono && !mirrorX) {
+            std::memcpy(target, row + size_t{static_cast<DWORD>(origin.x)} * 3, size_t{width} * 3);
+            continue;
+        }
         for (DWORD j = 0; j < width; ++j) {
             const LONG x = origin.x + static_cast<LONG>(mirrorX ? width - 1 - j : j);
             if (bits <= 8) {

@@ -87,7 +87,10 @@ class ColorJobTest : public JobControlTest {
         PxlWriteAttribute(&pdev, 0x42);
         PxlWriteByte(&pdev, 0xA0);
         const int result = EndLogicalPage(&pdev);
-        EXPECT_FALSE(FileExists(store));
+        // The store is done with: its file is gone, or kept open as the
+        // stream's spare for the next side's store (deleted with the stream).
+        EXPECT_TRUE(pdev.output->storeFile.name.empty());
+        EXPECT_TRUE(!FileExists(store) || pdev.output->spareStoreFile.name == store);
         return result;
     }
     static std::vector<std::string> PageColors(const kelpxl::Stream& stream) {

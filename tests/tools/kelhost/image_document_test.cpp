@@ -89,6 +89,35 @@ std::string Png(int w, int h, Pixel pixel, std::uint32_t claimedWidth = 0) {
                    static_cast<std::uint32_t>(h), 8, 2, raw);
 }
 
+// The same RGB image as Png(), stored interlaced (Adam7: seven passes, each
+// a sub-image of its own rows).
+template <typename Pixel>
+std::string InterlacedPng(int w, int h, Pixel pixel) {
+    static const int kPass[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                    {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    std::string raw;
+    for (const auto& pass : kPass) {
+        for (int y = pass[1]; y < h; y += pass[3]) {
+            std::string row;
+            for (int x = pass[0]; x < w; x += pass[2]) {
+                const std::uint32_t c = pixel(x, y);
+                row += static_cast<char>(c >> 16);
+                row += static_cast<char>(c >> 8);
+                row += static_cast<char>(c);
+            }
+            if (!row.empty()) raw += '\0' + row;
+        }
+    }
+    std::string file =
+        PngFile(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), 8, 2, raw);
+    // The interlace method is the last byte of the header (offset 8 + 8 + 12).
+    file[28] = 1;
+    const std::string header = file.substr(12, 4 + 13);
+    const std::uint32_t crc = Crc32(header);
+    for (int i = 0; i < 4; ++i) file[29 + i] = static_cast<char>(crc >> (24 - 8 * i));
+    return file;
+}
+
 // An 8-bit palette PNG of w x h with `index(x, y)` and the given 0xRRGGBB
 // colours.
 template <typename Index>
@@ -309,6 +338,25 @@ TEST_F(ImageDocumentTest, ALargeImageGoesOutInBandsThatTileItsPlace) {
     const auto& last = images.back();
     const double height = last.y + last.destHeight - images[0].y;
     EXPECT_NEAR(images[0].destWidth * 3.0, height * 4.0, 8.0);
+}
+
+TEST_F(ImageDocumentTest, AnInterlacedImagePrintsItsPixels) {
+    auto pixel = [](int x, int y) {
+        return static_cast<std::uint32_t>(x * 9) << 16 | static_cast<std::uint32_t>(y * 5) << 8 |
+               static_cast<std::uint32_t>((x + y) & 0xFF);
+    };
+    ProcessResult r = Print({Write("interlaced.png", InterlacedPng(27, 13, pixel))});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    pclxl_test::Job job;
+    std::string error;
+    ASSERT_TRUE(pclxl_test::DecodeJob(SpooledJob(r), &job, &error)) << error;
+    const auto images = image_test::Images(job.stream, &error);
+    ASSERT_TRUE(error.empty()) << error;
+    ASSERT_EQ(images.size(), 1u);
+    ASSERT_EQ(images[0].width, 27);
+    ASSERT_EQ(images[0].height, 13);
+    for (int y = 0; y < 13; ++y)
+        for (int x = 0; x < 27; ++x) ASSERT_EQ(images[0].Rgb(x, y), pixel(x, y)) << x << "," << y;
 }
 
 }  // namespace
