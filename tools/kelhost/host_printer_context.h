@@ -99,6 +99,10 @@ class HostDevModeEntry {
     HRESULT Call(DWORD mode, OEMDMPARAM* param);
     // Borrowed; must outlive every later call, or be reset to null first.
     void SetManager(Zqpf::CDeviceModelMgr* manager) { manager_ = manager; }
+    // While on, a merge also applies a new block's initial settings once,
+    // as the user-interface plug-in's merge does; off, merges are the
+    // block handler's alone.
+    void SetApplyInitialSettings(bool on) { applyInitial_ = on; }
 
   private:
     HRESULT BuildDefault(OEMDMPARAM* param);
@@ -109,6 +113,7 @@ class HostDevModeEntry {
     bool ps_;
     Zqpf::CDevmodeHandler handler_;
     Zqpf::CDeviceModelMgr* manager_ = nullptr;
+    bool applyInitial_ = false;
 };
 
 // The core driver's helper as the host's manager sees it: every call goes to
@@ -118,6 +123,10 @@ class HostDevModeEntry {
 // is the manager's public model source.  So the next rule or setting that
 // reads a public field sees the option just set.  Defined in the source.
 class SyncedCoreHelper;
+
+// Where the private block of a whole DEVMODE starts; 0 when it has none
+// that lies whole inside it.
+size_t PrivateBlockAt(const std::vector<BYTE>& devmode, bool ps);
 
 class HostPrinterContext {
   public:
@@ -161,6 +170,11 @@ class HostPrinterContext {
     std::vector<BYTE> devmode_;
     // The helper the manager holds; it writes into devmode_.
     std::unique_ptr<SyncedCoreHelper> synced_;
+    // The copy of the core driver's current DEVMODE whose private block the
+    // manager reads and changes; the block goes into every DEVMODE made
+    // here.  blockAt_ is 0 without a block.
+    std::vector<BYTE> withBlock_;
+    size_t blockAt_ = 0;
     std::filesystem::path devmodeFile_;
     std::unique_ptr<Zqpf::CDeviceModelMgr> manager_;
     std::string printer_;
