@@ -15,6 +15,7 @@
 #include "framework/devicemodel/device_model_test_support.h"
 #include "support/kept_devmode.h"
 #include "support/run_process.h"
+#include "support/settings_table.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -352,21 +353,6 @@ TEST_F(SettingsCommandTest, ComputedAndRecordFeaturesShowTheirDefaults) {
         // A feature with a current option shows no default.
         EXPECT_EQ(r.out.find("\"option\": \"A4\", \"default\""), std::string::npos) << core;
     }
-}
-
-// The option column of a feature's row in the table; empty when there is
-// no such row.
-std::string TableOption(const std::string& table, const std::string& keyword) {
-    std::istringstream lines(table);
-    std::string line, model, feature;
-    while (std::getline(lines, line)) {
-        std::istringstream row(line);
-        if (!(row >> model >> feature) || feature != keyword) continue;
-        std::string rest;
-        std::getline(row >> std::ws, rest);
-        return rest;
-    }
-    return {};
 }
 
 // The table shortens long records and names the default of a feature
