@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "command.h"
-#include "framework/devicemodel/feature_set_switches.h"
 #include "framework/base/text_helpers.h"
 #include "framework/constraint/constraint_rule.h"
 #include "framework/constraint/cst_action.h"
 #include "framework/constraint/cst_handler.h"
 #include "framework/constraint/cst_info.h"
 #include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/feature_set_switches.h"
 #include "host_layout_handler.h"
 #include "host_printer_context.h"
 #include "value_check.h"
@@ -46,7 +46,8 @@ const char kUsage[] =
     "value the feature cannot hold (outside its \"*MinValue:\", \"*MaxValue:\",\n"
     "\"*MinLength:\" or \"*MaxLength:\", longer than its store keeps, not a\n"
     "whole number for a number) is not asked about: it is refused with the\n"
-    "limit named and the exit code 2, as `kelhost set` refuses it.\n"
+    "limit named and the exit code 2, as `kelhost set` refuses it; so is a\n"
+    "feature no settings store keeps (a sheet's working state, an action).\n"
     "\n"
     "  --ps    plays the PostScript core driver over the printer's PPD file\n"
     "          instead of the Unidrv core driver over its GPD file\n"
@@ -243,6 +244,8 @@ int Run(Context& ctx, std::vector<std::string>& args) {
             return failed;
         }
         if (const int failed = CheckChangeValue(ctx, manager, change); failed != 0) return failed;
+        if (const int failed = CheckChangeKept(ctx, manager, change, ps); failed != 0)
+            return failed;
     }
     if (!manager.EnsureCstHandler() || manager.GetCstHandler() == nullptr) {
         return Error(ctx, "cannot read the constraint rules of printer \"" + printer + "\"");

@@ -20,8 +20,6 @@
 #include "draw_exec.h"
 #include "draw_script.h"
 #include "framework/devicemodel/device_model_mgr.h"
-#include "framework/items/ddm_escape_session.h"
-#include "framework/persistence/private_devmode.h"
 #include "host_layout_handler.h"
 #include "host_printer_context.h"
 #include "image_document.h"
@@ -98,13 +96,6 @@ const std::string kUsage =
         "\n") +
     kelhost::script::kScriptHelp + "\n" + kelhost::textdoc::kTextHelp;
 
-// The size word of the private block at `at`.
-DWORD BlockSize(const std::vector<BYTE>& devmode, size_t at) {
-    DWORD size = 0;
-    std::memcpy(&size, devmode.data() + at, sizeof size);
-    return size;
-}
-
 // The stores whose settings the job's DEVMODE does not carry: the printer's
 // and its users' settings, and those never kept.
 bool NotInTheJob(const std::string& dataType) {
@@ -113,26 +104,11 @@ bool NotInTheJob(const std::string& dataType) {
     return false;
 }
 
-// Where the private block of a whole DEVMODE starts; 0 when it has none
-// that lies whole inside it.
-size_t PrivateBlockAt(const std::vector<BYTE>& devmode) {
-    const size_t at =
-        Zqpf::CDdmEscapeSession::PrivateBlockOffset(devmode.data(), devmode.size(), false);
-    if (at == 0 || at > devmode.size() || devmode.size() - at < sizeof(Zqpf::PrivateDevmodeHeader))
-        return 0;
-    const DWORD size = BlockSize(devmode, at);
-    if (size < sizeof(Zqpf::PrivateDevmodeHeader) || size > devmode.size() - at) return 0;
-    return at;
-}
-
 // The job's DEVMODE: the printer's kept one as the core driver takes it,
 // with this job's settings applied.  The kept DEVMODE itself is left as it
 // was.
 int JobDevmode(Context& ctx, const std::string& printer, std::vector<std::string>& sets,
                std::vector<BYTE>* devmode) {
-    // The copy whose private block the manager changes; it outlives the
-    // manager.
-    std::vector<BYTE> withBlock;
     HostPrinterContext context;
     if (const int failed = context.Open(ctx, printer, false, false); failed != 0) return failed;
     // Also without settings of its own the job's DEVMODE is made as below:
@@ -142,25 +118,18 @@ int JobDevmode(Context& ctx, const std::string& printer, std::vector<std::string
     if (!sets.empty()) {
         if (const int failed = ParseChanges(ctx, sets, 0, changes); failed != 0) return failed;
     }
-    Zqpf::CDeviceModelMgr& manager = context.Manager();
     // The settings kept in the private block travel in the job's DEVMODE:
-    // the manager changes them in a copy of the core driver's current one,
-    // whose block goes into the job's DEVMODE below.
-    if (FAILED(PfCoreDriverGetCurrentDevmode(context.CoreHelper(), withBlock)))
-        return Error(ctx, "cannot read the DEVMODE of printer \"" + printer + "\"");
-    const size_t blockAt = PrivateBlockAt(withBlock);
-    if (blockAt != 0) {
-        manager.SetDevmode(withBlock.data() + blockAt);
-        if (manager.Initialize(1) != S_OK)
-            return Error(ctx, "cannot initialise the device models of printer \"" + printer + "\"");
-        manager.LoadSettings(manager.GetPrinterHandle(), Zqpf::kLoadBeforePrinting, true, false);
-    }
+    // the context's manager changes them in its block, which goes into the
+    // DEVMODE it makes.
+    Zqpf::CDeviceModelMgr& manager = context.Manager();
     for (FeatureChange& change : changes) {
         if (const int failed = CheckChangeNames(ctx, printer, false, manager, change); failed != 0)
             return failed;
         // Limits as for kelhost set: a value the feature cannot hold would
         // be clamped, cut or read as 0 by the driver.
         if (const int failed = CheckChangeValue(ctx, manager, change); failed != 0) return failed;
+        if (const int failed = CheckChangeKept(ctx, manager, change, false); failed != 0)
+            return failed;
         // A setting kept for the printer or its user, outside the DEVMODE,
         // cannot be one job's alone: it would be dropped without a word.
         std::vector<std::string> kind;
@@ -188,19 +157,17 @@ int JobDevmode(Context& ctx, const std::string& printer, std::vector<std::string
     // job stay the job's.
     if (manager.SaveSettings(manager.GetPrinterHandle(), Zqpf::kSourcePrintTime) != S_OK)
         return Error(ctx, "cannot take the settings of printer \"" + printer + "\"");
+    // Read back: a setting the job's DEVMODE does not hold as given is no
+    // setting of the job.
+    const std::vector<ChangeNotTaken> notTaken = ChangesNotTaken(manager, changes);
+    if (!notTaken.empty()) {
+        for (const ChangeNotTaken& line : notTaken)
+            *ctx.err << "kelhost print: " << line.message << "\n";
+        return Error(ctx, "the job's settings were not made; nothing was printed");
+    }
     std::string error;
     std::vector<BYTE> taken;
-    const bool takenOk = context.CurrentDevmode(taken, error);
-    // The manager must not keep the copy that goes out of scope here.
-    manager.SetDevmode(nullptr);
-    if (!takenOk) return Error(ctx, error);
-    if (blockAt != 0) {
-        const size_t takenAt = PrivateBlockAt(taken);
-        const DWORD size = BlockSize(withBlock, blockAt);
-        if (takenAt == 0 || BlockSize(taken, takenAt) != size)
-            return Error(ctx, "the job's DEVMODE has no room for the private settings");
-        std::memcpy(taken.data() + takenAt, withBlock.data() + blockAt, size);
-    }
+    if (!context.CurrentDevmode(taken, error)) return Error(ctx, error);
     // The core driver takes it as it takes any DEVMODE it is given.
     if (FAILED(PfCoreDriverSetCurrentDevmode(context.CoreHelper(),
                                              reinterpret_cast<const DEVMODEW*>(taken.data()),

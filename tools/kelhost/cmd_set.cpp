@@ -49,14 +49,22 @@ const char kUsage[] =
     "longer than its store keeps (which the driver would cut), an option the\n"
     "feature does not list.  The exit code is then 2.\n"
     "\n"
+    "A feature no settings store keeps is refused the same way, with the\n"
+    "reason and where it can be used: a sheet's working state (\"*OEMDataType:\n"
+    "TEMPORARY\") lasts only while its sheet is open, an action (\"NODATA\")\n"
+    "holds no value.\n"
+    "\n"
     "Nothing is saved when a change is not made: when the rules refuse it\n"
     "(the refusal's message is shown and its causes are written to stderr),\n"
     "when the user does not accept the changes it needs, or when the feature\n"
     "refuses the option (a feature the maker has pinned to a fixed option\n"
     "refuses any other), or when the rules dim the feature out or hide it (as\n"
     "its control could not be used).  The exit code is then 1.\n"
-    "Features kept inside the plug-in's private DEVMODE block are refused: the\n"
-    "host keeps no such block yet.\n"
+    "\n"
+    "Settings kept in the plug-in's private DEVMODE block travel with every\n"
+    "job; the others are kept for the printer and its users.  After saving,\n"
+    "the settings are read back as the next command reads them; a change that\n"
+    "did not take is named on stderr and the exit code is 1.\n"
     "\n"
     "  --ps    plays the PostScript core driver over the printer's PPD file\n"
     "          instead of the Unidrv core driver over its GPD file\n";
@@ -87,21 +95,24 @@ void LogKeptDevmode(Context& ctx, const std::string& printer, bool ps,
                            static_cast<DWORD>(bytes.size()), &manager);
 }
 
-int Run(Context& ctx, std::vector<std::string>& args) {
-    const bool ps = TakeFlag(args, "--ps");
+using ShownLines = std::vector<std::pair<std::string, std::string>>;
+ShownLines ShownChanges(Zqpf::IDeviceModelMgr& manager, const std::vector<FeatureChange>& changes,
+                        const std::vector<std::pair<std::string, std::string>>& applied);
+
+// Checks, makes, saves and keeps the changes; `applied` and `shownLines`
+// tell what was made.  Answers 0 or the exit code of the failure.
+int Change(Context& ctx, std::vector<std::string>& args, bool ps,
+           std::vector<FeatureChange>& changes,
+           std::vector<std::pair<std::string, std::string>>& applied, ShownLines& shownLines) {
     for (const std::string& a : args) {
         if (a.rfind("--", 0) == 0) return Fail(ctx, "unknown option " + a);
     }
     if (args.empty()) return Fail(ctx, "no printer given (kelhost set --help)");
     const std::string printer = args[0];
-    std::vector<FeatureChange> changes;
     if (const int failed = ParseChanges(ctx, args, 1, changes); failed != 0) return failed;
 
     HostPrinterContext context;
     if (const int failed = context.Open(ctx, printer, ps, false); failed != 0) return failed;
-    // The settings kept in the plug-ins' block (the secure job's passcode)
-    // are set there, and kept with the DEVMODE.
-    context.UsePrivateBlock();
     Zqpf::CDeviceModelMgr& manager = context.Manager();
     // The log's switches are in the driver's configuration file, which the
     // plug-in names to the log when it starts.
@@ -115,6 +126,8 @@ int Run(Context& ctx, std::vector<std::string>& args) {
             return failed;
         }
         if (const int failed = CheckChangeValue(ctx, manager, change); failed != 0) return failed;
+        if (const int failed = CheckChangeKept(ctx, manager, change, ps); failed != 0)
+            return failed;
     }
     HostFacade facade(context);
     if (!facade.HasHandler()) {
@@ -124,7 +137,6 @@ int Run(Context& ctx, std::vector<std::string>& args) {
 
     // What was applied, feature by feature in the order first applied, with
     // the last option each got.
-    std::vector<std::pair<std::string, std::string>> applied;
     auto record = [&applied](const std::string& feature, const std::string& option) {
         for (auto& entry : applied) {
             if (entry.first == feature) {
@@ -199,18 +211,56 @@ int Run(Context& ctx, std::vector<std::string>& args) {
     std::string error;
     if (!context.KeepDevmode(error)) return Error(ctx, error);
     LogKeptDevmode(ctx, printer, ps, manager);
+    shownLines = ShownChanges(manager, changes, applied);
+    return 0;
+}
 
-    // What was changed: the changes given and those the rules added.
+int Run(Context& ctx, std::vector<std::string>& args) {
+    const bool ps = TakeFlag(args, "--ps");
+    std::vector<FeatureChange> changes;
+    std::vector<std::pair<std::string, std::string>> applied;
+    ShownLines shownLines;
+    if (const int failed = Change(ctx, args, ps, changes, applied, shownLines); failed != 0)
+        return failed;
+
+    // Read back as the next process reads them, the printer's lock and
+    // DEVMODE of this one released: what did not take is no change made.
+    std::vector<ChangeNotTaken> notTaken;
+    {
+        HostPrinterContext readBack;
+        if (const int failed = readBack.Open(ctx, args[0], ps, false); failed != 0) return failed;
+        // Each feature must hold the last option it was given, or the one
+        // the rules then gave it.
+        std::vector<FeatureChange> expected;
+        for (const auto& [feature, option] : applied)
+            expected.push_back({feature, option, IsSecretFeature(readBack.Manager(), feature)});
+        notTaken = ChangesNotTaken(readBack.Manager(), expected);
+    }
+    // Only what took is reported as changed.
+    for (const auto& [feature, line] : shownLines) {
+        bool taken = true;
+        for (const ChangeNotTaken& n : notTaken) taken = taken && n.feature != feature;
+        if (taken) *ctx.out << line << "\n";
+    }
+    for (const ChangeNotTaken& n : notTaken) *ctx.err << "kelhost set: " << n.message << "\n";
+    return notTaken.empty() ? 0 : 1;
+}
+
+// What was changed, one line a change: the changes given and those the
+// rules added.
+ShownLines ShownChanges(Zqpf::IDeviceModelMgr& manager, const std::vector<FeatureChange>& changes,
+                        const std::vector<std::pair<std::string, std::string>>& applied) {
+    ShownLines lines;
     for (const auto& [feature, option] : applied) {
         // The rules changed it unless it holds the last option given for it.
         bool asGiven = false;
         for (const FeatureChange& change : changes) {
             if (change.feature == feature) asGiven = change.option == option;
         }
-        *ctx.out << feature << " = " << ShownOption(manager, feature, option)
-                 << (asGiven ? "" : "  (changed by the printer's rules)") << "\n";
+        lines.emplace_back(feature, feature + " = " + ShownOption(manager, feature, option) +
+                                        (asGiven ? "" : "  (changed by the printer's rules)"));
     }
-    return 0;
+    return lines;
 }
 
 KelhostCommand registration({"set",

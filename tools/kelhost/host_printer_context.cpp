@@ -22,6 +22,7 @@
 #include "framework/base/dxd_singleton.h"
 #include "framework/devicemodel/devmode_defaults_source.h"
 #include "framework/devicemodel/initial_defaults.h"
+#include "framework/items/ddm_escape_session.h"
 #include "framework/persistence/core_driver_kind.h"
 #include "framework/persistence/private_devmode.h"
 #include "platform/files.h"
@@ -537,6 +538,27 @@ bool StartManager(Zqpf::CDeviceModelMgr& manager, IUnknown* helper, HANDLE print
 
 }  // namespace
 
+namespace {
+
+// The size word of the private block at `at`.
+DWORD BlockSize(const std::vector<BYTE>& devmode, size_t at) {
+    DWORD size = 0;
+    std::memcpy(&size, devmode.data() + at, sizeof size);
+    return size;
+}
+
+}  // namespace
+
+size_t PrivateBlockAt(const std::vector<BYTE>& devmode, bool ps) {
+    const size_t at =
+        Zqpf::CDdmEscapeSession::PrivateBlockOffset(devmode.data(), devmode.size(), ps);
+    if (at == 0 || at > devmode.size() || devmode.size() - at < sizeof(Zqpf::PrivateDevmodeHeader))
+        return 0;
+    const DWORD size = BlockSize(devmode, at);
+    if (size < sizeof(Zqpf::PrivateDevmodeHeader) || size > devmode.size() - at) return 0;
+    return at;
+}
+
 HostDevModeEntry::HostDevModeEntry(HANDLE printer, IUnknown* helper,
                                    Zqpf::CDeviceDescription_PlugIn* description, bool ps)
     : printer_(printer), helper_(helper), description_(description), ps_(ps), handler_(printer) {
@@ -560,8 +582,29 @@ HRESULT HostDevModeEntry::Call(DWORD mode, OEMDMPARAM* param) {
             return BuildDefault(param);
         case OEMDM_CONVERT:
             return handler_.Convert(param);
-        case OEMDM_MERGE:
-            return handler_.Merge(param);
+        case OEMDM_MERGE: {
+            const HRESULT merged = handler_.Merge(param);
+            // As the user-interface plug-in merges: the initial settings of
+            // a new block (the site's pre-configuration, the locale's
+            // paper) are applied once and marked done, and the public
+            // fields the plug-in's settings decide follow them.  A sheet
+            // opened later then finds nothing to change.
+            if (applyInitial_ && SUCCEEDED(merged) && param->pPublicDMOut != nullptr &&
+                param->pOEMDMOut != nullptr) {
+                void* core = nullptr;
+                const IID& face = ps_ ? IID_IPrintCoreHelperPS : IID_IPrintCoreHelperUni;
+                if (SUCCEEDED(helper_->QueryInterface(face, &core)) && core != nullptr) {
+                    IPrintCoreHelper* coreHelper =
+                        ps_ ? static_cast<IPrintCoreHelper*>(static_cast<IPrintCoreHelperPS*>(core))
+                            : static_cast<IPrintCoreHelperUni*>(core);
+                    handler_.ApplyInitialSettings(param->pPublicDMOut,
+                                                  static_cast<BYTE*>(param->pOEMDMOut),
+                                                  param->cbBufSize, coreHelper);
+                    coreHelper->Release();
+                }
+            }
+            return merged;
+        }
         default:
             return E_NOTIMPL;
     }
@@ -707,11 +750,15 @@ int HostPrinterContext::Open(Context& ctx, const std::string& printer, bool ps,
         return Error(ctx, "the core driver's stand-in takes no DevMode entry");
     }
 
+    // The host's own DEVMODE is made as the user interface makes it: a new
+    // block gets its initial settings once.  Other DEVMODEs merged later
+    // (a job's, a file's) are merged plainly.
     bool fresh = false;
-    if (const int failed = TakeHostDevmode(ctx, printer, ps, helper_.get(), keepNewDevmode,
-                                           devmodeFile_, devmode_, &fresh);
-        failed != 0)
-        return failed;
+    entry_->SetApplyInitialSettings(true);
+    const int taken = TakeHostDevmode(ctx, printer, ps, helper_.get(), keepNewDevmode, devmodeFile_,
+                                      devmode_, &fresh);
+    entry_->SetApplyInitialSettings(false);
+    if (taken != 0) return taken;
 
     // The manager reads the public fields from ours and sets options in the
     // core driver's current DEVMODE: the helper it gets keeps the two in
@@ -725,6 +772,18 @@ int HostPrinterContext::Open(Context& ctx, const std::string& printer, bool ps,
                       reinterpret_cast<DEVMODEW*>(devmode_.data()), ps)) {
         return Error(ctx, "cannot initialise the device models of printer \"" + printer + "\"");
     }
+    // The settings of the private block: the manager works on the block of
+    // a copy of the core driver's current DEVMODE, which every DEVMODE this
+    // context makes then carries.
+    if (FAILED(PfCoreDriverGetCurrentDevmode(helper_.get(), withBlock_)))
+        return Error(ctx, "cannot read the DEVMODE of printer \"" + printer + "\"");
+    blockAt_ = PrivateBlockAt(withBlock_, ps);
+    if (blockAt_ != 0) {
+        manager_->SetDevmode(withBlock_.data() + blockAt_);
+        if (manager_->Initialize(1) != S_OK)
+            return Error(ctx, "cannot initialise the device models of printer \"" + printer + "\"");
+        manager_->LoadSettings(handle_.get(), Zqpf::kLoadBeforePrinting, true, false);
+    }
     entry_->SetManager(manager_.get());
     // A printer's first settings are the defaults its description shows, the
     // site's pre-configuration included, also for what the core driver keeps.
@@ -735,21 +794,6 @@ int HostPrinterContext::Open(Context& ctx, const std::string& printer, bool ps,
             *ctx.err << "kelhost " << ctx.command << ": cannot keep the DEVMODE: " << error << "\n";
     }
     return 0;
-}
-
-bool HostPrinterContext::UsePrivateBlock() {
-    BYTE* block = Zqpf::FindPrivateDevmode(
-        reinterpret_cast<DEVMODEW*>(devmode_.data()), static_cast<DWORD>(devmode_.size()),
-        ps_ ? Zqpf::kCoreDriverPostScript : Zqpf::kCoreDriverUnidrv);
-    if (block == nullptr) return false;
-    manager_->SetDevmode(block);
-    if (manager_->Initialize(1) != S_OK) {
-        manager_->SetDevmode(nullptr);
-        return false;
-    }
-    manager_->LoadSettings(handle_.get(), Zqpf::kLoadBeforePrinting, true, false);
-    blockInUse_ = true;
-    return true;
 }
 
 bool HostPrinterContext::KeepDevmode(std::string& error) {
@@ -783,16 +827,16 @@ bool HostPrinterContext::CurrentDevmode(std::vector<BYTE>& current, std::string&
             i >= offsetof(DEVMODEW, dmSize) && i < offsetof(DEVMODEW, dmDriverExtra) + sizeof(WORD);
         if (!layout) current[i] = devmode_[i];
     }
-    // The plug-ins' block is ours when the manager sets its settings there.
-    if (!blockInUse_) return true;
-    const DWORD kind = ps_ ? Zqpf::kCoreDriverPostScript : Zqpf::kCoreDriverUnidrv;
-    BYTE* ours = Zqpf::FindPrivateDevmode(reinterpret_cast<DEVMODEW*>(devmode_.data()),
-                                          static_cast<DWORD>(devmode_.size()), kind);
-    BYTE* theirs = Zqpf::FindPrivateDevmode(reinterpret_cast<DEVMODEW*>(current.data()),
-                                            static_cast<DWORD>(current.size()), kind);
-    if (ours != nullptr && theirs != nullptr && ours - devmode_.data() == theirs - current.data() &&
-        Zqpf::GetPrivateDevmodeSize(ours) == Zqpf::GetPrivateDevmodeSize(theirs))
-        std::memcpy(theirs, ours, Zqpf::GetPrivateDevmodeSize(ours));
+    if (blockAt_ != 0) {
+        const size_t at = PrivateBlockAt(current, ps_);
+        const DWORD size = BlockSize(withBlock_, blockAt_);
+        if (at == 0 || BlockSize(current, at) != size) {
+            error =
+                "the DEVMODE of printer \"" + printer_ + "\" has no room for the private settings";
+            return false;
+        }
+        std::memcpy(current.data() + at, withBlock_.data() + blockAt_, size);
+    }
     return true;
 }
 

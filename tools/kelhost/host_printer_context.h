@@ -107,6 +107,10 @@ class HostDevModeEntry {
     HRESULT Call(DWORD mode, OEMDMPARAM* param);
     // Borrowed; must outlive every later call, or be reset to null first.
     void SetManager(Zqpf::CDeviceModelMgr* manager) { manager_ = manager; }
+    // While on, a merge also applies a new block's initial settings once,
+    // as the user-interface plug-in's merge does; off, merges are the
+    // block handler's alone.
+    void SetApplyInitialSettings(bool on) { applyInitial_ = on; }
 
   private:
     HRESULT BuildDefault(OEMDMPARAM* param);
@@ -117,6 +121,7 @@ class HostDevModeEntry {
     bool ps_;
     Zqpf::CDevmodeHandler handler_;
     Zqpf::CDeviceModelMgr* manager_ = nullptr;
+    bool applyInitial_ = false;
 };
 
 // The core driver's helper as the host's manager sees it: every call goes to
@@ -126,6 +131,10 @@ class HostDevModeEntry {
 // is the manager's public model source.  So the next rule or setting that
 // reads a public field sees the option just set.  Defined in the source.
 class SyncedCoreHelper;
+
+// Where the private block of a whole DEVMODE starts; 0 when it has none
+// that lies whole inside it.
+size_t PrivateBlockAt(const std::vector<BYTE>& devmode, bool ps);
 
 class HostPrinterContext {
   public:
@@ -149,10 +158,6 @@ class HostPrinterContext {
     // which holds the last value of every public field whichever side set
     // it, for the next process.
     bool KeepDevmode(std::string& error);
-    // Lets the manager read and set the settings of the plug-ins' block (the
-    // secure job's passcode, say) in the block of our DEVMODE, which
-    // KeepDevmode then keeps; false when the DEVMODE holds no block.
-    bool UsePrivateBlock();
     // The DEVMODE KeepDevmode would keep, made without keeping it (a job's
     // own DEVMODE, whose settings are for that job alone).
     bool CurrentDevmode(std::vector<BYTE>& devmode, std::string& error);
@@ -173,11 +178,15 @@ class HostPrinterContext {
     std::vector<BYTE> devmode_;
     // The helper the manager holds; it writes into devmode_.
     std::unique_ptr<SyncedCoreHelper> synced_;
+    // The copy of the core driver's current DEVMODE whose private block the
+    // manager reads and changes; the block goes into every DEVMODE made
+    // here.  blockAt_ is 0 without a block.
+    std::vector<BYTE> withBlock_;
+    size_t blockAt_ = 0;
     std::filesystem::path devmodeFile_;
     std::unique_ptr<Zqpf::CDeviceModelMgr> manager_;
     std::string printer_;
     bool ps_ = false;
-    bool blockInUse_ = false;
 };
 
 }  // namespace kelhost

@@ -6,6 +6,17 @@
 
 namespace kelhost {
 
+namespace {
+
+std::string FirstAttribute(Zqpf::CDeviceModelMgr& manager, const std::string& feature,
+                           const char* name) {
+    std::vector<std::string> values;
+    if (manager.GetFeatureDDAttribute(feature, name, values) != S_OK || values.empty()) return {};
+    return values.front();
+}
+
+}  // namespace
+
 int CheckChangeValue(Context& ctx, Zqpf::CDeviceModelMgr& manager, const FeatureChange& change) {
     if (manager.FindFeature(change.feature.c_str()) == nullptr) return 0;
     Zqpf::CValueLimits limits;
@@ -14,6 +25,64 @@ int CheckChangeValue(Context& ctx, Zqpf::CDeviceModelMgr& manager, const Feature
         Zqpf::CheckValueAgainstLimits(limits, change.feature, change.option, change.secret);
     if (why.empty()) return 0;
     return Fail(ctx, why + "; nothing was changed");
+}
+
+std::string WhyNotKept(Zqpf::CDeviceModelMgr& manager, const std::string& feature, bool ps) {
+    // Features of the core driver's own description, and those the plug-in
+    // maps onto it, are kept by the core driver in its DEVMODE.
+    if (manager.FindFeature(feature.c_str()) == nullptr) return {};
+    if (!FirstAttribute(manager, feature, ps ? "*PPDKeywordMap:" : "*GPDKeywordMap:").empty())
+        return {};
+    const std::string kind = FirstAttribute(manager, feature, "*OEMDataType:");
+    if (kind == "TEMPORARY") {
+        return feature +
+               " is the working state of a property sheet or dialog (\"*OEMDataType: "
+               "TEMPORARY\"): no store keeps it, it lasts only while its sheet is open; "
+               "change it on the sheet (kelhost ui)";
+    }
+    if (kind == "NODATA") {
+        return feature +
+               " is an action of a property sheet (\"*OEMDataType: NODATA\") and holds no "
+               "setting; use it on the sheet (kelhost ui)";
+    }
+    return {};
+}
+
+int CheckChangeKept(Context& ctx, Zqpf::CDeviceModelMgr& manager, const FeatureChange& change,
+                    bool ps) {
+    const std::string why = WhyNotKept(manager, change.feature, ps);
+    if (why.empty()) return 0;
+    return Fail(ctx, "cannot keep " + change.feature + ": " + why + "; nothing was changed");
+}
+
+std::vector<ChangeNotTaken> ChangesNotTaken(Zqpf::CDeviceModelMgr& manager,
+                                            const std::vector<FeatureChange>& changes) {
+    std::vector<ChangeNotTaken> notTaken;
+    for (size_t i = 0; i < changes.size(); ++i) {
+        const FeatureChange& change = changes[i];
+        // Only the last change given for a feature has to hold.
+        bool later = false;
+        for (size_t j = i + 1; j < changes.size(); ++j)
+            later = later || changes[j].feature == change.feature;
+        if (later) continue;
+        std::string held;
+        const bool read = manager.GetOptionString(change.feature, held) == S_OK;
+        bool same = read && held == change.option;
+        LONG a = 0, b = 0;
+        if (!same && read && manager.GetInputTypeStr(change.feature) == 2 &&
+            Zqpf::ParseWholeNumber(change.option, &a) && Zqpf::ParseWholeNumber(held, &b))
+            same = a == b;
+        if (same) continue;
+        const std::string shownHeld = !read           ? std::string("no value")
+                                      : change.secret ? std::string(kSecretMask)
+                                                      : "\"" + held + "\"";
+        notTaken.push_back({change.feature, change.feature + "=" +
+                                                (change.secret ? kSecretMask : change.option) +
+                                                " did not take: the printer's settings read "
+                                                "back hold " +
+                                                shownHeld});
+    }
+    return notTaken;
 }
 
 }  // namespace kelhost

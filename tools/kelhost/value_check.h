@@ -1,8 +1,12 @@
 // The value of a FEATURE=OPTION argument against the limits the printer's
 // description sets, before anything is changed: `set` and `check` refuse
 // what the feature cannot hold instead of letting the driver store a value
-// clamped, cut or read as 0.
+// clamped, cut or read as 0.  They also refuse a feature that no settings
+// store keeps, whose change would last only as long as the process.
 #pragma once
+
+#include <string>
+#include <vector>
 
 #include "command.h"
 #include "framework/devicemodel/device_model_mgr.h"
@@ -14,5 +18,28 @@ namespace kelhost {
 // core driver's, which checks its own), else the exit code of the failure
 // reported through `ctx`, naming the feature and the limit.
 int CheckChangeValue(Context& ctx, Zqpf::CDeviceModelMgr& manager, const FeatureChange& change);
+
+// Why a change of the feature would not last, or empty when one of the
+// settings stores (or the core driver, for a feature it maps) keeps it: a
+// sheet's working state ("TEMPORARY") lives only while its sheet is open,
+// an action ("NODATA") holds no value at all.  The text says where the
+// feature can be used instead.
+std::string WhyNotKept(Zqpf::CDeviceModelMgr& manager, const std::string& feature, bool ps);
+
+// 0 when the feature's change can be kept, else exit code 2 after the
+// refusal was reported through `ctx`.
+int CheckChangeKept(Context& ctx, Zqpf::CDeviceModelMgr& manager, const FeatureChange& change,
+                    bool ps);
+
+// A value read back after a change that is not the one made: "FEATURE=
+// OPTION did not take (the printer's settings hold VALUE)", one a change,
+// secrets masked.  Empty when every change took.  The options compare as
+// numbers for whole-number features (" 300" and "300" are one value).
+struct ChangeNotTaken {
+    std::string feature;
+    std::string message;
+};
+std::vector<ChangeNotTaken> ChangesNotTaken(Zqpf::CDeviceModelMgr& manager,
+                                            const std::vector<FeatureChange>& changes);
 
 }  // namespace kelhost

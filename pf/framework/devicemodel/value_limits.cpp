@@ -36,6 +36,36 @@ std::string Quoted(const std::string& value, bool secret) {
     return secret ? std::string("the secret value") : "\"" + value + "\"";
 }
 
+// The numbers of a text feature that declares "*MinValue:" or "*MaxValue:":
+// one number, or numbers and ranges separated by ",", "-" and blanks.
+std::string CheckNumbersInText(const CValueLimits& limits, const std::string& feature,
+                               const std::string& value, const std::string& shown) {
+    for (size_t i = 0; i < value.size();) {
+        const char c = value[i];
+        if (c == ',' || c == '-' || c == ' ') {
+            ++i;
+            continue;
+        }
+        if (c < '0' || c > '9') {
+            return "feature " + feature +
+                   " takes numbers (its \"*MinValue:\" and \"*MaxValue:\"), not " + shown;
+        }
+        std::int64_t number = 0;
+        for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i) {
+            if (number <= 2147483648ll) number = number * 10 + (value[i] - '0');
+        }
+        if (limits.hasMinValue && number < limits.minValue) {
+            return "feature " + feature + ": " + shown + " holds " + std::to_string(number) +
+                   ", below its \"*MinValue: " + std::to_string(limits.minValue) + "\"";
+        }
+        if (limits.hasMaxValue && number > limits.maxValue) {
+            return "feature " + feature + ": " + shown + " holds " + std::to_string(number) +
+                   ", above its \"*MaxValue: " + std::to_string(limits.maxValue) + "\"";
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 LONG DescriptionDecimal(const std::string& text) {
@@ -159,6 +189,12 @@ std::string CheckValueAgainstLimits(const CValueLimits& limits, const std::strin
         return {};
     }
     const bool listed = !limits.options.empty();
+    // A text that holds numbers (a size, a list of pages) declares their
+    // range as a number feature does; each number of the text keeps it.
+    if (!listed && (limits.hasMinValue || limits.hasMaxValue)) {
+        if (const std::string why = CheckNumbersInText(limits, feature, value, shown); !why.empty())
+            return why;
+    }
     if (listed && limits.maxLength == 0) {
         for (const std::string& option : limits.options) {
             if (option == value) return {};

@@ -66,7 +66,9 @@ bool ParseWholeNumber(const std::string& text, LONG* value);
 // secret value is never quoted: `secret` says so, and the sentence names
 // only its length.  Integer features take whole numbers within their range;
 // text features take texts within their lengths and what their store keeps
-// (a longer text would come back cut); a pick-one feature that lists
+// (a longer text would come back cut), and a text feature that declares a
+// range of numbers takes only numbers within it (each number of a list of
+// pages, for one); a pick-one feature that lists
 // options and has no length limit takes only a listed option.
 std::string CheckValueAgainstLimits(const CValueLimits& limits, const std::string& feature,
                                     const std::string& value, bool secret);

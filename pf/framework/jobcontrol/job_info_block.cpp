@@ -7,10 +7,10 @@
 
 #include "framework/base/driver_info.h"
 #include "framework/base/locale_helpers.h"
-#include "framework/devicemodel/document_name_helpers.h"
 #include "framework/base/text_helpers.h"
 #include "framework/base/value_encoders.h"
 #include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/document_name_helpers.h"
 #include "framework/jobcontrol/job_owner_name_helper.h"
 #include "platform/machine.h"
 #include "platform/nls.h"
@@ -448,7 +448,7 @@ bool CJobInfoBlock::SetFromSpoolerJob(HANDLE printer, DWORD jobId) {
     return true;
 }
 
-bool CJobInfoBlock::FillFromSettings(HANDLE printer) {
+bool CJobInfoBlock::FillFromSettings(HANDLE printer, JobUser source) {
     if (m_block == nullptr) return true;
     const DWORD jobId = GetInt(kJobItemJobId);
 
@@ -459,13 +459,22 @@ bool CJobInfoBlock::FillFromSettings(HANDLE printer) {
             if (info->pPrinterName != nullptr) SetStringW(kJobItemPrinterName, info->pPrinterName);
         }
     }
+    // Item 3 holds the spooler job's owner only when the job names one.
+    if (source == JobUser::SpoolerJobOwner) SetStringW(kJobItemUserName, u"");
     SetFromSpoolerJob(printer, jobId);
     SetInt32(kJobItemJobId, jobId);
 
+    // The spooler job names who submitted it, whoever the process runs as.
+    std::u16string user;
+    if (source == JobUser::SpoolerJobOwner) {
+        WCHAR owner[257] = {};
+        if (GetStringW(kJobItemUserName, owner, sizeof owner)) user = owner;
+        if (IsBlankName(user)) user.clear();
+    }
     // A service account is nobody's name; the machine's default user is the
     // better guess at who prints.
-    std::u16string user;
-    if (!GetCurrentUserName(user) || EqualsNoCaseAscii(user, u"SYSTEM")) {
+    if (!user.empty()) {
+    } else if (!GetCurrentUserName(user) || EqualsNoCaseAscii(user, u"SYSTEM")) {
         user.clear();
         if (!GetWinlogonDefaultUserName(user)) user = u"UnknownUser";
     }

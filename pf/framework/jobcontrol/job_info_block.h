@@ -141,7 +141,11 @@ class CJobInfoBlock {
     IDeviceModelMgr* GetDeviceModelMgr() const { return m_manager; }
 
     void Reset();
-    bool FillFromSettings(HANDLE printer);
+    // Who the job is for, in item 3.  The user-interface side runs as the
+    // user who prints: its login name.  The render side may run as the
+    // system, where the login name is nobody's: the spooler job's owner.
+    enum class JobUser { LoginName, SpoolerJobOwner };
+    bool FillFromSettings(HANDLE printer, JobUser source = JobUser::LoginName);
     bool SetFromSpoolerJob(HANDLE printer, DWORD jobId);
     void FillAccountAndJobItems();
     void FillAccountRecord(int modeIndex);

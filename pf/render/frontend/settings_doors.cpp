@@ -8,12 +8,12 @@
 
 #include "framework/base/base64_scrambler.h"
 #include "framework/base/device_description.h"
+#include "framework/base/pre_config_info.h"
 #include "framework/base/printer_data.h"
 #include "framework/base/resource_handler.h"
 #include "framework/base/text_helpers.h"
 #include "framework/devicemodel/constraint_macro_seam.h"
 #include "framework/devicemodel/finishing_helpers.h"
-#include "framework/base/pre_config_info.h"
 #include "framework/items/device_model_mgr_ddm.h"
 #include "framework/jobcontrol/jcl_maker.h"
 #include "framework/jobcontrol/job_info_block.h"
@@ -292,7 +292,9 @@ bool BuildJobHeader(IRenderPdevOwner* plugin, BYTE** buffer, DWORD* length, int 
     if (jobInfo == nullptr || !jobInfo->IsValid()) return false;
     if (!plugin->IsJobInfoLoaded()) {
         jobInfo->SetDeviceModelMgr(manager);
-        if (!jobInfo->FillFromSettings(plugin->GetPrinterHandle())) jobInfo->Reset();
+        if (!jobInfo->FillFromSettings(plugin->GetPrinterHandle(),
+                                       CJobInfoBlock::JobUser::SpoolerJobOwner))
+            jobInfo->Reset();
     }
     AdjustSettingsForPdl(manager, jobInfo);
 

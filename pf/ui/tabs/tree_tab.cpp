@@ -479,6 +479,18 @@ void CDspTreeTab::CollectElementFeatures(const std::string& element,
     }
 }
 
+bool CDspTreeTab::IsWorkingState(const std::string& feature) {
+    // A sheet's own working state (open dialogs, armed buttons, texts it
+    // shows) and the actions of its buttons are no settings; the core
+    // driver keeps what it maps whatever the store word says.
+    std::vector<std::string> kind, gpd, ppd;
+    if (m_data->GetFeatureDDAttribute(feature, "*GPDKeywordMap:", gpd) == S_OK ||
+        m_data->GetFeatureDDAttribute(feature, "*PPDKeywordMap:", ppd) == S_OK)
+        return false;
+    return m_data->GetFeatureDDAttribute(feature, "*OEMDataType:", kind) == S_OK && !kind.empty() &&
+           (kind.front() == "TEMPORARY" || kind.front() == "NODATA");
+}
+
 void CDspTreeTab::CollectUnplacedFeatures(std::vector<std::string>& features) {
     const LONG kind = m_info != nullptr ? m_info->GetSheetKind() : 1;
     // Every display of the sheet's hierarchy: its tabs and what they open.
@@ -504,6 +516,7 @@ void CDspTreeTab::CollectUnplacedFeatures(std::vector<std::string>& features) {
     for (const std::string& feature : all) {
         if (std::find(placed.begin(), placed.end(), feature) != placed.end()) continue;
         if (m_data->IsPrinterPropertyStr(feature) != (kind == 1 ? 1 : 2)) continue;
+        if (IsWorkingState(feature)) continue;
         features.push_back(feature);
     }
 }

@@ -158,6 +158,9 @@ class CDspTreeTab : public CDspBase {
     std::u16string ElementName(const std::string& element);
     void MarkPageChanged(HWND page);
     static void FreeItem(OPTITEM& item);
+    // The feature is a sheet's working state or a button's action, which
+    // no store keeps: not a setting to list.
+    bool IsWorkingState(const std::string& feature);
 
     std::vector<OPTITEM> m_items;
     std::string m_treeElement;

@@ -341,6 +341,36 @@ TEST(JobInfoBlock, UserNameFallsBackFromServiceAccountsAndBlanks) {
     }
 }
 
+// The render side may run as the system: there the job's owner is the
+// user who submitted the spooler job, not a guess from the login.  The user
+// interface side keeps the login name.
+TEST(JobInfoBlock, TheRenderSideKeepsTheSubmittingUser) {
+    const struct {
+        CJobInfoBlock::JobUser source;
+        const char16_t* login;  // when the block is filled
+        const char* expected;
+    } cases[] = {
+        {CJobInfoBlock::JobUser::SpoolerJobOwner, u"SYSTEM", "alice"},
+        {CJobInfoBlock::JobUser::SpoolerJobOwner, u"erin", "alice"},
+        {CJobInfoBlock::JobUser::LoginName, u"SYSTEM", "operator"},
+        {CJobInfoBlock::JobUser::LoginName, u"erin", "erin"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        TestMachine machine;
+        WriteWinlogonUser(u"operator");
+        ASSERT_TRUE(PfSetMachineSetting(u"UserName", u"alice"));
+        PrinterWithJob job(machine);
+        ASSERT_TRUE(PfSetMachineSetting(u"UserName", c.login));
+        FakeManager manager;
+        CJobInfoBlock block;
+        block.SetDeviceModelMgr(&manager);
+        block.SetInt32(1, job.jobId());
+        block.FillFromSettings(job.printer(), c.source);
+        EXPECT_EQ(block.GetString(3), c.expected);
+    }
+}
+
 TEST(JobInfoBlock, AccountRecordFollowsTheModeAndThePrompt) {
     TestMachine machine;
     FakeManager manager;

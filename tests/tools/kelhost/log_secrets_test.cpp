@@ -97,13 +97,13 @@ TEST_F(LogSecretsTest, ASecretOfThePrivateBlockIsMaskedInDumpsAndLogs) {
     auto holdsPasscode = [&passcode](const std::string& text) {
         return text.find(passcode) != std::string::npos;
     };
-    // The user interface's road: set in the block of the host's DEVMODE,
-    // and echoed as the mask.
+    // The user interface's road: the host's kept DEVMODE carries the block,
+    // so the change is made, and the answer names only the mask.
     ProcessResult set =
         RunKelhost(machine_.root(), {"set", kPrinter, "SecurePrintPasscode=" + passcode});
-    EXPECT_EQ(set.exitCode, 0) << set.err;
+    EXPECT_EQ(set.exitCode, 0) << Said(set);
     EXPECT_FALSE(holdsPasscode(set.out) || holdsPasscode(set.err)) << "passcode in kelhost set";
-    EXPECT_NE(set.out.find("SecurePrintPasscode = " + mask), std::string::npos) << set.out;
+    EXPECT_NE(set.out.find("SecurePrintPasscode = " + mask), std::string::npos) << Said(set);
     // Set in the printer's stored default block: the shared block leaves it
     // out, and this user's store puts it back into every new DEVMODE of
     // this user.

@@ -6,9 +6,9 @@
 // password typed into the dialog is ever in clear in the output, the log,
 // the spool file or any other file.
 //
-// The printer is a copy of the sample whose description also names the
-// job-control items of the account (the sample leaves them out) and asks
-// for passwords of at least 8 digits.
+// The printer is a copy of the sample that asks for passwords of at least
+// 8 digits; the sample's description names the job-control item of the
+// account's owner.
 
 #include <gtest/gtest.h>
 
@@ -48,13 +48,6 @@ class PrintUserDetailsTest : public ::testing::Test {
         fs::create_directories(model);
         fs::copy(BuiltSampleModel(), model,
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        std::string dxd = ReadAll(model / "lc450.dxd");
-        dxd +=
-            "\n*Feature: PJLInfo\n{\n    *Name: \"Job-control items\"\n"
-            "    *OEMDataType: NODATA\n    *InputType: PickOne\n    *DataType: BYTE\n"
-            "    *DefaultOption: JOAU\n    *Option: JOAU\n    {\n        *MaxLength: 32\n"
-            "    }\n}\n";
-        std::ofstream(model / "lc450.dxd", std::ios::binary | std::ios::trunc) << dxd;
         std::string jobs = ReadAll(model / "lc450.dxds");
         Replace(jobs, "*DefaultOption: 0\n    *Option: 0", "*DefaultOption: 8\n    *Option: 0");
         std::ofstream(model / "lc450.dxds", std::ios::binary | std::ios::trunc) << jobs;

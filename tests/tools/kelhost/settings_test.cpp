@@ -15,6 +15,7 @@
 #include "framework/devicemodel/device_model_test_support.h"
 #include "support/kept_devmode.h"
 #include "support/run_process.h"
+#include "support/settings_table.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -345,31 +346,13 @@ TEST_F(SettingsCommandTest, ComputedAndRecordFeaturesShowTheirDefaults) {
                                    "\"C:\\\\Users\\\\Public\\\\Documents\\\\Larkfield\\\\Forms\"")),
                   std::string::npos)
             << core;
-        // The host keeps no private DEVMODE block of the plug-in, so its
-        // features there have no current option: the feature's own default
-        // is shown beside it.
-        EXPECT_NE(r.out.find("{\"keyword\": \"CustomPageWidth\", \"model\": \"plugin\", "
-                             "\"option\": null, \"default\": \"2100\"}"),
-                  std::string::npos)
+        // The features of the private DEVMODE block are read from the
+        // host's kept DEVMODE, which carries the block.
+        EXPECT_NE(r.out.find(Entry("CustomPageWidth", "plugin", "\"2100\"")), std::string::npos)
             << core;
         // A feature with a current option shows no default.
         EXPECT_EQ(r.out.find("\"option\": \"A4\", \"default\""), std::string::npos) << core;
     }
-}
-
-// The option column of a feature's row in the table; empty when there is
-// no such row.
-std::string TableOption(const std::string& table, const std::string& keyword) {
-    std::istringstream lines(table);
-    std::string line, model, feature;
-    while (std::getline(lines, line)) {
-        std::istringstream row(line);
-        if (!(row >> model >> feature) || feature != keyword) continue;
-        std::string rest;
-        std::getline(row >> std::ws, rest);
-        return rest;
-    }
-    return {};
 }
 
 // The table shortens long records and names the default of a feature
@@ -381,7 +364,7 @@ TEST_F(SettingsCommandTest, TableShortensRecords) {
     const std::string font = TableOption(r.out, "wmLogfont");
     EXPECT_EQ(font.size(), 32 + std::string("... (92 bytes)").size()) << font;
     EXPECT_EQ(font.substr(32), "... (92 bytes)") << font;
-    EXPECT_EQ(TableOption(r.out, "CustomPageWidth"), "- (default 2100)") << r.out;
+    EXPECT_EQ(TableOption(r.out, "CustomPageWidth"), "2100") << r.out;
     // Short values stay whole.
     EXPECT_EQ(TableOption(r.out, "SelectedOutputFormCRC"), "0") << r.out;
     std::istringstream lines(r.out);
@@ -438,10 +421,10 @@ TEST_F(SettingsCommandTest, ComputedOptionsFollowTheirFeatures) {
     }
 }
 
-// Features the host cannot read back show the default their feature
-// answers: a secret's masked, a record's shortened in the table.  A copy of
-// the sample keeps the community name and the special-pages record in the
-// private DEVMODE block, which the host does not keep.
+// Secrets and records kept in the private DEVMODE block, which the host
+// keeps: a secret's value is masked, a record's shortened in the table.  A
+// copy of the sample keeps the community name and the special-pages record
+// there.
 TEST(SettingsCommandDefaults, SecretMaskedAndRecordShortened) {
     TestMachine machine;
     const fs::path folder = fs::path(machine.root()) / "model";
@@ -452,7 +435,7 @@ TEST(SettingsCommandDefaults, SecretMaskedAndRecordShortened) {
         std::string kind;
     } edits[] = {
         {folder / "lc450.dxd", "*Feature: SnmpCommunity", "EXTERNAL_PRINTERDATA"},
-        {folder / "lc450kinds.dxdi", "*Feature: SpecialPagesSummary", "TEMPORARY"},
+        {folder / "lc450kinds.dxdi", "*Feature: SpecialPagesSummary", "OEMDM"},
     };
     for (const Edit& e : edits) {
         std::string text = dmtest::ReadFile(e.file);
@@ -469,21 +452,21 @@ TEST(SettingsCommandDefaults, SecretMaskedAndRecordShortened) {
     r = RunKelhost(machine.root(), {"settings", kPrinter, "--json"});
     ASSERT_EQ(r.exitCode, 0) << Said(r);
     EXPECT_NE(r.out.find("{\"keyword\": \"SnmpCommunity\", \"model\": \"plugin\", \"option\": "
-                         "null, \"default\": \"********\"}"),
+                         "\"********\"}"),
               std::string::npos)
         << r.out.substr(0, 4000);
+    EXPECT_EQ(r.out.find("\"option\": \"public\""), std::string::npos);
     EXPECT_EQ(r.out.find("\"default\": \"public\""), std::string::npos);
     EXPECT_NE(r.out.find("{\"keyword\": \"SpecialPagesSummary\", \"model\": \"plugin\", "
-                         "\"option\": null, \"default\": \"" +
+                         "\"option\": \"" +
                          std::string(2 * 8283, '0') + "\"}"),
               std::string::npos);
 
     r = RunKelhost(machine.root(), {"settings", kPrinter});
     ASSERT_EQ(r.exitCode, 0) << Said(r);
-    EXPECT_EQ(TableOption(r.out, "SnmpCommunity"), "- (default ********)") << r.out;
-    EXPECT_EQ(r.out.find("(default public)"), std::string::npos);
-    EXPECT_EQ(TableOption(r.out, "SpecialPagesSummary"), "- (default 8283 bytes, all zero)")
-        << r.out;
+    EXPECT_EQ(TableOption(r.out, "SnmpCommunity"), "********") << r.out;
+    EXPECT_EQ(r.out.find(" public\n"), std::string::npos);
+    EXPECT_EQ(TableOption(r.out, "SpecialPagesSummary"), "8283 bytes, all zero") << r.out;
 }
 
 TEST_F(SettingsCommandTest, BadInput) {
