@@ -5,6 +5,7 @@
 #include <new>
 
 #include "framework/base/log.h"
+#include "framework/devicemodel/log_settings_dump.h"
 #include "framework/items/device_model_mgr_ddm.h"
 #include "framework/jobcontrol/job_info_block.h"
 #include "render/frontend/device_fonts.h"
@@ -27,8 +28,8 @@
 #include "render/pagecontrol/page_state.h"
 #include "render/pagecontrol/security_marking.h"
 #include "render/pagecontrol/spool_temp_file.h"
-#include "render/pclxl/font_download.h"
 #include "render/pclxl/blit_render.h"
+#include "render/pclxl/font_download.h"
 #include "render/pclxl/path_render.h"
 #include "render/pclxl/placement_cache.h"
 #include "render/pclxl/text_output.h"
@@ -354,8 +355,9 @@ void LogDocumentEvent(DWORD area, const char* heading, PDEVOBJ devobj, COemPDEVU
     if (!CLog::IsOn(area) || devobj == nullptr) return;
     try {
         const DEVMODEW* dm = devobj->pPublicDM;
-        CLog::LogDevmode(area, heading, dm, dm == nullptr ? 0 : dm->dmSize + dm->dmDriverExtra,
-                         plugin == nullptr ? nullptr : plugin->GetDeviceModelMgr());
+        CLog::LogDevmode(
+            area, heading, dm, dm == nullptr ? 0 : dm->dmSize + dm->dmDriverExtra,
+            PrivateSettingsOf(plugin == nullptr ? nullptr : plugin->GetDeviceModelMgr()));
     } catch (...) {
         // The log never stops a document.
     }
