@@ -9,6 +9,8 @@
 #include <iterator>
 #include <ostream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -139,6 +141,47 @@ bool SettingsLock::Acquire(const std::string& root, const std::string& printer,
 
 // ---- Kept DEVMODE -------------------------------------------------------------
 
+namespace {
+
+// The core driver's features (its own "%" ones aside) whose current option
+// is none of the options they list: what a garbled core part leaves behind,
+// though its sizes are right.  Checked as the public part's fields are, so
+// that such a DEVMODE is reported rather than taken.
+std::vector<std::string> FeaturesWithoutAnOption(IUnknown* helper) {
+    std::vector<std::string> missing;
+    IPrintCoreHelper* core = nullptr;
+    if (helper == nullptr ||
+        FAILED(helper->QueryInterface(IID_IPrintCoreHelper, reinterpret_cast<void**>(&core))) ||
+        core == nullptr)
+        return missing;
+    LPCSTR* features = nullptr;
+    DWORD count = 0;
+    if (SUCCEEDED(core->EnumFeatures(&features, &count)) && features != nullptr) {
+        for (DWORD i = 0; i < count && features[i] != nullptr; ++i) {
+            const std::string feature = features[i];
+            if (feature.empty() || feature[0] == '%') continue;
+            LPCSTR* options = nullptr;
+            DWORD optionCount = 0;
+            // A numeric feature lists no options and has no choice to lose.
+            if (FAILED(core->EnumOptions(features[i], &options, &optionCount)) ||
+                options == nullptr || optionCount == 0)
+                continue;
+            LPCSTR current = nullptr;
+            bool listed = false;
+            if (SUCCEEDED(core->GetOption(nullptr, 0, features[i], &current)) &&
+                current != nullptr) {
+                for (DWORD k = 0; k < optionCount && options[k] != nullptr && !listed; ++k)
+                    listed = std::strcmp(options[k], current) == 0;
+            }
+            if (!listed) missing.push_back(feature);
+        }
+    }
+    core->Release();
+    return missing;
+}
+
+}  // namespace
+
 KeptDevmodeRead ReadKeptDevmode(const fs::path& file, IUnknown* helper, std::vector<BYTE>& bytes,
                                 std::string& damage) {
     bytes.clear();
@@ -188,6 +231,14 @@ KeptDevmodeRead ReadKeptDevmode(const fs::path& file, IUnknown* helper, std::vec
                                              static_cast<DWORD>(bytes.size()))) ||
         FAILED(PfCoreDriverGetCurrentDevmode(helper, bytes))) {
         damage = "the core driver refuses it";
+        return KeptDevmodeRead::Damaged;
+    }
+    const std::vector<std::string> missing = FeaturesWithoutAnOption(helper);
+    if (!missing.empty()) {
+        damage = "its settings are garbled: ";
+        for (size_t i = 0; i < missing.size(); ++i) damage += (i == 0 ? "" : ", ") + missing[i];
+        damage +=
+            missing.size() == 1 ? " has no option of its own" : " have no option of their own";
         return KeptDevmodeRead::Damaged;
     }
     return KeptDevmodeRead::Read;

@@ -77,11 +77,15 @@ int StorePage(RenderPDEV* pdev, DWORD modeBits, WORD capacity) {
     const WORD page = static_cast<WORD>(pdev->jobRun.physicalPage);
     int result = 0;
     if (!StoreActive(pdev)) {
-        // Pages before the store went straight out with their fonts.  Stored
-        // pages are played again or out of order, so each carries its own:
-        // what the printer holds is dropped before the store begins, and the
-        // first stored page downloads what it uses.
-        RemoveAllDownloadedFonts(pdev);
+        // Pages before the store went straight out with their fonts.  A store
+        // that plays its pages again or out of order (copies, posters,
+        // booklets) needs each page to carry its own: what the printer holds
+        // is dropped before the store begins, and the first stored page
+        // downloads what it uses.  The one-page store of automatic colour
+        // plays each page once and in order, and keeps them.
+        const JobSettings& job = pdev->jobSettings;
+        if (job.storeForCopies != 0 || job.poster != 0 || job.booklet != 0)
+            RemoveAllDownloadedFonts(pdev);
         result |= services.startPageStore(pdev, page, capacity);
     }
     if (result == 0)
