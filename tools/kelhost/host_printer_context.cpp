@@ -237,8 +237,8 @@ KeptDevmodeRead ReadKeptDevmode(const fs::path& file, IUnknown* helper, std::vec
     if (!missing.empty()) {
         damage = "its settings are garbled: ";
         for (size_t i = 0; i < missing.size(); ++i) damage += (i == 0 ? "" : ", ") + missing[i];
-        damage +=
-            missing.size() == 1 ? " has no option of its own" : " have no option of their own";
+        damage += missing.size() == 1 ? " has none of its options chosen"
+                                      : " have none of their options chosen";
         return KeptDevmodeRead::Damaged;
     }
     return KeptDevmodeRead::Read;
