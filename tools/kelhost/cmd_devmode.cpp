@@ -21,6 +21,7 @@
 #include "framework/base/driver_info.h"
 #include "framework/base/log.h"
 #include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/log_settings_dump.h"
 #include "framework/persistence/core_driver_kind.h"
 #include "framework/persistence/printer_driver_settings.h"
 #include "framework/persistence/private_devmode.h"
@@ -119,7 +120,7 @@ void DumpDevmode(std::ostream& out, HostPrinterContext& host, std::vector<BYTE>&
     // support reads in a log and here looks the same.
     Zqpf::CLog::DumpDevmode(
         out, reinterpret_cast<const DEVMODEW*>(bytes.data()), static_cast<DWORD>(bytes.size()),
-        &host.Manager(),
+        Zqpf::PrivateSettingsOf(&host.Manager()),
         Zqpf::CLog::kPublicDevmode | Zqpf::CLog::kDevmodeFields | Zqpf::CLog::kPrivateSettings);
 
     out << "<PrivateDevmodeBlock>\n";
@@ -233,7 +234,7 @@ int RunDevmode(Context& ctx, std::vector<std::string>& args) {
         // DEVMODE that comes in to be converted, the one a merge gives out.
         if (action == "convert")
             Zqpf::CLog::LogDevmode(Zqpf::CLog::kUiConvert, "<IOemUI::DevMode OEMDM_CONVERT> in", in,
-                                   inSize, &host.Manager());
+                                   inSize, Zqpf::PrivateSettingsOf(&host.Manager()));
         const HRESULT hr =
             action == "merge"
                 ? PfCoreDriverMergeDevmode(helper, in, inSize, result, deviceName.c_str())
@@ -242,7 +243,8 @@ int RunDevmode(Context& ctx, std::vector<std::string>& args) {
         if (action == "merge")
             Zqpf::CLog::LogDevmode(Zqpf::CLog::kUiMerge, "<IOemUI::DevMode OEMDM_MERGE> out",
                                    reinterpret_cast<DEVMODEW*>(result.data()),
-                                   static_cast<DWORD>(result.size()), &host.Manager());
+                                   static_cast<DWORD>(result.size()),
+                                   Zqpf::PrivateSettingsOf(&host.Manager()));
     }
     // The core driver falls back to a DEVMODE without the block when the
     // plug-ins give none.

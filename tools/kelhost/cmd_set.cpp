@@ -23,6 +23,7 @@
 #include "framework/constraint/cst_handler.h"
 #include "framework/constraint/cst_info.h"
 #include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/log_settings_dump.h"
 #include "host_layout_handler.h"
 #include "host_printer_context.h"
 #include "value_check.h"
@@ -92,7 +93,7 @@ void LogKeptDevmode(Context& ctx, const std::string& printer, bool ps,
     if (bytes.size() < sizeof(DEVMODEW)) return;
     Zqpf::CLog::LogDevmode(Zqpf::CLog::kUiPropertySheets, "<IOemUI::DocumentPropertySheets> out",
                            reinterpret_cast<const DEVMODEW*>(bytes.data()),
-                           static_cast<DWORD>(bytes.size()), &manager);
+                           static_cast<DWORD>(bytes.size()), Zqpf::PrivateSettingsOf(&manager));
 }
 
 using ShownLines = std::vector<std::pair<std::string, std::string>>;

@@ -9,6 +9,8 @@
 #include <iterator>
 #include <ostream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -170,6 +172,43 @@ bool DevmodeSecrets(SecretsStep step, const std::string& printer, bool ps, std::
     return handler.KeepSecretsApart(bytes, step == SecretsStep::Blank ? std::u16string() : place);
 }
 
+// The core driver's features (its own "%" ones aside) whose current option
+// is none of the options they list: what a garbled core part leaves behind,
+// though its sizes are right.  Checked as the public part's fields are, so
+// that such a DEVMODE is reported rather than taken.
+std::vector<std::string> FeaturesWithoutAnOption(IUnknown* helper) {
+    std::vector<std::string> missing;
+    IPrintCoreHelper* core = nullptr;
+    if (helper == nullptr ||
+        FAILED(helper->QueryInterface(IID_IPrintCoreHelper, reinterpret_cast<void**>(&core))) ||
+        core == nullptr)
+        return missing;
+    LPCSTR* features = nullptr;
+    DWORD count = 0;
+    if (SUCCEEDED(core->EnumFeatures(&features, &count)) && features != nullptr) {
+        for (DWORD i = 0; i < count && features[i] != nullptr; ++i) {
+            const std::string feature = features[i];
+            if (feature.empty() || feature[0] == '%') continue;
+            LPCSTR* options = nullptr;
+            DWORD optionCount = 0;
+            // A numeric feature lists no options and has no choice to lose.
+            if (FAILED(core->EnumOptions(features[i], &options, &optionCount)) ||
+                options == nullptr || optionCount == 0)
+                continue;
+            LPCSTR current = nullptr;
+            bool listed = false;
+            if (SUCCEEDED(core->GetOption(nullptr, 0, features[i], &current)) &&
+                current != nullptr) {
+                for (DWORD k = 0; k < optionCount && options[k] != nullptr && !listed; ++k)
+                    listed = std::strcmp(options[k], current) == 0;
+            }
+            if (!listed) missing.push_back(feature);
+        }
+    }
+    core->Release();
+    return missing;
+}
+
 }  // namespace
 
 void BlankDevmodeSecrets(std::vector<BYTE>& devmode, const std::string& printer, bool ps) {
@@ -234,6 +273,14 @@ KeptDevmodeRead ReadKeptDevmode(const fs::path& file, IUnknown* helper, const st
                                              static_cast<DWORD>(bytes.size()))) ||
         FAILED(PfCoreDriverGetCurrentDevmode(helper, bytes))) {
         damage = "the core driver refuses it";
+        return KeptDevmodeRead::Damaged;
+    }
+    const std::vector<std::string> missing = FeaturesWithoutAnOption(helper);
+    if (!missing.empty()) {
+        damage = "its settings are garbled: ";
+        for (size_t i = 0; i < missing.size(); ++i) damage += (i == 0 ? "" : ", ") + missing[i];
+        damage += missing.size() == 1 ? " has none of its options chosen"
+                                      : " have none of their options chosen";
         return KeptDevmodeRead::Damaged;
     }
     return KeptDevmodeRead::Read;

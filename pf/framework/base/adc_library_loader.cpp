@@ -1,6 +1,7 @@
 #include "framework/base/adc_library_loader.h"
 
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "framework/base/critical_section.h"
@@ -26,6 +27,11 @@ struct AdcState {
     LoadLibraryExAFn loadLibrary = nullptr;
     FreeLibraryFn freeLibrary = nullptr;
     GetProcAddressFn getProcAddress = nullptr;
+    // The library module each open device holds, from its open to its close.
+    // The handle the open answers belongs to the loaded library; freeing the
+    // library between calls would leave later calls with a handle into code
+    // and data that are gone.
+    std::map<ULONG_PTR, HMODULE> held;
 };
 
 AdcState& State() {
@@ -40,16 +46,20 @@ struct Loader {
     GetProcAddressFn getProcAddress;
 };
 
-// Loads the library for one call, calls its entry and frees it again.
+bool CurrentLoader(Loader& loader) {
+    if (AdcResolveKernelFunctions() == 0) return false;
+    AdcState& state = State();
+    CCriticalSectionLock guard(state.lock);
+    loader = Loader{state.path, state.loadLibrary, state.freeLibrary, state.getProcAddress};
+    return true;
+}
+
+// Loads the library for one call, calls its entry and frees it again.  The
+// module itself stays loaded while an open device holds it.
 template <typename Result, typename... Args>
 Result CallEntry(const char* entry, Result missing, Args... args) {
-    if (AdcResolveKernelFunctions() == 0) return missing;
     Loader loader{};
-    {
-        AdcState& state = State();
-        CCriticalSectionLock guard(state.lock);
-        loader = Loader{state.path, state.loadLibrary, state.freeLibrary, state.getProcAddress};
-    }
+    if (!CurrentLoader(loader)) return missing;
     HMODULE module =
         loader.loadLibrary(loader.path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (module == nullptr) return missing;
@@ -58,6 +68,22 @@ Result CallEntry(const char* entry, Result missing, Args... args) {
         result = reinterpret_cast<Result (*)(Args...)>(address)(args...);
     loader.freeLibrary(module);
     return result;
+}
+
+// Lets go of the reference an opened device held.
+void ReleaseLibrary(ULONG_PTR device) {
+    HMODULE module = nullptr;
+    FreeLibraryFn freeLibrary = nullptr;
+    {
+        AdcState& state = State();
+        CCriticalSectionLock guard(state.lock);
+        auto it = state.held.find(device);
+        if (it == state.held.end()) return;
+        module = it->second;
+        freeLibrary = state.freeLibrary;
+        state.held.erase(it);
+    }
+    if (freeLibrary != nullptr) freeLibrary(module);
 }
 
 }  // namespace
@@ -101,6 +127,9 @@ int AdcResolveKernelFunctions() {
 void ResetAdcLoader() {
     AdcState& state = State();
     CCriticalSectionLock guard(state.lock);
+    if (state.freeLibrary != nullptr)
+        for (const auto& [device, module] : state.held) state.freeLibrary(module);
+    state.held.clear();
     state.pathKept = false;
     std::memset(state.path, 0, sizeof(state.path));
     state.kernel = nullptr;
@@ -110,11 +139,31 @@ void ResetAdcLoader() {
 }
 
 ULONG_PTR AdcOpenDevice(const char* resourceLibrary, const char* deviceLibrary, ULONG_PTR value) {
-    return CallEntry<ULONG_PTR>("ZQZADC_OpenDevice", 0, resourceLibrary, deviceLibrary, value);
+    Loader loader{};
+    if (!CurrentLoader(loader)) return 0;
+    HMODULE module =
+        loader.loadLibrary(loader.path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (module == nullptr) return 0;
+    ULONG_PTR device = 0;
+    if (FARPROC address = loader.getProcAddress(module, "ZQZADC_OpenDevice"))
+        device = reinterpret_cast<ULONG_PTR (*)(const char*, const char*, ULONG_PTR)>(address)(
+            resourceLibrary, deviceLibrary, value);
+    // The device's handle lives in the library: the reference of this load
+    // is kept until the device is closed.
+    if (device != 0) {
+        AdcState& state = State();
+        CCriticalSectionLock guard(state.lock);
+        // A handle the library gave twice already holds it.
+        if (state.held.emplace(device, module).second) return device;
+    }
+    loader.freeLibrary(module);
+    return device;
 }
 
 DWORD AdcCloseDevice(ULONG_PTR device) {
-    return CallEntry<DWORD>("ZQZADC_CloseDevice", kAdcUnavailable, device);
+    const DWORD result = CallEntry<DWORD>("ZQZADC_CloseDevice", kAdcUnavailable, device);
+    ReleaseLibrary(device);
+    return result;
 }
 
 DWORD AdcSelectDevice(ULONG_PTR device, ULONG_PTR value, const char* portName,

@@ -2,9 +2,9 @@
 // maker's library through which the property sheets ask a networked printer
 // what it has installed.  The library's path is kept once per process; for
 // every call the library is loaded, the entry point looked up by name, called
-// and the library freed again, so no module of it stays loaded between calls.
-// The device handle that the library's open returns is handed back to later
-// calls unchanged.
+// and the library freed again.  A device the library opened holds the library
+// loaded until it is closed: its handle points into the library, so the
+// library must not go away while later calls hand it back.
 //
 // A missing library, entry point or loader function shows nothing: the open
 // answers null and every other operation kAdcUnavailable, which callers take

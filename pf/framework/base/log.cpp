@@ -327,11 +327,11 @@ void CLog::DumpDevmodeFields(std::ostream& out, const DEVMODEW* dm) {
         WriteDumpLine(out, field.name, (dm->dmFields & field.bit) != 0 ? "ON" : "OFF");
 }
 
-// ---- Whole DEVMODE dumps (the private settings are dumped by the device
-// model, which reads them) -------------------------------------------------
+// ---- Whole DEVMODE dumps (the private settings are dumped by the caller's
+// dump, which reads them) ---------------------------------------------------
 
 void CLog::DumpDevmode(std::ostream& out, const DEVMODEW* devmode, DWORD size,
-                       IDeviceModelMgr* manager, DWORD parts) {
+                       const PrivateSettingsDump& privateSettings, DWORD parts) {
     if (devmode == nullptr) return;
     // The dumps read a whole public record: a shorter DEVMODE is shown
     // through a zeroed copy of the bytes it really has.
@@ -342,15 +342,15 @@ void CLog::DumpDevmode(std::ostream& out, const DEVMODEW* devmode, DWORD size,
     std::memcpy(&copy, devmode, have);
     if ((parts & kPublicDevmode) != 0) DumpPublicDevmode(out, &copy);
     if ((parts & kDevmodeFields) != 0) DumpDevmodeFields(out, &copy);
-    if ((parts & kPrivateSettings) != 0) DumpPrivateDevmode(out, manager);
+    if ((parts & kPrivateSettings) != 0 && privateSettings) privateSettings(out);
 }
 
 void CLog::LogDevmode(DWORD group, std::string_view title, const DEVMODEW* devmode, DWORD size,
-                      IDeviceModelMgr* manager) {
+                      const PrivateSettingsDump& privateSettings) {
     if (!IsOn(group)) return;
     CLog log;
     log << title << std::endl;
-    DumpDevmode(log, devmode, size, manager, GetLogLevel());
+    DumpDevmode(log, devmode, size, privateSettings, GetLogLevel());
 }
 
 }  // namespace Zqpf

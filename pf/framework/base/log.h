@@ -21,6 +21,7 @@
 // value writes `CLog::Mask()` in its place, never the value.
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <streambuf>
 #include <string>
@@ -40,9 +41,6 @@ struct DevmodeFieldName {
 };
 constexpr size_t kDevmodeFieldNameCount = 29;
 extern const DevmodeFieldName kDevmodeFieldNames[kDevmodeFieldNameCount];
-
-class CDeviceModel;
-class IDeviceModelMgr;
 
 class CLog : public std::ostream {
   public:
@@ -93,26 +91,21 @@ class CLog : public std::ostream {
     static void DumpPublicDevmode(std::ostream& out, const DEVMODEW* devmode);
     // The dmFields dump: "<dmFields>" and "ON" or "OFF" for 29 field bits.
     static void DumpDevmodeFields(std::ostream& out, const DEVMODEW* devmode);
-    // The private settings dump: "<PrivateDevmode>" and the current option
-    // of "OutputBin", "OutputMethod", "OutputColor" and "BypassPaperType"
-    // (the last only when the default option of "PDLKind" is "PS" or cannot
-    // be read), or "Failed to get the setting of " and the keyword.  Read
-    // through a device model or through the device-model manager; nothing is
-    // written without one.  A feature marked "*Security:" "Encrypt" shows
-    // Mask().
-    static void DumpPrivateDevmode(std::ostream& out, CDeviceModel* model);
-    static void DumpPrivateDevmode(std::ostream& out, IDeviceModelMgr* manager);
+    // The private settings dump, written by whoever can read the settings
+    // (the device model writes "<PrivateDevmode>" and its lines); the log
+    // itself knows no settings.  Empty: no private part is written.
+    using PrivateSettingsDump = std::function<void(std::ostream&)>;
     // The DEVMODE dump of the log and of the host's dump command: the public
     // dump (bit kPublicDevmode of `parts`), the dmFields dump
-    // (kDevmodeFields) and the private settings dump over the manager
-    // (kPrivateSettings).  Only the first `size` bytes of the DEVMODE are
-    // read, and no more than its dmSize of the public part.
+    // (kDevmodeFields) and the private settings dump (kPrivateSettings).
+    // Only the first `size` bytes of the DEVMODE are read, and no more than
+    // its dmSize of the public part.
     static void DumpDevmode(std::ostream& out, const DEVMODEW* devmode, DWORD size,
-                            IDeviceModelMgr* manager, DWORD parts);
+                            const PrivateSettingsDump& privateSettings, DWORD parts);
     // When `group` is on: one message of the title line and the DEVMODE dump
     // of the parts the log word switches on.
     static void LogDevmode(DWORD group, std::string_view title, const DEVMODEW* devmode, DWORD size,
-                           IDeviceModelMgr* manager);
+                           const PrivateSettingsDump& privateSettings);
     // One dump line: the name left-aligned in 25 blanks, "=  ", the value.
     static void WriteDumpLine(std::ostream& out, std::string_view name, std::string_view value);
 

@@ -73,4 +73,46 @@ DWORD GetFileSizeFromFind(const std::u16string& path) {
     return FindFileData(path, data) ? data.nFileSizeLow : 0;
 }
 
+namespace {
+
+char16_t LowerAscii(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
+}
+
+bool EqualNoCase(const std::u16string& a, const std::u16string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+    return true;
+}
+
+}  // namespace
+
+bool IsDocPropTempFileName(const std::u16string& path, const std::u16string& tempFolder) {
+    if (tempFolder.empty() || path.size() <= tempFolder.size()) return false;
+    if (!EqualNoCase(path.substr(0, tempFolder.size()), tempFolder)) return false;
+    const std::u16string name = path.substr(tempFolder.size());
+    const std::u16string prefix = u"zq";
+    const std::u16string suffix = u".tmp";
+    if (name.size() <= prefix.size() + suffix.size()) return false;
+    if (!EqualNoCase(name.substr(0, prefix.size()), prefix)) return false;
+    if (!EqualNoCase(name.substr(name.size() - suffix.size()), suffix)) return false;
+    for (size_t i = prefix.size(); i < name.size() - suffix.size(); ++i) {
+        const char16_t c = LowerAscii(name[i]);
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'))) return false;
+    }
+    return true;
+}
+
+std::u16string GetUserTempFolder() {
+    WCHAR folder[MAX_PATH] = {};
+    const DWORD length = GetTempPathW(MAX_PATH, folder);
+    if (length == 0 || length >= MAX_PATH) return {};
+    return std::u16string(folder, length);
+}
+
+bool IsDriverDocPropFile(const std::u16string& path) {
+    return IsDocPropTempFileName(path, GetUserTempFolder());
+}
+
 }  // namespace Zqpf

@@ -52,4 +52,18 @@ bool FindFileData(const std::u16string& path, WIN32_FIND_DATAW& data);
 // The low 32 bits of the file's size; 0 when it does not exist.
 DWORD GetFileSizeFromFind(const std::u16string& path);
 
+// The driver's temporary document-property files are named "zq", hexadecimal
+// digits and ".tmp", directly in the user's temporary folder.  Their path
+// travels in a DEVMODE that any application may hand in, so it is outside
+// input: every reader and writer takes a file under that name only.
+//
+// True when `path` is such a name in `tempFolder` (with its trailing
+// backslash); letters compare without case.
+bool IsDocPropTempFileName(const std::u16string& path, const std::u16string& tempFolder);
+// The same, in this user's temporary folder.
+bool IsDriverDocPropFile(const std::u16string& path);
+// The user's temporary folder with its trailing backslash; empty when it
+// cannot be had.
+std::u16string GetUserTempFolder();
+
 }  // namespace Zqpf

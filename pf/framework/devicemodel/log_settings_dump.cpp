@@ -1,12 +1,12 @@
 // The log's dump of the private settings, read through the device model or
 // its manager; the rest of the log lives with the framework's base.
+#include "framework/devicemodel/log_settings_dump.h"
 
 #include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "framework/base/log.h"
 #include "framework/devicemodel/device_model.h"
 #include "framework/devicemodel/device_model_mgr.h"
 #include "framework/devicemodel/feature.h"
@@ -38,7 +38,7 @@ void WritePrivateDump(std::ostream& out, Option option, DefaultOf defaultOf, Sec
 
 }  // namespace
 
-void CLog::DumpPrivateDevmode(std::ostream& out, CDeviceModel* model) {
+void DumpPrivateDevmode(std::ostream& out, CDeviceModel* model) {
     if (model == nullptr) return;
     auto attribute = [model](const char* feature, const char* keyword, std::string& text) {
         DWORD type = 0, size = 0;
@@ -64,7 +64,7 @@ void CLog::DumpPrivateDevmode(std::ostream& out, CDeviceModel* model) {
         });
 }
 
-void CLog::DumpPrivateDevmode(std::ostream& out, IDeviceModelMgr* manager) {
+void DumpPrivateDevmode(std::ostream& out, IDeviceModelMgr* manager) {
     if (manager == nullptr) return;
     WritePrivateDump(
         out,
@@ -87,6 +87,11 @@ void CLog::DumpPrivateDevmode(std::ostream& out, IDeviceModelMgr* manager) {
             return manager->GetFeatureDDAttribute(feature, "*Security:", values) == S_OK &&
                    !values.empty() && values.front() == "Encrypt";
         });
+}
+
+CLog::PrivateSettingsDump PrivateSettingsOf(IDeviceModelMgr* manager) {
+    if (manager == nullptr) return {};
+    return [manager](std::ostream& out) { DumpPrivateDevmode(out, manager); };
 }
 
 }  // namespace Zqpf

@@ -15,6 +15,7 @@
 #include "framework/items/ddm_adapters.h"
 #include "framework/items/ddm_adapters_paper.h"
 #include "framework/items/ddm_feature.h"
+#include "framework/items/debug_trace.h"
 #include "framework/items/item_code_map.h"
 #include "framework/items/qsb_adapter_owner.h"
 #include "platform/ansi_loader.h"
@@ -39,8 +40,6 @@ namespace {
 
 constexpr char kEnableAttribute[] = "*CapSupport_ENABLE_QSB_INTERACTION:";
 constexpr char kTraceText[] = "Fail to access iKVF Devmode from QSB. a_wFuncID = ";
-// Characters of one trace line, with its terminator.
-constexpr size_t kTraceMax = 260;
 
 // ---- Process-wide loader state ----------------------------------------------
 
@@ -423,9 +422,7 @@ bool CQsbHandler::FillDriverSettings(QsbHandle handle) {
         if (adapter == nullptr) continue;
         LONG value = 0;
         if (adapter->GetInt(nullptr, 0, itemId, &value) != S_OK) {
-            char line[kTraceMax];
-            std::snprintf(line, sizeof line, "%s%04x\n", kTraceText, itemId);
-            OutputDebugStringA(line);
+            DebugTraceW(u"%S%04x\n", kTraceText, static_cast<unsigned>(itemId));
             record.value = 0;
             break;
         }

@@ -5,9 +5,10 @@
 #include <new>
 
 #include "framework/base/dxd_singleton.h"
-#include "framework/devicemodel/feature_set_switches.h"
 #include "framework/base/log.h"
 #include "framework/constraint/cst_handler.h"
+#include "framework/devicemodel/feature_set_switches.h"
+#include "framework/devicemodel/log_settings_dump.h"
 #include "framework/devicemodel/modify_devmode.h"
 #include "framework/items/device_model_mgr_ddm.h"
 #include "framework/items/qsb_handler.h"
@@ -16,8 +17,8 @@
 #include "platform/spooler.h"
 #include "render/frontend/device_fonts.h"
 #include "render/frontend/device_items.h"
-#include "render/frontend/paper_utility.h"
 #include "render/frontend/paper_geometry.h"
+#include "render/frontend/paper_utility.h"
 #include "render/frontend/render_plugin.h"
 #include "render/frontend/render_support.h"
 #include "render/frontend/render_trace.h"
@@ -281,7 +282,7 @@ HRESULT EnablePluginPdev(PDEVOBJ pdevobj, ULONG patternCount, HSURF* patterns, U
     CDeviceModelMgrDdm* manager = plugin->GetDeviceModelMgr();
     try {
         CLog::LogDevmode(CLog::kRenderEnablePdev, "<COemUni3::EnablePDEV> in", pdevobj->pPublicDM,
-                         PublicSize(pdevobj->pPublicDM), manager);
+                         PublicSize(pdevobj->pPublicDM), PrivateSettingsOf(manager));
         AdjustForMetafileHost(plugin.get());
         CModifyDevmode(manager).SyncPublicDevmodeAll();
         ApplyApplicationDmColor(plugin.get());
@@ -300,7 +301,7 @@ HRESULT EnablePluginPdev(PDEVOBJ pdevobj, ULONG patternCount, HSURF* patterns, U
 
     try {
         CLog::LogDevmode(CLog::kRenderEnablePdev, "<COemUni3::EnablePDEV> out", pdevobj->pPublicDM,
-                         PublicSize(pdevobj->pPublicDM), manager);
+                         PublicSize(pdevobj->pPublicDM), PrivateSettingsOf(manager));
     } catch (...) {
     }
     if (cache != nullptr && cache->valid) *cache = SurfaceSizeCache{};
@@ -377,7 +378,7 @@ int GetSurfaceSize(PDEVOBJ pdevobj, HANDLE engineDevice, HANDLE printer, IPrintC
     try {
         CLog::LogDevmode(CLog::kRenderEnablePdev, "<COemUni3::GetPDEVAdjustment> in",
                          pdevobj->pPublicDM, PublicSize(pdevobj->pPublicDM),
-                         plugin->GetDeviceModelMgr());
+                         PrivateSettingsOf(plugin->GetDeviceModelMgr()));
     } catch (...) {
     }
     TraceEnter(u"GetSurfaceSize");

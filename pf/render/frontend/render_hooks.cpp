@@ -5,6 +5,7 @@
 #include <new>
 
 #include "framework/base/log.h"
+#include "framework/devicemodel/log_settings_dump.h"
 #include "framework/items/device_model_mgr_ddm.h"
 #include "framework/jobcontrol/job_info_block.h"
 #include "render/frontend/device_fonts.h"
@@ -357,8 +358,9 @@ void LogDocumentEvent(DWORD area, const char* heading, PDEVOBJ devobj, COemPDEVU
     if (!CLog::IsOn(area) || devobj == nullptr) return;
     try {
         const DEVMODEW* dm = devobj->pPublicDM;
-        CLog::LogDevmode(area, heading, dm, dm == nullptr ? 0 : dm->dmSize + dm->dmDriverExtra,
-                         plugin == nullptr ? nullptr : plugin->GetDeviceModelMgr());
+        CLog::LogDevmode(
+            area, heading, dm, dm == nullptr ? 0 : dm->dmSize + dm->dmDriverExtra,
+            PrivateSettingsOf(plugin == nullptr ? nullptr : plugin->GetDeviceModelMgr()));
     } catch (...) {
         // The log never stops a document.
     }

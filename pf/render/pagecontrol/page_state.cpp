@@ -15,6 +15,7 @@
 #include "render/pagecontrol/job_settings.h"
 #include "render/pagecontrol/output_stream.h"
 #include "render/pagecontrol/page_placement.h"
+#include "render/pclxl/font_download.h"
 #include "render/pclxl/pclxl_encoder.h"
 #include "render/pclxl/pclxl_graphics_state.h"
 #include "render/pclxl/pclxl_path.h"
@@ -76,7 +77,18 @@ int StorePage(RenderPDEV* pdev, DWORD modeBits, WORD capacity) {
     if (services.startPageStore == nullptr || services.beginStoredPage == nullptr) return 0;
     const WORD page = static_cast<WORD>(pdev->jobRun.physicalPage);
     int result = 0;
-    if (!StoreActive(pdev)) result |= services.startPageStore(pdev, page, capacity);
+    if (!StoreActive(pdev)) {
+        // Pages before the store went straight out with their fonts.  A store
+        // that plays its pages again or out of order (copies, posters,
+        // booklets) needs each page to carry its own: what the printer holds
+        // is dropped before the store begins, and the first stored page
+        // downloads what it uses.  The one-page store of automatic colour
+        // plays each page once and in order, and keeps them.
+        const JobSettings& job = pdev->jobSettings;
+        if (job.storeForCopies != 0 || job.poster != 0 || job.booklet != 0)
+            RemoveAllDownloadedFonts(pdev);
+        result |= services.startPageStore(pdev, page, capacity);
+    }
     if (result == 0)
         result |= services.beginStoredPage(pdev, page, pdev->jobRun.pageColorMode, modeBits);
     return result;

@@ -9,19 +9,20 @@
 #include <string>
 
 #include "framework/base/device_description.h"
+#include "framework/base/locale_helpers.h"
+#include "framework/base/pre_config_info.h"
 #include "framework/base/resource_handler.h"
 #include "framework/constraint/cst_handler.h"
 #include "framework/constraint/input_message.h"
 #include "framework/devicemodel/feature.h"
-#include "framework/base/pre_config_info.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/spooler.h"
+#include "ui/dialogs/user_details.h"
 #include "ui/docevent/doc_event.h"
 #include "ui/docevent/fax_library_proxy.h"
 #include "ui/docevent/render_escapes.h"
 #include "ui/docevent/system_ui_info.h"
-#include "ui/dialogs/user_details.h"
 #include "ui/entry/layout_handler.h"
 
 namespace Zqpf {
@@ -30,6 +31,28 @@ namespace {
 
 // The largest one-time fax destination file taken.
 constexpr DWORD kMaxOneTimeFaxFileSize = 25711;
+
+char16_t FoldCase(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
+}
+
+// The one-time fax file is read and then deleted, and its name comes from a
+// setting anyone who can change the job's settings may write: only a plain
+// file directly in the driver's temporary folder is taken, never a path that
+// leads elsewhere (another folder, a parent step, a device or stream name).
+bool IsOneTimeFaxFilePath(const std::u16string& path) {
+    std::u16string folder;
+    if (!GetTempFolderFromEnvironment(folder) || folder.empty()) return false;
+    if (folder.back() != u'\\') folder += u'\\';
+    if (path.size() <= folder.size()) return false;
+    for (size_t i = 0; i < folder.size(); ++i)
+        if (FoldCase(path[i]) != FoldCase(folder[i])) return false;
+    const std::u16string name = path.substr(folder.size());
+    if (name == u"." || name == u"..") return false;
+    if (name.find_first_of(u"\\/:*?\"<>|") != std::u16string::npos) return false;
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
 
 // The data manager of one prompt or check call and what it is built from:
 // the resource handler finds the description's resource libraries, the
@@ -186,6 +209,7 @@ int CDocEvent::RunAccountPrompt(IDataMgr* data, HWND owner) {
 bool CDocEvent::ReadOneTimeFaxFile(CJobInfoBlock& jobInfo) {
     std::u16string path;
     if (FAILED(m_view->GetOptionW("FileNameOneTime", path)) || path.empty()) return false;
+    if (!IsOneTimeFaxFilePath(path)) return false;
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;

@@ -42,6 +42,11 @@ LONG ParseDecimalWord(const std::string& word) {
 
 CDocEventPS::~CDocEventPS() { m_injection.reset(); }
 
+int CDocEventPS::OnStartDocPre(DWORD inSize, PVOID in, DWORD outSize, PVOID out) {
+    m_pageCounter = 0;
+    return CDocEvent::OnStartDocPre(inSize, in, outSize, out);
+}
+
 int CDocEventPS::OnStartPage(DWORD, PVOID, DWORD, PVOID) {
     // The shared refresh after a ResetDC inside the document (fetch the
     // render side's DEVMODE without merging, bind the view again, clear the

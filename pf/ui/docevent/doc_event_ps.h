@@ -10,8 +10,10 @@
 //   102 (end of the page set-up)  the background text;
 //    17 (end of the document set-up)  the drawing procedure, first page only;
 //   105 (before the page's showpage)  the foreground text.
-// The first page of a state sends the three in that order, every later page
-// the two, whether or not a text is empty.
+// The first page of every document sends the three in that order, every
+// later page the two, whether or not a text is empty: the procedure belongs
+// to the document's own set-up, so a second document on the same device
+// context needs its own definition.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +48,10 @@ class CDocEventPS : public CDocEvent {
     // Releases the injection buffer, then the shared state.
     ~CDocEventPS() override;
 
+    // A new document counts its pages from 0 again, so that its first page
+    // defines the drawing procedure in its own set-up.
+    int OnStartDocPre(DWORD inSize, PVOID in, DWORD outSize, PVOID out) override;
+
     // Catches up a ResetDC inside the document (this core driver does not
     // deliver ENDPAGE), fetches the render side's options once per document,
     // sends the page's watermark texts and counts the page; always 1.
@@ -66,7 +72,7 @@ class CDocEventPS : public CDocEvent {
     WORD GetCorePrivateSize(const DEVMODEW* devmode) override;
     DWORD GetDevmodeQueryCode() override { return kModeQueryDevmodePS; }
 
-    // Pages started on the device context so far (all documents).
+    // Pages started in the current document so far.
     WORD GetPageCounter() const { return m_pageCounter; }
     bool HasInjectionBuffer() const { return m_injection != nullptr; }
 

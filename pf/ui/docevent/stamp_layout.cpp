@@ -451,8 +451,12 @@ void PlatformStampCanvas::Ellipse(const RECT& box) {
 }
 void PlatformStampCanvas::StretchBitmap(int x, int y, int width, int height, const BITMAPINFO* info,
                                         const void* bits, DWORD rop) {
-    StretchDIBits(m_dc, x, y, width, height, 0, 0, info->bmiHeader.biWidth,
-                  info->bmiHeader.biHeight, bits, info, DIB_RGB_COLORS, rop);
+    // The whole image: its rows count from the top for a top-down bitmap
+    // (a negative height in its header), which the header itself says.
+    const LONG rows =
+        info->bmiHeader.biHeight < 0 ? -info->bmiHeader.biHeight : info->bmiHeader.biHeight;
+    StretchDIBits(m_dc, x, y, width, height, 0, 0, info->bmiHeader.biWidth, rows, bits, info,
+                  DIB_RGB_COLORS, rop);
 }
 
 }  // namespace Zqpf

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "framework/base/device_description.h"
+#include "framework/base/zqfile.h"
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "platform/system.h"
@@ -18,26 +19,7 @@ constexpr DWORD kNameBuffer = 260;
 // Parent chains are short; a longer one can only be a loop.
 constexpr int kMaxParentSteps = 256;
 
-char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
-
-bool EqualNoCase(const std::u16string& a, const std::u16string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i])) return false;
-    return true;
-}
-
-bool IsHexDigit(char16_t c) {
-    c = Lower(c);
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
-}
-
-std::u16string TempFolder() {
-    WCHAR folder[MAX_PATH] = {};
-    const DWORD length = GetTempPathW(MAX_PATH, folder);
-    if (length == 0 || length >= MAX_PATH) return {};
-    return std::u16string(folder, length);
-}
+std::u16string TempFolder() { return GetUserTempFolder(); }
 
 // The file's find data; a name with wildcards is never taken for a file,
 // since the search would answer some other file.
@@ -55,17 +37,7 @@ CDocPropFile::CDocPropFile(HANDLE printer)
     : m_keyPath(GetUserSettingsRegistryKey(printer) + u"\\TempFile") {}
 
 bool CDocPropFile::IsOwnTempFileName(const std::u16string& path, const std::u16string& tempFolder) {
-    if (tempFolder.empty() || path.size() <= tempFolder.size()) return false;
-    if (!EqualNoCase(path.substr(0, tempFolder.size()), tempFolder)) return false;
-    const std::u16string name = path.substr(tempFolder.size());
-    const std::u16string prefix(kPrefix);
-    const std::u16string suffix(u".tmp");
-    if (name.size() <= prefix.size() + suffix.size()) return false;
-    if (!EqualNoCase(name.substr(0, prefix.size()), prefix)) return false;
-    if (!EqualNoCase(name.substr(name.size() - suffix.size()), suffix)) return false;
-    for (size_t i = prefix.size(); i < name.size() - suffix.size(); ++i)
-        if (!IsHexDigit(name[i])) return false;
-    return true;
+    return IsDocPropTempFileName(path, tempFolder);
 }
 
 std::u16string CDocPropFile::CreateTempFile(std::u16string& path, HWND window) {

@@ -1,6 +1,7 @@
 #include "ui/docevent/watermark_unidrv.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -279,7 +280,10 @@ bool DrawBitmapStamp(const StampContext& stamp, IStampCanvas& canvas, const Page
     const double xppm = header.biXPelsPerMeter > 0 ? header.biXPelsPerMeter : 3780;
     const double yppm = header.biYPelsPerMeter > 0 ? header.biYPelsPerMeter : 3780;
     const int32_t dw = TruncateToInt(10 / xppm * header.biWidth * scale * resolution / 25.4);
-    const int32_t dh = TruncateToInt(10 / yppm * header.biHeight * scale * resolution / 25.4);
+    // A top-down bitmap (negative height) is as tall as its rows: its output
+    // is drawn the right way up like any other.
+    const double rows = std::fabs(static_cast<double>(header.biHeight));
+    const int32_t dh = TruncateToInt(10 / yppm * rows * scale * resolution / 25.4);
     const BYTE* bits = block.data() + sizeof(header) + header.biClrUsed * 4;
     const auto* info = reinterpret_cast<const BITMAPINFO*>(block.data());
     const DWORD rop = transparent ? kSrcAnd : SRCCOPY;
@@ -329,8 +333,10 @@ bool DrawTextWatermarkUni(const WatermarkUniContext& context, const StampContext
     const COLORREF colour = RGB(LightenComponent(GetRValue(record.color), record.density),
                                 LightenComponent(GetGValue(record.color), record.density),
                                 LightenComponent(GetBValue(record.color), record.density));
+    // Without its options the watermark is left off this page; the page and
+    // the job go on.
     std::string options;
-    if (context.settings->GetOptionString("WatermarkOptions", options) != S_OK) return false;
+    if (context.settings->GetOptionString("WatermarkOptions", options) != S_OK) return true;
     LOGFONTW font{};
     BuildWatermarkFont(*context.settings, resolution, record.logFont, font);
     const int frame = ReadWatermarkFrame(*context.settings);
@@ -348,10 +354,11 @@ bool DrawBitmapWatermarkUni(const WatermarkUniContext& context, const StampConte
     if (settings.GetOptionW("wmBitmap", path) != S_OK) return false;
     if (path.empty()) return true;
     LONG scale = 0;
+    if (settings.GetOptionInt("wmScale", &scale) != S_OK) return false;
+    // Without its options the watermark is left off this page; the page and
+    // the job go on.
     std::string options;
-    if (settings.GetOptionInt("wmScale", &scale) != S_OK ||
-        settings.GetOptionString("WatermarkOptions", options) != S_OK)
-        return false;
+    if (settings.GetOptionString("WatermarkOptions", options) != S_OK) return true;
     const bool transparent = options == "Transparency";
     if (context.devmode == nullptr) return false;
     const char* colourMode = nullptr;

@@ -66,6 +66,20 @@ class CQueuedJobTypeNotice : public CDspOwnedObject {
     CCstMessage_16 m_message;
 };
 
+// The queued notice that a secure job's passcode is shorter than the
+// printer asks: the job stays held, and the user is told which setting wants
+// how many digits (the passcode itself is never shown).
+class CQueuedPasscodeNotice : public CDspOwnedObject {
+  public:
+    CQueuedPasscodeNotice(IDataMgr* data, const std::u16string& strings, HWND parent, LONG digits)
+        : m_message(data, strings, parent), m_digits(digits) {}
+    void Perform() override { m_message.ShowEx("SecurePrintPasscode", m_digits); }
+
+  private:
+    CCstMessage_55 m_message;
+    LONG m_digits;
+};
+
 }  // namespace
 
 void CDspBase::InitSettings(bool onlyOnce, HWND window) {
@@ -259,10 +273,12 @@ void CDspBase::CheckSecurePasscode() {
     const std::string minimum = Option(m_data, "MinDigitPasscode", &read);
     const long digits = read ? std::strtol(minimum.c_str(), nullptr, 10) : 0;
     if (digits <= 0 || static_cast<long>(passcode.size()) >= digits) return;
-    CPreConfigInfo preConfig(m_data->GetPrinterHandle());
-    std::string enforced;
-    if (preConfig.GetEnforcedValue("JobType", enforced)) return;
-    m_data->SetOptionString("JobType", "NormalPrint");
+    // A held job never turns into a normal one behind the user's back: what
+    // was meant to wait for its passcode would come out of the printer for
+    // anyone to take.  The job type stays, and the user is told the passcode
+    // is too short once the page is shown (printing asks again).
+    AddOwnedObject(std::make_unique<CQueuedPasscodeNotice>(m_data, StringLibraries(m_data),
+                                                           m_parent, static_cast<LONG>(digits)));
 }
 
 // ---- Margins and poster tiling at open --------------------------------------------------

@@ -144,8 +144,13 @@ LONG CPropSheet::OnApply(PPROPSHEETUI_INFO, LPARAM) {
     if (context == kLaunchApplication) {
         std::string file;
         if (m_data->GetOptionString("DocPropFileName", file) != S_OK) file.clear();
+        // The name came in with the application's DEVMODE: only one of the
+        // driver's own temporary files is kept, never another file the
+        // settings would then be written into.
         WIN32_FIND_DATAW found{};
-        const bool exists = !file.empty() && FindFileData(Utf8ToWide(file), found);
+        const std::u16string named = Utf8ToWide(file);
+        const bool exists =
+            !file.empty() && IsDriverDocPropFile(named) && FindFileData(named, found);
         if (!exists) {
             CDocPropFile temp(printer);
             std::u16string path;

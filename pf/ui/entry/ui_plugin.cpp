@@ -20,6 +20,7 @@
 #include "framework/constraint/cst_handler.h"
 #include "framework/devicemodel/device_model_container.h"
 #include "framework/devicemodel/devmode_defaults_source.h"
+#include "framework/devicemodel/log_settings_dump.h"
 #include "framework/persistence/devmode_handler.h"
 #include "framework/persistence/printer_user_registry.h"
 #include "framework/persistence/private_devmode.h"
@@ -27,11 +28,11 @@
 #include "platform/devcaps_query.h"
 #include "platform/spooler.h"
 #include "platform/sync.h"
-#include "ui/entry/print_ticket_provider.h"
 #include "ui/devcaps/devcaps.h"
 #include "ui/devcaps/devcaps_handler.h"
 #include "ui/devcaps/font_substitute.h"
 #include "ui/entry/layout_handler.h"
+#include "ui/entry/print_ticket_provider.h"
 
 namespace Zqpf {
 
@@ -305,7 +306,7 @@ void LogDevmodeOf(DWORD group, const char* title, const DEVMODEW* devmode,
     if (!CLog::IsOn(group)) return;
     const DWORD size =
         devmode == nullptr ? 0 : static_cast<DWORD>(devmode->dmSize) + devmode->dmDriverExtra;
-    CLog::LogDevmode(group, title, devmode, size, manager);
+    CLog::LogDevmode(group, title, devmode, size, PrivateSettingsOf(manager));
 }
 
 }  // namespace
@@ -539,10 +540,10 @@ LONG IOemUI::PropertySheets(PPROPSHEETUI_INFO info, LPARAM lParam, int kind) {
         if (SUCCEEDED(InitializeDeviceModel(static_cast<BYTE*>(param->pOEMDM)))) {
             CreateServices();
             const UiPropertySheetMaker& maker = SheetMaker();
-            m_sheet = maker ? maker(info->hComPropSheet, param, info->pfnComPropSheet, kind,
-                                    &m_dataMgr)
-                            : MakePropertySheet(info->hComPropSheet, param,
-                                                info->pfnComPropSheet, kind, &m_dataMgr);
+            m_sheet =
+                maker ? maker(info->hComPropSheet, param, info->pfnComPropSheet, kind, &m_dataMgr)
+                      : MakePropertySheet(info->hComPropSheet, param, info->pfnComPropSheet, kind,
+                                          &m_dataMgr);
         }
     }
     if (!m_sheet) return 0;

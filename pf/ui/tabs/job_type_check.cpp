@@ -76,8 +76,10 @@ bool CheckJobTypeInput(IDataMgr* data, CSystemUIInfo* info, HWND owner) {
     std::string jobType;
     if (data->GetOptionString("JobType", jobType) != S_OK) return true;
     if (jobType == "SaveToMailBox") {
+        // A number that cannot be read is no number: the user is told and
+        // can enter one, rather than the page staying shut without a word.
         LONG mailbox = 0;
-        if (data->GetOptionInt("MailboxNumber", &mailbox) != S_OK) return false;
+        if (data->GetOptionInt("MailboxNumber", &mailbox) != S_OK) mailbox = 0;
         if (mailbox == 0) {
             CCstMessage_42_forNullMailboxNumber message(data, MessageContext(data), owner);
             message.ShowEx("JobType", jobType);

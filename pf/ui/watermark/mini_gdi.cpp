@@ -59,7 +59,7 @@ class FileReader {
 // ---- Module state and surfaces -------------------------------------------------
 
 CGSToken& CGSToken::GetInstance() {
-    static CGSToken instance;
+    thread_local CGSToken instance;
     return instance;
 }
 
@@ -358,6 +358,8 @@ bool CBitmap::Scale(double factor) {
 
 CGraphics::CGraphics(CDC* surface) : surface_(surface) {
     CGSToken& token = CGSToken::GetInstance();
+    outerState_ = token.state;
+    outerSurface_ = token.surface;
     token.surface = surface;
     token.state = 0;
     if (surface_ == nullptr) return;
@@ -369,8 +371,8 @@ CGraphics::CGraphics(CDC* surface) : surface_(surface) {
 CGraphics::~CGraphics() {
     if (driver_ != nullptr) driver_->EndDrawing();
     CGSToken& token = CGSToken::GetInstance();
-    token.state = 1;
-    token.surface = nullptr;
+    token.state = outerState_;
+    token.surface = outerSurface_;
     work_.clear();
     delete driver_;
 }

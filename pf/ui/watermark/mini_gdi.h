@@ -23,7 +23,11 @@ namespace Zqpf {
 
 class CDC;
 
-// Whether a drawing context is open, and on which surface.
+// Whether a drawing context is open, and on which surface.  Each thread has
+// its own: the preview draws on the user-interface thread while a job's
+// watermark or cover sheet is drawn on a printing thread, and neither may
+// see, or close, the other's context.  A context opened inside another one
+// on the same thread hands the outer one back when it closes.
 class CGSToken {
   public:
     static CGSToken& GetInstance();
@@ -219,6 +223,9 @@ class CGraphics {
 
   private:
     CDC* surface_;
+    // The thread's module state before this context opened.
+    std::int32_t outerState_ = 1;
+    CDC* outerSurface_ = nullptr;
     IXDriver* driver_ = nullptr;
     SurfaceInfo info_{};
     BrushDesc stroke_{};

@@ -1,7 +1,9 @@
 #include "ui/watermark/watermark_list.h"
 
+#include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "ui/tabs/ui_command_default.h"
 
@@ -13,10 +15,15 @@ std::mutex& InstanceLock() {
     static std::mutex lock;
     return lock;
 }
-std::unique_ptr<CWaterMarkList>& InstanceSlot() {
+struct ListInstances {
+    std::map<std::pair<CWaterMarkPreDef*, CWaterMarkUserDef*>, std::unique_ptr<CWaterMarkList>>
+        byCatalogues;
+    CWaterMarkList* latest = nullptr;
+};
+ListInstances& Instances() {
     // Destroyed with the process's other statics.
-    static std::unique_ptr<CWaterMarkList> instance;
-    return instance;
+    static ListInstances instances;
+    return instances;
 }
 
 // The edit dialog's "Defaults" command.  A data manager without a
@@ -38,21 +45,27 @@ CWaterMarkList::CWaterMarkList(CWaterMarkPreDef* predefined, CWaterMarkUserDef* 
     : m_predefined(predefined), m_user(user) {}
 
 CWaterMarkList* CWaterMarkList::GetInstance(IDataMgr* dataMgr) {
-    std::lock_guard<std::mutex> lock(InstanceLock());
-    std::unique_ptr<CWaterMarkList>& slot = InstanceSlot();
-    if (!slot) {
-        CWaterMarkPreDef* predefined = CWaterMarkPreDef::GetInstance(dataMgr);
-        CWaterMarkUserDef* user = CWaterMarkUserDef::GetInstance(dataMgr);
-        if (predefined != nullptr && user != nullptr)
-            slot = std::make_unique<CWaterMarkList>(predefined, user);
+    if (dataMgr == nullptr) {
+        std::lock_guard<std::mutex> lock(InstanceLock());
+        return Instances().latest;
     }
+    // The model's catalogues, found (or built) before the list's lock.
+    CWaterMarkPreDef* predefined = CWaterMarkPreDef::GetInstance(dataMgr);
+    CWaterMarkUserDef* user = CWaterMarkUserDef::GetInstance(dataMgr);
+    if (predefined == nullptr || user == nullptr) return nullptr;
+    std::lock_guard<std::mutex> lock(InstanceLock());
+    ListInstances& instances = Instances();
+    std::unique_ptr<CWaterMarkList>& slot = instances.byCatalogues[{predefined, user}];
+    if (!slot) slot = std::make_unique<CWaterMarkList>(predefined, user);
+    instances.latest = slot.get();
     return slot.get();
 }
 
 void CWaterMarkList::ResetInstanceForTests() {
     {
         std::lock_guard<std::mutex> lock(InstanceLock());
-        InstanceSlot().reset();
+        Instances().byCatalogues.clear();
+        Instances().latest = nullptr;
     }
     CWaterMarkPreDef::DestroyInstanceForTests();
     CWaterMarkUserDef::DestroyInstanceForTests();

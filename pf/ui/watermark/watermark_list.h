@@ -6,11 +6,11 @@
 // watermark is always the one "wmName" names (the empty name: none), and
 // selecting a watermark copies it into the "wm" settings.
 //
-// Lifetime: one list per process, built with the two catalogues (unless
-// they exist already: the settings-exchange session shares them) by the
-// first GetInstance that brings a data manager, from that data manager;
-// later calls ignore their argument.  All three live until the process
-// ends; ResetInstanceForTests is the only way to build them afresh.
+// Lifetime: one list per printer model, over that model's two catalogues
+// (shared with the settings-exchange session), built by the first
+// GetInstance for the model; a printer of another model gets its own list,
+// with its own watermarks and store.  Lists and catalogues live until the
+// process ends; ResetInstanceForTests is the only way to build them afresh.
 #pragma once
 
 #include <string>
@@ -33,12 +33,12 @@ class CWaterMarkList {
     CWaterMarkList(const CWaterMarkList&) = delete;
     CWaterMarkList& operator=(const CWaterMarkList&) = delete;
 
-    // The process-wide list; null while none is built and no data manager
-    // is given.
+    // The list of the data manager's model; without a data manager the list
+    // asked for last (null while none is built).
     static CWaterMarkList* GetInstance(IDataMgr* dataMgr);
-    // Tests only: destroys the list and both process-wide catalogues, so
-    // that the next GetInstance builds all three from its data manager.
-    // Nothing may hold the old objects.
+    // Tests only: destroys every list and catalogue, so that the next
+    // GetInstance builds them from its data manager.  Nothing may hold the
+    // old objects.
     static void ResetInstanceForTests();
 
     virtual bool IsPredefined(const std::u16string& name);

@@ -4,10 +4,15 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <mutex>
+#include <stdexcept>
 #include <unordered_map>
 
+#include "framework/base/device_description.h"
+#include "framework/base/dxd_singleton.h"
 #include "framework/base/text_helpers.h"
+#include "framework/devicemodel/device_model_mgr.h"
 #include "platform/printcore.h"
 
 namespace Zqpf {
@@ -143,10 +148,16 @@ std::mutex& InstanceLock() {
     static std::mutex lock;
     return lock;
 }
-std::unique_ptr<CWaterMarkPreDef>& InstanceSlot() {
+// One catalogue per description.  Descriptions live as long as the process
+// that loaded them, so the address names the model for the whole process.
+struct PreDefInstances {
+    std::map<const CDeviceDescription_PlugIn*, std::unique_ptr<CWaterMarkPreDef>> byModel;
+    CWaterMarkPreDef* latest = nullptr;
+};
+PreDefInstances& Instances() {
     // Destroyed with the process's other statics.
-    static std::unique_ptr<CWaterMarkPreDef> instance;
-    return instance;
+    static PreDefInstances instances;
+    return instances;
 }
 
 }  // namespace
@@ -184,16 +195,37 @@ CWaterMarkPreDef::CWaterMarkPreDef(IDataMgr* dataMgr) {
     }
 }
 
+CDeviceDescription_PlugIn* WatermarkDescriptionOf(IDataMgr* dataMgr) {
+    if (dataMgr == nullptr) return nullptr;
+    if (IDeviceModelMgr* model = dataMgr->GetDeviceModelMgr())
+        if (CDeviceDescription_PlugIn* description = model->GetDescription()) return description;
+    HANDLE printer = dataMgr->GetPrinterHandle();
+    if (printer == nullptr) return nullptr;
+    try {
+        return CDXDSingleton::GetInstance().GetDescription(printer);
+    } catch (const std::exception&) {
+        // A description that cannot be loaded names no model.
+        return nullptr;
+    }
+}
+
 CWaterMarkPreDef* CWaterMarkPreDef::GetInstance(IDataMgr* dataMgr) {
+    // The description is found before the lock: loading it may take a while
+    // and takes locks of its own.
+    const CDeviceDescription_PlugIn* model = WatermarkDescriptionOf(dataMgr);
     std::lock_guard<std::mutex> lock(InstanceLock());
-    std::unique_ptr<CWaterMarkPreDef>& slot = InstanceSlot();
-    if (!slot && dataMgr != nullptr) slot = std::make_unique<CWaterMarkPreDef>(dataMgr);
+    PreDefInstances& instances = Instances();
+    if (dataMgr == nullptr) return instances.latest;
+    std::unique_ptr<CWaterMarkPreDef>& slot = instances.byModel[model];
+    if (!slot) slot = std::make_unique<CWaterMarkPreDef>(dataMgr);
+    instances.latest = slot.get();
     return slot.get();
 }
 
 void CWaterMarkPreDef::DestroyInstanceForTests() {
     std::lock_guard<std::mutex> lock(InstanceLock());
-    InstanceSlot().reset();
+    Instances().byModel.clear();
+    Instances().latest = nullptr;
 }
 
 bool CWaterMarkPreDef::Contains(const std::u16string& name) const {

@@ -5,9 +5,9 @@
 // copies its properties into the "wm" settings.  It never changes the
 // description.
 //
-// One catalogue per process, built on first request from the requester's
-// data manager and read-only afterwards; see GetInstance.  The data manager
-// is not kept: every operation that reads attributes takes it.
+// One catalogue per printer model (per description), built on the first
+// request for that model and read-only afterwards; see GetInstance.  The data
+// manager is not kept: every operation that reads attributes takes it.
 #pragma once
 
 #include <map>
@@ -20,6 +20,13 @@
 
 namespace Zqpf {
 
+class CDeviceDescription_PlugIn;
+
+// The description the data manager's settings come from: its device model's,
+// else the one loaded for its printer; null when neither is known.  It names
+// the model whose watermarks and watermark store apply.
+CDeviceDescription_PlugIn* WatermarkDescriptionOf(IDataMgr* dataMgr);
+
 class CWaterMarkPreDef {
   public:
     // Reads the names of the list through `dataMgr` (none when it is null or
@@ -29,13 +36,14 @@ class CWaterMarkPreDef {
     CWaterMarkPreDef(const CWaterMarkPreDef&) = delete;
     CWaterMarkPreDef& operator=(const CWaterMarkPreDef&) = delete;
 
-    // The process-wide catalogue: the first call with a data manager builds
-    // it, later calls return it and ignore their argument.  Null while none
-    // is built and no data manager is given.  It lives until the process
-    // ends.
+    // The catalogue of the data manager's model: the first call for a model
+    // builds it from that data manager, later calls for the same model return
+    // it; a printer of another model gets its own.  Without a data manager,
+    // the catalogue asked for last (null while none is built).  Catalogues
+    // live until the process ends.
     static CWaterMarkPreDef* GetInstance(IDataMgr* dataMgr);
-    // Tests only: destroys the process-wide catalogue so that the next
-    // GetInstance builds a new one.  Nothing may hold the old one.
+    // Tests only: destroys every catalogue so that the next GetInstance
+    // builds a new one.  Nothing may hold the old ones.
     static void DestroyInstanceForTests();
 
     // Exact comparison, case included; the empty name is never listed.

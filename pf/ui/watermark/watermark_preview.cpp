@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <vector>
 
 #include "framework/devicemodel/data_mgr.h"
@@ -256,6 +257,18 @@ bool CBitmapCtrl_WatermarkPreview::PreparePage() {
 
 bool CBitmapCtrl_WatermarkPreview::PaintWatermark(float drawScale, bool sample) {
     if (m_data == nullptr || m_pageSurface.dc == nullptr) return false;
+    // The drawing library reports a failure (no memory, a drawing object
+    // made outside a context) by throwing; from a paint message that would
+    // take the whole sheet down.  A failed drawing leaves the page blank.
+    try {
+        return PaintWatermarkOnPage(drawScale, sample);
+    } catch (const std::exception&) {
+        FillRect(m_pageSurface.dc, &m_page, m_white);
+        return false;
+    }
+}
+
+bool CBitmapCtrl_WatermarkPreview::PaintWatermarkOnPage(float drawScale, bool sample) {
     CWatermarkInfo info(m_data->GetDeviceModelMgr());
     WatermarkRecord record{};
     if (!info.GetRecord(record)) return false;

@@ -61,6 +61,7 @@ class CBitmapCtrl_WatermarkPreview : public CBitmapCtrl {
     void FreeAll();
     // The painter over the page surface; false when nothing was drawn.
     bool PaintWatermark(float drawScale, bool sample);
+    bool PaintWatermarkOnPage(float drawScale, bool sample);
     void DrawDragSprite();
     void DrawMarginsAndMarkers(const RECT* bounds);
     void ComposeBackBuffer();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -10,6 +11,7 @@
 #include "platform/logfont.h"
 #include "platform/registry.h"
 #include "platform/system.h"
+#include "ui/watermark/watermark_predef.h"
 
 namespace Zqpf {
 
@@ -119,32 +121,44 @@ std::mutex& InstanceLock() {
     static std::mutex lock;
     return lock;
 }
-std::unique_ptr<CWaterMarkUserDef>& InstanceSlot() {
+struct UserDefInstances {
+    std::map<std::u16string, std::unique_ptr<CWaterMarkUserDef>> byKey;
+    CWaterMarkUserDef* latest = nullptr;
+};
+UserDefInstances& Instances() {
     // Destroyed with the process's other statics.
-    static std::unique_ptr<CWaterMarkUserDef> instance;
-    return instance;
+    static UserDefInstances instances;
+    return instances;
 }
 
 }  // namespace
 
 CWaterMarkUserDef::CWaterMarkUserDef(IDataMgr* dataMgr)
-    : CWaterMarkUserDef(dataMgr, GetUserSettingsRegistryKey(
-                                     dataMgr != nullptr ? dataMgr->GetPrinterHandle() : nullptr) +
-                                     u"\\WaterMark") {}
+    : CWaterMarkUserDef(dataMgr, StoreKeyOf(dataMgr)) {}
+
+std::u16string CWaterMarkUserDef::StoreKeyOf(IDataMgr* dataMgr) {
+    return GetUserSettingsRegistryKeyOf(WatermarkDescriptionOf(dataMgr)) + u"\\WaterMark";
+}
 
 CWaterMarkUserDef::CWaterMarkUserDef(IDataMgr* dataMgr, std::u16string keyPath)
     : m_dataMgr(dataMgr), m_keyPath(std::move(keyPath)) {}
 
 CWaterMarkUserDef* CWaterMarkUserDef::GetInstance(IDataMgr* dataMgr) {
+    // The key is found before the lock: finding it may load the description.
+    const std::u16string key = dataMgr != nullptr ? StoreKeyOf(dataMgr) : std::u16string();
     std::lock_guard<std::mutex> lock(InstanceLock());
-    std::unique_ptr<CWaterMarkUserDef>& slot = InstanceSlot();
-    if (!slot && dataMgr != nullptr) slot = std::make_unique<CWaterMarkUserDef>(dataMgr);
+    UserDefInstances& instances = Instances();
+    if (dataMgr == nullptr) return instances.latest;
+    std::unique_ptr<CWaterMarkUserDef>& slot = instances.byKey[key];
+    if (!slot) slot = std::make_unique<CWaterMarkUserDef>(dataMgr, key);
+    instances.latest = slot.get();
     return slot.get();
 }
 
 void CWaterMarkUserDef::DestroyInstanceForTests() {
     std::lock_guard<std::mutex> lock(InstanceLock());
-    InstanceSlot().reset();
+    Instances().byKey.clear();
+    Instances().latest = nullptr;
 }
 
 CCurrentUserRegAccess CWaterMarkUserDef::Access(const std::u16string& name) const {

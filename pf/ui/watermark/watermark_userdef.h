@@ -11,7 +11,8 @@
 // decode, or a value of the wrong type or size, is skipped or counts as
 // missing; nothing is read past its buffer.
 //
-// One catalogue per process, built on first request; see GetInstance.
+// One catalogue per store key (per description's sub key), built on the
+// first request for it; see GetInstance.
 #pragma once
 
 #include <string>
@@ -36,13 +37,16 @@ class CWaterMarkUserDef {
     CWaterMarkUserDef(const CWaterMarkUserDef&) = delete;
     CWaterMarkUserDef& operator=(const CWaterMarkUserDef&) = delete;
 
-    // The process-wide catalogue: the first call with a data manager builds
-    // it, later calls return it and ignore their argument.  Null while none
-    // is built and no data manager is given.  It lives until the process
-    // ends.
+    // The catalogue of the store key that the data manager's description
+    // names: the first call for a key builds it, later calls for the same key
+    // return it; a printer of a model with another key gets its own.
+    // Without a data manager, the catalogue asked for last (null while none
+    // is built).  Catalogues live until the process ends.
     static CWaterMarkUserDef* GetInstance(IDataMgr* dataMgr);
-    // Tests only: destroys the process-wide catalogue so that the next
-    // GetInstance builds a new one.  Nothing may hold the old one.
+    // The store key of the data manager's model, below HKEY_CURRENT_USER.
+    static std::u16string StoreKeyOf(IDataMgr* dataMgr);
+    // Tests only: destroys every catalogue so that the next GetInstance
+    // builds a new one.  Nothing may hold the old ones.
     static void DestroyInstanceForTests();
 
     // One of the listed names equals it exactly; never the empty name.

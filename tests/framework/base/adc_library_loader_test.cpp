@@ -95,7 +95,7 @@ TEST_F(AdcLoaderTest, MissingLibraryOrEntryGivesTheFailureValues) {
     EXPECT_FALSE(AdcSucceeded(kAdcUnavailable));
 }
 
-TEST_F(AdcLoaderTest, EachCallLoadsTheLibraryAndFreesItAgain) {
+TEST_F(AdcLoaderTest, AnOpenDeviceHoldsTheLibraryUntilItIsClosed) {
     ASSERT_EQ(AdcSetLibraryPath(kPath), 1);
     Install();
     EXPECT_EQ(AdcResolveKernelFunctions(), 1);
@@ -105,11 +105,23 @@ TEST_F(AdcLoaderTest, EachCallLoadsTheLibraryAndFreesItAgain) {
     EXPECT_EQ(g_device, "dev.dll");
     EXPECT_EQ(g_openValue, 0x77u);
     EXPECT_TRUE(g_loadedDuringCall);
-    EXPECT_FALSE(Loaded());
+    // The handle lives in the library: freeing it here would leave every
+    // later call with a handle into a library that is gone.
+    EXPECT_TRUE(Loaded());
 
     LONG value = 0;
     const DWORD result = AdcGetValueInteger(device, "_ZQZADC_Trays", 3, &value);
     EXPECT_TRUE(AdcSucceeded(result));
     EXPECT_EQ(value, 42);
+    EXPECT_TRUE(Loaded());
+
+    AdcCloseDevice(device);
+    EXPECT_FALSE(Loaded()) << "the close lets go of the library";
+    AdcCloseDevice(device);
+    EXPECT_FALSE(Loaded());
+
+    // A failed open holds nothing; a call without an open device loads and
+    // frees the library around itself.
+    EXPECT_EQ(AdcGetValueInteger(0xD0, "_ZQZADC_Trays", 3, &value), kAdcSuccessWithInfo);
     EXPECT_FALSE(Loaded());
 }

@@ -15,6 +15,7 @@
 
 #include "framework/devicemodel/device_model.h"
 #include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/log_settings_dump.h"
 #include "platform/files.h"
 #include "platform/machine.h"
 #include "platform/profile.h"
@@ -468,16 +469,16 @@ TEST(LogDumpTest, PrivateSettingsByPdlKindThroughManagerAndModel) {
             head + (c.bypassShown ? DumpLine("BypassPaperType", "Thick") : "");
         TableManager manager(table);
         std::ostringstream viaManager;
-        CLog::DumpPrivateDevmode(viaManager, &manager);
+        DumpPrivateDevmode(viaManager, &manager);
         EXPECT_EQ(viaManager.str(), expected) << (c.pdl ? c.pdl : "-");
         TableModel model(table);
         std::ostringstream viaModel;
-        CLog::DumpPrivateDevmode(viaModel, &model);
+        DumpPrivateDevmode(viaModel, &model);
         EXPECT_EQ(viaModel.str(), expected) << (c.pdl ? c.pdl : "-");
     }
     std::ostringstream none;
-    CLog::DumpPrivateDevmode(none, static_cast<IDeviceModelMgr*>(nullptr));
-    CLog::DumpPrivateDevmode(none, static_cast<CDeviceModel*>(nullptr));
+    DumpPrivateDevmode(none, static_cast<IDeviceModelMgr*>(nullptr));
+    DumpPrivateDevmode(none, static_cast<CDeviceModel*>(nullptr));
     EXPECT_EQ(none.str(), "");
 }
 
@@ -488,8 +489,8 @@ TEST(LogDumpTest, SecretValuesAreMasked) {
     TableManager manager(table);
     TableModel model(table);
     std::ostringstream out;
-    CLog::DumpPrivateDevmode(out, &manager);
-    CLog::DumpPrivateDevmode(out, &model);
+    DumpPrivateDevmode(out, &manager);
+    DumpPrivateDevmode(out, &model);
     EXPECT_EQ(out.str().find("Hunter2"), std::string::npos);
     EXPECT_NE(out.str().find(DumpLine("OutputBin", CLog::Mask())), std::string::npos);
     EXPECT_NE(out.str().find(DumpLine("OutputColor", "Gray")), std::string::npos);
@@ -509,12 +510,12 @@ TEST_F(LogTest, DevmodeDumpOfTheGroupsSwitchedOn) {
 
     SwitchOn(u"0x01000005");  // merge, public and private dumps; no dmFields
     CLog::LogDevmode(CLog::kUiMerge, "<IOemUI::DevMode OEMDM_MERGE> out", dm,
-                     static_cast<DWORD>(bytes.size()), &manager);
+                     static_cast<DWORD>(bytes.size()), PrivateSettingsOf(&manager));
     CLog::LogDevmode(CLog::kUiConvert, "<IOemUI::DevMode OEMDM_CONVERT> in", dm,
-                     static_cast<DWORD>(bytes.size()), &manager);
+                     static_cast<DWORD>(bytes.size()), PrivateSettingsOf(&manager));
     std::ostringstream expected;
     expected << "<IOemUI::DevMode OEMDM_MERGE> out\n";
-    CLog::DumpDevmode(expected, dm, static_cast<DWORD>(bytes.size()), &manager,
+    CLog::DumpDevmode(expected, dm, static_cast<DWORD>(bytes.size()), PrivateSettingsOf(&manager),
                       CLog::kPublicDevmode | CLog::kPrivateSettings);
     const std::string log = Read(kDebugLog);
     EXPECT_EQ(log, expected.str());

@@ -400,6 +400,17 @@ TEST_F(DdmEscapeOpened, MalformedItemBlocksAreRefusedOrSkipped) {
     Record outside(3, 1, 0, block);
     EXPECT_EQ(Send(session, outside), 1);
     EXPECT_EQ(m->intWrites.size(), 1u);
+
+    // Nor one that starts inside the area and runs past its end: the second
+    // value starts at byte 4 of 8 but claims 8 bytes.
+    m->intWrites.clear();
+    block = IntBlock({{100, 1}, {101, 2}});
+    const uint32_t straddling = 8;
+    std::memcpy(&block[8 + 12 + 4], &straddling, 4);
+    Record across(3, 1, 0, block);
+    EXPECT_EQ(Send(session, across), 1);
+    ASSERT_EQ(m->intWrites.size(), 1u);
+    EXPECT_EQ(m->intWrites[0].first, CDeviceModelMgrDdm::ToItemId(100));
 }
 
 TEST_F(DdmEscapeOpened, DevmodeReadAndWrite) {

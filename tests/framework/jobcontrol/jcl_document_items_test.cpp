@@ -145,6 +145,10 @@ TEST(JclDocumentItems, DocumentNameAttribute) {
         {"form", "Form", kMfDevice, "Report", "Helper", ""},
         {"line feed", "NormalPrint", kMfDevice, "a\nb", nullptr, ""},
         {"carriage return", "NormalPrint", kMfDevice, "a\rb", nullptr, ""},
+        // A double quote would end the quoted attribute early and leave the
+        // rest of the name to be read as more of the command.
+        {"double quote", "NormalPrint", kMfDevice, "a\"@HOLD=ON", nullptr, ""},
+        {"double quote from the helper", "NormalPrint", kMfDevice, "Report", "Q\"1", ""},
         {"over the limit on a printer", "NormalPrint", kPrinter, "Quarterly-1", nullptr, ""},
         {"over the limit, same as MF", "NormalPrint", kPrinterSameAsMf, "Quarterly-1", nullptr,
          Attr("ACNA", "Quarterly-")},

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -141,11 +143,19 @@ TEST_F(SettingsCommandTest, ReadsTheKeptDevmode) {
         {"truncated", "", "cut short"},
         {"empty", "", "it is empty"},
         {"random", std::string(300, '\x5a'), "sizes do not match"},
+        // Sizes and model stamp right, but the core driver's chosen options
+        // are none it lists: taken, it would leave those settings without
+        // any option.
+        {"garbled options", "", "settings are garbled: "},
     };
     {
         std::ifstream in(kept, std::ios::binary);
         damages[0].bytes.assign(std::istreambuf_iterator<char>(in), {});
+        damages[3].bytes = damages[0].bytes;
         damages[0].bytes.resize(100);
+        // The option slots of the core part, behind the public part.
+        ASSERT_GT(damages[3].bytes.size(), 220u + 128 + 64);
+        std::fill_n(damages[3].bytes.begin() + 220 + 128, 64, '\xff');
     }
     for (const Damage& d : damages) {
         {

@@ -131,11 +131,37 @@ TEST_F(SheetFixture, TypingAndPastingKeepTheBoxesLimits) {
         EXPECT_EQ(Option("Copies"), "777");
         EXPECT_EQ(pfui::Text(copies), u"777");
         EXPECT_EQ(GetFocus(), copies);
+        // A sign the number does not need makes no number the box takes.
+        SendMessageW(copies, EM_SETSEL, 0, -1);
+        pfui::Paste(copies, u"+5");
+        pfui::Tab();
+        EXPECT_EQ(Option("Copies"), "777");
+        EXPECT_EQ(pfui::Text(copies), u"777");
         pfui::SheetCancel();
     });
     PfQueueMessageBoxAnswer(IDOK);
+    PfQueueMessageBoxAnswer(IDOK);
     RunSheet();
-    EXPECT_EQ(PfTakeShownMessageBoxes().size(), 1u);
+    EXPECT_EQ(PfTakeShownMessageBoxes().size(), 2u);
+}
+
+TEST_F(SheetFixture, KeysInABoxReachThePagesHotKeys) {
+    std::string table;
+    pfui::Queue("hot keys in the copies box", [&] {
+        HWND copies = Control("SPN_T013_Copies");
+        ASSERT_NE(copies, nullptr);
+        pfui::Focus(copies);
+        // Alt and a letter asks the page for its access keys first.
+        Object()->GetDataMgr().SetOptionString("HotKeyTable", "");
+        pfui::Alt(u'Q');
+        table = Option("HotKeyTable");
+        pfui::SheetCancel();
+    });
+    RunSheet();
+    // The page's controls have access keys; an empty table would let none
+    // of them be checked.
+    EXPECT_FALSE(table.empty());
+    for (char c : table) EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c))) << table;
 }
 
 TEST_F(SheetFixture, TextBoxesRefuseWhatCannotBeStoredAndCutLongPastes) {

@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "framework/constraint/constraint_rule.h"
+#include "framework/constraint/cst_info.h"
+#include "framework/constraint/fake_manager.h"
+#include "framework/devicemodel/data_mgr.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "ui/controls/paper_in_device_menu.h"
@@ -157,6 +161,53 @@ TEST(PaperInDeviceSize, CustomTraySizesParseStrictly) {
             EXPECT_EQ(length, c.length);
         }
     }
+}
+
+// The engine's answers as the test sets them: the trays the device reports
+// in its order, and the trays the rules hide.
+class TrayRulesData : public Zqpf::CDataMgr {
+  public:
+    std::vector<std::string> sequence;
+    std::vector<std::string> hidden;
+    bool CstCollectConstrainedFor(void*, DWORD, const std::string& feature,
+                                  Zqpf::CCstOptionsInfo* info) override {
+        if (feature == "InputBin")
+            for (const std::string& tray : hidden) info->Add(tray, Zqpf::kCstActionHide, "");
+        return true;
+    }
+    bool CstEvaluateMacro(const std::string& macro, const std::string&,
+                          std::vector<std::string>& values) override {
+        if (macro != "@CM_InputBin_ADCSequence") return false;
+        values = sequence;
+        return true;
+    }
+    // No layout: the control has no resource and no feature of its own.
+    HRESULT GetLayoutResource(const std::string&, const std::string&, LONG,
+                              std::vector<std::string>&) override {
+        return E_FAIL;
+    }
+    bool GetLayoutFeature(const std::string&, std::string&) override { return false; }
+    LONG GetLayoutTypeID(const std::string&) override { return 0; }
+};
+
+class ValidTrayProbe : public Zqpf::CComboBox_InputBinAndPaperInfo {
+  public:
+    using CComboBox_InputBinAndPaperInfo::BuildValidTrays;
+    using CComboBox_InputBinAndPaperInfo::CComboBox_InputBinAndPaperInfo;
+};
+
+TEST(ValidTrays, TraysTheRulesHideAreNotListed) {
+    csttest::FakeManager manager;
+    manager.AddFeature("ValidTray", {}, "");
+    TrayRulesData data;
+    data.SetDeviceModelMgr(&manager);
+    data.sequence = {"Tray1", "Tray2", "Tray3", "Tray4"};
+    data.hidden = {"Tray2", "Tray4"};
+    ValidTrayProbe probe(nullptr, &data, nullptr, "CMB_T016_InputBin", true);
+    probe.BuildValidTrays();
+    std::string valid;
+    ASSERT_EQ(manager.GetOptionString("ValidTray", valid), S_OK);
+    EXPECT_EQ(valid, "Tray1#Tray3#");
 }
 
 }  // namespace

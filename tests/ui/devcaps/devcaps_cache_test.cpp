@@ -86,6 +86,24 @@ TEST_F(DevCapsCacheTest, PrinterEntryWithoutDataAnswersOnlyAnEmptyList) {
     EXPECT_EQ(out[2], 600);
 }
 
+TEST_F(DevCapsCacheTest, StoredDataLargerThanItsCountIsAMiss) {
+    // More bytes than the count says is a damaged or stale entry as much as
+    // fewer: its count no longer tells what the list holds.
+    MakeUserKey();
+    CDevCapsCache cache(printer_, true);
+    const LONG pairs[4] = {300, 300, 600, 600};
+    const BYTE* bytes = reinterpret_cast<const BYTE*>(pairs);
+    LONG out[4] = {};
+    DWORD result = 7;
+    ASSERT_TRUE(cache.WritePrinterEntry(u"DC_ENUMRESOLUTIONS_LONGTIME", bytes, sizeof pairs, 1));
+    EXPECT_FALSE(
+        cache.ReadPrinterEntry(u"DC_ENUMRESOLUTIONS_LONGTIME", {out, sizeof out, 8}, &result));
+    ASSERT_TRUE(cache.WriteUserEntry(u"DC_ENUMRESOLUTIONS", bytes, sizeof pairs, 1, true));
+    EXPECT_FALSE(cache.ReadUserEntry(u"DC_ENUMRESOLUTIONS", {out, sizeof out, 8}, &result));
+    EXPECT_EQ(result, 7u);
+    EXPECT_EQ(out[0], 0);
+}
+
 TEST_F(DevCapsCacheTest, ShortEntryIsFreshForTenSecondsOfTheSameHour) {
     MakeUserKey();
     ClockedCache cache(printer_, true);

@@ -116,4 +116,46 @@ TEST_F(SheetFixture, TheMarginsTableAndTheResetOfMarginsBeyondTheirPaper) {
     RunSheet();
 }
 
+TEST_F(SheetFixture, ATypedMarginIsCheckedWithItsOppositeAgainstThePaper) {
+    pfui::Queue("margins check", [&] {
+        IDataMgr* data = &Object()->GetDataMgr();
+        auto set = [&](const std::string& feature, const std::string& value) {
+            ASSERT_EQ(data->SetOptionString(feature, value), S_OK) << feature;
+        };
+        set("MarginsEntryList", "MarginsEntry1_PaperSize");
+        set("MarginsEntry1_PaperSize", "A4");
+        set("MarginsEntry1_Right", "1099");
+        set("MarginsEntry1_Top", "1969");
+        // A4 is 2100 tenths across and 2970 down.  Upright, the left box
+        // adds the right margin; turned, it adds the top one and meets the
+        // paper's length.
+        struct Case {
+            const char* orientation;
+            MarginEdge box;
+            LONG typed;
+            bool exceeds;
+        };
+        const Case cases[] = {
+            {"Portrait", MarginEdge::Left, 1000, false},
+            {"Portrait", MarginEdge::Left, 1001, true},
+            {"Landscape", MarginEdge::Left, 1000, false},
+            {"Landscape", MarginEdge::Left, 1001, true},
+        };
+        for (const Case& c : cases) {
+            set("Orientation", c.orientation);
+            EXPECT_EQ(MarginsExceedPage(data, c.box, c.typed), c.exceeds)
+                << c.orientation << " " << c.typed;
+        }
+        // Neither the other-size item nor an entry without a paper is checked.
+        set("Orientation", "Portrait");
+        set("MarginsEntry1_PaperSize", "NotDefined");
+        EXPECT_FALSE(MarginsExceedPage(data, MarginEdge::Left, 5000));
+        set("MarginsEntry1_PaperSize", "A4");
+        set("MarginsEntryList", "MarginsEntry_OtherSize");
+        EXPECT_FALSE(MarginsExceedPage(data, MarginEdge::Left, 5000));
+        pfui::SheetCancel();
+    });
+    RunSheet();
+}
+
 }  // namespace

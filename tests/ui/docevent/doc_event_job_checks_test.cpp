@@ -7,6 +7,7 @@
 
 #include "doc_event_support.h"
 #include "framework/base/locale_helpers.h"
+#include "framework/base/text_helpers.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/spooler.h"
@@ -199,6 +200,39 @@ TEST_F(FaxFileTest, ALargerOrEmptyFileIsLeftAndTheUserIsAsked) {
         EXPECT_TRUE(Exists(path)) << size;
         EXPECT_EQ(std::count(state_.steps.begin(), state_.steps.end(), "faxprompt"), 1) << size;
     }
+}
+
+TEST_F(FaxFileTest, AFileOutsideTheTemporaryFolderIsNeitherReadNorDeleted) {
+    std::u16string folder;
+    ASSERT_TRUE(GetTempFolderFromEnvironment(folder));
+    ASSERT_TRUE(CreateDirectoryW((folder + u"sub").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\Keep", nullptr));
+    const std::u16string elsewhere[] = {
+        u"C:\\Keep\\onetime.txt",              // another folder
+        folder + u"sub\\onetime.txt",          // below the folder
+        folder + u"..\\onetime.txt",           // a parent step out of it
+        folder + u"sub\\..\\..\\onetime.txt",  // a way round back out
+    };
+    for (const std::u16string& target : elsewhere) {
+        const std::u16string placed = WriteFaxFile(10);
+        // The same bytes, where the setting now points.
+        ASSERT_TRUE(CopyFileW(placed.c_str(), target.c_str(), FALSE)) << WideToUtf8(target);
+        DeleteFileW(placed.c_str());
+        View().wide["FileNameOneTime"] = target;
+        state_.steps.clear();
+        state_.faxPromptAnswer = 1;
+        EXPECT_EQ(StartDocPre(), 1) << WideToUtf8(target);
+        EXPECT_TRUE(Exists(target)) << WideToUtf8(target);
+        EXPECT_EQ(state_.GetJobInfo().GetString(kJobItemFaxJclText), "") << WideToUtf8(target);
+        EXPECT_EQ(std::count(state_.steps.begin(), state_.steps.end(), "faxprompt"), 1)
+            << WideToUtf8(target);
+        DeleteFileW(target.c_str());
+    }
+    // A folder of that name in the right place is no file either.
+    View().wide["FileNameOneTime"] = folder + u"sub";
+    state_.faxPromptAnswer = 1;
+    EXPECT_EQ(StartDocPre(), 1);
+    EXPECT_NE(GetFileAttributesW((folder + u"sub").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST_F(FaxFileTest, OnlyACancelledFaxPromptReportsACancelledJob) {

@@ -146,8 +146,6 @@ const char kProcedure[] =
 TEST_F(PsDocEvents, FirstPageSendsThreeTextsAndLaterPagesTwo) {
     EXPECT_EQ(Event(DOCUMENTEVENT_STARTPAGE), DOCUMENTEVENT_SUCCESS);
     EXPECT_EQ(Event(DOCUMENTEVENT_STARTPAGE), DOCUMENTEVENT_SUCCESS);
-    // A later document on the same device context goes on counting and
-    // gets no second definition.
     EXPECT_EQ(Event(DOCUMENTEVENT_STARTPAGE), DOCUMENTEVENT_SUCCESS);
 
     const std::vector<Chunk> chunks = Chunks(render);
@@ -181,6 +179,24 @@ TEST_F(PsDocEvents, FirstPageSendsThreeTextsAndLaterPagesTwo) {
     // The render side's DEVMODE was fetched once (its size, then its bytes).
     EXPECT_EQ(render.Count(kEscapeModeQuery, kModeQueryDevmodePS), 2u);
     EXPECT_EQ(view->lastDevmodeSize, RenderDevmode().size());
+}
+
+TEST_F(PsDocEvents, ASecondDocumentOnTheDeviceContextDefinesTheProcedureAgain) {
+    // The procedure lives in a document's own set-up: a second document
+    // that only called it would call a routine its job never defined.
+    for (int document = 0; document < 2; ++document) {
+        Event(DOCUMENTEVENT_STARTDOCPRE);
+        EXPECT_EQ(Event(DOCUMENTEVENT_STARTPAGE), DOCUMENTEVENT_SUCCESS);
+        EXPECT_EQ(Event(DOCUMENTEVENT_STARTPAGE), DOCUMENTEVENT_SUCCESS);
+    }
+    std::vector<std::pair<WORD, WORD>> sent;  // point, page
+    for (const Chunk& chunk : Chunks(render)) sent.emplace_back(chunk.point, chunk.page);
+    const std::vector<std::pair<WORD, WORD>> document = {
+        {102, 0}, {17, 0}, {105, 0}, {102, 1}, {105, 1}};
+    std::vector<std::pair<WORD, WORD>> want = document;
+    want.insert(want.end(), document.begin(), document.end());
+    EXPECT_EQ(sent, want);
+    EXPECT_EQ(state.GetPageCounter(), 2);
 }
 
 TEST_F(PsDocEvents, BackgroundTextGoesToThePageSetUp) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/gdi_draw.h"
 #include "stamp_support.h"
 #include "support/test_machine.h"
 #include "ui/docevent/ps_watermark_support.h"
@@ -267,14 +268,32 @@ TEST_F(WatermarkUniTest, BitmapOutputSizeAtThePrinterResolution) {
     EXPECT_TRUE(render.calls.empty());
 }
 
-TEST_F(WatermarkUniTest, TopDownBitmapIsNotDrawnAndTransparencyAnds) {
+TEST_F(WatermarkUniTest, TopDownBitmapIsDrawnAsTallAsItsRowsAndTransparencyAnds) {
     StampRender render;
     Bmp b = EightBit();
     b.height = -2;
     RecordingCanvas canvas(render.dc());
     EXPECT_TRUE(DrawBitmapStamp(StampContext{}, canvas, Page(4800, 6600, 1, 1), 600, 0x0101,
                                 Write(b.Build()), true, 100, true, false, 100));
-    EXPECT_TRUE(canvas.items.empty());
+    ASSERT_EQ(canvas.items.size(), 1u);
+    // 4 x 2 pixels at 3780 a metre, 600 dpi: the same box as bottom-up rows.
+    EXPECT_EQ(canvas.items[0].cx, 24);
+    EXPECT_EQ(canvas.items[0].cy, 12);
+    EXPECT_EQ(canvas.items[0].header.biHeight, -2) << "the rows keep their order";
+
+    // On a device context the whole image is the source: two rows, not
+    // minus two.
+    HDC dc = CreateCompatibleDC(nullptr);
+    ASSERT_NE(dc, nullptr);
+    PlatformStampCanvas platform(dc);
+    EXPECT_TRUE(DrawBitmapStamp(StampContext{}, platform, Page(4800, 6600, 1, 1), 600, 0x0101,
+                                Write(b.Build()), false, 100, true, false, 100));
+    const auto drawn = PfGetDrawnItems(dc);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].srcHeight, 2);
+    EXPECT_EQ(drawn[0].dest.bottom - drawn[0].dest.top, 12);
+    DeleteDC(dc);
+
     RecordingCanvas second(render.dc());
     EXPECT_TRUE(DrawBitmapStamp(StampContext{}, second, Page(4800, 6600, 1, 1), 600, 0x0101,
                                 Write(EightBit().Build()), true, 100, true, false, 100));
@@ -380,12 +399,34 @@ TEST_F(WatermarkUniTest, TextWatermarkColourFontAndFrame) {
     wm.m.Forget("wmAngle");
     BuildWatermarkFont(wm.m, 600, r.logFont, f);
     EXPECT_EQ(f.lfEscapement, 0);
+}
 
-    wm.m.Forget("WatermarkOptions");
-    RecordingCanvas none(render.dc());
-    ctx.canvas = &none;
-    EXPECT_FALSE(DrawTextWatermarkUni(ctx, stamp, Page(4800, 6600, 1, 1), 600, r, 0x0202, true));
-    EXPECT_TRUE(none.items.empty());
+TEST_F(WatermarkUniTest, WithoutWatermarkOptionsThePageGoesOnWithoutTheWatermark) {
+    // A failed page fails the whole job: a watermark whose options cannot be
+    // read is left off instead.
+    for (WORD type : {WORD{0}, WORD{1}}) {
+        SCOPED_TRACE(type);
+        pswmtest::PsWatermark wm;
+        wm.devmode.dmPrintQuality = 600;
+        wm.m.devmodeOptions["ColorMode"] = "Color";
+        wm.m.SetCurrent("wmBitmap", "C:\\wm.bmp");
+        Write(EightBit().Build());
+        wm.m.Forget("WatermarkOptions");
+        StampRender render;
+        RecordingCanvas canvas(render.dc());
+        const WatermarkUniContext ctx{&wm.m, &wm.devmode, render.dc(), &canvas};
+        const StampContext stamp{&wm.m, &wm.devmode, false};
+        WatermarkRecord r{};
+        r.type = type;
+        r.density = 100;
+        std::memcpy(r.text, u"DRAFT", 12);
+        const bool drawn =
+            type == 1
+                ? DrawBitmapWatermarkUni(ctx, stamp, Page(4800, 6600, 1, 1), 600, r, 0x0101, true)
+                : DrawTextWatermarkUni(ctx, stamp, Page(4800, 6600, 1, 1), 600, r, 0x0202, true);
+        EXPECT_TRUE(drawn);
+        EXPECT_TRUE(canvas.items.empty());
+    }
 }
 
 TEST_F(WatermarkUniTest, PositionCodes) {

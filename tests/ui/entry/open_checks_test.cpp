@@ -118,7 +118,9 @@ class OpenChecks : public ::testing::Test {
     void Open() {
         Display display(&info, &data, "TAB", true);
         display.Open();
+        queued = display.GetOwnedObjectCount();
     }
+    size_t queued = 0;
     std::vector<PfMessageBox> Boxes() { return PfTakeShownMessageBoxes(); }
 
     TableManager manager;
@@ -181,8 +183,41 @@ TEST_F(OpenChecks, OtherRefusalsKeepTheSheetWritableAndGoOn) {
         EXPECT_TRUE(info.HasPermission());
         EXPECT_TRUE(Boxes().empty());
         EXPECT_EQ(manager.settings["Tray"], "Tray1");
-        // The passcode check ran.
-        EXPECT_EQ(manager.settings["JobType"], "NormalPrint");
+        // The passcode check ran: the job stays held, and the user is told
+        // once the page is shown.
+        EXPECT_EQ(manager.settings["JobType"], "SecurePrint");
+        EXPECT_EQ(queued, 1u);
+    }
+}
+
+TEST_F(OpenChecks, AShortPasscodeKeepsTheJobHeldAndTellsTheUser) {
+    struct Case {
+        const char* name;
+        const char* jobType;
+        const char* minimum;  // null: not readable
+        const char* passcode;
+        size_t notices;
+    };
+    const Case cases[] = {
+        {"three of four digits", "SecurePrint", "4", "123", 1},
+        {"empty", "SecurePrint", "4", "", 1},
+        {"long enough", "SecurePrint", "4", "1234", 0},
+        {"no minimum", "SecurePrint", nullptr, "", 0},
+        {"not a held job", "NormalPrint", "4", "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        manager.settings["JobType"] = c.jobType;
+        if (c.minimum != nullptr)
+            manager.settings["MinDigitPasscode"] = c.minimum;
+        else
+            manager.settings.erase("MinDigitPasscode");
+        manager.settings["SecurePrintPasscode"] = c.passcode;
+        Display display(&info, &data, "TAB", true);
+        display.Open();
+        EXPECT_EQ(manager.settings["JobType"], c.jobType);
+        EXPECT_EQ(display.GetOwnedObjectCount(), c.notices);
+        EXPECT_TRUE(Boxes().empty()) << "shown only once the page is on the screen";
     }
 }
 

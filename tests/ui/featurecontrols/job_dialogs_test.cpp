@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/base/text_helpers.h"
+#include "framework/constraint/fake_manager.h"
 #include "framework/devicemodel/data_mgr.h"
 #include "platform/controls.h"
 #include "platform/msgbox.h"
@@ -202,6 +204,44 @@ TEST_F(JobDialogs, MinimumPasscodeDigits) {
         pfui::SheetCancel();
     });
     RunSheet();
+}
+
+// Messages over numbered texts without a layout or string library.
+class MessageData : public CDataMgr {
+  public:
+    bool GetLayoutText(const std::string&, std::u16string& text) override {
+        text = u"String";
+        return true;
+    }
+    bool LoadResourceString(const std::u16string&, UINT id, std::u16string& text) override {
+        text = u"S" + Utf8ToWide(std::to_string(id));
+        return true;
+    }
+    // No layout: the dialog named is no dialog, and none opens.
+    LONG GetLayoutTypeID(const std::string&) override { return 0; }
+};
+
+TEST(JobTypeCheck, AMailboxNumberThatCannotBeReadIsReportedLikeNone) {
+    // Without a word the page would stay shut with nothing to fix.
+    struct Case {
+        const char* name;
+        const char* number;  // null: not readable
+        bool passes;
+    };
+    const Case cases[] = {{"unreadable", nullptr, false}, {"zero", "0", false}, {"set", "7", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PfResetMessageBoxes();
+        csttest::FakeManager manager;
+        manager.AddFeature("JobType", {"NormalPrint", "SaveToMailBox"}, "SaveToMailBox");
+        if (c.number != nullptr) manager.AddFeature("MailboxNumber", {c.number}, c.number);
+        MessageData data;
+        data.SetDeviceModelMgr(&manager);
+        PfQueueMessageBoxAnswer(IDOK);
+        EXPECT_EQ(CheckJobTypeInput(&data, nullptr, nullptr), c.passes);
+        EXPECT_EQ(PfTakeShownMessageBoxes().size(), c.passes ? 0u : 1u);
+    }
+    PfResetMessageBoxes();
 }
 
 }  // namespace

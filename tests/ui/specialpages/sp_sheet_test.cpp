@@ -149,6 +149,33 @@ TEST_F(SpecialPagesSheet, AddDeleteWithQuestionAndUndo) {
     EXPECT_TRUE(helpFocusedAfterUndo);
 }
 
+TEST_F(SpecialPagesSheet, ASingleDeleteThatEmptiesTheListHandsTheFocusToUndo) {
+    // The Delete button is disabled once nothing is left: the focus would be
+    // lost with it, so it goes to Undo as after Delete All.
+    size_t rowsBefore = 0;
+    size_t rowsAfter = 9;
+    bool undoFocused = false;
+    pfui::Queue("tab", [] { pfui::SheetTab(pfui::CurrentSheet(), kLayoutTab); });
+    pfui::Queue("inserts", [] { pfui::Click(On("BTN_T010_AddInserts")); });
+    pfui::ExpectModal("DLG_D036_AddInserts", [] {
+        pfui::Type(pfui::Find(pfui::Modal(), "EDT_D036_InsertPages"), u"3");
+        OkInDialog();
+    });
+    pfui::Queue("delete the one row", [&] {
+        rowsBefore = Rows();
+        pfui::Select(On("LST_T010_SpecialPagesSummary"), 0);
+        pfui::AnswerMessageBox(IDYES);
+        pfui::Click(On("BTN_T010_SpecialPagesDelete"));
+        rowsAfter = Rows();
+        undoFocused = pfui::Focused(On("BTN_T010_SpecialPagesUndo"));
+        pfui::SheetCancel();
+    });
+    RunSheet();
+    EXPECT_EQ(rowsBefore, 1u);
+    EXPECT_EQ(rowsAfter, 0u);
+    EXPECT_TRUE(undoFocused);
+}
+
 TEST_F(SpecialPagesSheet, AFullListRefusesMoreInsertsAndKeepsWhatIsStored) {
     std::vector<BYTE> before;
     std::vector<BYTE> after;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/base/resource_handler.h"
+
 #include <map>
 #include <string>
 #include <vector>
@@ -40,6 +42,14 @@ const char kSelectionFeatures[] = R"(*Feature: FavoriteCurrentSelName
     *DefaultOption: False
     *Option: False
     *Option: True
+}
+*Feature: HFFont
+{
+    *OEMDataType: PRINTERDATA
+    *InputType: Text
+    *DataType: STR(64)
+    *MaxLength: 31
+    *DefaultOption: ""
 }
 *Feature: PDLKind
 {
@@ -173,6 +183,38 @@ TEST_F(FavoriteComboTest, SelectionAndChangedMark) {
     data()->SetOptionString("Quality", "Fine");
     EXPECT_TRUE(combo.UpdateChangedMark());
     EXPECT_EQ(Option("IsFavoriteChanged"), "True");
+}
+
+// The description's text for a header/footer font not yet chosen.
+class UnsetFontText : public IResourceHandler {
+  public:
+    HMODULE FindModule(const std::u16string&, UINT, LPCWSTR) override { return nullptr; }
+    void SetFolder(const std::u16string&) override {}
+    bool LoadStringFromStringDll(CDeviceDescription_PlugIn*, UINT id,
+                                 std::u16string& text) override {
+        if (id != 20540) return false;
+        text = u"(default font)";
+        return true;
+    }
+    bool LoadString(const std::u16string&, UINT, std::u16string&) override { return false; }
+};
+
+TEST_F(FavoriteComboTest, AnUnsetHeaderFooterFontIsNoChangeFromAFavouriteWithoutOne) {
+    UnsetFontText strings;
+    data()->SetResourceHandler(&strings);
+    CComboBox_SelectFavoriteName combo(nullptr, data(), nullptr, "CMB_T013_SelectFavoriteName");
+    data()->SetOptionW("FavoriteCurrentSelName", u"Mine");
+    data()->SetOptionString("Stapling", "On");
+    ASSERT_FALSE(combo.UpdateChangedMark());
+    // The box shows the description's text for no font: the favourite,
+    // which keeps no font, is still what is set.
+    ASSERT_EQ(data()->SetOptionW("HFFont", u"(default font)"), S_OK);
+    EXPECT_FALSE(combo.UpdateChangedMark());
+    EXPECT_EQ(Option("IsFavoriteChanged"), "False");
+    // A chosen font is a change.
+    ASSERT_EQ(data()->SetOptionW("HFFont", u"Arial"), S_OK);
+    EXPECT_TRUE(combo.UpdateChangedMark());
+    data()->SetResourceHandler(nullptr);
 }
 
 TEST_F(FavoriteComboTest, OnlyTheEditFieldShowsTheChangedMarkCutToTheNameLimit) {

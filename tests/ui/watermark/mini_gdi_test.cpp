@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/devmode.h"
 #include "platform/machine.h"
@@ -99,7 +100,7 @@ TEST_F(MiniGdiTest, DrawingObjectsExistOnlyWhileAContextIsOpen) {
     kept.reset();
 }
 
-TEST_F(MiniGdiTest, OneContextAtATimeTheLastOpenedIsCurrentAndAnyCloseStops) {
+TEST_F(MiniGdiTest, AnInnerContextHandsTheOuterOneBackWhenItCloses) {
     HDC second = CreateCompatibleDC(nullptr);
     {
         CPaintDC first(dc_, &manager_);
@@ -117,16 +118,46 @@ TEST_F(MiniGdiTest, OneContextAtATimeTheLastOpenedIsCurrentAndAnyCloseStops) {
             CPath path;
             ASSERT_TRUE(path.AddRectangle(RECT{0, 0, 2, 2}));
         }
-        // Closing the inner context stopped the module under the outer one.
-        EXPECT_EQ(CGSToken::GetInstance().state, 1);
-        EXPECT_EQ(CGSToken::GetInstance().surface, nullptr);
-        EXPECT_THROW(CPath(), std::runtime_error);
-        // What exists can still be drawn, and a stroke never throws.
+        // The outer context is current again, and drawing objects can still
+        // be made under it.
+        EXPECT_EQ(CGSToken::GetInstance().state, 0);
+        EXPECT_EQ(CGSToken::GetInstance().surface, &first);
+        CPath later;
+        EXPECT_TRUE(later.AddRectangle(RECT{0, 0, 4, 4}));
         EXPECT_TRUE(outer.DrawPath(pen, outerPath));
         ASSERT_EQ(PfGetDrawnItems(dc_).size(), 1U);
         EXPECT_TRUE(PfGetDrawnItems(second).empty());
     }
+    EXPECT_EQ(CGSToken::GetInstance().state, 1);
+    EXPECT_EQ(CGSToken::GetInstance().surface, nullptr);
     DeleteDC(second);
+}
+
+TEST_F(MiniGdiTest, AContextOnAnotherThreadNeitherReplacesNorClosesThisOne) {
+    // The preview draws on the user-interface thread while a job's
+    // watermark is drawn on a printing thread.
+    CPaintDC surface(dc_, &manager_);
+    CGraphics graphics(&surface);
+    bool otherSawNone = false;
+    bool otherDrew = false;
+    std::thread printing([&] {
+        otherSawNone = CGSToken::GetInstance().state == 1;
+        HDC dc = CreateCompatibleDC(nullptr);
+        {
+            CPaintDC own(dc, &manager_);
+            CGraphics other(&own);
+            CPath path;
+            otherDrew = path.AddRectangle(RECT{0, 0, 2, 2});
+        }
+        DeleteDC(dc);
+    });
+    printing.join();
+    EXPECT_TRUE(otherSawNone);
+    EXPECT_TRUE(otherDrew);
+    EXPECT_EQ(CGSToken::GetInstance().state, 0);
+    EXPECT_EQ(CGSToken::GetInstance().surface, &surface);
+    CPath path;
+    EXPECT_TRUE(path.AddRectangle(RECT{0, 0, 5, 5}));
 }
 
 TEST_F(MiniGdiTest, PrinterSurfaceChoosesTheBackEndByPdlKindExactly) {

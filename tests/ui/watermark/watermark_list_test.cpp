@@ -7,7 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 
+#include "framework/base/device_description.h"
+#include "framework/base/dxd_image.h"
+#include "framework/base/dxd_tree.h"
+#include "framework/base/text_helpers.h"
 #include "framework/persistence/current_user_reg_access.h"
 #include "support/test_machine.h"
 #include "ui/watermark/display_defaults.h"
@@ -197,30 +204,69 @@ TEST(DisplayDefaults, FeaturesOfTheDisplayInLayoutOrderEachOnce) {
     EXPECT_EQ(ResetDisplayToDefaults(&bare, kEditWatermarkDisplay), 1);
 }
 
-TEST(WatermarkListInstance, BuiltOnceAndSharingACatalogueThatExists) {
+// A description of its own for a model, with the user store's sub key.
+std::unique_ptr<CDeviceDescription_PlugIn> ModelDescription(const TestMachine& machine,
+                                                            const std::string& name,
+                                                            const std::string& subKey) {
+    const std::filesystem::path folder = std::filesystem::path(machine.root()) / "c" / "dxd";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / (name + ".dxd"), std::ios::binary)
+        << "*RegSubKey: \"" << subKey << "\"\r\n";
+    CDxdTree tree(u"C:\\dxd\\" + Utf8ToWide(name) + u".dxd");
+    return std::make_unique<CDeviceDescription_PlugIn_bin>(CDxdImage::Build(tree.GetRootNode()));
+}
+
+TEST(WatermarkListInstance, EachModelHasItsOwnCataloguesAndStore) {
     TestMachine machine;
     CWaterMarkList::ResetInstanceForTests();
     EXPECT_EQ(CWaterMarkList::GetInstance(nullptr), nullptr);
-    wmtest::WmSettings first, second;
+    const auto firstModel = ModelDescription(machine, "first", "Kel\\First");
+    const auto secondModel = ModelDescription(machine, "second", "Kel\\Second");
+    wmtest::WmSettings first, second, firstAgain;
     first.m.AddFeature(kList, {"P"}, "P");
     first.m.SetWide("P", "*Name:", u"First");
+    first.m.SetDescriptionForTest(firstModel.get());
     second.m.AddFeature(kList, {"P"}, "P");
     second.m.SetWide("P", "*Name:", u"Second");
+    second.m.SetDescriptionForTest(secondModel.get());
+    firstAgain.m.AddFeature(kList, {"P"}, "P");
+    firstAgain.m.SetWide("P", "*Name:", u"First");
+    firstAgain.m.SetDescriptionForTest(firstModel.get());
+    for (auto* s : {&first, &second, &firstAgain})
+        s->m.AddFeature("Watermark", {"None", "W1", "W2"}, "None");
 
-    // The settings-exchange session came first and built the predefined one.
+    // The settings-exchange session came first for the second model.
     CWaterMarkPreDef* shared = CWaterMarkPreDef::GetInstance(&second.data);
-    CWaterMarkList* built = CWaterMarkList::GetInstance(&first.data);
-    ASSERT_NE(built, nullptr);
-    EXPECT_TRUE(built->IsPredefined(u"Second"));
-    EXPECT_FALSE(built->IsPredefined(u"First"));
-    EXPECT_EQ(CWaterMarkPreDef::GetInstance(nullptr), shared);
-    EXPECT_EQ(CWaterMarkList::GetInstance(&second.data), built);
+    CWaterMarkList* one = CWaterMarkList::GetInstance(&first.data);
+    ASSERT_NE(one, nullptr);
+    EXPECT_TRUE(one->IsPredefined(u"First"));
+    EXPECT_FALSE(one->IsPredefined(u"Second"));
+
+    // A printer of another model in the same process sees its own
+    // watermarks, and keeps the user's in its own key.
+    CWaterMarkList* two = CWaterMarkList::GetInstance(&second.data);
+    ASSERT_NE(two, nullptr);
+    EXPECT_NE(two, one);
+    EXPECT_TRUE(two->IsPredefined(u"Second"));
+    EXPECT_FALSE(two->IsPredefined(u"First"));
+    EXPECT_EQ(CWaterMarkPreDef::GetInstance(&second.data), shared);
+    EXPECT_EQ(CWaterMarkUserDef::GetInstance(&first.data)->GetKeyPath(),
+              u"Software\\Kel\\First\\WaterMark");
+    EXPECT_EQ(CWaterMarkUserDef::GetInstance(&second.data)->GetKeyPath(),
+              u"Software\\Kel\\Second\\WaterMark");
+    first.m.SetCurrent("wmText", "mine");
+    ASSERT_EQ(one->Add(&first.data, u"Mine"), S_OK);
+    EXPECT_TRUE(one->IsUserDefined(u"Mine"));
+    EXPECT_FALSE(two->IsUserDefined(u"Mine"));
+    EXPECT_TRUE(CCurrentUserRegAccess(u"Software\\Kel\\First\\WaterMark").KeyExists());
+
+    // The same model again: the same list.
+    EXPECT_EQ(CWaterMarkList::GetInstance(&firstAgain.data), one);
 
     CWaterMarkList::ResetInstanceForTests();
     EXPECT_EQ(CWaterMarkPreDef::GetInstance(nullptr), nullptr);
     EXPECT_EQ(CWaterMarkUserDef::GetInstance(nullptr), nullptr);
-    EXPECT_TRUE(CWaterMarkList::GetInstance(&first.data)->IsPredefined(u"First"));
-    CWaterMarkList::ResetInstanceForTests();
+    EXPECT_EQ(CWaterMarkList::GetInstance(nullptr), nullptr);
 }
 
 }  // namespace

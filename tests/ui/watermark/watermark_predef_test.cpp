@@ -172,25 +172,34 @@ TEST(WideAttributeText, StopsAtTheTerminatorOrTheEndOfTheAnswer) {
     EXPECT_FALSE(WideAttributeText(kADT_UNICODE, nullptr, 8, out));
 }
 
-TEST(PreDefInstance, BuiltOnceFromTheFirstDataManager) {
+TEST(PreDefInstance, BuiltOncePerModel) {
     CWaterMarkPreDef::DestroyInstanceForTests();
     EXPECT_EQ(CWaterMarkPreDef::GetInstance(nullptr), nullptr);
-    wmtest::WmSettings first, second;
+    wmtest::WmSettings first, second, again;
     first.m.AddFeature(kList, {"A"}, "A");
     first.m.SetWide("A", "*Name:", u"First");
     second.m.AddFeature(kList, {"B"}, "B");
     second.m.SetWide("B", "*Name:", u"Second");
+    // Only the description's identity counts here, never its content.
+    auto* firstModel = reinterpret_cast<CDeviceDescription_PlugIn*>(&first);
+    auto* secondModel = reinterpret_cast<CDeviceDescription_PlugIn*>(&second);
+    first.m.SetDescriptionForTest(firstModel);
+    second.m.SetDescriptionForTest(secondModel);
+    again.m.SetDescriptionForTest(firstModel);
 
     CWaterMarkPreDef* built = CWaterMarkPreDef::GetInstance(&first.data);
     ASSERT_NE(built, nullptr);
-    EXPECT_EQ(CWaterMarkPreDef::GetInstance(&second.data), built);
-    EXPECT_EQ(CWaterMarkPreDef::GetInstance(nullptr), built);
     EXPECT_TRUE(built->Contains(u"First"));
-    EXPECT_FALSE(built->Contains(u"Second"));
+    EXPECT_EQ(CWaterMarkPreDef::GetInstance(&again.data), built) << "read once per model";
+    CWaterMarkPreDef* other = CWaterMarkPreDef::GetInstance(&second.data);
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(other, built);
+    EXPECT_TRUE(other->Contains(u"Second"));
+    EXPECT_FALSE(other->Contains(u"First"));
+    EXPECT_EQ(CWaterMarkPreDef::GetInstance(nullptr), other) << "the one asked for last";
 
     CWaterMarkPreDef::DestroyInstanceForTests();
-    EXPECT_TRUE(CWaterMarkPreDef::GetInstance(&second.data)->Contains(u"Second"));
-    CWaterMarkPreDef::DestroyInstanceForTests();
+    EXPECT_EQ(CWaterMarkPreDef::GetInstance(nullptr), nullptr);
 }
 
 }  // namespace

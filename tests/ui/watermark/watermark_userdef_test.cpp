@@ -231,14 +231,17 @@ TEST_F(UserDefTest, BitmapOnThePostScriptPathGoesBehindThePage) {
     }
 }
 
-TEST(UserDefInstance, BuiltOnceFromTheFirstDataManager) {
+TEST(UserDefInstance, OnePerStoreKey) {
     TestMachine machine;
     CWaterMarkUserDef::DestroyInstanceForTests();
     EXPECT_EQ(CWaterMarkUserDef::GetInstance(nullptr), nullptr);
     wmtest::WmSettings first, second;
     CWaterMarkUserDef* built = CWaterMarkUserDef::GetInstance(&first.data);
     ASSERT_NE(built, nullptr);
+    // Neither names a description: both keep the fallback key.
+    EXPECT_EQ(built->GetKeyPath(), u"Software\\Undefined\\Print Driver Data\\WaterMark");
     EXPECT_EQ(CWaterMarkUserDef::GetInstance(&second.data), built);
+    EXPECT_EQ(CWaterMarkUserDef::GetInstance(nullptr), built);
     CWaterMarkUserDef::DestroyInstanceForTests();
 }
 
