@@ -181,4 +181,11 @@ TEST_F(SheetsAsUsers, TheJobTabsBoxIsLabelledForTheOwnerItHoldsAndNotMasked) {
     EXPECT_EQ(box.find("***"), std::string::npos) << box;
 }
 
+TEST_F(SheetsAsUsers, EachFontSubstitutionRowNamesItsChoice) {
+    const ProcessResult r = RunKelhost(machine.root(), {"ui", kPrinter, "device", "--show"});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    EXPECT_NE(r.out.find("\"  Arial: Download as soft font\""), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("\"  Arial: \""), std::string::npos) << r.out;
+}
+
 }  // namespace
