@@ -105,7 +105,8 @@ TEST_F(UiScriptRules, AfterARefusedEntryTheNextSpinClickOnlyRearms) {
 TEST_F(UiScriptRules, EveryVerbTheScriptsUseIsInTheHelp) {
     const ProcessResult r = RunKelhost(machine.root(), {"ui", "--help"});
     for (const char* verb : {"tab-away", "spin SEL N", "answer file", "expect SEL", "date SEL",
-                             "drag SEL N", "right-click SEL", "double-click SEL", "sheet-tab"})
+                             "drag SEL N", "right-click SEL", "double-click SEL", "sheet-tab",
+                             "answer color R G B", "answer font \"FACE\" POINTS"})
         EXPECT_NE(r.out.find(verb), std::string::npos) << verb << "\n" << r.out;
 }
 
