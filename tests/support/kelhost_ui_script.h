@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "support/run_process.h"
@@ -24,4 +25,20 @@ inline std::filesystem::path WriteUiScript(const std::string& root, const std::s
     const std::filesystem::path script = std::filesystem::path(root) / name;
     std::ofstream(script) << text;
     return script;
+}
+
+// The value `kelhost settings PRINTER` lists for the feature; empty when it
+// lists none.
+inline std::string ListedSetting(const std::string& root, const std::string& printer,
+                                 const std::string& feature) {
+    const ProcessResult r = RunKelhost(root, {"settings", printer});
+    EXPECT_EQ(r.exitCode, 0) << Said(r);
+    std::istringstream lines(r.out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string store, name, value;
+        if (words >> store >> name >> value && name == feature) return value;
+    }
+    return {};
 }

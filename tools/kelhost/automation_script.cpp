@@ -1,19 +1,87 @@
 #include "automation_script.h"
 
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <ostream>
+#include <sstream>
 
 #include "platform/automation.h"
 
 namespace kelhost {
 
-bool ReadAutomationScript(Context& ctx, const std::string& file, std::vector<ScriptLine>& lines) {
-    const std::string who = "kelhost " + ctx.command;
-    std::ifstream in(file);
-    if (!in) {
-        *ctx.err << who << ": cannot read the script " << file << "\n";
+bool ReadBoundedScriptFile(const std::string& file, std::string& text, std::string& error) {
+    text.clear();
+    // Opened without waiting (a pipe or device must not hold the host), then
+    // checked on the descriptor itself, so what is read is what was checked.
+    const int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = "cannot read " + file + ": " + std::strerror(errno);
         return false;
     }
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        error = file + " is not a regular file";
+        return false;
+    }
+    if (static_cast<unsigned long long>(info.st_size) > kScriptMaxBytes) {
+        close(fd);
+        error = file + " is larger than " + std::to_string(kScriptMaxBytes / 1024) + " KiB";
+        return false;
+    }
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            const int why = errno;
+            close(fd);
+            error = "cannot read " + file + ": " + std::strerror(why);
+            return false;
+        }
+        if (got == 0) break;
+        text.append(buffer, static_cast<size_t>(got));
+        // A file that grows while it is read is held to the same bound.
+        if (text.size() > kScriptMaxBytes) {
+            close(fd);
+            error = file + " is larger than " + std::to_string(kScriptMaxBytes / 1024) + " KiB";
+            return false;
+        }
+    }
+    close(fd);
+    size_t lines = 0;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        ++lines;
+        if (lines > kScriptMaxLines) {
+            error = file + " has more than " + std::to_string(kScriptMaxLines) + " lines";
+            return false;
+        }
+        if (end - start > kScriptMaxLineBytes) {
+            error = file + ":" + std::to_string(lines) + ": the line is longer than " +
+                    std::to_string(kScriptMaxLineBytes) + " bytes (\"" +
+                    pfui::QuotedPiece(text.substr(start, 64)) + "\")";
+            return false;
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+bool ReadAutomationScript(Context& ctx, const std::string& file, std::vector<ScriptLine>& lines) {
+    const std::string who = "kelhost " + ctx.command;
+    std::string text, why;
+    if (!ReadBoundedScriptFile(file, text, why)) {
+        *ctx.err << who << ": the script " << why << "\n";
+        return false;
+    }
+    std::istringstream in(text);
     std::string line;
     int number = 0;
     bool ok = true;

@@ -1,8 +1,12 @@
 // Scripts of the automation's verbs, as `kelhost ui --script` and
 // `kelhost print --script` read them: every line checked before anything
-// runs, blank lines and lines starting with # skipped.
+// runs, blank lines and lines starting with # skipped.  Scripts and device
+// files come from outside: they are read only when they are regular files,
+// and bounded in size, line length and line count before anything parses
+// them.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -14,6 +18,17 @@ struct ScriptLine {
     int number;
     std::string text;
 };
+
+// The bounds of a script or device file.
+constexpr std::size_t kScriptMaxBytes = 1024 * 1024;
+constexpr std::size_t kScriptMaxLineBytes = 4096;
+constexpr std::size_t kScriptMaxLines = 10000;
+
+// Reads a script or device file whole, within the bounds above: false with
+// the reason (naming the file, and the line that breaks a bound) for a
+// file that cannot be opened, is no regular file (a directory, a device, a
+// pipe) or passes a bound.
+bool ReadBoundedScriptFile(const std::string& file, std::string& text, std::string& error);
 
 // Reads and checks the script; a file that cannot be read, or lines that
 // do not parse, are reported through ctx (naming the file and line) and

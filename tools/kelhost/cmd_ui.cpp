@@ -64,7 +64,8 @@ const char kUsage[] =
     "            applies the automation's actions, one per line (blank lines\n"
     "            and lines starting with # are skipped):\n"
     "              click SEL | press-outside SEL | check SEL | uncheck SEL\n"
-    "              set SEL \"text\" | focus SEL | tab | shift-tab\n"
+    "              set SEL \"text\" (an edit takes the focus first) | focus SEL\n"
+    "              tab | shift-tab | tab-away (as tab: the focus leaves the box)\n"
     "              sheet-tab N|\"title\" | ok | apply | cancel\n"
     "              select SEL \"text\"|N | dismiss SEL | double-click SEL \"text\"|N\n"
     "              right-click SEL\n"
@@ -77,12 +78,23 @@ const char kUsage[] =
     "              answer menu dismiss\n"
     "              answer file \"PATH\" | answer file cancel (the next file\n"
     "                  dialog: a full path or a bare name in its folder)\n"
+    "              answer color R G B | answer color cancel (the next colour\n"
+    "                  dialog)\n"
+    "              answer font \"FACE\" POINTS [bold] [italic] | answer font cancel\n"
+    "                  (the next font dialog)\n"
     "              expect SEL | advance MS\n"
     "            SEL is a control id, text:TEXT, class:NAME#N or a layout name\n"
-    "            (CHK_T013_Collate).  A line that does not parse is reported\n"
-    "            with its number before anything runs; a control that is not\n"
-    "            there when its line runs fails the run.  A script must end\n"
-    "            the sheet (ok or cancel).\n"
+    "            (CHK_T013_Collate); set, type and paste reach an editable\n"
+    "            combo box's edit field, spin the up-down of a spin box named\n"
+    "            by its edit.  A line that does not parse is reported with its\n"
+    "            number before anything runs.  The script runs all or nothing:\n"
+    "            the first step that fails (a missing control or row, a page\n"
+    "            or window that is not there) ends the run with its line\n"
+    "            number, the lines after it do not run, the sheet closes as\n"
+    "            Cancel and nothing is saved.  A script must end the sheet\n"
+    "            (ok or cancel).  Scripts and device files are read only when\n"
+    "            they are regular files of at most 1 MiB, 10000 lines and\n"
+    "            4096 bytes a line.\n"
     "  --from    where a document sheet is opened from: the printing\n"
     "            preferences (the default), the printing defaults, or an\n"
     "            application (launch contexts 2, 1 and 3)\n"
@@ -143,8 +155,8 @@ void PrintControls(std::ostream& out, HWND parent, int depth) {
         const std::string name = Narrow(PfControlName(child));
         if (!name.empty()) out << " [" << name << "]";
         // The class of the control object, when the plug-in names it.
-        if (const auto* object = reinterpret_cast<const char16_t*>(
-                GetPropW(child, u"KelDisplayClass"));
+        if (const auto* object =
+                reinterpret_cast<const char16_t*>(GetPropW(child, u"KelDisplayClass"));
             object != nullptr)
             out << " {" << Narrow(object) << "}";
         out << " " << pfui::TraceText(child, pfui::Text(child));
@@ -182,8 +194,8 @@ void PrintSheet(std::ostream& out, HWND sheet) {
             const std::string name = Narrow(PfDialogName(page));
             if (!name.empty()) out << " [" << name << "]";
             // The plug-in names the class of the page's display object.
-            if (const auto* cls = reinterpret_cast<const char16_t*>(
-                    GetPropW(page, u"KelDisplayClass"));
+            if (const auto* cls =
+                    reinterpret_cast<const char16_t*>(GetPropW(page, u"KelDisplayClass"));
                 cls != nullptr)
                 out << " {" << Narrow(cls) << "}";
         }
@@ -258,7 +270,8 @@ int Run(Context& ctx, std::vector<std::string>& args) {
     IClassFactory* factory = nullptr;
     {
         std::string why;
-        if (FAILED(LoadUiClassFactory(UiPluginPath(), CLSID_OEMUI, &factory, why))) return Error(ctx, why);
+        if (FAILED(LoadUiClassFactory(UiPluginPath(), CLSID_OEMUI, &factory, why)))
+            return Error(ctx, why);
     }
     void* instance = nullptr;
     const HRESULT made = factory->CreateInstance(nullptr, IID_IPrintOemUI, &instance);
@@ -326,11 +339,19 @@ int Run(Context& ctx, std::vector<std::string>& args) {
     }
     HWND owner = pfui::BuildOwnerChain(levels);
 
+    // A script runs all or nothing: its first failing step ends the run,
+    // named by its line; the steps after it are dropped, every window
+    // left open closes as Cancel, and nothing is kept.  What fails after
+    // that only follows from the first failure and is not reported.
     std::vector<std::string> failures;
+    std::string runningStep;
     pfui::Reset();
     pfui::SetMode(hasScript ? pfui::Mode::Strict : pfui::Mode::Lenient);
-    pfui::SetFailureHandler(
-        [&failures](const std::string& message) { failures.push_back(message); });
+    pfui::SetFailureHandler([&failures, &runningStep, hasScript](const std::string& message) {
+        if (hasScript && !failures.empty()) return;
+        failures.push_back(runningStep.empty() ? message : runningStep + ": " + message);
+        if (hasScript) pfui::DropSteps();
+    });
 
     // The host's own facade over the printer's layout, for the check of the
     // layout against its templates.
@@ -344,10 +365,9 @@ int Run(Context& ctx, std::vector<std::string>& args) {
     // driver loads the maker's communication library from.
     std::u16string deviceLibrary;
     if (hasDevice) {
-        std::ifstream in(deviceScript, std::ios::binary);
-        if (!in) return Fail(ctx, "cannot read the device script " + deviceScript);
-        const std::string text((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
+        std::string text, unread;
+        if (!ReadBoundedScriptFile(deviceScript, text, unread))
+            return Fail(ctx, "the device script " + unread);
         std::string library;
         Zqpf::CDriverInfo3 driver(handle.get());
         const DRIVER_INFO_3W* files = driver.GetBuffer();
@@ -393,7 +413,11 @@ int Run(Context& ctx, std::vector<std::string>& args) {
         pfui::Step step;
         std::string error;
         pfui::ParseStep(line.text, step, error);
-        pfui::Queue(script + ":" + std::to_string(line.number) + ": " + Shown(line.text), step);
+        const std::string label = script + ":" + std::to_string(line.number);
+        pfui::Queue(label + ": " + Shown(line.text), [step, label, &runningStep] {
+            runningStep = label;
+            if (step) step();
+        });
     }
 
     const PfComPropSheetRun run = host.Run(ownerCall, reinterpret_cast<LPARAM>(&param));
@@ -413,6 +437,10 @@ int Run(Context& ctx, std::vector<std::string>& args) {
             if (answer.size() > 80) shown += "...";
             *ctx.err << "kelhost ui: the file dialog refused \"" << shown << "\": " << why << "\n";
         }
+    }
+    if (hasScript && !failures.empty()) {
+        *ctx.out << "sheet: the script stopped at its first failure, nothing saved\n";
+        return 1;
     }
 
     if (run.sheetResult == 1) {

@@ -101,7 +101,9 @@ inline std::string ErrorText(DWORD error) {
             text = "a symbolic link stands in the path";
             break;
         case ERROR_PRINT_CANCELLED:
-            text = "the printing was cancelled";
+            text =
+                "the driver stopped the job (a prompt was cancelled, or a check of the job's "
+                "settings refused it; its message says which)";
             break;
         default:
             break;

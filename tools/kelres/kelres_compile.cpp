@@ -1,8 +1,8 @@
 #include "kelres_compile.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -383,7 +383,22 @@ class Compiler {
                 StringTable(line);
             } else if (word == "BITMAP") {
                 pfres::ResourceId name = ExpectId("a bitmap number or name");
-                Bitmap(name, line);
+                if (token_.kind == Token::Word && token_.text == "MADE") {
+                    Advance();
+                    MadeBitmaps(name.number, name.number, line);
+                } else {
+                    Bitmap(name, line);
+                }
+            } else if (word == "BITMAPS") {
+                // A run of pictures made here: BITMAPS FIRST LAST MADE W H.
+                const auto first =
+                    static_cast<std::uint16_t>(ExpectNumber("the first bitmap number", 1, 0xFFFF));
+                const auto last = static_cast<std::uint16_t>(
+                    ExpectNumber("the last bitmap number", first, 0xFFFF));
+                if (token_.kind != Token::Word || token_.text != "MADE")
+                    throw CompileError{token_.line, "expected MADE after the bitmap numbers"};
+                Advance();
+                MadeBitmaps(first, last, line);
             } else if (word == "ICON") {
                 pfres::ResourceId name = ExpectId("an icon number or name");
                 Icon(name, line);
@@ -536,13 +551,13 @@ class Compiler {
                 throw CompileError{token_.line, "expected VALUE or '}', found " + Shown(token_)};
             Advance();
             if (token_.kind != Token::String)
-                throw CompileError{token_.line, "expected a quoted value name, found " +
-                                                    Shown(token_)};
+                throw CompileError{token_.line,
+                                   "expected a quoted value name, found " + Shown(token_)};
             std::u16string key = token_.wide;
             Advance();
             if (token_.kind != Token::String)
-                throw CompileError{token_.line, "expected the quoted value of \"" + token_.text +
-                                                    "\""};
+                throw CompileError{token_.line,
+                                   "expected the quoted value of \"" + token_.text + "\""};
             std::u16string value;
             while (token_.kind == Token::String) {
                 value += token_.wide;
@@ -597,16 +612,16 @@ class Compiler {
         auto put32 = [&](std::uint32_t v) {
             for (int i = 0; i < 4; ++i) fixed.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
         };
-        put32(0xFEEF04BD);                       // signature
-        put32(0x00010000);                       // structure version
-        put32((file[0] << 16) | file[1]);        // file version
+        put32(0xFEEF04BD);                 // signature
+        put32(0x00010000);                 // structure version
+        put32((file[0] << 16) | file[1]);  // file version
         put32((file[2] << 16) | file[3]);
         put32((product[0] << 16) | product[1]);  // product version
         put32((product[2] << 16) | product[3]);
-        put32(0x3F);                             // flags mask
-        put32(0);                                // flags
-        put32(0x00040004);                       // for 32-bit Windows NT
-        put32(2);                                // a library
+        put32(0x3F);        // flags mask
+        put32(0);           // flags
+        put32(0x00040004);  // for 32-bit Windows NT
+        put32(2);           // a library
         put32(0);
         put32(0);
         put32(0);
@@ -626,9 +641,8 @@ class Compiler {
         std::u16string table(tableKey, tableKey + 8);
         std::vector<std::uint8_t> stringInfo =
             Block(u"StringFileInfo", 1, {}, 0, Block(table, 1, {}, 0, strings));
-        const std::vector<std::uint8_t> translation = {static_cast<std::uint8_t>(lang),
-                                                       static_cast<std::uint8_t>(lang >> 8), 0xB0,
-                                                       0x04};
+        const std::vector<std::uint8_t> translation = {
+            static_cast<std::uint8_t>(lang), static_cast<std::uint8_t>(lang >> 8), 0xB0, 0x04};
         std::vector<std::uint8_t> varInfo =
             Block(u"VarFileInfo", 1, {}, 0, Block(u"Translation", 0, translation, 4, {}));
         std::vector<std::uint8_t> children;
@@ -860,6 +874,76 @@ class Compiler {
             throw CompileError{line, "\"" + lastFile_ + "\" is not a BMP file"};
         bytes.erase(bytes.begin(), bytes.begin() + 14);
         Add({kTypeBitmap, {}}, name, std::move(bytes), line);
+    }
+
+    // Pictures made at build time (BITMAP N MADE W H, BITMAPS FIRST LAST MADE
+    // W H, the numbers of the run that no earlier BITMAP drew): 16-colour pictures of W x H pixels,
+    // a white page with a black frame and a mark of its own (a coloured band and a diagonal placed
+    // by the number), so that two pictures of a run never look alike.  No colour of the palette is
+    // the transparency magenta.
+    void MadeBitmaps(std::uint16_t first, std::uint16_t last, int line) {
+        if (first == 0) throw CompileError{line, "a made bitmap needs a number"};
+        const auto width = static_cast<int>(ExpectNumber("a width", 2, 256));
+        const auto height = static_cast<int>(ExpectNumber("a height", 2, 256));
+        static constexpr std::uint32_t kPalette[16] = {
+            0xFFFFFF, 0x000000, 0x1F4E9C, 0x2E8B57, 0xC0392B, 0xE67E22, 0x8E44AD, 0x16A085,
+            0x7F8C8D, 0xD4AC0D, 0x2980B9, 0x27AE60, 0xA93226, 0x5D6D7E, 0x117864, 0x6C3483};
+        const std::size_t stride = ((static_cast<std::size_t>(width) * 4 + 31) / 32) * 4;
+        for (std::uint32_t number = first; number <= last; ++number) {
+            // A picture drawn by hand (an earlier BITMAP statement) stays.
+            pfres::ResourceId name;
+            name.number = static_cast<std::uint16_t>(number);
+            const bool drawn =
+                std::any_of(resources_.begin(), resources_.end(), [&](const auto& r) {
+                    return pfres::SameId(r.type, {kTypeBitmap, {}}) &&
+                           pfres::SameId(r.name, name) && r.language == language_;
+                });
+            if (drawn) continue;
+            std::vector<std::uint8_t> bytes;
+            auto put32 = [&](std::uint32_t v) {
+                for (int i = 0; i < 4; ++i)
+                    bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+            };
+            auto put16 = [&](std::uint16_t v) {
+                bytes.push_back(static_cast<std::uint8_t>(v));
+                bytes.push_back(static_cast<std::uint8_t>(v >> 8));
+            };
+            put32(40);
+            put32(static_cast<std::uint32_t>(width));
+            put32(static_cast<std::uint32_t>(height));
+            put16(1);
+            put16(4);
+            put32(0);
+            put32(static_cast<std::uint32_t>(stride * static_cast<std::size_t>(height)));
+            put32(0);
+            put32(0);
+            put32(16);
+            put32(0);
+            for (std::uint32_t rgb : kPalette) {
+                bytes.push_back(static_cast<std::uint8_t>(rgb));
+                bytes.push_back(static_cast<std::uint8_t>(rgb >> 8));
+                bytes.push_back(static_cast<std::uint8_t>(rgb >> 16));
+                bytes.push_back(0);
+            }
+            const int colour = 2 + static_cast<int>(number % 14);
+            const int band = static_cast<int>(number / 14 % static_cast<std::uint32_t>(height));
+            const int shift = static_cast<int>(number % static_cast<std::uint32_t>(width));
+            const std::size_t start = bytes.size();
+            bytes.resize(start + stride * static_cast<std::size_t>(height), 0);
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    int index = 0;
+                    if (x == 0 || y == 0 || x == width - 1 || y == height - 1)
+                        index = 1;
+                    else if (y == band || (x + shift) % width == y % width)
+                        index = colour;
+                    const std::size_t at = start + static_cast<std::size_t>(y) * stride +
+                                           static_cast<std::size_t>(x) / 2;
+                    bytes[at] |= static_cast<std::uint8_t>(x % 2 == 0 ? index << 4 : index);
+                }
+            }
+            Add({kTypeBitmap, {}}, name, std::move(bytes), line);
+        }
     }
 
     static std::uint16_t Get16(const std::vector<std::uint8_t>& b, std::size_t at) {

@@ -107,6 +107,14 @@ int CCstMessage_10::ShowEx(UINT caption, UINT text) {
     return message.Show();
 }
 
+int CCstMessage_10::ShowWithReason(UINT caption, UINT text, const std::u16string& reason) {
+    CMessage message = MakeMessage(m_type);
+    message.LoadCaption(caption);
+    const std::u16string fileName = m_fileName != nullptr ? *m_fileName : std::u16string();
+    message.AddText(LoadString(text), {fileName, reason});
+    return message.Show();
+}
+
 int CCstMessage_24::Show() {
     std::u16string minimum;
     std::u16string maximum;

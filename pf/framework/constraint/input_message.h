@@ -50,11 +50,21 @@ ZQPF_FIXED_MESSAGE(CCstMessage_108, 4152, 4153, kMessageWarningOk);
 ZQPF_FIXED_MESSAGE(CCstMessage_109, 4154, 4155, kMessageWarningOk);
 ZQPF_FIXED_MESSAGE(CCstMessage_110, 4156, 4157, kMessageWarningOk);
 ZQPF_FIXED_MESSAGE(CCstMessage_111, 4148, 4149, kMessageWarningOk);
-ZQPF_FIXED_MESSAGE(CCstMessage_112, 4166, 4167, kMessageWarningOk);
 ZQPF_FIXED_MESSAGE(CCstMessage_114, 4164, 4165, kMessageWarningOk);
 ZQPF_FIXED_MESSAGE(CCstMessage_116, 4162, 4163, kMessageWarningOk);
 
 #undef ZQPF_FIXED_MESSAGE
+
+// Saved settings this printer cannot use.  Show: they were reset.
+// ShowNaming: what an import refused, named (text 4168); nothing was
+// imported.
+class CCstMessage_112 final : public CCstMessageFixed<4166, 4167, kMessageWarningOk> {
+  public:
+    using CCstMessageFixed::CCstMessageFixed;
+    int ShowNaming(const std::u16string& what) {
+        return ShowSimple(kMessageWarningOk, 4166, 4168, {what});
+    }
+};
 
 // ---- Members whose caller chooses caption and text ----------------------------
 
@@ -143,6 +153,8 @@ class CCstMessage_10 final : public CCstMessage {
                    const std::u16string* fileName, UINT type = kMessageWarningOk)
         : CCstMessage(dataMgr, contextName, parent), m_fileName(fileName), m_type(type) {}
     virtual int ShowEx(UINT caption, UINT text);
+    // The text's second insert says why the file was refused.
+    int ShowWithReason(UINT caption, UINT text, const std::u16string& reason);
 
   private:
     const std::u16string* m_fileName;

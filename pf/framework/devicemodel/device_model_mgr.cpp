@@ -8,6 +8,7 @@
 
 #include "framework/base/driver_info.h"
 #include "framework/base/dxd_singleton.h"
+#include "framework/base/text_helpers.h"
 #include "framework/constraint/cst_handler.h"
 #include "framework/constraint/cst_info.h"
 #include "framework/constraint/output_bin_rules.h"
@@ -16,6 +17,7 @@
 #include "framework/devicemodel/qsb_info.h"
 #include "framework/persistence/core_driver_kind.h"
 #include "framework/persistence/dme_table.h"
+#include "framework/persistence/printer_user_registry.h"
 
 namespace Zqpf {
 
@@ -260,6 +262,25 @@ HRESULT CDeviceModelMgr::LoadSettings(HANDLE printer, LONG sourceType, bool mark
         }
     }
     if (CDeviceModel* plugIn = Model(kModelPlugIn)) plugIn->LoadSettings(printer, sourceType);
+    if (sourceType == kLoadNamedSet) {
+        // The public DEVMODE's settings of a named set reach the public
+        // model only; where a feature of the description stands for one
+        // of them (the orientation and duplex the core driver holds), it
+        // takes the stored value too, or the set would not load them.
+        std::u16string name;
+        if (GetOptionW("SettingName", name) == S_OK && !name.empty() && printer != nullptr) {
+            const std::u16string key = MakeFavoriteKeyName(name);
+            for (const char* keyword : kPublicDevmodeFeatures) {
+                if (FindFeature(keyword) == nullptr) continue;
+                std::u16string stored;
+                if (!ReadPrinterUserString(printer, key, Utf8ToWide(keyword), stored)) continue;
+                const std::string option = WideToUtf8(stored);
+                std::string current;
+                if (GetOptionString(keyword, current) == S_OK && current == option) continue;
+                SetOptionString(keyword, option);
+            }
+        }
+    }
     ApplyDefaultsAfterLoad(sourceType, paperDefaults);
     if (markLoaded) m_settingsLoaded = 1;
     SetLastLoadSource(sourceType);
@@ -427,7 +448,9 @@ void CDeviceModelMgr::GetItemIds(std::vector<WORD>&) {}
 DWORD CDeviceModelMgr::GetItemValueSize(WORD, LONG*) { return 0; }
 bool CDeviceModelMgr::GetItemValueList(WORD, std::vector<LONG>&) { return false; }
 
-std::unique_ptr<ICstHandler> CDeviceModelMgr::ReleaseCstHandler() { return std::move(m_cstHandler); }
+std::unique_ptr<ICstHandler> CDeviceModelMgr::ReleaseCstHandler() {
+    return std::move(m_cstHandler);
+}
 
 void CDeviceModelMgr::AdoptCstHandler(std::unique_ptr<ICstHandler> handler) {
     m_cstHandler = std::move(handler);

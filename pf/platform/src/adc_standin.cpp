@@ -7,6 +7,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "platform/automation.h"
 #include "platform/library.h"
 #include "platform/types.h"
 
@@ -159,7 +160,7 @@ bool Parse(const std::string& script, Device& device, std::string& error) {
                 return fail("a broken \\x escape");
             device.trays.push_back(tray);
         } else {
-            return fail("unknown statement " + verb);
+            return fail("unknown statement \"" + pfui::QuotedPiece(verb) + "\"");
         }
     }
     if (!device.countGiven) device.count = static_cast<WORD>(device.trays.size());

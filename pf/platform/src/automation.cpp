@@ -501,6 +501,15 @@ std::string Plain(const std::string& token) {
     return !token.empty() && token[0] == '\x01' ? token.substr(1) : token;
 }
 
+// A piece of a script's text as a message quotes it: at most 40 bytes, cut
+// at a character's start, so a hostile line is never echoed whole.
+std::string Piece(const std::string& text) {
+    if (text.size() <= 40) return text;
+    size_t end = 40;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end) + "...";
+}
+
 }  // namespace
 
 namespace pfwin {
@@ -651,6 +660,13 @@ void Queue(const std::string& what, Step step) {
     D().steps.emplace_back(what, std::move(step));
 }
 
+std::size_t DropSteps() {
+    std::lock_guard<std::mutex> guard(D().lock);
+    const std::size_t dropped = D().steps.size();
+    D().steps.clear();
+    return dropped;
+}
+
 std::size_t PendingSteps() {
     std::lock_guard<std::mutex> guard(D().lock);
     return D().steps.size();
@@ -723,8 +739,8 @@ HWND Find(HWND scope, const std::string& selector) {
     const std::vector<HWND> found = Matches(ScopeWindows(scope), selector);
     if (found.size() == 1) return found.front();
     HWND where = scope != nullptr ? scope : Modal();
-    Fail(std::string(found.empty() ? "no control " : "more than one control ") + "\"" + selector +
-         "\" in " + (where ? Name(where) : std::string("the desktop")) + "\n" +
+    Fail(std::string(found.empty() ? "no control " : "more than one control ") + "\"" +
+         Piece(selector) + "\" in " + (where ? Name(where) : std::string("the desktop")) + "\n" +
          PfWindowTree(where));
     return nullptr;
 }
@@ -743,8 +759,8 @@ HWND Top(const std::string& selector) {
             found.push_back(top);
     }
     if (found.size() == 1) return found.front();
-    Fail(std::string(found.empty() ? "no window " : "more than one window ") + "\"" + selector +
-         "\"");
+    Fail(std::string(found.empty() ? "no window " : "more than one window ") + "\"" +
+         Piece(selector) + "\"");
     return nullptr;
 }
 
@@ -895,6 +911,29 @@ bool FocusFor(HWND control, const char* action) {
         return false;
     }
     return true;
+}
+// The window that takes typed text for a control named in a script: an
+// editable combo box's edit field, else the control itself.
+HWND TextTarget(HWND control) {
+    if (control == nullptr || pfwin::ToLower(pfwin::ClassNameOf(control)) != u"combobox")
+        return control;
+    for (HWND child : pfwin::ChildrenOf(control))
+        if (pfwin::ToLower(pfwin::ClassNameOf(child)) == u"edit") return child;
+    return control;
+}
+
+// The up-down for a control named in a script: the control when it is one,
+// else the up-down whose buddy it is (a spin box is named by its edit).
+HWND SpinTarget(HWND control) {
+    if (control == nullptr || pfwin::ToLower(pfwin::ClassNameOf(control)) == u"msctls_updown32")
+        return control;
+    HWND parent = GetParent(control);
+    if (parent == nullptr) return control;
+    for (HWND sibling : pfwin::ChildrenOf(parent))
+        if (pfwin::ToLower(pfwin::ClassNameOf(sibling)) == u"msctls_updown32" &&
+            reinterpret_cast<HWND>(SendMessageW(sibling, UDM_GETBUDDY, 0, 0)) == control)
+            return sibling;
+    return control;
 }
 }  // namespace
 
@@ -1100,7 +1139,7 @@ void ExpectModal(const std::string& selector, Step then) {
                  (ParseNumber(selector, number) && naming.templateId == number);
         }
         if (!ok) {
-            Fail("expected modal window \"" + selector + "\", found " +
+            Fail("expected modal window \"" + Piece(selector) + "\", found " +
                  (modal ? Name(modal) : std::string("none")));
             return;
         }
@@ -1357,7 +1396,12 @@ bool ParseStep(const std::string& line, Step& step, std::string& error) {
         const std::string sel = Plain(t[1]);
         const std::u16string text = pfwin::Utf16(Plain(t[2]));
         step = [sel, text]() {
-            if (HWND w = Find(nullptr, sel)) SetText(w, text);
+            HWND w = TextTarget(Find(nullptr, sel));
+            if (w == nullptr) return;
+            // An edit is given the focus first, as a click into it would, so
+            // that what is set is checked and kept when the focus leaves it.
+            if (pfwin::ToLower(pfwin::ClassNameOf(w)) == u"edit" && !FocusFor(w, "set")) return;
+            SetText(w, text);
         };
         return true;
     }
@@ -1367,7 +1411,7 @@ bool ParseStep(const std::string& line, Step& step, std::string& error) {
         const std::u16string text = pfwin::Utf16(Plain(t[2]));
         const bool paste = verb == "paste";
         step = [sel, text, paste]() {
-            if (HWND w = Find(nullptr, sel)) paste ? Paste(w, text) : Type(w, text);
+            if (HWND w = TextTarget(Find(nullptr, sel))) paste ? Paste(w, text) : Type(w, text);
         };
         return true;
     }
@@ -1381,7 +1425,7 @@ bool ParseStep(const std::string& line, Step& step, std::string& error) {
         }
         const int steps = static_cast<int>(n);
         step = [sel, steps]() {
-            if (HWND w = Find(nullptr, sel)) Spin(w, steps);
+            if (HWND w = SpinTarget(Find(nullptr, sel))) Spin(w, steps);
         };
         return true;
     }
@@ -1441,7 +1485,7 @@ bool ParseStep(const std::string& line, Step& step, std::string& error) {
         for (const auto& k : kKeys)
             if (name == k.first) vk = k.second;
         if (vk == 0) {
-            error = "unknown key \"" + name + "\"";
+            error = "unknown key \"" + Piece(name) + "\"";
             return false;
         }
         step = [vk]() { Key(vk); };
@@ -1632,7 +1676,7 @@ bool ParseStep(const std::string& line, Step& step, std::string& error) {
         else if (ParseNumber(value, number))
             code = static_cast<int>(number);
         else {
-            error = "unknown answer \"" + value + "\"";
+            error = "unknown answer \"" + Piece(value) + "\"";
             return false;
         }
         if (kind == "msgbox") {
@@ -1643,7 +1687,7 @@ bool ParseStep(const std::string& line, Step& step, std::string& error) {
             step = [code]() { AnswerModal(code); };
             return true;
         }
-        error = "unknown kind \"" + kind + "\" (msgbox, dialog, menu, file, color or font)";
+        error = "unknown kind \"" + Piece(kind) + "\" (msgbox, dialog, menu, file, color or font)";
         return false;
     }
     if (verb == "expect") {
@@ -1653,7 +1697,7 @@ bool ParseStep(const std::string& line, Step& step, std::string& error) {
             HWND modal = Modal();
             if (modal == nullptr ||
                 (Name(modal) != sel && pfwin::NamingOf(modal).layoutName != pfwin::Utf16(sel)))
-                Fail("expected modal window \"" + sel + "\", found " +
+                Fail("expected modal window \"" + Piece(sel) + "\", found " +
                      (modal ? Name(modal) : std::string("none")));
         };
         return true;
@@ -1668,9 +1712,11 @@ bool ParseStep(const std::string& line, Step& step, std::string& error) {
         step = [ms]() { Advance(static_cast<DWORD>(ms)); };
         return true;
     }
-    error = "unknown action \"" + verb + "\"";
+    error = "unknown action \"" + Piece(verb) + "\"";
     return false;
 }
+
+std::string QuotedPiece(const std::string& text) { return Piece(text); }
 
 std::string ScriptEcho(const std::string& line) {
     std::string error;

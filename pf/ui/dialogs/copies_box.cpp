@@ -55,13 +55,19 @@ int CSpinEditBox_Copies::OnDeltaPos(CMsgInfo& message) {
     return CSpinEditBox::OnDeltaPos(message);
 }
 
+// One copy is refused for a sample job however it is written ("1", "01"):
+// the number counts, not its text.
+bool CSpinEditBox_Copies::IsRefusedOneCopy(std::u16string text) {
+    return IsSampleJob() && !CSpinEditBox::FilterNumericText(text) && text == u"1";
+}
+
 bool CSpinEditBox_Copies::FilterNumericText(std::u16string& text) {
-    if (IsSampleJob() && text == u"1") return true;
+    if (IsRefusedOneCopy(text)) return true;
     return CSpinEditBox::FilterNumericText(text);
 }
 
 void CSpinEditBox_Copies::ShowInputError() {
-    if (IsSampleJob() && GetWindowText() == u"1") {
+    if (IsRefusedOneCopy(GetWindowText())) {
         ShowSampleConflict();
         return;
     }

@@ -20,6 +20,7 @@ class CSpinEditBox_Copies : public CSpinEditBox {
 
   private:
     bool IsSampleJob();
+    bool IsRefusedOneCopy(std::u16string text);
     void ShowSampleConflict();
 };
 

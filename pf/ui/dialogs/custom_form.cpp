@@ -279,6 +279,13 @@ bool CCustomFormEditor::Save() {
     DWORD flags = 0;
     bool stored = false;
     if (m_forms->IsNameUsed(record.formName, record.kind, flags)) {
+        // "Add as a new form" never replaces a stored form: the name must
+        // be changed first.
+        if (adding) {
+            Ask(CustomFormPrompt::NotOverwritable, record.formName);
+            Focus(kCustomFormNameItem);
+            return false;
+        }
         record.formFlags = flags;
         FormRecord existing;
         // The stored form keeps its key and position.
@@ -403,6 +410,24 @@ int CEditBox_CustomFormName::OnCommand(CMsgInfo& message) {
         return 1;
     }
     return CEditBoxMBCS::OnCommand(message);
+}
+
+// Every change of the text is the form's name at once: a refresh the
+// change starts (Save becoming available) then shows what was typed, not
+// the name before it.
+int CEditBox_CustomFormName::OnUpdate(CMsgInfo&) {
+    if (!m_dspInfo) return 1;
+    const std::u16string text = GetWindowText();
+    if (text == m_dspInfo->GetText()) return 1;
+    // A name that did not come from this box (a form picked in the list)
+    // is the one a refused entry goes back to.
+    std::u16string before;
+    if (m_data != nullptr && m_data->GetOptionW(kName, before) == S_OK && before != m_typed)
+        m_lastGood = before;
+    m_dspInfo->SetText(text);
+    m_dspInfo->CommitValue();
+    m_typed = text;
+    return 1;
 }
 
 int CEditBox_CustomFormName::OnKillFocus(CMsgInfo& message) {

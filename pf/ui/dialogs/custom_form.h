@@ -113,11 +113,13 @@ class CEditBox_CustomFormName : public CEditBoxMBCS {
   public:
     using CEditBoxMBCS::CEditBoxMBCS;
     int OnCommand(CMsgInfo& message) override;
+    int OnUpdate(CMsgInfo& message) override;
     int OnKillFocus(CMsgInfo& message) override;
     bool IsInRange(const std::u16string& text) override;
 
   private:
     std::u16string m_lastGood;
+    std::u16string m_typed;  // the text this box committed last
 };
 
 class CButton_SaveCustomForm : public CButton {

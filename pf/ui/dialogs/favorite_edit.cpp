@@ -580,19 +580,33 @@ void CButton_FavoriteFileRead::OnClicked(CMsgInfo& message) {
         CCstMessage_10 refused(m_data, LayoutString(m_data), m_dialog, &file);
         CFavoriteINIFileInfo check(path, m_data);
         if (!check.CheckModel()) {
-            refused.ShowEx(kFavoriteOtherModelCaption, kFavoriteOtherModelText);
+            if (check.Problem().empty())
+                refused.ShowEx(kFavoriteOtherModelCaption, kFavoriteOtherModelText);
+            else
+                refused.ShowWithReason(kFavoriteOtherModelCaption, kFavoriteRefusedText,
+                                       check.Problem());
             continue;
         }
         IDataMgr* data = m_data;
         CFavoriteDataCache* cache = m_cache;
         HWND owner = m_dialog;
-        const FavoriteImportResult result =
-            m_cache->ImportFile(path, [data, cache, owner](FavoriteEntry& entry) {
+        std::u16string why;
+        const FavoriteImportResult result = m_cache->ImportFile(
+            path,
+            [data, cache, owner](FavoriteEntry& entry) {
                 ResolveImportedFavorite(data, cache->GetCommand(), entry, owner);
-            });
+            },
+            &why);
+        if (result == FavoriteImportResult::SettingsRefused) {
+            CCstMessage_112(m_data, LayoutString(m_data), m_dialog).ShowNaming(why);
+            continue;
+        }
         if (result == FavoriteImportResult::Refused) {
             // A file of this printer that cannot be read whole adds nothing.
-            refused.ShowEx(kFavoriteUnreadableCaption, kFavoriteUnreadableText);
+            if (why.empty())
+                refused.ShowEx(kFavoriteUnreadableCaption, kFavoriteUnreadableText);
+            else
+                refused.ShowWithReason(kFavoriteUnreadableCaption, kFavoriteRefusedText, why);
             continue;
         }
         if (result == FavoriteImportResult::NameTaken) {

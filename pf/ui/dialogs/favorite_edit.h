@@ -33,6 +33,8 @@ constexpr UINT kFavoriteOtherModelCaption = 4093;
 constexpr UINT kFavoriteOtherModelText = 4094;
 constexpr UINT kFavoriteUnreadableCaption = 4087;
 constexpr UINT kFavoriteUnreadableText = 4088;
+// "The file ... cannot be imported: WHY."
+constexpr UINT kFavoriteRefusedText = 4169;
 constexpr UINT kFavoriteUnwritableCaption = 42500;
 constexpr UINT kFavoriteUnwritableText = 42501;
 // The sub-folder string of the favourite files' folder.

@@ -238,7 +238,12 @@ bool CDspBasic::IsDeltaPosActive() {
 INT_PTR CDspBasic::OnDeltaPos(CMsgInfo& message) {
     CCtrlBase* control = FindControl(message);
     if (control != nullptr && IsDeltaPosActive()) return control->OnDeltaPos(message);
-    if (m_data != nullptr) m_data->SetOptionString("IsDeltaPosActive", "True");
+    // The click after a refused entry only re-arms the arrows: the up-down
+    // is told not to step either.
+    if (m_data != nullptr && m_data->SetOptionString("IsDeltaPosActive", "True") == S_OK) {
+        SetWindowLongPtrW(m_window, DWLP_MSGRESULT, TRUE);
+        return 1;
+    }
     return 0;
 }
 

@@ -6,13 +6,13 @@
 #include "framework/persistence/custom_form.h"
 #include "ui/controls/ctrl_base.h"
 #include "ui/dialogs/about_box.h"
+#include "ui/dialogs/favorite_ps.h"
+#include "ui/dialogs/favorite_save.h"
 #include "ui/dialogs/mixed_size.h"
 #include "ui/dialogs/option_dialogs.h"
-#include "ui/dialogs/user_details.h"
 #include "ui/dialogs/profile_settings.h"
 #include "ui/dialogs/sp_add_dialogs.h"
-#include "ui/dialogs/favorite_save.h"
-#include "ui/dialogs/favorite_ps.h"
+#include "ui/dialogs/user_details.h"
 #include "ui/favorites/favorite_data_cache.h"
 #include "ui/favorites/favorite_import_resolve.h"
 #include "ui/specialpages/sp_constraint_mgr.h"
@@ -197,6 +197,7 @@ int CDlgEditSetting::ImportFavoriteFile(const std::u16string& path) {
         case FavoriteImportResult::NameTaken:
             return 2;
         case FavoriteImportResult::Refused:
+        case FavoriteImportResult::SettingsRefused:
             break;
     }
     return 0;

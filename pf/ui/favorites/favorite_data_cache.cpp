@@ -264,14 +264,28 @@ LONG CFavoriteDataCache::GetFeatureState(const std::string& feature) {
 }
 
 FavoriteImportResult CFavoriteDataCache::ImportFile(
-    const std::u16string& path, const std::function<void(FavoriteEntry&)>& resolve) {
+    const std::u16string& path, const std::function<void(FavoriteEntry&)>& resolve,
+    std::u16string* why) {
+    if (why != nullptr) why->clear();
     if (GetFeatureState(kReadButton) != kFavoriteStateEnabled) return FavoriteImportResult::Refused;
     CFavoriteINIFileInfo file(path, m_data);
-    if (!file.CheckModel()) return FavoriteImportResult::Refused;
+    if (!file.CheckModel()) {
+        if (why != nullptr) *why = file.Problem();
+        return FavoriteImportResult::Refused;
+    }
     auto entry = std::make_unique<FavoriteEntry>();
     // A file that cannot be read whole adds nothing, rather than a nameless
     // favourite.
-    if (!file.Read(*entry)) return FavoriteImportResult::Refused;
+    if (!file.Read(*entry)) {
+        if (why != nullptr) *why = file.Problem();
+        return FavoriteImportResult::Refused;
+    }
+    // The file is anyone's: a value this printer cannot hold never reaches
+    // the store, and the user is told which.
+    if (const std::u16string refused = CheckImportedSettings(m_data, *entry); !refused.empty()) {
+        if (why != nullptr) *why = refused;
+        return FavoriteImportResult::SettingsRefused;
+    }
     entry->fromStore = false;
     if (Contains(entry->name)) {
         AddEntry(std::move(entry));

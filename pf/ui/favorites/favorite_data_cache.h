@@ -35,6 +35,9 @@ enum class FavoriteImportResult {
     // Added at the end and made current: its name is taken and the user must
     // give it another.
     NameTaken,
+    // A setting of the file this printer cannot take (a feature it lacks,
+    // a value outside the feature's options or limits): nothing changed.
+    SettingsRefused,
 };
 
 class CFavoriteDataCache {
@@ -78,9 +81,12 @@ class CFavoriteDataCache {
     LONG GetFeatureState(const std::string& feature);
     // Reads a favourite file into a new entry.  `resolve` (may be empty)
     // fits the values of an entry whose name is free to this model before it
-    // is added.
+    // is added.  Every name and value is checked before the entry is added;
+    // `why` (may be null) says what a refused file holds that cannot be
+    // taken, where there are words for it.
     FavoriteImportResult ImportFile(const std::u16string& path,
-                                    const std::function<void(FavoriteEntry&)>& resolve = {});
+                                    const std::function<void(FavoriteEntry&)>& resolve = {},
+                                    std::u16string* why = nullptr);
     // Writes the current entry, named `name`, to the file; false for a
     // built-in favourite, when its values cannot be read or the file cannot
     // be written.

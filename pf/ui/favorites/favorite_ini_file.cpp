@@ -5,12 +5,13 @@
 #include <vector>
 
 #include "framework/base/driver_info.h"
-#include "framework/devicemodel/feature_set_switches.h"
 #include "framework/base/locale_helpers.h"
 #include "framework/base/printer_data.h"
 #include "framework/base/text_helpers.h"
 #include "framework/devicemodel/data_mgr.h"
 #include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/feature_set_switches.h"
+#include "framework/devicemodel/value_limits.h"
 #include "platform/files.h"
 #include "platform/nls.h"
 #include "platform/profile.h"
@@ -92,13 +93,28 @@ std::vector<std::u16string> WholeItems(const std::vector<char16_t>& buffer, DWOR
     return items;
 }
 
-// A multi-string list as the platform answers it, `room` characters at most.
+// A multi-string list as the platform answers it, `room` characters at most;
+// `cut` says whether the list held more than the room.
 template <typename Call>
-std::vector<std::u16string> ReadList(DWORD room, Call call) {
+std::vector<std::u16string> ReadList(DWORD room, Call call, bool* cut = nullptr) {
     std::vector<char16_t> buffer(room + 2, 0);
     const DWORD count = call(buffer.data(), room + 2);
+    if (cut != nullptr) *cut = count >= room;
     return WholeItems(buffer, count, room);
 }
+
+// A favourite's name becomes a key of the user's store: no control
+// character (U+0000 included), no backslash, not only blanks.
+bool IsStorableFavoriteName(const std::u16string& name) {
+    bool visible = false;
+    for (char16_t c : name) {
+        if (c < 0x20 || c == 0x7F || c == u'\\') return false;
+        if (c != u' ' && c != u'\t' && c != 0x3000) visible = true;
+    }
+    return visible;
+}
+
+std::u16string Number(size_t value) { return Utf8ToWide(std::to_string(value)); }
 
 }  // namespace
 
@@ -208,6 +224,7 @@ bool CFavoriteINIFileInfo::Write(const FavoriteEntry& entry) {
 }
 
 bool CFavoriteINIFileInfo::CheckModel() {
+    m_problem.clear();
     if (m_data == nullptr || !IsFavoriteFileSizeAcceptable(m_path)) return false;
     std::u16string ownId;
     GetCustomizeID(ownId);
@@ -220,7 +237,14 @@ bool CFavoriteINIFileInfo::CheckModel() {
     }
     std::u16string driver;
     if (!DriverName(driver)) return false;
-    const std::u16string model = ReadKey(kHeader, kModelName, kModelNameRoom, m_path);
+    // Read with room to spare, so that a longer name is seen as another
+    // model's and never compared cut.
+    const std::u16string model = ReadKey(kHeader, kModelName, kModelNameRoom + 2, m_path);
+    if (model.size() >= kModelNameRoom) {
+        m_problem = u"its model name is longer than " + Number(kModelNameRoom - 1) +
+                    u" characters, so it was written for no printer model of this driver";
+        return false;
+    }
     return !model.empty() && model == driver;
 }
 
@@ -234,15 +258,42 @@ bool CFavoriteINIFileInfo::Read(FavoriteEntry& entry) {
         maxLength == 0 || maxLength > kMaxNameLength) {
         return false;
     }
-    std::u16string name = ReadKey(kHeader, kSelName, maxLength + 1, m_path);
-    if (name.empty()) return false;
-    TruncateToMbcsLength(name, GetFeatureSetCodePage(m_data->GetDeviceModelMgr()), maxLength);
-    if (name.empty()) return false;
+    m_problem.clear();
+    // Read with room to spare: a longer name is refused, never cut.
+    std::u16string name = ReadKey(kHeader, kSelName, maxLength + 2, m_path);
+    if (name.empty()) {
+        m_problem = u"it names no favourite (\"Sel Name\")";
+        return false;
+    }
+    if (name.size() > maxLength) {
+        m_problem = u"the favourite's name is longer than " + Number(maxLength) + u" characters";
+        return false;
+    }
+    std::u16string fitted = name;
+    TruncateToMbcsLength(fitted, GetFeatureSetCodePage(m_data->GetDeviceModelMgr()), maxLength);
+    if (fitted != name) {
+        m_problem = u"the favourite's name is longer than " + Number(maxLength) + u" bytes";
+        return false;
+    }
+    if (!IsStorableFavoriteName(name)) {
+        m_problem =
+            u"the favourite's name holds characters a name cannot hold (a backslash, a "
+            u"control character) or only blanks";
+        return false;
+    }
 
-    const std::vector<std::u16string> sections =
-        ReadList(kSectionNamesRoom, [&](char16_t* buffer, DWORD size) {
+    bool cut = false;
+    const std::vector<std::u16string> sections = ReadList(
+        kSectionNamesRoom,
+        [&](char16_t* buffer, DWORD size) {
             return GetPrivateProfileSectionNamesW(buffer, size, m_path.c_str());
-        });
+        },
+        &cut);
+    if (cut) {
+        m_problem = u"the names of its settings take more than " + Number(kSectionNamesRoom) +
+                    u" characters, so not all of them can be read";
+        return false;
+    }
     if (sections.empty()) return false;
 
     FavoriteEntry read;
@@ -250,10 +301,17 @@ bool CFavoriteINIFileInfo::Read(FavoriteEntry& entry) {
     read.storedName = name;
     for (const std::u16string& section : sections) {
         if (section == kHeader) continue;
-        const std::vector<std::u16string> lines =
-            ReadList(kSectionRoom, [&](char16_t* buffer, DWORD size) {
+        const std::vector<std::u16string> lines = ReadList(
+            kSectionRoom,
+            [&](char16_t* buffer, DWORD size) {
                 return GetPrivateProfileSectionW(section.c_str(), buffer, size, m_path.c_str());
-            });
+            },
+            &cut);
+        if (cut) {
+            m_problem = u"the section \"" + section.substr(0, 40) + u"\" is longer than " +
+                        Number(kSectionRoom) + u" characters";
+            return false;
+        }
         if (lines.empty()) return false;
         std::u16string text;
         for (const std::u16string& line : lines) {
@@ -281,6 +339,30 @@ bool CFavoriteINIFileInfo::Read(FavoriteEntry& entry) {
     }
     entry = std::move(read);
     return true;
+}
+
+std::u16string CheckImportedSettings(IDataMgr* data, const FavoriteEntry& entry) {
+    if (data == nullptr) return u"the printer's settings cannot be read";
+    IDeviceModelMgr* manager = data->GetDeviceModelMgr();
+    std::vector<std::string> known;
+    if (manager == nullptr || data->GetFeatureNameList(known) != S_OK)
+        return u"the printer's settings cannot be read";
+    std::sort(known.begin(), known.end());
+    for (const auto& [feature, value] : entry.settings) {
+        const std::string shownFeature = WideToUtf8(Utf8ToWide(feature).substr(0, 40));
+        // A setting this printer does not have is kept in the entry and
+        // never reaches the store (only savable features do).
+        if (!std::binary_search(known.begin(), known.end(), feature)) continue;
+        CValueLimits limits;
+        if (!ReadValueLimits(manager, feature, limits)) continue;
+        // A value is quoted short: the file is anyone's.
+        std::u16string shown = value.size() > 40 ? value.substr(0, 40) + u"..." : value;
+        const std::string why = CheckValueAgainstLimits(limits, feature, WideToUtf8(value), false);
+        if (why.empty()) continue;
+        if (value.size() <= 40) return Utf8ToWide(why);
+        return Utf8ToWide("feature " + shownFeature + " cannot take the value \"") + shown + u"\"";
+    }
+    return {};
 }
 
 }  // namespace Zqpf

@@ -67,7 +67,13 @@ class CFavoriteINIFileInfo {
     // The file was written for this printer's driver and customisation.
     bool CheckModel();
     // Fills `entry` (name, stored name, comment, settings) from the file.
+    // The file is outside input: a name the naming rules refuse (too long,
+    // a character no favourite name holds) or settings beyond what can be
+    // read are refused, never cut; Problem() then says what was wrong.
     bool Read(FavoriteEntry& entry);
+    // Why the last CheckModel or Read refused the file; empty when it was
+    // only another model's or its reason has no words of its own.
+    const std::u16string& Problem() const { return m_problem; }
 
   private:
     bool DriverName(std::u16string& name);
@@ -75,7 +81,15 @@ class CFavoriteINIFileInfo {
 
     const std::u16string m_path;
     IDataMgr* m_data;
+    std::u16string m_problem;
 };
+
+// Why the settings read from a file cannot be stored for this printer: the
+// first setting whose value is no option of its feature or lies outside its
+// limits, as a sentence that names it; empty when every value may be stored.
+// Settings of features this printer lacks are left to the caller (they are
+// never stored).
+std::u16string CheckImportedSettings(IDataMgr* data, const FavoriteEntry& entry);
 
 // Splits the lines of one section (each ended by a zero, the list by an
 // empty line; `text` may be cut anywhere) into (UTF-8 key, value) pairs at

@@ -40,6 +40,17 @@ std::u16string CEditBox_FinishingSummary::OptionName(const std::string& feature,
     return TranslateText(name);
 }
 
+std::u16string CEditBox_FinishingSummary::FeatureName(const std::string& feature) {
+    std::u16string name;
+    if (m_data == nullptr) return name;
+    try {
+        if (!m_data->GetFeatureDisplayNameStr(feature, name)) name.clear();
+    } catch (const std::invalid_argument&) {
+        name.clear();
+    }
+    return RemoveMnemonicMarks(TranslateText(name));
+}
+
 bool CEditBox_FinishingSummary::MixedSizesOff() {
     std::string value;
     return Read("EnableMixSizePrint", value) && value == "False";
@@ -110,15 +121,7 @@ bool CEditBox_FinishingSummary::BuildZFoldLine(std::u16string& line) {
     line.clear();
     std::string option;
     if (!Read("ZFoldHalfSheet", option) || option == "Off") return false;
-    std::u16string name;
-    if (m_data != nullptr) {
-        try {
-            if (!m_data->GetFeatureDisplayNameStr("ZFoldHalfSheet", name)) name.clear();
-        } catch (const std::invalid_argument&) {
-            name.clear();
-        }
-    }
-    line = RemoveMnemonicMarks(TranslateText(name));
+    line = FeatureName("ZFoldHalfSheet");
     if (MixedSizesOff()) {
         std::string orientation;
         Read("ZFoldHalfSheetOrientation", orientation);
@@ -130,7 +133,11 @@ bool CEditBox_FinishingSummary::BuildZFoldLine(std::u16string& line) {
 bool CEditBox_FinishingSummary::BuildCollateLine(std::u16string& line) {
     std::string option;
     Read("Collate", option);
-    line = OptionName("Collate", option);
+    // The option alone ("On") would not say what is on: the setting's name
+    // comes first, as on the other lines.
+    const std::u16string name = FeatureName("Collate");
+    line = name.empty() ? OptionName("Collate", option)
+                        : name + u": " + RemoveMnemonicMarks(OptionName("Collate", option));
     return true;
 }
 

@@ -29,6 +29,9 @@ class CEditBox_FinishingSummary : public CEditBox_Summary {
     bool Read(const std::string& feature, std::string& option);
     // The translated display name of an option of the feature.
     std::u16string OptionName(const std::string& feature, const std::string& option);
+    // A feature's display name, without access-key marks; empty when it
+    // has none.
+    std::u16string FeatureName(const std::string& feature);
     // Mixed-size printing is off ("EnableMixSizePrint" reads "False").
     bool MixedSizesOff();
     // The in-menu staple or punch line with its position feature.

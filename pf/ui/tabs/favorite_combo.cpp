@@ -126,7 +126,11 @@ CDspInfo_SelectFavoriteName::CDspInfo_SelectFavoriteName(IDataMgr* data, CUICmd_
 bool CDspInfo_SelectFavoriteName::SetFeature(const std::string& feature) {
     const bool bound = CDspInfo::SetFeature(feature);
     ReloadOptionsIfChanged();
-    return TakeUnreportedReload() || bound;
+    // A binding made before the control has a window (its initialisation)
+    // reports nothing to fill a list with: the reload stays unreported, so
+    // the first refresh fills the combo.
+    if (bound) return true;
+    return TakeUnreportedReload();
 }
 
 bool CDspInfo_SelectFavoriteName::UpdateOptionStates() {

@@ -346,7 +346,16 @@ bool CUICmd_Favorite::ReorderFavorites(const std::vector<std::u16string>& names)
 
 bool CUICmd_Favorite::SetOrder(const std::u16string& name) {
     if (name.empty() || m_keyPath.empty() || FavoriteExists(name)) return false;
-    return WriteOrder(name, GetFavoriteCount());
+    // After every order in use, not only after the count: a store whose
+    // orders have a gap would otherwise give two favourites one place.
+    std::vector<std::u16string> subKeys;
+    EnumFavoriteSubKeys(subKeys);
+    DWORD next = static_cast<DWORD>(subKeys.size());
+    for (const std::u16string& subKey : subKeys) {
+        DWORD order = 0;
+        if (ReadOrder(subKey, order) && order < 0xFFFF && order >= next) next = order + 1;
+    }
+    return WriteOrder(name, next);
 }
 
 bool CUICmd_Favorite::DeleteFavorite(const std::u16string& name) {

@@ -85,6 +85,10 @@ bool CDspInfo_WaterMarkList::UpdateOptions() {
 
 bool CDspInfo_WaterMarkList::UpdateValue() {
     if (m_data == nullptr) return false;
+    // A watermark made since the names were read (New, the edit dialog)
+    // must be found among them, or its name would be taken for one the
+    // list lost and cleared.
+    UpdateOptions();
     const DWORD before = GetSelection();
     const std::u16string name = CurrentName(m_data);
     DWORD found = 0;

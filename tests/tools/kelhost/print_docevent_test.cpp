@@ -56,11 +56,11 @@ TEST_F(PrintDocEventTest, ASampleJobWithoutItsUserIsRefusedWithTheModelsMessage)
     const ProcessResult r = Print();
     EXPECT_EQ(r.exitCode, 1) << Said(r);
     EXPECT_NE(r.out.find("message box: Secure Print\n"
-                         "  | Enter a passcode for secure or sample print.\n"),
+                         "  | Enter a user ID for secure or sample print.\n"),
               std::string::npos)
         << Said(r);
     EXPECT_NE(r.out.find("answered: OK"), std::string::npos) << Said(r);
-    EXPECT_NE(r.err.find("the document could not be started: the printing was cancelled"),
+    EXPECT_NE(r.err.find("the document could not be started: the driver stopped the job"),
               std::string::npos)
         << Said(r);
     // The refused document left nothing in the spooler.

@@ -124,7 +124,7 @@ TEST_F(PrintUserDetailsTest, ACancelledDialogCancelsTheJob) {
     const ProcessResult r = Print(Script("expect DLG_D030_EnterUserDetails\nclick 2\n"));
     EXPECT_EQ(r.exitCode, 1) << Said(r);
     EXPECT_NE(r.out.find("message box: User Details Missing"), std::string::npos) << Said(r);
-    EXPECT_NE(r.err.find("the printing was cancelled"), std::string::npos) << Said(r);
+    EXPECT_NE(r.err.find("the driver stopped the job"), std::string::npos) << Said(r);
     EXPECT_EQ(JobCount(), 0u);
 }
 

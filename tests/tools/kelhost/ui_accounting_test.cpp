@@ -37,7 +37,8 @@ TEST(UiAccounting, OkNeedsTheJobOwnerAndTheBillingIdIsKept) {
     ProcessResult r = RunKelhost(
         machine.root(), {"--answer", "ok", "ui", kPrinter, "device", "--script", script.string()});
     ASSERT_EQ(r.exitCode, 0) << Said(r);
-    EXPECT_NE(r.out.find("message box: Accounting\n  | Enter a valid account code.\n"),
+    EXPECT_NE(r.out.find("message box: Accounting\n  | Enter a job owner name or an account ID "
+                         "before printing.\n"),
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("settings saved"), std::string::npos) << r.out;

@@ -168,6 +168,42 @@ TEST(KelresCompile, CompiledFileReadsBackAsWritten) {
     EXPECT_EQ(read.resources[5].name.number, 0x20);
 }
 
+TEST(KelresCompile, MadePicturesFillARunAroundTheDrawnOnes) {
+    ScratchFolder folder;
+    folder.Write("drawn.bmp", "BM" + std::string(12, 'h') + "DRAWN");
+    const std::string source =
+        "BITMAP 11 \"drawn.bmp\"\n"
+        "BITMAPS 10 13 MADE 5 3\n"
+        "BITMAP 20 MADE 2 2\n";
+    pfres::ResourceContent compiled;
+    std::string error;
+    ASSERT_TRUE(kelres::CompileSource(source, "s.krc", folder.path(), compiled, error)) << error;
+    ASSERT_EQ(compiled.resources.size(), 5u);
+    std::vector<std::vector<std::uint8_t>> made;
+    for (const auto& r : compiled.resources) {
+        EXPECT_EQ(r.type.number, 2);
+        if (r.name.number == 11) {
+            EXPECT_EQ(std::string(r.data.begin(), r.data.end()), "DRAWN");
+            continue;
+        }
+        // A 16-colour picture of the given size: header, palette, rows of
+        // four bytes.
+        ASSERT_GE(r.data.size(), 40u + 64u);
+        EXPECT_EQ(r.data[4] | r.data[5] << 8, r.name.number == 20 ? 2 : 5);
+        EXPECT_EQ(r.data[8] | r.data[9] << 8, r.name.number == 20 ? 2 : 3);
+        EXPECT_EQ(r.data[14], 4);
+        EXPECT_EQ(r.data.size(), 40u + 64u + 4u * (r.name.number == 20 ? 2u : 3u));
+        if (r.name.number != 20) made.push_back(r.data);
+    }
+    // Each picture of the run has a mark of its own.
+    ASSERT_EQ(made.size(), 3u);
+    EXPECT_NE(made[0], made[1]);
+    EXPECT_NE(made[1], made[2]);
+    EXPECT_NE(Error("BITMAPS 5 4 MADE 2 2", folder).find("out of range"), std::string::npos);
+    EXPECT_NE(Error("BITMAPS 5 6 2 2", folder).find("expected MADE"), std::string::npos);
+    EXPECT_NE(Error("BITMAP 5 MADE 1 300", folder).find("out of range"), std::string::npos);
+}
+
 TEST(KelresCommandLine, WritesLibraryAndDependencies) {
     ScratchFolder folder;
     folder.Write("table.bin", "T");

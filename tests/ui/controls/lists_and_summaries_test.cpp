@@ -64,7 +64,8 @@ TEST_F(FinishingTabFixture, SummaryListsTheFinishingLinesInOrder) {
         HWND box = Control("EDT_T003_FinishingSummary");
         ASSERT_NE(box, nullptr);
         atOpen = Lines(pfui::Text(box));
-        collate = Shown("Collate", Option("Collate"));
+        // The collate line names its setting: an option alone ("On") says nothing.
+        collate = FeatureName("Collate") + u": " + Shown("Collate", Option("Collate"));
         Set("StapleInMenu", "Staple2");
         Set("PunchHoleInMenu", "2Holes");
         Set("FoldingType", "BiFoldSingleInside");

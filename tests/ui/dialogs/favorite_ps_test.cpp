@@ -110,7 +110,7 @@ TEST_F(NamedSettings, SaveRefusesABlankNameStoresANewOneAndAsksBeforeReplacing) 
               pfui::SetText(Edit(combo), u"   ");
               ASSERT_TRUE(pfui::Enabled(save));
               pfui::Focus(save);
-              EXPECT_EQ(Captions(), std::vector<std::u16string>{u"Text Too Long"});
+              EXPECT_EQ(Captions(), std::vector<std::u16string>{u"Invalid Entry"});
               EXPECT_EQ(pfui::Text(Edit(combo)), u"");
               EXPECT_FALSE(pfui::Enabled(save));
               EXPECT_EQ(Stored(), Names{});
@@ -192,7 +192,7 @@ TEST_F(NamedSettings, TheNameBoxWhileTyping) {
              pfui::Focus(edit);
              pfui::SetText(edit, u"   ");
              pfui::Focus(save);
-             EXPECT_EQ(Captions(), std::vector<std::u16string>{u"Text Too Long"});
+             EXPECT_EQ(Captions(), std::vector<std::u16string>{u"Invalid Entry"});
              EXPECT_EQ(pfui::Text(edit), u"abcdefghijklmnopqrst");
              EXPECT_EQ(SettingName(), u"abcdefghijklmnopqrst");
              pfui::Click(Item(dialog, "2"));
@@ -211,7 +211,7 @@ TEST_F(NamedSettings, AltDWithABadNameDeletesNothingAndWithAGoodOneAsksAndReload
              pfui::SetText(edit, u"   ");
              PfTakeShownMessageBoxes();
              pfui::Alt(u'd');
-             EXPECT_EQ(Captions(), std::vector<std::u16string>{u"Text Too Long"});
+             EXPECT_EQ(Captions(), std::vector<std::u16string>{u"Invalid Entry"});
              EXPECT_TRUE(pfui::Focused(edit));
              afterBad = Stored();
              // A good name: message 36, then the list without it.
@@ -255,7 +255,7 @@ TEST_F(NamedSettings, LoadDeletesByButtonAndAppliesTheChosenSet) {
             // No stored set chosen: OK refuses.
             PfTakeShownMessageBoxes();
             pfui::Click(Item(dialog, "1"));
-            EXPECT_EQ(Captions(), std::vector<std::u16string>{u"Text Too Long"});
+            EXPECT_EQ(Captions(), std::vector<std::u16string>{u"Invalid Entry"});
             ASSERT_EQ(pfui::Modal(), dialog);
             pfui::Select(combo, 0);
             before = Option("CoverPage");

@@ -220,7 +220,9 @@ TEST_F(SampleDocEvent, PrintHostMessageShowsTheSamplesTexts) {
     const std::vector<PfMessageBox> boxes = PfTakeShownMessageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, u"Print");
-    EXPECT_EQ(boxes[0].text, u"The selected output tray cannot take this paper.");
+    EXPECT_EQ(boxes[0].text,
+              u"Headers, footers, watermarks and security marks cannot be printed from this "
+              u"application's print process. Turn them off, or print from another application.");
     EXPECT_EQ(boxes[0].type & MB_ICONMASK, MB_ICONEXCLAMATION);
 }
 
@@ -483,7 +485,7 @@ TEST_F(VariantDocEvent, APrintTimeCheckShowsTheSamplesMessage) {
     const std::vector<PfMessageBox> boxes = PfTakeShownMessageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, u"Secure Print");
-    EXPECT_EQ(boxes[0].text, u"Enter a passcode for secure or sample print.");
+    EXPECT_EQ(boxes[0].text, u"Enter a user ID for secure or sample print.");
     EXPECT_EQ(boxes[0].type & MB_ICONMASK, MB_ICONWARNING);
 }
 

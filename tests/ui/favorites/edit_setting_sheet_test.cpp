@@ -155,9 +155,9 @@ TEST_F(FavoritesEditor, ATakenOrBlankNameIsRefusedAndOnlyOkWritesNamesAndOrder) 
             pfui::Focus(list);
             std::vector<PfMessageBox> boxes = PfTakeShownMessageBoxes();
             ASSERT_EQ(boxes.size(), 2u);
-            EXPECT_EQ(boxes[0].caption, u"Invalid Name");
+            EXPECT_EQ(boxes[0].caption, u"Name Already Used");
             EXPECT_NE(boxes[0].text.find(u"Mine"), std::u16string::npos);
-            EXPECT_EQ(boxes[1].caption, u"Text Too Long");
+            EXPECT_EQ(boxes[1].caption, u"Invalid Entry");
             EXPECT_EQ(pfui::Items(list), (Names{u"Standard", u"Mine", u"Yours"}));
             Enter(name, u"Mine");
             pfui::Click(Item(dialog, "1"));
@@ -252,7 +252,7 @@ TEST_F(FavoritesEditor, ExportDeleteAndImportBackWithForeignAndDamagedFilesRefus
              pfui::Click(Item(dialog, "BTN_D048_FavoriteFileRead"));
              std::vector<PfMessageBox> taken = PfTakeShownMessageBoxes();
              ASSERT_EQ(taken.size(), 1u);
-             EXPECT_EQ(taken[0].caption, u"Invalid Name");
+             EXPECT_EQ(taken[0].caption, u"Name Already Used");
              EXPECT_EQ(pfui::Selected(list), 3);
              EXPECT_TRUE(pfui::Focused(Item(dialog, "EDT_D048_FavoriteNameEdit")));
              EXPECT_FALSE(pfui::Enabled(Item(dialog, "BTN_D048_FavoriteUp")) &&
@@ -429,8 +429,8 @@ TEST_F(FavoriteSaveDialog, BlankBuiltInAndOneTooManyNamesAreRefusedAtOk) {
         },
         [&](size_t) { stored = Stored(); });
     ASSERT_EQ(boxes.size(), 3u);
-    EXPECT_EQ(boxes[0].caption, u"Text Too Long");
-    EXPECT_EQ(boxes[1].caption, u"Invalid Name");
+    EXPECT_EQ(boxes[0].caption, u"Invalid Entry");
+    EXPECT_EQ(boxes[1].caption, u"Name Already Used");
     EXPECT_NE(boxes[2].text.find(u"10"), std::u16string::npos);
     EXPECT_EQ(stored.size(), 11u);
 }

@@ -141,10 +141,20 @@ TEST_F(FavoriteFileTest, ImportTakesValuesInFileOrderWhateverTheirKeys) {
     EXPECT_EQ(read.settings, (Settings{{"Quality", u"Fine"}, {"Unknown", u"kept"}}));
 }
 
-TEST_F(FavoriteFileTest, NameIsCutToTheNameBoxLength) {
-    // "*MaxLength:" of the name box is 8.
+TEST_F(FavoriteFileTest, ANameLongerThanTheNameBoxIsRefusedNotCut) {
+    // "*MaxLength:" of the name box is 8: a longer name is no name of this
+    // driver, and cutting it would store a favourite nobody named.
     fixture_.WriteFile("in.kfv", FileFor("Sel Name=ABCDEFGHIJKLMNOP\r\n"));
     FavoriteEntry read;
+    read.name = u"untouched";
+    const std::u16string path = favfile::Fixture::Path("in.kfv");
+    CFavoriteINIFileInfo file(path, fixture_.data());
+    EXPECT_TRUE(file.CheckModel());
+    EXPECT_FALSE(file.Read(read));
+    EXPECT_EQ(read.name, u"untouched");
+    EXPECT_NE(file.Problem().find(u"longer than 8 characters"), std::u16string::npos);
+    // Eight characters are a name.
+    fixture_.WriteFile("in.kfv", FileFor("Sel Name=ABCDEFGH\r\n[Quality]\r\nKeyword=Fine\r\n"));
     EXPECT_EQ(Import("in.kfv", read), std::make_pair(true, true));
     EXPECT_EQ(read.name, u"ABCDEFGH");
     EXPECT_EQ(read.storedName, u"ABCDEFGH");
@@ -242,40 +252,26 @@ TEST_F(FavoriteFileTest, OversizedFilesAndListsAreBounded) {
     FavoriteEntry read;
     EXPECT_EQ(Import("big.kfv", read), std::make_pair(false, false));
 
-    // Section names beyond 2048 characters are not seen, and none is cut.
+    // Section names beyond 2048 characters, or a section's lines beyond
+    // 2048, cannot all be read: the file is refused with the reason, never
+    // read in part.
     std::string many = FileFor("Sel Name=Many\r\n");
-    std::vector<std::string> names;
-    for (int i = 0; i < 200; ++i) {
-        names.push_back("Feature" + std::to_string(1000 + i) + "x");
-        many += "[" + names.back() + "]\r\nKeyword=v\r\n";
-    }
-    fixture_.WriteFile("many.kfv", many);
-    EXPECT_EQ(Import("many.kfv", read), std::make_pair(true, true));
-    ASSERT_FALSE(read.settings.empty());
-    EXPECT_LT(read.settings.size(), names.size());
-    size_t room = std::string("Header").size() + 1 + 1;
-    size_t seen = 0;
-    for (const std::string& name : names) {
-        if (room + name.size() + 1 > 2048) break;
-        room += name.size() + 1;
-        ++seen;
-    }
-    EXPECT_EQ(read.settings.size(), seen);
-    for (const auto& [feature, value] : read.settings) {
-        EXPECT_NE(std::find(names.begin(), names.end(), feature), names.end()) << feature;
-    }
-
-    // Comment lines beyond 2048 characters are not seen either.
+    for (int i = 0; i < 200; ++i)
+        many += "[Feature" + std::to_string(1000 + i) + "x]\r\nKeyword=v\r\n";
     std::string lines = FileFor("Sel Name=Lines\r\n[Sel Comment]\r\n");
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 100; ++i)
         lines += "String" + std::to_string(i + 1) + "=" + std::string(40, 'c') + "\r\n";
+    const std::pair<const char*, std::string> cut[] = {{"many.kfv", many}, {"lines.kfv", lines}};
+    for (const auto& [name, text] : cut) {
+        SCOPED_TRACE(name);
+        fixture_.WriteFile(name, text);
+        CFavoriteINIFileInfo file(favfile::Fixture::Path(name), fixture_.data());
+        EXPECT_TRUE(file.CheckModel());
+        read = FavoriteEntry();
+        EXPECT_FALSE(file.Read(read));
+        EXPECT_TRUE(read.settings.empty());
+        EXPECT_NE(file.Problem().find(u"2048 characters"), std::u16string::npos);
     }
-    fixture_.WriteFile("lines.kfv", lines);
-    EXPECT_EQ(Import("lines.kfv", read), std::make_pair(true, true));
-    const size_t commentLines = std::count(read.comment.begin(), read.comment.end(), u'\n') + 1;
-    EXPECT_GT(commentLines, 10u);
-    EXPECT_LT(commentLines, 100u);
-    EXPECT_EQ(read.comment.substr(read.comment.size() - 40), std::u16string(40, u'c'));
 }
 
 TEST(ParseIniSection, SplitsAtTheFirstEqualsAndStopsAtALineWithout) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -14,7 +15,9 @@
 #include "picture_keys.h"
 #include "platform/gdi.h"
 #include "platform/gdi_draw.h"
+#include "platform/library.h"
 #include "platform/raster.h"
+#include "support/test_machine.h"
 #include "ui/featurecontrols/color_pages.h"
 #include "ui/featurecontrols/finisher_summary.h"
 #include "ui/featurecontrols/image_settings_preview.h"
@@ -66,6 +69,35 @@ TEST_F(NupBookletTest, TablesHoldEveryKeyOfEachFamilyInNumberingOrder) {
     }
     // Nothing lands in the unused numbers 40284 to 40299.
     for (const auto& [key, id] : main) EXPECT_TRUE(id < 40284 || id > 40299) << key;
+}
+
+// The sample's layout library holds a picture for every key of the preview's
+// tables and every booklet of N-up pages, so the preview draws one for each
+// of its settings.
+TEST_F(NupBookletTest, TheSamplesLibraryHoldsAPictureForEverySetting) {
+    namespace fs = std::filesystem;
+    TestMachine machine;
+    const fs::path folder = fs::path(machine.root()) / "c" / "dxd";
+    fs::create_directories(folder);
+    fs::copy_file(fs::path(KEL_BUILT_MODELS_DIR) / "lc450" / "lc450lay.dll",
+                  folder / "lc450lay.dll");
+    HMODULE library = LoadLibraryExW(u"C:\\dxd\\lc450lay.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(library, nullptr);
+    std::vector<LONG> ids;
+    for (const auto& [key, id] : control_.GetMainTable()) ids.push_back(id);
+    for (const auto& [key, id] : control_.GetPosterTable()) ids.push_back(id);
+    for (LONG id = 14000; id <= 14215; ++id) ids.push_back(id);
+    size_t missing = 0;
+    for (LONG id : ids) {
+        HANDLE picture = LoadImageW(library, MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, 0);
+        if (picture == nullptr) {
+            if (++missing <= 5) ADD_FAILURE() << "no picture " << id;
+            continue;
+        }
+        DeleteObject(static_cast<HGDIOBJ>(picture));
+    }
+    EXPECT_EQ(missing, 0u);
+    FreeLibrary(library);
 }
 
 TEST_F(NupBookletTest, SettingsChooseTheirPicture) {

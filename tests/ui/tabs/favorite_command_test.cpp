@@ -90,6 +90,20 @@ TEST_F(FavoriteStoreTest, OldStoreIsUpgraded) {
     EXPECT_EQ(version, u"6.6.7.1");
 }
 
+TEST_F(FavoriteStoreTest, ANewFavouriteTakesAPlaceAfterEveryOrderInUse) {
+    CUICmd_Favorite command(fixture_.data());
+    const std::u16string& path = command.GetKeyPath();
+    // A store whose orders have a gap (0, 1, 2, then 5): counting the
+    // favourites alone would give the new one the place of another.
+    Save(command, u"A");
+    ASSERT_TRUE(SubKey(path, WideToHexText(u"A")).WriteString(u"Order", u"4"));
+    Save(command, u"B");
+    Save(command, u"C");
+    EXPECT_EQ(Order(path, u"B"), u"5");
+    EXPECT_EQ(Order(path, u"C"), u"6");
+    EXPECT_EQ(Stored(command), (Names{u"Standard", u"Previous", u"Two-sided", u"A", u"B", u"C"}));
+}
+
 TEST_F(FavoriteStoreTest, NamesOrderDeleteAndRename) {
     CUICmd_Favorite command(fixture_.data());
     const std::u16string& path = command.GetKeyPath();

@@ -62,6 +62,9 @@ using Step = std::function<void()>;
 // and in the trace.
 void Queue(const std::string& what, Step step);
 std::size_t PendingSteps();
+// Forgets the queued steps (a script that stops at its first failure);
+// answers how many there were.
+std::size_t DropSteps();
 // Runs the next step now; false when none is queued.  The modal loops call
 // it; a test may call it to run steps outside any loop.
 bool RunNextStep();
@@ -223,7 +226,7 @@ std::string TraceText(HWND window, const std::u16string& text);
 //   click SEL | press-outside SEL | check SEL | uncheck SEL | set SEL "text"
 //   | focus SEL | type SEL "text" | paste SEL "text" | spin SEL N (+up, -down)
 //   | alt L | key up|down|left|right|enter|escape|space|home|end|delete|backspace
-//   | tab | shift-tab | sheet-tab N|"title" | ok | apply | cancel
+//   | tab | shift-tab | tab-away (as tab) | sheet-tab N|"title" | ok | apply | cancel
 //   | select SEL "text"|N | dismiss SEL | double-click SEL "text"|N (N: a row)
 //   | right-click SEL
 //   | answer msgbox ok|cancel|yes|no|N | answer dialog N
@@ -234,7 +237,9 @@ std::string TraceText(HWND window, const std::u16string& text);
 //   | expect SEL | advance MS | drag SEL N (a track bar's position)
 //   | date SEL YYYY-MM-DD
 // SEL as for Find, relative to the innermost modal window (or the current
-// sheet).  False with the reason (naming the verb or the selector) for an
+// sheet); set, type and paste reach an editable combo box's edit field, spin
+// reaches the up-down whose buddy SEL is, and set gives an edit the focus
+// first, as a click into it would.  False with the reason (naming the verb or the selector) for an
 // unknown verb or a malformed line; a control that is missing when the
 // step runs is a failure then.
 bool ParseStep(const std::string& line, Step& step, std::string& error);
@@ -242,6 +247,9 @@ bool ParseStep(const std::string& line, Step& step, std::string& error);
 // error): the text of "set", "type" and "paste" is "***", since a script may
 // carry a password.
 std::string ScriptEcho(const std::string& line);
+// At most a short piece (40 bytes, whole characters) of a script's text, as
+// a message may quote it.
+std::string QuotedPiece(const std::string& text);
 
 // ---- The owner chain of the launch contexts -----------------------------------
 // Builds top-level windows, each owned by the one before (GetParent answers

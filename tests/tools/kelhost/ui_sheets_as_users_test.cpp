@@ -1,0 +1,191 @@
+// The sheets of the sample printer as a user meets them, each step in its
+// own kelhost process where the user's work spans two: a favourite saved in
+// one sheet is offered and applied in the next, a loaded set of settings
+// survives the sheet's OK, the stored-forms name box keeps what is typed, a
+// watermark made on the Watermark/Form tab is the current one, and one
+// copy under Sample Print is refused however it is written.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/kelhost_ui_script.h"
+#include "support/run_process.h"
+#include "support/test_machine.h"
+
+namespace {
+
+const std::string kPrinter = "Larkfield LC-450";
+
+class SheetsAsUsers : public ::testing::Test {
+  protected:
+    void SetUp() override { InstallSamplePrinter(machine.root()); }
+
+    // Runs a script on the document sheet; the message boxes are answered
+    // with `answer`.
+    ProcessResult Script(const std::string& name, const std::string& text,
+                         const std::string& answer = "ok") {
+        const auto path = WriteUiScript(machine.root(), name, text);
+        return RunKelhost(machine.root(), {"--answer", answer, "ui", kPrinter, "document",
+                                           "--script", path.string()});
+    }
+    std::string Show() {
+        const ProcessResult r = RunKelhost(machine.root(), {"ui", kPrinter, "document", "--show"});
+        EXPECT_EQ(r.exitCode, 0) << Said(r);
+        return r.out;
+    }
+    // The value `kelhost settings` lists for the feature.
+    std::string Setting(const std::string& feature) {
+        return ListedSetting(machine.root(), kPrinter, feature);
+    }
+    // The line of --show that names the control.
+    static std::string Line(const std::string& shown, const std::string& control) {
+        const size_t at = shown.find("[" + control + "]");
+        if (at == std::string::npos) return {};
+        const size_t start = shown.rfind('\n', at) + 1;
+        return shown.substr(start, shown.find('\n', at) - start);
+    }
+    void ExpectSaved(const ProcessResult& r) {
+        EXPECT_EQ(r.exitCode, 0) << Said(r);
+        EXPECT_NE(r.out.find("settings saved"), std::string::npos) << Said(r);
+    }
+
+    TestMachine machine;
+};
+
+TEST_F(SheetsAsUsers, AFavouriteSavedInOneSheetIsOfferedAndAppliedInTheNext) {
+    // The built-in favourite is there from the first sheet on.
+    EXPECT_NE(Line(Show(), "CMB_T013_SelectFavoriteName").find("\"Standard\" (1 item"),
+              std::string::npos);
+    ExpectSaved(Script("save.txt",
+                       "click RBN_T013_Landscape\n"
+                       "click BTN_T013_SaveSetting\n"
+                       "expect DLG_D058_SaveSetting\n"
+                       "set CMB_D058_SaveSettingName \"Trip\"\n"
+                       "click 1\n"
+                       "ok\n"));
+    ASSERT_EQ(RunKelhost(machine.root(), {"set", kPrinter, "Orientation=Portrait"}).exitCode, 0);
+    EXPECT_NE(Line(Show(), "CMB_T013_SelectFavoriteName").find("(2 items"), std::string::npos);
+    ExpectSaved(Script("pick.txt",
+                       "select CMB_T013_SelectFavoriteName \"Standard\"\n"
+                       "select CMB_T013_SelectFavoriteName \"Trip\"\n"
+                       "ok\n"));
+    EXPECT_EQ(Setting("Orientation"), "Landscape");
+}
+
+TEST_F(SheetsAsUsers, ALoadedSetOfSettingsIsWhatTheSheetsOkKeeps) {
+    ExpectSaved(Script("save.txt",
+                       "sheet-tab \"Paper\"\n"
+                       "click BTN_T003_SaveSetting\n"
+                       "expect DLG_D018_SaveSetting\n"
+                       "set CMB_D018_SaveSettingName \"Mine\"\n"
+                       "click 1\n"
+                       "ok\n"));
+    // Changed on the General page, then the stored set loaded on the
+    // Paper page: the General page must not put its own values back.
+    ExpectSaved(Script("load.txt",
+                       "click RBN_T013_Landscape\n"
+                       "select CMB_T013_Duplex 0\n"
+                       "uncheck CHK_T013_Collate\n"
+                       "sheet-tab \"Paper\"\n"
+                       "click BTN_T003_LoadSetting\n"
+                       "expect DLG_D019_LoadSetting\n"
+                       "select CMB_D019_LoadSettingName \"Mine\"\n"
+                       "click 1\n"
+                       "ok\n"));
+    EXPECT_EQ(Setting("Orientation"), "Portrait");
+    EXPECT_EQ(Setting("Duplex"), "DuplexLongEdge");
+    EXPECT_EQ(Setting("Collate"), "On");
+}
+
+TEST_F(SheetsAsUsers, TheStoredFormsNameBoxKeepsWhatIsTypedAndAddingNeverReplaces) {
+    const std::string open =
+        "sheet-tab \"Paper\"\n"
+        "click BTN_T003_CustomForm\n"
+        "expect DLG_D052_CustomForm\n";
+    // Typed key by key after the box was emptied, and set as a whole.
+    const ProcessResult typed =
+        Script("typed.txt", open +
+                                "set EDT_D052_CustomFormName \"\"\n"
+                                "type EDT_D052_CustomFormName \"Postcard R\"\n"
+                                "tab\n"
+                                "click BTN_D052_SaveCustomForm\n"
+                                "cancel\n"
+                                "cancel\n");
+    EXPECT_EQ(typed.exitCode, 0) << Said(typed);
+    const ProcessResult set = Script("set.txt", open +
+                                                    "set EDT_D052_CustomFormName \"Envelope W\"\n"
+                                                    "click BTN_D052_SaveCustomForm\n"
+                                                    "cancel\n"
+                                                    "cancel\n");
+    EXPECT_EQ(set.exitCode, 0) << Said(set);
+    // "Add as a new form" with a name in use: refused, the form unchanged.
+    const ProcessResult added = Script("add.txt",
+                                       open +
+                                           "check CHK_D052_AddCustomForm\n"
+                                           "set EDT_D052_CustomFormName \"Postcard R\"\n"
+                                           "set SPN_D052_CustomFormWidth \"100\"\n"
+                                           "tab\n"
+                                           "click BTN_D052_SaveCustomForm\n"
+                                           "cancel\n"
+                                           "cancel\n",
+                                       "yes");
+    EXPECT_EQ(added.exitCode, 0) << Said(added);
+    EXPECT_NE(added.out.find("\"Postcard R\" cannot be saved"), std::string::npos) << added.out;
+
+    const ProcessResult forms = RunKelhost(machine.root(), {"forms", kPrinter, "list"});
+    ASSERT_EQ(forms.exitCode, 0) << Said(forms);
+    EXPECT_NE(forms.out.find("Postcard R                            210  297"), std::string::npos)
+        << forms.out;
+    EXPECT_NE(forms.out.find("Envelope W "), std::string::npos) << forms.out;
+    EXPECT_EQ(forms.out.find("Custom form"), std::string::npos) << forms.out;
+}
+
+TEST_F(SheetsAsUsers, AWatermarkMadeOnTheWatermarkFormTabIsTheCurrentOne) {
+    ExpectSaved(Script("new.txt",
+                       "sheet-tab \"Watermark/Form\"\n"
+                       "click BTN_T014_NewWatermark\n"
+                       "expect DLG_D026_EditWatermark\n"
+                       "set EDT_D026_wmName \"Mark\"\n"
+                       "set EDT_D026_wmText \"SECRET DRAFT\"\n"
+                       "click 1\n"
+                       "ok\n"));
+    const std::string shown = Show();
+    EXPECT_NE(Line(shown, "EDT_T006_Watermark").find("\"Mark\""), std::string::npos) << shown;
+    EXPECT_NE(Line(shown, "LST_T014_Watermark").find("row 3 selected"), std::string::npos) << shown;
+}
+
+TEST_F(SheetsAsUsers, OneSampleCopyWrittenWithALeadingZeroIsRefusedOnce) {
+    ASSERT_EQ(RunKelhost(machine.root(), {"set", kPrinter, "Copies=3"}).exitCode, 0);
+    // "01" is one copy: refused, the box goes back to 3, and the sheet's OK
+    // goes on to the user ID and closes.
+    const ProcessResult r = Script("sample.txt",
+                                   "select CMB_T013_JobType \"Sample Print\"\n"
+                                   "set SPN_T013_Copies \"01\"\n"
+                                   "ok\n"
+                                   "set EDT_D003_SecurePrintUserID \"jo\"\n"
+                                   "click 1\n"
+                                   "ok\n");
+    ExpectSaved(r);
+    EXPECT_NE(r.out.find("\"Copies: 1\" cannot be selected"), std::string::npos) << r.out;
+    EXPECT_EQ(Setting("Copies"), "3");
+}
+
+TEST_F(SheetsAsUsers, TheJobTabsBoxIsLabelledForTheOwnerItHoldsAndNotMasked) {
+    const std::string shown = Show();
+    EXPECT_NE(shown.find("Static 1802 \"Document &Owner:\""), std::string::npos) << shown;
+    const std::string box = Line(shown, "EDT_T004_JobDetail");
+    ASSERT_FALSE(box.empty()) << shown;
+    EXPECT_EQ(box.find("***"), std::string::npos) << box;
+}
+
+TEST_F(SheetsAsUsers, EachFontSubstitutionRowNamesItsChoice) {
+    const ProcessResult r = RunKelhost(machine.root(), {"ui", kPrinter, "device", "--show"});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    EXPECT_NE(r.out.find("\"  Arial: Download as soft font\""), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("\"  Arial: \""), std::string::npos) << r.out;
+}
+
+}  // namespace
