@@ -10,8 +10,6 @@
 #include <new>
 #include <string>
 
-#include "mgmt/kisyu2wj_device.h"
-
 namespace {
 
 bool Equals(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
@@ -92,7 +90,7 @@ bool ParseMaxImpression(const char* text, int32_t* value) {
 
 }  // namespace
 
-CKisyu2WJOption::CKisyu2WJOption(CKisyu2WJDevice* device) : CQNSMCommonOption(device) {}
+CKisyu2WJOption::CKisyu2WJOption(CQNSMCommonDevice* device) : CQNSMCommonOption(device) {}
 
 CKisyu2WJOption::~CKisyu2WJOption() { driver_info_.reset(); }
 

@@ -13,8 +13,6 @@
 
 #include "mgmt/hostlib/hnw_plugin_qnsm_common.h"
 
-class CKisyu2WJDevice;
-
 class CKisyu2WJOption final : public CQNSMCommonOption {
   public:
     // Device-option bits this class sets from the printer, named by the
@@ -28,7 +26,10 @@ class CKisyu2WJOption final : public CQNSMCommonOption {
     // The name of the driver's settings-interface library.
     static constexpr const char kDdmFileName[] = "zqzddmif.dll";
 
-    explicit CKisyu2WJOption(CKisyu2WJDevice* device);
+    // Bound to the device that hands it out.  Only what the host's device base
+    // offers is read from it (the model name and the network address), so the
+    // settings object does not depend on the device class that creates it.
+    explicit CKisyu2WJOption(CQNSMCommonDevice* device);
     ~CKisyu2WJOption() override;
 
     // ---- Operations of the host's interface ---------------------------------------
