@@ -26,6 +26,7 @@
 #include "framework/devicemodel/log_settings_dump.h"
 #include "host_layout_handler.h"
 #include "host_printer_context.h"
+#include "platform/machine.h"
 #include "value_check.h"
 
 namespace kelhost {
@@ -204,9 +205,15 @@ int Change(Context& ctx, std::vector<std::string>& args, bool ps,
                               "; nothing was saved");
     }
 
+    // The stores answer no result for each value they write, so a write the
+    // machine's database refused is found by its count.
+    const unsigned long failedBefore = PfMachineFailedWrites();
     for (LONG situation : kSaveSituations) {
-        if (manager.SaveSettings(manager.GetPrinterHandle(), situation) != S_OK) {
-            return Error(ctx, "cannot save the settings of printer \"" + printer + "\"");
+        if (manager.SaveSettings(manager.GetPrinterHandle(), situation) != S_OK ||
+            PfMachineFailedWrites() != failedBefore) {
+            return Error(ctx, "cannot save the settings of printer \"" + printer +
+                                  "\": the machine's database did not take them; nothing "
+                                  "more was changed");
         }
     }
     std::string error;

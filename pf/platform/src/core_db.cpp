@@ -124,6 +124,10 @@ struct Connection {
     std::chrono::steady_clock::time_point busySince{};
     bool busySaid = false;
     bool gaveUp = false;
+    // Set once a wait gave up, until a transaction begins again: the calls
+    // after it try once and fail at once, so a command of many writes ends
+    // in bounded time instead of waiting out the limit for each write.
+    bool stillHeld = false;
     std::map<std::string, sqlite3_stmt*> statements;
     KeyId hklm = 0;
     KeyId hku = 0;
@@ -212,6 +216,10 @@ double WaitLimitSeconds() {
 // waits for, and gives up with a word once the limit is reached.
 int BusyWait(void* arg, int count) {
     auto* conn = static_cast<Connection*>(arg);
+    if (conn->stillHeld) {
+        conn->gaveUp = true;
+        return 0;
+    }
     const auto now = std::chrono::steady_clock::now();
     if (count == 0) {
         conn->busySince = now;
@@ -225,6 +233,7 @@ int BusyWait(void* arg, int count) {
                      "process still holds it\n",
                      program_invocation_short_name, conn->path.c_str(), waited);
         conn->gaveUp = true;
+        conn->stillHeld = true;
         return 0;
     }
     if (waited >= 1 && !conn->busySaid) {
@@ -447,6 +456,10 @@ std::string MachineRoot() {
 
 std::uint64_t RootGeneration() { return S().generation.load(); }
 
+std::atomic<unsigned long> g_failedWrites{0};
+
+unsigned long MachineFailedWrites() { return g_failedWrites.load(); }
+
 bool MachineReadOnly() {
     State& s = S();
     std::lock_guard<std::recursive_mutex> lock(s.mutex);
@@ -523,6 +536,10 @@ Tx::Tx(Mode mode) : mode_(mode) {
         }
     }
     ok_ = Exec(db_, mode == Write ? "BEGIN IMMEDIATE" : "BEGIN");
+    // Only a write that begins shows the holder has gone: reads go on beside
+    // it.
+    if (ok_ && mode == Write) s.conn->stillHeld = false;
+    if (!ok_ && mode == Write) g_failedWrites.fetch_add(1);
 }
 
 Tx::~Tx() {
@@ -543,6 +560,7 @@ bool Tx::Commit() {
     if (!Exec(db_, "COMMIT")) {
         Exec(db_, "ROLLBACK");
         ok_ = false;
+        if (mode_ == Write) g_failedWrites.fetch_add(1);
     }
     return ok_;
 }

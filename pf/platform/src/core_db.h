@@ -37,6 +37,8 @@ std::string MachineRoot();
 void SwitchRoot(const std::string& hostPath);
 // True when the open machine cannot be written (see PfMachineIsReadOnly).
 bool MachineReadOnly();
+// Writes that failed to begin or to commit in this process.
+unsigned long MachineFailedWrites();
 // Makes the profile folders of a user of the machine.
 void EnsureProfile(const std::u16string& user);
 // Changes each time the process switches to another machine root, so that

@@ -17,6 +17,8 @@ std::string PfGetMachineRoot() { return MachineRoot(); }
 
 bool PfMachineIsReadOnly() { return MachineReadOnly(); }
 
+unsigned long PfMachineFailedWrites() { return MachineFailedWrites(); }
+
 // Machine settings are the machine's configuration: they are read on hot
 // paths (every ANSI conversion asks for the code page) and change only when
 // the host reconfigures the machine.  So each process reads a setting once per

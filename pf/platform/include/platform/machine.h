@@ -26,6 +26,13 @@ std::string PfGetMachineRoot();
 // with ERROR_WRITE_PROTECT.
 bool PfMachineIsReadOnly();
 
+// How many writes to the machine's database this process has seen fail to
+// begin or to commit (another process held it past the wait, or the disk
+// refused).  Callers whose stores answer no result for each value compare
+// it before and after a save, so that a save that lost values is not
+// reported as done.
+unsigned long PfMachineFailedWrites();
+
 // Machine settings, kept in the machine's registry database under
 // HKEY_LOCAL_MACHINE\Software\KelPlatform\Machine.  Known names:
 //   "UserName"      user of this machine (default: the login name, else "user")
