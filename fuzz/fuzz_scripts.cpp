@@ -81,7 +81,7 @@ void ReadAsAutomationScript(const std::string& file, std::string_view text) {
         last = line.number;
         if (line.text.size() > kelhost::kScriptMaxLineBytes) Fail("a line past the bound kept");
     }
-    // One message a refused line at most, each short.
+    // Every message short, whatever the line it refuses.
     std::string message;
     while (std::getline(err, message))
         if (message.size() > kMaxMessage) Fail("an error quotes too much of its line");
