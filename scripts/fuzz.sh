@@ -14,11 +14,13 @@
 # manifest the host program installs from, the TrueType table parser of the
 # font download, the print tickets the user-interface plug-in completes, and
 # the render engine's direct-image records and device-font data, and the
-# platform's writes against symbolic links in the machine root, for a short
-# fixed time each, one after the other, under
+# platform's writes against symbolic links in the machine root, and the
+# script files of the host program (automation steps through the bounded
+# reader, device scripts through the communication library's stand-in), for
+# a short fixed time each, one after the other, under
 # AddressSanitizer and UndefinedBehaviorSanitizer, in a clang build of their
-# own.  KEL_FUZZ_SECONDS (default 20) is the time of each target: the fifteen
-# take about five and a half minutes on 8 cores.  A crash, a leak, a
+# own.  KEL_FUZZ_SECONDS (default 20) is the time of each target: the sixteen
+# take about six minutes on 8 cores.  A crash, a leak, a
 # hang or a sanitizer report fails the script; without clang it only says so.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -36,7 +38,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKEL_SANITIZE=ON -DKEL_WERROR=OFF -DKEL_TESTS=OFF -DKEL_BENCH=OFF -DKEL_FUZZ=ON >/dev/null
 targets="fuzz_dxd_text fuzz_dxd_image fuzz_devmode fuzz_records fuzz_files fuzz_render_files
   fuzz_ui_files fuzz_pictures fuzz_mgmt fuzz_manifest fuzz_truetype fuzz_print_ticket
-  fuzz_direct_image fuzz_device_font fuzz_paths"
+  fuzz_direct_image fuzz_device_font fuzz_paths fuzz_scripts"
 # shellcheck disable=SC2086
 cmake --build "$build" --target $targets
 
@@ -72,4 +74,6 @@ run fuzz_print_ticket fuzz/corpus/ticket 16384 -dict=fuzz/xml.dict
 run fuzz_direct_image fuzz/corpus/direct 4096
 run fuzz_device_font fuzz/corpus/devicefont 4096
 run fuzz_paths fuzz/corpus/paths 256
+# Long enough for a line past its bound.
+run fuzz_scripts fuzz/corpus/scripts 8192 -dict=fuzz/scripts.dict
 echo "fuzz: no crash"
