@@ -120,18 +120,33 @@ class Player {
     }
 
     bool MakePen(const Call& call) {
-        static const int kStyles[] = {PS_SOLID, static_cast<int>(PS_DASH), static_cast<int>(PS_DOT),
-                                      static_cast<int>(PS_DASHDOT), static_cast<int>(PS_NULL)};
+        static const int kStyles[] = {PS_SOLID,
+                                      static_cast<int>(PS_DASH),
+                                      static_cast<int>(PS_DOT),
+                                      static_cast<int>(PS_DASHDOT),
+                                      static_cast<int>(PS_NULL),
+                                      static_cast<int>(PS_USERSTYLE)};
         const int style = kStyles[static_cast<int>(call.penStyle)];
+        // A user style that starts in a gap opens with a dash of no length.
+        std::vector<DWORD> lengths;
+        if (call.penStyle == PenStyle::User) {
+            if (call.startGap) lengths.push_back(0);
+            lengths.insert(lengths.end(), call.userStyle.begin(), call.userStyle.end());
+        }
+        const DWORD count = static_cast<DWORD>(lengths.size());
+        const DWORD* styles = lengths.empty() ? nullptr : lengths.data();
         HPEN pen = nullptr;
-        if (call.geometric) {
+        if (call.penStyle == PenStyle::User && !call.geometric) {
+            LOGBRUSH brush{BS_SOLID, call.color, 0};
+            pen = ExtCreatePen(PS_COSMETIC | PS_USERSTYLE, 1, &brush, count, styles);
+        } else if (call.geometric) {
             static const DWORD kJoins[] = {PS_JOIN_ROUND, PS_JOIN_BEVEL, PS_JOIN_MITER};
             static const DWORD kCaps[] = {PS_ENDCAP_ROUND, PS_ENDCAP_SQUARE, PS_ENDCAP_FLAT};
             LOGBRUSH brush{BS_SOLID, call.color, 0};
             pen = ExtCreatePen(
                 PS_GEOMETRIC | static_cast<DWORD>(style) | kJoins[static_cast<int>(call.join)] |
                     kCaps[static_cast<int>(call.cap)],
-                static_cast<DWORD>(call.width < 1 ? 1 : call.width), &brush, 0, nullptr);
+                static_cast<DWORD>(call.width < 1 ? 1 : call.width), &brush, count, styles);
         } else {
             pen = CreatePen(style, static_cast<int>(call.width), call.color);
         }

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -22,11 +23,15 @@ const char kScriptHelp[] =
     "  document NAME...            the document's name in the spooler\n"
     "  page                        begins a page (drawing before the first\n"
     "                              \"page\" begins one too)\n"
-    "  pen WIDTH #RRGGBB [solid|dash|dot|dashdot|null] [geometric]\n"
-    "      [join round|bevel|miter] [cap round|square|flat]\n"
+    "  pen WIDTH #RRGGBB [solid|dash|dot|dashdot|null|user L,L,...|\n"
+    "      startgap G,D,...] [geometric] [join round|bevel|miter]\n"
+    "      [cap round|square|flat]\n"
     "                              the pen of the lines and outlines that\n"
     "                              follow (width 0 to 2000; geometric pens\n"
-    "                              take joins and caps)\n"
+    "                              take joins and caps); user: dash, gap,\n"
+    "                              dash ... lengths; startgap: gap, dash,\n"
+    "                              gap ... (an even count); 1 to 16 lengths\n"
+    "                              of 1 to 10000\n"
     "  brush solid #RRGGBB | brush hatch horizontal|vertical|fdiagonal|\n"
     "      bdiagonal|cross|diagcross #RRGGBB | brush pattern FILE.bmp |\n"
     "      brush null              the fill of the shapes that follow (a\n"
@@ -204,6 +209,25 @@ struct Parser {
         return true;
     }
 
+    bool ParseStyleLengths(const std::string& text, Call* call) {
+        call->userStyle.clear();
+        std::size_t start = 0;
+        while (start <= text.size()) {
+            const std::size_t comma = std::min(text.find(',', start), text.size());
+            long length = 0;
+            if (call->userStyle.size() == kMaxUserStyleLengths ||
+                !ToLong(text.substr(start, comma - start), 1, kMaxUserStyleLength, &length))
+                return Bad("\"" + text + "\" is not 1 to 16 style lengths of 1 to 10000");
+            call->userStyle.push_back(static_cast<std::uint32_t>(length));
+            start = comma + 1;
+        }
+        // A style that starts in a gap goes to the printer as gap-dash
+        // pairs: an odd count would leave its repeat starting in a dash.
+        if (call->startGap && call->userStyle.size() % 2 != 0)
+            return Bad("startgap takes gap and dash lengths in pairs");
+        return true;
+    }
+
     bool ParsePen(const std::vector<std::string>& w, Call* call) {
         if (w.size() < 3) return Bad("pen takes WIDTH #RRGGBB [STYLE] ...");
         if (!ToLong(w[1], 0, kMaxPenWidth, &call->width))
@@ -221,6 +245,10 @@ struct Parser {
                 call->penStyle = PenStyle::DashDot;
             } else if (a == "null") {
                 call->penStyle = PenStyle::Null;
+            } else if ((a == "user" || a == "startgap") && i + 1 < w.size()) {
+                call->penStyle = PenStyle::User;
+                call->startGap = a == "startgap";
+                if (!ParseStyleLengths(w[++i], call)) return false;
             } else if (a == "geometric") {
                 call->geometric = true;
             } else if (a == "join" && i + 1 < w.size()) {

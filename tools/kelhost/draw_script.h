@@ -73,7 +73,11 @@ struct Bitmap {
 };
 
 // Pen styles and brush kinds as the calls carry them.
-enum class PenStyle { Solid, Dash, Dot, DashDot, Null };
+enum class PenStyle { Solid, Dash, Dot, DashDot, Null, User };
+// The most dash and gap lengths of a user style (the first zero of a style
+// that starts in a gap not counted).
+constexpr std::size_t kMaxUserStyleLengths = 16;
+constexpr long kMaxUserStyleLength = 10000;
 enum class BrushKind { Solid, Hatch, Pattern, Null };
 // Hatch styles in the platform's numbering (horizontal 0 ... diagonal cross 5).
 enum class Hatch { Horizontal, Vertical, FDiagonal, BDiagonal, Cross, DiagCross };
@@ -91,6 +95,11 @@ struct Call {
     std::uint32_t color = 0;  // 0x00BBGGRR
     long width = 0;
     PenStyle penStyle = PenStyle::Solid;
+    // PenStyle::User: the dash and gap lengths, in device units for a
+    // geometric pen and in style steps for a cosmetic one; with startGap the
+    // first length is a gap.
+    std::vector<std::uint32_t> userStyle;
+    bool startGap = false;
     bool geometric = false;
     Join join = Join::Round;
     Cap cap = Cap::Round;

@@ -417,6 +417,9 @@ void LineAttrs(const PfDrawSnapshot& state, LINEATTRS& la, std::vector<FLOAT_LON
             CosmeticStyle(kind, style);
         }
     }
+    // A user style opening with a dash of no length starts in a gap.
+    if (kind == PS_USERSTYLE && style.size() > 2 && style.size() % 2 == 1 && pen.user[0] == 0)
+        style.erase(style.begin()), la.fl |= LA_STARTGAP;
     if (!style.empty()) {
         la.fl |= LA_STYLED;
         la.cstyle = static_cast<ULONG>(style.size());

@@ -445,8 +445,9 @@ int ReplayMarks(RenderPDEV* pdev, WORD page, DWORD flags, const PageTransform* t
 
 int WriteBeginSession(RenderPDEV* pdev) {
     if (pdev == nullptr || pdev->output == nullptr) return -1;
-    const BYTE errorReport =
-        RawItem(pdev, kItemErrorReporting, kItemTypeLong, 4) != 0 ? kSessionErrorReport : 0;
+    const PxlErrorReport errorReport = RawItem(pdev, kItemErrorReporting, kItemTypeLong, 4) != 0
+                                           ? kSessionErrorReport
+                                           : PxlErrorReport::None;
     // A resolution the items cannot give is the engine's default, as for
     // the page layout: a session without units cannot be drawn in.
     WORD y = ItemWord(pdev, kItemResolutionY);
@@ -456,11 +457,12 @@ int WriteBeginSession(RenderPDEV* pdev) {
     int result = 0;
     if (PxlWriteUInt16Xy(pdev, x, y) != 0 ||
         PxlWriteAttribute(pdev, kPxlAttrUnitsPerMeasure) != 0 ||
-        UByteAttr(pdev, 0, kPxlAttrMeasure) != 0 ||
-        UByteAttr(pdev, errorReport, kPxlAttrErrorReport) != 0 ||
+        UByteAttr(pdev, PxlByte(PxlMeasure::Inch), kPxlAttrMeasure) != 0 ||
+        UByteAttr(pdev, PxlByte(errorReport), kPxlAttrErrorReport) != 0 ||
         PxlWriteByte(pdev, kPxlOpBeginSession) != 0)
         result = -1;
-    if (UByteAttr(pdev, 0, kPxlAttrSourceType) != 0 || UByteAttr(pdev, 1, kPxlAttrDataOrg) != 0 ||
+    if (UByteAttr(pdev, PxlByte(PxlDataSource::Default), kPxlAttrSourceType) != 0 ||
+        UByteAttr(pdev, PxlByte(PxlDataOrg::LowByteFirst), kPxlAttrDataOrg) != 0 ||
         PxlWriteByte(pdev, kPxlOpOpenDataSource) != 0)
         return -1;
     if (!pdev->pendingSessionBytes.empty()) {
@@ -488,9 +490,9 @@ int EmitPageBegin(RenderPDEV* pdev, BYTE colorMode, BYTE mediaSource, BYTE media
                   (code >= 1 && code <= 4) ? static_cast<int>(code) : 0);
     result |= PxlWriteComment(pdev, text);
     const bool custom = mediaSizeCode == kMediaSizeCustom;
-    result |=
-        PxlBeginPage(pdev, 0, mediaSource, custom ? static_cast<WORD>(0x8000) : WORD{mediaSizeCode},
-                     customWidth, customHeight);
+    result |= PxlBeginPage(pdev, PxlOrientation::Portrait, mediaSource,
+                           custom ? static_cast<WORD>(0x8000) : WORD{mediaSizeCode}, customWidth,
+                           customHeight);
     result |= AddJobInfoPage(pdev, custom ? 1 : 0);
     const DWORD setKind = pdev->page.colorSetKind;
     if (pdev->page.colorSetWord != 0 && setKind >= 1 && setKind <= 6) {

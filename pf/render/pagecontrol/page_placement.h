@@ -15,6 +15,7 @@
 
 #include "platform/types.h"
 #include "render/pagecontrol/page_transform.h"
+#include "render/pclxl/pclxl_enumerations.h"
 
 namespace Zqpf {
 
@@ -51,7 +52,7 @@ constexpr WORD kPageBeginMarkSize = 52;
 constexpr WORD kPlacementMarkSize = 76;
 
 // Error reporting of the session when item 1336 is on.
-constexpr BYTE kSessionErrorReport = 3;
+constexpr PxlErrorReport kSessionErrorReport = PxlErrorReport::BackChannelAndErrorPage;
 
 // BeginSession (resolutions of items 20 and 21, inch, error report) and
 // OpenDataSource, then the pending PCL XL block the job header left.

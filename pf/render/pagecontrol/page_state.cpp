@@ -430,12 +430,12 @@ int DrawCellFrames(RenderPDEV* pdev, WORD count) {
     if (pdev->stateCache.clipKind != kClipKindPage) result |= PxlSetClipToPage(pdev);
     const LONG half = QuarterPointHalfWidth(pdev);
     result |= PxlSetPenWidth(pdev, static_cast<DWORD>((half + half + 1) / 2));
-    result |= PxlSetLineJoin(pdev, 1);
-    result |= PxlSetLineCap(pdev, 1);
+    result |= PxlSetLineJoin(pdev, PxlLineJoin::Round);
+    result |= PxlSetLineCap(pdev, PxlLineCap::Round);
     result |= PxlSetLineSolid(pdev);
     result |= PxlSetColorSpace(pdev, kPxlColorSpaceGray);
     result |= PxlSetBrushNull(pdev);
-    result |= PxlSetRop(pdev, 240);
+    result |= PxlSetRop(pdev, PxlRop3::PatternCopy);
     result |= PxlSetPenGray(pdev, 0);
     for (WORD cell = 0; cell < count; ++cell) {
         LONG rect[4] = {};
@@ -481,7 +481,7 @@ int DrawPosterMarks(RenderPDEV* pdev) {
     result |= PxlSetLineDash(pdev, 2, dash, 0);
     result |= PxlSetColorSpace(pdev, kPxlColorSpaceGray);
     result |= PxlSetBrushNull(pdev);
-    result |= PxlSetRop(pdev, 240);
+    result |= PxlSetRop(pdev, PxlRop3::PatternCopy);
     result |= PxlSetPenGray(pdev, 0);
 
     const PaperHead& output = pdev->pageLayout.output;

@@ -21,9 +21,6 @@ namespace Zqpf {
 
 namespace {
 
-constexpr DWORD kFillEvenOdd = 1;
-constexpr DWORD kTxOpaque = 0;
-constexpr DWORD kTxTransparent = 1;
 constexpr WORD kItemPatternResolution = 348;
 constexpr WORD kItemResolutionX = 20;
 constexpr WORD kItemReduceImages = 1302;
@@ -35,7 +32,8 @@ RECTL Ordered(const RECTL& r) {
 }
 
 bool Opaque(RenderPDEV* pdev) {
-    return PxlSetPaintTxMode(pdev, kTxOpaque) == 0 && PxlSetSourceTxMode(pdev, kTxOpaque) == 0;
+    return PxlSetPaintTxMode(pdev, PxlTxMode::Opaque) == 0 &&
+           PxlSetSourceTxMode(pdev, PxlTxMode::Opaque) == 0;
 }
 
 // The clip of a fill.  A single clip rectangle is cut into the fill's own
@@ -56,7 +54,7 @@ bool ClipFill(RenderPDEV* pdev, CLIPOBJ* clip, RECTL* rect, bool* failed) {
 }
 
 int FillRectangle(RenderPDEV* pdev, const RECTL& r) {
-    if (PxlSetPenNull(pdev) != 0 || PxlSetFillMode(pdev, kFillEvenOdd) != 0) return 0;
+    if (PxlSetPenNull(pdev) != 0 || PxlSetFillMode(pdev, PxlFillMode::EvenOdd) != 0) return 0;
     return PxlRectangle(pdev, POINTL{r.left, r.top}, POINTL{r.right, r.bottom}) == 0 ? 1 : 0;
 }
 
@@ -64,7 +62,8 @@ BOOL BlackOrWhiteFill(RenderPDEV* pdev, CLIPOBJ* clip, RECTL rect, bool white) {
     bool failed = false;
     if (!ClipFill(pdev, clip, &rect, &failed)) return failed ? FALSE : TRUE;
     if (PxlSetColorSpace(pdev, kPxlColorSpaceGray) != 0 ||
-        PxlSetBrushGray(pdev, white ? 255 : 0) != 0 || PxlSetRop(pdev, 240) != 0 || !Opaque(pdev))
+        PxlSetBrushGray(pdev, white ? 255 : 0) != 0 || PxlSetRop(pdev, PxlRop3::PatternCopy) != 0 ||
+        !Opaque(pdev))
         return FALSE;
     return FillRectangle(pdev, rect) != 0 ? TRUE : FALSE;
 }
@@ -150,7 +149,7 @@ int BltImage(RenderPDEV* pdev, CLIPOBJ* clip, SURFOBJ* source, LONG width, LONG 
     const int mono = IsBlackWhiteImage(source, sourcePoint, translation, brush, rop3,
                                        static_cast<DWORD>(std::max<LONG>(width, 0)),
                                        static_cast<DWORD>(std::max<LONG>(height, 0)));
-    if (PxlSetRop(pdev, rop3) != 0) return 0;
+    if (PxlSetRop(pdev, PxlRopOf(rop3)) != 0) return 0;
     if (brush != nullptr && !RopIgnoresPattern(rop3)) {
         const POINTL origin = brushOrigin != nullptr ? *brushOrigin : POINTL{0, 0};
         if (!Opaque(pdev) || SetupBrush(pdev, kRoleBrush, &origin, brush, nullptr) == 0) return 0;
@@ -407,7 +406,7 @@ constexpr AlphaScreen kAlphaScreens[8] = {{0, 0x00},   {600, 0x11}, {600, 0x11},
 // white; a uniform screen is a solid brush.
 int SetAlphaScreen(RenderPDEV* pdev, BYTE alpha) {
     const AlphaScreen& screen = kAlphaScreens[alpha / 32];
-    if (PxlSetRop(pdev, 160) != 0) return 0;
+    if (PxlSetRop(pdev, PxlRop3::PatternAndDestination) != 0) return 0;
     if (screen.row == 0x00 || screen.row == 0xFF) {
         return PxlSetColorSpace(pdev, kPxlColorSpaceGray) == 0 &&
                        PxlSetBrushGray(pdev, screen.row == 0xFF ? 255 : 0) == 0
@@ -450,14 +449,15 @@ int ApplyAlphaAsRop(RenderPDEV* pdev, const BLENDFUNCTION& blend, ROP4* rop4) {
     const BYTE alpha = blend.SourceConstantAlpha;
     if (alpha == 255) {
         *rop4 = 0xCCCC;
-        return PxlSetRop(pdev, 0xCC) == 0 ? 1 : 0;
+        return PxlSetRop(pdev, PxlRop3::SourceCopy) == 0 ? 1 : 0;
     }
     if (alpha == 0) {
         *rop4 = 0xAAAA;
-        return PxlSetRop(pdev, 0xAA) == 0 ? 1 : 0;
+        return PxlSetRop(pdev, PxlRop3::Destination) == 0 ? 1 : 0;
     }
-    if (PxlSetRop(pdev, 0xCA) != 0 || PxlSetPaintTxMode(pdev, kTxTransparent) != 0 ||
-        PxlSetSourceTxMode(pdev, kTxTransparent) != 0)
+    if (PxlSetRop(pdev, PxlRop3::SourceOverPattern) != 0 ||
+        PxlSetPaintTxMode(pdev, PxlTxMode::Transparent) != 0 ||
+        PxlSetSourceTxMode(pdev, PxlTxMode::Transparent) != 0)
         return 0;
     return SetAlphaScreen(pdev, alpha);
 }

@@ -21,8 +21,6 @@ namespace {
 constexpr WORD kItemResolutionX = 20;
 constexpr WORD kItemPatternResolution = 348;
 constexpr WORD kItemPatternsAtDeviceResolution = 386;
-constexpr DWORD kTxOpaque = 0;
-constexpr DWORD kTxTransparent = 1;
 
 constexpr BYTE kMixToRop3[16] = {255, 0,   5,   10,  15,  80,  85,  90,
                                  95,  160, 165, 170, 175, 240, 245, 250};
@@ -67,7 +65,8 @@ struct HatchTable {
 };
 
 bool Opaque(RenderPDEV* pdev) {
-    return PxlSetPaintTxMode(pdev, kTxOpaque) == 0 && PxlSetSourceTxMode(pdev, kTxOpaque) == 0;
+    return PxlSetPaintTxMode(pdev, PxlTxMode::Opaque) == 0 &&
+           PxlSetSourceTxMode(pdev, PxlTxMode::Opaque) == 0;
 }
 
 // Colour detection, then the colour context: 1 RGB (three bytes a colour,
@@ -231,7 +230,9 @@ const BYTE* StampScreenRows() {
 int SetStampScreen(RenderPDEV* pdev, int role, const BYTE bgr[3], int pass) {
     static const BYTE kBlack[3] = {0, 0, 0};
     static const BYTE kWhite[3] = {255, 255, 255};
-    if (PxlSetRop(pdev, pass == 0 ? 160 : 250) != 0) return 0;
+    if (PxlSetRop(pdev,
+                  pass == 0 ? PxlRop3::PatternAndDestination : PxlRop3::PatternOrDestination) != 0)
+        return 0;
     return SetTwoColorPattern(pdev, role, kPatternOpaque, pass == 0 ? kBlack : bgr,
                               pass == 0 ? kWhite : kBlack, nullptr, 8, 8, StampScreenRows(), false);
 }
@@ -291,7 +292,7 @@ int SetTwoColorPattern(RenderPDEV* pdev, int role, int transparency, const BYTE 
         if (first == 1 && transparent) return SetNullSource(pdev, role);
         return SetSolidColor(pdev, first == 1 ? colour1 : colour0, role, false);
     }
-    const DWORD tx = transparent ? kTxTransparent : kTxOpaque;
+    const PxlTxMode tx = transparent ? PxlTxMode::Transparent : PxlTxMode::Opaque;
     if (PxlSetPaintTxMode(pdev, tx) != 0 || PxlSetSourceTxMode(pdev, tx) != 0) return 0;
     BYTE colours[6];
     std::memcpy(colours, colour0, 3);
@@ -349,7 +350,7 @@ int SetupBrush(RenderPDEV* pdev, int role, const POINTL* origin, BRUSHOBJ* brush
         BYTE rop = static_cast<BYTE>(*ropPair);
         if (r == kRolePen && rop != 160 && rop != 170 && rop != 240 && rop != 250) rop = 240;
         if (RopToMix(static_cast<BYTE>(*ropPair >> 8)) == 11) transparency = kPatternTransparent;
-        if (PxlSetRop(pdev, rop) != 0) return 0;
+        if (PxlSetRop(pdev, PxlRopOf(rop)) != 0) return 0;
     }
     if (brush == nullptr) {
         if (ropPair != nullptr && !Opaque(pdev)) return 0;
@@ -381,7 +382,7 @@ int SetupBrush(RenderPDEV* pdev, int role, const POINTL* origin, BRUSHOBJ* brush
     if (ropPair != nullptr) {
         BYTE rop = static_cast<BYTE>(*ropPair);
         if (r == kRolePen && rop != 160 && rop != 170 && rop != 240 && rop != 250) rop = 240;
-        if (PxlSetRop(pdev, rop) != 0) return 0;
+        if (PxlSetRop(pdev, PxlRopOf(rop)) != 0) return 0;
     }
     return SetColorPattern(pdev, r, *rb, origin);
 }

@@ -45,8 +45,6 @@ constexpr PrivateEscapeEntry kEntries[] = {
 constexpr DWORD kGateVersionLow = 0x2000000;
 constexpr DWORD kGateVersionHigh = 0x2010000;
 constexpr DWORD kJpegCompression = 4;  // BI_JPEG
-constexpr DWORD kPxlEvenOdd = 1;
-constexpr DWORD kPxlOpaque = 0;
 constexpr DWORD kSideOpen = kPageStateStarted | kPageStateInitialised | kPageStateSideOpen;
 // The image data goes out in pieces of this size.
 constexpr DWORD kWriteChunk = 65280;
@@ -148,8 +146,10 @@ int EmitImage(RenderPDEV* pdev, const DirectImagePending& image) {
             break;
     }
     if (ClipImage(pdev, image) != 0) return -1;
-    if (PxlSetFillMode(pdev, kPxlEvenOdd) != 0 || PxlSetPaintTxMode(pdev, kPxlOpaque) != 0 ||
-        PxlSetSourceTxMode(pdev, kPxlOpaque) != 0 || PxlSetRop(pdev, image.rop3) != 0)
+    if (PxlSetFillMode(pdev, PxlFillMode::EvenOdd) != 0 ||
+        PxlSetPaintTxMode(pdev, PxlTxMode::Opaque) != 0 ||
+        PxlSetSourceTxMode(pdev, PxlTxMode::Opaque) != 0 ||
+        PxlSetRop(pdev, PxlRopOf(image.rop3)) != 0)
         return -1;
     if (PxlSetColorSpace(pdev, image.components == 1 ? kPxlColorSpaceGray : kPxlColorSpaceSrgb) !=
         0)

@@ -20,14 +20,6 @@ namespace Zqpf {
 namespace {
 
 // PCL XL enumerations.
-constexpr DWORD kFillNonZero = 0;
-constexpr DWORD kFillEvenOdd = 1;
-constexpr DWORD kCapButt = 0;
-constexpr DWORD kCapRound = 1;
-constexpr DWORD kCapSquare = 2;
-constexpr DWORD kJoinMiter = 0;
-constexpr DWORD kJoinRound = 1;
-constexpr DWORD kJoinBevel = 2;
 
 LONG FixFloor(FIX v) { return v >> 4; }
 
@@ -207,12 +199,12 @@ int ApplyComplexClip(RenderPDEV* pdev, CLIPOBJ* clip) {
 
 int SetLineAttributes(RenderPDEV* pdev, LINEATTRS* la) {
     if ((la->fl & LA_GEOMETRIC) != 0) {
-        const DWORD join = la->iJoin == JOIN_BEVEL   ? kJoinBevel
-                           : la->iJoin == JOIN_MITER ? kJoinMiter
-                                                     : kJoinRound;
-        const DWORD cap = la->iEndCap == ENDCAP_ROUND    ? kCapRound
-                          : la->iEndCap == ENDCAP_SQUARE ? kCapSquare
-                                                         : kCapButt;
+        const PxlLineJoin join = la->iJoin == JOIN_BEVEL   ? PxlLineJoin::Bevel
+                                 : la->iJoin == JOIN_MITER ? PxlLineJoin::Miter
+                                                           : PxlLineJoin::Round;
+        const PxlLineCap cap = la->iEndCap == ENDCAP_ROUND    ? PxlLineCap::Round
+                               : la->iEndCap == ENDCAP_SQUARE ? PxlLineCap::Square
+                                                              : PxlLineCap::Butt;
         if (PxlSetLineJoin(pdev, join) != 0 || PxlSetLineCap(pdev, cap) != 0) return 0;
         if (!(la->eMiterLimit >= 1.0f)) la->eMiterLimit = 1.0f;
         const float limit = la->eMiterLimit > 65535.0f ? 65535.0f : la->eMiterLimit;
@@ -272,8 +264,9 @@ int SetPenAndBrush(RenderPDEV* pdev, BRUSHOBJ* strokeBrush, LINEATTRS* la, BRUSH
         return 0;
     if (kind != kPathStroke) {
         if (SetupBrush(pdev, sign * kRoleBrush, origin, fillBrush, &pair) == 0) return 0;
-        if (fillOptions == FP_ALTERNATEMODE) return PxlSetFillMode(pdev, kFillEvenOdd) == 0;
-        if (fillOptions == FP_WINDINGMODE) return PxlSetFillMode(pdev, kFillNonZero) == 0;
+        if (fillOptions == FP_ALTERNATEMODE) return PxlSetFillMode(pdev, PxlFillMode::EvenOdd) == 0;
+        if (fillOptions == FP_WINDINGMODE)
+            return PxlSetFillMode(pdev, PxlFillMode::NonZeroWinding) == 0;
         return 0;
     }
     return 1;

@@ -206,15 +206,18 @@ int PxlWriteComment(RenderPDEV* pdev, const char* text) {
     return PxlWriteByte(pdev, kPxlOpComment);
 }
 
-int PxlBeginPage(RenderPDEV* pdev, DWORD /*orientation*/, WORD mediaSource, WORD mediaSize,
+int PxlBeginPage(RenderPDEV* pdev, PxlOrientation /*orientation*/, WORD mediaSource, WORD mediaSize,
                  float customWidth, float customHeight) {
-    if (PxlWriteUByte(pdev, 0) != 0 || PxlWriteAttribute(pdev, kPxlAttrOrientation) != 0) return -1;
+    if (PxlWriteUByte(pdev, PxlByte(PxlOrientation::Portrait)) != 0 ||
+        PxlWriteAttribute(pdev, kPxlAttrOrientation) != 0)
+        return -1;
     if ((mediaSource & 0x8000) == 0 && (PxlWriteUByte(pdev, static_cast<BYTE>(mediaSource)) != 0 ||
                                         PxlWriteAttribute(pdev, kPxlAttrMediaSource) != 0))
         return -1;
     if (mediaSize & 0x8000) {
         if (PxlWriteReal32Xy(pdev, customWidth, customHeight) != 0 ||
-            PxlWriteAttribute(pdev, kPxlAttrCustomMediaSize) != 0 || PxlWriteUByte(pdev, 1) != 0 ||
+            PxlWriteAttribute(pdev, kPxlAttrCustomMediaSize) != 0 ||
+            PxlWriteUByte(pdev, PxlByte(PxlMeasure::Millimeter)) != 0 ||
             PxlWriteAttribute(pdev, kPxlAttrCustomMediaSizeUnits) != 0)
             return -1;
     } else if (PxlWriteUByte(pdev, static_cast<BYTE>(mediaSize)) != 0 ||

@@ -10,6 +10,7 @@
 #include "render/pagecontrol/page_transform.h"
 #include "render/pclxl/distinct_color_set.h"
 #include "render/pclxl/paths_clipping.h"
+#include "render/pclxl/pclxl_enumerations.h"
 
 namespace Zqpf {
 
@@ -99,8 +100,10 @@ int PxlWriteEmbeddedData(RenderPDEV* pdev, DWORD length, const void* bytes);
 int PxlWriteComment(RenderPDEV* pdev, const char* text);
 // Bit 15 of mediaSource: no MediaSource.  Bit 15 of mediaSize: a custom size
 // in millimetres.  The orientation is always sent as portrait: the page's
-// turn reaches the printer through the placement transform.
-int PxlBeginPage(RenderPDEV* pdev, DWORD orientation, WORD mediaSource, WORD mediaSize,
+// turn reaches the printer through the placement transform.  Source and size
+// are the codes of the model's paper table, which carries the published
+// values.
+int PxlBeginPage(RenderPDEV* pdev, PxlOrientation orientation, WORD mediaSource, WORD mediaSize,
                  float customWidth, float customHeight);
 int PxlSetPageOrigin(RenderPDEV* pdev, SHORT x, SHORT y);
 int PxlSetPageRotation(RenderPDEV* pdev, SHORT angle);

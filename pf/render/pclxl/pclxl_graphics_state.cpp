@@ -126,7 +126,7 @@ int SetSourcePattern(RenderPDEV* pdev, PclXlSourceState* state, const SourceOps&
     if (PxlWriteUInt16(pdev, 0) != 0 || PxlWriteAttribute(pdev, kPxlAttrStartLine) != 0 ||
         PxlWriteUInt16(pdev, p.sourceHeight) != 0 ||
         PxlWriteAttribute(pdev, kPxlAttrBlockHeight) != 0 ||
-        UByteAttr(pdev, 0, kPxlAttrCompressMode) != 0)
+        UByteAttr(pdev, PxlByte(kPxlCompressNone), kPxlAttrCompressMode) != 0)
         return -1;
     if (p.padMultiple != 0 && p.padMultiple != 4 &&
         UByteAttr(pdev, p.padMultiple, kPxlAttrPadBytesMultiple) != 0)
@@ -306,17 +306,17 @@ int PxlBeginRastPattern(RenderPDEV* pdev, PxlColorMapping colorMapping, PxlColor
         PxlWriteUInt16Xy(pdev, destinationWidth, destinationHeight) != 0 ||
         PxlWriteAttribute(pdev, kPxlAttrDestinationSize) != 0 || PxlWriteSInt16(pdev, 0) != 0 ||
         PxlWriteAttribute(pdev, kPxlAttrPatternDefineID) != 0 ||
-        UByteAttr(pdev, 0, kPxlAttrPatternPersistence) != 0)
+        UByteAttr(pdev, PxlByte(PxlPatternPersistence::Temporary), kPxlAttrPatternPersistence) != 0)
         return -1;
     return PxlWriteByte(pdev, kPxlOpBeginRastPattern);
 }
 
 // ---- Line attributes and fill ----------------------------------------------
 
-int PxlSetFillMode(RenderPDEV* pdev, DWORD mode) {
+int PxlSetFillMode(RenderPDEV* pdev, PxlFillMode mode) {
     PclXlStateCache* c = CacheOf(pdev);
     if (c == nullptr) return -1;
-    const BYTE m = static_cast<BYTE>(mode);
+    const BYTE m = PxlByte(mode);
     if (c->fillMode == m) return 0;
     if (UByteOp(pdev, m, kPxlAttrFillMode, kPxlOpSetFillMode) != 0) return -1;
     c->fillMode = m;
@@ -334,20 +334,20 @@ int PxlSetMiterLimit(RenderPDEV* pdev, DWORD limit) {
     return 0;
 }
 
-int PxlSetLineCap(RenderPDEV* pdev, DWORD cap) {
+int PxlSetLineCap(RenderPDEV* pdev, PxlLineCap cap) {
     PclXlStateCache* c = CacheOf(pdev);
     if (c == nullptr) return -1;
-    const BYTE v = static_cast<BYTE>(cap);
+    const BYTE v = PxlByte(cap);
     if (c->lineCap == v) return 0;
     if (UByteOp(pdev, v, kPxlAttrLineCapStyle, kPxlOpSetLineCap) != 0) return -1;
     c->lineCap = v;
     return 0;
 }
 
-int PxlSetLineJoin(RenderPDEV* pdev, DWORD join) {
+int PxlSetLineJoin(RenderPDEV* pdev, PxlLineJoin join) {
     PclXlStateCache* c = CacheOf(pdev);
     if (c == nullptr) return -1;
-    const BYTE v = static_cast<BYTE>(join);
+    const BYTE v = PxlByte(join);
     if (c->lineJoin == v) return 0;
     if (UByteOp(pdev, v, kPxlAttrLineJoinStyle, kPxlOpSetLineJoin) != 0) return -1;
     c->lineJoin = v;
@@ -396,30 +396,30 @@ int PxlSetPenWidth(RenderPDEV* pdev, DWORD width) {
 
 // ---- Transfer modes and ROP ------------------------------------------------
 
-int PxlSetPaintTxMode(RenderPDEV* pdev, DWORD mode) {
+int PxlSetPaintTxMode(RenderPDEV* pdev, PxlTxMode mode) {
     PclXlStateCache* c = CacheOf(pdev);
     if (c == nullptr) return -1;
-    const BYTE m = static_cast<BYTE>(mode);
+    const BYTE m = PxlByte(mode);
     if (c->paintTxMode == m) return 0;
     if (UByteOp(pdev, m, kPxlAttrTxMode, kPxlOpSetPaintTxMode) != 0) return -1;
     c->paintTxMode = m;
     return 0;
 }
 
-int PxlSetSourceTxMode(RenderPDEV* pdev, DWORD mode) {
+int PxlSetSourceTxMode(RenderPDEV* pdev, PxlTxMode mode) {
     PclXlStateCache* c = CacheOf(pdev);
     if (c == nullptr) return -1;
-    const BYTE m = static_cast<BYTE>(mode);
+    const BYTE m = PxlByte(mode);
     if (c->sourceTxMode == m) return 0;
     if (UByteOp(pdev, m, kPxlAttrTxMode, kPxlOpSetSourceTxMode) != 0) return -1;
     c->sourceTxMode = m;
     return 0;
 }
 
-int PxlSetRop(RenderPDEV* pdev, DWORD rop) {
+int PxlSetRop(RenderPDEV* pdev, PxlRop3 rop) {
     PclXlStateCache* c = CacheOf(pdev);
     if (c == nullptr) return -1;
-    const BYTE r = static_cast<BYTE>(rop);
+    const BYTE r = PxlByte(rop);
     if (c->rop == r) return 0;
     if (UByteOp(pdev, r, kPxlAttrROP3, kPxlOpSetROP) != 0) return -1;
     c->rop = r;
@@ -431,9 +431,10 @@ int PxlSetRop(RenderPDEV* pdev, DWORD rop) {
 int PxlSetClipModeEvenOdd(RenderPDEV* pdev) {
     PclXlStateCache* c = CacheOf(pdev);
     if (c == nullptr) return -1;
-    if (c->clipMode == 1) return 0;
-    if (UByteOp(pdev, 1, kPxlAttrClipMode, kPxlOpSetClipMode) != 0) return -1;
-    c->clipMode = 1;
+    const BYTE evenOdd = PxlByte(PxlClipMode::EvenOdd);
+    if (c->clipMode == evenOdd) return 0;
+    if (UByteOp(pdev, evenOdd, kPxlAttrClipMode, kPxlOpSetClipMode) != 0) return -1;
+    c->clipMode = evenOdd;
     return 0;
 }
 
@@ -449,16 +450,18 @@ int PxlSetClipToPage(RenderPDEV* pdev) {
 int PxlSetClipReplace(RenderPDEV* pdev) {
     PclXlStateCache* c = CacheOf(pdev);
     if (c == nullptr) return -1;
-    if (UByteOp(pdev, 0, kPxlAttrClipRegion, kPxlOpSetClipReplace) != 0) return -1;
+    const BYTE interior = PxlByte(PxlClipRegion::Interior);
+    if (UByteOp(pdev, interior, kPxlAttrClipRegion, kPxlOpSetClipReplace) != 0) return -1;
     c->clipKind = kClipKindPath;
-    c->clipRegion = 0;
+    c->clipRegion = interior;
     return 0;
 }
 
 int PxlSetClipRectangle(RenderPDEV* pdev, LONG left, LONG top, LONG right, LONG bottom) {
     PclXlStateCache* c = CacheOf(pdev);
     if (c == nullptr) return -1;
-    if (c->clipKind == kClipKindRectangle && c->clipRegion == 0 && c->clipRect[0] == left &&
+    const BYTE interior = PxlByte(PxlClipRegion::Interior);
+    if (c->clipKind == kClipKindRectangle && c->clipRegion == interior && c->clipRect[0] == left &&
         c->clipRect[1] == top && c->clipRect[2] == right && c->clipRect[3] == bottom)
         return 0;
     POINTL corners[2] = {{left, top}, {right, bottom}};
@@ -466,14 +469,15 @@ int PxlSetClipRectangle(RenderPDEV* pdev, LONG left, LONG top, LONG right, LONG 
     const PointFrame frame = FitPointsToWord(corners, 2);
     const POINTL a = corners[0];
     const POINTL b = corners[1];
-    if (PxlApplyPointFrame(pdev, frame) != 0 || UByteAttr(pdev, 0, kPxlAttrClipRegion) != 0 ||
+    if (PxlApplyPointFrame(pdev, frame) != 0 ||
+        UByteAttr(pdev, interior, kPxlAttrClipRegion) != 0 ||
         PxlWriteBox(pdev, static_cast<SHORT>(a.x), static_cast<SHORT>(a.y), static_cast<SHORT>(b.x),
                     static_cast<SHORT>(b.y)) != 0 ||
         PxlWriteAttribute(pdev, kPxlAttrBoundingBox) != 0 ||
         PxlWriteByte(pdev, kPxlOpSetClipRectangle) != 0 || PxlUndoPointFrame(pdev, frame) != 0)
         return -1;
     c->clipKind = kClipKindRectangle;
-    c->clipRegion = 0;
+    c->clipRegion = interior;
     c->clipRect[0] = left;
     c->clipRect[1] = top;
     c->clipRect[2] = right;

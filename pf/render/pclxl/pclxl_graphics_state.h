@@ -14,6 +14,7 @@
 #pragma once
 
 #include "platform/types.h"
+#include "render/pclxl/pclxl_enumerations.h"
 #include "render/pclxl/pclxl_state_cache.h"
 
 namespace Zqpf {
@@ -139,10 +140,10 @@ int PxlBeginRastPattern(RenderPDEV* pdev, PxlColorMapping colorMapping, PxlColor
                         WORD destinationHeight);
 
 // ---- Line attributes and fill ----------------------------------------------
-int PxlSetFillMode(RenderPDEV* pdev, DWORD mode);
+int PxlSetFillMode(RenderPDEV* pdev, PxlFillMode mode);
 int PxlSetMiterLimit(RenderPDEV* pdev, DWORD limit);
-int PxlSetLineCap(RenderPDEV* pdev, DWORD cap);
-int PxlSetLineJoin(RenderPDEV* pdev, DWORD join);
+int PxlSetLineCap(RenderPDEV* pdev, PxlLineCap cap);
+int PxlSetLineJoin(RenderPDEV* pdev, PxlLineJoin join);
 int PxlSetLineSolid(RenderPDEV* pdev);
 // The most entries of a dash the printer takes.
 constexpr DWORD kPxlMaxDashEntries = 20;
@@ -152,9 +153,9 @@ int PxlSetLineDash(RenderPDEV* pdev, DWORD count, const WORD* entries, SHORT off
 int PxlSetPenWidth(RenderPDEV* pdev, DWORD width);
 
 // ---- Transfer modes and ROP ------------------------------------------------
-int PxlSetPaintTxMode(RenderPDEV* pdev, DWORD mode);
-int PxlSetSourceTxMode(RenderPDEV* pdev, DWORD mode);
-int PxlSetRop(RenderPDEV* pdev, DWORD rop);
+int PxlSetPaintTxMode(RenderPDEV* pdev, PxlTxMode mode);
+int PxlSetSourceTxMode(RenderPDEV* pdev, PxlTxMode mode);
+int PxlSetRop(RenderPDEV* pdev, PxlRop3 rop);
 
 // ---- Clip ------------------------------------------------------------------
 int PxlSetClipModeEvenOdd(RenderPDEV* pdev);

@@ -129,7 +129,8 @@ int PxlBezierPath(RenderPDEV* pdev, DWORD count, const POINTL* points, POINTL* c
 }
 
 int PxlBeginFontHeader(RenderPDEV* pdev, DWORD nameLength, const BYTE* name) {
-    if (WriteFontName(pdev, nameLength, name) != 0 || PxlWriteUByte(pdev, 0) != 0 ||
+    if (WriteFontName(pdev, nameLength, name) != 0 ||
+        PxlWriteUByte(pdev, PxlByte(PxlFontFormat::Format0)) != 0 ||
         PxlWriteAttribute(pdev, kPxlAttrFontFormat) != 0)
         return -1;
     return PxlWriteByte(pdev, kPxlOpBeginFontHeader);

@@ -989,7 +989,7 @@ namespace {
 // clip, turned for a turned feed, as JPEG when that is chosen and smaller,
 // else row by row.  1 written, 0 failed.
 int SendQueuedImage(RenderPDEV* pdev, ImageOutputState* state, QueuedImage* image) {
-    if (image->locked || PxlSetRop(pdev, kRopSourceCopy) != 0) return 0;
+    if (image->locked || PxlSetRop(pdev, PxlRop3::SourceCopy) != 0) return 0;
     if (image->clipComplexity == DC_COMPLEX) {
         if (ApplyClipPathCopy(pdev, image->clipPath) != 1) return 0;
     } else {

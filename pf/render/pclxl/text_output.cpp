@@ -36,7 +36,6 @@ constexpr WORD kPxlAttrWritingMode = 0xAD;
 constexpr WORD kPxlAttrXSpacingData = 0xAF;
 constexpr WORD kPxlAttrYSpacingData = 0xB0;
 constexpr WORD kPxlAttrCharBoldValue = 0xB1;
-constexpr DWORD kFillEvenOddMode = 1;
 
 // A run of more glyphs than this goes out in pieces, so that every array
 // of the Text operator fits its 16-bit count.
@@ -125,10 +124,10 @@ int SetSolidBrush(RenderPDEV* pdev, ULONG colour) {
     return PxlSetBrushRgb(pdev, (colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF);
 }
 
-BYTE RopOfMix(MIX mix) {
+PxlRop3 RopOfMix(MIX mix) {
     static const BYTE kTable[16] = {0xFF, 0x00, 0x05, 0x0A, 0x0F, 0x50, 0x55, 0x5A,
                                     0x5F, 0xA0, 0xA5, 0xAA, 0xAF, 0xF0, 0xF5, 0xFA};
-    return kTable[mix & 15];
+    return PxlRopOf(kTable[mix & 15]);
 }
 
 RECTL Ordered(RECTL r) {
@@ -139,7 +138,7 @@ RECTL Ordered(RECTL r) {
 
 int FillRectangle(RenderPDEV* pdev, const RECTL& r) {
     const RECTL o = Ordered(r);
-    if (PxlSetPenNull(pdev) != 0 || PxlSetFillMode(pdev, kFillEvenOddMode) != 0) return -1;
+    if (PxlSetPenNull(pdev) != 0 || PxlSetFillMode(pdev, PxlFillMode::EvenOdd) != 0) return -1;
     return PxlRectangle(pdev, POINTL{o.left, o.top}, POINTL{o.right, o.bottom});
 }
 
@@ -275,8 +274,8 @@ int ComputeTextAttributes(RenderPDEV* pdev, FONTOBJ* font, int* method, WORD dev
     }
     MakeFontName(pdev, font, ifi, *method, deviceIndex, a);
     if (a->fontName.empty()) return -1;
-    a->writingMode = vertical ? 1 : 0;
-    a->subMode = vertical ? 1 : 0;
+    a->writingMode = vertical ? PxlWritingMode::Vertical : PxlWritingMode::Horizontal;
+    a->subMode = vertical ? PxlCharSubMode::Vertical : PxlCharSubMode::None;
     if (*method == kTextMethodBitmap) {
         a->shearX = 0;
         a->shearY = 0;
@@ -356,19 +355,21 @@ int WriteTextRun(RenderPDEV* pdev, STROBJ* text, DWORD count, const GLYPHPOS* gl
     // The printer applies the rotation after shear and scale.
     if (!invalid && shearOrScaleSent && SendCharAngle(pdev, static_cast<WORD>(c.charAngle)) != 0)
         return -1;
-    if (invalid || c.charSubMode != a.subMode) {
-        if (PxlWriteUByteArray(pdev, 1, &a.subMode) != 0 ||
+    const BYTE subMode = PxlByte(a.subMode);
+    if (invalid || c.charSubMode != subMode) {
+        if (PxlWriteUByteArray(pdev, 1, &subMode) != 0 ||
             PxlWriteAttribute(pdev, kPxlAttrCharSubModeArray) != 0 ||
             WriteOp(pdev, kPxlOpSetCharSubMode) != 0)
             return -1;
-        c.charSubMode = a.subMode;
+        c.charSubMode = subMode;
     }
-    if (invalid || c.writingMode != a.writingMode) {
-        if (PxlWriteUByte(pdev, a.writingMode) != 0 ||
+    const BYTE writingMode = PxlByte(a.writingMode);
+    if (invalid || c.writingMode != writingMode) {
+        if (PxlWriteUByte(pdev, writingMode) != 0 ||
             PxlWriteAttribute(pdev, kPxlAttrWritingMode) != 0 ||
             WriteOp(pdev, kPxlOpSetCharAttributes) != 0)
             return -1;
-        c.writingMode = a.writingMode;
+        c.writingMode = writingMode;
     }
     if (PxlSetFont(pdev, static_cast<DWORD>(a.fontName.size()),
                    reinterpret_cast<const BYTE*>(a.fontName.data()), a.charSize, a.symbolSet) != 0)
@@ -431,8 +432,8 @@ int ChooseTextMethod(RenderPDEV* pdev, FONTOBJ* font, STROBJ* text, int* method,
 // The text colour of a run: the solid colour, or on the stamp layer with a
 // target the quarter-coverage screen of the pass.
 int SetTextColor(RenderPDEV* pdev, ULONG colour, MIX mix, int pass) {
-    if (PxlSetRop(pdev, RopOfMix(mix)) != 0 || PxlSetSourceTxMode(pdev, 0) != 0 ||
-        PxlSetPaintTxMode(pdev, 0) != 0)
+    if (PxlSetRop(pdev, RopOfMix(mix)) != 0 || PxlSetSourceTxMode(pdev, PxlTxMode::Opaque) != 0 ||
+        PxlSetPaintTxMode(pdev, PxlTxMode::Opaque) != 0)
         return -1;
     if (StampPassDue(pdev)) {
         if (colour == 0xFFFFFFFF) colour = 0;
@@ -443,7 +444,7 @@ int SetTextColor(RenderPDEV* pdev, ULONG colour, MIX mix, int pass) {
     } else if (SetSolidBrush(pdev, colour) != 0) {
         return -1;
     }
-    return PxlSetFillMode(pdev, kFillEvenOddMode) != 0 ? -1 : 0;
+    return PxlSetFillMode(pdev, PxlFillMode::EvenOdd) != 0 ? -1 : 0;
 }
 
 int RenderGlyphRun(RenderPDEV* pdev, ULONG colour, DWORD count, GLYPHPOS* glyphs, FONTOBJ* font,

@@ -9,6 +9,7 @@
 
 #include "platform/types.h"
 #include "platform/winddi.h"
+#include "render/pclxl/pclxl_enumerations.h"
 
 namespace Zqpf {
 
@@ -38,8 +39,8 @@ struct TextAttributes {
     float shearX = 0.0f;
     float shearY = 0.0f;
     float bold = 0.0f;
-    BYTE subMode = 0;
-    BYTE writingMode = 0;
+    PxlCharSubMode subMode = PxlCharSubMode::None;
+    PxlWritingMode writingMode = PxlWritingMode::Horizontal;
     std::string fontName;
     float charSize = 0.0f;
     WORD symbolSet = 0;

@@ -125,8 +125,8 @@ TEST_F(EncoderTest, MacroStreamOperators) {
 }
 
 TEST_F(EncoderTest, BeginPageForms) {
-    ASSERT_EQ(PxlBeginPage(&pdev, 1, 4, 2, 0, 0), 0);
-    ASSERT_EQ(PxlBeginPage(&pdev, 0, 0x8000, 0x8000, 210.0f, 297.0f), 0);
+    ASSERT_EQ(PxlBeginPage(&pdev, PxlOrientation::Landscape, 4, 2, 0, 0), 0);
+    ASSERT_EQ(PxlBeginPage(&pdev, PxlOrientation::Portrait, 0x8000, 0x8000, 210.0f, 297.0f), 0);
     const Stream s = Decoded();
     ASSERT_EQ(s.operators.size(), 2u);
     const auto& plain = s.operators[0];

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "encoder_fixture.h"
@@ -12,6 +13,20 @@
 
 using namespace Zqpf;
 using pclxl_test::Stream;
+
+// Every enumerated setter takes its attribute's own type: a bare number, or
+// the value of another attribute, does not compile.
+static_assert(!std::is_invocable_v<decltype(&PxlSetFillMode), RenderPDEV*, int>);
+static_assert(!std::is_invocable_v<decltype(&PxlSetFillMode), RenderPDEV*, PxlClipMode>);
+static_assert(!std::is_invocable_v<decltype(&PxlSetLineCap), RenderPDEV*, int>);
+static_assert(!std::is_invocable_v<decltype(&PxlSetLineCap), RenderPDEV*, PxlLineJoin>);
+static_assert(!std::is_invocable_v<decltype(&PxlSetLineJoin), RenderPDEV*, int>);
+static_assert(!std::is_invocable_v<decltype(&PxlSetPaintTxMode), RenderPDEV*, int>);
+static_assert(!std::is_invocable_v<decltype(&PxlSetSourceTxMode), RenderPDEV*, DWORD>);
+static_assert(!std::is_invocable_v<decltype(&PxlSetRop), RenderPDEV*, int>);
+static_assert(!std::is_invocable_v<decltype(&PxlSetRop), RenderPDEV*, PxlTxMode>);
+static_assert(
+    !std::is_invocable_v<decltype(&PxlBeginPage), RenderPDEV*, int, WORD, WORD, float, float>);
 
 namespace {
 
@@ -190,16 +205,16 @@ TEST_F(GraphicsStateTest, PatternsAreComparedByColourSpacePaletteAndData) {
 }
 
 TEST_F(GraphicsStateTest, ByteAndWordValuesCompareTheirLowBits) {
-    ASSERT_EQ(PxlSetRop(&pdev, 0x1F0), 0);
-    ASSERT_EQ(PxlSetRop(&pdev, 0xF0), 0);
+    ASSERT_EQ(PxlSetRop(&pdev, PxlRop3::PatternCopy), 0);
+    ASSERT_EQ(PxlSetRop(&pdev, PxlRop3::PatternCopy), 0);
     ASSERT_EQ(PxlSetPenWidth(&pdev, 0x10005), 0);
     ASSERT_EQ(PxlSetPenWidth(&pdev, 5), 0);
     ASSERT_EQ(PxlSetMiterLimit(&pdev, 10), 0);
     ASSERT_EQ(PxlSetMiterLimit(&pdev, 10), 0);
-    ASSERT_EQ(PxlSetFillMode(&pdev, 1), 0);
-    ASSERT_EQ(PxlSetPaintTxMode(&pdev, 0), 0);
-    ASSERT_EQ(PxlSetSourceTxMode(&pdev, 0), 0);
-    ASSERT_EQ(PxlSetPaintTxMode(&pdev, 0), 0);
+    ASSERT_EQ(PxlSetFillMode(&pdev, PxlFillMode::EvenOdd), 0);
+    ASSERT_EQ(PxlSetPaintTxMode(&pdev, PxlTxMode::Opaque), 0);
+    ASSERT_EQ(PxlSetSourceTxMode(&pdev, PxlTxMode::Opaque), 0);
+    ASSERT_EQ(PxlSetPaintTxMode(&pdev, PxlTxMode::Opaque), 0);
     const Stream s = Decoded();
     EXPECT_EQ(s.Names(),
               (std::vector<std::string>{"SetROP", "SetPenWidth", "SetMiterLimit", "SetFillMode",
@@ -223,7 +238,7 @@ TEST_F(GraphicsStateTest, FontIsSentUntilTheCharacterStateIsKnown) {
 TEST_F(GraphicsStateTest, AFailedWriteLeavesTheCacheAsItWas) {
     pdev.output->mode = kOutputClosed;
     EXPECT_EQ(PxlSetBrushGray(&pdev, 9), -1);
-    EXPECT_EQ(PxlSetLineCap(&pdev, 1), -1);
+    EXPECT_EQ(PxlSetLineCap(&pdev, PxlLineCap::Round), -1);
     EXPECT_EQ(pdev.stateCache.brush.kind, kSourceKindUnknown);
     EXPECT_EQ(pdev.stateCache.lineCap, kPxlUnknownByte);
     EXPECT_EQ(PxlSetBrushGray(nullptr, 9), -1);
@@ -235,18 +250,18 @@ TEST_F(GraphicsStateTest, ManyShapesWithOnePenAndBrushSetTheStateOnce) {
     constexpr int kShapes = 50;
     for (int i = 0; i < kShapes; ++i) {
         ASSERT_EQ(PxlSetColorSpace(&pdev, kPxlColorSpaceRgb), 0);
-        ASSERT_EQ(PxlSetRop(&pdev, 0xFC), 0);
-        ASSERT_EQ(PxlSetPaintTxMode(&pdev, 0), 0);
-        ASSERT_EQ(PxlSetSourceTxMode(&pdev, 0), 0);
+        ASSERT_EQ(PxlSetRop(&pdev, PxlRopOf(0xFC)), 0);
+        ASSERT_EQ(PxlSetPaintTxMode(&pdev, PxlTxMode::Opaque), 0);
+        ASSERT_EQ(PxlSetSourceTxMode(&pdev, PxlTxMode::Opaque), 0);
         ASSERT_EQ(PxlSetClipToPage(&pdev), 0);
         ASSERT_EQ(PxlSetPenRgb(&pdev, 0, 0, 255), 0);
         ASSERT_EQ(PxlSetPenWidth(&pdev, 4), 0);
-        ASSERT_EQ(PxlSetLineCap(&pdev, 1), 0);
-        ASSERT_EQ(PxlSetLineJoin(&pdev, 1), 0);
+        ASSERT_EQ(PxlSetLineCap(&pdev, PxlLineCap::Round), 0);
+        ASSERT_EQ(PxlSetLineJoin(&pdev, PxlLineJoin::Round), 0);
         ASSERT_EQ(PxlSetMiterLimit(&pdev, 10), 0);
         ASSERT_EQ(PxlSetLineSolid(&pdev), 0);
         ASSERT_EQ(PxlSetBrushRgb(&pdev, 255, 0, 0), 0);
-        ASSERT_EQ(PxlSetFillMode(&pdev, 1), 0);
+        ASSERT_EQ(PxlSetFillMode(&pdev, PxlFillMode::EvenOdd), 0);
         ASSERT_EQ(PxlRectangle(&pdev, POINTL{10 * i, 10}, POINTL{10 * i + 8, 90}), 0);
     }
     const auto counts = Count(Decoded());

@@ -284,11 +284,8 @@ TEST_F(PrintByTheBookTest, EveryGridPutsItsPagesOnOneSheet) {
         const char* option;
         int cells;
         bool turned;
-    } kCases[] = {{"2Up", 2, true},
-                  {"4Up", 4, false},
-                  {"8Up", 8, true},
-                  {"9Up", 9, false},
-                  {"16Up", 16, false}};
+    } kCases[] = {{"2Up", 2, true},  {"4Up", 4, false},   {"8Up", 8, true},
+                  {"9Up", 9, false}, {"16Up", 16, false}, {"32Up", 32, true}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.option);
         std::string text;
@@ -314,15 +311,17 @@ TEST_F(PrintByTheBookTest, EveryGridPutsItsPagesOnOneSheet) {
     }
 }
 
-// The turned 8-up grid in each fill order: seen as the printer turns the
+// The turned 8-up and 32-up grids in each fill order: seen as the printer turns the
 // portrait sheet for it (a quarter turn, its left edge at the bottom), the
 // regular orders start at the top left and the converse ones at the top
 // right, going across (Horz) or down (Vert).  In sheet coordinates "across"
 // runs along y and "down" along x.
-TEST_F(PrintByTheBookTest, TheTurnedEightUpGridFillsInItsOrder) {
-    std::string text;
-    for (int i = 0; i < 3; ++i) text += kOnePage;
-    const std::string doc = Doc("three.kds", text);
+TEST_F(PrintByTheBookTest, TheTurnedGridsFillInTheirOrder) {
+    // Enough pages to fill the first column of the grid and start the next.
+    std::string three, nine;
+    for (int i = 0; i < 9; ++i) (i < 3 ? three : nine) += kOnePage;
+    const std::string threePages = Doc("three.kds", three);
+    const std::string ninePages = Doc("nine.kds", three + nine);
     const struct {
         const char* order;
         int dx, dy;      // the sign of the step from the first cell to the second
@@ -331,29 +330,32 @@ TEST_F(PrintByTheBookTest, TheTurnedEightUpGridFillsInItsOrder) {
                   {"Regular_Vert", 1, 0, true},
                   {"Converse_Horz", 0, 1, false},
                   {"Converse_Vert", 1, 0, false}};
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.order);
-        Job job;
-        ASSERT_NO_FATAL_FAILURE(
-            Print({doc}, {"MultipleUp=8Up", std::string("ImageOrder=") + c.order}, &job));
-        const auto origins = All(job, "SetPageOrigin");
-        ASSERT_GE(origins.size(), 3u);
-        const double x0 = Value(*origins[0], 0x2A, 0), y0 = Value(*origins[0], 0x2A, 1);
-        const double x1 = Value(*origins[1], 0x2A, 0), y1 = Value(*origins[1], 0x2A, 1);
-        auto sign = [](double v) { return v > 0 ? 1 : v < 0 ? -1 : 0; };
-        EXPECT_EQ(sign(x1 - x0), c.dx);
-        EXPECT_EQ(sign(y1 - y0), c.dy);
-        double lowest = 0, highest = 1e9;
-        for (const Operator* o : origins) {
-            lowest = std::max(lowest, Value(*o, 0x2A, 1));
-            highest = std::min(highest, Value(*o, 0x2A, 1));
+    for (const char* grid : {"8Up", "32Up"})
+        for (const auto& c : kCases) {
+            SCOPED_TRACE(std::string(grid) + " " + c.order);
+            Job job;
+            const std::string& doc = std::string(grid) == "8Up" ? threePages : ninePages;
+            ASSERT_NO_FATAL_FAILURE(Print(
+                {doc}, {std::string("MultipleUp=") + grid, std::string("ImageOrder=") + c.order},
+                &job));
+            const auto origins = All(job, "SetPageOrigin");
+            ASSERT_GE(origins.size(), 3u);
+            const double x0 = Value(*origins[0], 0x2A, 0), y0 = Value(*origins[0], 0x2A, 1);
+            const double x1 = Value(*origins[1], 0x2A, 0), y1 = Value(*origins[1], 0x2A, 1);
+            auto sign = [](double v) { return v > 0 ? 1 : v < 0 ? -1 : 0; };
+            EXPECT_EQ(sign(x1 - x0), c.dx);
+            EXPECT_EQ(sign(y1 - y0), c.dy);
+            double lowest = 0, highest = 1e9;
+            for (const Operator* o : origins) {
+                lowest = std::max(lowest, Value(*o, 0x2A, 1));
+                highest = std::min(highest, Value(*o, 0x2A, 1));
+            }
+            if (c.startsLow) {
+                EXPECT_GT(y0, highest);
+            } else {
+                EXPECT_LT(y0, lowest);
+            }
         }
-        if (c.startsLow) {
-            EXPECT_GT(y0, highest);
-        } else {
-            EXPECT_LT(y0, lowest);
-        }
-    }
 }
 
 // Simulated italic (a face without an italic) shears the characters; a
@@ -373,6 +375,44 @@ TEST_F(PrintByTheBookTest, SimulatedItalicAndDashedLines) {
     const auto dashes = All(job, "SetLineDash");
     ASSERT_FALSE(dashes.empty());
     EXPECT_NE(dashes[0]->Find(0x4A), nullptr);
+}
+
+// A user style, and the same lengths read as starting in a gap: the printer
+// gets the dash first (the last length moved to the front) and an offset
+// that skips it, so the line opens with the gap.  Cosmetic and geometric.
+TEST_F(PrintByTheBookTest, ADashThatStartsInAGap) {
+    for (const char* kind : {"", " geometric"}) {
+        SCOPED_TRACE(kind[0] == 0 ? "cosmetic" : "geometric");
+        const std::string pen = std::string("pen 1 #000000 ");
+        Job job;
+        ASSERT_NO_FATAL_FAILURE(Print(
+            {Doc("dash.kds", "page\n" + pen + "user 3,2" + kind + "\nline 100 600 2000 600\n" +
+                                 pen + "startgap 3,2" + kind + "\nline 100 900 2000 900\n")},
+            {}, &job));
+        const auto dashes = All(job, "SetLineDash");
+        ASSERT_EQ(dashes.size(), 2u);
+        const pclxl_test::Attribute* plain = dashes[0]->Find(0x4A);
+        const pclxl_test::Attribute* gap = dashes[1]->Find(0x4A);
+        ASSERT_NE(plain, nullptr);
+        ASSERT_NE(gap, nullptr);
+        ASSERT_EQ(plain->value.numbers.size(), 2u);
+        EXPECT_GT(plain->value.numbers[0], plain->value.numbers[1]);  // dash 3, gap 2
+        EXPECT_EQ(dashes[0]->Find(0x43), nullptr);                    // no offset
+        EXPECT_EQ(gap->value.numbers,
+                  (std::vector<double>{plain->value.numbers[1], plain->value.numbers[0]}));
+        EXPECT_EQ(Value(*dashes[1], 0x43), plain->value.numbers[1]);
+    }
+}
+
+// A style that starts in a gap takes its lengths in pairs; the script says
+// which line is wrong and nothing is printed.
+TEST_F(PrintByTheBookTest, AStartGapStyleOfAnOddCountIsRefused) {
+    ProcessResult r = RunKelhost(machine_.root(), {"print", kPrinter,
+                                                   Doc("odd.kds",
+                                                       "page\npen 1 #000000 startgap 3,2,1\n"
+                                                       "line 100 600 2000 600\n")});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(Said(r).find("pairs"), std::string::npos) << Said(r);
 }
 
 // Every sample document, every image kind and a text file print into jobs
