@@ -539,6 +539,7 @@ int RenderResetPDEV(RenderPDEV* oldPdev, RenderPDEV* newPdev) {
         oldPdev->documentMonitorJob = 0;
         newPdev->placement = oldPdev->placement;
         newPdev->pendingSessionBytes = std::move(oldPdev->pendingSessionBytes);
+        newPdev->extraPageRecord = std::move(oldPdev->extraPageRecord);
         newPdev->overlayHasData = oldPdev->overlayHasData;
         newPdev->overlayDefined = oldPdev->overlayDefined;
         newPdev->clip = std::move(oldPdev->clip);

@@ -18,8 +18,8 @@
 #include "render/frontend/device_data.h"
 #include "render/frontend/device_items.h"
 #include "render/frontend/engine_escape_state.h"
-#include "render/frontend/paper_utility.h"
 #include "render/frontend/paper_geometry.h"
+#include "render/frontend/paper_utility.h"
 #include "render/frontend/settings_doors.h"
 #include "render/frontend/special_settings.h"
 #include "render/pagecontrol/job_info_record.h"
@@ -155,6 +155,11 @@ struct RenderPDEV {
     // PCL XL bytes the job-control header left to follow the session's
     // opening; written and cleared by WriteBeginSession.
     std::vector<BYTE> pendingSessionBytes;
+    // The extra-page record the job-information holder carried (the
+    // user-interface side's fax cover sheet): its two 32-bit counts, used
+    // and capacity, then the page's PCL XL bytes.  Kept for every job
+    // header of the PDEV.
+    std::vector<BYTE> extraPageRecord;
     // The overlay form file of the job held data: every page begin
     // executes its stream.
     DWORD overlayHasData = 0;

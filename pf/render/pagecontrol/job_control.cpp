@@ -16,6 +16,8 @@
 #include "platform/system.h"
 #include "render/frontend/device_data.h"
 #include "render/frontend/device_item_catalogue.h"
+#include "render/frontend/doc_info.h"
+#include "render/frontend/pdev_owner.h"
 #include "render/frontend/render_pdev.h"
 #include "render/frontend/settings_doors.h"
 #include "render/frontend/special_settings.h"
@@ -200,6 +202,32 @@ int WriteDriverTraceComments(RenderPDEV* pdev) {
     return result;
 }
 
+namespace {
+
+// The extra-page record of the job: taken from the job-information holder
+// when it carries one, else the one the PDEV already keeps.  Its page is
+// left to follow the session's opening and is entered into the
+// job-information record as one more sheet.  A record whose used count
+// does not fit its bytes, or that holds no page, is not written.
+int TakeExtraPageRecord(RenderPDEV* pdev) {
+    CJobInfoBlock* holder = pdev->owner != nullptr ? pdev->owner->GetJobInfo() : nullptr;
+    if (holder != nullptr) {
+        const CJobInfoBlock::SideBuffer& side = holder->GetSideBuffer(kSideFaxCoverSheet);
+        if (side.count > 0 && side.bytes != nullptr)
+            pdev->extraPageRecord.assign(side.bytes.get(), side.bytes.get() + side.count);
+    }
+    const std::vector<BYTE>& record = pdev->extraPageRecord;
+    constexpr size_t kCounts = 8;
+    if (record.size() <= kCounts) return 0;
+    DWORD used = 0;
+    std::memcpy(&used, record.data(), sizeof used);
+    if (used == 0 || used > record.size() - kCounts) return 0;
+    pdev->pendingSessionBytes.assign(record.begin() + kCounts, record.begin() + kCounts + used);
+    return AddHeaderPageJobInfo(pdev, record.data(), static_cast<DWORD>(record.size()));
+}
+
+}  // namespace
+
 int WriteJobControl(RenderPDEV* pdev, int header) {
     if (!HasStream(pdev)) return -1;
     const JobSettings& job = pdev->jobSettings;
@@ -216,7 +244,8 @@ int WriteJobControl(RenderPDEV* pdev, int header) {
         if (!build(pdev, 1, &pdev->bookletSheetSideCount, &bytes) || bytes.empty()) return -1;
         const int result = Write(pdev, bytes.data(), static_cast<DWORD>(bytes.size()));
         std::fill(bytes.begin(), bytes.end(), BYTE{0});
-        return result;
+        if (result != 0) return result;
+        return TakeExtraPageRecord(pdev);
     }
 
     char uel[16];

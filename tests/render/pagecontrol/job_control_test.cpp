@@ -5,6 +5,7 @@
 // lines and the end of the job.
 
 #include "job_fixture.h"
+#include "render/frontend/doc_info.h"
 
 namespace {
 
@@ -298,6 +299,43 @@ TEST_F(JobControlTest, DeferredJobStartWritesNothingAtTheFirstPage) {
     EXPECT_EQ(pdev.output->bufferedCount, 0u);
     Abort();
 }
+
+// The fax cover sheet that the user-interface side hands over is a page of
+// its own: it follows the session's opening, its paper names the page entry
+// of the job information, and it counts as one more sheet.  A record whose
+// used count overruns its bytes is not written.
+class ExtraPageTest : public JobControlTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ExtraPageTest, TheRecordIsWrittenAfterTheSessionOpens) {
+    const bool whole = GetParam();
+    // Orientation, MediaSize A4, MediaSource, BeginPage, PushGS, PopGS, EndPage.
+    const std::vector<BYTE> page = {0xC0, 0x00, 0xF8, 0x28, 0xC0, 0x02, 0xF8, 0x25,
+                                    0xC0, 0x01, 0xF8, 0x26, 0x43, 0x61, 0x60, 0x44};
+    std::vector<BYTE> record(8);
+    const DWORD used = whole ? static_cast<DWORD>(page.size()) : 200;
+    const DWORD capacity = static_cast<DWORD>(page.size());
+    std::memcpy(record.data(), &used, 4);
+    std::memcpy(record.data() + 4, &capacity, 4);
+    record.insert(record.end(), page.begin(), page.end());
+    record.insert(record.end(), 4, 0);
+    ASSERT_TRUE(jobInfo_.SetSideBuffer(kSideFaxCoverSheet, static_cast<DWORD>(record.size()),
+                                       record.data()));
+    ASSERT_EQ(StartDoc(), 0);
+    ASSERT_EQ(Page(), 0);
+    ASSERT_EQ(EndDoc(), 0);
+    const kelpxl::Job job = Spooled();
+    const auto outline = Outline(job.stream);
+    ASSERT_GE(outline.size(), 3u);
+    EXPECT_EQ(outline[1], "OpenDataSource");
+    EXPECT_EQ(outline[2] == "BeginPage", whole);
+    EXPECT_EQ(std::count(outline.begin(), outline.end(), "BeginPage"), whole ? 2 : 1);
+    const std::string info = job.trailingText;
+    EXPECT_EQ(info.find("ESTIMATEDSHEETS=2\n") != std::string::npos, whole) << info;
+    EXPECT_EQ(info.find("PAGEINFO=SIZE[210.0X297.0]:MODE[MONOCHROME]") != std::string::npos, whole)
+        << info;
+}
+
+INSTANTIATE_TEST_SUITE_P(WholeAndOverrun, ExtraPageTest, ::testing::Bool());
 
 TEST_F(JobControlTest, OverlayRegistrationWritesOnlyTheStreamHeader) {
     g_items[336] = 1;
