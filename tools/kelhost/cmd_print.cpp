@@ -179,8 +179,11 @@ int JobDevmode(Context& ctx, const std::string& printer, std::vector<std::string
 }
 
 // Reads the scripts again and plays each call as it is read.
+// A file whose own reading fails while it is played (a JPEG whose image
+// data proves damaged is only read then, or a file changed since it was
+// checked) sets *fileFault: the file is refused, not the printer.
 bool PlayFiles(HDC dc, const std::vector<std::string>& args, const textdoc::TextOptions& text,
-               std::string* failure) {
+               std::string* failure, bool* fileFault) {
     script::ScriptPlayer player(dc, failure);
     const script::CallSink play = [&player](const script::Call& call, std::string*) {
         return player.One(call);
@@ -198,7 +201,10 @@ bool PlayFiles(HDC dc, const std::vector<std::string>& args, const textdoc::Text
         if (!image::ParseDocumentFile(args[i], image::PageAreaOf(dc), &part, &error, play)) {
             // The player's own message names the call; a file that changed
             // since it was checked names its line.
-            if (failure->empty()) *failure = args[i] + ": " + error;
+            if (failure->empty()) {
+                *failure = args[i] + ": " + error;
+                *fileFault = true;
+            }
             return false;
         }
     }
@@ -211,6 +217,8 @@ struct PrintRun {
     std::string failure;
     // The document refused before its job started (nothing was spooled).
     std::string refusal;
+    // The failure is the document's own, found while it was played.
+    bool fileFault = false;
     bool noContext = false;
     DWORD contextError = 0;
 };
@@ -370,7 +378,7 @@ int Run(Context& ctx, std::vector<std::string>& args) {
                                                   "C:\\Windows\\System32\\spool\\PRINTERS: "
                                                 : "") +
                           ErrorText(error);
-        } else if (!PlayFiles(dc, args, textOptions, &run.failure)) {
+        } else if (!PlayFiles(dc, args, textOptions, &run.failure, &run.fileFault)) {
             AbortDoc(dc);
         } else if (EndDoc(dc) <= 0) {
             run.failure = "the document could not be ended: " + ErrorText(GetLastError());
@@ -402,6 +410,7 @@ int Run(Context& ctx, std::vector<std::string>& args) {
     if (!failure.empty()) {
         // Nothing of a failed document stays in the spooler.
         RemoveJob(printer, jobId);
+        if (run.fileFault) return Fail(ctx, failure + "; the job was removed");
         return Error(ctx, failure + "; the job was removed");
     }
 

@@ -479,9 +479,7 @@ bool DecodeJpeg(std::FILE* file, const PageArea& area, const script::CallSink& s
     return true;
 }
 
-// Reads the whole stream at an eighth of its size: every coefficient is
-// decoded, so what a damaged file shows is found, at a fraction of the
-// cost and memory of its pixels.
+// Reads the file's header: that it is a JPEG, its size and its colours.
 bool CheckJpeg(std::FILE* file, std::string* error) {
     jpeg_decompress_struct info{};
     JpegError jerr{};
@@ -503,22 +501,17 @@ bool CheckJpeg(std::FILE* file, std::string* error) {
         jpeg_destroy_decompress(&info);
         return false;
     }
-    info.scale_num = 1;
-    info.scale_denom = 8;
-    info.dct_method = JDCT_IFAST;
-    info.do_fancy_upsampling = FALSE;
-    jpeg_start_decompress(&info);
-    if (info.output_components != 3) {
-        jpeg_destroy_decompress(&info);
+    // The image data itself is read once, while the page is drawn: reading
+    // it here as well cost a fifth of a photograph's print.  Damage found
+    // there stops the print and removes the job (PlayFiles).
+    jpeg_calc_output_dimensions(&info);
+    const bool colours = info.output_components == 3;
+    const long warnings = jerr.pub.num_warnings;
+    jpeg_destroy_decompress(&info);
+    if (!colours) {
         *error = "the JPEG file's colours cannot be read";
         return false;
     }
-    JSAMPARRAY row = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
-                                               info.output_width * 3, 1);
-    while (info.output_scanline < info.output_height) jpeg_read_scanlines(&info, row, 1);
-    jpeg_finish_decompress(&info);
-    const long warnings = jerr.pub.num_warnings;
-    jpeg_destroy_decompress(&info);
     if (warnings > 0) {
         *error = "the JPEG file is damaged: its data is incomplete or corrupt";
         return false;

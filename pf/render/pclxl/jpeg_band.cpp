@@ -70,7 +70,7 @@ bool WritePiece(JpegBandDestination* dest, DWORD count) {
 
 // Converts one row from the engine's blue-green-red order into the
 // red-green-blue order that the stream is declared to hold.
-void SwapRow(const BYTE* in, JSAMPLE* out, DWORD width) {
+[[maybe_unused]] void SwapRow(const BYTE* in, JSAMPLE* out, DWORD width) {
     for (DWORD x = 0; x < width; ++x, in += 3, out += 3) {
         out[0] = in[2];
         out[1] = in[1];
@@ -111,20 +111,30 @@ WORD RunCompressor(JpegBandJob* job) {
     cinfo->image_width = job->width;
     cinfo->image_height = job->height;
     cinfo->input_components = job->rgb ? 3 : 1;
+#ifdef JCS_EXTENSIONS
+    // The library takes the engine's blue-green-red rows as they are: the
+    // stream it writes is the same as from rows put into red-green-blue
+    // order first.
+    cinfo->in_color_space = job->rgb ? JCS_EXT_BGR : JCS_GRAYSCALE;
+    constexpr bool kSwap = false;
+#else
     cinfo->in_color_space = job->rgb ? JCS_RGB : JCS_GRAYSCALE;
+    constexpr bool kSwap = true;
+#endif
     jpeg_set_defaults(cinfo);
     cinfo->optimize_coding = TRUE;
     jpeg_set_quality(cinfo, kJpegBandQuality, TRUE);
     jpeg_start_compress(cinfo, TRUE);
 
     const size_t stride = static_cast<size_t>(job->width) * (job->rgb ? 3 : 1);
-    if (job->rgb)
+    const bool swap = kSwap && job->rgb;
+    if (swap)
         job->rgbRow = static_cast<JSAMPLE*>(
             (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE, stride));
     for (job->row = 0; job->row < job->height; ++job->row) {
         const BYTE* in = job->rows + stride * job->row;
         JSAMPROW line = const_cast<JSAMPLE*>(in);
-        if (job->rgb) {
+        if (swap) {
             SwapRow(in, job->rgbRow, job->width);
             line = job->rgbRow;
         }

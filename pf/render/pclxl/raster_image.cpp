@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "platform/printoem.h"
@@ -173,21 +174,23 @@ int CompressJpegBand(RenderPDEV* pdev, BYTE format, PxlColorSpace space, DWORD w
     const bool gray = format == kImageFormatDirectGray;
     const bool grayPalette = format == kImageFormatIndexedGray && rowBytes == width;
     if (!rgb && !gray && !grayPalette) return 1;
-    std::vector<BYTE> block;
-    if (!Resize(&block, raw)) return 1;
+    // A copy of the rows, so that the raster way still has them whole when
+    // the stream cannot be read back; every byte is written before use.
+    std::unique_ptr<BYTE[]> block(new (std::nothrow) BYTE[raw]);
+    if (!block) return 1;
     if (grayPalette) {
         for (DWORD i = 0; i < raw; ++i) {
             const BYTE index = (*pixels)[i];
             block[i] = index < palette.size() ? palette[index] : 0;
         }
     } else {
-        std::memcpy(block.data(), pixels->data(), raw);
+        std::memcpy(block.get(), pixels->data(), raw);
     }
     BYTE code = rgb ? kJpegBandFormatRgb : kImageFormatDirectGray;
     BYTE jpegState = 1;
     DWORD length = raw;
     const WORD result =
-        JpegCompressBand(&state->bandFile, &code, width, height, &jpegState, &length, block.data());
+        JpegCompressBand(&state->bandFile, &code, width, height, &jpegState, &length, block.get());
     // Nothing of the image is written yet: whatever went wrong in the JPEG
     // stage (a stream not smaller, an unusable band file, a failed read of
     // the stream back), the caller sends it the raster way instead of
@@ -201,7 +204,7 @@ int CompressJpegBand(RenderPDEV* pdev, BYTE format, PxlColorSpace space, DWORD w
         return 0;
     if (PxlReadImage(pdev, 0, static_cast<WORD>(height), kPxlCompressJpeg, 3, length) != 0)
         return 0;
-    if (WriteData(pdev, length, block.data()) != 0) return 0;
+    if (WriteData(pdev, length, block.get()) != 0) return 0;
     *sent = true;
     return 1;
 }

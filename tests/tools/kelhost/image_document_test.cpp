@@ -262,6 +262,21 @@ TEST_F(ImageDocumentTest, BadImagesStopBeforeAnythingIsPrinted) {
     EXPECT_EQ(JobCount(), 0u);
 }
 
+// A JPEG whose header is sound but whose image data is cut short is read
+// whole only while its page is drawn: the print stops there, the job is
+// removed, and the file is refused as for any damaged image.
+TEST_F(ImageDocumentTest, AJpegDamagedInItsDataIsRefusedAndItsJobRemoved) {
+    const std::string whole = ReadFile(std::string(KEL_FIXTURES_DIR) + "/images/small.jpg");
+    // The scan's data begins at byte 623 of the fixture.
+    ASSERT_GT(whole.size(), 680u);
+    const std::string path = Write("cut.jpg", whole.substr(0, 660));
+    ProcessResult r = Print({path});
+    EXPECT_EQ(r.exitCode, 2) << Said(r);
+    EXPECT_NE(r.err.find("cut.jpg: the JPEG file is damaged"), std::string::npos) << Said(r);
+    EXPECT_NE(r.err.find("the job was removed"), std::string::npos) << Said(r);
+    EXPECT_EQ(JobCount(), 0u);
+}
+
 TEST_F(ImageDocumentTest, ColourIndexesPastTheirTableAreRefused) {
     // Index 1 of a two-colour table is fine; 5 of a PNG's two colours and
     // 255 of a BMP's two colours have no colour at all.
