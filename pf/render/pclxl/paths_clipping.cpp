@@ -14,7 +14,7 @@ constexpr BYTE kSetSInt16 = 8;
 constexpr BYTE kSetAll = 15;
 
 // Preferred type of a set, with its bytes per point; kPointTypeNone for none.
-BYTE PreferredType(BYTE set) {
+PxlPointType PreferredType(BYTE set) {
     if (set & kSetSByte) return kPointTypeSByte;
     if (set & kSetUByte) return kPointTypeUByte;
     if (set & kSetSInt16) return kPointTypeSInt16;
@@ -34,7 +34,7 @@ LONG ScaleDown(long long v, float scale) {
     return Truncate(static_cast<float>(v) / scale);
 }
 
-void Pack(std::vector<BYTE>& out, LONG v, BYTE type) {
+void Pack(std::vector<BYTE>& out, LONG v, PxlPointType type) {
     out.push_back(static_cast<BYTE>(v));
     if (type == kPointTypeUInt16 || type == kPointTypeSInt16)
         out.push_back(static_cast<BYTE>(v >> 8));
@@ -124,13 +124,13 @@ LONG EncodePointArray(const POINTL* points, DWORD count, const PointFrame& frame
     }
     if (taken == 0) return 0;
 
-    const BYTE absoluteType = PreferredType(absoluteSet);
-    const BYTE relativeType = PreferredType(relativeSet);
+    const PxlPointType absoluteType = PreferredType(absoluteSet);
+    const PxlPointType relativeType = PreferredType(relativeSet);
     if (absoluteType == kPointTypeNone && relativeType == kPointTypeNone) return -1;
     const bool relative = relativeType != kPointTypeNone &&
                           !(absoluteType != kPointTypeNone &&
                             PointTypeBytes(absoluteType) < PointTypeBytes(relativeType));
-    const BYTE type = relative ? relativeType : absoluteType;
+    const PxlPointType type = relative ? relativeType : absoluteType;
 
     out->data.reserve(static_cast<size_t>(taken) * PointTypeBytes(type));
     POINTL from = current ? *current : POINTL{0, 0};

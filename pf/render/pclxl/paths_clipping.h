@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/types.h"
+#include "render/pclxl/pclxl_enumerations.h"
 
 namespace Zqpf {
 
@@ -19,11 +20,11 @@ struct PointFrame {
 };
 
 // PCL XL point types.
-constexpr BYTE kPointTypeUByte = 0;
-constexpr BYTE kPointTypeSByte = 1;
-constexpr BYTE kPointTypeUInt16 = 2;
-constexpr BYTE kPointTypeSInt16 = 3;
-constexpr BYTE kPointTypeNone = 255;
+constexpr PxlPointType kPointTypeUByte = PxlPointType::UByte;
+constexpr PxlPointType kPointTypeSByte = PxlPointType::SByte;
+constexpr PxlPointType kPointTypeUInt16 = PxlPointType::UInt16;
+constexpr PxlPointType kPointTypeSInt16 = PxlPointType::SInt16;
+constexpr PxlPointType kPointTypeNone = PxlPointType::None;
 
 // Longest point run of one operator.
 constexpr DWORD kMaxPointRun = 65535;
@@ -42,7 +43,7 @@ POINTL MapPointDelta(const POINTL& point, const POINTL& previous, const PointFra
 // One packed run of points.
 struct EncodedPoints {
     std::vector<BYTE> data;
-    BYTE pointType = kPointTypeNone;
+    PxlPointType pointType = kPointTypeNone;
     bool relative = false;
 };
 
@@ -57,7 +58,7 @@ LONG EncodePointArray(const POINTL* points, DWORD count, const PointFrame& frame
                       bool relativeAllowed, bool bezier, EncodedPoints* out);
 
 // Bytes of one point of the type.
-inline DWORD PointTypeBytes(BYTE type) {
+inline DWORD PointTypeBytes(PxlPointType type) {
     return (type == kPointTypeUByte || type == kPointTypeSByte) ? 2 : 4;
 }
 

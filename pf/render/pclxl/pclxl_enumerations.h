@@ -71,6 +71,10 @@ enum class PxlPatternPersistence : BYTE { Temporary = 0, Page = 1, Session = 2 }
 enum class PxlCharSubMode : BYTE { None = 0, Vertical = 1 };
 // WritingMode of SetCharAttributes.
 enum class PxlWritingMode : BYTE { Horizontal = 0, Vertical = 1 };
+// PointType of the point lists of LinePath, BezierPath and their relative
+// forms.  None is the engine's own mark for a run that no type holds; it is
+// never written.
+enum class PxlPointType : BYTE { UByte = 0, SByte = 1, UInt16 = 2, SInt16 = 3, None = 255 };
 // FontFormat of BeginFontHeader: the one format the protocol defines.
 enum class PxlFontFormat : BYTE { Format0 = 0 };
 

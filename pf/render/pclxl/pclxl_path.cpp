@@ -37,7 +37,7 @@ int WriteRun(RenderPDEV* pdev, const PointFrame& frame, DWORD n, const EncodedPo
     int result = 0;
     if (PxlApplyPointFrame(pdev, frame) != 0 || PxlWriteUInt16(pdev, static_cast<WORD>(n)) != 0 ||
         PxlWriteAttribute(pdev, kPxlAttrNumberOfPoints) != 0 ||
-        PxlWriteUByte(pdev, run.pointType) != 0 ||
+        PxlWriteUByte(pdev, PxlByte(run.pointType)) != 0 ||
         PxlWriteAttribute(pdev, kPxlAttrPointType) != 0 ||
         PxlWriteByte(pdev, run.relative ? relativeOp : absoluteOp) != 0 ||
         PxlWriteEmbeddedData(pdev, bytes, run.data.data()) != 0)

@@ -73,7 +73,7 @@ TEST_F(EncoderTest, LinePathSplitsRunsAt65535Points) {
     ASSERT_EQ(s.Names(), (std::vector<std::string>{"LinePath", "LinePath"}));
     EXPECT_EQ(s.operators[0].Find(0x4D)->value.numbers[0], 65535);
     EXPECT_EQ(s.operators[1].Find(0x4D)->value.numbers[0], 4465);
-    EXPECT_EQ(s.operators[0].Find(0x50)->value.numbers[0], kPointTypeUByte);
+    EXPECT_EQ(s.operators[0].Find(0x50)->value.numbers[0], PxlByte(kPointTypeUByte));
     ASSERT_TRUE(s.operators[0].data.has_value());
     EXPECT_EQ(s.operators[0].data->size(), 65535u * 2);
     EXPECT_EQ(s.operators[1].data->size(), 4465u * 2);
@@ -194,7 +194,7 @@ TEST(PointEncoding, PointTypeSets) {
 TEST(PointEncoding, AbsoluteOrRelativeBySize) {
     struct Case {
         POINTL a, b;
-        BYTE type;
+        PxlPointType type;
         bool relative;
     };
     const Case cases[] = {
