@@ -1,5 +1,12 @@
 #include "framework/base/zqfile.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/files.h"
+
 namespace Zqpf {
 
 CZqFile::~CZqFile() { Close(); }
@@ -86,13 +93,11 @@ bool EqualNoCase(const std::u16string& a, const std::u16string& b) {
     return true;
 }
 
-}  // namespace
-
-bool IsDocPropTempFileName(const std::u16string& path, const std::u16string& tempFolder) {
+bool IsTempFileNameWithPrefix(const std::u16string& path, const std::u16string& tempFolder,
+                              const std::u16string& prefix) {
     if (tempFolder.empty() || path.size() <= tempFolder.size()) return false;
     if (!EqualNoCase(path.substr(0, tempFolder.size()), tempFolder)) return false;
     const std::u16string name = path.substr(tempFolder.size());
-    const std::u16string prefix = u"zq";
     const std::u16string suffix = u".tmp";
     if (name.size() <= prefix.size() + suffix.size()) return false;
     if (!EqualNoCase(name.substr(0, prefix.size()), prefix)) return false;
@@ -104,6 +109,23 @@ bool IsDocPropTempFileName(const std::u16string& path, const std::u16string& tem
     return true;
 }
 
+// True unless the entry at `path` is a plain file of one name or does not
+// exist: a symbolic link, a file with a second name elsewhere, a folder or
+// anything else the host cannot tell.
+bool IsLinkedEntry(const std::u16string& path) {
+    const std::string host = PfHostPath(path);
+    if (host.empty()) return true;
+    struct stat st {};
+    if (::lstat(host.c_str(), &st) != 0) return errno != ENOENT;
+    return !S_ISREG(st.st_mode) || st.st_nlink > 1;
+}
+
+}  // namespace
+
+bool IsDocPropTempFileName(const std::u16string& path, const std::u16string& tempFolder) {
+    return IsTempFileNameWithPrefix(path, tempFolder, u"zq");
+}
+
 std::u16string GetUserTempFolder() {
     WCHAR folder[MAX_PATH] = {};
     const DWORD length = GetTempPathW(MAX_PATH, folder);
@@ -112,7 +134,11 @@ std::u16string GetUserTempFolder() {
 }
 
 bool IsDriverDocPropFile(const std::u16string& path) {
-    return IsDocPropTempFileName(path, GetUserTempFolder());
+    const std::u16string folder = GetUserTempFolder();
+    if (!IsTempFileNameWithPrefix(path, folder, u"zq") &&
+        !IsTempFileNameWithPrefix(path, folder, u"ddm"))
+        return false;
+    return !IsLinkedEntry(path);
 }
 
 }  // namespace Zqpf

@@ -53,14 +53,19 @@ bool FindFileData(const std::u16string& path, WIN32_FIND_DATAW& data);
 DWORD GetFileSizeFromFind(const std::u16string& path);
 
 // The driver's temporary document-property files are named "zq", hexadecimal
-// digits and ".tmp", directly in the user's temporary folder.  Their path
-// travels in a DEVMODE that any application may hand in, so it is outside
-// input: every reader and writer takes a file under that name only.
+// digits and ".tmp", directly in the user's temporary folder (the sheets'
+// files); the settings-exchange escape makes its own with "ddm" in place of
+// "zq".  Their path travels in a DEVMODE that any application may hand in,
+// so it is outside input: every reader and writer takes a file under such a
+// name only.
 //
-// True when `path` is such a name in `tempFolder` (with its trailing
-// backslash); letters compare without case.
+// True when `path` is a sheet's name ("zq") in `tempFolder` (with its
+// trailing backslash); letters compare without case.
 bool IsDocPropTempFileName(const std::u16string& path, const std::u16string& tempFolder);
-// The same, in this user's temporary folder.
+// True when `path` is one of the driver's own document-property files in this
+// user's temporary folder: a sheet's or the escape's name, and no link (a
+// symbolic link of that name, or a file with a second name elsewhere, would
+// carry the reads and writes to another file).  A name not yet made passes.
 bool IsDriverDocPropFile(const std::u16string& path);
 // The user's temporary folder with its trailing backslash; empty when it
 // cannot be had.

@@ -2,6 +2,7 @@
 
 #include "framework/base/printer_data.h"
 #include "framework/base/text_helpers.h"
+#include "framework/base/zqfile.h"
 #include "framework/devicemodel/device_model_mgr.h"
 #include "framework/persistence/printer_user_registry.h"
 #include "platform/files.h"
@@ -64,6 +65,9 @@ bool CQsbInfo::Load(HANDLE printer, int storeKind) {
 std::u16string CQsbInfo::DocPropFileName() {
     std::u16string name;
     if (m_manager == nullptr || m_manager->GetOptionW("DocPropFileName", name) != S_OK) return {};
+    // The name came with the DEVMODE: only one of the driver's own temporary
+    // document-property files is read or written, never another file.
+    if (!IsDriverDocPropFile(name)) return {};
     return name;
 }
 

@@ -36,6 +36,8 @@ class CQsbInfo {
   private:
     bool LoadFromPrinterData();
     bool LoadFromRegistry();
+    // The document-property file the settings name, when it is one of the
+    // driver's own temporary files; empty otherwise.
     std::u16string DocPropFileName();
 
     HANDLE m_printer = nullptr;

@@ -161,6 +161,10 @@ class CPreservation {
     std::vector<std::pair<DWORD, DWORD>> SecretFields() const;
     virtual bool ReadDocPropValue(const std::u16string& section, const std::u16string& keyword,
                                   std::u16string& text);
+    // The path the property "DocPropFileName" names, when it is one of the
+    // driver's own temporary document-property files; false for no name or
+    // any other path, which is neither read nor written.
+    bool DocPropPath(std::u16string& path) const;
     // The document-property file named by the property "DocPropFileName":
     // keys are the keyword as hexadecimal UTF-16 units, values the same form
     // of the text (a byte array's text is already hexadecimal and kept as

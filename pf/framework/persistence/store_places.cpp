@@ -10,6 +10,7 @@
 #include "framework/base/printer_data.h"
 #include "framework/base/text_helpers.h"
 #include "framework/base/value_encoders.h"
+#include "framework/base/zqfile.h"
 #include "framework/persistence/docprop_file.h"
 #include "framework/persistence/preservation.h"
 #include "framework/persistence/printer_user_registry.h"
@@ -128,6 +129,12 @@ bool CPreservation::ReadScrambledPrinterBlob(const std::u16string& section,
     return true;
 }
 
+bool CPreservation::DocPropPath(std::u16string& path) const {
+    // The name comes with the DEVMODE, which any application may hand in:
+    // only one of the driver's own temporary files is read or written.
+    return GetProperty(u"DocPropFileName", path) && !path.empty() && IsDriverDocPropFile(path);
+}
+
 bool CPreservation::ReadDocPropValue(const std::u16string& section, const std::u16string& keyword,
                                      std::u16string& text) {
     return ReadDocPropFile(section, keyword, text);
@@ -136,9 +143,7 @@ bool CPreservation::ReadDocPropValue(const std::u16string& section, const std::u
 bool CPreservation::ReadDocPropFile(const std::u16string& section, const std::u16string& keyword,
                                     std::u16string& text) {
     std::u16string path;
-    if (!GetProperty(u"DocPropFileName", path) || path.empty())
-        return ReadUserValue(section, keyword, text);
-    path = ResolveDocPropPath(path);
+    if (!DocPropPath(path)) return ReadUserValue(section, keyword, text);
     WIN32_FIND_DATAW found{};
     HANDLE find = FindFirstFileW(path.c_str(), &found);
     if (find == INVALID_HANDLE_VALUE) return ReadUserValue(section, keyword, text);
@@ -162,7 +167,7 @@ bool CPreservation::ReadDocPropFile(const std::u16string& section, const std::u1
 bool CPreservation::WriteDocPropFile(const std::u16string& section, const std::u16string& keyword,
                                      const std::u16string& text) {
     std::u16string path;
-    if (!GetProperty(u"DocPropFileName", path) || path.empty()) return false;
+    if (!DocPropPath(path)) return false;
     CFeatureOnDevmode* slot = FindValueSlot(WideToUtf8(keyword));
     DocPropWrite write{section, WideToHexText(keyword),
                        slot && slot->IsByteArray() ? text : WideToHexText(text)};
@@ -184,7 +189,7 @@ bool CPreservation::FlushDocPropFile() {
     m_docPropWrites.clear();
     if (writes.empty()) return true;
     std::u16string path;
-    if (!GetProperty(u"DocPropFileName", path) || path.empty()) return false;
+    if (!DocPropPath(path)) return false;
     std::vector<DocPropEntry> entries;
     entries.reserve(writes.size());
     for (DocPropWrite& w : writes)

@@ -4,7 +4,6 @@
 
 #include "framework/base/text_helpers.h"
 #include "framework/base/zqfile.h"
-#include "framework/constraint/cst_info.h"
 #include "framework/constraint/output_bin_rules.h"
 #include "framework/devicemodel/data_mgr.h"
 #include "framework/devicemodel/device_model_mgr.h"
@@ -161,14 +160,11 @@ LONG CPropSheet::OnApply(PPROPSHEETUI_INFO, LPARAM) {
         m_data->SetOptionString("PrinterPreference", "True");
     }
 
-    if (m_data->GetCstHandler() != nullptr && manager != nullptr) {
-        CCstHandler_OutputBin outputBin(m_data->GetCstHandler(), manager);
-        CFinalSolutionsInfo solutions;
-        outputBin.CheckAndSolve(nullptr, 0, std::string(), std::string(), &solutions);
-        const std::vector<CFeatureOptionEntry>& list = solutions.GetList();
-        if (list.size() > 1) return E_FAIL;
-        if (list.size() == 1) m_data->SetOptionString(list[0].feature, list[0].option);
-    }
+    // The output-tray pass of the start of printing: one remaining solution
+    // is set, more than one leaves everything unsaved as the user left it.
+    if (m_data->GetCstHandler() != nullptr && manager != nullptr &&
+        !RunOutputBinPass(m_data->GetCstHandler(), manager))
+        return E_FAIL;
 
     if (manager != nullptr) {
         CModifyDevmode modify(manager);

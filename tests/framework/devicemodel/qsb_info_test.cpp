@@ -10,7 +10,11 @@
 #include <vector>
 
 #include "device_model_test_support.h"
+#include "framework/base/text_helpers.h"
+#include "framework/base/zqfile.h"
 #include "framework/devicemodel/device_model_mgr.h"
+#include "platform/files.h"
+#include "platform/profile.h"
 
 namespace {
 
@@ -34,10 +38,9 @@ class QsbInfoTest : public ::testing::Test {
         info.Load(fixture_.printer(), kind);
         return info.GetData();
     }
-    std::string DocPropText() {
-        return dmtest::ReadFile(std::filesystem::path(fixture_.machine().root()) / "c" /
-                                "docprop.ini");
-    }
+    // One of the sheets' temporary document-property files.
+    std::u16string TempName() const { return GetUserTempFolder() + u"zq1A2B.tmp"; }
+    std::string DocPropText() const { return dmtest::ReadFile(PfHostPath(TempName())); }
 
     dmtest::PrinterFixture fixture_;
     FileNameManager manager_;
@@ -67,7 +70,7 @@ TEST_F(QsbInfoTest, PrinterDataAndRegistryRoundTrip) {
 }
 
 TEST_F(QsbInfoTest, DocumentPropertyFile) {
-    manager_.fileName = u"C:\\docprop.ini";
+    manager_.fileName = TempName();
     CQsbInfo info(&manager_);
     info.SetData(block_);
     // Without the file the load falls back to the registry, then printer data.
@@ -97,18 +100,52 @@ TEST_F(QsbInfoTest, DocumentPropertyFile) {
 }
 
 TEST_F(QsbInfoTest, DamagedSizeInFileFallsBack) {
-    manager_.fileName = u"C:\\docprop.ini";
+    manager_.fileName = TempName();
     CQsbInfo info(&manager_);
     info.SetData(block_);
     ASSERT_TRUE(info.Save(fixture_.printer(), 1));
-    const std::filesystem::path path =
-        std::filesystem::path(fixture_.machine().root()) / "c" / "docprop.ini";
+    const std::string path = PfHostPath(TempName());
     // Not a number; a size far beyond the file.
     for (const char* value : {"0041", "0039003900390039003900390039"}) {
         std::ofstream(path, std::ios::binary)
             << "[QSBInfo]\r\n0051005300420049006e0066006f00530069007a0065=" << value << "\r\n";
         EXPECT_EQ(Loaded(3), block_) << value;
     }
+}
+
+// The file name travels in the DEVMODE an application hands in: a path that
+// is not one of the driver's own temporary files is neither read nor
+// written, whatever it holds.
+TEST_F(QsbInfoTest, OtherFilesAreNeitherReadNorWritten) {
+    const std::u16string temp = GetUserTempFolder();
+    const std::string planted =
+        "[QSBInfo]\r\n0051005300420049006e0066006f00530069007a0065=0031\r\n"
+        "0051005300420049006e0066006f=\"58\"\r\n";
+    std::filesystem::create_directories(PfHostPath(u"C:\\doc"));
+    const std::string outside = PfHostPath(u"C:\\doc\\zq1.tmp");
+    std::ofstream(outside, std::ios::binary) << planted;
+    // A link of a proper name to the planted file.
+    const std::string link = PfHostPath(temp + u"zq2.tmp");
+    std::filesystem::create_symlink(outside, link);
+    const std::string twin = PfHostPath(temp + u"zq3.tmp");
+    std::filesystem::create_hard_link(outside, twin);
+
+    CQsbInfo info(&manager_);
+    info.SetData(block_);
+    ASSERT_TRUE(info.Save(fixture_.printer(), 2));
+    for (const std::u16string& name :
+         {std::u16string(u"C:\\doc\\zq1.tmp"), temp + u"..\\..\\..\\..\\..\\doc\\zq1.tmp",
+          temp + u"zq2.tmp", temp + u"zq3.tmp", std::u16string(u"zq1.tmp")}) {
+        SCOPED_TRACE(WideToUtf8(name));
+        manager_.fileName = name;
+        // Read: the registry's block, not the planted one.
+        EXPECT_EQ(Loaded(3), block_);
+        // Written: refused, and the planted file is as it was.
+        EXPECT_FALSE(info.Save(fixture_.printer(), 3));
+        EXPECT_EQ(dmtest::ReadFile(outside), planted);
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_FALSE(std::filesystem::exists(PfHostPath(u"C:\\Windows\\zq1.tmp")));
 }
 
 }  // namespace

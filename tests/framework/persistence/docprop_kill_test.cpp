@@ -6,6 +6,12 @@
 // filter that runs only the saver and with the machine root in its
 // environment, so that it has platform state of its own, as a second process
 // of the driver would.
+//
+// The file is one of the driver's own temporary document-property files: the
+// settings write no other.  The saver checks that its first save made the
+// file and ends at once when it did not, and the watcher stops waiting as
+// soon as the saver has ended, so a save that takes nothing fails the test
+// instead of leaving the watcher to wait out its deadline round after round.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -29,6 +35,7 @@
 #include "framework/base/dxd_tree.h"
 #include "framework/base/printer_data.h"
 #include "framework/base/text_helpers.h"
+#include "framework/base/zqfile.h"
 #include "framework/persistence/docprop_file.h"
 #include "framework/persistence/printer_driver_settings.h"
 #include "framework/persistence/private_devmode.h"
@@ -46,7 +53,9 @@ using namespace Zqpf;
 
 constexpr int kFeatures = 12;
 const char kRootVariable[] = "KEL_DOCPROP_SAVER_ROOT";
-const char16_t kDocProp[] = u"C:\\doc\\job.ini";
+
+// The same name in the watcher and in the saver, which share the machine.
+std::u16string DocProp() { return GetUserTempFolder() + u"zq7E.tmp"; }
 
 std::string Model() {
     std::string text = R"(*Feature: DocPropFileName
@@ -79,8 +88,8 @@ TEST(DocPropSaver, SavesUntilKilled) {
     const DWORD size = static_cast<DWORD>(block.size());
     std::memcpy(block.data(), &size, 4);
     settings.SetDevmode(block.data());
-    ASSERT_EQ(settings.SetOption(nullptr, 0, "DocPropFileName", WideToUtf8(kDocProp).c_str()),
-              S_OK);
+    const std::u16string docProp = DocProp();
+    ASSERT_EQ(settings.SetOption(nullptr, 0, "DocPropFileName", WideToUtf8(docProp).c_str()), S_OK);
     const std::string padding(20, 'x');
     for (unsigned generation = 1;; ++generation) {
         const std::string value = std::to_string(generation) + padding;
@@ -88,6 +97,10 @@ TEST(DocPropSaver, SavesUntilKilled) {
             settings.SetOption(nullptr, 0, ("Value" + std::to_string(i)).c_str(), value.c_str());
         settings.Save(printer, kSourceApplicationDocument);  // the document-property file
         settings.Save(printer, kSourcePrintingDefaults);     // printer data "NonDev"
+        if (generation == 1) {
+            ASSERT_NE(GetFileAttributesW(docProp.c_str()), INVALID_FILE_ATTRIBUTES)
+                << "the first save made no document-property file";
+        }
     }
 }
 
@@ -105,13 +118,13 @@ unsigned GenerationOf(const std::u16string& text) {
 unsigned FileGeneration(int i) {
     char16_t buffer[128] = {};
     const std::u16string key = WideToHexText(Utf8ToWide("Value" + std::to_string(i)));
-    GetPrivateProfileStringW(u"NonDev", key.c_str(), u"", buffer, 128, kDocProp);
+    GetPrivateProfileStringW(u"NonDev", key.c_str(), u"", buffer, 128, DocProp().c_str());
     return GenerationOf(HexTextToWide(buffer));
 }
 
 TEST(DocPropKill, AKilledSaveLeavesOldOrNewValuesAndAWholeFile) {
     persisttest::PrinterModel model(Model());
-    std::filesystem::create_directories(PfHostPath(u"C:\\doc"));
+    const std::u16string docProp = DocProp();
     ASSERT_TRUE(GetPrinterId(model.printer(), nullptr));
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     const std::string rootSetting = std::string(kRootVariable) + "=" + model.machine().root();
@@ -141,16 +154,21 @@ TEST(DocPropKill, AKilledSaveLeavesOldOrNewValuesAndAWholeFile) {
         // changed the file (however slowly a loaded machine starts it).
         const unsigned before = FileGeneration(0);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (FileGeneration(0) == before && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        std::this_thread::sleep_for(std::chrono::milliseconds(delay(random)));
-        ASSERT_EQ(::kill(child, SIGKILL), 0);
         int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        pid_t ended = 0;
+        while (FileGeneration(0) == before && std::chrono::steady_clock::now() < deadline &&
+               (ended = ::waitpid(child, &status, WNOHANG)) == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (ended == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay(random)));
+            ASSERT_EQ(::kill(child, SIGKILL), 0);
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+        }
         ASSERT_TRUE(WIFSIGNALED(status)) << "the saver ended before it was killed";
+        ASSERT_NE(FileGeneration(0), before) << "the saver changed no document-property file";
 
         // Every key of the file from one save.
-        if (GetFileAttributesW(kDocProp) == INVALID_FILE_ATTRIBUTES) continue;
+        if (GetFileAttributesW(docProp.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
         ++killedWithFile;
         std::set<unsigned> generations;
         for (int i = 0; i < kFeatures; ++i) generations.insert(FileGeneration(i));
@@ -172,9 +190,11 @@ TEST(DocPropKill, AKilledSaveLeavesOldOrNewValuesAndAWholeFile) {
     EXPECT_GT(lastFile, 0u);
 
     // The next save removes what killed writers left beside the file.
-    ASSERT_TRUE(WriteDocPropEntries(kDocProp, {{u"NonDev", u"0041", u"0042"}}));
-    for (const auto& entry : std::filesystem::directory_iterator(PfHostPath(u"C:\\doc")))
-        EXPECT_EQ(entry.path().filename().string(), "job.ini");
+    ASSERT_TRUE(WriteDocPropEntries(docProp, {{u"NonDev", u"0041", u"0042"}}));
+    const std::filesystem::path file = PfHostPath(docProp);
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path()))
+        EXPECT_EQ(entry.path().filename().string().rfind("zq7E.tmp.", 0), std::string::npos)
+            << entry.path();
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "framework/base/printer_data.h"
 #include "framework/base/text_helpers.h"
 #include "framework/base/value_encoders.h"
+#include "framework/base/zqfile.h"
 #include "framework/persistence/docprop_file.h"
 #include "framework/persistence/preservation_stores.h"
 #include "framework/persistence/printer_driver_settings.h"
@@ -278,23 +279,27 @@ class DocPropTest : public StoresTest {
         const DWORD size = static_cast<DWORD>(block_.size());
         std::memcpy(block_.data(), &size, 4);
         settings_->SetDevmode(block_.data());
-        ASSERT_EQ(settings_->SetOption(nullptr, 0, "DocPropFileName", "C:\\doc\\props.ini"), S_OK);
-        std::filesystem::create_directories(Host("C:\\doc"));
+        // A name the sheets make for an application's document.
+        file_ = GetUserTempFolder() + u"zq5D.tmp";
+        ASSERT_EQ(settings_->SetOption(nullptr, 0, "DocPropFileName", WideToUtf8(file_).c_str()),
+                  S_OK);
     }
     std::string Host(const std::string& path) const { return PfHostPath(Utf8ToWide(path)); }
-    std::string FileText() const {
-        std::ifstream in(Host("C:\\doc\\props.ini"), std::ios::binary);
+    std::string Host(const std::u16string& path) const { return PfHostPath(path); }
+    std::string FileText() const { return TextOf(Host(file_)); }
+    static std::string TextOf(const std::string& hostPath) {
+        std::ifstream in(hostPath, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
     std::u16string Key(const std::u16string& key) {
         char16_t buffer[256] = {};
-        GetPrivateProfileStringW(u"NonDev", key.c_str(), u"(missing)", buffer, 256,
-                                 u"C:\\doc\\props.ini");
+        GetPrivateProfileStringW(u"NonDev", key.c_str(), u"(missing)", buffer, 256, file_.c_str());
         return buffer;
     }
 
     std::unique_ptr<CPrinterDriverSettings> settings_;
     std::vector<BYTE> block_;
+    std::u16string file_;
 };
 
 TEST_F(DocPropTest, KeysAndValuesAreHexadecimalUtf16AndByteArraysKeepTheirText) {
@@ -305,11 +310,12 @@ TEST_F(DocPropTest, KeysAndValuesAreHexadecimalUtf16AndByteArraysKeepTheirText) 
     EXPECT_EQ(Key(WideToHexText(u"SpecialPagesSummary")), u"01ff0000");
     // One save, one file, readable by its user only.
     struct stat st {};
-    ASSERT_EQ(::stat(Host("C:\\doc\\props.ini").c_str(), &st), 0);
+    ASSERT_EQ(::stat(Host(file_).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Host("C:\\doc")),
-                            std::filesystem::directory_iterator{}),
-              1);
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(Host(file_)).parent_path()))
+        EXPECT_EQ(entry.path().filename().string().rfind("zq5D.tmp.", 0), std::string::npos)
+            << entry.path();
 
     auto reader = Fresh();
     reader->SetDevmode(block_.data());
@@ -333,7 +339,7 @@ TEST_F(DocPropTest, NoDataOrAnEmptyFileFallsBackToTheUsersValue) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::ofstream(Host("C:\\doc\\props.ini"), std::ios::binary | std::ios::trunc) << c.content;
+        std::ofstream(Host(file_), std::ios::binary | std::ios::trunc) << c.content;
         auto reader = Fresh();
         reader->SetDevmode(block_.data());
         reader->Load(model_.printer(), kSourceApplicationDocument);
@@ -342,9 +348,8 @@ TEST_F(DocPropTest, NoDataOrAnEmptyFileFallsBackToTheUsersValue) {
 }
 
 TEST_F(DocPropTest, AWriteKeepsTheFilesOtherLinesAndFailsWithoutAFolder) {
-    std::ofstream(Host("C:\\doc\\props.ini"), std::ios::binary)
-        << "; a comment\r\n[Other]\r\nk=v\r\n";
-    ASSERT_TRUE(WriteDocPropEntries(u"C:\\doc\\props.ini", {{u"NonDev", u"0041", u"0042"}}));
+    std::ofstream(Host(file_), std::ios::binary) << "; a comment\r\n[Other]\r\nk=v\r\n";
+    ASSERT_TRUE(WriteDocPropEntries(file_, {{u"NonDev", u"0041", u"0042"}}));
     const std::string text = FileText();
     EXPECT_NE(text.find("; a comment"), std::string::npos) << text;
     EXPECT_NE(text.find("k=v"), std::string::npos) << text;
@@ -356,6 +361,51 @@ TEST_F(DocPropTest, AWriteKeepsTheFilesOtherLinesAndFailsWithoutAFolder) {
     GetPrivateProfileStringW(u"NonDev", u"0041", u"", value, 16, u"bare.ini");
     EXPECT_TRUE(std::u16string(value) == u"0043");
     EXPECT_FALSE(std::filesystem::exists(Host("C:\\nofolder")));
+}
+
+// The file's name comes with the DEVMODE an application hands in: any path
+// but one of the driver's own temporary files is neither read nor written,
+// whatever it is (another folder, a ".." step, a link of a proper name, a
+// bare name); the settings-exchange escape's own name is one of them.
+TEST_F(DocPropTest, OnlyTheDriversOwnTemporaryFilesAreReadOrWritten) {
+    ASSERT_TRUE(WritePrinterUserString(model_.printer(), u"NonDev", u"Staple", u"6"));
+    ASSERT_EQ(settings_->SetOption(nullptr, 0, "PrinterPreference", "True"), S_OK);
+    const std::u16string temp = GetUserTempFolder();
+    const std::string planted = "[NonDev]\r\n" + WideToUtf8(WideToHexText(u"Staple")) + "=" +
+                                WideToUtf8(WideToHexText(u"9")) + "\r\n";
+    std::filesystem::create_directories(Host("C:\\doc"));
+    const std::string outside = Host("C:\\doc\\zq1.tmp");
+    std::ofstream(outside, std::ios::binary) << planted;
+    std::filesystem::create_symlink(outside, Host(temp + u"zq2.tmp"));
+    std::filesystem::create_hard_link(outside, Host(temp + u"zq3.tmp"));
+    std::ofstream(Host("C:\\Windows\\zq4.tmp"), std::ios::binary) << planted;
+
+    for (const std::u16string& name :
+         {std::u16string(u"C:\\doc\\zq1.tmp"), temp + u"..\\..\\..\\..\\..\\doc\\zq1.tmp",
+          temp + u"zq2.tmp", temp + u"zq3.tmp", std::u16string(u"zq4.tmp")}) {
+        SCOPED_TRACE(WideToUtf8(name));
+        auto reader = Fresh();
+        reader->SetDevmode(block_.data());
+        ASSERT_EQ(reader->SetOption(nullptr, 0, "DocPropFileName", WideToUtf8(name).c_str()), S_OK);
+        reader->Load(model_.printer(), kSourceApplicationDocument);
+        EXPECT_EQ(Get(*reader, "Staple"), "6");  // the user's value, not the planted one
+        reader->SetOption(nullptr, 0, "Staple", "3");
+        reader->Save(model_.printer(), kSourceApplicationDocument);
+        EXPECT_EQ(TextOf(outside), planted);
+        EXPECT_EQ(TextOf(Host("C:\\Windows\\zq4.tmp")), planted);
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(Host(temp + u"zq2.tmp")));
+
+    // The escape's file is the driver's own.
+    const std::u16string escape = temp + u"ddm1C.tmp";
+    ASSERT_EQ(settings_->SetOption(nullptr, 0, "DocPropFileName", WideToUtf8(escape).c_str()),
+              S_OK);
+    settings_->SetOption(nullptr, 0, "Staple", "5");
+    settings_->Save(model_.printer(), kSourceApplicationDocument);
+    auto reader = Fresh();
+    reader->SetDevmode(block_.data());
+    reader->Load(model_.printer(), kSourceApplicationDocument);
+    EXPECT_EQ(Get(*reader, "Staple"), "5");
 }
 
 // ---- scrambled binary values -------------------------------------------------------------

@@ -3,9 +3,14 @@
 // decoded stream; a damaged store fails its job without a crash.
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "job_fixture.h"
+#include "render/pagecontrol/page_placement.h"
 #include "render/pagecontrol/page_replay.h"
+#include "render/pclxl/font_download.h"
+#include "render/pclxl/text_output.h"
 
 namespace {
 
@@ -117,6 +122,58 @@ TEST_F(PageReplayTest, ReverseOrderAndCopiesComeOutInTheirFinalOrder) {
         EXPECT_EQ(pdev.page.storeControl, 0u);
         EXPECT_TRUE(pdev.output->storeFile.name.empty());
     }
+}
+
+// A store that replays its pages may start after pages went out directly
+// (the job's settings changed between pages, as a reset of the device
+// context does): what those pages left in the printer is dropped when the
+// store begins, so the first stored side downloads its font again, as every
+// side played from the store must carry the fonts it uses.
+TEST_F(PageReplayTest, AStoreStartedMidJobSendsItsFirstSidesFontAgain) {
+    std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+    const std::string file{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_FALSE(file.empty()) << "fonts-dejavu-core is not installed";
+    ParsedTrueType font;
+    ASSERT_EQ(ParseTrueTypeBytes(reinterpret_cast<const BYTE*>(file.data()),
+                                 static_cast<DWORD>(file.size()), u"", &font),
+              0);
+    ASSERT_NO_FATAL_FAILURE(NextJob());
+    g_items[12] = 1;  // one copy: no store at first
+    // A page whose text uses two glyphs of the font.
+    auto textPage = [&](int tag) {
+        if ((pdev.page.pageState & kPageStateInitialised) == 0) {
+            ASSERT_EQ(FirstPage(), 0);
+        }
+        ASSERT_EQ(StartLogicalPage(&pdev), 0);
+        pdev.page.pageState |= kPageStateDrawingStarted;
+        TextAttributes a;
+        a.fontName = "DejaVu Sans:OL";
+        std::vector<DWORD> glyphs = {36, 37};
+        ASSERT_EQ(EnsureFontDownloaded(&pdev, nullptr, nullptr, 2, kFontKindTrueType, a, &font), 0);
+        ASSERT_EQ(DownloadCharacters(&pdev, nullptr, nullptr, 2, nullptr, kFontKindTrueType, a,
+                                     &font, glyphs.data()),
+                  0);
+        PxlWriteBox(&pdev, static_cast<SHORT>(10 + tag), 10, 100, 100);
+        PxlWriteAttribute(&pdev, 0x42);  // BoundingBox
+        PxlWriteByte(&pdev, 0xA0);       // Rectangle
+        ASSERT_EQ(EndLogicalPage(&pdev), 0);
+    };
+    ASSERT_EQ(StartDoc(), 0);
+    ASSERT_NO_FATAL_FAILURE(textPage(0));
+    EXPECT_EQ(pdev.page.storeControl & kStoreActive, 0u);
+    pdev.jobSettings.storeForCopies = 1;
+    ASSERT_NO_FATAL_FAILURE(textPage(1));
+    EXPECT_NE(pdev.page.storeControl & kStoreActive, 0u);
+    ASSERT_EQ(EndDoc(), 0);
+
+    // Each side holds its own font header.
+    const kelpxl::Job job = Spooled();
+    std::vector<int> headers;
+    for (const auto& op : job.stream.operators) {
+        if (op.Name() == "BeginPage") headers.push_back(0);
+        if (op.Name() == "BeginFontHeader" && !headers.empty()) ++headers.back();
+    }
+    EXPECT_EQ(headers, (std::vector<int>{1, 1}));
 }
 
 TEST_F(PageReplayTest, BookletSectionsNestTheirPagesOnSheets) {

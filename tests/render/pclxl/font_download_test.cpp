@@ -9,6 +9,8 @@
 
 #include "encoder_fixture.h"
 #include "platform/winddi_font.h"
+#include "render/pagecontrol/job_settings.h"
+#include "render/pagecontrol/page_placement.h"
 #include "render/pclxl/font_download.h"
 #include "render/pclxl/font_substitution.h"
 #include "render/pclxl/text_output.h"
@@ -280,6 +282,50 @@ TEST_F(FontDownload, TenNewGlyphsThenTheSameRunAgain) {
     EXPECT_EQ(traffic.downloads[0].chars[0].glyphId, 2u);
     EXPECT_EQ(traffic.downloads[0].chars[0].glyphBytes, 20u);
     EXPECT_EQ(traffic.downloads[0].chars[0].contours, 1);
+}
+
+// A page store that plays its pages again or out of order (copies, posters,
+// booklets) cannot rely on a font an earlier page left in the printer: each
+// stored page's fonts are dropped at its end, so that the next page sends
+// what it uses.  The one-page store of automatic colour plays each page once
+// and in order and keeps them.
+TEST_F(FontDownload, AReplayingStoreDropsThePagesFontsAtItsEnd) {
+    const std::string file = MakeFont({std::vector<std::string>(4, SimpleGlyph())});
+    ParsedTrueType font;
+    ASSERT_EQ(ParseTrueTypeBytes(Raw(file), static_cast<DWORD>(file.size()), u"", &font), 0);
+    auto headers = [&] {
+        size_t n = 0;
+        for (const std::string& name : Decoded().Names()) n += name == "BeginFontHeader";
+        return n;
+    };
+    pdev.page.storeControl |= kStoreActive;
+    ASSERT_EQ(Download(font, {2, 3}), 0);
+    EndPageDownloadedFonts(&pdev);  // the colour store keeps them
+    EXPECT_EQ(GetDownloadStatistics(&pdev).fonts, 1u);
+    ASSERT_EQ(Download(font, {2}), 0);
+    EXPECT_EQ(headers(), 1u);
+
+    struct Case {
+        const char* name;
+        DWORD JobSettings::*field;
+    };
+    for (const Case& c :
+         {Case{"copies", &JobSettings::storeForCopies}, Case{"poster", &JobSettings::poster},
+          Case{"booklet", &JobSettings::booklet}}) {
+        SCOPED_TRACE(c.name);
+        pdev.jobSettings = JobSettings{};
+        pdev.jobSettings.*c.field = 1;
+        const size_t before = headers();
+        EndPageDownloadedFonts(&pdev);
+        EXPECT_EQ(GetDownloadStatistics(&pdev).fonts, 0u);
+        // The next page sends the font again.
+        ASSERT_EQ(Download(font, {2}), 0);
+        EXPECT_EQ(headers(), before + 1);
+    }
+    // Without a store the pages go out in order and the fonts stay.
+    pdev.page.storeControl &= ~kStoreActive;
+    EndPageDownloadedFonts(&pdev);
+    EXPECT_EQ(GetDownloadStatistics(&pdev).fonts, 1u);
 }
 
 TEST_F(FontDownload, AFullSmallTableStartsAgainAndALongRunGetsItsOwn) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -81,3 +82,85 @@ TEST(UiPreferences, TheFirstSheetOfANewPrinterKeepsTheDescriptionsDefaults) {
 }
 
 }  // namespace
+
+// The sheet of an application's document keeps the settings that do not
+// travel in the DEVMODE in a document-property file that the DEVMODE names.
+// The DEVMODE comes from the application, so the driver reads and writes
+// only its own temporary files there: a file elsewhere, or a link of a
+// proper name, is neither read nor written, and the sheet makes a file of
+// its own.
+TEST(UiApplication, OnlyTheDriversOwnDocumentFileIsReadOrWritten) {
+    TestMachine machine;
+    ProcessResult r = Kelhost(machine, {"install", "--model", BuiltSampleModel()});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    const fs::path root(machine.root());
+    const fs::path script = root / "ok.txt";
+    std::ofstream(script) << "ok\n";
+    auto hex = [](const std::string& text) {
+        std::string out;
+        char unit[5];
+        for (char c : text) {
+            std::snprintf(unit, sizeof unit, "%04x", static_cast<unsigned char>(c));
+            out += unit;
+        }
+        return out;
+    };
+    auto fileText = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    // The value of `feature` in a listing of `kelhost settings`.
+    auto setting = [](const std::string& listing, const std::string& feature) {
+        const size_t at = listing.find(" " + feature + " ");
+        if (at == std::string::npos) return std::string();
+        std::string line = listing.substr(at, listing.find('\n', at) - at);
+        return line.substr(line.find_last_of(' ') + 1);
+    };
+    // The first sheet names a file of its own in the user's temporary folder.
+    r = Kelhost(machine,
+                {"ui", kPrinter, "document", "--from", "application", "--script", script.string()});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    const std::string first =
+        setting(Kelhost(machine, {"settings", kPrinter}).out, "DocPropFileName");
+    ASSERT_EQ(first.rfind("C:\\Users\\", 0), 0u) << first;
+    const std::string user = first.substr(0, first.find_last_of('\\') + 1);
+    fs::path temp = root / "c";
+    for (size_t at = 3; at < user.size();) {
+        const size_t next = user.find('\\', at);
+        temp /= user.substr(at, next - at);
+        at = next + 1;
+    }
+    ASSERT_TRUE(fs::is_regular_file(temp / first.substr(user.size()))) << temp;
+
+    const std::string planted = "[NonDev]\r\n" + hex("CoverPage") + "=" + hex("Front") + "\r\n";
+    fs::create_directories(root / "c" / "doc");
+    std::ofstream(root / "c" / "doc" / "zq1.tmp", std::ios::binary) << planted;
+    std::ofstream(temp / "zq1.tmp", std::ios::binary) << planted;
+    fs::create_symlink(root / "c" / "doc" / "zq1.tmp", temp / "zq2.tmp");
+    for (const std::string& name : {std::string(R"(C:\doc\zq1.tmp)"), user + "zq2.tmp"}) {
+        SCOPED_TRACE(name);
+        r = Kelhost(machine, {"set", kPrinter, "DocPropFileName=" + name});
+        ASSERT_EQ(r.exitCode, 0) << Said(r);
+        r = Kelhost(machine, {"ui", kPrinter, "document", "--from", "application", "--script",
+                              script.string()});
+        ASSERT_EQ(r.exitCode, 0) << Said(r);
+        const std::string listing = Kelhost(machine, {"settings", kPrinter}).out;
+        EXPECT_EQ(setting(listing, "CoverPage"), "None");              // not read
+        EXPECT_EQ(fileText(root / "c" / "doc" / "zq1.tmp"), planted);  // not written
+        const std::string made = setting(listing, "DocPropFileName");
+        EXPECT_EQ(made.rfind(user + "zq", 0), 0u) << made;
+        EXPECT_NE(made, user + "zq2.tmp");
+    }
+    EXPECT_TRUE(fs::is_symlink(temp / "zq2.tmp"));
+
+    // The driver's own file is read and written.
+    r = Kelhost(machine, {"set", kPrinter, "DocPropFileName=" + user + "zq1.tmp"});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    r = Kelhost(machine,
+                {"ui", kPrinter, "document", "--from", "application", "--script", script.string()});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    const std::string listing = Kelhost(machine, {"settings", kPrinter}).out;
+    EXPECT_EQ(setting(listing, "CoverPage"), "Front");
+    EXPECT_EQ(setting(listing, "DocPropFileName"), user + "zq1.tmp");
+    EXPECT_GT(fileText(temp / "zq1.tmp").size(), planted.size());
+}

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/controls.h"
+#include "platform/htmlhelp.h"
 #include "platform/msgbox.h"
 #include "ui/entry/sheet_support.h"
 
@@ -162,6 +163,65 @@ TEST_F(SheetFixture, KeysInABoxReachThePagesHotKeys) {
     // of them be checked.
     EXPECT_FALSE(table.empty());
     for (char c : table) EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c))) << table;
+}
+
+// F1 and Alt+H in an edit box wait for the box's content: with a content
+// the box takes, F1 goes to the box's help at once (which then gives the
+// focus back and leaves the flag down) and Alt+H is left to the page; with
+// a refused content neither shows help, and the flag stays up until the
+// next help request of the page, which only puts it down.
+TEST_F(SheetFixture, HelpKeysInABoxWaitForItsContent) {
+    struct Seen {
+        std::string flag;
+        size_t helps = 0;
+    };
+    Seen f1Taken, f1Refused, nextHelp, altHTaken, altHRefused;
+    pfui::Queue("help keys in the copies box", [&] {
+        HWND copies = Control("SPN_T013_Copies");
+        ASSERT_NE(copies, nullptr);
+        auto seen = [&] { return Seen{Option("IsHelpHotKeyDown"), PfTakeHelpRequests().size()}; };
+        auto content = [&](const std::u16string& text) {
+            pfui::Focus(copies);
+            SendMessageW(copies, EM_SETSEL, 0, -1);
+            pfui::Paste(copies, text);
+            Object()->GetDataMgr().SetOptionString("IsHelpHotKeyDown", "False");
+            PfTakeHelpRequests();
+        };
+        content(u"2");
+        pfui::Key(VK_F1);
+        f1Taken = seen();
+        content(u"0");  // out of range: refused, with its message
+        pfui::Key(VK_F1);
+        f1Refused = seen();
+        // The next help of the page only puts the flag down.
+        HELPINFO help{};
+        help.cbSize = sizeof(help);
+        help.iContextType = HELPINFO_WINDOW;
+        help.iCtrlId = GetDlgCtrlID(copies);
+        help.hItemHandle = copies;
+        SendMessageW(GetParent(copies), WM_HELP, 0, reinterpret_cast<LPARAM>(&help));
+        nextHelp = seen();
+        content(u"3");
+        pfui::Alt(u'H');
+        altHTaken = seen();
+        content(u"0");
+        pfui::Alt(u'H');
+        altHRefused = seen();
+        pfui::SheetCancel();
+    });
+    PfQueueMessageBoxAnswer(IDOK);
+    PfQueueMessageBoxAnswer(IDOK);
+    RunSheet();
+    EXPECT_EQ(f1Taken.flag, "False");
+    EXPECT_EQ(f1Refused.flag, "True");
+    EXPECT_EQ(f1Refused.helps, 0u);
+    EXPECT_EQ(nextHelp.flag, "False");
+    EXPECT_EQ(nextHelp.helps, 0u);
+    EXPECT_EQ(altHTaken.flag, "False");
+    EXPECT_EQ(altHRefused.flag, "True");
+    EXPECT_EQ(altHRefused.helps, 0u);
+    // One range message for each refused content.
+    EXPECT_EQ(PfTakeShownMessageBoxes().size(), 2u);
 }
 
 TEST_F(SheetFixture, TextBoxesRefuseWhatCannotBeStoredAndCutLongPastes) {

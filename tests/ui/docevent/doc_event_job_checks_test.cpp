@@ -56,6 +56,23 @@ class JobChecksTest : public ::testing::Test {
     UniState state_;
 };
 
+// A job kept in a mailbox names the box in its destination item: the box
+// feature's display name as a label shows it, without its access-key mark
+// (either form), then the number.
+TEST_F(JobChecksTest, AMailboxJobsDestinationNamesTheBoxWithoutItsAccessKeyMark) {
+    View().wide["MailboxNumber"] = u"42";
+    for (const std::u16string& name :
+         {std::u16string(u"Mail&box "), std::u16string(u"Mailbox (&M)")}) {
+        View().displayNames["MailboxNumber"] = name;
+        ASSERT_TRUE(state_.GetJobInfo().SetString(kJobItemJobType, "SaveToMailBox"));
+        ASSERT_TRUE(state_.SetOutputDestinationText());
+        const std::string destination = state_.GetJobInfo().GetString(kJobItemDestination);
+        EXPECT_EQ(destination.find('&'), std::string::npos) << destination;
+        EXPECT_EQ(destination.rfind("Mailbox", 0), 0u) << destination;
+        EXPECT_EQ(destination.substr(destination.size() - 2), "42") << destination;
+    }
+}
+
 TEST_F(JobChecksTest, TheJobTypeFallsBackToNormalPrintOnlyWhereTheDeviceLacksItsOption) {
     struct Case {
         const char* jobType;  // null: unreadable

@@ -213,6 +213,14 @@ class FakeView : public Zqpf::CDeviceModelMgr {
         values = {a->second};
         return S_OK;
     }
+    // Display names of features; a feature not listed has none.
+    std::map<std::string, std::u16string> displayNames;
+    bool GetFeatureDisplayNameStr(const std::string& feature, std::u16string& name) override {
+        auto it = displayNames.find(feature);
+        if (it == displayNames.end()) return false;
+        name = it->second;
+        return true;
+    }
     HRESULT GetGlobalAttributeString(const std::string& keyword, std::string& text) override {
         auto it = globals.find(keyword);
         if (it == globals.end()) return E_FAIL;
