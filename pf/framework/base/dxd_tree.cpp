@@ -1620,28 +1620,49 @@ bool CDxdTree::IsRepeatableKeyword(const std::string& keyword) const {
     return false;
 }
 
+// The insert step of an entry, for both kinds of tree: `steps` answers the
+// questions and makes the changes, through this class's own steps on texts
+// of the store or through the virtual steps a derived tree may replace.
+template <typename Steps>
+void CDxdTree::InsertEntry(Steps& steps) {
+    if (steps.IsMergeBlock()) {
+        // An existing block is continued by a following "{".
+        if (steps.FindWithValue()) return;
+    } else if (steps.FindByKeyword()) {
+        if (!m_current->m_firstChild && !steps.IsRepeatable()) {
+            steps.SetValue();  // the later declaration overrides
+            return;
+        }
+        if (steps.FindWithValue()) {
+            // A following "{" gives the entry a new block in place of the old.
+            delete m_current->m_firstChild;
+            return;
+        }
+    }
+    steps.AppendAndSet();
+}
+
 void CDxdTree::AddOwnEntry(const CParseNode::Text* keyword, const CParseNode::Text* value) {
     if (!(keyword->kind & kKindKnown)) {
         keyword->kind |= static_cast<BYTE>(
             kKindKnown | (CDxdTree::IsMergeBlockKeyword(keyword->text) ? kKindMerge : 0) |
             (CDxdTree::IsRepeatableKeyword(keyword->text) ? kKindRepeatable : 0));
     }
-    if (keyword->kind & kKindMerge) {
-        // An existing block is continued by a following "{".
-        if (FindOwnEntryWithValue(keyword, value)) return;
-    } else if (FindOwnEntryByKeyword(keyword)) {
-        if (!m_current->m_firstChild && !(keyword->kind & kKindRepeatable)) {
-            SetOwnEntryValue(value);  // the later declaration overrides
-            return;
+    struct OwnSteps {
+        CDxdTree& tree;
+        const CParseNode::Text* keyword;
+        const CParseNode::Text* value;
+        bool IsMergeBlock() const { return keyword->kind & kKindMerge; }
+        bool IsRepeatable() const { return keyword->kind & kKindRepeatable; }
+        bool FindWithValue() const { return tree.FindOwnEntryWithValue(keyword, value); }
+        bool FindByKeyword() const { return tree.FindOwnEntryByKeyword(keyword); }
+        void SetValue() const { tree.SetOwnEntryValue(value); }
+        void AppendAndSet() const {
+            tree.CDxdTree::AppendEntry();
+            tree.SetOwnEntry(keyword, value);
         }
-        if (FindOwnEntryWithValue(keyword, value)) {
-            // A following "{" gives the entry a new block in place of the old.
-            delete m_current->m_firstChild;
-            return;
-        }
-    }
-    CDxdTree::AppendEntry();
-    SetOwnEntry(keyword, value);
+    } steps{*this, keyword, value};
+    InsertEntry(steps);
 }
 
 void CDxdTree::AddEntry(const std::string& keyword, const std::string& value) {
@@ -1650,20 +1671,21 @@ void CDxdTree::AddEntry(const std::string& keyword, const std::string& value) {
         return;
     }
     // A tree of another class goes through its own steps.
-    if (IsMergeBlockKeyword(keyword)) {
-        if (FindEntryWithValue(keyword, value)) return;
-    } else if (FindEntryByKeyword(keyword)) {
-        if (!m_current->m_firstChild && !IsRepeatableKeyword(keyword)) {
-            SetEntryValue(value);
-            return;
+    struct VirtualSteps {
+        CDxdTree& tree;
+        const std::string& keyword;
+        const std::string& value;
+        bool IsMergeBlock() const { return tree.IsMergeBlockKeyword(keyword); }
+        bool IsRepeatable() const { return tree.IsRepeatableKeyword(keyword); }
+        bool FindWithValue() const { return tree.FindEntryWithValue(keyword, value); }
+        bool FindByKeyword() const { return tree.FindEntryByKeyword(keyword); }
+        void SetValue() const { tree.SetEntryValue(value); }
+        void AppendAndSet() const {
+            tree.AppendEntry();
+            tree.SetEntry(keyword, value);
         }
-        if (FindEntryWithValue(keyword, value)) {
-            delete m_current->m_firstChild;
-            return;
-        }
-    }
-    AppendEntry();
-    SetEntry(keyword, value);
+    } steps{*this, keyword, value};
+    InsertEntry(steps);
 }
 
 void CDxdTree::MergeImage(const CDxdImage& image, DWORD firstRecord) {
