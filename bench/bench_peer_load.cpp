@@ -12,9 +12,12 @@
 //   every page and ends;
 // - the parse alone in this process, beside the PPD reader's parse;
 // - the refresh of all feature states of the constraint handler at 1,000 to
-//   4,000 features (ten rules per feature), as growth per doubling: with
+//   8,000 features (ten rules per feature), as growth per doubling: with
 //   nothing changed since the last refresh, after one changed option, and
-//   the full refresh, which evaluates every rule group.
+//   the full refresh, which evaluates every rule group; and the full
+//   refresh's work counted per feature (rules, reads, look-ups,
+//   allocations), which stays the same at every size when the work is
+//   linear.
 // Shapes: features / rules, ten options each, every option with its
 // translation text and invocation code as real PPD files have them (its
 // display name and command in the description): 200/2,000 and 2,000/10,000.
@@ -30,12 +33,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -55,6 +60,19 @@
 #endif
 
 extern char** environ;
+
+// Every allocation of the process, counted, so that the refresh's work can
+// be shown in allocations as well as in time.
+namespace {
+std::atomic<uint64_t> g_allocations{0};
+}
+void* operator new(std::size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -281,7 +299,7 @@ BENCHMARK(BM_ParseBesidePeer)->DenseRange(0, 1)->Iterations(9)->Unit(benchmark::
 
 // ---- Refresh of all feature states --------------------------------------------
 
-const int kRefreshSizes[] = {1000, 2000, 4000};
+const int kRefreshSizes[] = {1000, 2000, 4000, 8000};
 
 // Ten rules per feature, in groups of four.
 benchcst::ModelShape RefreshShape(int features) { return {features, 10, features * 10 / 4, 4}; }
@@ -343,7 +361,8 @@ void BM_RefreshGrowthPerDoubling(benchmark::State& state) {
         std::snprintf(feature, sizeof feature, "F%04d", f);
         if (largest->GetFeatureState(feature) >= Zqpf::kCstActionDimout) ++dimmed;
     }
-    state.counters["dimmed_or_hidden_4000"] = static_cast<double>(dimmed);
+    state.counters["dimmed_or_hidden_" + std::to_string(kRefreshSizes[sizes - 1])] =
+        static_cast<double>(dimmed);
 }
 BENCHMARK(BM_RefreshGrowthPerDoubling)->Iterations(15)->Unit(benchmark::kMillisecond);
 
@@ -383,6 +402,38 @@ void RefreshGrowth(benchmark::State& state, bool everyGroup) {
         if (i > 0) state.counters["x_" + n] = Median(growth[i]);
     }
 }
+
+// The work of one full refresh at each size, per feature: groups
+// evaluated, rules examined, conditions tested, reads through the engine
+// view and of them those the device model answered, look-ups by feature
+// text, allocations.  Linear work keeps every figure the same at every size.
+void BM_RefreshWorkPerFeature(benchmark::State& state) {
+    RefreshMachine& machine = TheRefreshMachine();
+    std::vector<Zqpf::CCstWork> work(machine.printers.size());
+    std::vector<uint64_t> allocations(machine.printers.size());
+    for (auto _ : state) {
+        for (size_t i = 0; i < machine.printers.size(); ++i) {
+            auto* handler =
+                dynamic_cast<Zqpf::CCstHandler*>(machine.printers[i]->manager.GetCstHandler());
+            if (handler == nullptr) benchmachine::Die("the constraint handler");
+            handler->ForgetFeatureStates();
+            const uint64_t before = g_allocations.load();
+            handler->RefreshFeatureStates();
+            allocations[i] = g_allocations.load() - before;
+            work[i] = handler->GetRefreshWork();
+        }
+    }
+    for (size_t i = 0; i < machine.printers.size(); ++i) {
+        const double f = kRefreshSizes[i];
+        const std::string n = "_" + std::to_string(kRefreshSizes[i]);
+        state.counters["rules" + n] = static_cast<double>(work[i].rules) / f;
+        state.counters["reads" + n] = static_cast<double>(work[i].reads) / f;
+        state.counters["model" + n] = static_cast<double>(work[i].managerReads) / f;
+        state.counters["lookups" + n] = static_cast<double>(work[i].lookups) / f;
+        state.counters["allocs" + n] = static_cast<double>(allocations[i]) / f;
+    }
+}
+BENCHMARK(BM_RefreshWorkPerFeature)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_RefreshAfterOneChange(benchmark::State& state) { RefreshGrowth(state, false); }
 BENCHMARK(BM_RefreshAfterOneChange)->Iterations(15)->Unit(benchmark::kMillisecond);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -288,8 +289,10 @@ class HostFiles {
 
     // A descriptor of the path's host file opened for reading, with its
     // status in `st`; -1 when there is no such host file or it cannot be
-    // opened or queried.
-    int OpenForReading(const std::u16string& path, struct stat& st) {
+    // opened or queried, with `absent` set when the file layer placed the
+    // path and nothing is there (no other way of reading it would find it).
+    int OpenForReading(const std::u16string& path, struct stat& st, bool& absent) {
+        absent = false;
         // Only "X:\..." paths; the drive's host folder is part of the key.
         std::string key;
         if (path.size() > 3 && path[1] == u':' && path[2] == u'\\') {
@@ -313,7 +316,10 @@ class HostFiles {
         const std::string host = PfConfinedHostPath(path);
         if (host.empty()) return -1;
         const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return -1;
+        if (fd < 0) {
+            absent = errno == ENOENT;
+            return -1;
+        }
         if (::fstat(fd, &st) != 0) {
             ::close(fd);
             return -1;
@@ -377,7 +383,11 @@ std::unique_ptr<CDxdImage> CDxdImage::LoadMapped(const std::u16string& path, boo
         // through at once has its pages read in one go; one checked on use
         // gets only the pages its lookups touch.
         struct stat st {};
-        const int fd = HostFiles::Instance().OpenForReading(path, st);
+        bool absent = false;
+        const int fd = HostFiles::Instance().OpenForReading(path, st, absent);
+        // A missing file (the usual case for a cache not yet written) is not
+        // looked for a second time.
+        if (absent) return image;
         if (fd >= 0) {
             void* view = MAP_FAILED;
             size_t size = 0;
@@ -988,20 +998,15 @@ bool CDxdImage::WriteOneCacheFile(const std::u16string& path) {
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE || file == nullptr) return false;
 
+    // The header, the records, the index and the pool follow each other
+    // without a gap in the image's bytes (the checks of every image hold
+    // that), so the file is written in one call, and whatever a short write
+    // left out shows in the count.
     const DxdImageHeader& h = m_header;
-    const struct {
-        DWORD offset;
-        ULONGLONG size;
-    } parts[] = {{0, h.headerSize},
-                 {h.recordsOffset, ULONGLONG{kRecordSize} * h.recordCount},
-                 {h.indexOffset, ULONGLONG{kIndexEntrySize} * h.indexEntries},
-                 {h.poolOffset, h.poolSize}};
     ULONGLONG written = 0;
-    for (const auto& part : parts) {
+    if (m_size == h.totalSize) {
         DWORD done = 0;
-        if (part.size > 0 &&
-            ::WriteFile(file, m_data + part.offset, static_cast<DWORD>(part.size), &done, nullptr))
-            written += done;
+        if (::WriteFile(file, m_data, static_cast<DWORD>(m_size), &done, nullptr)) written = done;
     }
     if (existed) SetFileTime(file, nullptr, nullptr, &old.ftLastWriteTime);
     CloseHandle(file);

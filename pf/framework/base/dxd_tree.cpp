@@ -202,13 +202,21 @@ constexpr size_t kMappedBulk = size_t{256} << 10;
 // The first block of every tree: what a small description takes.
 constexpr size_t kFirstBlock = size_t{64} << 10;
 
+// A mapped piece ends on a small page: huge pages are advised over its
+// whole 2 MiB runs, and a shorter tail takes small pages, which the system
+// fills only where they are written.
+size_t MappedLength(size_t bytes) {
+    constexpr size_t kPage = 4096;
+    return (bytes + kPage - 1) & ~(kPage - 1);
+}
+
 void* GetBulk(size_t bytes) {
     if (bytes < kMappedBulk) {
         void* memory = std::calloc(1, bytes);
         if (!memory) throw std::bad_alloc();
         return memory;
     }
-    const size_t length = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+    const size_t length = MappedLength(bytes);
     void* mapped = ::mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE,
                           MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) throw std::bad_alloc();
@@ -231,7 +239,7 @@ void PutBulk(void* memory, size_t bytes) {
         std::free(memory);
         return;
     }
-    ::munmap(memory, (bytes + kHugePage - 1) & ~(kHugePage - 1));
+    ::munmap(memory, MappedLength(bytes));
 }
 
 // Zero-filled memory carved in order from blocks that go all at once: the
@@ -246,14 +254,25 @@ class Arena {
         for (auto& [memory, bytes] : m_blocks) PutBulk(memory, bytes);
     }
 
+    // About how many bytes the whole tree will take: the blocks up to that
+    // are sized to it, so that a small tree does not have the system fill a
+    // last huge page of which it uses a fraction.
+    void Expect(size_t bytes) { m_expected = bytes; }
+
     void* Carve(size_t bytes) {
         bytes = (bytes + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
         if (bytes >= kHugePage) {
             m_blocks.emplace_back(GetBulk(bytes), bytes);
+            m_taken += bytes;
             return m_blocks.back().first;
         }
         if (m_left < bytes) {
-            const size_t size = m_blocks.empty() && bytes <= kFirstBlock ? kFirstBlock : kHugePage;
+            size_t size = m_blocks.empty() && bytes <= kFirstBlock ? kFirstBlock : kHugePage;
+            if (size == kHugePage && m_expected > m_taken) {
+                // Up to the size expected, and never less than a mapped piece.
+                size = std::max({bytes, kMappedBulk, std::min(m_expected - m_taken, kHugePage)});
+            }
+            m_taken += size;
             m_blocks.emplace_back(GetBulk(size), size);
             char* block = static_cast<char*>(m_blocks.back().first);
             // A piece that leaves less of the new block than the old one
@@ -272,6 +291,8 @@ class Arena {
     std::vector<std::pair<void*, size_t>> m_blocks;
     char* m_free = nullptr;
     size_t m_left = 0;
+    size_t m_expected = 0;  // bytes; 0 when not known
+    size_t m_taken = 0;     // bytes of the blocks so far
 };
 
 // A fixed number of zero-filled elements of a trivial type in an arena;
@@ -646,7 +667,11 @@ void CDxdTree::LoadFile(const std::u16string& path) {
     }
     // A description text holds about one distinct text in every forty
     // bytes: the table of texts starts large enough for that.
-    if (found) m_store->Expect(static_cast<size_t>(size / 40));
+    if (found) {
+        m_store->Expect(static_cast<size_t>(size / 40));
+        // Its nodes and texts take six to eight times the bytes of the text.
+        m_store->arena.Expect(static_cast<size_t>(std::min<ULONGLONG>(size, kMaxFileSize)) * 8);
+    }
     m_sizeChecked = true;
     ParseFile(path);
     if (m_statementCount == 0) {
@@ -1620,28 +1645,49 @@ bool CDxdTree::IsRepeatableKeyword(const std::string& keyword) const {
     return false;
 }
 
+// The insert step of an entry, for both kinds of tree: `steps` answers the
+// questions and makes the changes, through this class's own steps on texts
+// of the store or through the virtual steps a derived tree may replace.
+template <typename Steps>
+void CDxdTree::InsertEntry(Steps& steps) {
+    if (steps.IsMergeBlock()) {
+        // An existing block is continued by a following "{".
+        if (steps.FindWithValue()) return;
+    } else if (steps.FindByKeyword()) {
+        if (!m_current->m_firstChild && !steps.IsRepeatable()) {
+            steps.SetValue();  // the later declaration overrides
+            return;
+        }
+        if (steps.FindWithValue()) {
+            // A following "{" gives the entry a new block in place of the old.
+            delete m_current->m_firstChild;
+            return;
+        }
+    }
+    steps.AppendAndSet();
+}
+
 void CDxdTree::AddOwnEntry(const CParseNode::Text* keyword, const CParseNode::Text* value) {
     if (!(keyword->kind & kKindKnown)) {
         keyword->kind |= static_cast<BYTE>(
             kKindKnown | (CDxdTree::IsMergeBlockKeyword(keyword->text) ? kKindMerge : 0) |
             (CDxdTree::IsRepeatableKeyword(keyword->text) ? kKindRepeatable : 0));
     }
-    if (keyword->kind & kKindMerge) {
-        // An existing block is continued by a following "{".
-        if (FindOwnEntryWithValue(keyword, value)) return;
-    } else if (FindOwnEntryByKeyword(keyword)) {
-        if (!m_current->m_firstChild && !(keyword->kind & kKindRepeatable)) {
-            SetOwnEntryValue(value);  // the later declaration overrides
-            return;
+    struct OwnSteps {
+        CDxdTree& tree;
+        const CParseNode::Text* keyword;
+        const CParseNode::Text* value;
+        bool IsMergeBlock() const { return keyword->kind & kKindMerge; }
+        bool IsRepeatable() const { return keyword->kind & kKindRepeatable; }
+        bool FindWithValue() const { return tree.FindOwnEntryWithValue(keyword, value); }
+        bool FindByKeyword() const { return tree.FindOwnEntryByKeyword(keyword); }
+        void SetValue() const { tree.SetOwnEntryValue(value); }
+        void AppendAndSet() const {
+            tree.CDxdTree::AppendEntry();
+            tree.SetOwnEntry(keyword, value);
         }
-        if (FindOwnEntryWithValue(keyword, value)) {
-            // A following "{" gives the entry a new block in place of the old.
-            delete m_current->m_firstChild;
-            return;
-        }
-    }
-    CDxdTree::AppendEntry();
-    SetOwnEntry(keyword, value);
+    } steps{*this, keyword, value};
+    InsertEntry(steps);
 }
 
 void CDxdTree::AddEntry(const std::string& keyword, const std::string& value) {
@@ -1650,20 +1696,21 @@ void CDxdTree::AddEntry(const std::string& keyword, const std::string& value) {
         return;
     }
     // A tree of another class goes through its own steps.
-    if (IsMergeBlockKeyword(keyword)) {
-        if (FindEntryWithValue(keyword, value)) return;
-    } else if (FindEntryByKeyword(keyword)) {
-        if (!m_current->m_firstChild && !IsRepeatableKeyword(keyword)) {
-            SetEntryValue(value);
-            return;
+    struct VirtualSteps {
+        CDxdTree& tree;
+        const std::string& keyword;
+        const std::string& value;
+        bool IsMergeBlock() const { return tree.IsMergeBlockKeyword(keyword); }
+        bool IsRepeatable() const { return tree.IsRepeatableKeyword(keyword); }
+        bool FindWithValue() const { return tree.FindEntryWithValue(keyword, value); }
+        bool FindByKeyword() const { return tree.FindEntryByKeyword(keyword); }
+        void SetValue() const { tree.SetEntryValue(value); }
+        void AppendAndSet() const {
+            tree.AppendEntry();
+            tree.SetEntry(keyword, value);
         }
-        if (FindEntryWithValue(keyword, value)) {
-            delete m_current->m_firstChild;
-            return;
-        }
-    }
-    AppendEntry();
-    SetEntry(keyword, value);
+    } steps{*this, keyword, value};
+    InsertEntry(steps);
 }
 
 void CDxdTree::MergeImage(const CDxdImage& image, DWORD firstRecord) {

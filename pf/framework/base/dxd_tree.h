@@ -231,6 +231,10 @@ class CDxdTree {
     void ParseStatements(const std::u16string& path);
     // AddEntry of this class on texts of the store.
     void AddOwnEntry(const CParseNode::Text* keyword, const CParseNode::Text* value);
+    // The insert step that AddOwnEntry and AddEntry share, over the steps
+    // each of them supplies.
+    template <typename Steps>
+    void InsertEntry(Steps& steps);
     // The text of the store equal to `text`, added when it is new; or null
     // when there is none (Find).
     const CParseNode::Text* Intern(std::string_view text);

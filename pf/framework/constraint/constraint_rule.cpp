@@ -82,6 +82,11 @@ LONG CConstraint::GetKind() { return m_kind; }
 
 const std::string& CConstraint::GetFeature() { return m_feature; }
 
+uint32_t CConstraint::FeatureSlot() {
+    if (m_slot == kNoFeatureSlot && m_view != nullptr) m_slot = m_view->FeatureSlot(m_feature);
+    return m_slot;
+}
+
 bool CConstraint::MatchText(const std::string& feature, const std::u16string& text) {
     return feature == m_feature && m_kind == kTargetString && m_operand != nullptr &&
            m_operand->MatchText(text);
@@ -151,6 +156,7 @@ void CConstraint::Parse(const std::string& text) {
 
     const size_t marker = fields.trigger.find_first_of(kMarkers);
     m_feature = fields.trigger.substr(0, marker);
+    m_slot = kNoFeatureSlot;
     if (m_feature == kNotSameAsPaperSizeTrigger) {
         m_feature = "OutputPaperSize";
         m_notSameAsPaperSize = true;
@@ -247,21 +253,27 @@ CConstraintsArray::CConstraintsArray(CDXDAccess* access, CCstDMM* view)
 CConstraintsArray::~CConstraintsArray() = default;
 
 bool CConstraintsArray::AreOtherConditionsMet(const CConstraint* skip) {
+    CCstWork& work = m_view->Work();
     for (const auto& rule : m_rules) {
+        ++work.rules;
         if (rule.get() == skip || !IsCondition(rule->GetKind())) continue;
+        ++work.conditions;
         const std::string& feature = rule->GetFeature();
+        const uint32_t slot = rule->FeatureSlot();
         bool holds = false;
         if (rule->GetKind() == kTargetString) {
             std::u16string text;
-            if (m_view->GetOptionW(feature, text) != S_OK) {
-                if (m_view->IsFeatureKnown(feature)) return false;
+            if (m_view->GetOptionWAt(slot, text) != S_OK) {
+                if (m_view->IsFeatureKnownAt(slot)) return false;
                 continue;
             }
             holds = rule->MatchText(feature, text);
         } else {
-            std::string option;
-            if (m_view->GetOptionString(feature, option) != S_OK) {
-                if (m_view->IsFeatureKnown(feature)) return false;
+            // One buffer for every condition of every group: a warm read
+            // then copies the option without asking for memory.
+            std::string& option = m_option;
+            if (m_view->GetOptionStringAt(slot, option) != S_OK) {
+                if (m_view->IsFeatureKnownAt(slot)) return false;
                 continue;
             }
             holds = rule->Match(feature, option);
@@ -289,9 +301,12 @@ bool CConstraintsArray::CheckChange(void*, DWORD, const std::string& feature,
 }
 
 bool CConstraintsArray::CollectFeatures(void*, DWORD, CCstFeaturesInfo* features) {
+    ++m_view->Work().groups;
     for (const auto& rule : m_rules) {
         if (rule->GetKind() != kTargetNone || !AreOtherConditionsMet(rule.get())) continue;
-        if (features != nullptr) features->Add(rule->GetFeature(), rule->GetAction());
+        if (features != nullptr) {
+            features->AddAt(rule->FeatureSlot(), rule->GetFeature(), rule->GetAction());
+        }
     }
     return true;
 }

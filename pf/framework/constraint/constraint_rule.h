@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "framework/base/device_description.h"
+#include "framework/constraint/cst_dmm.h"
 #include "platform/types.h"
 
 namespace Zqpf {
@@ -78,6 +79,8 @@ class CConstraint {
     virtual LONG GetAction();
     virtual LONG GetKind();
     virtual const std::string& GetFeature();
+    // The trigger feature's slot in the engine view, asked for once.
+    uint32_t FeatureSlot();
     // The text-length test of a "$" rule on its trigger feature.
     virtual bool MatchText(const std::string& feature, const std::u16string& text);
     // The trigger feature, an operand, not "SameAsPaperSize" under the
@@ -125,6 +128,7 @@ class CConstraint {
     std::vector<std::unique_ptr<CFeatureOptionPair>> m_solutions;
     std::string m_messageName;
     bool m_notSameAsPaperSize = false;
+    uint32_t m_slot = kNoFeatureSlot;
 };
 
 class CConstraintsArray {
@@ -155,6 +159,7 @@ class CConstraintsArray {
     CDXDAccess* m_access;
     CCstDMM* m_view;
     std::vector<std::unique_ptr<CConstraint>> m_rules;
+    std::string m_option;  // the present option of the condition being tested
 };
 
 // A new group over the two shared objects, loaded from the group entry.

@@ -29,50 +29,87 @@ class LogPause {
 
 }  // namespace
 
-void CCstDMM::Log(CCstReadLog::Kind kind, const std::string& feature, HRESULT result,
-                  const std::string& option, const std::u16string& wide) {
+void CCstDMM::Log(CCstReadLog::Kind kind, uint32_t slot, HRESULT result, const std::string& option,
+                  const std::u16string& wide) {
     if (m_log == nullptr) return;
-    CCstReadLog::Read read;
+    CCstReadLog::Read& read = m_log->reads.emplace_back();
     read.kind = kind;
-    read.feature = feature;
+    read.slot = slot;
     read.result = result;
     read.option = option;
     read.wide = wide;
-    m_log->reads.push_back(std::move(read));
 }
 
 void CCstDMM::SetSteadyModel(bool steady) {
     m_steady = steady;
-    m_keptOptions.clear();
-    m_keptWide.clear();
-    m_keptKnown.clear();
+    // A new period: every kept answer is stale at once, without a pass over
+    // them and without giving back their room.
+    if (++m_period == 0) {
+        for (Kept& kept : m_kept) kept.optionStamp = kept.wideStamp = kept.knownStamp = 0;
+        m_knownPeriod = 0;
+        m_period = 1;
+    }
+}
+
+uint32_t CCstDMM::FeatureSlot(const std::string& feature) {
+    ++m_work.lookups;
+    const auto [it, inserted] =
+        m_slots.try_emplace(feature, static_cast<uint32_t>(m_slotNames.size()));
+    if (inserted) {
+        m_slotNames.push_back(feature);
+        m_kept.emplace_back();
+    }
+    return it->second;
 }
 
 bool CCstDMM::IsFeatureKnown(const std::string& feature) {
-    bool known = false;
-    if (m_steady) {
-        if (const auto kept = m_keptKnown.find(feature); kept != m_keptKnown.end()) {
-            Log(CCstReadLog::kKnown, feature, S_OK, kept->second ? "1" : "", {});
-            return kept->second;
+    if (!m_steady && m_log == nullptr) {
+        ++m_work.reads;
+        if (feature == "PageOrder") return true;
+        if (m_manager == nullptr) return false;
+        ++m_work.managerReads;
+        const char* const* features = nullptr;
+        DWORD count = 0;
+        if (m_manager->EnumFeatures(&features, &count) != S_OK || features == nullptr) return false;
+        for (DWORD i = 0; i < count; ++i) {
+            if (features[i] != nullptr && feature == features[i]) return true;
         }
+        return false;
     }
-    {
-        LogPause pause(m_log);
-        if (feature == "PageOrder") {
-            known = true;
-        } else if (m_manager != nullptr) {
-            const char* const* features = nullptr;
-            DWORD count = 0;
-            if (m_manager->EnumFeatures(&features, &count) == S_OK && features != nullptr) {
-                for (DWORD i = 0; i < count && !known; ++i) {
-                    known = features[i] != nullptr && feature == features[i];
+    return IsFeatureKnownAt(FeatureSlot(feature));
+}
+
+bool CCstDMM::IsFeatureKnownAt(uint32_t slot) {
+    ++m_work.reads;
+    Kept& kept = m_kept[slot];
+    if (!m_steady || kept.knownStamp != m_period) {
+        const std::string& feature = m_slotNames[slot];
+        bool known = feature == "PageOrder";
+        if (!known && m_manager != nullptr) {
+            LogPause pause(m_log);
+            if (!m_steady || m_knownPeriod != m_period) {
+                // Asked once per steady period: the manager's list as a set,
+                // so that each later question is one look-up rather than a
+                // pass over every feature.
+                ++m_work.managerReads;
+                m_knownFeatures.clear();
+                const char* const* features = nullptr;
+                DWORD count = 0;
+                if (m_manager->EnumFeatures(&features, &count) == S_OK && features != nullptr) {
+                    for (DWORD i = 0; i < count; ++i) {
+                        if (features[i] != nullptr) m_knownFeatures.emplace(features[i]);
+                    }
                 }
+                m_knownPeriod = m_steady ? m_period : 0;
             }
+            ++m_work.lookups;
+            known = m_knownFeatures.count(feature) != 0;
         }
+        kept.known = known;
+        kept.knownStamp = m_steady ? m_period : 0;
     }
-    if (m_steady) m_keptKnown.emplace(feature, known);
-    Log(CCstReadLog::kKnown, feature, S_OK, known ? "1" : "", {});
-    return known;
+    Log(CCstReadLog::kKnown, slot, S_OK, kept.known ? "1" : "", {});
+    return kept.known;
 }
 
 HRESULT CCstDMM::GetFeatureNameList(std::vector<std::string>& names) {
@@ -111,55 +148,114 @@ HRESULT CCstDMM::GetOptionDDAttribute(const std::string& feature, const std::str
 }
 
 HRESULT CCstDMM::GetOptionW(const std::string& feature, std::u16string& option) {
-    HRESULT result = S_OK;
-    {
-        LogPause pause(m_log);
+    if (!m_steady && m_log == nullptr) {
+        ++m_work.reads;
         const auto pending = m_pending.find(feature);
-        if (pending == m_pending.end()) {
-            const auto kept = m_steady ? m_keptWide.find(feature) : m_keptWide.end();
-            if (kept != m_keptWide.end()) {
-                result = kept->second.result;
-                option = kept->second.wide;
-            } else {
-                result = m_manager != nullptr ? m_manager->GetOptionW(feature, option) : E_FAIL;
-                if (m_steady) m_keptWide.emplace(feature, Kept{result, {}, option});
-            }
-        } else {
-            // The same conversion the manager applies to its own options.
+        // The same conversion the manager applies to its own options.
+        if (pending != m_pending.end()) {
             option = Utf8ToWide(pending->second);
+            return S_OK;
+        }
+        if (m_manager == nullptr) return E_FAIL;
+        ++m_work.managerReads;
+        return m_manager->GetOptionW(feature, option);
+    }
+    return GetOptionWAt(FeatureSlot(feature), option);
+}
+
+HRESULT CCstDMM::GetOptionWAt(uint32_t slot, std::u16string& option) {
+    ++m_work.reads;
+    const std::string& feature = m_slotNames[slot];
+    HRESULT result = S_OK;
+    const auto pending = m_pending.find(feature);
+    if (pending != m_pending.end()) {
+        option = Utf8ToWide(pending->second);
+    } else {
+        Kept& kept = m_kept[slot];
+        if (m_steady && kept.wideStamp == m_period) {
+            result = kept.wideResult;
+            option = kept.wide;
+        } else {
+            LogPause pause(m_log);
+            result = E_FAIL;
+            if (m_manager != nullptr) {
+                ++m_work.managerReads;
+                result = m_manager->GetOptionW(feature, option);
+            }
+            if (m_steady) {
+                kept.wideStamp = m_period;
+                kept.wideResult = result;
+                kept.wide = option;
+            }
         }
     }
-    if (m_log != nullptr) Log(CCstReadLog::kOptionW, feature, result, {}, option);
+    if (m_log != nullptr) Log(CCstReadLog::kOptionW, slot, result, {}, option);
     return result;
 }
 
 HRESULT CCstDMM::GetOptionString(const std::string& feature, std::string& option) {
-    HRESULT result = S_OK;
-    {
-        LogPause pause(m_log);
+    if (!m_steady && m_log == nullptr) {
+        ++m_work.reads;
         const auto pending = m_pending.find(feature);
-        if (pending == m_pending.end()) {
-            result = GetModelOptionString(feature, option);
-        } else {
+        if (pending != m_pending.end()) {
             option = pending->second;
+            return S_OK;
         }
+        if (m_manager == nullptr) return E_FAIL;
+        ++m_work.managerReads;
+        return m_manager->GetOptionString(feature, option);
     }
-    if (m_log != nullptr) Log(CCstReadLog::kOption, feature, result, option, {});
+    return GetOptionStringAt(FeatureSlot(feature), option);
+}
+
+HRESULT CCstDMM::GetOptionStringAt(uint32_t slot, std::string& option) {
+    ++m_work.reads;
+    HRESULT result = S_OK;
+    const auto pending = m_pending.find(m_slotNames[slot]);
+    if (pending != m_pending.end()) {
+        option = pending->second;
+    } else {
+        LogPause pause(m_log);
+        result = ModelOptionAt(slot, option);
+    }
+    if (m_log != nullptr) Log(CCstReadLog::kOption, slot, result, option, {});
     return result;
 }
 
 HRESULT CCstDMM::GetModelOptionString(const std::string& feature, std::string& option) {
-    HRESULT result = E_FAIL;
-    const auto kept = m_steady ? m_keptOptions.find(feature) : m_keptOptions.end();
-    if (kept != m_keptOptions.end()) {
-        result = kept->second.result;
-        option = kept->second.option;
-    } else {
-        LogPause pause(m_log);
-        if (m_manager != nullptr) result = m_manager->GetOptionString(feature, option);
-        if (m_steady) m_keptOptions.emplace(feature, Kept{result, option, {}});
+    if (!m_steady && m_log == nullptr) {
+        ++m_work.reads;
+        if (m_manager == nullptr) return E_FAIL;
+        ++m_work.managerReads;
+        return m_manager->GetOptionString(feature, option);
     }
-    if (m_log != nullptr) Log(CCstReadLog::kModelOption, feature, result, option, {});
+    ++m_work.reads;
+    const uint32_t slot = FeatureSlot(feature);
+    HRESULT result = S_OK;
+    {
+        LogPause pause(m_log);
+        result = ModelOptionAt(slot, option);
+    }
+    if (m_log != nullptr) Log(CCstReadLog::kModelOption, slot, result, option, {});
+    return result;
+}
+
+HRESULT CCstDMM::ModelOptionAt(uint32_t slot, std::string& option) {
+    Kept& kept = m_kept[slot];
+    if (m_steady && kept.optionStamp == m_period) {
+        option = kept.option;
+        return kept.result;
+    }
+    HRESULT result = E_FAIL;
+    if (m_manager != nullptr) {
+        ++m_work.managerReads;
+        result = m_manager->GetOptionString(m_slotNames[slot], option);
+    }
+    if (m_steady) {
+        kept.optionStamp = m_period;
+        kept.result = result;
+        kept.option = option;
+    }
     return result;
 }
 
@@ -170,16 +266,16 @@ bool CCstDMM::Reread(CCstReadLog::Read& read) {
     std::u16string wide;
     switch (read.kind) {
         case CCstReadLog::kOption:
-            result = GetOptionString(read.feature, option);
+            result = GetOptionStringAt(read.slot, option);
             break;
         case CCstReadLog::kOptionW:
-            result = GetOptionW(read.feature, wide);
+            result = GetOptionWAt(read.slot, wide);
             break;
         case CCstReadLog::kModelOption:
-            result = GetModelOptionString(read.feature, option);
+            result = ModelOptionAt(read.slot, option);
             break;
         case CCstReadLog::kKnown:
-            option = IsFeatureKnown(read.feature) ? "1" : "";
+            option = IsFeatureKnownAt(read.slot) ? "1" : "";
             break;
     }
     const bool same =

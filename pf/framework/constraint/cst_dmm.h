@@ -6,10 +6,13 @@
 // check.  Results are HRESULT codes (S_OK for success) unless stated.
 #pragma once
 
+#include <cstdint>
 #include <list>
 #include <map>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/types.h"
@@ -18,6 +21,11 @@ namespace Zqpf {
 
 class IDeviceModelMgr;
 class CMacroSwitchMap;
+
+// Features are numbered by the view the first time they are named (a
+// slot), so that the reads of a refresh and what it records about them are
+// reached by number instead of by hashing the feature's text each time.
+constexpr uint32_t kNoFeatureSlot = UINT32_MAX;
 
 // The option reads made through the view while a log is attached, with what
 // each answered: a computation that made only these reads answers the same
@@ -28,13 +36,26 @@ class CCstReadLog {
     enum Kind : unsigned char { kOption, kOptionW, kModelOption, kKnown };
     struct Read {
         Kind kind = kOption;
-        std::string feature;
+        uint32_t slot = kNoFeatureSlot;  // the feature's slot in the view
         HRESULT result = S_OK;
         std::string option;   // kOption, kModelOption; "1" or "" for kKnown
         std::u16string wide;  // kOptionW
     };
     std::vector<Read> reads;
     bool otherReads = false;
+};
+
+// The work of the engine, counted where it is done: what a refresh costs is
+// shown by these numbers rather than by a clock, and each grows with the
+// rules and features evaluated, never with their product.
+struct CCstWork {
+    uint64_t groups = 0;        // rule groups evaluated
+    uint64_t rules = 0;         // rules examined by a group
+    uint64_t conditions = 0;    // conditions tested against a present option
+    uint64_t reads = 0;         // option and feature reads through the view
+    uint64_t managerReads = 0;  // of them, those the device-model manager answered
+    uint64_t lookups = 0;       // look-ups by feature text (slots, kept states)
+    bool operator==(const CCstWork&) const = default;
 };
 
 class CCstDMM {
@@ -90,23 +111,43 @@ class CCstDMM {
     // it forgets the answers.
     void SetSteadyModel(bool steady);
 
+    // The feature's slot, made on first use; slots last as long as the view.
+    uint32_t FeatureSlot(const std::string& feature);
+    const std::string& SlotFeature(uint32_t slot) const { return m_slotNames[slot]; }
+    size_t SlotCount() const { return m_slotNames.size(); }
+    // The reads above for a feature known by its slot.
+    HRESULT GetOptionStringAt(uint32_t slot, std::string& option);
+    HRESULT GetOptionWAt(uint32_t slot, std::u16string& option);
+    bool IsFeatureKnownAt(uint32_t slot);
+    CCstWork& Work() { return m_work; }
+
   private:
-    void Log(CCstReadLog::Kind kind, const std::string& feature, HRESULT result,
-             const std::string& option, const std::u16string& wide);
+    HRESULT ModelOptionAt(uint32_t slot, std::string& option);
+    void Log(CCstReadLog::Kind kind, uint32_t slot, HRESULT result, const std::string& option,
+             const std::u16string& wide);
     void LogOther() {
         if (m_log != nullptr) m_log->otherReads = true;
     }
 
-    // The manager's answers kept while the model is steady.
+    // The manager's answers kept while the model is steady, per slot; an
+    // answer counts only when its stamp is the present steady period's.
     struct Kept {
-        HRESULT result = S_OK;
+        uint32_t optionStamp = 0, wideStamp = 0, knownStamp = 0;
+        HRESULT result = S_OK, wideResult = S_OK;
+        bool known = false;
         std::string option;
         std::u16string wide;
     };
     bool m_steady = false;
-    std::unordered_map<std::string, Kept> m_keptOptions;
-    std::unordered_map<std::string, Kept> m_keptWide;
-    std::unordered_map<std::string, bool> m_keptKnown;
+    uint32_t m_period = 1;
+    std::vector<Kept> m_kept;
+    // The features the manager enumerates, gathered once per steady period
+    // at the first question whether one is known.
+    std::unordered_set<std::string_view> m_knownFeatures;
+    uint32_t m_knownPeriod = 0;
+    std::unordered_map<std::string, uint32_t> m_slots;
+    std::vector<std::string> m_slotNames;
+    CCstWork m_work;
 
     IDeviceModelMgr* m_manager = nullptr;
     std::map<std::string, std::string> m_pending;

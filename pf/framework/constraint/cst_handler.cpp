@@ -44,9 +44,10 @@ struct CCstRefreshState {
     // One entry per distinct read (kind and feature), as it answered when
     // the groups depending on it were last evaluated.
     std::vector<CCstReadLog::Read> reads;
-    // Feature -> the read of each kind, kNoRead where none was made.
+    // Feature slot (of the engine view) -> the read of each kind, kNoRead
+    // where none was made.
     static constexpr uint32_t kNoRead = UINT32_MAX;
-    std::unordered_map<std::string, std::array<uint32_t, 4>> readIds;
+    std::vector<std::array<uint32_t, 4>> readIds;
     // The reads in feature order, which visits the device model's features
     // in its own order rather than jumping between them.
     std::vector<uint32_t> rereadOrder;
@@ -61,9 +62,6 @@ struct CCstRefreshState {
     std::vector<char> otherReads;
     // The reads of the group being evaluated.
     CCstReadLog log;
-    // The features the groups name, numbered in order of first appearance.
-    std::unordered_map<std::string, uint32_t> featureIds;
-    std::vector<std::string> featureNames;
     // The folded states the feature states were last built from.
     std::vector<Added> folded;
 
@@ -74,7 +72,7 @@ struct CCstRefreshState {
     void StartAfresh(size_t groups) {
         valid = false;
         reads.clear();
-        readIds.clear();
+        for (std::array<uint32_t, 4>& ids : readIds) ids.fill(kNoRead);
         rereadOrder.clear();
         for (std::vector<uint32_t>& list : dependents) list.clear();
         groupReads.resize(groups);
@@ -82,8 +80,6 @@ struct CCstRefreshState {
         added.resize(groups);
         for (std::vector<Added>& list : added) list.clear();
         otherReads.assign(groups, 0);
-        featureIds.clear();
-        featureNames.clear();
         folded.clear();
     }
     // The lists of a read just numbered `id`, spare ones reused.
@@ -97,11 +93,14 @@ struct CCstRefreshState {
         }
     }
 
-    uint32_t FeatureId(const std::string& feature) {
-        const auto [it, inserted] =
-            featureIds.try_emplace(feature, static_cast<uint32_t>(featureNames.size()));
-        if (inserted) featureNames.push_back(feature);
-        return it->second;
+    // The read of `kind` on the feature in `slot`, numbered when new.
+    uint32_t& ReadId(uint32_t slot, CCstReadLog::Kind kind) {
+        if (readIds.size() <= slot) {
+            std::array<uint32_t, 4> none;
+            none.fill(kNoRead);
+            readIds.resize(slot + 1, none);
+        }
+        return readIds[slot][kind];
     }
 };
 
@@ -120,17 +119,21 @@ class SteadyModel {
     CCstDMM& m_view;
 };
 
-// Keeps every state a group adds, in order, instead of folding them.
+// Keeps every state a group adds, in order, instead of folding them, each
+// feature by its slot in the engine view.
 class CRecordedFeatures : public CCstFeaturesInfo {
   public:
-    CRecordedFeatures(CCstRefreshState& state, std::vector<CCstRefreshState::Added>& calls)
-        : m_state(state), m_calls(calls) {}
+    CRecordedFeatures(CCstDMM& view, std::vector<CCstRefreshState::Added>& calls)
+        : m_view(view), m_calls(calls) {}
     void Add(const std::string& feature, LONG action) override {
-        m_calls.push_back({m_state.FeatureId(feature), action});
+        m_calls.push_back({m_view.FeatureSlot(feature), action});
+    }
+    void AddAt(uint32_t slot, const std::string&, LONG action) override {
+        m_calls.push_back({slot, action});
     }
 
   private:
-    CCstRefreshState& m_state;
+    CCstDMM& m_view;
     std::vector<CCstRefreshState::Added>& m_calls;
 };
 
@@ -351,7 +354,7 @@ void CCstHandler::EvaluateGroup(size_t index) {
     log.otherReads = false;
     std::vector<CCstRefreshState::Added>& added = state.added[index];
     added.clear();
-    CRecordedFeatures recorder(state, added);
+    CRecordedFeatures recorder(*m_view, added);
     m_view->SetReadLog(&log);
     GroupAt(index).CollectFeatures(nullptr, 0, &recorder);
     m_view->SetReadLog(nullptr);
@@ -360,12 +363,7 @@ void CCstHandler::EvaluateGroup(size_t index) {
     // its stored answer is the present one.
     const uint64_t evaluation = ++state.evaluations;
     for (CCstReadLog::Read& read : log.reads) {
-        auto it = state.readIds.find(read.feature);
-        if (it == state.readIds.end()) {
-            it = state.readIds.emplace(read.feature, std::array<uint32_t, 4>{}).first;
-            it->second.fill(CCstRefreshState::kNoRead);
-        }
-        uint32_t& slot = it->second[read.kind];
+        uint32_t& slot = state.ReadId(read.slot, read.kind);
         if (slot == CCstRefreshState::kNoRead) {
             slot = static_cast<uint32_t>(state.reads.size());
             state.reads.push_back(std::move(read));
@@ -386,7 +384,7 @@ void CCstHandler::EvaluateGroup(size_t index) {
 // only when the result differs from the last one.
 void CCstHandler::RebuildFeatureStates(bool always) {
     CCstRefreshState& state = *m_refresh;
-    const size_t features = state.featureNames.size();
+    const size_t features = m_view->SlotCount();
     std::vector<int64_t> position(features, -1);
     std::vector<CCstRefreshState::Added> folded;
     FoldAdded(state.added, 0, m_groups.size(), position, folded);
@@ -406,13 +404,27 @@ void CCstHandler::RebuildFeatureStates(bool always) {
     }
     if (!always && folded == state.folded) return;
     m_featureStates.Clear();
+    m_view->Work().lookups += folded.size();  // one keyed entry per feature state
     for (const CCstRefreshState::Added& entry : folded) {
-        m_featureStates.Add(state.featureNames[entry.feature], entry.action);
+        m_featureStates.Add(m_view->SlotFeature(entry.feature), entry.action);
     }
     state.folded = std::move(folded);
 }
 
 bool CCstHandler::RefreshFeatureStates() {
+    const CCstWork before = m_view->Work();
+    const bool result = Refresh();
+    const CCstWork& after = m_view->Work();
+    m_refreshWork.groups = after.groups - before.groups;
+    m_refreshWork.rules = after.rules - before.rules;
+    m_refreshWork.conditions = after.conditions - before.conditions;
+    m_refreshWork.reads = after.reads - before.reads;
+    m_refreshWork.managerReads = after.managerReads - before.managerReads;
+    m_refreshWork.lookups = after.lookups - before.lookups;
+    return result;
+}
+
+bool CCstHandler::Refresh() {
     if (m_refresh == nullptr) m_refresh = std::make_unique<CCstRefreshState>();
     CCstRefreshState& state = *m_refresh;
     const size_t count = m_groups.size() + m_forcedGroups.size();
@@ -420,11 +432,9 @@ bool CCstHandler::RefreshFeatureStates() {
         state.StartAfresh(count);
         // About as many distinct reads as groups in a large model: room for
         // them at once rather than by doubling.
-        state.readIds.reserve(count);
         state.reads.reserve(count);
         state.dependents.reserve(count);
         state.stamp.reserve(count);
-        state.featureIds.reserve(count);
         {
             SteadyModel steady(*m_view);
             for (size_t i = 0; i < count; ++i) EvaluateGroup(i);
@@ -441,7 +451,9 @@ bool CCstHandler::RefreshFeatureStates() {
         std::sort(state.rereadOrder.begin(), state.rereadOrder.end(), [&](uint32_t a, uint32_t b) {
             const CCstReadLog::Read& x = state.reads[a];
             const CCstReadLog::Read& y = state.reads[b];
-            return x.feature != y.feature ? x.feature < y.feature : x.kind < y.kind;
+            const std::string& xf = m_view->SlotFeature(x.slot);
+            const std::string& yf = m_view->SlotFeature(y.slot);
+            return xf != yf ? xf < yf : x.kind < y.kind;
         });
     }
     std::vector<char> dirty(state.otherReads);

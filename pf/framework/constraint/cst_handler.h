@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "framework/constraint/constraint_rule.h"
+#include "framework/constraint/cst_dmm.h"
 #include "framework/constraint/cst_info.h"
 #include "framework/constraint/cst_target.h"
 #include "platform/types.h"
@@ -132,6 +133,8 @@ class CCstHandler : public ICstHandler {
     const CCstFeaturesInfo& GetFeatureStates() const { return m_featureStates; }
     // The next refresh evaluates every group again, as the first one does.
     void ForgetFeatureStates();
+    // What the last RefreshFeatureStates did, counted.
+    const CCstWork& GetRefreshWork() const { return m_refreshWork; }
 
   private:
     void LoadGroups(const char* keyword, std::vector<std::unique_ptr<CConstraintsArray>>& groups);
@@ -139,6 +142,7 @@ class CCstHandler : public ICstHandler {
     CConstraintsArray& GroupAt(size_t index);
     void EvaluateGroup(size_t index);
     void RebuildFeatureStates(bool always);
+    bool Refresh();
 
     CDeviceDescription_PlugIn* m_description;
     std::unique_ptr<CCstDMM> m_view;
@@ -150,6 +154,7 @@ class CCstHandler : public ICstHandler {
     // reads it depends on, so that a refresh evaluates only the groups whose
     // reads answer differently now.
     std::unique_ptr<CCstRefreshState> m_refresh;
+    CCstWork m_refreshWork;
 };
 
 // The handler's CheckAndSolve and, for a customised driver, the check that

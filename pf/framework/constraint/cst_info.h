@@ -12,6 +12,7 @@
 // setting is shown.  Every list keeps insertion order.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -94,6 +95,11 @@ class CCstFeaturesInfo {
     virtual const std::vector<CFeatureEntry>& GetList() const { return m_list; }
     // Keeps the higher of the stored and the new action.
     virtual void Add(const std::string& feature, LONG action);
+    // As Add, for a feature the engine view also knows by its slot.
+    virtual void AddAt(uint32_t slot, const std::string& feature, LONG action) {
+        (void)slot;
+        Add(feature, action);
+    }
     // Folds `other` in: a stored refusing action is never replaced by a
     // resolving one; otherwise the incoming action wins.  Keywords this
     // record lacked are appended after the pass, in the other's order.

@@ -151,14 +151,16 @@ void CPreservation::CreateValueSlots(const FieldEntry* entries, DWORD count) {
     for (DWORD i = 0; i < count; ++i) {
         const char* keyword = m_description->GetRecordValue(entries[i].recordIndex);
         if (keyword == nullptr) continue;
-        if (m_slots.find(std::string_view(keyword)) != m_slots.end())
+        if (m_slotIndex.count(std::string_view(keyword)) != 0)
             continue;  // the first slot of a keyword stays
         std::unique_ptr<CFeatureOnDevmode> slot;
         if (entries[i].typeByte & FieldEntry::kTypePickOne)
             slot = std::make_unique<CFeatureOnDevmode_pickOne>(m_description, entries[i]);
         else
             slot = std::make_unique<CFeatureOnDevmode_any>(m_description, entries[i]);
-        m_slots.emplace(keyword, std::move(slot));
+        CFeatureOnDevmode* raw = slot.get();
+        const auto placed = m_slots.emplace(keyword, std::move(slot)).first;
+        m_slotIndex.emplace(std::string_view(placed->first), raw);
     }
 }
 
@@ -285,6 +287,7 @@ bool CPreservation::Release() {
     const bool hadDescription = m_description != nullptr;
     if (m_description) CAttributeCache_Singleton::ForgetDescription(m_description);
     m_description = nullptr;
+    m_slotIndex.clear();
     m_slots.clear();
     ClearForeignSlots();
     return hadDescription;
@@ -405,8 +408,8 @@ bool CPreservation::StoreValue(LONG, const std::string&, const std::string&) { r
 bool CPreservation::ReadStoredValue(LONG, const std::string&, std::string&) { return false; }
 
 CFeatureOnDevmode* CPreservation::FindValueSlot(std::string_view keyword) const {
-    auto it = m_slots.find(keyword);
-    return it == m_slots.end() ? nullptr : it->second.get();
+    const auto it = m_slotIndex.find(keyword);
+    return it == m_slotIndex.end() ? nullptr : it->second;
 }
 
 void CPreservation::SetProperty(const std::u16string& name, const std::u16string& text) {

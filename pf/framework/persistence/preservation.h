@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -235,6 +236,9 @@ class CPreservation {
     LONG m_lastLoadAction = kActionNone;
     // Ordered by byte comparison; looked up without copying the keyword.
     std::map<std::string, std::unique_ptr<CFeatureOnDevmode>, std::less<>> m_slots;
+    // The same slots hashed, keyed by the map's own keywords: a look-up per
+    // option read costs one probe however many features the model has.
+    std::unordered_map<std::string_view, CFeatureOnDevmode*> m_slotIndex;
     std::map<std::u16string, std::unique_ptr<CFeatureOnDevmode>> m_foreignSlots;
     HANDLE m_printer = nullptr;
     CDeviceDescription_PlugIn* m_description = nullptr;

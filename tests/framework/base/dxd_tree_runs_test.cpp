@@ -115,4 +115,38 @@ TEST(DxdTreeRuns, WellFormedTextAcrossTheBuffer) {
     EXPECT_EQ(fast, Outcome<StepByStepTree>(path));
 }
 
+// Both kinds of tree insert an entry by the same step: a block keyword
+// continues the block of its value, a later plain declaration overrides an
+// earlier one, a repeatable keyword adds an entry for each text of its own
+// (a text said again is kept once), and a keyword declared again with the
+// same value and a block gets that block in place of its old one.
+TEST(DxdTreeRuns, BothTreesInsertEntriesAlike) {
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* tree;
+    };
+    const Case cases[] = {
+        {"a block continued",
+         "*Feature: A\r\n{\r\n*X: 1\r\n}\r\n*Feature: A\r\n{\r\n*Y: 2\r\n}\r\n",
+         "*Feature:=A\n  *X:=1\n  *Y:=2\n"},
+        {"a plain declaration overridden", "*Key: 1\r\n*Other: 3\r\n*Key: 2\r\n",
+         "*Key:=2\n*Other:=3\n"},
+        {"a repeatable keyword",
+         "*Constraint: (A.B)\r\n*Constraint: (A.B)\r\n*Constraint: (C.D)\r\n",
+         "*Constraint:=(A.B)\n*Constraint:=(C.D)\n"},
+        {"a block redeclared", "*Group: G\r\n{\r\n*X: 1\r\n}\r\n*Group: G\r\n{\r\n*Y: 2\r\n}\r\n",
+         "*Group:=G\n  *Y:=2\n"},
+        {"a block under another value",
+         "*Group: G\r\n{\r\n*X: 1\r\n}\r\n*Group: H\r\n{\r\n*Y: 2\r\n}\r\n",
+         "*Group:=G\n  *X:=1\n*Group:=H\n  *Y:=2\n"},
+    };
+    TestMachine machine;
+    for (const Case& c : cases) {
+        const std::u16string path = dxdtest::WriteDxd(machine, "insert.dxd", c.text);
+        EXPECT_EQ(Outcome<CDxdTree>(path), c.tree) << c.name;
+        EXPECT_EQ(Outcome<StepByStepTree>(path), c.tree) << c.name;
+    }
+}
+
 }  // namespace

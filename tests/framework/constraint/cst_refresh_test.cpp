@@ -208,6 +208,65 @@ TEST(CstRefresh, GroupsReadingMoreThanOptionsFollowWhatTheyRead) {
     }
 }
 
+// The full refresh's work, counted rather than timed, grows with the model
+// alone: twice the groups and features cost exactly twice the groups
+// evaluated, rules examined, conditions tested, reads, reads of the model
+// and look-ups by text, and the feature list is enumerated once however
+// many conditions name features the model lacks.
+TEST(CstRefresh, FullRefreshWorkIsLinearInTheModel) {
+    struct Run {
+        CCstWork work;
+        int optionReads;
+        int enumerations;
+    };
+    auto refresh = [](int n) {
+        std::string text;
+        for (int g = 0; g < n; ++g) {
+            const std::string i = std::to_string(g), next = std::to_string((g + 1) % n);
+            text += "*ConstraintsArray: G" + i + "\n{\n    *Constraint: (S" + i +
+                    ",DIMOUT,NONE)\n    *Constraint: (C" + i + ".On)\n    *Constraint: (C" + next +
+                    ".LIST(Off,On))\n    *Constraint: (T" + i + ":On,NOTALLOW,NONE)\n";
+            // Every fifth group also names a feature the model lacks.
+            if (g % 5 == 0) text += "    *Constraint: (X" + i + ".On)\n";
+            text += "}\n";
+        }
+        csttest::DescriptionFixture fixture(text);
+        csttest::FakeManager manager;
+        for (int g = 0; g < n; ++g) {
+            const std::string i = std::to_string(g);
+            manager.AddFeature("S" + i, {"Off", "On"}, "Off");
+            manager.AddFeature("C" + i, {"Off", "On"}, g % 3 == 0 ? "Off" : "On");
+            manager.AddFeature("T" + i, {"Off", "On"}, "Off");
+        }
+        CCstHandler handler(fixture.description(), &manager);
+        handler.RefreshFeatureStates();
+        // A full refresh of a handler that has made its slots, as the
+        // benchmark's full refresh is.
+        handler.ForgetFeatureStates();
+        manager.optionReads = 0;
+        manager.enumerations = 0;
+        handler.RefreshFeatureStates();
+        const Run run{handler.GetRefreshWork(), manager.optionReads, manager.enumerations};
+        EXPECT_EQ(StatesOf(handler.GetFeatureStates()), FullCollection(handler)) << n;
+        return run;
+    };
+    // Sizes that the patterns of 3 and 5 divide, so that each doubling
+    // repeats the smaller model exactly.
+    const Run small = refresh(150), large = refresh(300), larger = refresh(600);
+    for (const auto& [a, b] : {std::pair{small, large}, std::pair{large, larger}}) {
+        EXPECT_EQ(b.work.groups, 2 * a.work.groups);
+        EXPECT_EQ(b.work.rules, 2 * a.work.rules);
+        EXPECT_EQ(b.work.conditions, 2 * a.work.conditions);
+        EXPECT_EQ(b.work.reads, 2 * a.work.reads);
+        EXPECT_EQ(b.work.managerReads, 2 * a.work.managerReads - 1);  // one enumeration each
+        EXPECT_EQ(b.work.lookups, 2 * a.work.lookups);
+        EXPECT_EQ(b.optionReads, 2 * a.optionReads);
+        EXPECT_EQ(b.enumerations, 1);
+    }
+    EXPECT_EQ(small.work.groups, 150u);
+    EXPECT_GT(small.work.conditions, 0u);
+}
+
 TEST(CstRefresh, AnotherManagerStartsAfresh) {
     const char kText[] =
         "*ConstraintsArray: G\n{\n    *Constraint: (Staple,DIMOUT,NONE)\n"

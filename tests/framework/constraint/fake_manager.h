@@ -66,6 +66,8 @@ class FakeManager : public Zqpf::IDeviceModelMgr {
     int optionReads = 0;
     // How often an option list was asked for.
     int optionListReads = 0;
+    // How often the feature list was enumerated.
+    int enumerations = 0;
 
     // ---- Set-up the engine does not use ----------------------------------------
     void SetCoreHelperPS(IPrintCoreHelperPS*) override {}
@@ -147,6 +149,7 @@ class FakeManager : public Zqpf::IDeviceModelMgr {
     }
     HRESULT EnumFeatures(const char* const** features, DWORD* count) override {
         if (features == nullptr || count == nullptr) return E_INVALIDARG;
+        ++enumerations;
         *features = m_featureArray.empty() ? nullptr : m_featureArray.data();
         *count = static_cast<DWORD>(m_featureArray.size());
         return S_OK;
