@@ -11,7 +11,7 @@
 #include <mutex>
 #include <string>
 
-#include "coredriver_ui_docevent.h"
+#include "docevent_doors.h"
 #include "engine_internal.h"
 #include "gdi_internal.h"
 #include "platform/spooler.h"

@@ -8,6 +8,7 @@
 
 #include "engine_internal.h"
 #include "platform/spooler.h"
+#include "spooler/spooler_internal.h"
 
 namespace pfeng {
 
@@ -394,6 +395,11 @@ bool SinkWrite(HANDLE printer, const void* buffer, DWORD size, DWORD* written, B
     return true;
 }
 }  // namespace pfeng
+
+namespace {
+// The spooler's WritePrinter asks the engine first about every handle.
+[[maybe_unused]] const bool kSinkDoorSet = (pf_spool::SetWriteSink(&pfeng::SinkWrite), true);
+}  // namespace
 
 BOOL EngWritePrinter(HANDLE printer, LPVOID buffer, DWORD size, DWORD* written) {
     if (written != nullptr) *written = 0;

@@ -3,7 +3,7 @@
 #include <map>
 #include <mutex>
 
-#include "coredriver_ui_docevent.h"
+#include "docevent_doors.h"
 #include "gdi_internal.h"
 #include "platform/machine.h"
 

@@ -3,8 +3,8 @@
 #include <deque>
 #include <mutex>
 
-#include "cmdline_internal.h"
 #include "platform/automation.h"
+#include "system/cmdline_internal.h"
 #include "ui_internal.h"
 
 namespace {

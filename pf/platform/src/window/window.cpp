@@ -8,6 +8,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "machine/utf8.h"
 #include "platform/automation.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
@@ -15,7 +16,6 @@
 #include "platform/library.h"
 #include "platform/paint.h"
 #include "ui_internal.h"
-#include "utf8.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core_db.h"
+#include "machine/core_db.h"
 #include "platform/devmode.h"
 #include "platform/machine.h"
 #include "platform/registry.h"

@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "com_object.h"
+#include "machine/utf8.h"
 #include "platform/machine.h"
 #include "platform/msxml.h"
-#include "utf8.h"
 
 // ---- Counted strings ---------------------------------------------------------------------
 

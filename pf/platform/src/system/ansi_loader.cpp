@@ -7,8 +7,8 @@
 #include <string_view>
 #include <utility>
 
+#include "machine/utf8.h"
 #include "platform/nls.h"
-#include "utf8.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The user-interface core driver's document events: one plug-in object per
 // printer device context, made through the module's exports, and every
 // document event of the context passed to it in the platform's order.
-#include "coredriver_ui_docevent.h"
+#include "graphics/docevent_doors.h"
 
 #include <dlfcn.h>
 
@@ -13,7 +13,7 @@
 #include <mutex>
 #include <string>
 
-#include "gdi_internal.h"
+#include "graphics/gdi_internal.h"
 #include "platform/coredriver_ui.h"
 #include "platform/printcore.h"
 #include "platform/printoem.h"

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <optional>
 
-#include "com_object.h"
+#include "com/com_object.h"
 #include "platform/controls.h"
 #include "platform/files.h"
 #include "platform/gdi.h"

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <iterator>
 
-#include "gdi_internal.h"
-#include "raster_internal.h"
+#include "graphics/gdi_internal.h"
+#include "graphics/raster_internal.h"
 
 namespace {
 

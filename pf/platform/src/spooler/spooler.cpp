@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -18,8 +19,7 @@
 #include <optional>
 #include <unordered_set>
 
-#include "core_db.h"
-#include "engine_internal.h"
+#include "machine/core_db.h"
 #include "platform/files.h"
 #include "platform/machine.h"
 #include "platform/registry.h"
@@ -1089,6 +1089,12 @@ BOOL StartPagePrinter(HANDLE printer) {
     return TRUE;
 }
 
+namespace {
+std::atomic<pf_spool::WriteSink> g_writeSink{nullptr};
+}  // namespace
+
+void pf_spool::SetWriteSink(WriteSink sink) { g_writeSink.store(sink, std::memory_order_release); }
+
 // The bytes go to the job's spool file as a stream; the job's record is
 // written at its start and end only.
 BOOL WritePrinter(HANDLE printer, LPVOID buffer, DWORD cbBuf, LPDWORD written) {
@@ -1098,7 +1104,10 @@ BOOL WritePrinter(HANDLE printer, LPVOID buffer, DWORD cbBuf, LPDWORD written) {
         return Fail(ERROR_INVALID_PARAMETER);
     // The handle a driver was given for a device context whose output goes
     // to a sink writes there, whichever call the driver writes with.
-    if (BOOL sunk = FALSE; pfeng::SinkWrite(printer, buffer, cbBuf, written, &sunk)) return sunk;
+    if (const pf_spool::WriteSink sink = g_writeSink.load(std::memory_order_acquire);
+        sink != nullptr) {
+        if (BOOL sunk = FALSE; sink(printer, buffer, cbBuf, written, &sunk)) return sunk;
+    }
     HandleLock lock;
     PrinterHandle* h = nullptr;
     if (DWORD rc = ResolveSpooling(printer, &h); rc != ERROR_SUCCESS) return Fail(rc);

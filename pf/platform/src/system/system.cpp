@@ -11,9 +11,7 @@
 
 #include "platform/ansi_loader.h"
 #include "platform/files.h"
-#include "platform/htmlhelp.h"
 #include "platform/machine.h"
-#include "platform/msgbox.h"
 
 namespace {
 
@@ -509,8 +507,12 @@ PfBuiltinExports PfSystemKernel32Exports() {
     };
 }
 
-// The shell's module of the file dialogs (commdlg.cpp).
+// The built-in modules of the window manager, which stands above this part
+// of the layer: the shell's module of the file dialogs (commdlg.cpp), and
+// those of platform/msgbox.h and platform/htmlhelp.h.
 void PfRegisterShellModule();
+void PfRegisterMessageBoxModules();
+void PfRegisterHtmlHelpModule();
 
 void PfRegisterSystemModules() {
     PfBuiltinExports kernel32 = PfSystemKernel32Exports();

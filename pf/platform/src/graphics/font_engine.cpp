@@ -31,8 +31,8 @@
 #include <mutex>
 #include <set>
 
-#include "core_db.h"
 #include "engine_internal.h"
+#include "machine/core_db.h"
 #include "platform/files.h"
 #include "platform/gdi_print.h"
 #include "platform/library.h"
