@@ -182,4 +182,17 @@ TEST_F(DescribeTest, ADescriptionThatCannotBeParsedIsAnError) {
     EXPECT_NE(r.err.find("too many close braces"), std::string::npos) << Said(r);
 }
 
+// The description road loads only the libraries it uses: the font engine's,
+// the XML model's and the sealing library (and what they load in turn) are
+// opened at their first call, which a description load never makes.
+TEST_F(DescribeTest, ADescriptionLoadOpensNoFontXmlOrSealingLibrary) {
+    ::setenv("LD_DEBUG", "libs", 1);
+    const ProcessResult r = Describe();
+    ::unsetenv("LD_DEBUG");
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    EXPECT_NE(r.err.find("libsqlite3"), std::string::npos) << r.err.substr(0, 2000);
+    for (const char* library : {"libfreetype", "libxml2", "libicu", "libsodium"})
+        EXPECT_EQ(r.err.find(library), std::string::npos) << library;
+}
+
 }  // namespace

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "com_object.h"
+#include "libxml2_calls.h"
 #include "machine/utf8.h"
 #include "platform/machine.h"
 #include "platform/msxml.h"
@@ -984,6 +985,8 @@ HRESULT PfXmlClassObject(REFCLSID clsid, REFIID riid, LPVOID* ppv) {
     if (ppv == nullptr) return E_POINTER;
     *ppv = nullptr;
     if (IsEqualCLSID(clsid, CLSID_DOMDocument60)) {
+        // No document without the parser library.
+        if (pf_libxml2::Calls() == nullptr) return REGDB_E_CLASSNOTREG;
         return pfcom::ServeClassObject(&MakeDocument, riid, ppv);
     }
     if (IsEqualCLSID(clsid, CLSID_MXNamespaceManager60)) {

@@ -32,6 +32,7 @@
 #include <set>
 
 #include "engine_internal.h"
+#include "freetype_calls.h"
 #include "machine/core_db.h"
 #include "platform/files.h"
 #include "platform/gdi_print.h"

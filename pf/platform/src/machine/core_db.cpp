@@ -3,7 +3,7 @@
 
 #include <pthread.h>
 #include <pwd.h>
-#include <sodium.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -819,11 +819,11 @@ void SeedDriverKeys(Tx& tx) {
                                  {u"Software", u"KelPlatform", u"Driver"}, nullptr);
     RegValue existing;
     if (key == 0 || ReadValue(tx, key, u"ScramblerKey", &existing)) return;
-    if (sodium_init() < 0) return;
+    // The kernel's random source, as the sealing library's own generator.
     BYTE initial[4] = {};
-    randombytes_buf(initial, sizeof initial);
+    if (::getrandom(initial, sizeof initial, 0) != static_cast<ssize_t>(sizeof initial)) return;
     WriteValue(tx, key, u"ScramblerKey", REG_BINARY, initial, sizeof initial);
-    sodium_memzero(initial, sizeof initial);
+    ::explicit_bzero(initial, sizeof initial);
 }
 
 void EnsureUserLayout(Tx& tx) {

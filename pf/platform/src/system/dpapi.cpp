@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/machine.h"
+#include "sodium_calls.h"
 
 namespace {
 
