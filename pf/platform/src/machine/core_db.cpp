@@ -128,6 +128,7 @@ struct Connection {
     // after it try once and fail at once, so a command of many writes ends
     // in bounded time instead of waiting out the limit for each write.
     bool stillHeld = false;
+    bool wrote = false;  // a write of this process was committed
     std::map<std::string, sqlite3_stmt*> statements;
     KeyId hklm = 0;
     KeyId hku = 0;
@@ -166,11 +167,16 @@ pid_t ThisProcess() {
     return pid;
 }
 
+// Asked of the user database once a process: the answer does not change
+// while it runs, and each asking may read the host's account files anew.
 std::string LoginName() {
-    if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_name && *pw->pw_name)
-        return pw->pw_name;
-    if (const char* user = std::getenv("USER"); user && *user) return user;
-    return "user";
+    static const std::string name = [] {
+        if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_name && *pw->pw_name)
+            return std::string(pw->pw_name);
+        if (const char* user = std::getenv("USER"); user && *user) return std::string(user);
+        return std::string("user");
+    }();
+    return name;
 }
 
 std::string Normalise(const std::string& path) {
@@ -398,6 +404,8 @@ Connection* OpenReadOnly(const std::string& root) {
     return conn;
 }
 
+void CheckpointAtExit();
+
 Connection* Open(const std::string& root) {
     Connection* conn = nullptr;
     std::error_code made;
@@ -423,8 +431,13 @@ Connection* Open(const std::string& root) {
             // Concurrent processes wait for each other rather than fail.
             conn->path = path;
             WaitWhenBusy(conn);
+            // Pages of the database file are read through a mapping rather
+            // than a read call each.
             ok = Exec(conn->db, "PRAGMA journal_mode=WAL") &&
-                 Exec(conn->db, "PRAGMA synchronous=NORMAL");
+                 Exec(conn->db, "PRAGMA synchronous=NORMAL") &&
+                 Exec(conn->db, "PRAGMA mmap_size=268435456");
+            static const bool checkpointAtExit = std::atexit(&CheckpointAtExit) == 0;
+            (void)checkpointAtExit;
             if (ok && !HasSchema(conn->db)) {
                 ok = Exec(conn->db, "BEGIN IMMEDIATE") && Exec(conn->db, kSchema) &&
                      Exec(conn->db, "COMMIT");
@@ -444,6 +457,23 @@ Connection* Open(const std::string& root) {
     conn->hklm = LookupRoot(conn->db, "HKEY_LOCAL_MACHINE");
     conn->hku = LookupRoot(conn->db, "HKEY_USERS");
     return conn;
+}
+
+// A process that wrote copies its log back into the database file as it
+// ends and empties the log, so that the next process to open the machine
+// finds no log to read back page by page before its first read, and reads
+// the database file (mapped).  It waits for no other process: with another
+// one reading or writing, only what can be copied is, and the log stays.  A
+// process killed before it loses nothing: the log stays and is read.
+void CheckpointAtExit() {
+    State& s = S();
+    if (!s.mutex.try_lock()) return;  // another thread is inside a call
+    if (s.conn && s.pid == ThisProcess() && !s.conn->readOnly && s.conn->wrote) {
+        sqlite3_busy_handler(s.conn->db, nullptr, nullptr);
+        sqlite3_wal_checkpoint_v2(s.conn->db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr,
+                                  nullptr);
+    }
+    s.mutex.unlock();
 }
 
 }  // namespace
@@ -527,8 +557,13 @@ Tx::Tx(Mode mode) : mode_(mode) {
     }
     if (fresh) {
         // The machine user's registry tree and profile folders are made on
-        // first use of a root, whatever the first call is.
-        ok_ = Exec(db_, "BEGIN IMMEDIATE");
+        // first use of a root, whatever the first call is.  A root that has
+        // them already is only read: a process that reads takes no write
+        // lock and waits for no writer to open the machine.
+        ok_ = Exec(db_, "BEGIN");
+        const bool made = ok_ && LayoutMade(*this);
+        if (ok_) Exec(db_, "COMMIT");
+        ok_ = !made && Exec(db_, "BEGIN IMMEDIATE");
         if (ok_) {
             EnsureUserLayout(*this);
             SeedDriverKeys(*this);
@@ -561,6 +596,8 @@ bool Tx::Commit() {
         Exec(db_, "ROLLBACK");
         ok_ = false;
         if (mode_ == Write) g_failedWrites.fetch_add(1);
+    } else if (mode_ == Write && S().conn != nullptr) {
+        S().conn->wrote = true;
     }
     return ok_;
 }
@@ -824,6 +861,27 @@ void SeedDriverKeys(Tx& tx) {
     if (::getrandom(initial, sizeof initial, 0) != static_cast<ssize_t>(sizeof initial)) return;
     WriteValue(tx, key, u"ScramblerKey", REG_BINARY, initial, sizeof initial);
     ::explicit_bzero(initial, sizeof initial);
+}
+
+// Whether what EnsureUserLayout and SeedDriverKeys make is all there: the
+// user's hive, the classes key, the driver's key and the user's profile
+// folders (the profile of that user alone, reached through no link).
+bool LayoutMade(Tx& tx) {
+    const std::u16string user = MachineSetting(tx, u"UserName");
+    const KeyId machine = HiveKey(tx, Hive::LocalMachine);
+    RegValue key;
+    if (ChildKey(tx, HiveKey(tx, Hive::Users), FromUtf8(UserFolderName(user))) == 0 ||
+        FindPath(tx, machine, {u"Software", u"Classes"}) == 0 ||
+        !ReadValue(tx, FindPath(tx, machine, {u"Software", u"KelPlatform", u"Driver"}),
+                   u"ScramblerKey", &key))
+        return false;
+    const std::string home = S().root + "/c/Users/" + UserFolderName(user);
+    struct stat st {};
+    if (::lstat(home.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || (st.st_mode & 077) != 0)
+        return false;
+    for (const char* folder : {"/AppData/Local/Temp", "/Documents", "/AppData/Roaming"})
+        if (::lstat((home + folder).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    return true;
 }
 
 void EnsureUserLayout(Tx& tx) {

@@ -115,6 +115,8 @@ class Stmt {
 // Makes the registry tree (HKEY_USERS\<user>, the classes key) and the
 // profile folders of the machine's current user.
 void EnsureUserLayout(Tx& tx);
+// Whether the layout that EnsureUserLayout and SeedDriverKeys make is there.
+bool LayoutMade(Tx& tx);
 // Makes the driver's machine settings that a machine is made with (the
 // scrambler key) where they are missing.
 void SeedDriverKeys(Tx& tx);

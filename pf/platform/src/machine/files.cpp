@@ -442,12 +442,50 @@ std::string ResolveHost(const PlatformPath& path, size_t count) {
 // (so the file is opened without following a link again); false when it
 // leads out, or ends in a link to nothing, through which a create would
 // write outside.
-bool ConfineToDrive(const std::string& driveFolder, std::string* host) {
+// The drive folder resolved, kept per process while the machine root and the
+// folder stay the same: resolving it anew for every file operation reads
+// every link of the root's own path each time.  Empty when it is missing.
+std::string ResolvedDriveFolder(const std::string& driveFolder) {
+    struct Known {
+        std::uint64_t generation = 0;
+        std::string folder;
+        std::string resolved;
+    };
+    static std::mutex lock;
+    static Known known;
+    std::lock_guard<std::mutex> guard(lock);
+    if (known.generation == pf_core::RootGeneration() && known.folder == driveFolder &&
+        !known.resolved.empty())
+        return known.resolved;
     char* base = ::realpath(driveFolder.c_str(), nullptr);
-    if (base == nullptr) return true;  // no drive folder yet: nothing to follow
+    if (base == nullptr) return {};
     std::string inside(base);
     std::free(base);
     if (inside.size() > 1 && inside.back() == '/') inside.pop_back();
+    known = Known{pf_core::RootGeneration(), driveFolder, inside};
+    return inside;
+}
+
+// Whether no step of `path` below `folder` (the folder itself included) is a
+// symbolic link: then the path is its own resolution.  False when a step is a
+// link or cannot be read, for the full resolution to decide.
+bool NoLinkBelow(const std::string& folder, const std::string& path) {
+    if (path.size() < folder.size() || path.compare(0, folder.size(), folder) != 0 ||
+        (path.size() > folder.size() && path[folder.size()] != '/'))
+        return false;
+    for (size_t end = folder.size(); end <= path.size();) {
+        struct stat st {};
+        if (::lstat(path.substr(0, end).c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return false;
+        if (end == path.size()) break;
+        end = path.find('/', end + 1);
+        if (end == std::string::npos) end = path.size();
+    }
+    return true;
+}
+
+bool ConfineToDrive(const std::string& driveFolder, std::string* host) {
+    const std::string inside = ResolvedDriveFolder(driveFolder);
+    if (inside.empty()) return true;  // no drive folder yet: nothing to follow
     // The deepest part of the path that exists, resolved, and the rest.
     std::string existing = *host;
     std::string rest;
@@ -459,10 +497,18 @@ bool ConfineToDrive(const std::string& driveFolder, std::string* host) {
         rest = existing.substr(cut) + rest;
         existing.resize(cut);
     }
-    char* resolved = ::realpath(existing.c_str(), nullptr);
-    if (resolved == nullptr) return false;  // a link to nothing
-    std::string real(resolved);
-    std::free(resolved);
+    // Where the drive folder is its own resolution and no step below it is a
+    // link, the path is already what a resolution would give: its steps are
+    // read once each instead of every step of the root's path again.
+    std::string real;
+    if (inside == driveFolder && NoLinkBelow(driveFolder, existing)) {
+        real = existing;
+    } else {
+        char* resolved = ::realpath(existing.c_str(), nullptr);
+        if (resolved == nullptr) return false;  // a link to nothing
+        real = resolved;
+        std::free(resolved);
+    }
     const bool within = inside == "/" || real == inside ||
                         (real.size() > inside.size() &&
                          real.compare(0, inside.size(), inside) == 0 && real[inside.size()] == '/');
