@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/devicemodel/layout/dxd_layout_access.h"
 #include "platform/types.h"
-#include "ui/entry/dxd_layout_access.h"
 
 namespace Zqpf {
 

@@ -1,4 +1,4 @@
-#include "ui/entry/dxd_layout_access.h"
+#include "framework/devicemodel/layout/dxd_layout_access.h"
 
 #include <set>
 

@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "framework/devicemodel/ilayout_handler.h"
+#include "framework/devicemodel/layout/dxd_interpreter.h"
+#include "framework/devicemodel/layout/dxd_layout_access.h"
 #include "platform/types.h"
-#include "ui/entry/dxd_interpreter.h"
-#include "ui/entry/dxd_layout_access.h"
 
 namespace Zqpf {
 

@@ -1,4 +1,4 @@
-#include "ui/entry/layout_check.h"
+#include "framework/devicemodel/layout/layout_check.h"
 
 #include <cstdlib>
 #include <set>
@@ -8,7 +8,6 @@
 #include "framework/devicemodel/data_mgr.h"
 #include "platform/dialog.h"
 #include "platform/library.h"
-#include "ui/entry/dsp_base.h"
 
 namespace Zqpf {
 

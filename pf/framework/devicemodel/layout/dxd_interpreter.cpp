@@ -1,4 +1,4 @@
-#include "ui/entry/dxd_interpreter.h"
+#include "framework/devicemodel/layout/dxd_interpreter.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -6,7 +6,7 @@
 #include "framework/base/resource_handler.h"
 #include "framework/base/text_helpers.h"
 #include "framework/devicemodel/device_model_mgr.h"
-#include "ui/entry/layout_handler.h"
+#include "framework/devicemodel/layout/layout_handler.h"
 
 namespace Zqpf {
 namespace {

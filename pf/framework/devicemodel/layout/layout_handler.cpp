@@ -1,4 +1,4 @@
-#include "ui/entry/layout_handler.h"
+#include "framework/devicemodel/layout/layout_handler.h"
 
 #include <algorithm>
 #include <stdexcept>

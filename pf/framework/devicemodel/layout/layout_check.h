@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/types.h"
+
 namespace Zqpf {
 
 class IDataMgr;
@@ -15,5 +17,10 @@ class IDataMgr;
 // number concerned; empty when the layout and the templates agree.
 // `hierarchy` is "DOCPROP", "DEVPROP" or empty for both.
 std::vector<std::string> CheckLayoutTemplates(IDataMgr* data, const std::string& hierarchy);
+
+// The library list (wide) and number of an element's resource attribute
+// ("Resource", "Title", "Name"); false when it does not resolve.
+bool GetLayoutResourceId(IDataMgr* data, const std::string& element, const std::string& attribute,
+                         std::u16string& library, UINT& id);
 
 }  // namespace Zqpf
