@@ -1,7 +1,11 @@
 #include "platform/machine.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -146,6 +150,49 @@ TEST(Uuid, TextIsCheckedWhenRead) {
           u"0123456g-89ab-4def-8001-020304050607"})
         EXPECT_EQ(UuidFromStringW(bad.data(), &uuid), RPC_S_INVALID_STRING_UUID)
             << std::string(bad.begin(), bad.end());
+}
+
+// A process opening a machine that has its layout only reads it: it takes no
+// write lock, so another process's open write does not hold it up.  A read
+// of a process of its own, with a wait limit far beyond its time.
+TEST(Machine, OpeningAMadeMachineTakesNoWriteLock) {
+    TestMachine machine;
+    ASSERT_TRUE(PfSetMachineSetting(u"ComputerName", u"PRINTBOX"));
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open((machine.root() + "/machine.db").c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::setenv("KEL_DB_WAIT_SECONDS", "30", 1);
+        const auto start = std::chrono::steady_clock::now();
+        const bool read = PfGetMachineSetting(u"ComputerName", u"") == u"PRINTBOX";
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ::_exit(read && seconds < 10 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// A machine missing part of its layout (the user's profile folders here)
+// still gets it made at the first call of the next process.
+TEST(Machine, AMachineMissingPartOfItsLayoutGetsItAgain) {
+    TestMachine machine;
+    ASSERT_TRUE(PfSetMachineSetting(u"UserName", u"dave"));
+    const std::string documents = machine.root() + "/c/Users/dave/Documents";
+    ASSERT_TRUE(std::filesystem::is_directory(documents));
+    std::filesystem::remove(documents);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) ::_exit(PfGetMachineSetting(u"UserName", u"") == u"dave" ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(std::filesystem::is_directory(documents));
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "command.h"
 #include "framework/base/driver_info.h"
 #include "framework/base/text_helpers.h"
+#include "framework/devicemodel/layout/layout_check.h"
 #include "host_layout_handler.h"
 #include "host_printer_context.h"
 #include "platform/adc_standin.h"
@@ -42,7 +43,6 @@
 #include "platform/printoem.h"
 #include "platform/propsheet.h"
 #include "spooler_access.h"
-#include "ui/entry/layout_check.h"
 #include "ui_plugin_module.h"
 
 namespace kelhost {

@@ -7,9 +7,9 @@
 #include "framework/base/text_helpers.h"
 #include "framework/constraint/constraint_rule.h"
 #include "framework/constraint/cst_handler.h"
+#include "framework/devicemodel/layout/layout_handler.h"
 #include "framework/persistence/core_driver_kind.h"
 #include "platform/printcore.h"
-#include "ui/entry/layout_handler.h"
 
 namespace kelhost {
 

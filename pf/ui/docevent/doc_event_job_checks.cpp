@@ -15,6 +15,7 @@
 #include "framework/constraint/cst_handler.h"
 #include "framework/constraint/input_message.h"
 #include "framework/devicemodel/feature.h"
+#include "framework/devicemodel/layout/layout_handler.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/spooler.h"
@@ -23,7 +24,6 @@
 #include "ui/docevent/fax_library_proxy.h"
 #include "ui/docevent/render_escapes.h"
 #include "ui/docevent/system_ui_info.h"
-#include "ui/entry/layout_handler.h"
 
 namespace Zqpf {
 

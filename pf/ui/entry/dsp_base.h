@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/devicemodel/layout/layout_check.h"
 #include "platform/library.h"
 #include "platform/types.h"
 #include "platform/window.h"
@@ -189,10 +190,5 @@ class CDspBasic : public CDspBase {
     void* m_context = nullptr;
     std::string m_focusControl;
 };
-
-// The library list (wide) and number of an element's resource attribute
-// ("Resource", "Title", "Name"); false when it does not resolve.
-bool GetLayoutResourceId(IDataMgr* data, const std::string& element, const std::string& attribute,
-                         std::u16string& library, UINT& id);
 
 }  // namespace Zqpf

@@ -20,6 +20,7 @@
 #include "framework/constraint/cst_handler.h"
 #include "framework/devicemodel/device_model_container.h"
 #include "framework/devicemodel/devmode_defaults_source.h"
+#include "framework/devicemodel/layout/layout_handler.h"
 #include "framework/devicemodel/log_settings_dump.h"
 #include "framework/persistence/devmode_handler.h"
 #include "framework/persistence/printer_user_registry.h"
@@ -31,7 +32,6 @@
 #include "ui/devcaps/devcaps.h"
 #include "ui/devcaps/devcaps_handler.h"
 #include "ui/devcaps/font_substitute.h"
-#include "ui/entry/layout_handler.h"
 #include "ui/entry/print_ticket_provider.h"
 
 namespace Zqpf {

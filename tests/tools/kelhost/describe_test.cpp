@@ -3,6 +3,7 @@
 // cache until a description file or the ".cfg" file changes.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <filesystem>
@@ -180,6 +181,40 @@ TEST_F(DescribeTest, ADescriptionThatCannotBeParsedIsAnError) {
     ProcessResult r = Kelhost({"describe", kPrinter});
     EXPECT_EQ(r.exitCode, 1) << Said(r);
     EXPECT_NE(r.err.find("too many close braces"), std::string::npos) << Said(r);
+}
+
+// The description road loads only the libraries it uses: the font engine's,
+// the XML model's and the sealing library (and what they load in turn) are
+// opened at their first call, which a description load never makes.
+TEST_F(DescribeTest, ADescriptionLoadOpensNoFontXmlOrSealingLibrary) {
+    ::setenv("LD_DEBUG", "libs", 1);
+    const ProcessResult r = Describe();
+    ::unsetenv("LD_DEBUG");
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    EXPECT_NE(r.err.find("libsqlite3"), std::string::npos) << r.err.substr(0, 2000);
+    for (const char* library : {"libfreetype", "libxml2", "libicu", "libsodium"})
+        EXPECT_EQ(r.err.find(library), std::string::npos) << library;
+}
+
+// A process that wrote (the install of the fixture) copies the database's
+// log back into the database file as it ends and leaves the log empty: the
+// next process has no log to read back before its first read, and the file
+// alone holds what was written.
+TEST_F(DescribeTest, AWritingProcessLeavesTheDatabaseWholeAndItsLogEmpty) {
+    const std::string db = machine_.root() + "/machine.db";
+    std::error_code ec;
+    EXPECT_EQ(fs::file_size(db + "-wal", ec), 0u);
+    const std::string copy = machine_.root() + "/copy.db";
+    fs::copy_file(db, copy);
+    sqlite3* opened = nullptr;
+    ASSERT_EQ(sqlite3_open(copy.c_str(), &opened), SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(opened, "SELECT count(*) FROM printers", -1, &stmt, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(stmt, 0), 1);
+    sqlite3_finalize(stmt);
+    sqlite3_close(opened);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // conditional blocks under changing settings, the features an element can
 // name, resource references and their errors, and bounded nesting.
 
-#include "ui/entry/dxd_interpreter.h"
+#include "framework/devicemodel/layout/dxd_interpreter.h"
 
 #include <gtest/gtest.h>
 

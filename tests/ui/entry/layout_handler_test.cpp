@@ -3,7 +3,7 @@
 // type IDs, the two display hierarchies and their descendants, the
 // resource-library questions, and the errors for unknown names.
 
-#include "ui/entry/layout_handler.h"
+#include "framework/devicemodel/layout/layout_handler.h"
 
 #include <gtest/gtest.h>
 

@@ -12,8 +12,8 @@
 #include "framework/base/dxd_image.h"
 #include "framework/base/dxd_tree.h"
 #include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/layout/layout_handler.h"
 #include "support/test_machine.h"
-#include "ui/entry/layout_handler.h"
 
 namespace layouttest {
 

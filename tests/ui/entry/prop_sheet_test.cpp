@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/devicemodel/layout/layout_check.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/propsheet.h"
@@ -17,7 +18,6 @@
 #include "ui/docevent/system_ui_info.h"
 #include "ui/entry/dsp_base.h"
 #include "ui/entry/dsp_creator.h"
-#include "ui/entry/layout_check.h"
 #include "ui/entry/prop_sheet.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The dialog manager: dialogs made from templates in a module's resources
 // (resource type RT_DIALOG, compiled by kelres from a DIALOG statement; the
-// record is described in pf/platform/src/dlgtemplate.h), modal and modeless,
+// record is described in pf/platform/src/window/dlgtemplate.h), modal and modeless,
 // the dialog procedure's answers, and the helpers on dialog items.
 //
 // A modal dialog disables its owner, takes the focus and runs a modal loop
