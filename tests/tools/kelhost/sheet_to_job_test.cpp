@@ -44,6 +44,7 @@ const Group kGroups[] = {
      "select CMB_T013_Duplex \"1-Sided\"\n"
      "uncheck CHK_T013_Collate\n"
      "sheet-tab \"Job\"\n"
+     "set EDT_T004_JobDetail \"Alice\"\n"
      "click BTN_T004_HeaderFooter\n"
      "expect DLG_D056_HeaderFooter\n"
      "check CHK_D056_HFFontBold\n"
@@ -57,6 +58,10 @@ const Group kGroups[] = {
          {"General", "Duplex", "None", "[CMB_T013_Duplex] \"1-Sided\"", "@PJL SET DUPLEX=OFF", ""},
          {"General", "Collate", "Off", "[CHK_T013_Collate] \"Collate\" unchecked", "",
           "one copy is printed: there is nothing to collate"},
+         // Kept for the user with the document's settings.
+         {"Job", "DocumentOwner", "Alice", "[EDT_T004_JobDetail] \"Alice\"", "",
+          "the job's owner comes from the accounting settings and the login; no job item "
+          "takes the document owner"},
          {"Job (header and footer dialog)", "HFFontBold", "On", "", "",
           "no header or footer item is printed, so no text is drawn in the font; the dialog "
           "is no page of the sheet"},
