@@ -233,7 +233,42 @@ const BYTE* CDevmodeHandler::AcceptStoredDefault(DWORD size) {
     if (!IsAcceptableStoredDefault(m_cache.data(), std::min<size_t>(size, m_cache.size())))
         return nullptr;
     m_cacheValid = true;
+    WidenStoredDefault();
     return m_cache.data();
+}
+
+void CDevmodeHandler::WidenStoredDefault() {
+    // A printer installed before the block grew keeps a shorter default.
+    // The fields it has keep their offsets in the wider layout, so its bytes
+    // stay in place and each field behind them takes its default: the
+    // administrator's defaults survive and every DEVMODE made from the
+    // stored default has the layout's size.
+    if (!EnsureDevmodeLayout()) return;
+    const DWORD wide = (m_store.GetDataSize() + kPrivateDevmodeHeaderSize + 3) & ~DWORD{3};
+    const DWORD narrow = ReadDword(m_cache.data());
+    if (narrow >= wide || wide > m_cache.size()) return;
+    BYTE* block = m_cache.data();
+    std::fill(block + narrow, block + wide, BYTE{0});
+    const DWORD keptData = narrow - kPrivateDevmodeHeaderSize;
+    for (const FieldEntry& entry : m_store.GetLayout()) {
+        if (entry.offset + entry.ByteSize() <= keptData) continue;
+        const char* keyword = m_description->GetRecordValue(entry.recordIndex);
+        CFeatureOnDevmode* slot = keyword != nullptr ? m_store.FindValueSlot(keyword) : nullptr;
+        if (slot == nullptr) continue;
+        // A field cut by the old end starts again from its default too.
+        std::fill(block + kPrivateDevmodeHeaderSize + entry.offset,
+                  block + kPrivateDevmodeHeaderSize + entry.offset + entry.ByteSize(), BYTE{0});
+        m_store.SetOption(block + kPrivateDevmodeHeaderSize, keyword,
+                          slot->GetDefaultOption().c_str());
+    }
+    WriteDword(block + offsetof(PrivateDevmodeHeader, size), wide);
+    WriteDword(block + offsetof(PrivateDevmodeHeader, sizeCopy), wide);
+    WriteDword(block + offsetof(PrivateDevmodeHeader, signatureCopy), kPrivateDevmodeSignature);
+    WriteDword(block + offsetof(PrivateDevmodeHeader, versionCopy), kDriverVersion);
+    WriteDword(block + offsetof(PrivateDevmodeHeader, version), kDriverVersion);
+    // Kept so that the next process reads the wider block; a failed write
+    // only means it is widened again.
+    WriteDefaultToPrinterData(block);
 }
 
 const BYTE* CDevmodeHandler::ReadDefaultFromPrinterData() {

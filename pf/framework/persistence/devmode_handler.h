@@ -218,6 +218,8 @@ class CDevmodeHandler {
   private:
     // Accepts `size` bytes read into the cache buffer as the stored default.
     const BYTE* AcceptStoredDefault(DWORD size);
+    // A stored default made before the block grew, widened to the layout.
+    void WidenStoredDefault();
     // The input block when it lies whole inside the input DEVMODE; else null.
     const BYTE* CheckedInputBlock(const OEMDMPARAM* param, DWORD* size) const;
     void CopyOldPrivateDevmode(const BYTE* in, DWORD inSize, BYTE* out, DWORD outSize);

@@ -424,9 +424,11 @@ bool WriteSpecialPagesTicket(std::unique_ptr<CJTIKSpecialPagesWriter>& holder,
 
 bool CJTIKMaker::MakeSpecialPages(std::string& output) {
     if (m_manager == nullptr) return true;
+    // Asked without a buffer, the settings answer the size with
+    // E_OUTOFMEMORY, the answer of a buffer too small.
     DWORD size = 0;
-    if (m_manager->GetOptionBinary("SpecialPagesSummary", nullptr, &size) != S_OK || size == 0)
-        return true;
+    const HRESULT sized = m_manager->GetOptionBinary("SpecialPagesSummary", nullptr, &size);
+    if ((sized != S_OK && sized != E_OUTOFMEMORY) || size == 0) return true;
     std::vector<BYTE> summary;
     try {
         summary.resize(size);

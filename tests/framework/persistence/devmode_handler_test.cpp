@@ -234,6 +234,50 @@ TEST_F(HandlerTest, StoredDefaultFromPrinterDataThenFile) {
     EXPECT_EQ(fresh.GetSize(), 36u);
 }
 
+TEST_F(HandlerTest, AStoredDefaultFromBeforeTheBlockGrewIsWidened) {
+    Install();
+    // The printer's stored default was made when the block held "Kept"
+    // alone; "Added" came later, behind it.
+    const std::string model =
+        "*Feature: Kept\n{\n    *OEMDataType: OEMDM_MUST\n    *InputType: Integer\n"
+        "    *DataType: LONG\n    *DefaultOption: 5\n}\n"
+        "*Feature: Added\n{\n    *OEMDataType: OEMDM_MUST\n    *InputType: Integer\n"
+        "    *DataType: LONG\n    *DefaultOption: 7\n}\n";
+    auto description = persisttest::Describe(machine_, model, 0x2001);
+    CPreservation_Devmode store;
+    ASSERT_TRUE(store.InitLayout(description.get(), printer_, StoreWords{"OEMDM_MUST"}, false));
+    ASSERT_EQ(store.GetLayout().size(), 2u);
+    ASSERT_EQ(store.GetLayout()[0].offset, 0u);
+    ASSERT_EQ(store.GetLayout()[1].offset, 4u);
+    std::vector<BYTE> narrow = Block(36, 0x66070001, 9);
+    narrow[28] = 0;  // the initial settings were applied
+    ASSERT_EQ(store.SetOption(narrow.data() + 32, "Kept", "123"), S_OK);
+    StorePrinterDefault(narrow);
+
+    for (int process = 0; process < 2; ++process) {
+        SCOPED_TRACE(process == 0 ? "widened" : "read back widened by the next handler");
+        CDevmodeHandler handler(printer_);
+        handler.SetDescription(description.get());
+        // The size query serves the layout's size, not the old block's.
+        EXPECT_EQ(handler.GetSize(), 40u);
+        std::vector<BYTE> out(40, 0xEE);
+        OEMDMPARAM p{printer_, nullptr, nullptr, nullptr, out.data(), 40};
+        ASSERT_EQ(handler.GetStoredDefault(&p, false), S_OK);
+        EXPECT_EQ(Dword(&out[0]), 40u);
+        EXPECT_EQ(Dword(&out[12]), 40u);
+        EXPECT_EQ(Dword(&out[24]), 9u);
+        EXPECT_EQ(out[28], 0);
+        const char* text = nullptr;
+        ASSERT_EQ(store.GetOption(out.data() + 32, "Kept", &text), S_OK);
+        EXPECT_STREQ(text, "123");
+        ASSERT_EQ(store.GetOption(out.data() + 32, "Added", &text), S_OK);
+        EXPECT_STREQ(text, "7");
+    }
+    std::vector<BYTE> stored;
+    ASSERT_TRUE(GetPrinterDataBinary(printer_, u"", u"Default OEM DevMode", stored));
+    EXPECT_EQ(stored.size(), 40u);
+}
+
 TEST_F(HandlerTest, DamagedStoredDefaultsFallThrough) {
     const std::vector<BYTE> inFile = Block(44, 0x66070001);
     dxdm_.assign(inFile.begin(), inFile.end());

@@ -22,8 +22,10 @@ class TicketSettings : public rendertest::FakeSettings {
     HRESULT GetOptionBinary(const std::string& feature, BYTE* buffer, DWORD* size) override {
         if (feature != "SpecialPagesSummary" || !summaryKnown) return E_FAIL;
         if (buffer == nullptr) {
+            // As the real settings answer a size query: the size, and the
+            // answer of a buffer too small.
             *size = static_cast<DWORD>(summary.size());
-            return S_OK;
+            return E_OUTOFMEMORY;
         }
         if (*size < summary.size()) return E_FAIL;
         std::copy(summary.begin(), summary.end(), buffer);

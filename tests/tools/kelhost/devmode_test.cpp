@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
@@ -258,3 +260,68 @@ TEST_F(DevmodeCommandTest, BadArguments) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<unsigned char> FromHex(const std::string& text) {
+    std::vector<unsigned char> bytes;
+    std::string digits;
+    for (char c : text)
+        if (std::isxdigit(static_cast<unsigned char>(c))) digits += c;
+    for (size_t i = 0; i + 1 < digits.size(); i += 2)
+        bytes.push_back(static_cast<unsigned char>(std::stoi(digits.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
+
+std::string ToHex(const std::vector<unsigned char>& bytes) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned char b : bytes) {
+        text += kDigits[b >> 4];
+        text += kDigits[b & 15];
+    }
+    return text;
+}
+
+}  // namespace
+
+// A printer installed before the private block grew keeps a stored default
+// of the older size: the next process widens it (its values kept, the newer
+// fields at their defaults), serves the layout's size and keeps the wider
+// block for the process after it.
+TEST_F(DevmodeCommandTest, AnOlderSizeStoredDefaultIsWidenedKeepingItsValues) {
+    WriteDefault();
+    const char kValue[] = "Default OEM Devmode";
+    ProcessResult r = Kelhost({"printer-data", kPrinter, "get", kValue});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    const std::vector<unsigned char> full = FromHex(r.out);
+    // The block before it grew: the header and the first twelve fields.
+    constexpr size_t kOlder = 196;
+    ASSERT_GT(full.size(), kOlder);
+    std::vector<unsigned char> older(full.begin(), full.begin() + kOlder);
+    for (size_t at : {size_t{0}, size_t{12}}) {
+        const uint32_t size = kOlder;
+        std::memcpy(&older[at], &size, 4);
+    }
+    // Its form name (the third field, at 8 of the data) set by the
+    // administrator.
+    const char16_t name[] = u"Lark";
+    std::memcpy(&older[32 + 8], name, sizeof name);
+    r = Kelhost({"printer-data", kPrinter, "set", kValue, "binary", ToHex(older)});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+
+    const std::string path = WriteDefault();
+    r = Kelhost({"devmode", kPrinter, "dump", path});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    EXPECT_NE(r.out.find("size                     =  " + std::to_string(full.size())),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("SelectedFormName         =  Lark"), std::string::npos) << r.out;
+
+    r = Kelhost({"printer-data", kPrinter, "get", kValue});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    const std::vector<unsigned char> widened = FromHex(r.out);
+    ASSERT_EQ(widened.size(), full.size());
+    EXPECT_TRUE(std::equal(older.begin() + 24, older.end(), widened.begin() + 24));
+    EXPECT_TRUE(std::equal(full.begin() + kOlder, full.end(), widened.begin() + kOlder));
+}

@@ -2,8 +2,10 @@
 // header/footer page number placed with a paper offset lands on the sheet
 // where its position says, one-up, N-up and turned a half; a transparent
 // watermark goes out through the stamp layer's two passes.  The printer is a
-// copy of the sample with the watermark, header/footer and half-turn
-// settings, which the sample leaves out.
+// copy of the sample with the watermark and half-turn settings, which the
+// sample leaves out, and a header/footer page number of its own; the header
+// and footer items, their places and their font are also printed on the
+// shipped sample itself.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,7 @@
 #include "print_job_support.h"
 #include "support/pclxl_reader.h"
 #include "support/run_process.h"
+#include "support/settings_table.h"
 
 namespace {
 
@@ -64,6 +67,9 @@ struct Landing {
     // Operators from the text's colour set-up to the text: the ROPs sent.
     std::vector<double> rops;
     bool patternBrush = false;
+    // The font it is drawn in: the last SetFont's name and size.
+    std::string font;
+    double charSize = 0;
 };
 
 std::vector<std::vector<Landing>> TextsBySheet(const pclxl_test::Stream& stream) {
@@ -75,6 +81,8 @@ std::vector<std::vector<Landing>> TextsBySheet(const pclxl_test::Stream& stream)
         double cursorX = 0, cursorY = 0;
         std::vector<double> rops;
         bool pattern = false;
+        std::string font;
+        double charSize = 0;
         const size_t end = span.end == std::string::npos ? stream.operators.size() : span.end;
         for (size_t i = span.begin; i < end; ++i) {
             const auto& op = stream.operators[i];
@@ -109,6 +117,10 @@ std::vector<std::vector<Landing>> TextsBySheet(const pclxl_test::Stream& stream)
             } else if (name == "SetBrushSource") {
                 pattern = op.Find(0x0B) == nullptr && op.Find(0x09) == nullptr &&
                           op.Find(0x04) == nullptr;
+            } else if (name == "SetFont") {
+                const auto size = numbers(0xA6);
+                if (!size.empty()) charSize = size[0];
+                if (const auto* a = op.Find(0xA8)) font = a->value.Text();
             } else if (name == "SetCursor" && numbers(0x4C).size() == 2) {
                 const auto p = numbers(0x4C);
                 cursorX = ctm.a * p[0] + ctm.c * p[1] + ctm.tx;
@@ -120,6 +132,8 @@ std::vector<std::vector<Landing>> TextsBySheet(const pclxl_test::Stream& stream)
                 l.y = cursorY;
                 l.rops = rops;
                 l.patternBrush = pattern;
+                l.font = font;
+                l.charSize = charSize;
                 sheet.push_back(l);
                 rops.clear();
             }
@@ -244,6 +258,102 @@ TEST_F(PrintStampTest, ATransparentWatermarkIsDrawnTwiceThroughTheQuarterScreen)
             EXPECT_EQ(texts[0].y, texts[1].y);
         }
     }
+}
+
+// The header and footer on the shipped sample itself, across processes:
+// one `kelhost set`, a second process shows the settings, a third prints.
+class SampleHeaderFooterTest : public printjob::PrintJobTest {
+  protected:
+    void SetUp() override { Install(BuiltSampleModel()); }
+    // Keeps `settings` in one process and finds each in the next.
+    void KeepAndShow(const std::vector<std::string>& settings) {
+        std::vector<std::string> args{"set", kPrinter};
+        args.insert(args.end(), settings.begin(), settings.end());
+        ProcessResult r = Kelhost(args);
+        ASSERT_EQ(r.exitCode, 0) << Said(r);
+        const ProcessResult shown = Kelhost({"settings", kPrinter});
+        ASSERT_EQ(shown.exitCode, 0) << Said(shown);
+        for (const std::string& setting : settings) {
+            const size_t eq = setting.find('=');
+            EXPECT_EQ(TableOption(shown.out, setting.substr(0, eq)), setting.substr(eq + 1));
+        }
+    }
+    // The login name the job carries in its header ("@LUNA=").
+    static std::string LoginName(const pclxl_test::Job& job) {
+        for (const std::string& line : job.LeadingLines()) {
+            const size_t at = line.find("@LUNA=");
+            if (at == std::string::npos) continue;
+            const size_t end = line.find('"', at);
+            return line.substr(at + 6, end == std::string::npos ? end : end - at - 6);
+        }
+        return "";
+    }
+};
+
+TEST_F(SampleHeaderFooterTest, TheChosenItemsPrintAtTheirPlacesInTheChosenFont) {
+    KeepAndShow({"HFUserNameToPrint=On", "HFUserNamePosition=LeftTop", "HFPageNumberToPrint=On",
+                 "HFPageNumberPosition=Bottom", "HFDateToPrint=On", "HFDatePosition=RightTop",
+                 "HFFontSize=20", "HFFontBold=On"});
+    pclxl_test::Job job;
+    PrintScriptAndDecode("page\nrectangle 100 100 400 400\npage\nrectangle 100 100 400 400\n",
+                         &job);
+    const std::string user = LoginName(job);
+    ASSERT_FALSE(user.empty());
+    const auto sheets = TextsBySheet(job.stream);
+    ASSERT_EQ(sheets.size(), 2u);
+    std::vector<double> pageNumberCodes[2];
+    for (size_t s = 0; s < sheets.size(); ++s) {
+        SCOPED_TRACE("sheet " + std::to_string(s + 1));
+        ASSERT_EQ(sheets[s].size(), 3u);
+        for (const Landing& l : sheets[s]) {
+            // 20 points at 600 dots an inch, in the bold face.
+            EXPECT_EQ(l.charSize, 167);
+            EXPECT_NE(l.font.find("Bold"), std::string::npos) << l.font;
+        }
+        struct Where {
+            size_t characters;
+            double across, down;
+        } expected[] = {
+            {user.size(), 0.0, 0.0},  // the user name, top left
+            {10, 0.8, 0.0},           // the date 12/31/2024, top right
+            {6, 0.45, 0.96},          // "Page n", bottom centre
+        };
+        for (const Where& w : expected) {
+            const auto found =
+                std::find_if(sheets[s].begin(), sheets[s].end(), [&](const Landing& l) {
+                    return l.characters == w.characters &&
+                           std::abs(l.x / kSheetWidth - w.across) < 0.12 &&
+                           std::abs(l.y / kSheetHeight - w.down) < 0.06;
+                });
+            EXPECT_NE(found, sheets[s].end())
+                << w.characters << " characters at " << w.across << ", " << w.down;
+        }
+    }
+}
+
+TEST_F(SampleHeaderFooterTest, ItemsAtOnePlaceAreJoinedIntoOneText) {
+    KeepAndShow({"HFUserNameToPrint=On", "HFUserNamePosition=Bottom", "HFPageNumberToPrint=On",
+                 "HFPageNumberPosition=Bottom", "HFFontSize=8"});
+    pclxl_test::Job job;
+    PrintScriptAndDecode("page\nrectangle 100 100 400 400\n", &job);
+    const auto sheets = TextsBySheet(job.stream);
+    ASSERT_EQ(sheets.size(), 1u);
+    ASSERT_EQ(sheets[0].size(), 1u);
+    const Landing& l = sheets[0][0];
+    // "user : Page 1", once, at the bottom, in the regular face of 8 points.
+    EXPECT_EQ(l.characters, LoginName(job).size() + 3 + 6);
+    EXPECT_NEAR(l.y / kSheetHeight, 0.96, 0.06);
+    EXPECT_EQ(l.charSize, 67);
+    EXPECT_EQ(l.font.find("Bold"), std::string::npos) << l.font;
+}
+
+TEST_F(SampleHeaderFooterTest, NoItemOnNoText) {
+    KeepAndShow({"HFFontSize=20", "HFFontBold=On"});
+    pclxl_test::Job job;
+    PrintScriptAndDecode("page\nrectangle 100 100 400 400\n", &job);
+    const auto sheets = TextsBySheet(job.stream);
+    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_TRUE(sheets[0].empty());
 }
 
 }  // namespace

@@ -44,6 +44,7 @@ const Group kGroups[] = {
      "select CMB_T013_Duplex \"1-Sided\"\n"
      "uncheck CHK_T013_Collate\n"
      "sheet-tab \"Job\"\n"
+     "set EDT_T004_JobDetail \"Alice\"\n"
      "click BTN_T004_HeaderFooter\n"
      "expect DLG_D056_HeaderFooter\n"
      "check CHK_D056_HFFontBold\n"
@@ -57,6 +58,10 @@ const Group kGroups[] = {
          {"General", "Duplex", "None", "[CMB_T013_Duplex] \"1-Sided\"", "@PJL SET DUPLEX=OFF", ""},
          {"General", "Collate", "Off", "[CHK_T013_Collate] \"Collate\" unchecked", "",
           "one copy is printed: there is nothing to collate"},
+         // Kept for the user with the document's settings.
+         {"Job", "DocumentOwner", "Alice", "[EDT_T004_JobDetail] \"Alice\"", "",
+          "the job's owner comes from the accounting settings and the login; no job item "
+          "takes the document owner"},
          {"Job (header and footer dialog)", "HFFontBold", "On", "", "",
           "no header or footer item is printed, so no text is drawn in the font; the dialog "
           "is no page of the sheet"},
@@ -80,6 +85,84 @@ const Group kGroups[] = {
           ""},
          {"Layout (booklet finishing dialog)", "BookletFinishing", "Fold",
           "\"  Booklet Finishing: Fold\"", "@BKLT=NONEDIVIDE", ""},
+     }},
+    {"Job (header and footer)",
+     "sheet-tab \"Job\"\n"
+     "click BTN_T004_HeaderFooter\n"
+     "expect DLG_D056_HeaderFooter\n"
+     "double-click LST_D056_HFPrintedItems \"Page number\"\n"
+     "double-click LST_D056_HFPrintedItems \"User name\"\n"
+     "set CMB_D056_HFFontSize \"20\"\n"
+     "check CHK_D056_HFFontBold\n"
+     "click 1\n"
+     "ok\n",
+     "letter.txt",
+     {
+         // Both items print top left, joined, in the bold face of 20 points
+         // at 600 dots an inch; the dialog is no page of the sheet.
+         {"Job (header and footer dialog)", "HFPageNumberToPrint", "On", "",
+          "Bold:OL:B\" CharSize=167", ""},
+         {"Job (header and footer dialog)", "HFUserNameToPrint", "On", "",
+          "Bold:OL:B\" CharSize=167", ""},
+         {"Job (header and footer dialog)", "HFFontSize", "20", "", "CharSize=167", ""},
+     }},
+    {"Watermark/Form (watermark)",
+     "sheet-tab \"Watermark/Form\"\n"
+     "click BTN_T014_NewWatermark\n"
+     "expect DLG_D026_EditWatermark\n"
+     "set EDT_D026_wmName \"Mark\"\n"
+     "set EDT_D026_wmText \"SECRET DRAFT\"\n"
+     "click 1\n"
+     "ok\n",
+     "letter.txt",
+     {
+         {"Watermark/Form (edit watermark dialog)", "wmName", "Mark",
+          "[EDT_T006_Watermark] {CEditBox_WatermarkSummary} \"Mark\"", "CharSize=600", ""},
+         // The watermark's own font comes first, so its characters are the
+         // font's first: S E C R E T, space, D R A F T.
+         {"Watermark/Form (edit watermark dialog)", "wmText", "SECRET DRAFT", "",
+          "Text TextData=[0 1 2 3 1 4 5 6 3 7 8 4]", ""},
+     }},
+    {"General (poster)",
+     "click BTN_T013_OpenPosterBooklet\n"
+     "expect DLG_D061_PosterBooklet_Creep\n"
+     "click RBN_D061_PageLayoutPoster\n"
+     "select CMB_D061_PosterMode \"2 x 2 Sheets\"\n"
+     "click 1\n"
+     "ok\n",
+     "letter.txt",
+     {
+         // Each page of two is printed on four sheets, enlarged twice.
+         {"General (poster and booklet dialog)", "PageLayout", "Poster", "",
+          "@PJL COMMENT ZQJOBINFO PHYSICALPAGES=8", ""},
+         {"General (poster and booklet dialog)", "PosterMode", "2x2", "", "@NLPP=P4", ""},
+     }},
+    {"Layout (special pages)",
+     "sheet-tab \"Layout\"\n"
+     "click BTN_T010_AddCovers\n"
+     "expect DLG_D035_AddCovers\n"
+     "select CMB_D035_CoverOptions \"Front cover\"\n"
+     "select CMB_D035_CoverPrintingOptions \"Printed on the front\"\n"
+     "click 1\n"
+     "click BTN_T010_AddInserts\n"
+     "expect DLG_D036_AddInserts\n"
+     "set EDT_D036_InsertPages \"1\"\n"
+     "click BTN_D036_OK\n"
+     "ok\n",
+     "letter.txt",
+     {
+         // The list's two entries: a front cover (A4, white, plain, printed
+         // on the front) and one sheet after page 1, in the job ticket.
+         {"Layout (covers and inserts dialogs)", "SpecialPagesSummary",
+          "02000000010e01090001010100009a0b... (8283 bytes)",
+          "[LST_T010_SpecialPagesSummary] {CListView_SP_Summary} \"\" (2 items",
+          "<cover-front syntax=\"collection\">", ""},
+         {"Layout (covers dialog)", "SpecialPagesSummary",
+          "02000000010e01090001010100009a0b... (8283 bytes)", "",
+          "<cover-type syntax=\"keyword\">print-front</cover-type>", ""},
+         {"Layout (inserts dialog)", "SpecialPagesSummary",
+          "02000000010e01090001010100009a0b... (8283 bytes)", "",
+          "<insert-after-page-number syntax=\"integer\">1</insert-after-page-number>", ""},
      }},
 };
 

@@ -32,6 +32,12 @@ TEST_F(SheetFixture, SummaryBoxPassesTheFocusOnAndSwallowsTheRightButton) {
         pfui::SheetTab(pfui::CurrentSheet(), 3);
         HWND page = pfui::SheetPage(pfui::CurrentSheet(), 3);
         CSystemUIInfo info(nullptr, &param_, nullptr, 1);
+        // The page's own edit control of the box steps aside (a window has
+        // one control): the box gets its class's procedure back.
+        HWND own = GetDlgItem(page, 1702);
+        SetWindowLongPtrW(own, GWLP_WNDPROC,
+                          static_cast<LONG_PTR>(GetClassLongPtrW(own, GCLP_WNDPROC)));
+        SetWindowLongPtrW(own, GWLP_USERDATA, 0);
         TestSummary box(&info, &Object()->GetDataMgr(), page, "EDT_T004_JobDetail");
         HWND edit = box.GetWindow();
         ASSERT_NE(edit, nullptr);
