@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "command.h"
+#include "framework/base/byte_order.h"
 #include "framework/base/driver_info.h"
 #include "framework/base/log.h"
 #include "framework/devicemodel/device_model_mgr.h"
@@ -109,12 +110,6 @@ std::string Hex(DWORD value) {
     return text;
 }
 
-DWORD ReadDword(const BYTE* p) {
-    DWORD v;
-    std::memcpy(&v, p, sizeof(v));
-    return v;
-}
-
 void DumpDevmode(std::ostream& out, HostPrinterContext& host, std::vector<BYTE>& bytes, bool ps) {
     // First the log's own DEVMODE dump, all of its parts, so that what
     // support reads in a log and here looks the same.
@@ -134,7 +129,8 @@ void DumpDevmode(std::ostream& out, HostPrinterContext& host, std::vector<BYTE>&
     const DWORD size = Zqpf::GetPrivateDevmodeSize(block);
     using H = Zqpf::PrivateDevmodeHeader;
     Zqpf::CLog::WriteDumpLine(out, "size", std::to_string(size));
-    Zqpf::CLog::WriteDumpLine(out, "signature", Hex(ReadDword(block + offsetof(H, signature))));
+    Zqpf::CLog::WriteDumpLine(out, "signature",
+                              Hex(Zqpf::ReadLe32(block + offsetof(H, signature))));
     Zqpf::CLog::WriteDumpLine(out, "version", Hex(Zqpf::GetPrivateDevmodeVersion(block, size)));
     if (size < Zqpf::kPrivateDevmodeHeaderSize) return;
     LONG modelId = 0;

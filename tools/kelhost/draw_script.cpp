@@ -1,5 +1,6 @@
 #include "draw_script.h"
 
+#include "framework/base/byte_order.h"
 #include "text_document.h"
 
 #include <sys/stat.h>
@@ -129,12 +130,6 @@ std::string JoinPath(const std::string& baseDir, const std::string& name) {
     if (name.empty() || name[0] == '/' || baseDir.empty()) return name;
     return baseDir + "/" + name;
 }
-
-std::uint32_t Le32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-std::uint16_t Le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 
 struct Parser {
     std::string baseDir;
@@ -544,18 +539,18 @@ bool ReadBitmapFile(const std::string& path, Bitmap* out, std::string* error) {
         *error = "not a bitmap file (no BM header)";
         return false;
     }
-    const std::uint32_t offBits = Le32(&file[10]);
-    const std::uint32_t headerSize = Le32(&file[14]);
+    const std::uint32_t offBits = Zqpf::ReadLe32(&file[10]);
+    const std::uint32_t headerSize = Zqpf::ReadLe32(&file[14]);
     if (headerSize < 40 || headerSize > size - 14) {
         *error = "bitmap header size does not fit the file";
         return false;
     }
-    const auto width = static_cast<std::int32_t>(Le32(&file[18]));
-    const auto height = static_cast<std::int32_t>(Le32(&file[22]));
-    const std::uint16_t planes = Le16(&file[26]);
-    const std::uint16_t bitCount = Le16(&file[28]);
-    const std::uint32_t compression = Le32(&file[30]);
-    std::uint32_t colorsUsed = Le32(&file[46]);
+    const auto width = static_cast<std::int32_t>(Zqpf::ReadLe32(&file[18]));
+    const auto height = static_cast<std::int32_t>(Zqpf::ReadLe32(&file[22]));
+    const std::uint16_t planes = Zqpf::ReadLe16(&file[26]);
+    const std::uint16_t bitCount = Zqpf::ReadLe16(&file[28]);
+    const std::uint32_t compression = Zqpf::ReadLe32(&file[30]);
+    std::uint32_t colorsUsed = Zqpf::ReadLe32(&file[46]);
     if (planes != 1) {
         *error = "bitmap with other than one plane";
         return false;

@@ -181,10 +181,17 @@ HRESULT CDataMgr::GetOptionBitmap(const std::string& feature, const std::string&
 
 // ---- Layout ------------------------------------------------------------------------
 
+std::u16string MessageContextOf(IDataMgr* data) {
+    std::u16string context;
+    if (data == nullptr || !data->GetLayoutText("String", context)) context.clear();
+    return context;
+}
+
 void CDataMgr::GetLayoutValue(std::vector<std::string>& names) { m_layout->GetLayoutValue(names); }
 
 bool CDataMgr::GetLayoutText(const std::string& name, std::u16string& text) {
-    return m_layout->GetLayoutText(name, text);
+    // A manager made for a prompt without a description has no layout.
+    return m_layout != nullptr && m_layout->GetLayoutText(name, text);
 }
 
 void CDataMgr::EnumTopLevels(std::vector<std::string>& elements, bool sorted) {

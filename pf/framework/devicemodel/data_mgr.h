@@ -116,6 +116,11 @@ class IDataMgr : public IFeatureSettings {
     virtual IResourceHandler* GetResourceHandler() = 0;
 };
 
+// The layout's string libraries, where the texts of messages come from: the
+// context every message of the user interface is shown with.  Empty without
+// a data manager or when the layout names none.
+std::u16string MessageContextOf(IDataMgr* data);
+
 class CDataMgr : public TFeatureSettingsForwarder<IDataMgr> {
   public:
     CDataMgr() = default;

@@ -21,6 +21,18 @@
 
 namespace Zqpf {
 
+bool IsCurrentOption(IFeatureSettings* settings, const std::string& feature, const char* option) {
+    std::string current;
+    return settings != nullptr && settings->GetOptionString(feature, current) == S_OK &&
+           current == option;
+}
+
+LONG OptionIntOrZero(IFeatureSettings* settings, const std::string& feature) {
+    LONG value = 0;
+    if (settings == nullptr || settings->GetOptionInt(feature, &value) != S_OK) return 0;
+    return value;
+}
+
 namespace {
 
 struct StoreDependentRow {

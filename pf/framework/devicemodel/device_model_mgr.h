@@ -134,6 +134,12 @@ class IFeatureSettings {
                                            const BYTE** data, DWORD* size) = 0;
 };
 
+// Whether the current option of `feature` is `option`; false without settings
+// or when the feature cannot be read.
+bool IsCurrentOption(IFeatureSettings* settings, const std::string& feature, const char* option);
+// The feature's current number; 0 without settings or when it cannot be read.
+LONG OptionIntOrZero(IFeatureSettings* settings, const std::string& feature);
+
 // The device-model manager: the shared settings and what only the manager
 // answers (its initialisation, the description and the DEVMODE emulation).
 class IDeviceModelMgr : public IFeatureSettings {

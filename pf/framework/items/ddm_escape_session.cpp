@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "framework/base/byte_order.h"
 #include "framework/base/driver_info.h"
 #include "framework/base/dxd_singleton.h"
 #include "framework/base/text_helpers.h"
@@ -22,19 +23,6 @@ constexpr size_t kHeader = sizeof(SettingsExchangeRecord);
 constexpr size_t kBlockHeader = 8;
 constexpr size_t kEntrySize = 12;
 constexpr size_t kFontSize = sizeof(LOGFONTA);
-
-WORD GetWord(const BYTE* at) { return static_cast<WORD>(at[0] | (at[1] << 8)); }
-uint32_t GetDword(const BYTE* at) {
-    return static_cast<uint32_t>(at[0]) | (static_cast<uint32_t>(at[1]) << 8) |
-           (static_cast<uint32_t>(at[2]) << 16) | (static_cast<uint32_t>(at[3]) << 24);
-}
-void PutWord(BYTE* at, WORD value) {
-    at[0] = static_cast<BYTE>(value);
-    at[1] = static_cast<BYTE>(value >> 8);
-}
-void PutDword(BYTE* at, uint32_t value) {
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<BYTE>(value >> (8 * i));
-}
 
 void AppendText(std::vector<BYTE>& out, const std::string& text) {
     out.insert(out.end(), text.begin(), text.end());
@@ -103,7 +91,7 @@ size_t CDdmEscapeSession::PrivateBlockOffset(const BYTE* copy, size_t copySize, 
     const size_t minimum = postScript ? 117 : 11;
     size_t offset = 0;
     if (extra >= minimum && publicSize + wordAt + 2 <= copySize) {
-        offset = GetWord(copy + publicSize + wordAt);
+        offset = ReadLe16(copy + publicSize + wordAt);
     }
     // The offset word comes from a DEVMODE an application may have written;
     // one that points past the driver part would put the block outside the
@@ -214,7 +202,7 @@ bool CDdmEscapeSession::HandleEscape(IPrintCoreHelper* core, DWORD escape, BYTE*
                     if (call.size < 8) {
                         result = kExchangeTooSmall;
                     } else {
-                        for (int i = 0; i < 4; ++i) PutWord(call.data + 2 * i, m_margins[i]);
+                        for (int i = 0; i < 4; ++i) WriteLe16(call.data + 2 * i, m_margins[i]);
                         result = kExchangeDone;
                     }
                     break;
@@ -248,7 +236,7 @@ bool CDdmEscapeSession::HandleEscape(IPrintCoreHelper* core, DWORD escape, BYTE*
                     if (call.size < 8) {
                         result = kExchangeTooSmall;
                     } else {
-                        for (int i = 0; i < 4; ++i) m_margins[i] = GetWord(call.data + 2 * i);
+                        for (int i = 0; i < 4; ++i) m_margins[i] = ReadLe16(call.data + 2 * i);
                         result = kExchangeDone;
                     }
                     break;
@@ -355,8 +343,8 @@ int32_t CDdmEscapeSession::ReadAllItems(Call& call) {
     if (!m_manager || m_copy.empty() || call.size != total || ids.size() > 0xFFFF) {
         return kExchangeFailed;
     }
-    PutWord(call.data, static_cast<WORD>(ids.size()));
-    PutDword(call.data + 4, valueBytes);
+    WriteLe16(call.data, static_cast<WORD>(ids.size()));
+    WriteLe32(call.data + 4, valueBytes);
     BYTE* area = call.data + kBlockHeader + kEntrySize * ids.size();
     DWORD offset = 0;
     for (size_t i = 0; i < ids.size(); ++i) {
@@ -364,18 +352,18 @@ int32_t CDdmEscapeSession::ReadAllItems(Call& call) {
         LONG kind = -1;
         const DWORD size = m_manager->GetItemValueSize(id, &kind);
         BYTE* entry = call.data + kBlockHeader + kEntrySize * i;
-        PutWord(entry, CDeviceModelMgrDdm::ToPublicCode(id));
-        PutDword(entry + 4, size);
-        PutDword(entry + 8, offset);
+        WriteLe16(entry, CDeviceModelMgrDdm::ToPublicCode(id));
+        WriteLe32(entry + 4, size);
+        WriteLe32(entry + 8, offset);
         std::vector<BYTE> value;
         if (kind == 0) {
-            PutWord(entry + 2, 1);
+            WriteLe16(entry + 2, 1);
             LONG v = 0;
             m_manager->GetItemInt(Copy(), CopySize(), id, &v);
             value.resize(4);
-            PutDword(value.data(), static_cast<uint32_t>(v));
+            WriteLe32(value.data(), static_cast<uint32_t>(v));
         } else if (kind == 1) {
-            PutWord(entry + 2, 2);
+            WriteLe16(entry + 2, 2);
             value.assign(size, 0);
             DWORD length = size;
             if (size > 0) {
@@ -383,7 +371,7 @@ int32_t CDdmEscapeSession::ReadAllItems(Call& call) {
                                         reinterpret_cast<char*>(value.data()), &length);
             }
         } else if (kind == 2) {
-            PutWord(entry + 2, 3);
+            WriteLe16(entry + 2, 3);
             LOGFONTA font{};
             m_manager->GetItemFontA(id, &font);
             value.resize(kFontSize);
@@ -402,8 +390,8 @@ int32_t CDdmEscapeSession::ReadAllItems(Call& call) {
 
 int32_t CDdmEscapeSession::WriteAllItems(const Call& call) {
     if (!m_manager || m_copy.empty() || call.size < kBlockHeader) return kExchangeFailed;
-    const size_t count = GetWord(call.data);
-    const uint64_t valueBytes = GetDword(call.data + 4);
+    const size_t count = ReadLe16(call.data);
+    const uint64_t valueBytes = ReadLe32(call.data + 4);
     const uint64_t valuesAt = kBlockHeader + kEntrySize * count;
     if (valuesAt + valueBytes != call.size) return kExchangeFailed;
     const BYTE* area = call.data + valuesAt;
@@ -425,17 +413,17 @@ int32_t CDdmEscapeSession::WriteAllItems(const Call& call) {
     LONG paper = 0;
     for (size_t i = 0; i < count; ++i) {
         const BYTE* entry = call.data + kBlockHeader + kEntrySize * i;
-        const WORD code = GetWord(entry);
-        const WORD type = GetWord(entry + 2);
-        const uint64_t size = GetDword(entry + 4);
-        const uint64_t offset = GetDword(entry + 8);
+        const WORD code = ReadLe16(entry);
+        const WORD type = ReadLe16(entry + 2);
+        const uint64_t size = ReadLe32(entry + 4);
+        const uint64_t offset = ReadLe32(entry + 8);
         // A value outside the value area is not read at all.
         if (offset > valueBytes || size > valueBytes - offset) continue;
         const BYTE* value = area + offset;
         const WORD id = CDeviceModelMgrDdm::ToItemId(code);
         if (type == 1) {
             if (size < 4) continue;
-            const LONG v = static_cast<LONG>(GetDword(value));
+            const LONG v = static_cast<LONG>(ReadLe32(value));
             if (!m_postScript &&
                 ((code == 803 && v == previous4355) || (code == 1428 && v == previous8210))) {
                 continue;
@@ -487,7 +475,7 @@ BYTE* CDdmEscapeSession::BlockInCopy() {
         return nullptr;
     }
     BYTE* block = m_copy.data() + offset;
-    const DWORD size = GetDword(block);
+    const DWORD size = ReadLe32(block);
     if (size < sizeof(PrivateDevmodeHeader) || size > m_copy.size() - offset) return nullptr;
     return block;
 }

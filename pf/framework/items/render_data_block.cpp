@@ -1,4 +1,5 @@
 #include "framework/items/render_data_block.h"
+#include "framework/base/byte_order.h"
 
 #include <cstring>
 
@@ -11,11 +12,6 @@ void PutLE32(BYTE* p, DWORD v) {
     p[1] = static_cast<BYTE>(v >> 8);
     p[2] = static_cast<BYTE>(v >> 16);
     p[3] = static_cast<BYTE>(v >> 24);
-}
-
-DWORD GetLE32(const BYTE* p) {
-    return static_cast<DWORD>(p[0]) | static_cast<DWORD>(p[1]) << 8 |
-           static_cast<DWORD>(p[2]) << 16 | static_cast<DWORD>(p[3]) << 24;
 }
 
 uint64_t Padded(uint64_t length) { return (length + 3) & ~uint64_t{3}; }
@@ -81,17 +77,17 @@ bool ReadRenderDataBlock(
     const BYTE* block, DWORD size,
     const std::function<bool(LONG id, const BYTE* data, DWORD length)>& onItem) {
     if (block == nullptr || size <= 15) return false;
-    if (static_cast<LONG>(GetLE32(block)) != kBlockMarker) return false;
-    const DWORD headerLength = GetLE32(block + 4);
+    if (static_cast<LONG>(ReadLe32(block)) != kBlockMarker) return false;
+    const DWORD headerLength = ReadLe32(block + 4);
     if (headerLength < kBlockHeaderLength) return false;
-    if (GetLE32(block + 8) < kBlockVersion) return false;
-    if (static_cast<LONG>(GetLE32(block + 12)) < 0) return false;
+    if (ReadLe32(block + 8) < kBlockVersion) return false;
+    if (static_cast<LONG>(ReadLe32(block + 12)) < 0) return false;
     uint64_t offset = uint64_t{8} + headerLength;
     bool ok = true;
     for (;;) {
         if (offset + 8 > size) return false;  // no end marker inside the block
-        const LONG id = static_cast<LONG>(GetLE32(block + offset));
-        const DWORD length = GetLE32(block + offset + 4);
+        const LONG id = static_cast<LONG>(ReadLe32(block + offset));
+        const DWORD length = ReadLe32(block + offset + 4);
         if (id == kBlockEndMarker) return ok;
         const uint64_t next = offset + 8 + Padded(length);
         if (offset + 8 + length > size) return false;

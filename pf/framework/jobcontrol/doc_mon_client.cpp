@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "framework/base/byte_order.h"
 #include "framework/base/critical_section.h"
 #include "platform/ansi_loader.h"
 #include "platform/files.h"
@@ -95,15 +96,6 @@ Fn EntryOf(const DocMonState& state, Entry entry) {
     return reinterpret_cast<Fn>(state.entries[entry]);
 }
 
-DWORD Get32(const BYTE* at) {
-    return static_cast<DWORD>(at[0]) | static_cast<DWORD>(at[1]) << 8 |
-           static_cast<DWORD>(at[2]) << 16 | static_cast<DWORD>(at[3]) << 24;
-}
-
-void Put32(BYTE* at, DWORD value) {
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<BYTE>(value >> (8 * i));
-}
-
 // Registry values are outside input: each must fit its buffer with its
 // terminator.
 bool GetLibraryPath(DocMonState& state) {
@@ -165,7 +157,7 @@ bool LoadLibraryLocked(DocMonState& state, int* error) {
 // The count of entries that the record claims, when the record holds them.
 bool RecordEntryCount(const BYTE* record, size_t recordSize, size_t* count) {
     if (record == nullptr || recordSize < kDocMonJobPartSize) return false;
-    const size_t claimed = Get32(record + 4);
+    const size_t claimed = ReadLe32(record + 4);
     if (claimed > (recordSize - kDocMonJobPartSize) / kDocMonEntrySize) return false;
     *count = claimed;
     return true;
@@ -179,8 +171,8 @@ int SetDataOldLayout(SetDataFn setData, ULONG_PTR handle, const BYTE* record, si
     std::unique_ptr<BYTE[]> block(new (std::nothrow) BYTE[size]());
     if (block == nullptr) return 0;
     BYTE* out = block.get();
-    Put32(out, static_cast<DWORD>(count));
-    Put32(out + 4, Get32(record + 8) == kRecordKindMonitored ? 2 : 0);
+    WriteLe32(out, static_cast<DWORD>(count));
+    WriteLe32(out + 4, ReadLe32(record + 8) == kRecordKindMonitored ? 2 : 0);
     CopyField(out + 8, record + 12, 4);
     CopyField(out + 12, record + 16, 260);
     CopyField(out + 272, record + 276, 256);
@@ -189,8 +181,8 @@ int SetDataOldLayout(SetDataFn setData, ULONG_PTR handle, const BYTE* record, si
     for (size_t i = 0; i < count; ++i) {
         const BYTE* from = record + kDocMonJobPartSize + kDocMonEntrySize * i;
         BYTE* to = firstEntry + kDocMonOldEntrySize * i;
-        Put32(to, static_cast<DWORD>(kDocMonOldEntrySize));
-        Put32(to + 4, Get32(from + 4) == kEntryTypeFaxWithLines ? 1 : 0);
+        WriteLe32(to, static_cast<DWORD>(kDocMonOldEntrySize));
+        WriteLe32(to + 4, ReadLe32(from + 4) == kEntryTypeFaxWithLines ? 1 : 0);
         CopyField(to + 8, from + 8, 4);
         CopyField(to + 12, from + 12, 260);
         CopyField(to + 272, from + 272, 64);

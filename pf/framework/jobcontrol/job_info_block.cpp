@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "framework/base/byte_order.h"
 #include "framework/base/driver_info.h"
 #include "framework/base/locale_helpers.h"
 #include "framework/base/text_helpers.h"
@@ -65,11 +66,6 @@ void PutLE32(BYTE* at, DWORD value) {
     at[1] = static_cast<BYTE>(value >> 8);
     at[2] = static_cast<BYTE>(value >> 16);
     at[3] = static_cast<BYTE>(value >> 24);
-}
-
-DWORD GetLE32(const BYTE* at) {
-    return static_cast<DWORD>(at[0]) | (static_cast<DWORD>(at[1]) << 8) |
-           (static_cast<DWORD>(at[2]) << 16) | (static_cast<DWORD>(at[3]) << 24);
 }
 
 // Zeroing that the compiler may not drop: the block holds secrets.
@@ -271,7 +267,7 @@ DWORD CJobInfoBlock::GetInt(LONG item) const {
     if (slot == nullptr) return 0;
     const BYTE* data = Data(*slot);
     if (slot->type == kJobItemInt16) return static_cast<DWORD>(data[0] | (data[1] << 8));
-    if (slot->type == kJobItemInt32) return GetLE32(data);
+    if (slot->type == kJobItemInt32) return ReadLe32(data);
     return 0;
 }
 
@@ -360,9 +356,9 @@ DWORD CJobInfoBlock::Serialize(BYTE* buffer, DWORD capacity) const {
 
 bool CJobInfoBlock::Load(const BYTE* bytes, DWORD size) {
     if (m_block == nullptr || bytes == nullptr || size < kJobInfoHeaderSize) return false;
-    if (GetLE32(bytes) != kJobInfoMagic || GetLE32(bytes + 4) != kJobInfoVersion) return false;
-    const DWORD count = GetLE32(bytes + 8);
-    const DWORD byteCount = GetLE32(bytes + 12);
+    if (ReadLe32(bytes) != kJobInfoMagic || ReadLe32(bytes + 4) != kJobInfoVersion) return false;
+    const DWORD count = ReadLe32(bytes + 8);
+    const DWORD byteCount = ReadLe32(bytes + 12);
     if (byteCount > size - kJobInfoHeaderSize) return false;
     const DWORD end = kJobInfoHeaderSize + byteCount;
 
@@ -371,14 +367,14 @@ bool CJobInfoBlock::Load(const BYTE* bytes, DWORD size) {
     DWORD at = kJobInfoHeaderSize;
     for (DWORD i = 0; i < count; ++i) {
         if (end - at < kJobInfoRecordHeaderSize) return false;
-        const DWORD length = GetLE32(bytes + at + 8);
+        const DWORD length = ReadLe32(bytes + at + 8);
         if (length > end - at - kJobInfoRecordHeaderSize) return false;
         at += kJobInfoRecordHeaderSize + length;
     }
     at = kJobInfoHeaderSize;
     for (DWORD i = 0; i < count; ++i) {
-        const DWORD number = GetLE32(bytes + at);
-        const DWORD length = GetLE32(bytes + at + 8);
+        const DWORD number = ReadLe32(bytes + at);
+        const DWORD length = ReadLe32(bytes + at + 8);
         // Our own table says what an item is; a number it does not know, or a
         // record longer than the item, is left out.
         if (number >= 1 && number < static_cast<DWORD>(kJobInfoSlotCount))

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/base/byte_order.h"
 #include "framework/base/driver_info.h"
 #include "framework/base/dxd_singleton.h"
 #include "framework/base/locale_helpers.h"
@@ -44,14 +45,6 @@ constexpr DWORD kAttributeText = 5;
 constexpr SHORT kPaperUser = 256;
 constexpr LONG kPaperTolerance = 10;
 
-DWORD ReadDword(const BYTE* p) {
-    DWORD value;
-    std::memcpy(&value, p, sizeof value);
-    return value;
-}
-
-void WriteDword(BYTE* p, DWORD value) { std::memcpy(p, &value, sizeof value); }
-
 // A public DEVMODE whose dmSize reaches past `end` bytes: only then may a
 // field that ends there be read or written.
 bool PublicHolds(const DEVMODEW* devmode, size_t end) {
@@ -66,7 +59,7 @@ bool PublicHolds(const DEVMODEW* devmode, size_t end) {
 // within the buffer, and the buffer must hold the field itself.
 bool BlockFitsItsBuffer(const void* block, DWORD bufferSize) {
     if (block == nullptr || bufferSize < sizeof(DWORD)) return false;
-    return ReadDword(static_cast<const BYTE*>(block)) <= bufferSize;
+    return ReadLe32(static_cast<const BYTE*>(block)) <= bufferSize;
 }
 
 // The printer's name; empty when it cannot be read.
@@ -118,22 +111,21 @@ bool IsAcceptableStoredDefault(const BYTE* block, size_t size) {
     // driver's major version, our signature, and a size field that neither
     // undercuts the header nor reaches past the bytes read.
     if (block == nullptr || size <= kPrivateDevmodeHeaderSize) return false;
-    const DWORD version = ReadDword(block + offsetof(PrivateDevmodeHeader, version));
+    const DWORD version = ReadLe32(block + offsetof(PrivateDevmodeHeader, version));
     if ((version & kDriverMajorVersionMask) != (kDriverVersion & kDriverMajorVersionMask))
         return false;
-    if (ReadDword(block + offsetof(PrivateDevmodeHeader, signature)) != kPrivateDevmodeSignature)
+    if (ReadLe32(block + offsetof(PrivateDevmodeHeader, signature)) != kPrivateDevmodeSignature)
         return false;
-    const DWORD blockSize = ReadDword(block);
+    const DWORD blockSize = ReadLe32(block);
     return blockSize >= kPrivateDevmodeHeaderSize && blockSize <= size;
 }
 
 DWORD GetPrivateDevmodeVersion(const BYTE* block, DWORD size) {
     if (block == nullptr || size < offsetof(PrivateDevmodeHeader, modelId))
         return kVersionWithoutCopies;
-    if (ReadDword(block + offsetof(PrivateDevmodeHeader, signatureCopy)) !=
-        kPrivateDevmodeSignature)
+    if (ReadLe32(block + offsetof(PrivateDevmodeHeader, signatureCopy)) != kPrivateDevmodeSignature)
         return kVersionWithoutCopies;
-    return ReadDword(block + offsetof(PrivateDevmodeHeader, versionCopy));
+    return ReadLe32(block + offsetof(PrivateDevmodeHeader, versionCopy));
 }
 
 bool IsLocalePaperLetter() {
@@ -220,9 +212,9 @@ void CDevmodeHandler::PutSecretsBack(std::vector<BYTE>& devmode, const std::u16s
 }
 
 DWORD CDevmodeHandler::GetSize() {
-    if (m_cacheValid) return ReadDword(m_cache.data());
-    if (const BYTE* block = ReadDefaultFromPrinterData()) return ReadDword(block);
-    if (const BYTE* block = ReadDefaultFromFile()) return ReadDword(block);
+    if (m_cacheValid) return ReadLe32(m_cache.data());
+    if (const BYTE* block = ReadDefaultFromPrinterData()) return ReadLe32(block);
+    if (const BYTE* block = ReadDefaultFromFile()) return ReadLe32(block);
     // Without a layout the block is its header alone (the store's data size
     // before a layout is built is only a placeholder).
     const DWORD dataSize = EnsureDevmodeLayout() ? m_store.GetDataSize() : 0;
@@ -282,7 +274,7 @@ const BYTE* CDevmodeHandler::ReadDefaultFromPrinterData() {
     // no secret; this user's own (a passcode set in the stored default) are
     // put back into the default this user's DEVMODEs start from.
     if (block != nullptr && EnsureDevmodeLayout() &&
-        ReadDword(block) >= kPrivateDevmodeHeaderSize + m_store.GetDataSize())
+        ReadLe32(block) >= kPrivateDevmodeHeaderSize + m_store.GetDataSize())
         m_store.RestoreSecrets(m_cache.data() + kPrivateDevmodeHeaderSize, m_store.GetDataSize(),
                                kSharedDefaultSecretsPlace);
     return block;
@@ -303,7 +295,7 @@ bool CDevmodeHandler::WriteDefaultToPrinterData(const BYTE* block) {
     if (block == nullptr) return false;
     // Every user of the printer reads the stored default: a secret the
     // block holds (one this user's store put back) is left out.
-    std::vector<BYTE> shared(block, block + ReadDword(block));
+    std::vector<BYTE> shared(block, block + ReadLe32(block));
     if (EnsureDevmodeLayout() &&
         shared.size() >= kPrivateDevmodeHeaderSize + m_store.GetDataSize()) {
         std::vector<SecretField> dropped =
@@ -330,7 +322,7 @@ bool CDevmodeHandler::WriteDefaultToFile(const BYTE* block) {
     const bool existed = FindFileData(path, found);
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
-    const DWORD size = ReadDword(block);
+    const DWORD size = ReadLe32(block);
     DWORD written = 0;
     const bool ok = WriteFile(file, block, size, &written, nullptr) && written == size;
     if (existed) SetFileTime(file, nullptr, nullptr, &found.ftLastWriteTime);
@@ -368,7 +360,7 @@ HRESULT CDevmodeHandler::GetStoredDefault(OEMDMPARAM* param, bool localeCheck) {
     if (localeCheck && source[offsetof(PrivateDevmodeHeader, initialSettings)] == 1 &&
         IsStoredDefaultStale(source))
         return E_FAIL;
-    const DWORD size = ReadDword(source);
+    const DWORD size = ReadLe32(source);
     if (param->pOEMDMOut == nullptr || param->cbBufSize < size) return E_OUTOFMEMORY;
     std::memcpy(param->pOEMDMOut, source, size);
     return S_OK;
@@ -376,12 +368,12 @@ HRESULT CDevmodeHandler::GetStoredDefault(OEMDMPARAM* param, bool localeCheck) {
 
 void CDevmodeHandler::WritePrivateDevmodeHeader(BYTE* block) {
     const DWORD size = GetSize();
-    WriteDword(block + offsetof(PrivateDevmodeHeader, size), size);
-    WriteDword(block + offsetof(PrivateDevmodeHeader, signature), kPrivateDevmodeSignature);
-    WriteDword(block + offsetof(PrivateDevmodeHeader, version), kDriverVersion);
-    WriteDword(block + offsetof(PrivateDevmodeHeader, sizeCopy), size);
-    WriteDword(block + offsetof(PrivateDevmodeHeader, signatureCopy), kPrivateDevmodeSignature);
-    WriteDword(block + offsetof(PrivateDevmodeHeader, versionCopy), kDriverVersion);
+    WriteLe32(block + offsetof(PrivateDevmodeHeader, size), size);
+    WriteLe32(block + offsetof(PrivateDevmodeHeader, signature), kPrivateDevmodeSignature);
+    WriteLe32(block + offsetof(PrivateDevmodeHeader, version), kDriverVersion);
+    WriteLe32(block + offsetof(PrivateDevmodeHeader, sizeCopy), size);
+    WriteLe32(block + offsetof(PrivateDevmodeHeader, signatureCopy), kPrivateDevmodeSignature);
+    WriteLe32(block + offsetof(PrivateDevmodeHeader, versionCopy), kDriverVersion);
 }
 
 void CDevmodeHandler::SetModelIdAndLocaleFlags(BYTE* block, IDevmodeDefaultsSource* source) {
@@ -482,7 +474,7 @@ const BYTE* CDevmodeHandler::CheckedInputBlock(const OEMDMPARAM* param, DWORD* s
     const uintptr_t end = begin + in->dmSize + in->dmDriverExtra;
     const uintptr_t at = reinterpret_cast<uintptr_t>(block);
     if (at < begin + in->dmSize || at > end || end - at < kPrivateDevmodeHeaderSize) return nullptr;
-    const DWORD blockSize = ReadDword(block);
+    const DWORD blockSize = ReadLe32(block);
     if (blockSize < kPrivateDevmodeHeaderSize || blockSize > end - at) return nullptr;
     *size = blockSize;
     return block;
@@ -503,7 +495,7 @@ void CDevmodeHandler::CopyOldPrivateDevmode(const BYTE* in, DWORD inSize, BYTE* 
     }
     // The range ends at the size copy, which must itself lie inside the
     // bytes checked for the input block.
-    const DWORD copyEnd = ReadDword(in + offsetof(PrivateDevmodeHeader, sizeCopy));
+    const DWORD copyEnd = ReadLe32(in + offsetof(PrivateDevmodeHeader, sizeCopy));
     if (copyEnd < kModelIdAt || copyEnd > inSize) return;
     const DWORD length = copyEnd - kModelIdAt;
     if (target + length > outSize) return;
@@ -515,12 +507,12 @@ HRESULT CDevmodeHandler::Convert(OEMDMPARAM* param) {
     BYTE* out = static_cast<BYTE*>(param->pOEMDMOut);
     const DWORD n = GetSize();
     if (out == nullptr || param->cbBufSize < n) return E_OUTOFMEMORY;
-    DWORD outSize = std::min(ReadDword(out), param->cbBufSize);
+    DWORD outSize = std::min(ReadLe32(out), param->cbBufSize);
     DWORD inSize = 0;
     const BYTE* in = CheckedInputBlock(param, &inSize);
     const bool sameSignature =
-        in != nullptr && ReadDword(in + offsetof(PrivateDevmodeHeader, signature)) ==
-                             ReadDword(out + offsetof(PrivateDevmodeHeader, signature));
+        in != nullptr && ReadLe32(in + offsetof(PrivateDevmodeHeader, signature)) ==
+                             ReadLe32(out + offsetof(PrivateDevmodeHeader, signature));
     if (!sameSignature) {
         // A foreign block, or one that is not whole inside its DEVMODE: a
         // fresh header, nothing of the input taken.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "framework/base/byte_order.h"
 #include "framework/base/printer_data.h"
 
 namespace Zqpf {
@@ -24,12 +25,6 @@ void PutWord(std::vector<BYTE>& out, WORD value) {
 void PutDword(std::vector<BYTE>& out, DWORD value) {
     PutWord(out, static_cast<WORD>(value));
     PutWord(out, static_cast<WORD>(value >> 16));
-}
-
-WORD GetWord(const BYTE* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
-
-DWORD GetDword(const BYTE* p) {
-    return static_cast<DWORD>(GetWord(p)) | (static_cast<DWORD>(GetWord(p + 2)) << 16);
 }
 
 }  // namespace
@@ -77,9 +72,9 @@ bool ParseFieldEntries(const BYTE* blob, DWORD size, std::vector<FieldEntry>& en
     for (DWORD i = 0; i < count; ++i) {
         const BYTE* p = blob + start + i * kFieldEntrySize;
         FieldEntry e{};
-        e.recordIndex = GetDword(p);
-        e.count = GetWord(p + 4);
-        e.offset = GetWord(p + 6);
+        e.recordIndex = ReadLe32(p);
+        e.count = ReadLe16(p + 4);
+        e.offset = ReadLe16(p + 6);
         e.defaultPos = p[8];
         e.dmOrderPos = p[9];
         e.elementSize = p[10];

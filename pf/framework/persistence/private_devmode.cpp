@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "framework/base/byte_order.h"
 #include "framework/persistence/core_driver_kind.h"
 
 namespace Zqpf {
@@ -10,18 +11,6 @@ namespace Zqpf {
 namespace {
 
 std::atomic<DWORD> g_coreDriverKind{kCoreDriverUnidrv};
-
-DWORD ReadDword(const BYTE* p) {
-    DWORD value;
-    std::memcpy(&value, p, sizeof value);
-    return value;
-}
-
-WORD ReadWord(const BYTE* p) {
-    WORD value;
-    std::memcpy(&value, p, sizeof value);
-    return value;
-}
 
 }  // namespace
 
@@ -44,30 +33,30 @@ DWORD VersionTextToNumber(const std::string& text) {
            (parts[3] & 0xFFFF);
 }
 
-DWORD GetPrivateDevmodeSize(const BYTE* block) { return block ? ReadDword(block) : 0; }
+DWORD GetPrivateDevmodeSize(const BYTE* block) { return block ? ReadLe32(block) : 0; }
 
 BYTE* FindPrivateDevmode(DEVMODEW* devmode, DWORD devmodeSize, DWORD coreDriverKind) {
     constexpr DWORD kFieldsEnd = offsetof(DEVMODEW, dmDriverExtra) + sizeof(WORD);
     if (devmode == nullptr || devmodeSize < kFieldsEnd) return nullptr;
     BYTE* bytes = reinterpret_cast<BYTE*>(devmode);
-    const DWORD publicSize = ReadWord(bytes + offsetof(DEVMODEW, dmSize));
-    const DWORD extra = ReadWord(bytes + offsetof(DEVMODEW, dmDriverExtra));
+    const DWORD publicSize = ReadLe16(bytes + offsetof(DEVMODEW, dmSize));
+    const DWORD extra = ReadLe16(bytes + offsetof(DEVMODEW, dmDriverExtra));
     const DWORD total = publicSize + extra;
     if (publicSize < kFieldsEnd || total > devmodeSize) return nullptr;
 
     DWORD coreSize = 0;
     if (coreDriverKind == kCoreDriverUnidrv) {
-        if (extra >= 11) coreSize = ReadWord(bytes + publicSize + 8);
+        if (extra >= 11) coreSize = ReadLe16(bytes + publicSize + 8);
     } else if (coreDriverKind == kCoreDriverPostScript) {
-        if (extra >= 117) coreSize = ReadWord(bytes + publicSize + 114);
+        if (extra >= 117) coreSize = ReadLe16(bytes + publicSize + 114);
     } else {
         return nullptr;
     }
     const DWORD blockOffset = publicSize + coreSize;
     if (blockOffset > total || total - blockOffset < kPrivateDevmodeHeaderSize) return nullptr;
     BYTE* block = bytes + blockOffset;
-    if (ReadDword(block + 4) != kPrivateDevmodeSignature) return nullptr;
-    const DWORD blockSize = ReadDword(block);
+    if (ReadLe32(block + 4) != kPrivateDevmodeSignature) return nullptr;
+    const DWORD blockSize = ReadLe32(block);
     if (blockSize < kPrivateDevmodeHeaderSize || blockSize > total - blockOffset) return nullptr;
     return block;
 }

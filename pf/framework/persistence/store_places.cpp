@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "framework/base/byte_order.h"
 #include "framework/base/printer_data.h"
 #include "framework/base/text_helpers.h"
 #include "framework/base/value_encoders.h"
@@ -21,13 +22,6 @@
 namespace Zqpf {
 
 namespace {
-
-DWORD ReadLe32(const BYTE* p) {
-    return static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8) |
-           (static_cast<DWORD>(p[2]) << 16) | (static_cast<DWORD>(p[3]) << 24);
-}
-
-WORD ReadLe16(const BYTE* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
 
 constexpr DWORD kLayoutRowSize = 32;
 

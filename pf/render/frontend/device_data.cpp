@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "framework/base/byte_order.h"
 #include "platform/filemap.h"
 #include "platform/files.h"
 #include "platform/nls.h"
@@ -35,8 +36,6 @@ constexpr SectionShape kSections[kDeviceDataSectionCount] = {
     {true, 0},  {false, 0}, {false, 0}, {false, 0}, {false, 0}, {false, 0}, {true, 2},
     {true, 0},  {true, 0},  {false, 0}, {false, 0}, {true, 4},  {false, 2}, {false, 2},
 };
-
-WORD Le16(const BYTE* p) { return static_cast<WORD>(p[0] | p[1] << 8); }
 
 char16_t Upper(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c; }
 
@@ -94,7 +93,7 @@ bool FindSection(const DeviceDataFile& file, int key, size_t* pos, DWORD* count)
             return true;
         }
         if (size - at < 2) return false;
-        *n = Le16(&file.bytes[at]);
+        *n = ReadLe16(&file.bytes[at]);
         at += 2;
         return true;
     };
@@ -106,7 +105,7 @@ bool FindSection(const DeviceDataFile& file, int key, size_t* pos, DWORD* count)
             size_t element = kSections[k].elementSize;
             if (element == 0) {
                 if (size - at < 2) return false;
-                element = Le16(&file.bytes[at]);
+                element = ReadLe16(&file.bytes[at]);
                 at += 2;
             }
             if (size - at < element) return false;
@@ -128,7 +127,7 @@ std::optional<std::u16string> LibraryName(DeviceDataFile* file, DWORD index) {
     const size_t size = file->bytes.size();
     for (DWORD i = 0;; ++i) {
         if (size - at < 2) return std::nullopt;
-        const WORD length = Le16(&file->bytes[at]);
+        const WORD length = ReadLe16(&file->bytes[at]);
         at += 2;
         if (size - at < length) return std::nullopt;
         if (i == index) {
@@ -241,7 +240,7 @@ bool DeviceDataFile::ReadU8(BYTE* value) {
 
 bool DeviceDataFile::ReadU16(WORD* value) {
     if (!CanRead(2)) return false;
-    *value = Le16(&bytes[position]);
+    *value = ReadLe16(&bytes[position]);
     position += 2;
     return true;
 }
@@ -491,7 +490,7 @@ std::optional<std::u16string> ReadDeviceDataEntry(DeviceDataFile* main, int key,
     const size_t size = main->bytes.size();
     for (DWORD i = 0;; ++i) {
         if (size - at < 2) return std::nullopt;
-        const WORD length = Le16(&main->bytes[at]);
+        const WORD length = ReadLe16(&main->bytes[at]);
         at += 2;
         if (size - at < length) return std::nullopt;
         if (i == index) {
@@ -514,8 +513,8 @@ int DecodeDeviceDataText(DeviceDataFile* file, const BYTE* body, size_t length,
         if (length == 0) return kDeviceDataOk;
         DeviceDataShared* shared = file->shared;
         if (shared->resourceStringsEnabled && length > 5 && body[length - 1] == 0) {
-            const WORD library = Le16(body + length - 5);
-            const WORD stringId = Le16(body + length - 3);
+            const WORD library = ReadLe16(body + length - 5);
+            const WORD stringId = ReadLe16(body + length - 3);
             if (library != 0 && stringId != 0 && ResourceString(file, library, stringId, text))
                 return kDeviceDataOk;
         }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "framework/base/byte_order.h"
 #include "platform/gdi.h"
 #include "platform/gdi_draw.h"
 #include "platform/nls.h"
@@ -31,23 +32,20 @@ constexpr DWORD kFontDataHeader = 87;  // the fixed fields, up to the map offset
 constexpr DWORD kTextBase = 6;         // text offsets count from here
 constexpr FWORD kUnitsPerEm = 1000;
 
-DWORD Le16(const BYTE* p) { return static_cast<DWORD>(p[0] | (p[1] << 8)); }
-DWORD Le32(const BYTE* p) { return Le16(p) | (Le16(p + 2) << 16); }
-
 // Reads of the map's data, each checked against its bound.
 DWORD MapRead16(FontWidthMap* map, uint64_t at) {
     if (map->data == nullptr || at + 2 > map->bound) {
         map->valid = false;
         return 0;
     }
-    return Le16(map->data + at);
+    return ReadLe16(map->data + at);
 }
 DWORD MapRead32(FontWidthMap* map, uint64_t at) {
     if (map->data == nullptr || at + 4 > map->bound) {
         map->valid = false;
         return 0;
     }
-    return Le32(map->data + at);
+    return ReadLe32(map->data + at);
 }
 BYTE MapRead8(FontWidthMap* map, uint64_t at) {
     if (map->data == nullptr || at + 1 > map->bound) {
@@ -134,9 +132,9 @@ std::u16string Widen(const std::string& text, UINT codePage) {
 struct FontFields {
     const BYTE* d;
     DWORD size;
-    WORD U16(DWORD at) const { return static_cast<WORD>(Le16(d + at)); }
-    SHORT S16(DWORD at) const { return static_cast<SHORT>(Le16(d + at)); }
-    DWORD U32(DWORD at) const { return Le32(d + at); }
+    WORD U16(DWORD at) const { return static_cast<WORD>(ReadLe16(d + at)); }
+    SHORT S16(DWORD at) const { return static_cast<SHORT>(ReadLe16(d + at)); }
+    DWORD U32(DWORD at) const { return ReadLe32(d + at); }
 };
 
 void AppendText(std::vector<BYTE>& block, const std::u16string& text, size_t limit) {
@@ -339,12 +337,12 @@ std::unique_ptr<DeviceFontInfo> BuildDeviceFontInfo(const BYTE* data, DWORD size
         const BYTE defaultRel = f.d[37];
         WORD defaultWidth = 0;
         if (defaultRel < codes) {
-            const WORD v = static_cast<WORD>(Le16(w + 2 * defaultRel));
+            const WORD v = static_cast<WORD>(ReadLe16(w + 2 * defaultRel));
             defaultWidth = (v & 0x8000) != 0 ? 0 : v;
         }
         for (WORD& e : info->widths) e = defaultWidth;
         for (size_t i = 0; i < codes; ++i) {
-            const WORD v = static_cast<WORD>(Le16(w + 2 * i));
+            const WORD v = static_cast<WORD>(ReadLe16(w + 2 * i));
             info->widths[first + i] = (v & 0x8000) != 0 ? 0 : v;
         }
     } else {
@@ -392,13 +390,14 @@ std::unique_ptr<DeviceFontInfo> BuildDeviceFontInfo(const BYTE* data, DWORD size
     DWORD pairCount = 0;
     if (kerning != 0) {
         if (!textAt(kerning, 2)) return nullptr;
-        pairCount = Le16(f.d + kTextBase + kerning);
+        pairCount = ReadLe16(f.d + kTextBase + kerning);
         if (!textAt(kerning, 2 + 4ull * pairCount)) return nullptr;
         const UINT kernPage = charSet == 1 || charSet == 2 || charSet == 255 ? 1252 : codePage;
         const BYTE* p = f.d + kTextBase + kerning + 2;
         for (DWORD i = 0; i < pairCount; ++i, p += 4)
-            info->kerningPairs.push_back(FD_KERNINGPAIR{
-                ToWide(kernPage, p[0]), ToWide(kernPage, p[1]), static_cast<FWORD>(Le16(p + 2))});
+            info->kerningPairs.push_back(FD_KERNINGPAIR{ToWide(kernPage, p[0]),
+                                                        ToWide(kernPage, p[1]),
+                                                        static_cast<FWORD>(ReadLe16(p + 2))});
         info->kerningPairs.push_back(FD_KERNINGPAIR{0, 0, 0});
     }
 
@@ -557,13 +556,13 @@ std::unique_ptr<DeviceFontInfo> BuildDeviceFontInfo(const BYTE* data, DWORD size
 FD_GLYPHSET* BuildResourceGlyphSet(const BYTE* data, DWORD size) {
     constexpr DWORD kHead = 16, kRunHeader = 8;
     if (data == nullptr || size < kHead) return nullptr;
-    const DWORD runs = Le32(data + 12);
+    const DWORD runs = ReadLe32(data + 12);
     if (runs == 0 || runs > (size - kHead) / kRunHeader) return nullptr;
     const uint64_t handlesAt = kHead + uint64_t{runs} * kRunHeader;
     uint64_t glyphs = 0;
     for (DWORD r = 0; r < runs; ++r) {
         const BYTE* run = data + kHead + kRunHeader * r;
-        const DWORD low = Le16(run), count = Le16(run + 2);
+        const DWORD low = ReadLe16(run), count = ReadLe16(run + 2);
         if (low + count > 0x10000) return nullptr;
         glyphs += count;
     }
@@ -575,18 +574,18 @@ FD_GLYPHSET* BuildResourceGlyphSet(const BYTE* data, DWORD size) {
     if (set == nullptr) return nullptr;
     // The block's own size and glyph count; the resource's flags as given.
     set->cjThis = static_cast<ULONG>(total);
-    set->flAccel = Le32(data + 4);
+    set->flAccel = ReadLe32(data + 4);
     set->cGlyphsSupported = static_cast<ULONG>(glyphs);
     set->cRuns = runs;
     auto* handles = reinterpret_cast<HGLYPH*>(reinterpret_cast<BYTE*>(set) + head);
     size_t at = 0;
     for (DWORD r = 0; r < runs; ++r) {
         const BYTE* run = data + kHead + kRunHeader * r;
-        const USHORT count = static_cast<USHORT>(Le16(run + 2));
-        set->awcrun[r].wcLow = static_cast<WCHAR>(Le16(run));
+        const USHORT count = static_cast<USHORT>(ReadLe16(run + 2));
+        set->awcrun[r].wcLow = static_cast<WCHAR>(ReadLe16(run));
         set->awcrun[r].cGlyphs = count;
         set->awcrun[r].phg = count == 0 ? nullptr : handles + at;
-        for (USHORT i = 0; i < count; ++i, ++at) handles[at] = Le32(data + handlesAt + 4 * at);
+        for (USHORT i = 0; i < count; ++i, ++at) handles[at] = ReadLe32(data + handlesAt + 4 * at);
     }
     return set;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "framework/base/byte_order.h"
 #include "framework/devicemodel/feature_set_switches.h"
 #include "framework/items/device_model_mgr_ddm.h"
 #include "framework/items/render_data_block.h"
@@ -11,11 +12,6 @@
 namespace Zqpf {
 
 namespace {
-
-DWORD ReadLE32(const BYTE* p) {
-    return static_cast<DWORD>(p[0]) | static_cast<DWORD>(p[1]) << 8 |
-           static_cast<DWORD>(p[2]) << 16 | static_cast<DWORD>(p[3]) << 24;
-}
 
 // A text field of the job-owner record, cut at its terminator or at the
 // field's end, whichever comes first.
@@ -99,8 +95,8 @@ bool DocumentInfoBase::HandleEntry(CDeviceModelMgrDdm* manager, LONG id, const B
         case kItemQsbHandOver:
             // Two 32-bit values; a shorter entry is refused rather than read past.
             if (length < 8) return false;
-            markingValues[0] = ReadLE32(data);
-            markingValues[1] = ReadLE32(data + 4);
+            markingValues[0] = ReadLe32(data);
+            markingValues[1] = ReadLe32(data + 4);
             return true;
         case kItemPescStatus:
             // An empty record would leave an older one with a size it does not have.

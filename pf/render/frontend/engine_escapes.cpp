@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "framework/base/byte_order.h"
 #include "framework/items/render_data_block.h"
 #include "platform/docevent.h"
 #include "render/frontend/device_item_catalogue.h"
@@ -59,18 +60,6 @@ EngineEscapeState::~EngineEscapeState() {
 }
 
 namespace {
-
-DWORD Read32(const void* p) {
-    DWORD v = 0;
-    std::memcpy(&v, p, sizeof(v));
-    return v;
-}
-void Write32(void* p, DWORD v) { std::memcpy(p, &v, sizeof(v)); }
-WORD Read16(const void* p) {
-    WORD v = 0;
-    std::memcpy(&v, p, sizeof(v));
-    return v;
-}
 
 DWORD RawItem(RenderPDEV* pdev, WORD id) {
     return static_cast<DWORD>(GetDeviceItem(pdev, id, kItemTypeLong, 4));
@@ -158,14 +147,14 @@ LONG HandleGwlesc(RenderPDEV* pdev, DWORD code, ULONG inputSize, const void* inp
         }
         case GWLESC_DISABLEFORMFILE:
             if (input == nullptr || inputSize != 4) return -1;
-            state.formFileOff = Read32(input);
+            state.formFileOff = ReadLe32(input);
             return 1;
         case GWLESC_GET_QSBDATA: {
             if (input == nullptr || output == nullptr || inputSize != 2) return -1;
-            const WORD command = Read16(input);
+            const WORD command = ReadLe16(input);
             if (command == 0) {
                 if (outputSize != 4) return -1;
-                Write32(output, static_cast<DWORD>(state.qsbData.size()));
+                WriteLe32(output, static_cast<DWORD>(state.qsbData.size()));
                 return 1;
             }
             if (command == 1) {
@@ -181,10 +170,10 @@ LONG HandleGwlesc(RenderPDEV* pdev, DWORD code, ULONG inputSize, const void* inp
             return 1;
         case GWLESC_GET_JOBOWNERINFO: {
             if (input == nullptr || output == nullptr || inputSize != 2) return -1;
-            const WORD command = Read16(input);
+            const WORD command = ReadLe16(input);
             if (command == 0) {
                 if (outputSize != 4) return -1;
-                Write32(output, kJobOwnerInfoSize);
+                WriteLe32(output, kJobOwnerInfoSize);
                 return 1;
             }
             if (command == 1) {
@@ -197,11 +186,11 @@ LONG HandleGwlesc(RenderPDEV* pdev, DWORD code, ULONG inputSize, const void* inp
         case GWLESC_GET_JOBID:
             // A shorter output gets nothing.
             if (output == nullptr || outputSize < 4) return -1;
-            Write32(output, pdev->jobId);
+            WriteLe32(output, pdev->jobId);
             return 1;
         case GWLESC_GETSETCALLSTARTPAGE:
-            if (output != nullptr && outputSize == 4) Write32(output, state.doNotCount);
-            if (input != nullptr && inputSize == 4) state.doNotCount = Read32(input);
+            if (output != nullptr && outputSize == 4) WriteLe32(output, state.doNotCount);
+            if (input != nullptr && inputSize == 4) state.doNotCount = ReadLe32(input);
             return 1;
         case GWLESC_GETPAGEINFO:
             return HandleGetPageInfo(pdev, inputSize, input, outputSize, output);
@@ -241,12 +230,12 @@ LONG HandleSetCopyCount(RenderPDEV* pdev, ULONG inputSize, const void* input, UL
     WORD maximum = 0;
     if (GetOptionAttribute(pdev->owner, "Copies", "*MaxValue:", sizeof(text), text) != 0)
         maximum = static_cast<WORD>(std::strtoul(text, nullptr, 10));
-    const LONG requested = static_cast<LONG>(Read32(input));
+    const LONG requested = static_cast<LONG>(ReadLe32(input));
     LONG count = static_cast<LONG>(pdev->copyCount);
     if (maximum > 0) count = requested < maximum ? requested : maximum;
     if (count < 1) count = 1;
     pdev->copyCount = static_cast<DWORD>(count);
-    if (output != nullptr && outputSize >= 4) Write32(output, pdev->copyCount);
+    if (output != nullptr && outputSize >= 4) WriteLe32(output, pdev->copyCount);
     const DWORD value = pdev->copyCount;
     SetDeviceItem(12, pdev, &value);
     return 1;
@@ -262,7 +251,7 @@ LONG HandleSetHeaderFooter(RenderPDEV* pdev, ULONG inputSize, const void* input,
     HeaderFooterStore& store = *state.headerFooter;
     const BYTE* record = static_cast<const BYTE*>(input);
     bool ok = true;
-    auto firstUnit = [&](DWORD offset) { return Read16(record + offset) != 0; };
+    auto firstUnit = [&](DWORD offset) { return ReadLe16(record + offset) != 0; };
     if (firstUnit(16)) {
         if (EnsureBuffer(store.userName, HeaderFooterStore::kUserNameBytes))
             std::memcpy(store.userName.get(), record + 16, HeaderFooterStore::kUserNameBytes);
@@ -315,7 +304,7 @@ LONG DispatchEngineEscape(PDEVOBJ surface, ULONG escape, ULONG inputSize, const 
     if (escape == static_cast<ULONG>(QUERYESCSUPPORT)) {
         TraceEnter(u"Escape = QUERYESCSUPPORT");
         if (input == nullptr || inputSize < 2) return -1;
-        const DWORD code = Read16(input);
+        const DWORD code = ReadLe16(input);
         const EngineEscapeRow* row = FindEngineEscape(code);
         if (row != nullptr)
             TraceEnter(TraceFormat("Escape = %s", row->name));

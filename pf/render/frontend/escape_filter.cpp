@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "framework/base/byte_order.h"
 #include "framework/base/locale_helpers.h"
 #include "framework/base/zqfile.h"
 #include "framework/items/job_info_file_name.h"
@@ -21,12 +22,6 @@
 namespace Zqpf {
 
 namespace {
-
-DWORD ReadLE32(const void* p) {
-    const BYTE* b = static_cast<const BYTE*>(p);
-    return static_cast<DWORD>(b[0]) | static_cast<DWORD>(b[1]) << 8 |
-           static_cast<DWORD>(b[2]) << 16 | static_cast<DWORD>(b[3]) << 24;
-}
 
 void WriteAnswer8(void* output, DWORD value) {
     BYTE bytes[8] = {};
@@ -109,11 +104,11 @@ bool CEscapeBase::IsInList(DWORD code, const DWORD* list) {
 
 LONG CEscapeBase::QuerySupport(ULONG inputSize, const void* input) {
     if (input == nullptr || inputSize < 4) return 0;
-    return IsInList(ReadLE32(input), kQueryList) ? 1 : 0;
+    return IsInList(ReadLe32(input), kQueryList) ? 1 : 0;
 }
 
 LONG CEscapeBase::OnJobInfo(PDEVOBJ surface, ULONG inputSize, const void* input) {
-    if (input == nullptr || inputSize < 4 || ReadLE32(input) != kEscapeJobInfoMarker) return 1;
+    if (input == nullptr || inputSize < 4 || ReadLe32(input) != kEscapeJobInfoMarker) return 1;
     DocumentInfoBase* info = GetDocumentInfoOf(surface);
     if (info == nullptr) return 1;
     // This road does not count as the data block's job information.
@@ -153,7 +148,7 @@ LONG CEscapeBase::OnDataBlock(PDEVOBJ surface, ULONG inputSize, const void* inpu
 }
 
 LONG CEscapeBase::OnStartDocAnnounce(PDEVOBJ surface, ULONG inputSize, const void* input) {
-    if (input == nullptr || inputSize < 8 || ReadLE32(input) != 1) return -1;
+    if (input == nullptr || inputSize < 8 || ReadLe32(input) != 1) return -1;
     COemPDEVUni* plugin = GetPluginPdev(surface);
     if (plugin == nullptr) return -1;
     plugin->handOverState = kHandOverAnnounced;
@@ -205,7 +200,7 @@ LONG CEscapeBase::DevmodeAnswer(PDEVOBJ surface, bool postScriptLayout, ULONG ou
         const BYTE* extraStart = base + publicSize;
         const BYTE* extraEnd = extraStart + extra;
         if (oem == nullptr || oem < extraStart || oem + 4 > extraEnd) return -1;
-        blockSize = ReadLE32(oem);
+        blockSize = ReadLe32(oem);
         if (blockSize < 4 || blockSize > static_cast<DWORD>(extraEnd - oem)) return -1;
         block = oem;
     }
@@ -226,7 +221,7 @@ LONG CEscapeBase::OnModeQuery(PDEVOBJ surface, ULONG inputSize, const void* inpu
     COemPDEVUni* plugin = GetPluginPdev(surface);
     if (plugin == nullptr) return -1;
     const bool answer8 = output != nullptr && outputSize >= 8;
-    switch (ReadLE32(input)) {
+    switch (ReadLe32(input)) {
         case kModeQueryAnnounced:
             if (!answer8) return -1;
             WriteAnswer8(output, plugin->handOverState == kHandOverAnnounced ? 2 : 0);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "framework/base/byte_order.h"
 #include "framework/items/render_escape_records.h"
 #include "render/frontend/device_items.h"
 #include "render/frontend/render_hooks.h"
@@ -27,14 +28,6 @@ constexpr DWORD kSideOpenState = kPageStateStarted | kPageStateInitialised | kPa
 bool SideOpen(const RenderPDEV* pdev) {
     return (pdev->page.pageState & kSideOpenState) == kSideOpenState;
 }
-
-DWORD Read32(const void* p) {
-    DWORD v = 0;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
-void Write32(void* p, DWORD v) { std::memcpy(p, &v, 4); }
 
 // Engine paper units (1/18432 inch) to whole device pixels, as floats.
 float ToPixels(float units, LONG resolution) {
@@ -93,7 +86,7 @@ LONG HandleGetPageInfo(RenderPDEV* pdev, ULONG inputSize, const void* input, ULO
     const JobSettings& s = pdev->jobSettings;
     const DWORD n = s.nupCount;
     if (n == 0) return -1;
-    const DWORD ahead = input != nullptr && inputSize == 4 ? Read32(input) : 0;
+    const DWORD ahead = input != nullptr && inputSize == 4 ? ReadLe32(input) : 0;
     DWORD logical = pdev->jobRun.logicalPageCount & 0xFFFF;
     DWORD sides = pdev->jobRun.physicalPage & 0xFFFF;
     const bool pageOpen = (pdev->page.pageState & kPageStateLogicalPageOpen) != 0;
@@ -200,9 +193,9 @@ LONG HandleGetSetStampMode(RenderPDEV* pdev, ULONG inputSize, const void* input,
                            void* output) {
     if (pdev == nullptr) return -1;
     if (output != nullptr && outputSize == 4)
-        Write32(output, static_cast<DWORD>(IsStampModeActive(pdev)));
+        WriteLe32(output, static_cast<DWORD>(IsStampModeActive(pdev)));
     if (input == nullptr || inputSize != 4) return 1;
-    if (Read32(input) != 1) return SetStampMode(pdev, false, false) != 0 ? -1 : 1;
+    if (ReadLe32(input) != 1) return SetStampMode(pdev, false, false) != 0 ? -1 : 1;
     const JobSettings& s = pdev->jobSettings;
     const PageLayout& layout = pdev->pageLayout;
     bool failed = false;
@@ -232,9 +225,9 @@ LONG HandleGetSetStampMode(RenderPDEV* pdev, ULONG inputSize, const void* input,
 LONG HandleGetSetHeaderMode(RenderPDEV* pdev, ULONG inputSize, const void* input, ULONG outputSize,
                             void* output) {
     if (pdev == nullptr) return -1;
-    if (output != nullptr && outputSize == 4) Write32(output, pdev->escapes.headerMode);
+    if (output != nullptr && outputSize == 4) WriteLe32(output, pdev->escapes.headerMode);
     if (input == nullptr || inputSize != 4) return 1;
-    if (Read32(input) != 1) return SetStampMode(pdev, false, false) != 0 ? -1 : 1;
+    if (ReadLe32(input) != 1) return SetStampMode(pdev, false, false) != 0 ? -1 : 1;
     bool failed = false;
     const JobSettings& s = pdev->jobSettings;
     if (s.bookletHeaderFooterSwitched != 0 && s.stampA != 0 &&
@@ -254,7 +247,7 @@ LONG HandleGetHeaderFooter(RenderPDEV* pdev, ULONG, const void*, ULONG outputSiz
                      kPageNumber = 730, kDate = 732, kTime = 754;
     const HeaderFooterStore* store = pdev->escapes.headerFooter.get();
     if (store == nullptr) {
-        Write32(out + kOn, 0);
+        WriteLe32(out + kOn, 0);
         out[kUserName] = out[kUserName + 1] = 0;
         out[kUserId] = out[kUserId + 1] = 0;
         out[kDocument] = out[kDocument + 1] = 0;
@@ -265,7 +258,7 @@ LONG HandleGetHeaderFooter(RenderPDEV* pdev, ULONG, const void*, ULONG outputSiz
     }
     std::memset(out, 0, kHeaderFooterRecordSize);
     const JobSettings& s = pdev->jobSettings;
-    Write32(out + kOn, s.bookletHeaderFooter);
+    WriteLe32(out + kOn, s.bookletHeaderFooter);
     for (int i = 0; i < 6; ++i)
         put16(kItems + 2 * static_cast<size_t>(i), static_cast<WORD>(s.headerFooterItems[i]));
     auto copy = [&](int item, size_t at, const std::unique_ptr<BYTE[]>& from, size_t bytes) {
@@ -371,7 +364,7 @@ LONG HandleSetPaperOffset(RenderPDEV* pdev, ULONG inputSize, const void* input, 
 
 LONG HandleGetHeaderFooterPageNumber(RenderPDEV* pdev, ULONG outputSize, void* output) {
     if (pdev == nullptr || output == nullptr || outputSize < 4) return -1;
-    Write32(output, pdev->jobRun.physicalPageNumber);
+    WriteLe32(output, pdev->jobRun.physicalPageNumber);
     return 1;
 }
 

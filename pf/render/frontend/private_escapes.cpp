@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "framework/base/byte_order.h"
 #include "framework/items/device_model_mgr_ddm.h"
 #include "framework/items/render_data_block.h"
 #include "render/frontend/device_item_catalogue.h"
@@ -26,18 +27,6 @@ std::atomic<PrivateEscapeCheck>& Check() {
     static std::atomic<PrivateEscapeCheck> check{nullptr};
     return check;
 }
-
-DWORD Read32(const void* p) {
-    DWORD v = 0;
-    std::memcpy(&v, p, sizeof(v));
-    return v;
-}
-WORD Read16(const void* p) {
-    WORD v = 0;
-    std::memcpy(&v, p, sizeof(v));
-    return v;
-}
-void Write16(void* p, WORD v) { std::memcpy(p, &v, sizeof(v)); }
 
 PrivateEscapeState& StateOf(RenderPDEV* pdev) { return pdev->escapes.pesc; }
 
@@ -106,8 +95,8 @@ SHORT MapColorModeKindToPageColorMode(RenderPDEV* pdev) {
 LONG HandlePrivateGate(RenderPDEV* pdev, ULONG inputSize, const void* input, ULONG outputSize,
                        void* output) {
     if (pdev == nullptr || input == nullptr || inputSize < 4) return -1;
-    if (Read32(input) != 8 || inputSize < 8) return kPescBadSize;
-    const WORD command = Read16(static_cast<const BYTE*>(input) + 4);
+    if (ReadLe32(input) != 8 || inputSize < 8) return kPescBadSize;
+    const WORD command = ReadLe16(static_cast<const BYTE*>(input) + 4);
     switch (command) {
         case 1:
             StateOf(pdev).gateOpen = 1;
@@ -117,14 +106,14 @@ LONG HandlePrivateGate(RenderPDEV* pdev, ULONG inputSize, const void* input, ULO
             return 1;
         case 3: {
             if (output == nullptr || outputSize < 4) return -1;
-            if (Read32(output) != 18 && outputSize != 18) return kPescBadSize;
+            if (ReadLe32(output) != 18 && outputSize != 18) return kPescBadSize;
             // The answer is 18 bytes long, whatever the first word claims.
             if (outputSize < 18) return kPescBadSize;
             PrivateEscapeEntry entry;
-            const WORD function = Read16(static_cast<const BYTE*>(input) + 6);
+            const WORD function = ReadLe16(static_cast<const BYTE*>(input) + 6);
             if (IsPrivateEscapeSupported(pdev, function, &entry) != 0) return kPescNotDescribed;
             BYTE* out = static_cast<BYTE*>(output);
-            Write16(out + 4, entry.escapeNumber);
+            WriteLe16(out + 4, entry.escapeNumber);
             std::memcpy(out + 6, &entry.capabilityFlags, 4);
             std::memcpy(out + 10, &entry.word1, 4);
             std::memcpy(out + 14, &entry.word2, 4);
@@ -147,7 +136,7 @@ LONG HandleSetPageColorMode(RenderPDEV* pdev, ULONG inputSize, const void* input
     if (state.gateOpen == 0 ||
         !IsPrivateEscapeAllowed(pdev, PESC_SET_PAGE_COLORMODE + kFunctionOffset))
         return 0;
-    const WORD request = Read16(input);
+    const WORD request = ReadLe16(input);
     if (request < 4609 || request > 4613) return kPescNotDescribed;
     if (request <= 4610) {
         if ((pdev->flags & kPdevDocumentOpen) != 0) return kPescNotNow;
@@ -186,10 +175,10 @@ LONG HandleLayout(RenderPDEV* pdev, ULONG inputSize, const void* input, ULONG ou
     PrivateEscapeState& state = StateOf(pdev);
     if (state.gateOpen == 0 || !IsPrivateEscapeAllowed(pdev, PESC_LAYOUT + kFunctionOffset))
         return 0;
-    if (inputSize < 8 || Read32(input) != 8) return kPescBadSize;
+    if (inputSize < 8 || ReadLe32(input) != 8) return kPescBadSize;
     const BYTE* in = static_cast<const BYTE*>(input);
-    const WORD request = Read16(in + 4);
-    const WORD value = Read16(in + 6);
+    const WORD request = ReadLe16(in + 4);
+    const WORD value = ReadLe16(in + 6);
     const bool canAnswer = output != nullptr && outputSize >= 2;
     switch (request) {
         case 4865: {
@@ -197,7 +186,7 @@ LONG HandleLayout(RenderPDEV* pdev, ULONG inputSize, const void* input, ULONG ou
             const WORD sides =
                 static_cast<WORD>(GetDeviceItemTyped(pdev, 16, kItemTypeShort) & 0xFFFF);
             if (sides < 1 || sides > 3) return -1;
-            Write16(output, static_cast<WORD>(4880 + sides));
+            WriteLe16(output, static_cast<WORD>(4880 + sides));
             return 1;
         }
         case 4866:
@@ -218,13 +207,13 @@ LONG HandleLayout(RenderPDEV* pdev, ULONG inputSize, const void* input, ULONG ou
             const WORD poster =
                 static_cast<WORD>(GetDeviceItemTyped(pdev, 321, kItemTypeWord) & 0xFFFF);
             if (poster != 0) {
-                Write16(output, 0);
+                WriteLe16(output, 0);
                 return 1;
             }
             const WORD nup =
                 static_cast<WORD>(GetDeviceItemTyped(pdev, 295, kItemTypeWord) & 0xFFFF);
             if (!IsNupValue(nup)) return -1;
-            Write16(output, nup);
+            WriteLe16(output, nup);
             return 1;
         }
         case 4868:
@@ -292,7 +281,7 @@ LONG HandleQsbInteraction(RenderPDEV* pdev, ULONG inputSize, const void* input, 
                           bool query) {
     if (query) return QueryAnswer(pdev);
     if (pdev == nullptr || input == nullptr || inputSize < 4) return -1;
-    const DWORD count = Read32(input);
+    const DWORD count = ReadLe32(input);
     if (count > 0xFFFC) return kPescBadSize;
     std::vector<BYTE>& data = pdev->escapes.qsbData;
     auto drop = [&data] {
@@ -423,10 +412,10 @@ LONG HandleDirectBlt(RenderPDEV* pdev, ULONG inputSize, const void* input, ULONG
 WORD TrackDirectBltTransfer(RenderPDEV* pdev, const BYTE* header) {
     if (pdev == nullptr || header == nullptr) return 0;
     PrivateEscapeState& state = StateOf(pdev);
-    const DWORD total = Read32(header + 8);
-    const DWORD offset = Read32(header + 12);
-    const DWORD length = Read32(header + 16);
-    const WORD id = Read16(header + 20);
+    const DWORD total = ReadLe32(header + 8);
+    const DWORD offset = ReadLe32(header + 12);
+    const DWORD length = ReadLe32(header + 16);
+    const WORD id = ReadLe16(header + 20);
     if (state.currentTransferId == 0) {
         if (offset != 0 || id != 0) {
             state.currentTransferId = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "framework/base/byte_order.h"
 #include "platform/msgbox.h"
 #include "platform/spooler.h"
 #include "render/frontend/render_pdev.h"
@@ -69,10 +70,6 @@ void PutWord(BYTE* out, WORD v) {
 }
 void PutDword(BYTE* out, DWORD v) {
     for (int i = 0; i < 4; ++i) out[i] = static_cast<BYTE>(v >> (8 * i));
-}
-WORD GetWord(const BYTE* in) { return static_cast<WORD>(in[0] | (in[1] << 8)); }
-DWORD GetDword(const BYTE* in) {
-    return DWORD{in[0]} | (DWORD{in[1]} << 8) | (DWORD{in[2]} << 16) | (DWORD{in[3]} << 24);
 }
 
 }  // namespace
@@ -498,7 +495,7 @@ int PageStoreReadChunk(OutputStream* stream, PageStoreMarkHeader* header) {
         TempFileRead(&stream->storeFile, raw, kMarkHeaderSize) !=
             static_cast<LONG>(kMarkHeaderSize))
         return -1;
-    const PageStoreMarkHeader read{GetWord(raw), GetWord(raw + 2), GetDword(raw + 4)};
+    const PageStoreMarkHeader read{ReadLe16(raw), ReadLe16(raw + 2), ReadLe32(raw + 4)};
     const DWORD headerAt = cursor.readPosition;
     const DWORD room = cursor.end - headerAt;
     // A mark's data must end before the next mark, and the next mark must lie

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "framework/base/byte_order.h"
 #include "platform/gdi_draw.h"
 #include "platform/winddi.h"
 #include "render/frontend/device_item_catalogue.h"
@@ -49,17 +50,7 @@ constexpr DWORD kSideOpen = kPageStateStarted | kPageStateInitialised | kPageSta
 // The image data goes out in pieces of this size.
 constexpr DWORD kWriteChunk = 65280;
 
-DWORD Read32(const BYTE* p) {
-    DWORD v = 0;
-    std::memcpy(&v, p, sizeof(v));
-    return v;
-}
-WORD Read16(const BYTE* p) {
-    WORD v = 0;
-    std::memcpy(&v, p, sizeof(v));
-    return v;
-}
-SHORT ReadS16(const BYTE* p) { return static_cast<SHORT>(Read16(p)); }
+SHORT ReadS16(const BYTE* p) { return static_cast<SHORT>(ReadLe16(p)); }
 
 bool TextIs(IRenderPdevOwner* model, const char* feature, const char* value) {
     char text[64] = {};
@@ -82,11 +73,11 @@ bool SideOpen(const RenderPDEV* pdev) { return (pdev->page.pageState & kSideOpen
 // The checks every piece passes: -5 malformed, -1 not JPEG, 0 fine.
 int CheckPiece(const DirectImageRecord& r) {
     const BYTE* p = r.parameters;
-    if (Read16(p + 12) != 0 || Read16(p + 14) != 0) return -5;
+    if (ReadLe16(p + 12) != 0 || ReadLe16(p + 14) != 0) return -5;
     BITMAPINFOHEADER header;
     std::memcpy(&header, r.bitmapHeader, sizeof(header));
-    if (header.biWidth != static_cast<LONG>(Read16(p + 16)) ||
-        header.biHeight != static_cast<LONG>(Read16(p + 18)))
+    if (header.biWidth != static_cast<LONG>(ReadLe16(p + 16)) ||
+        header.biHeight != static_cast<LONG>(ReadLe16(p + 18)))
         return -5;
     if (r.rotation != 0 && r.rotation != 90 && r.rotation != 180 && r.rotation != 270) return -5;
     if (header.biCompression != kJpegCompression) return -1;
@@ -209,7 +200,7 @@ int IsPrivateEscapeSupported(RenderPDEV* pdev, DWORD code, PrivateEscapeEntry* e
 
 bool LocateDirectImageRecord(const BYTE* record, ULONG size, DirectImageRecord* out) {
     if (record == nullptr || out == nullptr || size < kDirectImageRecordMinimum) return false;
-    const DWORD given = Read32(record);
+    const DWORD given = ReadLe32(record);
     // A record length that claims more than the call holds is a lie; one
     // too short for the envelope leaves no transfer header.
     if (given != 0 && (given > size || given < kDirectImageRecordMinimum)) return false;
@@ -217,25 +208,25 @@ bool LocateDirectImageRecord(const BYTE* record, ULONG size, DirectImageRecord* 
     DirectImageRecord r;
     r.record = record;
     r.size = static_cast<ULONG>(bound);
-    const DWORD parameters = Read32(record + 8);
+    const DWORD parameters = ReadLe32(record + 8);
     if (parameters == 0 || !Inside(parameters, kDirectImageParametersSize, bound)) return false;
     r.parameters = record + parameters;
-    const DWORD clip = Read32(record + 36);
+    const DWORD clip = ReadLe32(record + 36);
     if (clip != 0) {
         if (!Inside(clip, 8, bound)) return false;
         r.clip = record + clip;
     }
-    r.total = Read32(record + 12);
-    r.pieceOffset = Read32(record + 16);
-    r.pieceLength = Read32(record + 20);
-    r.rotation = Read16(record + 26);
-    const DWORD data = Read32(r.parameters + 20);
+    r.total = ReadLe32(record + 12);
+    r.pieceOffset = ReadLe32(record + 16);
+    r.pieceLength = ReadLe32(record + 20);
+    r.rotation = ReadLe16(record + 26);
+    const DWORD data = ReadLe32(r.parameters + 20);
     if (!Inside(data, r.pieceLength, bound)) return false;
     r.pieceData = record + data;
-    const DWORD header = Read32(r.parameters + 24);
+    const DWORD header = ReadLe32(r.parameters + 24);
     if (header == 0 || !Inside(header, sizeof(BITMAPINFOHEADER), bound)) return false;
     r.bitmapHeader = record + header;
-    r.rop = Read32(r.parameters + 28);
+    r.rop = ReadLe32(r.parameters + 28);
     *out = r;
     return true;
 }
@@ -304,10 +295,10 @@ int DirectBltImage(RenderPDEV* pdev, const DirectImageRecord& r, bool completes)
         const BYTE* p = r.parameters;
         image->x = ReadS16(p + 4);
         image->y = ReadS16(p + 6);
-        image->width = Read16(p + 8);
-        image->height = Read16(p + 10);
-        image->imageWidth = Read16(p + 16);
-        image->imageHeight = Read16(p + 18);
+        image->width = ReadLe16(p + 8);
+        image->height = ReadLe16(p + 10);
+        image->imageWidth = ReadLe16(p + 16);
+        image->imageHeight = ReadLe16(p + 18);
         image->rotation = r.rotation;
         image->rop3 = static_cast<BYTE>(r.rop >> 16);
         image->components = components;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "framework/base/byte_order.h"
 #include "platform/nls.h"
 #include "platform/winddi_font.h"
 #include "render/frontend/device_data.h"
@@ -17,9 +18,6 @@ namespace {
 
 constexpr WORD kFontRecordType = 11;
 constexpr DWORD kMaxFontRecords = 1024;
-
-DWORD Le16(const BYTE* p) { return static_cast<DWORD>(p[0] | (p[1] << 8)); }
-DWORD Le32(const BYTE* p) { return Le16(p) | (Le16(p + 2) << 16); }
 
 bool Contains(const std::u16string& text, const char16_t* part) {
     return text.find(part) != std::u16string::npos;
@@ -46,17 +44,17 @@ void ReadFontData(const std::vector<BYTE>& data, DeviceFontName* font) {
     const BYTE* d = data.data();
     const size_t size = data.size();
     if (size < 87) return;
-    const WORD weight = static_cast<WORD>(Le16(d + 23));
+    const WORD weight = static_cast<WORD>(ReadLe16(d + 23));
     font->weight = weight == 0 || weight > 1000 ? 400 : weight;
     font->charSet = d[25];
     const BYTE pitch = d[30] & 0x0F, family = d[30] & 0xF0;
     font->pitchAndFamily = static_cast<BYTE>(family | (pitch != 0 ? 1 : 0));
     font->first = d[35];
     font->last = d[36];
-    const DWORD metrics = Le32(d + 59);
+    const DWORD metrics = ReadLe32(d + 59);
     if (metrics != 0 && 6ULL + metrics + 24 <= size)
-        font->italic = static_cast<SHORT>(Le16(d + 6 + metrics + 22)) != 0 ? 1 : 0;
-    const DWORD id = Le32(d + 79);
+        font->italic = static_cast<SHORT>(ReadLe16(d + 6 + metrics + 22)) != 0 ? 1 : 0;
+    const DWORD id = ReadLe32(d + 79);
     if (id != 0 && 6ULL + id < size) {
         DWORD value = 0;
         size_t digits = 0;
@@ -74,12 +72,12 @@ void ReadFontData(const std::vector<BYTE>& data, DeviceFontName* font) {
         }
         if (digits >= 1 && digits <= 8) font->fontId = value;
     }
-    const DWORD widths = Le32(d + 63);
+    const DWORD widths = ReadLe32(d + 63);
     if (widths != 0 && font->last >= font->first) {
         const size_t count = static_cast<size_t>(font->last - font->first) + 1;
         if (6ULL + widths + 2 * count <= size)
             for (size_t i = 0; i < count; ++i)
-                font->widths.push_back(static_cast<WORD>(Le16(d + 6 + widths + 2 * i)));
+                font->widths.push_back(static_cast<WORD>(ReadLe16(d + 6 + widths + 2 * i)));
     }
 }
 

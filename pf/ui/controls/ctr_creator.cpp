@@ -17,7 +17,7 @@
 #include "ui/controls/paper_in_device_menu.h"
 #include "ui/controls/tray_combo.h"
 #include "ui/dialogs/about_box.h"
-#include "ui/dialogs/copies_box.h"
+#include "ui/dialogs/copies_and_job_type.h"
 #include "ui/dialogs/custom_form.h"
 #include "ui/dialogs/favorite_edit.h"
 #include "ui/dialogs/favorite_ps.h"
@@ -25,7 +25,7 @@
 #include "ui/dialogs/print_margins.h"
 #include "ui/dialogs/profile_settings.h"
 #include "ui/dialogs/secure_print.h"
-#include "ui/dialogs/user_details.h"
+#include "ui/dialogs/accounting_dialogs.h"
 #include "ui/dialogs/watermark_edit.h"
 #include "ui/dialogs/zoom_controls.h"
 #include "ui/featurecontrols/color_pages.h"
@@ -59,9 +59,11 @@
 #include "ui/dialogs/booklet_options.h"
 #include "ui/dialogs/poster_booklet.h"
 #include "ui/dialogs/trim_width.h"
+#include "ui/dialogs/creep_controls.h"
 #include "ui/dialogs/enter_url.h"
 #include "ui/dialogs/icon_lists.h"
 #include "ui/dialogs/zoom_controls.h"
+#include "ui/dialogs/booklet_controls.h"
 
 namespace Zqpf {
 

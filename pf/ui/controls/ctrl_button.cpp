@@ -23,12 +23,6 @@ namespace Zqpf {
 
 namespace {
 
-std::u16string StringLibraries(IDataMgr* data) {
-    std::u16string text;
-    if (data == nullptr || !data->GetLayoutText("String", text)) text.clear();
-    return text;
-}
-
 }  // namespace
 
 // ---- CButton ------------------------------------------------------------------------------
@@ -258,7 +252,7 @@ void CCheckBox::UpdateValue() {
 int CCheckBox::OnCommand(CMsgInfo& message) {
     CDspInfo* info = GetDspInfo();
     if (info != nullptr) {
-        CCstMessageCreator creator(m_data, StringLibraries(m_data), m_dialog);
+        CCstMessageCreator creator(m_data, MessageContextOf(m_data), m_dialog);
         const DWORD index = FindOptionIndex(IsDlgButtonChecked(m_dialog, GetControlID()) == 1);
         info->OnUserSelect(&creator, info->CountShownBefore(index));
     }

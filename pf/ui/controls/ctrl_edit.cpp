@@ -219,11 +219,7 @@ LRESULT CEditBox::EditWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     return box->HandleHotKey(info);
 }
 
-std::u16string CEditBox::MessageContext() {
-    std::u16string context;
-    if (m_data != nullptr) m_data->GetLayoutText("String", context);
-    return context;
-}
+std::u16string CEditBox::MessageContext() { return MessageContextOf(m_data); }
 
 void CEditBox::DisarmSpin() {
     if (m_data != nullptr) m_data->SetOptionString("IsDeltaPosActive", "False");

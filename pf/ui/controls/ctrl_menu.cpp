@@ -25,12 +25,6 @@ constexpr LONG kDisplayHidden = 7;
 // a runaway layout must not wrap them onto earlier entries.
 constexpr WORD kLastCommandId = 0xFFF0;
 
-std::u16string LayoutContext(IDataMgr* data) {
-    std::u16string context;
-    if (data != nullptr) data->GetLayoutText("String", context);
-    return context;
-}
-
 std::vector<std::string> LayoutChildren(IDataMgr* data, const std::string& name) {
     std::vector<std::string> children;
     if (data == nullptr) return children;
@@ -291,7 +285,7 @@ bool CMenuItems::OnMenuCommand(WORD id) {
     // A number past the option lines (a separator a kind adds) picks none.
     if (position >= m_dspInfo->CountShownBefore(m_dspInfo->GetOptionCount())) return true;
     const DWORD option = m_dspInfo->ShownToOptionIndex(position);
-    CCstMessageCreator creator(m_data, LayoutContext(m_data), m_dialog);
+    CCstMessageCreator creator(m_data, MessageContextOf(m_data), m_dialog);
     m_dspInfo->OnUserSelect(&creator, position);
     // The current option after the checked change: a refusal leaves it.
     m_dspInfo->UpdateValue();

@@ -18,12 +18,6 @@ namespace {
 
 constexpr size_t kToolTipBuffer = 80;
 
-std::u16string LayoutContext(IDataMgr* data) {
-    std::u16string context;
-    if (data != nullptr) data->GetLayoutText("String", context);
-    return context;
-}
-
 }  // namespace
 
 CRadioButtons::~CRadioButtons() = default;
@@ -164,7 +158,7 @@ int CRadioButtons::OnCommand(CMsgInfo& message) {
     // With no button checked nothing is chosen; the refresh shows the
     // feature's option again.
     if (m_dspInfo && index < m_buttons.size()) {
-        CCstMessageCreator creator(m_data, LayoutContext(m_data), m_dialog);
+        CCstMessageCreator creator(m_data, MessageContextOf(m_data), m_dialog);
         m_dspInfo->OnUserSelect(&creator, m_dspInfo->CountShownBefore(index));
     }
     message.PostRefresh();

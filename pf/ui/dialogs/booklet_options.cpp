@@ -33,17 +33,6 @@ void RaiseAction(CWhyCstInfo* why, LONG action) {
     if (why->GetLevel() < action) why->SetLevel(action);
 }
 
-LONG ReadInt(IDataMgr* data, const char* feature) {
-    LONG value = 0;
-    if (data == nullptr || data->GetOptionInt(feature, &value) != S_OK) return 0;
-    return value;
-}
-
-bool Equals(IDataMgr* data, const char* feature, const char* option) {
-    std::string current;
-    return data != nullptr && data->GetOptionString(feature, current) == S_OK && current == option;
-}
-
 // The folding types of each group title, in pairs.
 constexpr const char* kBiFoldSingle[] = {"BiFoldSingleInside", "BiFoldSingleOutside", nullptr};
 constexpr const char* kBiFoldMultiple[] = {"BiFoldMutiple", "BiFoldAndStapleMultiple", nullptr};
@@ -71,9 +60,10 @@ LONG GetMaxBookletNumber(IDataMgr* data) {
 }
 
 bool IsSubsetLimitExceeded(IDataMgr* data) {
-    return Equals(data, "PageLayout", "Booklet") && Equals(data, "Divide", "CustomSubsets") &&
-           Equals(data, "BookletFinishing", "FoldAndStaple") &&
-           ReadInt(data, "SheetsPerSubsets") > GetMaxBookletNumber(data);
+    return IsCurrentOption(data, "PageLayout", "Booklet") &&
+           IsCurrentOption(data, "Divide", "CustomSubsets") &&
+           IsCurrentOption(data, "BookletFinishing", "FoldAndStaple") &&
+           OptionIntOrZero(data, "SheetsPerSubsets") > GetMaxBookletNumber(data);
 }
 
 LONG CenterMarginInchesToStored(LONG hundredthsInch) {
@@ -118,7 +108,7 @@ bool CCstHandler_WithData::Read(const char* feature, std::string& option) const 
 }
 
 bool CCstHandler_WithData::Is(const char* feature, const char* option) const {
-    return Equals(m_data, feature, option);
+    return IsCurrentOption(m_data, feature, option);
 }
 
 LONG CCstHandler_PrintPositionUnits::GetFeatureState(const std::string& feature) {
@@ -172,7 +162,7 @@ bool CCstHandler_SubsetLimit::LimitBrokenWith(const char* changed) const {
     if (name != "BookletFinishing" && name != "FoldingType" &&
         !Is("BookletFinishing", "FoldAndStaple"))
         return false;
-    return ReadInt(m_data, "SheetsPerSubsets") > GetMaxBookletNumber(m_data);
+    return OptionIntOrZero(m_data, "SheetsPerSubsets") > GetMaxBookletNumber(m_data);
 }
 
 void CCstHandler_SubsetLimit::MarkChange(CWhyCstInfo* why) {

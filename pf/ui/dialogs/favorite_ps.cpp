@@ -77,12 +77,6 @@ void WriteSettingName(IDataMgr* data, const std::u16string& name) {
     }
 }
 
-std::u16string LayoutContext(IDataMgr* data) {
-    std::u16string context;
-    if (data != nullptr && !data->GetLayoutText("String", context)) context.clear();
-    return context;
-}
-
 int ItemId(IDataMgr* data, const char* element) {
     std::u16string library;
     UINT id = 0;
@@ -249,7 +243,7 @@ INT_PTR CDlgSaveSetting::OnOK(CMsgInfo& message) {
     CFavoriteUIInfo* uiInfo = m_favorite->GetUIInfo();
     CFavoriteRegInfo* regInfo = m_favorite->GetRegInfo();
     const std::u16string name = ReadSettingName(m_data);
-    const std::u16string context = LayoutContext(m_data);
+    const std::u16string context = MessageContextOf(m_data);
     if (name.empty()) {
         CCstMessage_24(m_data, context, m_window, kSettingName).Show();
         FocusItem(m_window, uiInfo->GetComboID());
@@ -310,14 +304,14 @@ void CDlgLoadSetting::ResetLockedDocumentFeatures() {
         // wrote below it: the write puts the stored value back in step.
         if (m_data->SetOptionString(feature, option) == S_OK) reset = true;
     }
-    if (reset) CCstMessage_112(m_data, LayoutContext(m_data), m_window).Show();
+    if (reset) CCstMessage_112(m_data, MessageContextOf(m_data), m_window).Show();
 }
 
 INT_PTR CDlgLoadSetting::OnOK(CMsgInfo& message) {
     if (!Validate(message) || !m_favorite || m_data == nullptr) return 0;
     CFavoriteUIInfo* uiInfo = m_favorite->GetUIInfo();
     const std::u16string name = ReadSettingName(m_data);
-    const std::u16string context = LayoutContext(m_data);
+    const std::u16string context = MessageContextOf(m_data);
     HANDLE printer = m_data->GetPrinterHandle();
     RefreshNames(m_favorite.get());
     // Loading without a stored favourite would replace the job's settings
@@ -385,7 +379,7 @@ DWORD CEditComboBox_Favorite_PS::GetMinLength() {
 
 std::u16string CEditComboBox_Favorite_PS::SettingName() { return ReadSettingName(m_data); }
 
-std::u16string CEditComboBox_Favorite_PS::Context() { return LayoutContext(m_data); }
+std::u16string CEditComboBox_Favorite_PS::Context() { return MessageContextOf(m_data); }
 
 const std::u16string& CEditComboBox_Favorite_PS::ExtraText() {
     static const std::u16string kNone;
@@ -649,7 +643,7 @@ int CButton_DeleteSetting::OnCommand(CMsgInfo& message) {
     }
     const std::u16string name = ReadSettingName(m_data);
     if (!IsStored(m_regInfo, name) || m_uiInfo == nullptr) return 1;
-    const std::u16string context = LayoutContext(m_data);
+    const std::u16string context = MessageContextOf(m_data);
     if (CCstMessage_36(m_data, context, m_dialog, kSettingName).Show() != kAnswerOk) return 1;
     // A failed deletion is not reported; the list is read again all the same.
     m_regInfo->DeleteFavorite(name);

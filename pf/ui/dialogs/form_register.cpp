@@ -10,7 +10,7 @@
 #include "platform/dialog.h"
 #include "platform/msgbox.h"
 #include "ui/controls/file_dialogs.h"
-#include "ui/dialogs/user_details.h"
+#include "ui/dialogs/accounting_dialogs.h"
 #include "ui/docevent/accounting_client.h"
 #include "ui/entry/dsp_base.h"
 #include "ui/tabs/tab_controls.h"

@@ -19,17 +19,6 @@ namespace {
 constexpr UINT kNormalPrintCaption = 4127;
 constexpr UINT kNormalPrintText = 4128;
 
-std::u16string LayoutContext(IDataMgr* data) {
-    std::u16string context;
-    if (data != nullptr) data->GetLayoutText("String", context);
-    return context;
-}
-
-bool IsOption(IDataMgr* data, const char* feature, const char* option) {
-    std::string current;
-    return data != nullptr && data->GetOptionString(feature, current) == S_OK && current == option;
-}
-
 // The dialog item of a layout control, or none.
 HWND LayoutItem(IDataMgr* data, HWND dialog, const std::string& control, const char* attribute) {
     std::u16string library;
@@ -80,11 +69,11 @@ INT_PTR EndHeldJobDialog(CDspDlg& dialog, IDataMgr* data, HWND window, CMsgInfo&
     if (!dialog.Validate(message)) return 0;
     HWND box = LayoutItem(data, window, userIdControl, "Resource");
     const int length = box != nullptr ? GetWindowTextLengthW(box) : 0;
-    if (length != 0 || !IsOption(data, "PDLKind", "GWL")) {
+    if (length != 0 || !IsCurrentOption(data, "PDLKind", "GWL")) {
         EndDialog(window, IDOK);
         return IDOK;
     }
-    CCstMessage_07_forNullUserID refusal(data, LayoutContext(data), window);
+    CCstMessage_07_forNullUserID refusal(data, MessageContextOf(data), window);
     refusal.ShowEx("JobType", jobType);
     return 0;
 }
@@ -104,11 +93,11 @@ namespace {
 // A dialog opened without a user ID on the page-description driver goes
 // back to normal print on Cancel: say so, unless the job type is locked.
 void AnnounceNormalPrint(IDataMgr* data, HWND window, const std::u16string& savedUserID) {
-    if (data == nullptr || !savedUserID.empty() || !IsOption(data, "PDLKind", "GWL")) return;
+    if (data == nullptr || !savedUserID.empty() || !IsCurrentOption(data, "PDLKind", "GWL")) return;
     CCustomizeInfo customize(data->GetDeviceModelMgr());
     if (customize.IsNotChange("JobType")) return;
     const FeatureOptionPairs pairs{{"JobType", "NormalPrint"}};
-    CCstMessage_16 notice(data, LayoutContext(data), window, pairs);
+    CCstMessage_16 notice(data, MessageContextOf(data), window, pairs);
     notice.ShowEx(kNormalPrintCaption, kNormalPrintText, pairs);
 }
 
@@ -212,7 +201,7 @@ int CEditBoxMBCS_DocName::OnUpdate(CMsgInfo& message) {
 
 void CEditBoxMBCS_DocName::ShowInputError() {
     std::u16string context = MessageContext();
-    if (!IsOption(m_data, "pfsst_DeviceType", "MF")) {
+    if (!IsCurrentOption(m_data, "pfsst_DeviceType", "MF")) {
         CCstMessage_05 message(m_data, context, m_dialog, GetFeatureName());
         message.ShowEx(RemoveMnemonicMarks(TranslateText(GetFeatureText())));
         return;

@@ -17,17 +17,6 @@ namespace Zqpf {
 
 namespace {
 
-bool Reads(IDataMgr* data, const char* feature, const char* option) {
-    std::string value;
-    return data != nullptr && data->GetOptionString(feature, value) == S_OK && value == option;
-}
-
-std::u16string LayoutContext(IDataMgr* data) {
-    std::u16string context;
-    if (data != nullptr) data->GetLayoutText("String", context);
-    return context;
-}
-
 bool IsSpecifySize(const CSPElement& element) { return element.GetPaperSize() == "SpecifySize"; }
 
 // Two elements' paper sizes differ (for custom sizes: their dimensions);
@@ -304,7 +293,7 @@ INT_PTR CDlgAddInserts::OnOK(CMsgInfo& message) {
         return IDOK;
     }
     if (result == kSPEditRefused) {
-        CCstMessage_90 refusal(m_data, LayoutContext(m_data), m_window, "InsertPages");
+        CCstMessage_90 refusal(m_data, MessageContextOf(m_data), m_window, "InsertPages");
         refusal.ShowEx(kSPMsgListFullCaption, kSPMsgListFullText);
     }
     // The dialog stays open, so its rules must still see it open.
@@ -399,7 +388,7 @@ INT_PTR CDlgAddExceptions::OnOK(CMsgInfo& message) {
         return IDOK;
     }
     if (result == kSPEditTooManyExceptions) {
-        CCstMessage_90 refusal(m_data, LayoutContext(m_data), m_window, "ExceptionPages");
+        CCstMessage_90 refusal(m_data, MessageContextOf(m_data), m_window, "ExceptionPages");
         refusal.ShowEx(kSPMsgListFullCaption, kSPMsgListFullText);
     }
     // The dialog stays open, so its rules must still see it open.
@@ -432,7 +421,7 @@ bool OrderCustomSize(IDataMgr* data, HWND parent, const char* width, const char*
     if (data == nullptr || data->GetOptionInt(width, &w) != S_OK ||
         data->GetOptionInt(length, &l) != S_OK || l >= w)
         return false;
-    CCstMessage_87 notice(data, LayoutContext(data), parent);
+    CCstMessage_87 notice(data, MessageContextOf(data), parent);
     notice.Show();
     data->SetOptionInt(width, l);
     data->SetOptionInt(length, w);
@@ -476,7 +465,7 @@ INT_PTR CDlgSpecifyPaperSize::OnOK(CMsgInfo& message) {
 INT_PTR CDlgSPSpecifyPaperSize::OnOK(CMsgInfo& message) {
     return ValidateOrderAndClose(*this, message, m_data, m_parent, "SPCustomPageWidth",
                                  "SPCustomPageLength", [this] {
-                                     if (Reads(m_data, "CoverOptions", "Both"))
+                                     if (IsCurrentOption(m_data, "CoverOptions", "Both"))
                                          CopySize(m_data, "SPCustomPageWidth", "SPCustomPageLength",
                                                   "SPCustomPageWidth2nd", "SPCustomPageLength2nd");
                                  });
@@ -485,7 +474,7 @@ INT_PTR CDlgSPSpecifyPaperSize::OnOK(CMsgInfo& message) {
 INT_PTR CDlgSPSpecifyPaperSize2nd::OnOK(CMsgInfo& message) {
     return ValidateOrderAndClose(
         *this, message, m_data, m_parent, "SPCustomPageWidth2nd", "SPCustomPageLength2nd", [this] {
-            if (Reads(m_data, "CoverOptions", "Both"))
+            if (IsCurrentOption(m_data, "CoverOptions", "Both"))
                 CopySize(m_data, "SPCustomPageWidth2nd", "SPCustomPageLength2nd",
                          "SPCustomPageWidth", "SPCustomPageLength");
         });

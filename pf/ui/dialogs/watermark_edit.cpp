@@ -35,11 +35,6 @@ std::u16string StringLibrary(IDataMgr* data) {
     return library;
 }
 
-bool IsOption(IDataMgr* data, const char* feature, const char* option) {
-    std::string current;
-    return data->GetOptionString(feature, current) == S_OK && current == option;
-}
-
 std::u16string Wide(IDataMgr* data, const char* feature) {
     std::u16string value;
     if (data->GetOptionW(feature, value) != S_OK) value.clear();
@@ -116,7 +111,7 @@ bool TakeFileDialogClosed() { return gFileDialogClosed.exchange(false); }
 
 void PrepareWatermarkEditor(IDataMgr* data, CWaterMarkList* list) {
     if (data == nullptr) return;
-    if (IsOption(data, "IsNewWatermark", "True") && list != nullptr) {
+    if (IsCurrentOption(data, "IsNewWatermark", "True") && list != nullptr) {
         const std::u16string library = StringLibrary(data);
         list->Select(data, u"");
         data->SetOptionW("wmText", LoadString(data, library, kWatermarkDefaultText));
@@ -146,7 +141,7 @@ bool SaveEditedWatermark(IDataMgr* data, CWaterMarkList* list, HWND window, int&
         focusItem = kWatermarkNameItem;
         return false;
     };
-    if (!IsOption(data, "IsNewWatermark", "False")) {
+    if (!IsCurrentOption(data, "IsNewWatermark", "False")) {
         if (full()) {
             refuseFull();
             return false;
@@ -210,8 +205,8 @@ bool SaveEditedWatermark(IDataMgr* data, CWaterMarkList* list, HWND window, int&
         return false;
     }
     data->ChangeOptionWithMessages("Watermark", "None", data->GetCstHandler(), window);
-    if (!IsOption(data, "PDLKind", "PS") && IsOption(data, "WatermarkOptions", "Transparency") &&
-        type == "Bitmap")
+    if (!IsCurrentOption(data, "PDLKind", "PS") &&
+        IsCurrentOption(data, "WatermarkOptions", "Transparency") && type == "Bitmap")
         data->SetOptionString("WatermarkOptions", "Background");
     data->SetOptionString("IsOpenWatermarkDialog", "False");
     InitWatermarkPreviewSettings(data);
@@ -222,7 +217,7 @@ void ResetEditedWatermark(IDataMgr* data, CWaterMarkList* list) {
     if (data == nullptr || list == nullptr) return;
     std::u16string name = Wide(data, "wmName");
     const std::u16string oldName = Wide(data, "wmOldName");
-    if (list->IsPredefined(oldName) && IsOption(data, "IsNewWatermark", "False")) {
+    if (list->IsPredefined(oldName) && IsCurrentOption(data, "IsNewWatermark", "False")) {
         list->Select(data, oldName);
     } else {
         list->Select(data, u"");

@@ -1,9 +1,8 @@
-// The zoom, paper-size, booklet and dual-colour controls of the basic tab:
-// the check box that switches the application's zoom and the zoom value,
-// read-only while the zoom cannot apply; a zoom value the user leaves, and
-// a paper size or poster mode the user picks, are checked against the
-// poster tiling; the booklet list hides the booklets the page layout or the
-// booklet finishing rules out.
+// The zoom, paper-size and dual-colour controls of the basic tab: the check
+// box that switches the application's zoom and the zoom value, read-only
+// while the zoom cannot apply; a zoom value the user leaves, and a paper
+// size or poster mode the user picks, are checked against the poster
+// tiling.
 #pragma once
 
 #include <memory>
@@ -62,38 +61,6 @@ class CIconicComboBox_PosterMode : public CIconicComboBox {
 
   private:
     std::unique_ptr<CCstHandler_Poster> m_handler;
-};
-
-// Hides "On", "OnFold" and "OnFoldAndStaple" of "Booklet" when the poster
-// and booklet button, the page layout or its booklet option cannot be
-// used, and the folding ones when booklet finishing or its matching option
-// cannot.
-class CCstHandler_Booklet : public CCstHandler_WithData {
-  public:
-    using CCstHandler_WithData::CCstHandler_WithData;
-    bool CollectConstrainedOptions(void* reserved, DWORD reservedValue, const std::string& feature,
-                                   CCstOptionsInfo* options) override;
-};
-
-class CComboBox_Booklet : public CIconicComboBox {
-  public:
-    using CIconicComboBox::CIconicComboBox;
-    ~CComboBox_Booklet() override;
-    // Bound to "Booklet" whatever the layout names.
-    bool Initialize(CToolTip* toolTip) override;
-
-  private:
-    std::unique_ptr<CCstHandler_Booklet> m_handler;
-};
-
-class CClickIconCtrl_Booklet : public CClickIconCtrl {
-  public:
-    using CClickIconCtrl::CClickIconCtrl;
-    ~CClickIconCtrl_Booklet() override;
-    bool Initialize(CToolTip* toolTip) override;
-
-  private:
-    std::unique_ptr<CCstHandler_Booklet> m_handler;
 };
 
 // The hue icons stand 13 pixels in and 3 up; the row's text moves as in any

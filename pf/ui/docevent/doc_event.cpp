@@ -6,6 +6,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "framework/base/byte_order.h"
 #include "framework/base/critical_section.h"
 #include "framework/base/driver_info.h"
 #include "framework/base/dxd_singleton.h"
@@ -36,12 +37,6 @@ const BYTE kDocEventFilterUni[15] = {0, 1, 0, 0, 1, 1, 0, 1, 1, 0, 1, 1, 0, 1, 1
 namespace {
 
 constexpr LONG kLoadSourceDocEvent = 4;
-
-DWORD ReadLE32(const void* p) {
-    DWORD v = 0;
-    std::memcpy(&v, p, sizeof(v));
-    return v;
-}
 
 // ---- The state map ----------------------------------------------------------
 // States are held shared so that a state whose event is being handled stays
@@ -103,7 +98,7 @@ int AnswerFilter(int driverKind, DWORD outSize, PVOID out) {
     std::vector<DWORD> wanted;
     for (int code = 1; code <= DOCUMENTEVENT_QUERYFILTER; ++code)
         if (IsEventWanted(driverKind, code)) wanted.push_back(static_cast<DWORD>(code));
-    const DWORD allocated = ReadLE32(record + offsetof(DOCEVENT_FILTER, cElementsAllocated));
+    const DWORD allocated = ReadLe32(record + offsetof(DOCEVENT_FILTER, cElementsAllocated));
     const DWORD room = std::min<DWORD>(allocated, (outSize - kHeader) / sizeof(DWORD));
     const UINT needed = static_cast<UINT>(wanted.size());
     const UINT returned = std::min<UINT>(needed, room);
@@ -309,7 +304,7 @@ int CDocEvent::OnStartDocPre(DWORD, PVOID, DWORD, PVOID) {
 
 int CDocEvent::OnStartDocPost(DWORD inSize, PVOID in, DWORD, PVOID) {
     m_handOverMode = QueryMode(kModeQueryAnnounced, 0) == 2 ? kHandOverElsewhere : kHandOverDirect;
-    if (in != nullptr && inSize >= 4) m_jobId = ReadLE32(in);
+    if (in != nullptr && inSize >= 4) m_jobId = ReadLe32(in);
     LONG createJobType = 0;
     if (!ReadCreateJobType(createJobType)) createJobType = 0;
     if (createJobType == 0) {

@@ -21,6 +21,7 @@
 #include "framework/devicemodel/data_mgr.h"
 #include "framework/devicemodel/device_model_mgr.h"
 #include "framework/items/ddm_escape_session.h"
+#include "framework/items/render_data_block.h"
 #include "framework/jobcontrol/job_info_block.h"
 #include "framework/persistence/private_devmode.h"
 #include "platform/docevent.h"
@@ -29,7 +30,6 @@
 #include "platform/window.h"
 #include "ui/docevent/accounting_client.h"
 #include "ui/docevent/fax_library_proxy.h"
-#include "ui/docevent/render_send_data.h"
 
 namespace Zqpf {
 

@@ -19,7 +19,7 @@
 #include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/spooler.h"
-#include "ui/dialogs/user_details.h"
+#include "ui/dialogs/accounting_dialogs.h"
 #include "ui/docevent/doc_event.h"
 #include "ui/docevent/fax_library_proxy.h"
 #include "ui/docevent/render_escapes.h"
@@ -99,13 +99,6 @@ int MinDigitPasscode(IDataMgr* data) {
 }
 
 }  // namespace
-
-std::u16string MessageContextOf(IDataMgr* data) {
-    std::u16string context;
-    if (data == nullptr || data->GetLayoutHandler() == nullptr) return context;
-    if (!data->GetLayoutText("String", context)) context.clear();
-    return context;
-}
 
 // ---- Effective job type ------------------------------------------------------------
 

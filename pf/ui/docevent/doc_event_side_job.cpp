@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "framework/base/byte_order.h"
 #include "framework/base/driver_info.h"
 #include "framework/base/dxd_singleton.h"
 #include "framework/items/job_info_file_name.h"
@@ -28,12 +29,6 @@ namespace {
 // The spooler's highest job priority and "no position change".
 constexpr DWORD kSideJobPriority = 99;
 constexpr DWORD kJobPositionUnspecified = 0;
-
-WORD ReadLE16(const BYTE* p) {
-    WORD v = 0;
-    std::memcpy(&v, p, sizeof(v));
-    return v;
-}
 
 }  // namespace
 
@@ -100,9 +95,9 @@ HRESULT MarkSideJobDevmode(HANDLE printer, DEVMODEW* copy, int driverKind) {
     const DWORD extra = copy->dmDriverExtra;
     WORD coreSize = 0;
     if (driverKind == kDriverKindPS) {
-        if (extra >= 117) coreSize = ReadLE16(bytes + copy->dmSize + 114);
+        if (extra >= 117) coreSize = ReadLe16(bytes + copy->dmSize + 114);
     } else if (driverKind == 2 || driverKind == kDriverKindUni) {
-        if (extra >= 11) coreSize = ReadLE16(bytes + copy->dmSize + 8);
+        if (extra >= 11) coreSize = ReadLe16(bytes + copy->dmSize + 8);
     }
     // Without a core size there is no private block to mark; one that would
     // lie beyond the driver part cannot be marked either.

@@ -49,12 +49,6 @@ void WritePairs(IDataMgr* data, const CFinalSolutionsInfo& solutions) {
     for (const CFeatureOptionEntry& pair : pairs) data->SetOptionString(pair.feature, pair.option);
 }
 
-std::u16string StringLibraries(IDataMgr* data) {
-    std::u16string text;
-    if (!data->GetLayoutText("String", text)) text.clear();
-    return text;
-}
-
 // The queued notice that a held job lacks its user ID.
 class CQueuedJobTypeNotice : public CDspOwnedObject {
   public:
@@ -173,7 +167,7 @@ void CDspBase::CheckApplicationDevmode() {
         }
     }
     if (messageDue) {
-        CCstMessage_113 message(m_data, StringLibraries(m_data), m_parent);
+        CCstMessage_113 message(m_data, MessageContextOf(m_data), m_parent);
         message.Show();
     }
 }
@@ -194,7 +188,7 @@ void CDspBase::RunOpenChecks(HWND window) {
         // A feature fixed by the site's customisation conflicts with a
         // setting only the printer's properties can change: nothing on this
         // sheet can resolve that, so the whole sheet becomes read-only.
-        CCstMessage_114 message(m_data, StringLibraries(m_data), m_parent);
+        CCstMessage_114 message(m_data, MessageContextOf(m_data), m_parent);
         message.Show();
         m_info->SetPermission(false);
         return;
@@ -261,7 +255,7 @@ void CDspBase::QueueJobTypeNotice() {
     }
     if (!due) return;
     AddOwnedObject(
-        std::make_unique<CQueuedJobTypeNotice>(m_data, StringLibraries(m_data), m_parent));
+        std::make_unique<CQueuedJobTypeNotice>(m_data, MessageContextOf(m_data), m_parent));
 }
 
 void CDspBase::CheckSecurePasscode() {
@@ -277,7 +271,7 @@ void CDspBase::CheckSecurePasscode() {
     // was meant to wait for its passcode would come out of the printer for
     // anyone to take.  The job type stays, and the user is told the passcode
     // is too short once the page is shown (printing asks again).
-    AddOwnedObject(std::make_unique<CQueuedPasscodeNotice>(m_data, StringLibraries(m_data),
+    AddOwnedObject(std::make_unique<CQueuedPasscodeNotice>(m_data, MessageContextOf(m_data),
                                                            m_parent, static_cast<LONG>(digits)));
 }
 

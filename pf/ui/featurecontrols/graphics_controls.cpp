@@ -23,11 +23,6 @@ bool ReadOption(IDataMgr* data, const std::string& feature, std::string& option)
     return data != nullptr && data->GetOptionString(feature, option) == S_OK;
 }
 
-bool IsOption(IDataMgr* data, const std::string& feature, const char* option) {
-    std::string value;
-    return ReadOption(data, feature, value) && value == option;
-}
-
 LONG ReadInteger(IDataMgr* data, const std::string& feature) {
     std::string value;
     if (!ReadOption(data, feature, value)) return 0;
@@ -98,7 +93,7 @@ std::u16string CEditBox_ImageShiftSummary::BuildSummary() {
         summary += RemoveMnemonicMarks(FeatureName(m_data, "PrintPositionTitle"));
         summary += u": " + option + u"\r\n";
     }
-    if (IsOption(m_data, "PrintPosition", "Adjust")) {
+    if (IsCurrentOption(m_data, "PrintPosition", "Adjust")) {
         const bool inches = IsInches();
         const std::u16string unit = inches ? u"\"" : u"mm";
         summary += FeatureName(m_data, "AdjustPrintPosition") + u": X:";
@@ -153,7 +148,7 @@ void CComboBox_TonerSave::ApplyState() {
 
 LONG CCstHandler_GraphicsMode::GetFeatureState(const std::string& feature) {
     const LONG state = CCstHandler_Override::GetFeatureState(feature);
-    if (IsOption(m_data, "GraphicsMode", "General")) return kCstActionHide;
+    if (IsCurrentOption(m_data, "GraphicsMode", "General")) return kCstActionHide;
     return state;
 }
 
@@ -207,7 +202,7 @@ void CBitmapCtrl_ImageTypePreview::InitOptionMap() {
 }
 
 void CBitmapCtrl_ImageTypePreview::InitBitmapMap() {
-    const bool ps = IsOption(m_data, "PDLKind", "PS");
+    const bool ps = IsCurrentOption(m_data, "PDLKind", "PS");
     // The pictures of the qualities 0 to 4 of one key base: standard and
     // high speed share the first, high quality and half speed the third.
     auto row = [this](DWORD base, DWORD standard, DWORD resolution, DWORD quality) {

@@ -27,11 +27,6 @@ namespace {
 
 constexpr LONG kLevelHidden = 9;
 
-bool Reads(IDataMgr* data, const char* feature, const char* option) {
-    std::string value;
-    return data != nullptr && data->GetOptionString(feature, value) == S_OK && value == option;
-}
-
 std::u16string WithoutAccessKeys(const std::u16string& text) {
     std::u16string out;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -71,12 +66,6 @@ bool FirstDecimalAttribute(IDataMgr* data, const std::string& feature, const cha
     value = SaturatedDecimal(digits);
     if (negative) value = -value;
     return true;
-}
-
-std::u16string LayoutContext(IDataMgr* data) {
-    std::u16string context;
-    if (data != nullptr) data->GetLayoutText("String", context);
-    return context;
 }
 
 }  // namespace
@@ -127,7 +116,7 @@ bool IsSPMultiEdit() {
 }
 
 void SwitchOffWhenOn(IDataMgr* data, const char* feature) {
-    if (Reads(data, feature, "On")) data->SetOptionString(feature, "Off");
+    if (IsCurrentOption(data, feature, "On")) data->SetOptionString(feature, "Off");
 }
 
 void CopySPPaper(IDataMgr* data, const char* const* from, const char* const* to, size_t count) {
@@ -160,8 +149,8 @@ std::u16string CEditBox_SPPaperSummary::PaperText(bool second) {
     const std::string suffix = second ? "2nd" : "";
     const std::string inserter = "SPTray8Inserter" + suffix;
     if (m_data != nullptr && m_data->CstGetValueByName(inserter) != kLevelHidden &&
-        Reads(m_data, "IsOpenAddExceptionsDialog", "False") &&
-        Reads(m_data, inserter.c_str(), "On")) {
+        IsCurrentOption(m_data, "IsOpenAddExceptionsDialog", "False") &&
+        IsCurrentOption(m_data, inserter.c_str(), "On")) {
         std::u16string name;
         m_data->GetFeatureDisplayNameStr(inserter, name);
         return WithoutAccessKeys(TranslateText(name));
@@ -170,7 +159,7 @@ std::u16string CEditBox_SPPaperSummary::PaperText(bool second) {
     static const char* const kAttributes[] = {"SPPaperSize", "SPPaperColor", "SPPaperType"};
     for (const char* attribute : kAttributes) {
         const std::string flag = std::string(attribute) + "NoChange";
-        if (Reads(m_data, flag.c_str(), "On")) continue;
+        if (IsCurrentOption(m_data, flag.c_str(), "On")) continue;
         text += Line(attribute + suffix);
     }
     if (text.empty() && m_data != nullptr) m_data->LoadDescriptionString(kSPStrNoChangeText, text);
@@ -299,7 +288,7 @@ void CEditBox_Pages::ShowPageError(int code) {
         default:
             return;
     }
-    CCstMessage_90 message(m_data, LayoutContext(m_data), m_dialog, GetFeatureName());
+    CCstMessage_90 message(m_data, MessageContextOf(m_data), m_dialog, GetFeatureName());
     message.ShowEx(caption, text);
 }
 
@@ -346,8 +335,8 @@ int CEditBox_Pages::OnUpdate(CMsgInfo&) {
 }
 
 void CEditBox_Pages::ApplyState() {
-    if (Reads(m_data, "InsertOptions", "Before") &&
-        Reads(m_data, "IsOpenAddInsertsDialog", "True")) {
+    if (IsCurrentOption(m_data, "InsertOptions", "Before") &&
+        IsCurrentOption(m_data, "IsOpenAddInsertsDialog", "True")) {
         if (m_window != nullptr) SetWindowTextW(m_window, u"");
         if (m_dspInfo) m_dspInfo->SetText(u"");
         std::string stored;
@@ -373,8 +362,8 @@ bool CComboBox_InsertOptions::Initialize(CToolTip* toolTip) {
 bool CCstHandler_CoverOptions::SwitchesToOnePaper(const std::string& feature,
                                                   const std::string& option) {
     if (feature != "CoverOptions" || option != "Both") return false;
-    return Reads(m_data, "CoverOptions", "FrontOnly") ||
-           Reads(m_data, "CoverOptions", "BothDifferent");
+    return IsCurrentOption(m_data, "CoverOptions", "FrontOnly") ||
+           IsCurrentOption(m_data, "CoverOptions", "BothDifferent");
 }
 
 bool CCstHandler_CoverOptions::CheckAndReset(void* reserved, DWORD reservedValue,
@@ -431,9 +420,9 @@ void CButton_AddSPPages::ApplyState() {
         GetDlgItemTextW(m_dialog, static_cast<int>(id), buffer, 513);
         text = buffer;
     }
-    const bool needsPages = (Reads(m_data, "IsOpenAddInsertsDialog", "True") &&
-                             Reads(m_data, "InsertOptions", "After")) ||
-                            Reads(m_data, "IsOpenAddExceptionsDialog", "True");
+    const bool needsPages = (IsCurrentOption(m_data, "IsOpenAddInsertsDialog", "True") &&
+                             IsCurrentOption(m_data, "InsertOptions", "After")) ||
+                            IsCurrentOption(m_data, "IsOpenAddExceptionsDialog", "True");
     if (text.empty() && needsPages) state = kShowDisabled;
     ShowState(state, nullptr);
 }
@@ -460,7 +449,7 @@ int CComboBox_NoChange::OnSelEndOk(CMsgInfo& message) {
                                          "SPTray8Inserter", "OpenSPAdvancedPaperSelection"};
     static const char* const kSecond[] = {"SPPaperSize2nd", "SPPaperType2nd", "SPPaperColor2nd",
                                           "SPTray8Inserter2nd", "OpenSPAdvancedPaperSelection2nd"};
-    const bool both = Reads(m_data, "CoverOptions", "Both");
+    const bool both = IsCurrentOption(m_data, "CoverOptions", "Both");
     if (feature == "SPPaperSize" || feature == "SPPaperColor" || feature == "SPPaperType") {
         SwitchOffWhenOn(m_data, "SPTray8Inserter");
         SwitchOffWhenOn(m_data, "SPTray8Inserter2nd");
@@ -481,8 +470,9 @@ int CButton_DefaultSPPaper::RunDefault() {
         static const char* const kFlags[] = {"SPPaperSizeNoChange", "SPPaperColorNoChange",
                                              "SPPaperTypeNoChange"};
         for (const char* flag : kFlags)
-            if (Reads(m_data, flag, "Off")) m_data->SetOptionString(flag, "On");
-        if (m_name == "BTN_D037_Defaults" && Reads(m_data, "ExceptionDuplexNoChange", "Off"))
+            if (IsCurrentOption(m_data, flag, "Off")) m_data->SetOptionString(flag, "On");
+        if (m_name == "BTN_D037_Defaults" &&
+            IsCurrentOption(m_data, "ExceptionDuplexNoChange", "Off"))
             m_data->SetOptionString("ExceptionDuplexNoChange", "On");
         return 1;
     }
@@ -490,7 +480,7 @@ int CButton_DefaultSPPaper::RunDefault() {
                                          "OpenSPAdvancedPaperSelection"};
     static const char* const kSecond[] = {"SPPaperSize2nd", "SPPaperType2nd", "SPPaperColor2nd",
                                           "OpenSPAdvancedPaperSelection2nd"};
-    if (!Reads(m_data, "CoverOptions", "Both")) return 1;
+    if (!IsCurrentOption(m_data, "CoverOptions", "Both")) return 1;
     if (m_name == "BTN_D039_Defaults") CopySPPaper(m_data, kFirst, kSecond, 4);
     if (m_name == "BTN_D039_Defaults2nd") CopySPPaper(m_data, kSecond, kFirst, 4);
     return 1;

@@ -19,17 +19,6 @@ namespace {
 constexpr const char* kNoChangeFlags[] = {"SPPaperSizeNoChange", "SPPaperColorNoChange",
                                           "SPPaperTypeNoChange"};
 
-bool Reads(IDataMgr* data, const char* feature, const char* option) {
-    std::string value;
-    return data != nullptr && data->GetOptionString(feature, value) == S_OK && value == option;
-}
-
-std::u16string LayoutContext(IDataMgr* data) {
-    std::u16string context;
-    if (data != nullptr) data->GetLayoutText("String", context);
-    return context;
-}
-
 bool IsAnyOf(const std::string& name, std::initializer_list<const char*> names) {
     for (const char* candidate : names)
         if (name == candidate) return true;
@@ -72,7 +61,7 @@ bool CMenuItems_SPPaper::OnMenuCommand(WORD id) {
     SwitchOffWhenOn(m_data, "SPTray8Inserter2nd");
     GetChangeFlags();
     if (m_dspInfo) m_dspInfo->UpdateValue();
-    if (!Reads(m_data, "CoverOptions", "Both")) return true;
+    if (!IsCurrentOption(m_data, "CoverOptions", "Both")) return true;
     static const char* const kFirst[] = {"SPPaperSize", "SPPaperType", "SPPaperColor",
                                          "SPTray8Inserter", "OpenSPAdvancedPaperSelection"};
     static const char* const kSecond[] = {"SPPaperSize2nd", "SPPaperType2nd", "SPPaperColor2nd",
@@ -89,13 +78,13 @@ bool CMenuItems_SPPaper::OnMenuCommand(WORD id) {
 
 bool CMenuAction_SPNoChange::AreAllNoChange() {
     for (const char* flag : kNoChangeFlags)
-        if (Reads(m_data, flag, "Off")) return false;
+        if (IsCurrentOption(m_data, flag, "Off")) return false;
     return true;
 }
 
 void CMenuAction_SPNoChange::SetAllNoChange() {
     for (const char* flag : kNoChangeFlags)
-        if (Reads(m_data, flag, "Off")) m_data->SetOptionString(flag, "On");
+        if (IsCurrentOption(m_data, flag, "Off")) m_data->SetOptionString(flag, "On");
 }
 
 void CMenuAction_SPNoChange::BuildItem() {
@@ -127,16 +116,16 @@ std::u16string CMenuAction_SPTray8Inserter::GetItemText() {
 UINT CMenuAction_SPTray8Inserter::GetItemState() {
     UINT state = GetMenuState(GetDisplayState());
     if (m_info != nullptr && !m_info->HasPermission()) state |= MFS_GRAYED;
-    if (Reads(m_data, GetFeatureName().c_str(), "On")) state |= MFS_CHECKED;
+    if (IsCurrentOption(m_data, GetFeatureName().c_str(), "On")) state |= MFS_CHECKED;
     return state;
 }
 
 bool CMenuAction_SPTray8Inserter::OnMenuCommand(WORD id) {
     if (id < m_firstId || id >= m_nextId) return false;
-    if (!Reads(m_data, GetFeatureName().c_str(), "Off") || !m_dspInfo) return true;
+    if (!IsCurrentOption(m_data, GetFeatureName().c_str(), "Off") || !m_dspInfo) return true;
     for (DWORD i = 0; i < m_dspInfo->GetOptionCount(); ++i) {
         if (m_dspInfo->GetOptionKeyword(i) != "On") continue;
-        CCstMessageCreator creator(m_data, LayoutContext(m_data), m_dialog);
+        CCstMessageCreator creator(m_data, MessageContextOf(m_data), m_dialog);
         m_dspInfo->OnUserSelect(&creator, m_dspInfo->CountShownBefore(i));
         break;
     }
@@ -154,7 +143,7 @@ void CMenuItems_SPPaperInDevice::SetFeatureNames() {
 
 bool CMenuItems_SPPaperInDevice::IsEntryCurrent(const CTrayEntry& entry) {
     for (const char* flag : {"SPPaperSizeNoChange", "SPPaperTypeNoChange", "SPPaperColorNoChange"})
-        if (Reads(m_data, flag, "On")) return false;
+        if (IsCurrentOption(m_data, flag, "On")) return false;
     bool ok = false;
     if (Read(m_sizeFeature, ok) != entry.size || !ok) return false;
     if (Read(m_typeFeature, ok) != entry.type || !ok) return false;

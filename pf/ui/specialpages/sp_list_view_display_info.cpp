@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "framework/base/byte_order.h"
 #include "framework/base/critical_section.h"
 #include "framework/base/text_helpers.h"
 #include "framework/base/value_encoders.h"
@@ -52,8 +53,6 @@ void PutWord(BYTE* out, LONG value) {
     out[0] = static_cast<BYTE>(v & 0xFF);
     out[1] = static_cast<BYTE>(v >> 8);
 }
-
-WORD GetWord(const BYTE* in) { return static_cast<WORD>(in[0] | (in[1] << 8)); }
 
 bool IsSelected(const CSPElement& element) { return element.GetState() == kSPSelected; }
 
@@ -356,10 +355,10 @@ bool CSP_ListViewDisplayInfo::ReadCoverRecord() {
     const SPElementKind kind = in[0] == 1 ? kSPFrontCover : kSPBackCover;
     m_elements.push_back(std::make_unique<CSP_CoverElement>(
         GetByteOptionName(m_coverOptionMap, in[2]),
-        GetShortOptionName(m_paperSizeMap, GetWord(in + 3)),
+        GetShortOptionName(m_paperSizeMap, ReadLe16(in + 3)),
         GetByteOptionName(m_paperColorMap, in[5]), GetByteOptionName(m_paperTypeMap, in[6]),
         GetByteOptionName(m_coverPrintingMap, in[7]), GetByteOptionName(m_tray8InserterMap, in[8]),
-        GetByteOptionName(m_unitsMap, in[9]), GetWord(in + 10), GetWord(in + 12), kind, 0));
+        GetByteOptionName(m_unitsMap, in[9]), ReadLe16(in + 10), ReadLe16(in + 12), kind, 0));
     return true;
 }
 
@@ -368,10 +367,10 @@ bool CSP_ListViewDisplayInfo::ReadInsertRecord() {
     if (in == nullptr) return false;
     m_elements.push_back(std::make_unique<CSP_InsertElement>(
         GetByteOptionName(m_insertOptionMap, in[2]),
-        GetShortOptionName(m_paperSizeMap, GetWord(in + 3)),
+        GetShortOptionName(m_paperSizeMap, ReadLe16(in + 3)),
         GetByteOptionName(m_paperColorMap, in[5]), GetByteOptionName(m_paperTypeMap, in[6]),
         GetByteOptionName(m_tray8InserterMap, in[7]), GetByteOptionName(m_unitsMap, in[8]),
-        GetWord(in + 9), GetWord(in + 11), GetWord(in + 13), GetWord(in + 15), 0));
+        ReadLe16(in + 9), ReadLe16(in + 11), ReadLe16(in + 13), ReadLe16(in + 15), 0));
     return true;
 }
 
@@ -379,12 +378,12 @@ bool CSP_ListViewDisplayInfo::ReadExceptionRecord() {
     const BYTE* in = NextRecord();
     if (in == nullptr) return false;
     auto element = std::make_unique<CSP_ExceptionElement>(
-        GetShortOptionName(m_paperSizeMap, GetWord(in + 2)),
+        GetShortOptionName(m_paperSizeMap, ReadLe16(in + 2)),
         GetByteOptionName(m_paperColorMap, in[4]), GetByteOptionName(m_paperTypeMap, in[5]),
-        GetByteOptionName(m_unitsMap, in[7]), GetWord(in + 12), GetWord(in + 14), 0);
+        GetByteOptionName(m_unitsMap, in[7]), ReadLe16(in + 12), ReadLe16(in + 14), 0);
     element->SetExceptionDuplex(GetByteOptionName(m_exceptionDuplexMap, in[6]));
-    element->SetFirstPage(GetWord(in + 8));
-    element->SetLastPage(GetWord(in + 10));
+    element->SetFirstPage(ReadLe16(in + 8));
+    element->SetLastPage(ReadLe16(in + 10));
     m_elements.push_back(std::move(element));
     return true;
 }

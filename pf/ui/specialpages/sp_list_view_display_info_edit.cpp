@@ -26,12 +26,6 @@ std::string ReadString(IDataMgr* data, const char* feature) {
     return value;
 }
 
-LONG ReadInt(IDataMgr* data, const char* feature) {
-    LONG value = 0;
-    if (data == nullptr || data->GetOptionInt(feature, &value) != S_OK) value = 0;
-    return value;
-}
-
 // The paper of one side as the dialogs leave it in the settings.
 struct PaperSettings {
     std::string size;
@@ -50,8 +44,8 @@ PaperSettings ReadPaper(IDataMgr* data, bool second) {
     p.type = ReadString(data, second ? "SPPaperType2nd" : "SPPaperType");
     p.tray8 = ReadString(data, second ? "SPTray8Inserter2nd" : "SPTray8Inserter");
     p.units = ReadString(data, "Units");
-    p.length = ReadInt(data, second ? "SPCustomPageLength2nd" : "SPCustomPageLength");
-    p.width = ReadInt(data, second ? "SPCustomPageWidth2nd" : "SPCustomPageWidth");
+    p.length = OptionIntOrZero(data, second ? "SPCustomPageLength2nd" : "SPCustomPageLength");
+    p.width = OptionIntOrZero(data, second ? "SPCustomPageWidth2nd" : "SPCustomPageWidth");
     return p;
 }
 
@@ -294,7 +288,7 @@ void CSP_ListViewDisplayInfo::AddInsertBefore(LONG quantity, const std::string& 
 }
 
 LONG CSP_ListViewDisplayInfo::AddInserts(IDataMgr* data) {
-    const LONG quantity = ReadInt(data, "InsertQuantity");
+    const LONG quantity = OptionIntOrZero(data, "InsertQuantity");
     const PaperSettings p = ReadPaper(data, false);
     ResetCoverPrintingOptions(data);
 
@@ -338,7 +332,7 @@ bool CSP_ListViewDisplayInfo::IsInsertPageChanged(IDataMgr* data, const CSPEleme
 
 LONG CSP_ListViewDisplayInfo::ModifyInserts(IDataMgr* data) {
     const PaperSettings p = ReadPaper(data, false);
-    const LONG quantity = ReadInt(data, "InsertQuantity");
+    const LONG quantity = OptionIntOrZero(data, "InsertQuantity");
     const NoChangeFlags writable = ReadWritableFlags(data);
     ResetCoverPrintingOptions(data);
 

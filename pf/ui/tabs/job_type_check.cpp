@@ -15,12 +15,6 @@ namespace Zqpf {
 
 namespace {
 
-std::u16string MessageContext(IDataMgr* data) {
-    std::u16string context;
-    data->GetLayoutText("String", context);
-    return context;
-}
-
 bool IsEmptyText(IDataMgr* data, const std::string& feature) {
     std::u16string text;
     return data->GetOptionW(feature, text) != S_OK || text.empty();
@@ -81,7 +75,7 @@ bool CheckJobTypeInput(IDataMgr* data, CSystemUIInfo* info, HWND owner) {
         LONG mailbox = 0;
         if (data->GetOptionInt("MailboxNumber", &mailbox) != S_OK) mailbox = 0;
         if (mailbox == 0) {
-            CCstMessage_42_forNullMailboxNumber message(data, MessageContext(data), owner);
+            CCstMessage_42_forNullMailboxNumber message(data, MessageContextOf(data), owner);
             message.ShowEx("JobType", jobType);
             OpenJobTypeDialog(data, info, owner, "DLG_D005_SaveToMailbox",
                               "EDT_D005_MailboxNumber");
@@ -90,7 +84,7 @@ bool CheckJobTypeInput(IDataMgr* data, CSystemUIInfo* info, HWND owner) {
         std::string retrieve;
         if (data->GetOptionString("RetrieveDocType", retrieve) == S_OK && retrieve == "Manual" &&
             IsEmptyText(data, "RetrieveDocName")) {
-            CCstMessage_42_forNullDocName message(data, MessageContext(data), owner);
+            CCstMessage_42_forNullDocName message(data, MessageContextOf(data), owner);
             message.ShowEx(12300, "RetrieveDocType");
             OpenJobTypeDialog(data, info, owner, "DLG_D005_SaveToMailbox",
                               "EDT_D005_RetrieveDocName");
@@ -102,7 +96,7 @@ bool CheckJobTypeInput(IDataMgr* data, CSystemUIInfo* info, HWND owner) {
         const bool secure = jobType == "SecurePrint";
         const std::string dialog = secure ? "DLG_D002_SecurePrint" : "DLG_D003_SamplePrint";
         if (IsEmptyText(data, "SecurePrintUserID")) {
-            CCstMessage_07_forNullUserID message(data, MessageContext(data), owner);
+            CCstMessage_07_forNullUserID message(data, MessageContextOf(data), owner);
             message.ShowEx("JobType", jobType);
             OpenJobTypeDialog(data, info, owner, dialog,
                               secure ? "EDT_D002_SecurePrintUserID" : "EDT_D003_SecurePrintUserID");
@@ -114,7 +108,7 @@ bool CheckJobTypeInput(IDataMgr* data, CSystemUIInfo* info, HWND owner) {
         if (data->GetOptionString("SecurePrintPasscode", passcode) != S_OK) passcode.clear();
         const int minimum = GetMinDigitPasscode(data);
         if (passcode.size() < static_cast<size_t>(minimum)) {
-            CCstMessage_55 message(data, MessageContext(data), owner);
+            CCstMessage_55 message(data, MessageContextOf(data), owner);
             message.ShowEx("SecurePrintPasscode", minimum);
             OpenJobTypeDialog(data, info, owner, dialog, "EDT_D002_SecurePrintPasscode");
             return false;
@@ -122,7 +116,7 @@ bool CheckJobTypeInput(IDataMgr* data, CSystemUIInfo* info, HWND owner) {
         return true;
     }
     if (jobType == "Form" && IsEmptyText(data, "FormName")) {
-        CCstMessage_41 message(data, MessageContext(data), owner, "FormName");
+        CCstMessage_41 message(data, MessageContextOf(data), owner, "FormName");
         message.Show();
         OpenJobTypeDialog(data, info, owner, "DLG_D047_CreateBackgroundForm", "EDT_D047_FormName");
         return false;

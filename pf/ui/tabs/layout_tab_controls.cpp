@@ -15,11 +15,6 @@ namespace {
 
 constexpr LONG kStateFocusAway = 8;
 
-bool IsOption(IDataMgr* data, const char* feature, const char* option) {
-    std::string current;
-    return data != nullptr && data->GetOptionString(feature, current) == S_OK && current == option;
-}
-
 }  // namespace
 
 // ---- The image order ----------------------------------------------------------------------
@@ -29,7 +24,7 @@ CDspInfo_ImageOrder::CDspInfo_ImageOrder(IDataMgr* data, std::u16string regular,
     : CDspInfo_Select(data), m_regular(std::move(regular)), m_converse(std::move(converse)) {}
 
 const std::u16string& CDspInfo_ImageOrder::GetOptionDisplayName(DWORD index) {
-    if (IsOption(m_data, "MultipleUp", "2Up")) {
+    if (IsCurrentOption(m_data, "MultipleUp", "2Up")) {
         const std::string& keyword = GetOptionKeyword(index);
         if (keyword == "Regular_Horz") return m_regular;
         if (keyword == "Converse_Horz") return m_converse;
@@ -109,7 +104,7 @@ bool CDspInfo_PageLayout::CommitValue() {
     if (m_data == nullptr) return false;
     std::string current;
     if (m_data->GetOptionString(m_feature, current) != S_OK) current.clear();
-    if (IsOption(m_data, "BookletLayout", "On")) {
+    if (IsCurrentOption(m_data, "BookletLayout", "On")) {
         if (current != "Booklet") m_data->SetOptionString(m_feature, "Booklet");
         return true;
     }

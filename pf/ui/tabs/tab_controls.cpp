@@ -6,6 +6,7 @@
 #include "framework/devicemodel/data_mgr.h"
 #include "framework/items/qsb_handler.h"
 #include "ui/controls/ctrl_icon.h"
+#include "ui/docevent/fax_library_proxy.h"
 #include "ui/docevent/system_ui_info.h"
 #include "ui/featurecontrols/sp_summary_list.h"
 #include "ui/tabs/favorite_combo.h"
@@ -259,6 +260,28 @@ int CButton_OpenSealwiseSettings::OnCommand(CMsgInfo& message) {
 const std::u16string& CButton_OpenSealwiseSettings::GetTitleText() {
     SetTitleSuffixID(kTitleSuffixOpens);
     return CCtrlBase::GetTitleText();
+}
+
+// ---- The fax tab's phone-book button -----------------------------------------------------
+
+CButton_FaxExeTool::CButton_FaxExeTool(CSystemUIInfo* info, IDataMgr* data, HWND dialog,
+                                       const std::string& name, const std::string& display)
+    : CButton_DOT(info, data, dialog, name, display),
+      m_fax(std::make_unique<CDFaxHandlerProxy>(info, data)) {}
+
+CButton_FaxExeTool::~CButton_FaxExeTool() = default;
+
+int CButton_FaxExeTool::OnCommand(CMsgInfo& message) {
+    const FaxLibraryTable* table = m_fax ? m_fax->GetTable() : nullptr;
+    if (table != nullptr && table->uiPhonebook != nullptr && m_fax->SetHelpFax() != 0) {
+        std::u16string folder;
+        m_fax->PrepareFaxFolder(folder);
+        if (!folder.empty()) {
+            const std::u16string copy = folder;
+            table->uiPhonebook(m_dialog, copy.c_str());
+        }
+    }
+    return CButton_DOT::OnCommand(message);
 }
 
 }  // namespace Zqpf

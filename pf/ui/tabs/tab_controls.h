@@ -18,7 +18,8 @@
 #include "ui/controls/ctrl_radio.h"
 #include "ui/controls/ctrl_spin.h"
 #include "ui/controls/tray_combo.h"
-#include "ui/dialogs/copies_box.h"
+#include "ui/dialogs/booklet_controls.h"
+#include "ui/dialogs/copies_and_job_type.h"
 #include "ui/dialogs/zoom_controls.h"
 #include "ui/featurecontrols/color_pages.h"
 #include "ui/featurecontrols/finisher_summary.h"
@@ -55,7 +56,7 @@ class CButton_DOT : public CButton {
 };
 // Opens the job type's dialog; a secure or sample job that is the
 // printer's default job type turns to normal print when its dialog is
-// cancelled without a user ID.  In ui/dialogs/copies_box.cpp.
+// cancelled without a user ID.  In ui/dialogs/copies_and_job_type.cpp.
 class CButton_JobType : public CButton_DOT {
   public:
     using CButton_DOT::CButton_DOT;
@@ -103,8 +104,7 @@ class CButton_OpenSealwiseSettings : public CButton {
 
 // Keeps the display name it was made with.  A click opens the fax
 // library's phone book over the prepared fax data folder, when the library
-// is there and takes the help file, before the button's own action.  In
-// ui/dialogs/enter_url.cpp.
+// is there and takes the help file, before the button's own action.
 class CButton_FaxExeTool : public CButton_DOT {
   public:
     CButton_FaxExeTool(CSystemUIInfo* info, IDataMgr* data, HWND dialog, const std::string& name,

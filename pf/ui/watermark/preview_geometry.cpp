@@ -35,16 +35,6 @@ bool Numbers(IDataMgr* data, const std::string& paper, const char* name, size_t 
     return true;
 }
 
-bool IsOption(IDataMgr* data, const std::string& feature, const char* option) {
-    std::string current;
-    return data->GetOptionString(feature, current) == S_OK && current == option;
-}
-
-LONG IntOrZero(IDataMgr* data, const std::string& feature) {
-    LONG value = 0;
-    return data->GetOptionInt(feature, &value) == S_OK ? value : 0;
-}
-
 LONG PagePixels(long long micrometres, int dpi) {
     return static_cast<LONG>(
         std::trunc(static_cast<double>(micrometres) / 1000.0 * 0.03937007859349251 * dpi + 0.5));
@@ -63,7 +53,7 @@ LONG PreviewPixels(LONG micrometres, int dpi) {
 bool GetPreviewPrintableArea(IDataMgr* data, const std::string& paper, PreviewRect& area) {
     if (data == nullptr) return false;
     std::vector<LONG> v;
-    if (IsOption(data, "PDLKind", "PS")) {
+    if (IsCurrentOption(data, "PDLKind", "PS")) {
         if (!Numbers(data, paper, "ImageableArea", 4, v)) return false;
         area = {v[3], v[1], v[2], v[0]};
         return true;
@@ -84,7 +74,7 @@ bool GetPreviewPrintableArea(IDataMgr* data, const std::string& paper, PreviewRe
 
 PreviewRect GetPreviewUserMargins(IDataMgr* data, const std::string& paper, int dpiX, int dpiY) {
     PreviewRect margins;
-    if (data == nullptr || !IsOption(data, "SpecifyMargins", "On")) return margins;
+    if (data == nullptr || !IsCurrentOption(data, "SpecifyMargins", "On")) return margins;
     std::map<std::string, PreviewRect> table;
     std::vector<std::string> entries;
     if (data->GetOptionNameList("MarginsEntryList", entries, 0) != S_OK) entries.clear();
@@ -93,13 +83,15 @@ PreviewRect GetPreviewUserMargins(IDataMgr* data, const std::string& paper, int 
         std::string name;
         if (data->GetOptionString(prefix + "_PaperSize", name) != S_OK || name == "NotDefined")
             continue;
-        table[name] = {IntOrZero(data, prefix + "_Left"), IntOrZero(data, prefix + "_Top"),
-                       IntOrZero(data, prefix + "_Right"), IntOrZero(data, prefix + "_Bottom")};
+        table[name] = {
+            OptionIntOrZero(data, prefix + "_Left"), OptionIntOrZero(data, prefix + "_Top"),
+            OptionIntOrZero(data, prefix + "_Right"), OptionIntOrZero(data, prefix + "_Bottom")};
     }
-    table["OtherSize"] = {IntOrZero(data, "Margins_Left"), IntOrZero(data, "Margins_Top"),
-                          IntOrZero(data, "Margins_Right"), IntOrZero(data, "Margins_Bottom")};
+    table["OtherSize"] = {
+        OptionIntOrZero(data, "Margins_Left"), OptionIntOrZero(data, "Margins_Top"),
+        OptionIntOrZero(data, "Margins_Right"), OptionIntOrZero(data, "Margins_Bottom")};
     PreviewRect chosen = table["OtherSize"];
-    if (!IsOption(data, "SpecifyMarginsPaperSize", "Off")) {
+    if (!IsCurrentOption(data, "SpecifyMarginsPaperSize", "Off")) {
         const auto it = table.find(paper);
         if (it != table.end()) chosen = it->second;
     }

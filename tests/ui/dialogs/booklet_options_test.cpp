@@ -21,6 +21,8 @@
 #include "framework/constraint/cst_info.h"
 #include "framework/constraint/fake_manager.h"
 #include "framework/devicemodel/data_mgr.h"
+#include "ui/dialogs/booklet_controls.h"
+#include "ui/dialogs/creep_controls.h"
 #include "ui/dialogs/enter_url.h"
 #include "ui/dialogs/icon_lists.h"
 #include "ui/dialogs/poster_booklet.h"

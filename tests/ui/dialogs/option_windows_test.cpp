@@ -35,7 +35,7 @@
 #include "platform/msgbox.h"
 #include "platform/sysmetrics.h"
 #include "platform/window.h"
-#include "ui/dialogs/copies_box.h"
+#include "ui/dialogs/copies_and_job_type.h"
 #include "ui/dialogs/icon_lists.h"
 #include "ui/dialogs/option_dialogs.h"
 #include "ui/dialogs/poster_booklet.h"

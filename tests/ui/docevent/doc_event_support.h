@@ -15,9 +15,9 @@
 
 #include "framework/devicemodel/data_mgr.h"
 #include "framework/devicemodel/device_model_mgr.h"
+#include "framework/items/render_data_block.h"
 #include "platform/docevent.h"
 #include "ui/docevent/doc_event.h"
-#include "ui/docevent/render_send_data.h"
 
 namespace detest {
 

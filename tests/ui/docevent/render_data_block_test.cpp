@@ -1,4 +1,4 @@
-#include "ui/docevent/render_send_data.h"
+#include "framework/items/render_data_block.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/dialogs/user_details.h"
+#include "ui/dialogs/accounting_dialogs.h"
 
 #include <algorithm>
 #include <vector>
@@ -34,13 +34,6 @@ bool ReadOption(IDataMgr* data, const char* feature, std::string& option) {
 
 bool ReadOption(IDeviceModelMgr* view, const char* feature, std::string& option) {
     return view != nullptr && view->GetOptionString(feature, option) == S_OK;
-}
-
-// The layout's string libraries: where the messages' texts come from.
-std::u16string LayoutContext(IDataMgr* data) {
-    std::u16string context;
-    if (data != nullptr) data->GetLayoutText("String", context);
-    return context;
 }
 
 // The feature of the current account mode: `base` + "_Admin" or "_User";
@@ -224,7 +217,7 @@ INT_PTR CDlgEnterUserDetails::OnOK(CMsgInfo& message) {
         std::fill(text.begin(), text.end(), u'\0');
         const LONG minimum = MinimumAsNumber(m_data);
         if (length < static_cast<size_t>(minimum)) {
-            CCstMessage_55 refusal(m_data, LayoutContext(m_data), m_window);
+            CCstMessage_55 refusal(m_data, MessageContextOf(m_data), m_window);
             refusal.ShowEx("BillingIDPassword_Popup", minimum);
             SetFocus(password);
             return 0;
@@ -334,7 +327,7 @@ int ShowEnterUserDetailsDialog(IDataMgr* data, HWND owner) {
             data->SaveSettings(data->GetPrinterHandle(), kSourcePrintTime);
     }
     if (result != IDOK) {
-        CCstMessage_76 message(data, LayoutContext(data), owner);
+        CCstMessage_76 message(data, MessageContextOf(data), owner);
         message.Show();
         return IDCANCEL;
     }
@@ -346,7 +339,7 @@ int ShowEnterUserDetailsDialog(IDataMgr* data, HWND owner) {
 INT_PTR CDlgAccounting::OnOK(CMsgInfo& message) {
     HWND name = LayoutItem(m_data, m_window, "EDT_D001_JobOwnerName", "Resource");
     if (name != nullptr && IsWindowEnabled(name) && ItemText(name, kPasswordReadLimit).empty()) {
-        CCstMessage_75 refusal(m_data, LayoutContext(m_data), m_window);
+        CCstMessage_75 refusal(m_data, MessageContextOf(m_data), m_window);
         refusal.Show();
         SetFocus(name);
         return 0;
@@ -361,7 +354,7 @@ INT_PTR CDlgAccounting::OnOK(CMsgInfo& message) {
         if (length < static_cast<size_t>(minimum)) {
             std::string feature = "BillingIDPassword_User";
             ModeFeature(m_data, "BillingIDPassword", feature);
-            CCstMessage_55 refusal(m_data, LayoutContext(m_data), m_window);
+            CCstMessage_55 refusal(m_data, MessageContextOf(m_data), m_window);
             refusal.ShowEx(feature, minimum);
             SetFocus(password);
             return 0;

@@ -1,5 +1,5 @@
-// Who prints and on which account: the job-owner and billing-ID boxes of the
-// accounting set-up, and the user-details dialog the document events show
+// Who prints and on which account: the accounting dialog with its job-owner
+// and billing-ID boxes, and the user-details dialog the document events show
 // at print time when the account pop-up is switched on.  The dialog asks for
 // the job-owner name or the billing ID (with their passwords) and the
 // account ID; its OK button stays dimmed until the entry the account needs

@@ -5,7 +5,7 @@
 // The dialog is opened as the document events open it, from inside a sheet
 // of the sample printer.
 
-#include "ui/dialogs/user_details.h"
+#include "ui/dialogs/accounting_dialogs.h"
 
 #include <gtest/gtest.h>
 

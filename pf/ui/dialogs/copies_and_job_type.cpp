@@ -1,4 +1,4 @@
-#include "ui/dialogs/copies_box.h"
+#include "ui/dialogs/copies_and_job_type.h"
 
 #include <memory>
 #include <stdexcept>

@@ -2,7 +2,7 @@
 // message and the stored copies come back; other jobs take one copy.  The
 // job-type list refuses a sample job while one copy is set.
 
-#include "ui/dialogs/copies_box.h"
+#include "ui/dialogs/copies_and_job_type.h"
 
 #include <gtest/gtest.h>
 
