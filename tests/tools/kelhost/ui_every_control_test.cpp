@@ -200,20 +200,14 @@ const std::map<std::string, std::string> kElsewhere = {
 };
 
 // What a control needs before it can be reached: a choice the rules wait
-// for, a menu its summary or button opens to be dismissed.
+// for, the menu a summary opens as the focus reaches it to be dismissed.
 const std::map<std::string, std::string> kBefore = {
-    {"BTN_T003_SelectPaper", "answer menu dismiss"},
-    {"BTN_T003_SelectFinishing", "answer menu dismiss"},
+    {"EDT_T003_PaperSummary", "answer menu dismiss"},
     {"EDT_T003_FinishingSummary", "answer menu dismiss"},
-    {"BTN_T006_Watermark", "answer menu dismiss"},
     {"EDT_T006_Watermark", "answer menu dismiss"},
-    {"BTN_D035_CoverSelectPaper", "answer menu dismiss"},
     {"EDT_D035_CoverPaperSummary", "answer menu dismiss"},
-    {"BTN_D035_BackCoverSelectPaper", "answer menu dismiss"},
     {"EDT_D035_BackCoverPaperSummary", "answer menu dismiss"},
-    {"BTN_D036_InsertSelectPaper", "answer menu dismiss"},
     {"EDT_D036_InsertPaperSummary", "answer menu dismiss"},
-    {"BTN_D037_ExceptionSelectPaper", "answer menu dismiss"},
     {"EDT_D037_ExceptionPaperSummary", "answer menu dismiss"},
     {"LST_T009_RGBColorCorrection", "select CMB_D090_GraphicsMode 1"},
     {"SPN_D071_MarginsEntry_Left", "check CHK_D071_SpecifyMargins"},
@@ -221,7 +215,6 @@ const std::map<std::string, std::string> kBefore = {
     {"RBN_D078_Millimeter", "check CHK_D078_Creep"},
     {"BTN_D075_OK", "type EDT_D075_SpecifyURL \"https://example.invalid/\""},
     {"BTN_D027_OK", "type EDT_D027_EMailAddress \"user@example.invalid\""},
-    {"TXT_D024_LeftRightShift", "select CMB_D024_PrintPosition \"On\""},
     {"SPN_D046_TabMarginShiftValue", "select CMB_D046_TabMarginShift \"Custom\""},
     {"EDT_D001_BillingIDPassword", "type EDT_D001_BillingID \"B1\""},
     {"BTN_D036_OK", "type EDT_D036_InsertPages \"2\""},

@@ -184,4 +184,23 @@ TEST_F(SampleControls, WithTheTrimmerTheFoldingAndPosterDialogsSetTheTrimWidth) 
     ASSERT_EQ(r.exitCode, 0) << Said(r);
 }
 
+// A summary box hands the focus on at once and only shows its settings: the
+// focus passing through the graphics tab's print-position summary, or the
+// paper tab's paper summary, changes nothing.
+TEST_F(SampleControls, TheFocusPassingThroughASummaryChangesNothing) {
+    const ProcessResult r = Script(
+        "sheet-tab \"Graphics\"\n"
+        "focus EDT_T005_ImageShiftSummary\n"
+        "focus CMB_T005_TonerSave\n"
+        "sheet-tab \"Paper\"\n"
+        "answer menu dismiss\n"
+        "focus EDT_T003_PaperSummary\n"
+        "focus CMB_T003_PaperSize\n"
+        "ok\n");
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    EXPECT_EQ(Setting("PrintPosition"), "Adjust");
+    EXPECT_EQ(Setting("PaperSize"), "A4");
+    EXPECT_NE(Shown("EDT_T005_ImageShiftSummary").find("X:1.5mm, Y:-2.0mm"), std::string::npos);
+}
+
 }  // namespace
