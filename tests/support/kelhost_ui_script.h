@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -41,4 +42,17 @@ inline std::string ListedSetting(const std::string& root, const std::string& pri
         if (words >> store >> name >> value && name == feature) return value;
     }
     return {};
+}
+
+// The job header (everything before the page description) of a one-page job
+// that `kelhost print` makes for the printer in a process of its own.
+inline std::string PrintedJobHeader(const std::string& root, const std::string& printer) {
+    const std::filesystem::path page = std::filesystem::path(root) / "page.kds";
+    const std::filesystem::path out = std::filesystem::path(root) / "out.pxl";
+    std::ofstream(page) << "page\nrectangle 100 100 400 300\n";
+    const ProcessResult r = RunKelhost(root, {"print", printer, page.string(), "-o", out.string()});
+    EXPECT_EQ(r.exitCode, 0) << Said(r);
+    std::ifstream in(out, std::ios::binary);
+    const std::string job((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return job.substr(0, job.find("@PJL ENTER LANGUAGE"));
 }

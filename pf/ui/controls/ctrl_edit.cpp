@@ -426,6 +426,9 @@ int CEditBox_Summary::OnActivate(CMsgInfo& message) {
 }
 
 int CEditBox_Summary::OnCommand(CMsgInfo& message) {
+    // A summary only shows its settings: the focus passing through it (it
+    // hands the focus on at once) stores nothing into them.
+    if (HIWORD(message.GetWParam()) == EN_KILLFOCUS) return 1;
     if (HIWORD(message.GetWParam()) != EN_SETFOCUS) return CEditBox::OnCommand(message);
     HWND next = GetNextDlgTabItem(m_dialog, m_window, FALSE);
     SetFocus(next != nullptr && next != m_window ? next : nullptr);

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "support/kelhost_ui_script.h"
 #include "support/run_process.h"
 #include "support/test_machine.h"
 
@@ -108,16 +109,7 @@ TEST_F(UiOptionDialogs, TheTrimmerSetsTheJobsTrimWidth) {
             RunKelhost(machine_.root(), {"--answer", "ok", "ui", kPrinter, "document", "--from",
                                          "defaults", "--script", script.string()});
         ASSERT_EQ(r.exitCode, 0) << Said(r);
-        const fs::path page = fs::path(machine_.root()) / "page.kds";
-        const fs::path out = fs::path(machine_.root()) / "out.pxl";
-        std::ofstream(page) << "page\nrectangle 100 100 400 300\n";
-        r = RunKelhost(machine_.root(), {"print", kPrinter, page.string(), "-o", out.string()});
-        ASSERT_EQ(r.exitCode, 0) << Said(r);
-        std::ifstream in(out, std::ios::binary);
-        const std::string job((std::istreambuf_iterator<char>(in)),
-                              std::istreambuf_iterator<char>());
-        // The job header ends where the page description language starts.
-        const std::string header = job.substr(0, job.find("@PJL ENTER LANGUAGE"));
+        const std::string header = PrintedJobHeader(machine_.root(), kPrinter);
         EXPECT_NE(header.find(c.header), std::string::npos) << header;
         EXPECT_EQ(header.find("@TRMR="), header.rfind("@TRMR=")) << header;
     }

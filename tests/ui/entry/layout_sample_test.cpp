@@ -57,12 +57,12 @@ TEST_F(SampleLayoutTest, SheetsTabsAndDialogs) {
     Names doc, dev, top;
     handler_.EnumTabs("DOCPROP", doc);
     handler_.EnumTabs("DEVPROP", dev);
-    EXPECT_EQ(
-        doc, (Names{"TAB_T013_Basic", "TAB_T003_PaperOutput", "TAB_T016_TrayOutput", "TAB_T004_Job",
-                    "TAB_T006_LayoutWatermark", "TAB_T007_Advanced", "TAB_T014_WatermarkForm"}));
+    EXPECT_EQ(doc, (Names{"TAB_T013_Basic", "TAB_T003_PaperOutput", "TAB_T016_TrayOutput",
+                          "TAB_T004_Job", "TAB_T006_LayoutWatermark", "TAB_T007_Advanced",
+                          "TAB_T014_WatermarkForm", "TAB_T005_Graphics"}));
     EXPECT_EQ(dev, (Names{"TAB_T001_Configuration", "TAB_T008_AdvancedConfiguration"}));
     EXPECT_TRUE(handler_.EnumTopLevels("DOCPROP", top));
-    EXPECT_EQ(top.size(), 30u);
+    EXPECT_EQ(top.size(), 33u);
     Names below;
     handler_.EnumDescendants("TAB_T004_Job", below, false);
     EXPECT_EQ(below, (Names{"DLG_D002_SecurePrint", "DLG_D003_SamplePrint",

@@ -124,10 +124,11 @@ TEST_F(SheetFixture, DocumentSheetHasTheLayoutsTabsInOrder) {
         pfui::SheetCancel();
     });
     const PfComPropSheetRun run = RunSheet();
-    EXPECT_EQ(run.pagesAdded, 7);
+    EXPECT_EQ(run.pagesAdded, 8);
     EXPECT_EQ(run.title, u"OEM UI Page");
-    EXPECT_EQ(titles, (std::vector<std::u16string>{u"General", u"Paper", u"Finishing", u"Job",
-                                                   u"Layout", u"Advanced", u"Watermark/Form"}));
+    EXPECT_EQ(titles,
+              (std::vector<std::u16string>{u"General", u"Paper", u"Finishing", u"Job", u"Layout",
+                                           u"Advanced", u"Watermark/Form", u"Graphics"}));
     EXPECT_EQ(run.sheetResult, 0);
 }
 

@@ -268,7 +268,7 @@ TEST_F(FavoritesEditor, ExportDeleteAndImportBackWithForeignAndDamagedFilesRefus
             orientation = Option("Orientation");
         });
     ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[0].caption, u"Favorites");
+    EXPECT_EQ(boxes[0].caption, u"File Not Used");
     EXPECT_NE(boxes[0].text.find(u"other.kfv"), std::u16string::npos)
         << std::string(boxes[0].text.begin(), boxes[0].text.end());
     EXPECT_NE(boxes[1].text.find(u"cannot be read"), std::u16string::npos);

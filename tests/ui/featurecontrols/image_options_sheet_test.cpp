@@ -1,7 +1,7 @@
-// The sample's image-options dialog of the paper tab: the print-position
-// summary, the zoom slider's scale labels follow the slider, the
-// colour-correction list shows only in the expert
-// graphics mode, and the colour Defaults forget the profile files.
+// The sample's graphics tab and the image-options dialog of the paper tab:
+// the print-position summary, the zoom slider's scale labels follow the
+// slider, the colour-correction list shows only in the expert graphics mode,
+// and the colour Defaults forget the profile files.
 
 #include <gtest/gtest.h>
 
@@ -35,13 +35,20 @@ class ImageOptions : public SheetFixture {
         });
         RunSheet();
     }
+    // Runs `inside` on the graphics tab, the sheet's last page.
+    void OnGraphicsTab(std::function<void()> inside) {
+        pfui::Queue("graphics tab", [=, this] {
+            pfui::SheetTab(pfui::CurrentSheet(), 7);
+            inside();
+            pfui::SheetCancel();
+        });
+        RunSheet();
+    }
 };
 
 TEST_F(ImageOptions, TheSummaryShowsBothShifts) {
     std::u16string summary;
-    InDialog([&](HWND dialog) {
-        summary = pfui::Text(pfui::Find(dialog, "EDT_T005_ImageShiftSummary"));
-    });
+    OnGraphicsTab([&] { summary = pfui::Text(Control("EDT_T005_ImageShiftSummary")); });
     EXPECT_EQ(Utf8(summary), "Print Position: Specified\r\nShift: X:1.5mm, Y:-2.0mm");
 }
 
@@ -51,11 +58,12 @@ TEST_F(ImageOptions, TheZoomScaleLabelsFollowTheSlider) {
     param_.dwFlags |= DM_NOPERMISSION;
     bool sliderEnabled = true;
     int labelsEnabled = 0, labelsShown = 0;
-    InDialog([&](HWND dialog) {
-        sliderEnabled = pfui::Enabled(pfui::Find(dialog, "SLD_T005_AppZoomValue"));
+    OnGraphicsTab([&] {
+        HWND slider = Control("SLD_T005_AppZoomValue");
+        sliderEnabled = pfui::Enabled(slider);
         for (int label = 10533; label <= 10537; ++label) {
-            labelsEnabled += pfui::Enabled(GetDlgItem(dialog, label)) ? 1 : 0;
-            labelsShown += pfui::Visible(GetDlgItem(dialog, label)) ? 1 : 0;
+            labelsEnabled += pfui::Enabled(GetDlgItem(GetParent(slider), label)) ? 1 : 0;
+            labelsShown += pfui::Visible(GetDlgItem(GetParent(slider), label)) ? 1 : 0;
         }
     });
     EXPECT_FALSE(sliderEnabled);

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -17,6 +16,7 @@
 #include "platform/gdi_draw.h"
 #include "platform/library.h"
 #include "platform/raster.h"
+#include "support/sample_library.h"
 #include "support/test_machine.h"
 #include "ui/featurecontrols/color_pages.h"
 #include "ui/featurecontrols/finisher_summary.h"
@@ -75,27 +75,16 @@ TEST_F(NupBookletTest, TablesHoldEveryKeyOfEachFamilyInNumberingOrder) {
 // tables and every booklet of N-up pages, so the preview draws one for each
 // of its settings.
 TEST_F(NupBookletTest, TheSamplesLibraryHoldsAPictureForEverySetting) {
-    namespace fs = std::filesystem;
     TestMachine machine;
-    const fs::path folder = fs::path(machine.root()) / "c" / "dxd";
-    fs::create_directories(folder);
-    fs::copy_file(fs::path(KEL_BUILT_MODELS_DIR) / "lc450" / "lc450lay.dll",
-                  folder / "lc450lay.dll");
-    HMODULE library = LoadLibraryExW(u"C:\\dxd\\lc450lay.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    HMODULE library = LoadSampleLayoutLibrary(machine);
     ASSERT_NE(library, nullptr);
     std::vector<LONG> ids;
     for (const auto& [key, id] : control_.GetMainTable()) ids.push_back(id);
     for (const auto& [key, id] : control_.GetPosterTable()) ids.push_back(id);
     for (LONG id = 14000; id <= 14215; ++id) ids.push_back(id);
     size_t missing = 0;
-    for (LONG id : ids) {
-        HANDLE picture = LoadImageW(library, MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, 0);
-        if (picture == nullptr) {
-            if (++missing <= 5) ADD_FAILURE() << "no picture " << id;
-            continue;
-        }
-        DeleteObject(static_cast<HGDIOBJ>(picture));
-    }
+    for (LONG id : ids)
+        if (!HoldsBitmap(library, id) && ++missing <= 5) ADD_FAILURE() << "no picture " << id;
     EXPECT_EQ(missing, 0u);
     FreeLibrary(library);
 }

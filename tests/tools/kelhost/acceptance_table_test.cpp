@@ -1,0 +1,563 @@
+// One acceptance table over three processes on the shipped sample: for
+// every feature a control of its sheets and dialogs carries, process 1 sets
+// it through `kelhost ui --script` and OK, process 2 finds it in `kelhost
+// settings` and the next `kelhost ui --show`, process 3 prints a small
+// document and finds what the job must show, against the job of a printer
+// left at its defaults.  The features are read from the sample's
+// description, display by display, as the every-control test reads its
+// controls: a feature laid out later without a row here fails by its name.
+// Features the description types NODATA keep nothing (buttons that open a
+// dialog or act); every other feature has a row in the group of the tab
+// that lays it out.  Each group is a test case of its own, so the groups
+// run in parallel; one script sets a group's features at once where they
+// do not constrain each other.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/kelhost_ui_script.h"
+#include "support/run_process.h"
+#include "support/settings_table.h"
+#include "support/test_machine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kPrinter = "Larkfield LC-450";
+
+enum class K {
+    // Set by the group's script, shown by the settings and asserted in the
+    // job (inJob) or with the reason the job cannot show it (why).
+    Driven,
+    // A sheet's or dialog's working state: nothing to keep, so nothing to
+    // find in a later process.
+    WorkingState,
+    // Set by the script and kept (the settings are asserted), but the job
+    // shows nothing and the row cannot yet say why: open, named in why.
+    JobOpen,
+    // Not asserted: the row says what stands in the way.
+    Pending,
+    // Set, but the job lacks what it must show: a fault left open, named in
+    // why.  Not asserted as expected behaviour.
+    Fault,
+};
+
+struct Row {
+    const char* feature;
+    K kind;
+    const char* option;  // as `kelhost settings` shows it after the script
+    const char* shown;   // a piece of the next --show; "" when none
+    const char* inJob;   // a piece of the job's dump absent from the default job
+    const char* why;     // why the job shows nothing, or what stands in the way
+};
+
+struct Group {
+    const char* name;
+    const char* tab;
+    std::vector<const char*> displays;
+    const char* script;
+    std::vector<Row> rows;
+};
+
+const char* const kWorkingState =
+    "only a dialog's working state: what it makes is kept by another feature of the row's group";
+const char* const kNoJobEffect =
+    "kept; the job is the default job's (but for the owner password item, new every job): no "
+    "header line, page attribute or ticket entry carries it, and the row cannot yet say why";
+const char* const kNotDriven = "not driven by this table yet";
+
+const Group kGroups[] = {
+    {"General",
+     "General",
+     {"TAB_T013_Basic", "DLG_D058_SaveSetting", "DLG_D048_EditSetting",
+      "DLG_D061_PosterBooklet_Creep", "DLG_D061_PosterBookletWithTrimmer_Creep"},
+     "set SPN_T013_Copies \"3\"\n"
+     "click RBN_T013_Landscape\n"
+     "select CMB_T013_Duplex 0\n"
+     "select CMB_T013_OutputColor 0\n"
+     "select CMB_T013_Resolution 1\n"
+     "check CHK_T013_TonerSave\n"
+     "select CMB_T013_DualColorHue 1\n"
+     "uncheck CHK_T013_Collate\n"
+     "ok\n",
+     {
+         {"Copies", K::Driven, "3", "[SPN_T013_Copies] {CSpinEditBox_Copies} \"3\"",
+          "ZQJOBINFO PAGECOPIES=3", ""},
+         {"Collate", K::Driven, "Off", "[CHK_T013_Collate] \"Collate\" unchecked", "",
+          "a one-page document: its copies come out the same collated or not"},
+         {"Orientation", K::Driven, "Landscape", "[RBN_T013_Landscape] \"Landscape\" checked",
+          "SetPageRotation PageAngle=90", ""},
+         {"Duplex", K::Driven, "None", "[CMB_T013_Duplex] \"1-Sided\"", "@PJL SET DUPLEX=OFF", ""},
+         {"OutputColor", K::Driven, "Color", "", "MODE[COLOR]", ""},
+         {"Resolution", K::Fault, "1200dpi", "", "",
+          "kept as 1200dpi, but the job still has UnitsPerMeasure=(600,600) and no resolution "
+          "item"},
+         {"TonerSave", K::Driven, "On", "[CHK_T013_TonerSave] \"Toner save\" checked",
+          "@PJL SET ECONOMODE=ON", ""},
+         {"ApplicationZoom", K::Pending, "", "", "", kNotDriven},
+         {"SpecifyZoomValue", K::Pending, "", "", "", kNotDriven},
+         {"PaperSize", K::Pending, "", "", "", kNotDriven},
+         {"ImageOrder", K::Pending, "", "", "", kNotDriven},
+         {"Booklet", K::Pending, "", "", "", kNotDriven},
+         {"DualColorHue", K::Driven, "Blue", "", "",
+          "the hue of the two-colour mode only; this job is printed in full colour"},
+         {"SelectFavoriteName", K::WorkingState, "", "", "", kWorkingState},
+         {"JobType", K::Pending, "", "", "", kNotDriven},
+         {"PageLayout", K::Pending, "", "", "", kNotDriven},
+         {"PosterMode", K::Pending, "", "", "", kNotDriven},
+         {"Divide", K::Pending, "", "", "", kNotDriven},
+         {"SheetsPerSubsets", K::Pending, "", "", "", kNotDriven},
+         {"CenterMarginWidth", K::Pending, "", "", "", kNotDriven},
+         {"Units", K::Pending, "", "", "", kNotDriven},
+         {"CreepPaperType", K::Pending, "", "", "", kNotDriven},
+         {"CreepSize", K::Pending, "", "", "", kNotDriven},
+         {"CreepMarginSize", K::Pending, "", "", "", kNotDriven},
+         {"FavoriteNameSelect", K::WorkingState, "", "", "", kWorkingState},
+         {"FavoriteCommentSave", K::WorkingState, "", "", "", kWorkingState},
+         {"FavoriteNameEdit", K::WorkingState, "", "", "", kWorkingState},
+         {"FavoriteCommentEdit", K::WorkingState, "", "", "", kWorkingState},
+         {"TrimWidth", K::Pending, "", "", "", kNotDriven},
+     }},
+    {"Paper",
+     "Paper",
+     {"TAB_T003_PaperOutput", "DLG_D034_SpecifyPaperSize", "DLG_D066_AdvancedTraySelection",
+      "CTAB_C004_EdgeErase", "DLG_D052_CustomForm", "DLG_D018_SaveSetting", "DLG_D019_LoadSetting",
+      "DLG_D071_PrintMargins", "DLG_D010_MixedSizeSettings", "CTAB_C002_ProFileSettings",
+      "DLG_D029_About", "DLG_D047_CreateBackgroundForm", "DLG_D054_FontSetup",
+      "DLG_D090_ImageOptions", "DLG_D030_EnterUserDetails"},
+     "sheet-tab \"Paper\"\n"
+     "select CMB_T003_InputSlot 2\n"
+     "select CMB_T003_MediaType 2\n"
+     "click BTN_T003_EdgeErase\n"
+     "set EDT_C004_EdgeEraseWidth \"8\"\n"
+     "click 1\n"
+     "click BTN_T003_FontSetup\n"
+     "expect DLG_D054_FontSetup\n"
+     "set CMB_D054_FontSetupNotAppFontSize \"12\"\n"
+     "click 1\n"
+     "click BTN_T003_ImageOptions\n"
+     "expect DLG_D090_ImageOptions\n"
+     "select CMB_D090_GraphicsMode 1\n"
+     "select CMB_D090_ImageQuality 1\n"
+     "click 1\n"
+     "ok\n",
+     {
+         {"PaperSize", K::Pending, "", "", "", kNotDriven},
+         {"InputSlot", K::Fault, "Tray2", "", "",
+          "kept as Tray2, but every BeginPage still has MediaSource=1, as with Auto Select"},
+         {"MediaType", K::JobOpen, "Heavy", "", "", kNoJobEffect},
+         {"StapleInMenu", K::Pending, "", "", "", kNotDriven},
+         {"PunchHoleInMenu", K::Pending, "", "", "", kNotDriven},
+         {"CustomPageWidth", K::Pending, "", "", "", kNotDriven},
+         {"Units", K::Pending, "", "", "", kNotDriven},
+         {"CustomPageLength", K::Pending, "", "", "", kNotDriven},
+         {"EnableMixSizePrint", K::Pending, "", "", "", kNotDriven},
+         {"MixPageOrientation", K::Pending, "", "", "", kNotDriven},
+         {"ImageRotation", K::Pending, "", "", "", kNotDriven},
+         {"FormName", K::WorkingState, "", "", "", kWorkingState},
+         {"FontSetupNotAppFontSize", K::Driven, "12", "", "",
+          "the size of text the application does not size; the document draws no text"},
+         {"TonerSave", K::Pending, "", "", "", kNotDriven},
+         {"GraphicsMode", K::JobOpen, "Expert", "", "", kNoJobEffect},
+         {"ImageType", K::Pending, "", "", "", kNotDriven},
+         {"ImageQuality", K::JobOpen, "HighQuality", "", "", kNoJobEffect},
+         {"RGBColorCorrection", K::Pending, "", "", "", kNotDriven},
+         {"ProFileSettings", K::Pending, "", "", "", kNotDriven},
+         {"ProfileMonitor", K::Pending, "", "", "", kNotDriven},
+         {"ProfileInputImage", K::Pending, "", "", "", kNotDriven},
+         {"Collate", K::Pending, "", "", "", kNotDriven},
+         {"EdgeEraseWidth", K::JobOpen, "8", "", "", kNoJobEffect},
+         {"JobOwnerName_Popup", K::Pending, "", "", "", kNotDriven},
+         {"JobOwnerNamePassword_Popup", K::Pending, "", "", "", kNotDriven},
+         {"AccountID_Popup", K::Pending, "", "", "", kNotDriven},
+         {"BillingID_Popup", K::Pending, "", "", "", kNotDriven},
+         {"BillingIDPassword_Popup", K::Pending, "", "", "", kNotDriven},
+         {"SpecifyMargins", K::Pending, "", "", "", kNotDriven},
+         {"MarginsEntry1_PaperSize", K::Pending, "", "", "", kNotDriven},
+         {"MarginsEntry1_Left", K::Pending, "", "", "", kNotDriven},
+         {"MarginsEntry1_Right", K::Pending, "", "", "", kNotDriven},
+         {"MarginsEntry1_Top", K::Pending, "", "", "", kNotDriven},
+         {"MarginsEntry1_Bottom", K::Pending, "", "", "", kNotDriven},
+         {"CustomFormName", K::WorkingState, "", "", "", kWorkingState},
+         {"CustomFormWidth", K::WorkingState, "", "", "", kWorkingState},
+         {"CustomFormLength", K::WorkingState, "", "", "", kWorkingState},
+         {"ShareCustomForm", K::WorkingState, "", "", "", kWorkingState},
+         {"SaveCustomForm", K::WorkingState, "", "", "", kWorkingState},
+         {"AddCustomForm", K::WorkingState, "", "", "", kWorkingState},
+         {"CustomFormListView", K::WorkingState, "", "", "", kWorkingState},
+         {"CustomFormSizeInfo", K::WorkingState, "", "", "", kWorkingState},
+         {"SettingNameSelect", K::WorkingState, "", "", "", kWorkingState},
+     }},
+    {"Finishing",
+     "Finishing",
+     {"TAB_T016_TrayOutput", "DLG_D014_Folding", "DLG_D014_FoldingWithTrimmer",
+      "DLG_D059_TrimmerSquareFold", "DLG_D009_TransparencySeparators"},
+     "sheet-tab \"Finishing\"\n"
+     "select CMB_T016_Staple 1\n"
+     "select LST_T016_PunchHole 1\n"
+     "ok\n",
+     {
+         {"OutputTray", K::Pending, "", "", "", kNotDriven},
+         {"Staple", K::Fault, "TopLeft", "[CMB_T016_Staple]", "",
+          "kept as TopLeft, but the job still says @PJL SET STAPLE=NONE and ZQJOBINFO STAPLE=OFF"},
+         {"OutputBin", K::Pending, "", "", "", kNotDriven},
+         {"StapleInMenu", K::Pending, "", "", "", kNotDriven},
+         {"PunchHoleInMenu", K::Driven, "2Holes", "", "@PJL SET PUNCH=LEFT", ""},
+         {"SettingName", K::WorkingState, "", "", "", kWorkingState},
+         {"InputBin", K::Pending, "", "", "", kNotDriven},
+         {"Collate", K::Pending, "", "", "", kNotDriven},
+         {"ShiftStackingUnit", K::Pending, "", "", "", kNotDriven},
+         {"FoldingType", K::Pending, "", "", "", kNotDriven},
+         {"OHPPaperTray", K::Pending, "", "", "", kNotDriven},
+         {"PaperSize", K::Pending, "", "", "", kNotDriven},
+         {"BookletTrim", K::Pending, "", "", "", kNotDriven},
+         {"TrimWidth", K::Pending, "", "", "", kNotDriven},
+         {"Units", K::Pending, "", "", "", kNotDriven},
+     }},
+    {"Job",
+     "Job",
+     {"TAB_T004_Job", "DLG_D002_SecurePrint", "DLG_D005_SaveToMailbox",
+      "DLG_D027_EMailJobConfirmation", "DLG_D008_SeparatorsCovers", "DLG_D003_SamplePrint",
+      "DLG_D056_HeaderFooter", "DLG_D075_EnterURL"},
+     "sheet-tab \"Job\"\n"
+     "click BTN_T004_SaveToMailbox\n"
+     "expect DLG_D005_SaveToMailbox\n"
+     "set EDT_D005_MailboxNumber \"12\"\n"
+     "set EDT_D005_MailboxPassword \"4321\"\n"
+     "click 1\n"
+     "click BTN_T004_EMailJobConfirmation\n"
+     "expect DLG_D027_EMailJobConfirmation\n"
+     "type EDT_D027_EMailAddress \"user@example.invalid\"\n"
+     "click BTN_D027_OK\n"
+     "ok\n",
+     {
+         {"JobType", K::Pending, "", "", "", kNotDriven},
+         {"SecurePrintPasscode", K::Pending, "", "", "", kNotDriven},
+         {"DocumentOwner", K::Pending, "", "", "", kNotDriven},
+         {"LaunchWebBrowser", K::Pending, "", "", "", kNotDriven},
+         {"SecurePrintUserID", K::Pending, "", "", "", kNotDriven},
+         {"ConfirmAtPrint", K::Pending, "", "", "", kNotDriven},
+         {"MailboxNumber", K::Driven, "12", "", "",
+          "used when the job type is a mailbox job; this job is a normal print"},
+         {"MailboxPassword", K::Driven, "********", "", "",
+          "used when the job type is a mailbox job; this job is a normal print"},
+         {"EMailAddress", K::JobOpen, "user@example.invalid", "", "", kNoJobEffect},
+         {"InsertSeparators", K::Pending, "", "", "", kNotDriven},
+         {"SeparatorLocations", K::Pending, "", "", "", kNotDriven},
+         {"FrontCoverTray", K::Pending, "", "", "", kNotDriven},
+         {"SpecifyURL", K::Pending, "", "", "", kNotDriven},
+         {"HFPrintedItems", K::Pending, "", "", "", kNotDriven},
+         {"HFFont", K::Pending, "", "", "", kNotDriven},
+         {"HFFontSize", K::Pending, "", "", "", kNotDriven},
+         {"HFFontBold", K::Pending, "", "", "", kNotDriven},
+         {"HFFontItalic", K::Pending, "", "", "", kNotDriven},
+         {"HFFontColor", K::Pending, "", "", "", kNotDriven},
+     }},
+    {"Layout",
+     "Layout",
+     {"TAB_T006_LayoutWatermark", "DLG_D023_ColorBalance", "DLG_D049_ImageSettings",
+      "DLG_D025_BookletFinishing", "DLG_D078_CreepSettings", "DLG_D035_AddCovers",
+      "DLG_D036_AddInserts", "DLG_D037_AddExceptions", "DLG_D039_SPAdvancedPaperSelection"},
+     "sheet-tab \"Layout\"\n"
+     "click BTN_T006_ColorBalance\n"
+     "expect DLG_D023_ColorBalance\n"
+     "set SPN_D023_LowDensity \"2\"\n"
+     "click 1\n"
+     "click BTN_T006_ImageSettings\n"
+     "expect DLG_D049_ImageSettings\n"
+     "set SPN_D049_Lightness \"10\"\n"
+     "set SPN_D049_Contrast \"-10\"\n"
+     "set SPN_D049_Saturation \"5\"\n"
+     "click 1\n"
+     "ok\n",
+     {
+         {"MultipleUp", K::Pending, "", "", "", kNotDriven},
+         {"PageLayout", K::Pending, "", "", "", kNotDriven},
+         {"PosterOverlap", K::Pending, "", "", "", kNotDriven},
+         {"DelayedPrintTime", K::Pending, "", "", "", kNotDriven},
+         {"SpecialPagesSummary", K::Pending, "", "", "", kNotDriven},
+         {"Watermark", K::Pending, "", "", "", kNotDriven},
+         {"Divide", K::Pending, "", "", "", kNotDriven},
+         {"SheetsPerSubsets", K::Pending, "", "", "", kNotDriven},
+         {"BookletFinishing", K::Pending, "", "", "", kNotDriven},
+         {"CenterMargin", K::Pending, "", "", "", kNotDriven},
+         {"CenterMarginWidth", K::Pending, "", "", "", kNotDriven},
+         {"Units", K::Pending, "", "", "", kNotDriven},
+         {"Creep", K::Pending, "", "", "", kNotDriven},
+         {"CreepPaperType", K::Pending, "", "", "", kNotDriven},
+         {"CreepSize", K::Pending, "", "", "", kNotDriven},
+         {"CreepMarginSize", K::Pending, "", "", "", kNotDriven},
+         {"TargetColor", K::Pending, "", "", "", kNotDriven},
+         {"LowDensity_Cyan", K::JobOpen, "2", "", "", kNoJobEffect},
+         {"MiddleDensity_Cyan", K::Pending, "", "", "", kNotDriven},
+         {"HighDensity_Cyan", K::Pending, "", "", "", kNotDriven},
+         {"LightnessAll", K::JobOpen, "10", "", "", kNoJobEffect},
+         {"ContrastAll", K::JobOpen, "-10", "", "", kNoJobEffect},
+         {"SaturationAll", K::JobOpen, "5", "", "", kNoJobEffect},
+         {"CoverOptions", K::WorkingState, "", "", "", kWorkingState},
+         {"SPPaperSize", K::WorkingState, "", "", "", kWorkingState},
+         {"CoverPrintingOptions", K::WorkingState, "", "", "", kWorkingState},
+         {"SPPaperSize2nd", K::WorkingState, "", "", "", kWorkingState},
+         {"BackCoverPrintingOptions", K::WorkingState, "", "", "", kWorkingState},
+         {"PaperColor", K::Pending, "", "", "", kNotDriven},
+         {"InsertOptions", K::WorkingState, "", "", "", kWorkingState},
+         {"InsertPages", K::WorkingState, "", "", "", kWorkingState},
+         {"InsertQuantity", K::WorkingState, "", "", "", kWorkingState},
+         {"ExceptionPages", K::WorkingState, "", "", "", kWorkingState},
+         {"ExceptionDuplex", K::WorkingState, "", "", "", kWorkingState},
+         {"SPPaperColor", K::WorkingState, "", "", "", kWorkingState},
+         {"SPPaperType", K::WorkingState, "", "", "", kWorkingState},
+         {"SPPaperColor2nd", K::WorkingState, "", "", "", kWorkingState},
+         {"SPPaperType2nd", K::WorkingState, "", "", "", kWorkingState},
+     }},
+    {"WatermarkForm",
+     "Watermark/Form",
+     {"TAB_T014_WatermarkForm", "DLG_D026_EditWatermark"},
+     "",
+     {
+         {"Watermark", K::Pending, "", "", "", kNotDriven},
+         {"wmName", K::Pending, "", "", "", kNotDriven},
+         {"FormOverlayName", K::Pending, "", "", "", kNotDriven},
+         {"wmType", K::Pending, "", "", "", kNotDriven},
+         {"wmText", K::Pending, "", "", "", kNotDriven},
+         {"wmBitmap", K::Pending, "", "", "", kNotDriven},
+         {"wmAngle", K::Pending, "", "", "", kNotDriven},
+         {"wmPosition", K::Pending, "", "", "", kNotDriven},
+         {"wmHorizontal", K::Pending, "", "", "", kNotDriven},
+         {"wmVertical", K::Pending, "", "", "", kNotDriven},
+         {"Units", K::Pending, "", "", "", kNotDriven},
+     }},
+    {"Graphics",
+     "Graphics",
+     {"TAB_T005_Graphics", "DLG_D024_PrintPosition", "DLG_D046_TabMarginShift"},
+     "sheet-tab \"Graphics\"\n"
+     "click BTN_T005_TabMarginShift\n"
+     "expect DLG_D046_TabMarginShift\n"
+     "select CMB_D046_TabMarginShift \"Custom\"\n"
+     "set SPN_D046_TabMarginShiftValue \"10\"\n"
+     "click 1\n"
+     "ok\n",
+     {
+         {"PrintPosition", K::Pending, "", "", "", kNotDriven},
+         {"SpecifyZoomValue", K::Pending, "", "", "", kNotDriven},
+         {"TonerSave", K::Pending, "", "", "", kNotDriven},
+         {"LeftRightShift", K::Pending, "", "", "", kNotDriven},
+         {"Units", K::Pending, "", "", "", kNotDriven},
+         {"UpDownShift", K::Pending, "", "", "", kNotDriven},
+         {"TabMarginShift", K::Driven, "Custom", "", "@SPSE=SMH", ""},
+         {"TabMarginShiftValue", K::Driven, "100", "", "@TABS=100", ""},
+     }},
+    {"Advanced",
+     "Advanced",
+     {"TAB_T007_Advanced", "TAB_T008_AdvancedConfiguration"},
+     "",
+     {
+         {"Copies", K::Pending, "", "", "", kNotDriven},
+         {"Duplex", K::Pending, "", "", "", kNotDriven},
+         {"MediaType", K::Pending, "", "", "", kNotDriven},
+         {"OutputColor", K::Pending, "", "", "", kNotDriven},
+         {"TonerSave", K::Pending, "", "", "", kNotDriven},
+         {"MultipleUp", K::Pending, "", "", "", kNotDriven},
+         {"ImageOrder", K::Pending, "", "", "", kNotDriven},
+         {"OffsetStacking", K::Pending, "", "", "", kNotDriven},
+         {"DuplexOption", K::Pending, "", "", "", kNotDriven},
+         {"HardDisk", K::Pending, "", "", "", kNotDriven},
+     }},
+    {"DeviceOptions",
+     "Device Options",
+     {"TAB_T001_Configuration", "DLG_D001_Accounting", "DLG_D032_InstallableOptions",
+      "DLG_D043_SpecifyPage", "DLG_D044_SpecifyCollate"},
+     "",
+     {
+         {"DuplexOption", K::Pending, "", "", "", kNotDriven},
+         {"HardDisk", K::Pending, "", "", "", kNotDriven},
+         {"GetTrayInfomation", K::Pending, "", "", "", kNotDriven},
+         {"ADCResult", K::WorkingState, "", "", "", kWorkingState},
+         {"InstallableOptionList", K::WorkingState, "", "", "", kWorkingState},
+         {"TrayComposition", K::Pending, "", "", "", kNotDriven},
+         {"Finisher", K::Pending, "", "", "", kNotDriven},
+         {"Stacker", K::Pending, "", "", "", kNotDriven},
+         {"OffsetCatchTray", K::Pending, "", "", "", kNotDriven},
+         {"AccountingSystem", K::Pending, "", "", "", kNotDriven},
+         {"SpecifyJobOwnerName_Admin", K::Pending, "", "", "", kNotDriven},
+         {"JobOwnerName_Admin", K::Pending, "", "", "", kNotDriven},
+         {"JobOwnerNamePassword_Admin", K::Pending, "", "", "", kNotDriven},
+         {"AccountID_Admin", K::Pending, "", "", "", kNotDriven},
+         {"BillingID_Admin", K::Pending, "", "", "", kNotDriven},
+         {"BillingIDPassword_Admin", K::Pending, "", "", "", kNotDriven},
+     }},
+};
+
+// The features that the controls of each display carry, from the sample's
+// description, with the data type each feature declares.
+struct LaidOut {
+    std::map<std::string, std::vector<std::string>> features;  // display -> features
+    std::map<std::string, std::string> dataType;               // feature -> OEMDataType
+};
+const LaidOut& ReadLaidOut() {
+    static const LaidOut laidOut = [] {
+        LaidOut result;
+        const std::regex display(R"(^\*(Tab|Dialog|PropPage): (\w+)\s*$)");
+        const std::regex feature(R"(^\*Feature: (\w+)\s*$)");
+        const std::regex dataType(R"(^    \*OEMDataType: (\w+)\s*$)");
+        const std::regex carried(R"(^\s+\*Feature: (\w+)\s*$)");
+        for (const char* file : {"lc450.dxd", "lc450media.dxdi", "lc450kinds.dxdi", "lc450.dxds",
+                                 "lc450.dxdt", "lc450adc.dxdi"}) {
+            std::ifstream in(fs::path(BuiltSampleModel()) / file);
+            EXPECT_TRUE(in) << file;
+            std::string line, current, declared;
+            std::smatch m;
+            while (std::getline(in, line)) {
+                if (std::regex_match(line, m, display)) {
+                    current = m[2];
+                    declared.clear();
+                    result.features[current];
+                } else if (std::regex_match(line, m, feature)) {
+                    current.clear();
+                    declared = m[1];
+                } else if (!line.empty() && line[0] == '*' && line.rfind("*%", 0) != 0) {
+                    current.clear();
+                    declared.clear();
+                } else if (!declared.empty() && std::regex_match(line, m, dataType)) {
+                    result.dataType.emplace(declared, m[1]);
+                } else if (!current.empty() && std::regex_match(line, m, carried)) {
+                    auto& list = result.features[current];
+                    if (std::find(list.begin(), list.end(), m[1]) == list.end())
+                        list.push_back(m[1]);
+                }
+            }
+        }
+        return result;
+    }();
+    return laidOut;
+}
+
+TEST(AcceptanceTable, EveryLaidOutFeatureHasARowInItsTabsGroup) {
+    const LaidOut& laidOut = ReadLaidOut();
+    ASSERT_GT(laidOut.features.size(), 40u);
+    std::set<std::string> grouped;
+    for (const Group& group : kGroups) {
+        std::set<std::string> inGroup;
+        for (const Row& row : group.rows) {
+            EXPECT_TRUE(inGroup.insert(row.feature).second)
+                << group.name << ": two rows for " << row.feature;
+            EXPECT_FALSE(*row.why == 0 && *row.inJob == 0 && row.kind == K::Driven)
+                << group.name << ": " << row.feature << " says neither its job effect nor why";
+            if (row.kind != K::Driven) {
+                EXPECT_NE(*row.why, 0) << row.feature;
+            }
+        }
+        std::set<std::string> carried;
+        for (const char* display : group.displays) {
+            grouped.insert(display);
+            const auto found = laidOut.features.find(display);
+            if (found == laidOut.features.end()) {
+                ADD_FAILURE() << group.name << " names " << display << ", which the sample lacks";
+                continue;
+            }
+            for (const std::string& feature : found->second) {
+                const auto type = laidOut.dataType.find(feature);
+                if (type != laidOut.dataType.end() && type->second == "NODATA") continue;
+                carried.insert(feature);
+                if (inGroup.count(feature) == 0)
+                    ADD_FAILURE() << display << " lays out " << feature << " but the " << group.name
+                                  << " group has no row for it";
+            }
+        }
+        for (const std::string& feature : inGroup)
+            if (carried.count(feature) == 0)
+                ADD_FAILURE() << group.name << " has a row for " << feature
+                              << ", which none of its displays lays out (or it keeps nothing)";
+    }
+    for (const auto& [display, features] : laidOut.features)
+        if (grouped.count(display) == 0)
+            ADD_FAILURE() << display << " is laid out but belongs to no group of the table";
+}
+
+// The dump of the job `kelhost print` makes of a one-page document.
+std::string PrintedJob(const std::string& root) {
+    const fs::path page = fs::path(root) / "page.kds";
+    const fs::path out = fs::path(root) / "job.pxl";
+    std::ofstream(page) << "page\nrectangle 100 100 400 300\n";
+    ProcessResult r = RunKelhost(root, {"print", kPrinter, page.string(), "-o", out.string()});
+    EXPECT_EQ(r.exitCode, 0) << Said(r);
+    r = RunKelhost(root, {"pxl", "dump", out.string()});
+    EXPECT_EQ(r.exitCode, 0) << Said(r);
+    return r.out;
+}
+
+// The group's name, for the test's name in ctest's list.
+void PrintTo(const Group* group, std::ostream* os) { *os << group->name; }
+
+class ByTab : public ::testing::TestWithParam<const Group*> {};
+
+TEST_P(ByTab, WhatItsSheetsSetReachesTheJob) {
+    const Group& group = *GetParam();
+    int driven = 0;
+    for (const Row& row : group.rows) {
+        if (row.kind == K::Driven || row.kind == K::JobOpen || row.kind == K::Fault) ++driven;
+        if (row.kind == K::Pending || row.kind == K::Fault || row.kind == K::JobOpen)
+            std::cout << "[ row open ] " << group.tab << ": " << row.feature << ": " << row.why
+                      << "\n";
+    }
+    if (driven == 0) return;
+
+    // The default job, for the pieces a setting must add.
+    TestMachine fresh;
+    InstallSamplePrinter(fresh.root());
+    const std::string defaultJob = PrintedJob(fresh.root());
+
+    TestMachine machine;
+    InstallSamplePrinter(machine.root());
+    // Process 1: the sheet, driven and confirmed.
+    const fs::path script = WriteUiScript(machine.root(), "sheet.txt", group.script);
+    ProcessResult r = RunKelhost(machine.root(), {"--answer", "ok", "ui", kPrinter, "document",
+                                                  "--script", script.string()});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    // Process 2: the settings and the next sheet.
+    const ProcessResult settings = RunKelhost(machine.root(), {"settings", kPrinter});
+    ASSERT_EQ(settings.exitCode, 0) << Said(settings);
+    const ProcessResult shown = RunKelhost(machine.root(), {"ui", kPrinter, "document", "--show"});
+    ASSERT_EQ(shown.exitCode, 0) << Said(shown);
+    // Process 3: the job.
+    const std::string job = PrintedJob(machine.root());
+
+    for (const Row& row : group.rows) {
+        if (row.kind != K::Driven && row.kind != K::JobOpen && row.kind != K::Fault) continue;
+        SCOPED_TRACE(std::string(group.tab) + ": " + row.feature);
+        // What the row's first two processes must show holds for its open
+        // rows too; only the job's part is left open.
+        EXPECT_EQ(TableOption(settings.out, row.feature), row.option);
+        if (*row.shown != 0) {
+            EXPECT_NE(shown.out.find(row.shown), std::string::npos) << shown.out;
+        }
+        if (row.kind == K::Driven && *row.inJob != 0) {
+            EXPECT_NE(job.find(row.inJob), std::string::npos) << job.substr(0, 4000);
+            EXPECT_EQ(defaultJob.find(row.inJob), std::string::npos)
+                << "the default job shows it too";
+        }
+    }
+}
+
+std::vector<const Group*> AllGroups() {
+    std::vector<const Group*> all;
+    for (const Group& group : kGroups) all.push_back(&group);
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sample, ByTab, ::testing::ValuesIn(AllGroups()),
+                         [](const ::testing::TestParamInfo<const Group*>& info) {
+                             return std::string(info.param->name);
+                         });
+
+}  // namespace
