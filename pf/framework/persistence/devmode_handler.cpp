@@ -237,7 +237,7 @@ void CDevmodeHandler::WidenStoredDefault() {
     // stored default has the layout's size.
     if (!EnsureDevmodeLayout()) return;
     const DWORD wide = (m_store.GetDataSize() + kPrivateDevmodeHeaderSize + 3) & ~DWORD{3};
-    const DWORD narrow = ReadDword(m_cache.data());
+    const DWORD narrow = ReadLe32(m_cache.data());
     if (narrow >= wide || wide > m_cache.size()) return;
     BYTE* block = m_cache.data();
     std::fill(block + narrow, block + wide, BYTE{0});
@@ -253,11 +253,11 @@ void CDevmodeHandler::WidenStoredDefault() {
         m_store.SetOption(block + kPrivateDevmodeHeaderSize, keyword,
                           slot->GetDefaultOption().c_str());
     }
-    WriteDword(block + offsetof(PrivateDevmodeHeader, size), wide);
-    WriteDword(block + offsetof(PrivateDevmodeHeader, sizeCopy), wide);
-    WriteDword(block + offsetof(PrivateDevmodeHeader, signatureCopy), kPrivateDevmodeSignature);
-    WriteDword(block + offsetof(PrivateDevmodeHeader, versionCopy), kDriverVersion);
-    WriteDword(block + offsetof(PrivateDevmodeHeader, version), kDriverVersion);
+    WriteLe32(block + offsetof(PrivateDevmodeHeader, size), wide);
+    WriteLe32(block + offsetof(PrivateDevmodeHeader, sizeCopy), wide);
+    WriteLe32(block + offsetof(PrivateDevmodeHeader, signatureCopy), kPrivateDevmodeSignature);
+    WriteLe32(block + offsetof(PrivateDevmodeHeader, versionCopy), kDriverVersion);
+    WriteLe32(block + offsetof(PrivateDevmodeHeader, version), kDriverVersion);
     // Kept so that the next process reads the wider block; a failed write
     // only means it is widened again.
     WriteDefaultToPrinterData(block);
