@@ -185,9 +185,9 @@ const Group kGroups[] = {
          {"MediaType", K::JobOpen, "Heavy", "", "", kNoJobEffect},
          {"StapleInMenu", K::Pending, "", "", "", kNotDriven},
          {"PunchHoleInMenu", K::Pending, "", "", "", kNotDriven},
-         {"CustomPageWidth", K::Pending, "", "", "", kNotDriven},
+         {"CustomPageWidth", K::Pending, "", "", "", "driven in the custom size group"},
          {"Units", K::Pending, "", "", "", kNotDriven},
-         {"CustomPageLength", K::Pending, "", "", "", kNotDriven},
+         {"CustomPageLength", K::Pending, "", "", "", "driven in the custom size group"},
          {"EnableMixSizePrint", K::Driven, "True", "", "@PJL SET BINDING=LONGEDGEADJ", ""},
          {"MixPageOrientation", K::Pending, "", "", "", kNotDriven},
          {"ImageRotation", K::Pending, "", "", "", kNotDriven},
@@ -281,9 +281,9 @@ const Group kGroups[] = {
          {"MailboxPassword", K::Driven, "********", "", "",
           "used when the job type is a mailbox job; this job is a normal print"},
          {"EMailAddress", K::JobOpen, "user@example.invalid", "", "", kNoJobEffect},
-         {"InsertSeparators", K::Pending, "", "", "", kNotDriven},
-         {"SeparatorLocations", K::Pending, "", "", "", kNotDriven},
-         {"FrontCoverTray", K::Pending, "", "", "", kNotDriven},
+         {"InsertSeparators", K::Pending, "", "", "", "driven in the separators group"},
+         {"SeparatorLocations", K::Pending, "", "", "", "driven in the separators group"},
+         {"FrontCoverTray", K::Pending, "", "", "", "driven in the separators group"},
          {"SpecifyURL", K::Pending, "", "", "", kNotDriven},
          {"HFPrintedItems", K::Pending, "", "", "",
           "asserted by SheetToJob's \"Job (header and footer)\" and \"General and Job tabs\" "
@@ -488,6 +488,38 @@ const Group kGroups[] = {
          {"InputBin", K::Driven, "Tray2", "", "@PJL SET JOBATTR=\"@TRCH=OFF\"", ""},
          {"FoldingType", K::Driven, "BiFoldSingleInside", "",
           "@PJL SET JOBATTR=\"@FOLD=BIFOLDINSIDE\"", ""},
+     }},
+    {"PaperCustomSize",
+     "Paper",
+     {"TAB_T003_PaperOutput", "DLG_D034_SpecifyPaperSize"},
+     "sheet-tab \"Paper\"\n"
+     "click BTN_T003_SpecifyPaperSize\n"
+     "expect DLG_D034_SpecifyPaperSize\n"
+     "set SPN_D034_CustomPageWidth \"150\"\n"
+     "set SPN_D034_CustomPageLength \"200\"\n"
+     "click 1\n"
+     "ok\n",
+     {
+         // Entered in millimetres, kept in tenths.
+         {"CustomPageWidth", K::Driven, "1500", "",
+          "CustomMediaSize=(150,200) CustomMediaSizeUnits=1", ""},
+         {"CustomPageLength", K::Driven, "2000", "", "SIZE[*150.0X200.0]", ""},
+     }},
+    {"JobSeparators",
+     "Job",
+     {"TAB_T004_Job", "DLG_D008_SeparatorsCovers"},
+     "sheet-tab \"Job\"\n"
+     "click BTN_T004_SeparatorsCovers\n"
+     "expect DLG_D008_SeparatorsCovers\n"
+     "check CHK_D008_InsertSeparators\n"
+     "set EDT_D008_SeparatorLocations \"2\"\n"
+     "click 1\n"
+     "ok\n",
+     {
+         {"InsertSeparators", K::JobOpen, "On", "", "", kNoJobEffect},
+         {"SeparatorLocations", K::Fault, "", "", "",
+          "typed 2 with the separators on and OK: the settings keep an empty value"},
+         {"FrontCoverTray", K::Pending, "", "", "", kNotDriven},
      }},
 };
 
