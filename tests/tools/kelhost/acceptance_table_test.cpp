@@ -67,6 +67,10 @@ struct Group {
     std::vector<const char*> displays;
     const char* script;
     std::vector<Row> rows;
+    const char* sheet = "document";
+    // What `kelhost set` prepares before the sheet: a device option the
+    // group's features need.
+    std::vector<std::string> before = {};
 };
 
 const char* const kWorkingState =
@@ -89,6 +93,9 @@ const Group kGroups[] = {
      "check CHK_T013_TonerSave\n"
      "select CMB_T013_DualColorHue 1\n"
      "uncheck CHK_T013_Collate\n"
+     "uncheck CHK_T013_ApplicationZoom\n"
+     "type EDT_T013_SpecifyZoomValue \"80\"\n"
+     "select CMB_T013_Booklet 1\n"
      "ok\n",
      {
          {"Copies", K::Driven, "3", "[SPN_T013_Copies] {CSpinEditBox_Copies} \"3\"",
@@ -104,17 +111,25 @@ const Group kGroups[] = {
           "item"},
          {"TonerSave", K::Driven, "On", "[CHK_T013_TonerSave] \"Toner save\" checked",
           "@PJL SET ECONOMODE=ON", ""},
-         {"ApplicationZoom", K::Pending, "", "", "", kNotDriven},
-         {"SpecifyZoomValue", K::Pending, "", "", "", kNotDriven},
+         {"ApplicationZoom", K::Driven, "Off",
+          "[CHK_T013_ApplicationZoom] {CCheckBox_ApplicationZoom} \"Use the Application's Zoom\" "
+          "unchecked",
+          "", "hands the page's scale to SpecifyZoomValue, which is lost (its row)"},
+         {"SpecifyZoomValue", K::Fault, "", "", "",
+          "typed 80 with the application's zoom off and OK: the settings and the next sheet keep "
+          "100, the job is not scaled"},
          {"PaperSize", K::Pending, "", "", "", kNotDriven},
          {"ImageOrder", K::Pending, "", "", "", kNotDriven},
-         {"Booklet", K::Pending, "", "", "", kNotDriven},
+         {"Booklet", K::Fault, "On", "", "",
+          "kept as On, but the job still says @BKLT=OFF and ZQJOBINFO BOOKLETTYPE=TYPE[NOBOOKLET]"},
          {"DualColorHue", K::Driven, "Blue", "", "",
           "the hue of the two-colour mode only; this job is printed in full colour"},
          {"SelectFavoriteName", K::WorkingState, "", "", "", kWorkingState},
          {"JobType", K::Pending, "", "", "", kNotDriven},
-         {"PageLayout", K::Pending, "", "", "", kNotDriven},
-         {"PosterMode", K::Pending, "", "", "", kNotDriven},
+         {"PageLayout", K::Pending, "", "", "",
+          "asserted by SheetToJob's \"Layout (booklet)\" and \"General (poster)\" groups"},
+         {"PosterMode", K::Pending, "", "", "",
+          "asserted by SheetToJob's \"General (poster)\" group"},
          {"Divide", K::Pending, "", "", "", kNotDriven},
          {"SheetsPerSubsets", K::Pending, "", "", "", kNotDriven},
          {"CenterMarginWidth", K::Pending, "", "", "", kNotDriven},
@@ -150,18 +165,30 @@ const Group kGroups[] = {
      "select CMB_D090_GraphicsMode 1\n"
      "select CMB_D090_ImageQuality 1\n"
      "click 1\n"
+     "select CMB_T003_PaperSize 2\n"
+     "click BTN_T003_PrintMargins\n"
+     "expect DLG_D071_PrintMargins\n"
+     "check CHK_D071_SpecifyMargins\n"
+     "set SPN_D071_MarginsEntry_Left \"60\"\n"
+     "click 1\n"
+     "click BTN_T003_MixedSizeSettings\n"
+     "expect DLG_D010_MixedSizeSettings\n"
+     "check CHK_D010_EnableMixSizePrint\n"
+     "click 1\n"
      "ok\n",
      {
-         {"PaperSize", K::Pending, "", "", "", kNotDriven},
+         {"PaperSize", K::Fault, "", "[CMB_T003_PaperSize] \"A3\"", "",
+          "A3 chosen on the Paper tab shows in the next sheet, but kelhost settings says A4 and "
+          "the job keeps MediaSize=2"},
          {"InputSlot", K::Fault, "Tray2", "", "",
           "kept as Tray2, but every BeginPage still has MediaSource=1, as with Auto Select"},
          {"MediaType", K::JobOpen, "Heavy", "", "", kNoJobEffect},
          {"StapleInMenu", K::Pending, "", "", "", kNotDriven},
          {"PunchHoleInMenu", K::Pending, "", "", "", kNotDriven},
-         {"CustomPageWidth", K::Pending, "", "", "", kNotDriven},
+         {"CustomPageWidth", K::Pending, "", "", "", "driven in the custom size group"},
          {"Units", K::Pending, "", "", "", kNotDriven},
-         {"CustomPageLength", K::Pending, "", "", "", kNotDriven},
-         {"EnableMixSizePrint", K::Pending, "", "", "", kNotDriven},
+         {"CustomPageLength", K::Pending, "", "", "", "driven in the custom size group"},
+         {"EnableMixSizePrint", K::Driven, "True", "", "@PJL SET BINDING=LONGEDGEADJ", ""},
          {"MixPageOrientation", K::Pending, "", "", "", kNotDriven},
          {"ImageRotation", K::Pending, "", "", "", kNotDriven},
          {"FormName", K::WorkingState, "", "", "", kWorkingState},
@@ -182,9 +209,9 @@ const Group kGroups[] = {
          {"AccountID_Popup", K::Pending, "", "", "", kNotDriven},
          {"BillingID_Popup", K::Pending, "", "", "", kNotDriven},
          {"BillingIDPassword_Popup", K::Pending, "", "", "", kNotDriven},
-         {"SpecifyMargins", K::Pending, "", "", "", kNotDriven},
+         {"SpecifyMargins", K::JobOpen, "On", "", "", kNoJobEffect},
          {"MarginsEntry1_PaperSize", K::Pending, "", "", "", kNotDriven},
-         {"MarginsEntry1_Left", K::Pending, "", "", "", kNotDriven},
+         {"MarginsEntry1_Left", K::JobOpen, "600", "", "", kNoJobEffect},
          {"MarginsEntry1_Right", K::Pending, "", "", "", kNotDriven},
          {"MarginsEntry1_Top", K::Pending, "", "", "", kNotDriven},
          {"MarginsEntry1_Bottom", K::Pending, "", "", "", kNotDriven},
@@ -207,17 +234,17 @@ const Group kGroups[] = {
      "select LST_T016_PunchHole 1\n"
      "ok\n",
      {
-         {"OutputTray", K::Pending, "", "", "", kNotDriven},
+         {"OutputTray", K::Pending, "", "", "", "driven in the folding group"},
          {"Staple", K::Fault, "TopLeft", "[CMB_T016_Staple]", "",
           "kept as TopLeft, but the job still says @PJL SET STAPLE=NONE and ZQJOBINFO STAPLE=OFF"},
          {"OutputBin", K::Pending, "", "", "", kNotDriven},
          {"StapleInMenu", K::Pending, "", "", "", kNotDriven},
          {"PunchHoleInMenu", K::Driven, "2Holes", "", "@PJL SET PUNCH=LEFT", ""},
          {"SettingName", K::WorkingState, "", "", "", kWorkingState},
-         {"InputBin", K::Pending, "", "", "", kNotDriven},
+         {"InputBin", K::Pending, "", "", "", "driven in the folding group"},
          {"Collate", K::Pending, "", "", "", kNotDriven},
          {"ShiftStackingUnit", K::Pending, "", "", "", kNotDriven},
-         {"FoldingType", K::Pending, "", "", "", kNotDriven},
+         {"FoldingType", K::Pending, "", "", "", "driven in the folding group"},
          {"OHPPaperTray", K::Pending, "", "", "", kNotDriven},
          {"PaperSize", K::Pending, "", "", "", kNotDriven},
          {"BookletTrim", K::Pending, "", "", "", kNotDriven},
@@ -241,25 +268,33 @@ const Group kGroups[] = {
      "click BTN_D027_OK\n"
      "ok\n",
      {
-         {"JobType", K::Pending, "", "", "", kNotDriven},
-         {"SecurePrintPasscode", K::Pending, "", "", "", kNotDriven},
-         {"DocumentOwner", K::Pending, "", "", "", kNotDriven},
+         {"JobType", K::Pending, "", "", "", "driven in the secure print group"},
+         {"SecurePrintPasscode", K::Pending, "", "", "", "driven in the secure print group"},
+         {"DocumentOwner", K::Pending, "", "", "",
+          "asserted by SheetToJob's \"Job (header and footer)\" and \"General and Job tabs\" "
+          "groups"},
          {"LaunchWebBrowser", K::Pending, "", "", "", kNotDriven},
-         {"SecurePrintUserID", K::Pending, "", "", "", kNotDriven},
+         {"SecurePrintUserID", K::Pending, "", "", "", "driven in the secure print group"},
          {"ConfirmAtPrint", K::Pending, "", "", "", kNotDriven},
          {"MailboxNumber", K::Driven, "12", "", "",
           "used when the job type is a mailbox job; this job is a normal print"},
          {"MailboxPassword", K::Driven, "********", "", "",
           "used when the job type is a mailbox job; this job is a normal print"},
          {"EMailAddress", K::JobOpen, "user@example.invalid", "", "", kNoJobEffect},
-         {"InsertSeparators", K::Pending, "", "", "", kNotDriven},
-         {"SeparatorLocations", K::Pending, "", "", "", kNotDriven},
-         {"FrontCoverTray", K::Pending, "", "", "", kNotDriven},
+         {"InsertSeparators", K::Pending, "", "", "", "driven in the separators group"},
+         {"SeparatorLocations", K::Pending, "", "", "", "driven in the separators group"},
+         {"FrontCoverTray", K::Pending, "", "", "", "driven in the separators group"},
          {"SpecifyURL", K::Pending, "", "", "", kNotDriven},
-         {"HFPrintedItems", K::Pending, "", "", "", kNotDriven},
+         {"HFPrintedItems", K::Pending, "", "", "",
+          "asserted by SheetToJob's \"Job (header and footer)\" and \"General and Job tabs\" "
+          "groups"},
          {"HFFont", K::Pending, "", "", "", kNotDriven},
-         {"HFFontSize", K::Pending, "", "", "", kNotDriven},
-         {"HFFontBold", K::Pending, "", "", "", kNotDriven},
+         {"HFFontSize", K::Pending, "", "", "",
+          "asserted by SheetToJob's \"Job (header and footer)\" and \"General and Job tabs\" "
+          "groups"},
+         {"HFFontBold", K::Pending, "", "", "",
+          "asserted by SheetToJob's \"Job (header and footer)\" and \"General and Job tabs\" "
+          "groups"},
          {"HFFontItalic", K::Pending, "", "", "", kNotDriven},
          {"HFFontColor", K::Pending, "", "", "", kNotDriven},
      }},
@@ -279,21 +314,31 @@ const Group kGroups[] = {
      "set SPN_D049_Contrast \"-10\"\n"
      "set SPN_D049_Saturation \"5\"\n"
      "click 1\n"
+     "click BTN_T006_CreepSettings\n"
+     "expect DLG_D078_CreepSettings\n"
+     "check CHK_D078_Creep\n"
+     "click 1\n"
      "ok\n",
      {
-         {"MultipleUp", K::Pending, "", "", "", kNotDriven},
-         {"PageLayout", K::Pending, "", "", "", kNotDriven},
+         {"MultipleUp", K::Pending, "", "", "",
+          "asserted by SheetToJob's \"General and Job tabs\" group (the advanced tree)"},
+         {"PageLayout", K::Pending, "", "", "",
+          "asserted by SheetToJob's \"Layout (booklet)\" and \"General (poster)\" groups"},
          {"PosterOverlap", K::Pending, "", "", "", kNotDriven},
          {"DelayedPrintTime", K::Pending, "", "", "", kNotDriven},
-         {"SpecialPagesSummary", K::Pending, "", "", "", kNotDriven},
-         {"Watermark", K::Pending, "", "", "", kNotDriven},
+         {"SpecialPagesSummary", K::Pending, "", "", "",
+          "asserted by SheetToJob's \"Layout (special pages)\" group"},
+         {"Watermark", K::Pending, "", "", "",
+          "asserted by SheetToJob's \"Watermark/Form (watermark)\" group"},
          {"Divide", K::Pending, "", "", "", kNotDriven},
          {"SheetsPerSubsets", K::Pending, "", "", "", kNotDriven},
-         {"BookletFinishing", K::Pending, "", "", "", kNotDriven},
+         {"BookletFinishing", K::Pending, "", "", "",
+          "asserted by SheetToJob's \"Layout (booklet)\" group"},
          {"CenterMargin", K::Pending, "", "", "", kNotDriven},
          {"CenterMarginWidth", K::Pending, "", "", "", kNotDriven},
          {"Units", K::Pending, "", "", "", kNotDriven},
-         {"Creep", K::Pending, "", "", "", kNotDriven},
+         {"Creep", K::Driven, "On", "", "",
+          "the creep of a booklet's inner sheets; this job is no booklet"},
          {"CreepPaperType", K::Pending, "", "", "", kNotDriven},
          {"CreepSize", K::Pending, "", "", "", kNotDriven},
          {"CreepMarginSize", K::Pending, "", "", "", kNotDriven},
@@ -326,10 +371,12 @@ const Group kGroups[] = {
      "",
      {
          {"Watermark", K::Pending, "", "", "", kNotDriven},
-         {"wmName", K::Pending, "", "", "", kNotDriven},
+         {"wmName", K::Pending, "", "", "",
+          "asserted by SheetToJob's \"Watermark/Form (watermark)\" group"},
          {"FormOverlayName", K::Pending, "", "", "", kNotDriven},
          {"wmType", K::Pending, "", "", "", kNotDriven},
-         {"wmText", K::Pending, "", "", "", kNotDriven},
+         {"wmText", K::Pending, "", "", "",
+          "asserted by SheetToJob's \"Watermark/Form (watermark)\" group"},
          {"wmBitmap", K::Pending, "", "", "", kNotDriven},
          {"wmAngle", K::Pending, "", "", "", kNotDriven},
          {"wmPosition", K::Pending, "", "", "", kNotDriven},
@@ -367,7 +414,8 @@ const Group kGroups[] = {
          {"MediaType", K::Pending, "", "", "", kNotDriven},
          {"OutputColor", K::Pending, "", "", "", kNotDriven},
          {"TonerSave", K::Pending, "", "", "", kNotDriven},
-         {"MultipleUp", K::Pending, "", "", "", kNotDriven},
+         {"MultipleUp", K::Pending, "", "", "",
+          "asserted by SheetToJob's \"General and Job tabs\" group"},
          {"ImageOrder", K::Pending, "", "", "", kNotDriven},
          {"OffsetStacking", K::Pending, "", "", "", kNotDriven},
          {"DuplexOption", K::Pending, "", "", "", kNotDriven},
@@ -377,10 +425,16 @@ const Group kGroups[] = {
      "Device Options",
      {"TAB_T001_Configuration", "DLG_D001_Accounting", "DLG_D032_InstallableOptions",
       "DLG_D043_SpecifyPage", "DLG_D044_SpecifyCollate"},
-     "",
+     "sheet-tab \"Device Options\"\n"
+     "select CMB_T001_HardDisk 0\n"
+     "select CMB_T001_DuplexOption 1\n"
+     "ok\n",
      {
-         {"DuplexOption", K::Pending, "", "", "", kNotDriven},
-         {"HardDisk", K::Pending, "", "", "", kNotDriven},
+         {"DuplexOption", K::Fault, "False", "[CMB_T001_DuplexOption] \"Not Installed\"", "",
+          "the duplex unit is set not installed, yet the job still asks @PJL SET DUPLEX=ON"},
+         {"HardDisk", K::Driven, "True", "[CMB_T001_HardDisk] \"Installed\"", "",
+          "lets the stored job types be chosen (the secure print group); a normal print stores "
+          "nothing"},
          {"GetTrayInfomation", K::Pending, "", "", "", kNotDriven},
          {"ADCResult", K::WorkingState, "", "", "", kWorkingState},
          {"InstallableOptionList", K::WorkingState, "", "", "", kWorkingState},
@@ -395,6 +449,77 @@ const Group kGroups[] = {
          {"AccountID_Admin", K::Pending, "", "", "", kNotDriven},
          {"BillingID_Admin", K::Pending, "", "", "", kNotDriven},
          {"BillingIDPassword_Admin", K::Pending, "", "", "", kNotDriven},
+     },
+     "device"},
+    // Stored jobs need the printer's hard disk, set first.
+    {"JobSecurePrint",
+     "Job",
+     {"TAB_T004_Job", "DLG_D002_SecurePrint"},
+     "sheet-tab \"Job\"\n"
+     "select CMB_T004_JobType \"Secure Print\"\n"
+     "click BTN_T004_SecurePrint\n"
+     "expect DLG_D002_SecurePrint\n"
+     "set EDT_D002_SecurePrintUserID \"u7\"\n"
+     "set EDT_D002_SecurePrintPasscode \"2468\"\n"
+     "click 1\n"
+     "ok\n",
+     {
+         {"JobType", K::Driven, "SecurePrint", "[CMB_T004_JobType] \"Secure Print\"",
+          "@PJL SET HOLDTYPE=PRIVATE", ""},
+         {"SecurePrintUserID", K::Driven, "u7", "", "@PJL SET USERNAME=\"u7\"", ""},
+         {"SecurePrintPasscode", K::Driven, "********", "", "@PJL SET HOLDENCRYPTKEY=\"", ""},
+     },
+     "document",
+     {"HardDisk=True"}},
+    {"FinishingFolding",
+     "Finishing",
+     {"TAB_T016_TrayOutput", "DLG_D014_Folding"},
+     "sheet-tab \"Finishing\"\n"
+     "select CMB_T016_OutputTray 1\n"
+     "select CMB_T016_InputBin 2\n"
+     "click BTN_T016_Folding\n"
+     "expect DLG_D014_Folding\n"
+     "click RBN_D014_BiFoldSingleInside\n"
+     "click 1\n"
+     "ok\n",
+     {
+         {"OutputTray", K::JobOpen, "FaceUp", "", "", kNoJobEffect},
+         // A tray of its own turns the printer's tray change off.
+         {"InputBin", K::Driven, "Tray2", "", "@PJL SET JOBATTR=\"@TRCH=OFF\"", ""},
+         {"FoldingType", K::Driven, "BiFoldSingleInside", "",
+          "@PJL SET JOBATTR=\"@FOLD=BIFOLDINSIDE\"", ""},
+     }},
+    {"PaperCustomSize",
+     "Paper",
+     {"TAB_T003_PaperOutput", "DLG_D034_SpecifyPaperSize"},
+     "sheet-tab \"Paper\"\n"
+     "click BTN_T003_SpecifyPaperSize\n"
+     "expect DLG_D034_SpecifyPaperSize\n"
+     "set SPN_D034_CustomPageWidth \"150\"\n"
+     "set SPN_D034_CustomPageLength \"200\"\n"
+     "click 1\n"
+     "ok\n",
+     {
+         // Entered in millimetres, kept in tenths.
+         {"CustomPageWidth", K::Driven, "1500", "",
+          "CustomMediaSize=(150,200) CustomMediaSizeUnits=1", ""},
+         {"CustomPageLength", K::Driven, "2000", "", "SIZE[*150.0X200.0]", ""},
+     }},
+    {"JobSeparators",
+     "Job",
+     {"TAB_T004_Job", "DLG_D008_SeparatorsCovers"},
+     "sheet-tab \"Job\"\n"
+     "click BTN_T004_SeparatorsCovers\n"
+     "expect DLG_D008_SeparatorsCovers\n"
+     "check CHK_D008_InsertSeparators\n"
+     "set EDT_D008_SeparatorLocations \"2\"\n"
+     "click 1\n"
+     "ok\n",
+     {
+         {"InsertSeparators", K::JobOpen, "On", "", "", kNoJobEffect},
+         {"SeparatorLocations", K::Fault, "", "", "",
+          "typed 2 with the separators on and OK: the settings keep an empty value"},
+         {"FrontCoverTray", K::Pending, "", "", "", kNotDriven},
      }},
 };
 
@@ -445,43 +570,50 @@ const LaidOut& ReadLaidOut() {
 TEST(AcceptanceTable, EveryLaidOutFeatureHasARowInItsTabsGroup) {
     const LaidOut& laidOut = ReadLaidOut();
     ASSERT_GT(laidOut.features.size(), 40u);
-    std::set<std::string> grouped;
+    auto keeps = [&laidOut](const std::string& feature) {
+        const auto type = laidOut.dataType.find(feature);
+        return type == laidOut.dataType.end() || type->second != "NODATA";
+    };
+    // A display may be shared by several groups of its tab (features that
+    // constrain each other are set apart); its features have a row in one
+    // of them at least.
+    std::map<std::string, std::set<std::string>> rowsOfDisplay;
     for (const Group& group : kGroups) {
-        std::set<std::string> inGroup;
+        std::set<std::string> inGroup, carried;
         for (const Row& row : group.rows) {
             EXPECT_TRUE(inGroup.insert(row.feature).second)
                 << group.name << ": two rows for " << row.feature;
-            EXPECT_FALSE(*row.why == 0 && *row.inJob == 0 && row.kind == K::Driven)
+            EXPECT_FALSE(*row.why == 0 && *row.inJob == 0)
                 << group.name << ": " << row.feature << " says neither its job effect nor why";
-            if (row.kind != K::Driven) {
-                EXPECT_NE(*row.why, 0) << row.feature;
-            }
+            EXPECT_FALSE(row.kind == K::Driven && *row.option == 0)
+                << group.name << ": " << row.feature << " is driven but names no option";
         }
-        std::set<std::string> carried;
         for (const char* display : group.displays) {
-            grouped.insert(display);
             const auto found = laidOut.features.find(display);
             if (found == laidOut.features.end()) {
                 ADD_FAILURE() << group.name << " names " << display << ", which the sample lacks";
                 continue;
             }
-            for (const std::string& feature : found->second) {
-                const auto type = laidOut.dataType.find(feature);
-                if (type != laidOut.dataType.end() && type->second == "NODATA") continue;
-                carried.insert(feature);
-                if (inGroup.count(feature) == 0)
-                    ADD_FAILURE() << display << " lays out " << feature << " but the " << group.name
-                                  << " group has no row for it";
-            }
+            for (const std::string& feature : found->second)
+                if (keeps(feature)) carried.insert(feature);
+            rowsOfDisplay[display].insert(inGroup.begin(), inGroup.end());
         }
         for (const std::string& feature : inGroup)
             if (carried.count(feature) == 0)
                 ADD_FAILURE() << group.name << " has a row for " << feature
                               << ", which none of its displays lays out (or it keeps nothing)";
     }
-    for (const auto& [display, features] : laidOut.features)
-        if (grouped.count(display) == 0)
+    for (const auto& [display, features] : laidOut.features) {
+        const auto rows = rowsOfDisplay.find(display);
+        if (rows == rowsOfDisplay.end()) {
             ADD_FAILURE() << display << " is laid out but belongs to no group of the table";
+            continue;
+        }
+        for (const std::string& feature : features)
+            if (keeps(feature) && rows->second.count(feature) == 0)
+                ADD_FAILURE() << display << " lays out " << feature
+                              << " but no group of its tab has a row for it";
+    }
 }
 
 // The dump of the job `kelhost print` makes of a one-page document.
@@ -513,21 +645,31 @@ TEST_P(ByTab, WhatItsSheetsSetReachesTheJob) {
     if (driven == 0) return;
 
     // The default job, for the pieces a setting must add.
+    // The printer installed and prepared as the group says.
+    auto prepare = [&group](const std::string& root) {
+        InstallSamplePrinter(root);
+        if (group.before.empty()) return;
+        std::vector<std::string> args = {"set", kPrinter};
+        args.insert(args.end(), group.before.begin(), group.before.end());
+        const ProcessResult r = RunKelhost(root, args);
+        ASSERT_EQ(r.exitCode, 0) << Said(r);
+    };
     TestMachine fresh;
-    InstallSamplePrinter(fresh.root());
+    prepare(fresh.root());
     const std::string defaultJob = PrintedJob(fresh.root());
 
     TestMachine machine;
-    InstallSamplePrinter(machine.root());
+    prepare(machine.root());
+    if (HasFatalFailure()) return;
     // Process 1: the sheet, driven and confirmed.
     const fs::path script = WriteUiScript(machine.root(), "sheet.txt", group.script);
-    ProcessResult r = RunKelhost(machine.root(), {"--answer", "ok", "ui", kPrinter, "document",
+    ProcessResult r = RunKelhost(machine.root(), {"--answer", "ok", "ui", kPrinter, group.sheet,
                                                   "--script", script.string()});
     ASSERT_EQ(r.exitCode, 0) << Said(r);
     // Process 2: the settings and the next sheet.
     const ProcessResult settings = RunKelhost(machine.root(), {"settings", kPrinter});
     ASSERT_EQ(settings.exitCode, 0) << Said(settings);
-    const ProcessResult shown = RunKelhost(machine.root(), {"ui", kPrinter, "document", "--show"});
+    const ProcessResult shown = RunKelhost(machine.root(), {"ui", kPrinter, group.sheet, "--show"});
     ASSERT_EQ(shown.exitCode, 0) << Said(shown);
     // Process 3: the job.
     const std::string job = PrintedJob(machine.root());
@@ -537,7 +679,10 @@ TEST_P(ByTab, WhatItsSheetsSetReachesTheJob) {
         SCOPED_TRACE(std::string(group.tab) + ": " + row.feature);
         // What the row's first two processes must show holds for its open
         // rows too; only the job's part is left open.
-        EXPECT_EQ(TableOption(settings.out, row.feature), row.option);
+        // A fault row names no option where the settings show the wrong one.
+        if (*row.option != 0) {
+            EXPECT_EQ(TableOption(settings.out, row.feature), row.option);
+        }
         if (*row.shown != 0) {
             EXPECT_NE(shown.out.find(row.shown), std::string::npos) << shown.out;
         }
