@@ -134,7 +134,7 @@ const std::vector<Opening>& Openings() {
         dialog("DLG_D059_TrimmerSquareFold", "Finishing", "BTN_T016_Trimmer");
         add("DLG_D009_TransparencySeparators", "fresh sheet",
             Tab("Finishing") +
-                "answer menu \"Transparency separators\"\nclick BTN_T003_SelectFinishing\n"
+                "answer menu \"Transparency separators...\"\nclick BTN_T003_SelectFinishing\n"
                 "expect DLG_D009_TransparencySeparators\n",
             "click 2\n");
         dialog("DLG_D002_SecurePrint", "Job", "BTN_T004_SecurePrint");
@@ -157,7 +157,7 @@ const std::vector<Opening>& Openings() {
         add("DLG_D039_SPAdvancedPaperSelection", "fresh sheet",
             Tab("Layout") +
                 "click BTN_T010_AddCovers\nexpect DLG_D035_AddCovers\n"
-                "answer menu \"Advanced Paper Selection\"\nclick BTN_D035_CoverSelectPaper\n"
+                "answer menu \"Advanced Paper Selection...\"\nclick BTN_D035_CoverSelectPaper\n"
                 "expect DLG_D039_SPAdvancedPaperSelection\n",
             "click 2\nclick 2\n");
         dialog("DLG_D026_EditWatermark", "Watermark/Form", "BTN_T014_NewWatermark");

@@ -39,10 +39,10 @@ TEST_F(UiOptionDialogs, TheTabsShowTheOpeningControls) {
     ProcessResult r = RunKelhost(machine_.root(), {"ui", kPrinter, "document", "--show"});
     ASSERT_EQ(r.exitCode, 0) << Said(r);
     for (const char* text :
-         {"[BTN_T006_OpenBookletFinishing] {CButton_OpenBookletFinishing} \"Booklet finishing\"",
-          "[BTN_T006_CreepSettings] \"Creep\"",
-          "[BTN_T013_OpenPosterBooklet] \"Poster and booklet\"", "[BTN_T016_Folding] \"Folding\"",
-          "[BTN_T016_Trimmer] \"Trimmer\"",
+         {"[BTN_T006_OpenBookletFinishing] {CButton_OpenBookletFinishing} \"Booklet finishing...\"",
+          "[BTN_T006_CreepSettings] \"Creep...\"",
+          "[BTN_T013_OpenPosterBooklet] \"Poster and booklet...\"",
+          "[BTN_T016_Folding] \"Folding...\"", "[BTN_T016_Trimmer] \"Trimmer...\"",
           "[CMB_T004_LaunchWebBrowser] \"Off\" (2 items, row 0 selected)"})
         EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out;
 }
@@ -70,7 +70,7 @@ TEST_F(UiOptionDialogs, AScriptOpensEachDialogFromItsTab) {
            "expect DLG_D014_Folding\n"
            "click RBN_D014_ZTriFoldSingleOutside\n"
            "click 1\n"
-           "answer menu \"Transparency separators\"\n"
+           "answer menu \"Transparency separators...\"\n"
            "click BTN_T003_SelectFinishing\n"
            "expect DLG_D009_TransparencySeparators\n"
            "select CMB_D009_OHPPaperTray 2\n"

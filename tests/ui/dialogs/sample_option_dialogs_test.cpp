@@ -37,7 +37,7 @@ const Opening kPoster{u"General", "BTN_T013_OpenPosterBooklet", nullptr,
                       "DLG_D061_PosterBooklet_Creep"};
 const Opening kFolding{u"Finishing", "BTN_T016_Folding", nullptr, "DLG_D014_Folding"};
 const Opening kTrimmer{u"Finishing", "BTN_T016_Trimmer", nullptr, "DLG_D059_TrimmerSquareFold"};
-const Opening kSeparators{u"Finishing", "BTN_T003_SelectFinishing", u"Transparency separators",
+const Opening kSeparators{u"Finishing", "BTN_T003_SelectFinishing", u"Transparency separators...",
                           "DLG_D009_TransparencySeparators"};
 
 class SampleOptionDialogs : public sheettest::SheetFixture {
@@ -296,3 +296,43 @@ TEST_F(SampleOptionDialogs, TheWebPageAsksForItsAddress) {
 }
 
 }  // namespace
+
+// A measured value shows its unit beside it, and the unit follows the
+// dialog's unit buttons: millimetres, then inches.
+TEST_F(SampleOptionDialogs, EachMeasuredValueShowsItsUnit) {
+    const Opening customSize{u"Paper", "BTN_T003_SpecifyPaperSize", nullptr,
+                             "DLG_D034_SpecifyPaperSize"};
+    const Opening printPosition{u"Graphics", "BTN_T005_PrintPosition", nullptr,
+                                "DLG_D024_PrintPosition"};
+    struct Case {
+        Opening opening;
+        const char* unitText;
+        const char* inches;
+        const char* millimetres;
+    };
+    const std::vector<Case> cases = {
+        {customSize, "TXT_D034_UNITCUSTOMPAGEWIDTH", "RBN_D034_Inches", "RBN_D034_Millimeter"},
+        {printPosition, "TXT_D024_UpDownShift", "RBN_D024_Inches", "RBN_D024_Millimeter"},
+        {kTrimmer, "TXT_D059_UnitTrimWidth", "RBN_D059_Inches", "RBN_D059_Millimeter"},
+    };
+    std::vector<std::u16string> inMillimetres(cases.size()), inInches(cases.size());
+    pfui::Queue("units", [&, this] {
+        for (size_t i = 0; i < cases.size(); ++i) {
+            const Case& c = cases[i];
+            Open(c.opening, [&, i] {
+                inMillimetres[i] = pfui::Text(InDialog(c.unitText));
+                pfui::Click(InDialog(c.inches));
+                inInches[i] = pfui::Text(InDialog(c.unitText));
+                pfui::Click(InDialog(c.millimetres));
+                pfui::Click(InDialog("2"));
+            });
+        }
+        pfui::SheetCancel();
+    });
+    RunSheet();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].opening.dialog);
+        EXPECT_EQ(inMillimetres[i], u"mm");
+        EXPECT_EQ(inInches[i], u"inches");
+    }
+}

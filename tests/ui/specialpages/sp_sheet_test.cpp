@@ -313,7 +313,7 @@ TEST_F(SpecialPagesSheet, AdvancedPaperListsKeepBothCoversOnOnePaper) {
         HWND dialog = pfui::Modal();
         pfui::Select(pfui::Find(dialog, "CMB_D035_CoverOptions"),
                      u"Front and back covers (same paper)");
-        pfui::AnswerMenu({u"Advanced Paper Selection"});
+        pfui::AnswerMenu({u"Advanced Paper Selection..."});
         pfui::Click(pfui::Find(dialog, "BTN_D035_CoverSelectPaper"));
         menu = pfui::LastMenu();
         pfui::Click(GetDlgItem(dialog, IDCANCEL));
@@ -334,7 +334,7 @@ TEST_F(SpecialPagesSheet, AdvancedPaperListsKeepBothCoversOnOnePaper) {
     EXPECT_EQ(backAfterDefaults, "A4");
     std::string all;
     for (const std::string& line : menu) all += line + "|";
-    EXPECT_NE(all.find("|Advanced Paper Selection|"), std::string::npos) << all;
+    EXPECT_NE(all.find("|Advanced Paper Selection...|"), std::string::npos) << all;
 }
 
 TEST_F(SpecialPagesSheet, AFullListRefusesMoreExceptionsAndKeepsWhatIsStored) {

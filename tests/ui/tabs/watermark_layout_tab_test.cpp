@@ -77,7 +77,7 @@ TEST_F(WatermarkSheet, TheMenuMakesEditsAndDeletesAUserWatermark) {
     pfui::Queue("new", [&] {
         pfui::SheetTab(pfui::CurrentSheet(), kLayoutTab);
         EXPECT_EQ(Summary(), u"No Watermark");
-        Pick(u"New Watermark");
+        Pick(u"New Watermark...");
     });
     pfui::Queue("fill in", [&] {
         // A new watermark starts from the defaults with the default name.
@@ -95,7 +95,7 @@ TEST_F(WatermarkSheet, TheMenuMakesEditsAndDeletesAUserWatermark) {
         pfui::DismissMenu();
         pfui::Click(Control("BTN_T006_Watermark"));
         menuAfterNew = pfui::LastMenu();
-        Pick(u"Edit Watermark");
+        Pick(u"Edit Watermark...");
     });
     pfui::Queue("change the text", [&] {
         EXPECT_EQ(pfui::Text(InEditor("EDT_D026_wmText")), u"SECRET");
@@ -116,8 +116,8 @@ TEST_F(WatermarkSheet, TheMenuMakesEditsAndDeletesAUserWatermark) {
     });
     RunSheet();
     EXPECT_EQ(menuAfterNew, (std::vector<std::string>{"No Watermark", "Confidential", "Draft",
-                                                      "Mine [checked]", "-", "New Watermark",
-                                                      "Edit Watermark", "Delete Watermark"}));
+                                                      "Mine [checked]", "-", "New Watermark...",
+                                                      "Edit Watermark...", "Delete Watermark"}));
     EXPECT_EQ(Captions(), std::vector<std::u16string>{u"Delete"});
 }
 
@@ -135,7 +135,7 @@ TEST_F(WatermarkSheet, PredefinedWatermarksArePickedButNeitherOverwrittenNorDele
         menu = pfui::LastMenu();
         // Editing it and keeping its name is refused (message 81).
         pfui::AnswerMessageBox(IDOK);
-        Pick(u"Edit Watermark");
+        Pick(u"Edit Watermark...");
     });
     pfui::Queue("keep the name", [&] { pfui::Click(InEditor("1")); });
     pfui::Queue("still open", [&] {
@@ -184,14 +184,14 @@ TEST_F(WatermarkSheet, ABitmapWithALyingHeaderIsRefusedAndNothingStoredIsLost) {
 
     pfui::Queue("make one", [&] {
         pfui::SheetTab(pfui::CurrentSheet(), kLayoutTab);
-        Pick(u"New Watermark");
+        Pick(u"New Watermark...");
     });
     pfui::Queue("store it", [&] {
         pfui::SetText(InEditor("EDT_D026_wmName"), u"Kept");
         pfui::SetText(InEditor("EDT_D026_wmText"), u"KEPT");
         pfui::Click(InEditor("1"));
     });
-    pfui::Queue("edit it", [&] { Pick(u"Edit Watermark"); });
+    pfui::Queue("edit it", [&] { Pick(u"Edit Watermark..."); });
     pfui::Queue("choose the bitmap", [&] {
         pfui::Click(InEditor("RBN_D026_wmTypeBitmap"));
         PfAnswerFileDialog(path);
@@ -228,7 +228,7 @@ TEST_F(WatermarkSheet, TheEditorPreviewShowsThePageAndDragsInWholeMillimetres) {
     bool editor = false;
     pfui::Queue("open", [&] {
         pfui::SheetTab(pfui::CurrentSheet(), kLayoutTab);
-        Pick(u"New Watermark");
+        Pick(u"New Watermark...");
     });
     pfui::Queue("drag", [&] {
         auto* preview =
@@ -315,7 +315,7 @@ TEST(WatermarkHost, AWatermarkMadeAndDeletedInTheSheetShowsInTheSettings) {
     };
     const std::string make = script("make.txt",
                                     "sheet-tab \"Layout\"\n"
-                                    "answer menu \"New Watermark\"\n"
+                                    "answer menu \"New Watermark...\"\n"
                                     "click BTN_T006_Watermark\n"
                                     "expect DLG_D026_EditWatermark\n"
                                     "set EDT_D026_wmName \"Mine\"\n"

@@ -1,0 +1,93 @@
+// kelhost ui on the installed sample: the labels the user reads.  A button
+// that opens a further window (a dialog or a menu) ends in "..." exactly
+// once, whether its feature's name is its whole text or the model's string
+// library adds the mark; a button that acts at once has none.  A caption
+// names what the control beside it holds.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/kelhost_ui_script.h"
+#include "support/run_process.h"
+#include "support/test_machine.h"
+
+namespace {
+
+const std::string kPrinter = "Larkfield LC-450";
+
+class UiLabels : public ::testing::Test {
+  protected:
+    void SetUp() override { InstallSamplePrinter(machine_.root()); }
+
+    TestMachine machine_;
+};
+
+TEST_F(UiLabels, ButtonsThatOpenAWindowEndInOneEllipsis) {
+    ProcessResult r = RunKelhost(machine_.root(), {"ui", kPrinter, "document", "--show"});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    for (const char* line : {
+             "[BTN_T003_SpecifyPaperSize] \"Custom size...\"",
+             "[BTN_T003_PrintMargins] \"Print margins...\"",
+             "[BTN_T003_SelectPaper] {CButton_SelectPaper} \"Paper menu...\"",
+             "[BTN_T003_SaveSetting] {CButton_OpenSaveSetting} \"Sa&ve Settings...\"",
+             "[BTN_T003_LoadSetting] {CButton_OpenLoadSetting} \"Load Sett&ings...\"",
+             "[BTN_T013_SaveSetting] \"Sa&ve Favorite...\"",
+             "[BTN_T013_EditSetting] \"&Edit Favorites...\"",
+             "[BTN_T004_SecurePrint] \"Secure print settings...\"",
+             "[BTN_T004_HeaderFooter] \"Header/Footer...\"",
+             "[BTN_T005_PrintPosition] \"Print position...\"",
+             "[BTN_T005_TabMarginShift] \"Tab margin shift...\"",
+             "[BTN_T006_Watermark] {CButtonSummary} \"Select Watermark...\"",
+             "[BTN_T010_AddCovers] {CButton_SP_AddCovers} \"Co&vers...\"",
+             "[BTN_T010_AddExceptions] {CButton_SP_AddExceptions} \"E&xceptions...\"",
+             "[BTN_T010_SpecialPagesEdit] {CButton_SP_Edit} \"&Edit...\"",
+             "[BTN_T014_NewWatermark] {CButton_NewWM} \"&New Watermark...\"",
+             // The watermark picture is a preview, whatever watermark it shows.
+             "Static 44752 \"Preview:\"",
+             // These act at once.
+             "[BTN_T013_Defaults] {CButton_DefaultPaperOutput} \"Defaults\"",
+             "[BTN_T014_DeleteWatermark] {CButton_DelWM} \"&Delete Watermark\"",
+             "[BTN_T010_SpecialPagesDelete] {CButton_SP_Delete} \"&Delete\"",
+         })
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    EXPECT_EQ(r.out.find("...."), std::string::npos) << r.out;
+}
+
+// The dialogs' own opening buttons: the paper menus of the special pages'
+// dialogs and the favourites editor's import.  The summaries beside them
+// keep the captions that say what they sum up (the paper of the cover, of
+// the inserted sheet, of the job), and the watermark pictures are captioned
+// as previews.
+TEST_F(UiLabels, DialogButtonsAndCaptionsSayWhatTheyAre) {
+    const auto script = WriteUiScript(machine_.root(), "labels.txt",
+                                      "sheet-tab \"Layout\"\n"
+                                      "click BTN_T010_AddCovers\n"
+                                      "focus \"text:Front cover paper:\"\n"
+                                      "focus \"text:Back cover paper:\"\n"
+                                      "focus \"text:Job paper:\"\n"
+                                      "cancel\n"
+                                      "click BTN_T010_AddInserts\n"
+                                      "focus \"text:Paper...\"\n"
+                                      "focus \"text:Paper:\"\n"
+                                      "focus \"text:Job paper:\"\n"
+                                      "cancel\n"
+                                      "click BTN_T010_AddExceptions\n"
+                                      "focus \"text:Paper...\"\n"
+                                      "focus \"text:Job paper:\"\n"
+                                      "cancel\n"
+                                      "sheet-tab \"Watermark/Form\"\n"
+                                      "click BTN_T014_NewWatermark\n"
+                                      "focus \"text:Preview:\"\n"
+                                      "cancel\n"
+                                      "sheet-tab \"General\"\n"
+                                      "click BTN_T013_EditSetting\n"
+                                      "focus \"text:Import...\"\n"
+                                      "cancel\n"
+                                      "cancel\n");
+    ProcessResult r =
+        RunKelhost(machine_.root(), {"ui", kPrinter, "document", "--script", script.string()});
+    EXPECT_EQ(r.exitCode, 0) << Said(r);
+}
+
+}  // namespace
