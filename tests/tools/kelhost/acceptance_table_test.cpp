@@ -180,8 +180,7 @@ const Group kGroups[] = {
          {"PaperSize", K::Fault, "", "[CMB_T003_PaperSize] \"A3\"", "",
           "A3 chosen on the Paper tab shows in the next sheet, but kelhost settings says A4 and "
           "the job keeps MediaSize=2"},
-         {"InputSlot", K::Fault, "Tray2", "", "",
-          "kept as Tray2, but every BeginPage still has MediaSource=1, as with Auto Select"},
+         {"InputSlot", K::Driven, "Tray2", "", "MediaSource=5", ""},
          {"MediaType", K::JobOpen, "Heavy", "", "", kNoJobEffect},
          {"StapleInMenu", K::Pending, "", "", "", kNotDriven},
          {"PunchHoleInMenu", K::Pending, "", "", "", kNotDriven},
