@@ -1,6 +1,8 @@
 #include "platform/registry.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -316,3 +318,49 @@ TEST(Registry, InjectedFaultFailsOneCall) {
 }
 
 }  // namespace
+
+// A process that has read a value through an open key reads another
+// process's change, the key's removal and its own change at once.
+TEST(Registry, ValueChangedByAnotherProcessIsReadAtOnce) {
+    TestMachine machine;
+    HKEY key = Create(u"Software\\Shared");
+    SetString(key, u"v", u"first");
+    auto read = [&]() {
+        WCHAR text[32] = {};
+        DWORD size = sizeof text;
+        const LONG rc =
+            RegQueryValueExW(key, u"v", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size);
+        return rc == ERROR_SUCCESS ? std::u16string(text) : std::u16string(u"(not read)");
+    };
+    auto inChild = [](auto&& change) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) ::_exit(change() == ERROR_SUCCESS ? 0 : 1);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    };
+    EXPECT_EQ(read(), u"first");
+    EXPECT_EQ(read(), u"first");
+    inChild([] {
+        HKEY own = nullptr;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Shared", 0, KEY_ALL_ACCESS, &own) !=
+            ERROR_SUCCESS)
+            return static_cast<DWORD>(ERROR_FILE_NOT_FOUND);
+        const std::u16string text = u"second";
+        return static_cast<DWORD>(RegSetValueExW(own, u"v", 0, REG_SZ,
+                                                 reinterpret_cast<const BYTE*>(text.c_str()),
+                                                 static_cast<DWORD>((text.size() + 1) * 2)));
+    });
+    EXPECT_EQ(read(), u"second");
+    EXPECT_EQ(read(), u"second");
+    SetString(key, u"v", u"third");
+    EXPECT_EQ(read(), u"third");
+    inChild(
+        [] { return static_cast<DWORD>(RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"Software\\Shared")); });
+    WCHAR text[32];
+    DWORD size = sizeof text;
+    EXPECT_EQ(RegQueryValueExW(key, u"v", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size),
+              ERROR_KEY_DELETED);
+    RegCloseKey(key);
+}

@@ -91,3 +91,57 @@ TEST(SpoolerConcurrency, ThreadsOfOneProcess) {
 }
 
 }  // namespace
+
+// A process that has read a value (and may keep it) reads another process's
+// change to it, and its removal, at once.
+TEST(SpoolerConcurrency, ValueChangedByAnotherProcessIsReadAtOnce) {
+    TestMachine machine;
+    std::u16string name = machine.InstallPrinter();
+    ASSERT_FALSE(name.empty());
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinterW(name.data(), &printer, &defaults));
+    auto read = [&](DWORD* value) {
+        DWORD type = 0, needed = 0;
+        *value = 0;
+        return GetPrinterDataExW(printer, u"PrinterDriverData", u"Shared", &type,
+                                 reinterpret_cast<LPBYTE>(value), sizeof *value, &needed);
+    };
+    auto inChild = [&](auto&& change) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            PRINTER_DEFAULTSW admin{nullptr, nullptr, PRINTER_ALL_ACCESS};
+            HANDLE own = nullptr;
+            if (!OpenPrinterW(name.data(), &own, &admin)) ::_exit(2);
+            ::_exit(change(own) == ERROR_SUCCESS ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    };
+    DWORD value = 0;
+    EXPECT_EQ(read(&value), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(read(&value), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    for (DWORD written : {7u, 8u}) {
+        inChild([&](HANDLE own) {
+            DWORD v = written;
+            return SetPrinterDataExW(own, u"PrinterDriverData", u"Shared", REG_DWORD,
+                                     reinterpret_cast<LPBYTE>(&v), sizeof v);
+        });
+        for (int again = 0; again < 2; ++again) {
+            ASSERT_EQ(read(&value), static_cast<DWORD>(ERROR_SUCCESS));
+            EXPECT_EQ(value, written);
+        }
+    }
+    inChild([&](HANDLE own) { return DeletePrinterDataExW(own, u"PrinterDriverData", u"Shared"); });
+    EXPECT_EQ(read(&value), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    // This process's own write is read back at once too.
+    DWORD mine = 9;
+    ASSERT_EQ(SetPrinterDataExW(printer, u"PrinterDriverData", u"Shared", REG_DWORD,
+                                reinterpret_cast<LPBYTE>(&mine), sizeof mine),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    ASSERT_EQ(read(&value), static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(value, 9u);
+    ClosePrinter(printer);
+}

@@ -1,8 +1,10 @@
 #include "core_db.h"
 #include "utf8.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <pwd.h>
+#include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -132,6 +134,9 @@ struct Connection {
     std::map<std::string, sqlite3_stmt*> statements;
     KeyId hklm = 0;
     KeyId hku = 0;
+    // The machine's write stamp, shared by every process that opens it (see
+    // WriteStamp); null when the stamp file could not be mapped.
+    std::uint64_t* stamp = nullptr;
 };
 
 struct State {
@@ -149,6 +154,8 @@ State& S() {
 }
 
 thread_local int t_depth = 0;
+// The odd write stamp that this thread's open write set (0: none).
+thread_local std::uint64_t t_stamp = 0;
 
 // The process id, asked of the kernel once a process (and again in a child
 // after fork): every platform call compares it with its connection's.
@@ -321,6 +328,7 @@ bool HasSchema(sqlite3* db) {
 }
 
 void CloseConnection(Connection* conn) {
+    if (conn->stamp != nullptr) ::munmap(conn->stamp, sizeof(std::uint64_t));
     for (auto& [sql, stmt] : conn->statements) sqlite3_finalize(stmt);
     sqlite3_close(conn->db);
     delete conn;
@@ -336,6 +344,51 @@ KeyId LookupRoot(sqlite3* db, const char* name) {
     }
     sqlite3_finalize(stmt);
     return id;
+}
+
+// The write stamp is one 64-bit count in "machine.db-gen", mapped shared by
+// every process of the machine.  A writer makes it odd once it holds the
+// database's write lock and even again when its transaction has ended, so an
+// even stamp that has not moved means nothing was written in between, in any
+// process; a writer killed half way leaves it odd, and nothing is taken from
+// a cache until the next writer ends.  A machine whose stamp cannot be mapped
+// (a link in its place, a folder that cannot be written) caches nothing.
+std::uint64_t* MapStamp(const std::string& root, bool writable) {
+    const std::string path = root + "/machine.db-gen";
+    const int fd = ::open(path.c_str(),
+                          (writable ? O_RDWR | O_CREAT : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    void* map = MAP_FAILED;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+        (st.st_size >= static_cast<off_t>(sizeof(std::uint64_t)) ||
+         (writable && ::ftruncate(fd, sizeof(std::uint64_t)) == 0)))
+        map = ::mmap(nullptr, sizeof(std::uint64_t), writable ? PROT_READ | PROT_WRITE : PROT_READ,
+                     MAP_SHARED, fd, 0);
+    ::close(fd);
+    return map == MAP_FAILED ? nullptr : static_cast<std::uint64_t*>(map);
+}
+
+// Returns the odd stamp this write set (0 without a stamp).  Called with
+// the database's write lock held, so writers begin one at a time; the
+// previous writer may still be about to end, which is why its end only
+// moves the stamp that it set itself.
+std::uint64_t StampWriteBegun(Connection* conn) {
+    if (conn == nullptr || conn->stamp == nullptr || conn->readOnly) return 0;
+    std::atomic_ref<std::uint64_t> stamp(*conn->stamp);
+    std::uint64_t now = stamp.load();
+    // A stamp left odd (a writer killed half way, or one that has not ended
+    // yet) moves on by two: it stays odd and differs from every value seen.
+    while (!stamp.compare_exchange_weak(now, now + ((now & 1) ? 2 : 1))) {
+    }
+    return now + ((now & 1) ? 2 : 1);
+}
+
+// Makes the stamp even again once the write has committed or rolled back,
+// unless another writer has begun since: its own end does it then.
+void StampWriteEnded(Connection* conn, std::uint64_t mine) {
+    if (conn == nullptr || conn->stamp == nullptr || mine == 0) return;
+    std::atomic_ref<std::uint64_t>(*conn->stamp).compare_exchange_strong(mine, mine + 1);
 }
 
 // The machine's own folders, made through no link (a link in place of one
@@ -454,6 +507,7 @@ Connection* Open(const std::string& root) {
         }
     }
     if (!conn) return nullptr;
+    conn->stamp = MapStamp(root, !conn->readOnly);
     conn->hklm = LookupRoot(conn->db, "HKEY_LOCAL_MACHINE");
     conn->hku = LookupRoot(conn->db, "HKEY_USERS");
     return conn;
@@ -489,6 +543,16 @@ std::uint64_t RootGeneration() { return S().generation.load(); }
 std::atomic<unsigned long> g_failedWrites{0};
 
 unsigned long MachineFailedWrites() { return g_failedWrites.load(); }
+
+std::uint64_t WriteStamp() {
+    State& s = S();
+    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    // Inside a transaction of this thread a write may be under way that the
+    // stamp does not show yet to its own reads.
+    if (t_depth > 0 || !s.conn || s.pid != ThisProcess() || s.conn->stamp == nullptr) return 0;
+    const std::uint64_t stamp = std::atomic_ref<std::uint64_t>(*s.conn->stamp).load();
+    return (stamp & 1) ? 0 : stamp + 2;  // never 0 for a stamp that can be trusted
+}
 
 bool MachineReadOnly() {
     State& s = S();
@@ -565,21 +629,30 @@ Tx::Tx(Mode mode) : mode_(mode) {
         if (ok_) Exec(db_, "COMMIT");
         ok_ = !made && Exec(db_, "BEGIN IMMEDIATE");
         if (ok_) {
+            const std::uint64_t stamp = StampWriteBegun(s.conn);
             EnsureUserLayout(*this);
             SeedDriverKeys(*this);
             if (!ok_ || !Exec(db_, "COMMIT")) Exec(db_, "ROLLBACK");
+            StampWriteEnded(s.conn, stamp);
         }
     }
     ok_ = Exec(db_, mode == Write ? "BEGIN IMMEDIATE" : "BEGIN");
     // Only a write that begins shows the holder has gone: reads go on beside
     // it.
-    if (ok_ && mode == Write) s.conn->stillHeld = false;
+    if (ok_ && mode == Write) {
+        s.conn->stillHeld = false;
+        t_stamp = StampWriteBegun(s.conn);
+    }
     if (!ok_ && mode == Write) g_failedWrites.fetch_add(1);
 }
 
 Tx::~Tx() {
     State& s = S();
     if (outer_ && db_ && !done_) Exec(db_, "ROLLBACK");
+    if (outer_ && t_stamp != 0) {
+        StampWriteEnded(s.conn, t_stamp);
+        t_stamp = 0;
+    }
     --t_depth;
     s.mutex.unlock();
 }

@@ -39,6 +39,12 @@ void SwitchRoot(const std::string& hostPath);
 bool MachineReadOnly();
 // Writes that failed to begin or to commit in this process.
 unsigned long MachineFailedWrites();
+// The machine's write stamp: it moves whenever any process of the machine
+// begins a write, so a value read while it stood still may be served again
+// for as long as it stands still.  0 when it cannot be trusted now (no stamp
+// file, a write open, a transaction open on this thread, no connection yet):
+// then nothing is cached or served from a cache.
+std::uint64_t WriteStamp();
 // Makes the profile folders of a user of the machine.
 void EnsureProfile(const std::u16string& user);
 // Changes each time the process switches to another machine root, so that

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <string>
 #include <unordered_set>
@@ -193,20 +194,88 @@ LONG RegCloseKey(HKEY key) {
     return ERROR_SUCCESS;
 }
 
+namespace {
+
+// Values of opened keys read before are served again, without a
+// transaction, while the machine's write stamp stands still (see
+// WriteStamp): any write of any process moves it.  The predefined keys are
+// left out, since which key HKEY_CURRENT_USER is follows the process's user.
+struct CachedValue {
+    std::uint64_t stamp = 0;
+    std::uint64_t generation = 0;  // the machine root it was read from
+    LONG rc = ERROR_SUCCESS;       // ERROR_SUCCESS or ERROR_FILE_NOT_FOUND
+    DWORD type = REG_NONE;
+    std::string data;
+};
+struct ValueCache {
+    std::mutex mutex;
+    std::map<std::pair<KeyId, std::u16string>, CachedValue> values;
+};
+ValueCache& VC() {
+    static auto* cache = new ValueCache;
+    return *cache;
+}
+constexpr std::size_t kValueCacheLimit = 512;
+
+// The opened key a handle stands for, read from the handle alone (0 for a
+// predefined or unknown handle).
+KeyId HandleKey(HKEY key, REGSAM* access) {
+    if (IsPredefined(key)) return 0;
+    std::lock_guard<std::mutex> lock(H().mutex);
+    const auto* p = reinterpret_cast<const RegHandle*>(key);
+    if (key == nullptr || !H().live.count(p) || p->generation != RootGeneration()) return 0;
+    *access = p->access;
+    return p->key;
+}
+
+}  // namespace
+
 LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD, LPDWORD type, LPBYTE data,
                       LPDWORD cbData) {
     PF_REG_FAULT("RegQueryValueExW");
     if (data != nullptr && cbData == nullptr) return ERROR_INVALID_PARAMETER;
-    Tx tx(Tx::Read);
-    KeyId id = 0;
-    REGSAM access = 0;
-    if (LONG rc = Resolve(tx, key, &id, &access); rc != ERROR_SUCCESS) return rc;
-    if (!Has(access, KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-    RegValue value;
-    if (!ReadValue(tx, id, WideOrEmpty(valueName), &value))
-        return tx.ok() ? ERROR_FILE_NOT_FOUND : static_cast<LONG>(tx.Error());
-    if (type) *type = value.type;
-    return AnswerData(value.data, data, cbData);
+    const std::uint64_t stamp = WriteStamp();
+    const std::uint64_t generation = RootGeneration();
+    REGSAM handleAccess = 0;
+    const KeyId handleKey = stamp != 0 ? HandleKey(key, &handleAccess) : 0;
+    std::pair<KeyId, std::u16string> cacheKey{handleKey, Fold(WideOrEmpty(valueName))};
+    if (handleKey != 0 && Has(handleAccess, KEY_QUERY_VALUE)) {
+        std::lock_guard<std::mutex> lock(VC().mutex);
+        auto it = VC().values.find(cacheKey);
+        if (it != VC().values.end() && it->second.stamp == stamp &&
+            it->second.generation == generation) {
+            if (it->second.rc != ERROR_SUCCESS) return it->second.rc;
+            if (type) *type = it->second.type;
+            return AnswerData(it->second.data, data, cbData);
+        }
+    }
+    CachedValue read;
+    {
+        Tx tx(Tx::Read);
+        KeyId id = 0;
+        REGSAM access = 0;
+        if (LONG rc = Resolve(tx, key, &id, &access); rc != ERROR_SUCCESS) return rc;
+        if (!Has(access, KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+        RegValue value;
+        if (!ReadValue(tx, id, WideOrEmpty(valueName), &value)) {
+            if (!tx.ok()) return static_cast<LONG>(tx.Error());
+            read.rc = ERROR_FILE_NOT_FOUND;
+        } else {
+            read.type = value.type;
+            read.data = std::move(value.data);
+        }
+    }
+    // Kept only when no write began while it was read.
+    if (handleKey != 0 && WriteStamp() == stamp && RootGeneration() == generation) {
+        std::lock_guard<std::mutex> lock(VC().mutex);
+        read.stamp = stamp;
+        read.generation = generation;
+        if (VC().values.size() >= kValueCacheLimit) VC().values.clear();
+        VC().values[cacheKey] = read;
+    }
+    if (read.rc != ERROR_SUCCESS) return read.rc;
+    if (type) *type = read.type;
+    return AnswerData(read.data, data, cbData);
 }
 
 LONG RegGetValueW(HKEY key, LPCWSTR subKey, LPCWSTR valueName, DWORD flags, LPDWORD type,

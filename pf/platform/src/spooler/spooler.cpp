@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <optional>
 #include <unordered_set>
 
@@ -63,6 +64,9 @@ std::vector<int>& KeptSpoolFiles() {
 }
 
 // Guarded by the database lock: only touched inside a Tx.
+// Entries a read cache keeps before it starts again.
+constexpr std::size_t kDataCacheLimit = 512;
+
 std::unordered_set<const PrinterHandle*>& Live() {
     static auto* live = new std::unordered_set<const PrinterHandle*>;
     return *live;
@@ -667,14 +671,50 @@ BOOL EnumPrintersW(DWORD flags, LPWSTR, DWORD level, LPBYTE buffer, DWORD cbBuf,
 BOOL GetPrinterDriverW(HANDLE printer, LPWSTR environment, DWORD level, LPBYTE driverInfo,
                        DWORD cbBuf, LPDWORD needed) {
     PF_SPL_FAULT_BOOL("GetPrinterDriverW");
-    Tx tx(Tx::Read);
-    PrinterHandle* h = nullptr;
-    if (DWORD rc = Resolve(tx, printer, &h); rc != ERROR_SUCCESS) return Fail(rc);
-    if (level < 1 || level > 3) return Fail(ERROR_INVALID_LEVEL);
-    if (!ThisEnvironment(environment)) return Fail(ERROR_UNKNOWN_PRINTER_DRIVER);
-    const auto row = LoadPrinter(tx, h->name);
-    const auto d = row ? LoadDriver(tx, row->driver) : std::nullopt;
-    if (!d) return Fail(tx.ok() ? ERROR_UNKNOWN_PRINTER_DRIVER : tx.Error());
+    // The printer's driver, as printer data is (see DataCache): framework
+    // code asks for it again and again.
+    struct CachedDriver {
+        std::uint64_t stamp = 0;
+        std::uint64_t generation = 0;
+        std::int64_t printerId = 0;
+        DriverRow driver;
+    };
+    static auto* cache = new std::map<std::u16string, CachedDriver>;  // guarded by HandleLock
+    const std::uint64_t stamp = WriteStamp();
+    std::optional<DriverRow> d;
+    CachedDriver fresh;
+    std::u16string cacheKey;
+    {
+        HandleLock lock;
+        auto* h = static_cast<PrinterHandle*>(printer);
+        if (stamp != 0 && h != nullptr && Live().count(h) && h->generation == RootGeneration()) {
+            auto it = cache->find(Fold(h->name));
+            if (it != cache->end() && it->second.stamp == stamp &&
+                it->second.generation == h->generation && it->second.printerId == h->printerId) {
+                if (level < 1 || level > 3) return Fail(ERROR_INVALID_LEVEL);
+                if (!ThisEnvironment(environment)) return Fail(ERROR_UNKNOWN_PRINTER_DRIVER);
+                d = it->second.driver;
+            }
+        }
+    }
+    if (!d) {
+        Tx tx(Tx::Read);
+        PrinterHandle* h = nullptr;
+        if (DWORD rc = Resolve(tx, printer, &h); rc != ERROR_SUCCESS) return Fail(rc);
+        if (level < 1 || level > 3) return Fail(ERROR_INVALID_LEVEL);
+        if (!ThisEnvironment(environment)) return Fail(ERROR_UNKNOWN_PRINTER_DRIVER);
+        const auto row = LoadPrinter(tx, h->name);
+        d = row ? LoadDriver(tx, row->driver) : std::nullopt;
+        if (!d) return Fail(tx.ok() ? ERROR_UNKNOWN_PRINTER_DRIVER : tx.Error());
+        fresh = CachedDriver{stamp, h->generation, h->printerId, *d};
+        cacheKey = Fold(h->name);
+    }
+    // Kept only when no write began while it was read.
+    if (!cacheKey.empty() && stamp != 0 && WriteStamp() == stamp) {
+        HandleLock lock;
+        if (cache->size() >= kDataCacheLimit) cache->clear();
+        (*cache)[cacheKey] = std::move(fresh);
+    }
     const std::size_t fixed = level == 1   ? sizeof(DRIVER_INFO_1W)
                               : level == 2 ? sizeof(DRIVER_INFO_2W)
                                            : sizeof(DRIVER_INFO_3W);
@@ -874,25 +914,93 @@ BOOL DeletePrinter(HANDLE printer) {
 
 // ---- Printer data -------------------------------------------------------
 
-DWORD GetPrinterDataExW(HANDLE printer, LPCWSTR keyName, LPCWSTR valueName, LPDWORD type,
-                        LPBYTE data, DWORD cbData, LPDWORD needed) {
-    PF_SPL_FAULT_CODE("GetPrinterDataExW");
-    Tx tx(Tx::Read);
-    PrinterHandle* h = nullptr;
-    if (DWORD rc = Resolve(tx, printer, &h); rc != ERROR_SUCCESS) return rc;
-    if (needed == nullptr || keyName == nullptr || *keyName == 0) return ERROR_INVALID_PARAMETER;
-    std::vector<std::u16string> names;
-    if (!ReadKeyPath(keyName, &names)) return ERROR_FILE_NOT_FOUND;
-    const KeyId key = FindPath(tx, PrinterKey(tx, h->name), names);
-    RegValue value;
-    if (key == 0 || !ReadValue(tx, key, WideOrEmpty(valueName), &value))
-        return tx.ok() ? ERROR_FILE_NOT_FOUND : tx.Error();
+namespace {
+
+// Printer data read before is served again, without a transaction, for as
+// long as the machine's write stamp stands still: a write of any process
+// (this one included) moves it, and nothing is served while a write is open
+// or one was left half way.  Framework code and the plug-ins read the same
+// few values many times over in one print.
+struct CachedData {
+    std::uint64_t stamp = 0;
+    std::uint64_t generation = 0;
+    std::int64_t printerId = 0;
+    DWORD rc = ERROR_SUCCESS;  // ERROR_SUCCESS or ERROR_FILE_NOT_FOUND
+    DWORD type = REG_NONE;
+    std::string data;
+};
+
+std::map<std::u16string, CachedData>& DataCache() {
+    static auto* cache = new std::map<std::u16string, CachedData>;  // guarded by HandleLock
+    return *cache;
+}
+
+std::u16string DataCacheKey(const PrinterHandle& h, const WCHAR* keyName, const WCHAR* valueName) {
+    std::u16string key = Fold(h.name);
+    key += u'\0';
+    key += Fold(WideOrEmpty(keyName));
+    key += u'\0';
+    key += Fold(WideOrEmpty(valueName));
+    return key;
+}
+
+DWORD AnswerData(const CachedData& value, LPDWORD type, LPBYTE data, DWORD cbData, LPDWORD needed) {
+    if (value.rc != ERROR_SUCCESS) return value.rc;
     const DWORD size = static_cast<DWORD>(value.data.size());
     if (type) *type = value.type;
     *needed = size;
     if (size > 0 && (data == nullptr || cbData < size)) return ERROR_MORE_DATA;
     if (size > 0) std::memcpy(data, value.data.data(), size);
     return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+DWORD GetPrinterDataExW(HANDLE printer, LPCWSTR keyName, LPCWSTR valueName, LPDWORD type,
+                        LPBYTE data, DWORD cbData, LPDWORD needed) {
+    PF_SPL_FAULT_CODE("GetPrinterDataExW");
+    const std::uint64_t stamp = WriteStamp();
+    std::u16string cacheKey;
+    if (stamp != 0 && needed != nullptr && keyName != nullptr && *keyName != 0) {
+        HandleLock lock;
+        auto* h = static_cast<PrinterHandle*>(printer);
+        if (h != nullptr && Live().count(h) && h->generation == RootGeneration()) {
+            cacheKey = DataCacheKey(*h, keyName, valueName);
+            auto it = DataCache().find(cacheKey);
+            if (it != DataCache().end() && it->second.stamp == stamp &&
+                it->second.generation == h->generation && it->second.printerId == h->printerId)
+                return AnswerData(it->second, type, data, cbData, needed);
+        }
+    }
+    CachedData read;
+    {
+        Tx tx(Tx::Read);
+        PrinterHandle* h = nullptr;
+        if (DWORD rc = Resolve(tx, printer, &h); rc != ERROR_SUCCESS) return rc;
+        if (needed == nullptr || keyName == nullptr || *keyName == 0)
+            return ERROR_INVALID_PARAMETER;
+        std::vector<std::u16string> names;
+        if (!ReadKeyPath(keyName, &names)) return ERROR_FILE_NOT_FOUND;
+        const KeyId key = FindPath(tx, PrinterKey(tx, h->name), names);
+        RegValue value;
+        if (key == 0 || !ReadValue(tx, key, WideOrEmpty(valueName), &value)) {
+            if (!tx.ok()) return tx.Error();
+            read.rc = ERROR_FILE_NOT_FOUND;
+        } else {
+            read.type = value.type;
+            read.data = std::move(value.data);
+        }
+        read.generation = h->generation;
+        read.printerId = h->printerId;
+    }
+    // Kept only when no write began while it was read.
+    if (!cacheKey.empty() && WriteStamp() == stamp) {
+        HandleLock lock;
+        read.stamp = stamp;
+        if (DataCache().size() >= kDataCacheLimit) DataCache().clear();
+        DataCache()[cacheKey] = read;
+    }
+    return AnswerData(read, type, data, cbData, needed);
 }
 
 DWORD SetPrinterDataExW(HANDLE printer, LPCWSTR keyName, LPCWSTR valueName, DWORD type, LPBYTE data,
