@@ -7,8 +7,10 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/registry.h"
@@ -45,6 +47,30 @@ unsigned long MachineFailedWrites();
 // file, a write open, a transaction open on this thread, no connection yet):
 // then nothing is cached or served from a cache.
 std::uint64_t WriteStamp();
+// Answers read while the write stamp stood still, served again for as long
+// as it stands at the same value; at most 512 are kept, then it starts
+// again.  It has no lock of its own: its owner guards it with the lock that
+// guards what it caches, and keeps a value only after checking that the
+// stamp did not move while the value was read.
+template <typename Key, typename Value>
+class StampedCache {
+  public:
+    // The value kept at `stamp`, or null (also for an untrusted stamp 0).
+    const Value* Find(const Key& key, std::uint64_t stamp) const {
+        if (stamp == 0) return nullptr;
+        auto it = entries_.find(key);
+        return it != entries_.end() && it->second.first == stamp ? &it->second.second : nullptr;
+    }
+    void Keep(const Key& key, std::uint64_t stamp, Value value) {
+        if (stamp == 0) return;
+        if (entries_.size() >= kLimit) entries_.clear();
+        entries_[key] = {stamp, std::move(value)};
+    }
+
+  private:
+    static constexpr std::size_t kLimit = 512;
+    std::map<Key, std::pair<std::uint64_t, Value>> entries_;
+};
 // Makes the profile folders of a user of the machine.
 void EnsureProfile(const std::u16string& user);
 // Changes each time the process switches to another machine root, so that

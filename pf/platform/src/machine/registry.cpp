@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <mutex>
 #include <string>
 #include <unordered_set>
@@ -201,7 +200,6 @@ namespace {
 // WriteStamp): any write of any process moves it.  The predefined keys are
 // left out, since which key HKEY_CURRENT_USER is follows the process's user.
 struct CachedValue {
-    std::uint64_t stamp = 0;
     std::uint64_t generation = 0;  // the machine root it was read from
     LONG rc = ERROR_SUCCESS;       // ERROR_SUCCESS or ERROR_FILE_NOT_FOUND
     DWORD type = REG_NONE;
@@ -209,13 +207,12 @@ struct CachedValue {
 };
 struct ValueCache {
     std::mutex mutex;
-    std::map<std::pair<KeyId, std::u16string>, CachedValue> values;
+    StampedCache<std::pair<KeyId, std::u16string>, CachedValue> values;
 };
 ValueCache& VC() {
     static auto* cache = new ValueCache;
     return *cache;
 }
-constexpr std::size_t kValueCacheLimit = 512;
 
 // The opened key a handle stands for, read from the handle alone (0 for a
 // predefined or unknown handle).
@@ -241,12 +238,11 @@ LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD, LPDWORD type, LPBYTE
     std::pair<KeyId, std::u16string> cacheKey{handleKey, Fold(WideOrEmpty(valueName))};
     if (handleKey != 0 && Has(handleAccess, KEY_QUERY_VALUE)) {
         std::lock_guard<std::mutex> lock(VC().mutex);
-        auto it = VC().values.find(cacheKey);
-        if (it != VC().values.end() && it->second.stamp == stamp &&
-            it->second.generation == generation) {
-            if (it->second.rc != ERROR_SUCCESS) return it->second.rc;
-            if (type) *type = it->second.type;
-            return AnswerData(it->second.data, data, cbData);
+        const CachedValue* kept = VC().values.Find(cacheKey, stamp);
+        if (kept != nullptr && kept->generation == generation) {
+            if (kept->rc != ERROR_SUCCESS) return kept->rc;
+            if (type) *type = kept->type;
+            return AnswerData(kept->data, data, cbData);
         }
     }
     CachedValue read;
@@ -268,10 +264,8 @@ LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD, LPDWORD type, LPBYTE
     // Kept only when no write began while it was read.
     if (handleKey != 0 && WriteStamp() == stamp && RootGeneration() == generation) {
         std::lock_guard<std::mutex> lock(VC().mutex);
-        read.stamp = stamp;
         read.generation = generation;
-        if (VC().values.size() >= kValueCacheLimit) VC().values.clear();
-        VC().values[cacheKey] = read;
+        VC().values.Keep(cacheKey, stamp, read);
     }
     if (read.rc != ERROR_SUCCESS) return read.rc;
     if (type) *type = read.type;

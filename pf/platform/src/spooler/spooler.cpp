@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <map>
 #include <optional>
 #include <unordered_set>
 
@@ -64,9 +63,6 @@ std::vector<int>& KeptSpoolFiles() {
 }
 
 // Guarded by the database lock: only touched inside a Tx.
-// Entries a read cache keeps before it starts again.
-constexpr std::size_t kDataCacheLimit = 512;
-
 std::unordered_set<const PrinterHandle*>& Live() {
     static auto* live = new std::unordered_set<const PrinterHandle*>;
     return *live;
@@ -674,12 +670,11 @@ BOOL GetPrinterDriverW(HANDLE printer, LPWSTR environment, DWORD level, LPBYTE d
     // The printer's driver, as printer data is (see DataCache): framework
     // code asks for it again and again.
     struct CachedDriver {
-        std::uint64_t stamp = 0;
         std::uint64_t generation = 0;
         std::int64_t printerId = 0;
         DriverRow driver;
     };
-    static auto* cache = new std::map<std::u16string, CachedDriver>;  // guarded by HandleLock
+    static auto* cache = new StampedCache<std::u16string, CachedDriver>;  // guarded by HandleLock
     const std::uint64_t stamp = WriteStamp();
     std::optional<DriverRow> d;
     CachedDriver fresh;
@@ -688,12 +683,12 @@ BOOL GetPrinterDriverW(HANDLE printer, LPWSTR environment, DWORD level, LPBYTE d
         HandleLock lock;
         auto* h = static_cast<PrinterHandle*>(printer);
         if (stamp != 0 && h != nullptr && Live().count(h) && h->generation == RootGeneration()) {
-            auto it = cache->find(Fold(h->name));
-            if (it != cache->end() && it->second.stamp == stamp &&
-                it->second.generation == h->generation && it->second.printerId == h->printerId) {
+            const CachedDriver* kept = cache->Find(Fold(h->name), stamp);
+            if (kept != nullptr && kept->generation == h->generation &&
+                kept->printerId == h->printerId) {
                 if (level < 1 || level > 3) return Fail(ERROR_INVALID_LEVEL);
                 if (!ThisEnvironment(environment)) return Fail(ERROR_UNKNOWN_PRINTER_DRIVER);
-                d = it->second.driver;
+                d = kept->driver;
             }
         }
     }
@@ -706,14 +701,13 @@ BOOL GetPrinterDriverW(HANDLE printer, LPWSTR environment, DWORD level, LPBYTE d
         const auto row = LoadPrinter(tx, h->name);
         d = row ? LoadDriver(tx, row->driver) : std::nullopt;
         if (!d) return Fail(tx.ok() ? ERROR_UNKNOWN_PRINTER_DRIVER : tx.Error());
-        fresh = CachedDriver{stamp, h->generation, h->printerId, *d};
+        fresh = CachedDriver{h->generation, h->printerId, *d};
         cacheKey = Fold(h->name);
     }
     // Kept only when no write began while it was read.
     if (!cacheKey.empty() && stamp != 0 && WriteStamp() == stamp) {
         HandleLock lock;
-        if (cache->size() >= kDataCacheLimit) cache->clear();
-        (*cache)[cacheKey] = std::move(fresh);
+        cache->Keep(cacheKey, stamp, std::move(fresh));
     }
     const std::size_t fixed = level == 1   ? sizeof(DRIVER_INFO_1W)
                               : level == 2 ? sizeof(DRIVER_INFO_2W)
@@ -922,7 +916,6 @@ namespace {
 // or one was left half way.  Framework code and the plug-ins read the same
 // few values many times over in one print.
 struct CachedData {
-    std::uint64_t stamp = 0;
     std::uint64_t generation = 0;
     std::int64_t printerId = 0;
     DWORD rc = ERROR_SUCCESS;  // ERROR_SUCCESS or ERROR_FILE_NOT_FOUND
@@ -930,8 +923,8 @@ struct CachedData {
     std::string data;
 };
 
-std::map<std::u16string, CachedData>& DataCache() {
-    static auto* cache = new std::map<std::u16string, CachedData>;  // guarded by HandleLock
+StampedCache<std::u16string, CachedData>& DataCache() {
+    static auto* cache = new StampedCache<std::u16string, CachedData>;  // guarded by HandleLock
     return *cache;
 }
 
@@ -966,10 +959,10 @@ DWORD GetPrinterDataExW(HANDLE printer, LPCWSTR keyName, LPCWSTR valueName, LPDW
         auto* h = static_cast<PrinterHandle*>(printer);
         if (h != nullptr && Live().count(h) && h->generation == RootGeneration()) {
             cacheKey = DataCacheKey(*h, keyName, valueName);
-            auto it = DataCache().find(cacheKey);
-            if (it != DataCache().end() && it->second.stamp == stamp &&
-                it->second.generation == h->generation && it->second.printerId == h->printerId)
-                return AnswerData(it->second, type, data, cbData, needed);
+            const CachedData* kept = DataCache().Find(cacheKey, stamp);
+            if (kept != nullptr && kept->generation == h->generation &&
+                kept->printerId == h->printerId)
+                return AnswerData(*kept, type, data, cbData, needed);
         }
     }
     CachedData read;
@@ -996,9 +989,7 @@ DWORD GetPrinterDataExW(HANDLE printer, LPCWSTR keyName, LPCWSTR valueName, LPDW
     // Kept only when no write began while it was read.
     if (!cacheKey.empty() && WriteStamp() == stamp) {
         HandleLock lock;
-        read.stamp = stamp;
-        if (DataCache().size() >= kDataCacheLimit) DataCache().clear();
-        DataCache()[cacheKey] = read;
+        DataCache().Keep(cacheKey, stamp, read);
     }
     return AnswerData(read, type, data, cbData, needed);
 }
