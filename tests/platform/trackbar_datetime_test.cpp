@@ -156,6 +156,11 @@ TEST_F(PickerControls, DatePickerSetsSilentlyAndNotifiesUserChanges) {
     std::string error;
     ASSERT_TRUE(pfui::ParseStep("date 9 2026-12-27", step, error)) << error;
     EXPECT_FALSE(pfui::ParseStep("date 9 27.12.2026", step, error));
+    // A time picker's time of day follows the date.
+    EXPECT_TRUE(pfui::ParseStep("date 9 2026-12-27 14:45", step, error)) << error;
+    for (const char* bad : {"date 9 2026-12-27 24:00", "date 9 2026-12-27 9:5",
+                            "date 9 2026-12-27 14:60", "date 9 2026-12-27 14:45 x"})
+        EXPECT_FALSE(pfui::ParseStep(bad, step, error)) << bad;
     EXPECT_FALSE(pfui::ParseStep("drag 5 far", step, error));
     SYSTEMTIME when{};
     when.wYear = 2026;

@@ -251,14 +251,24 @@ LONG HandleSetHeaderFooter(RenderPDEV* pdev, ULONG inputSize, const void* input,
     HeaderFooterStore& store = *state.headerFooter;
     const BYTE* record = static_cast<const BYTE*>(input);
     bool ok = true;
+    // A text is kept only while the job prints its item (the slots of the
+    // job's six header and footer items, as the read-back hands them out):
+    // the user's name, id and document are not held where nothing asked for
+    // them, and one kept from an earlier record is dropped.
+    const SHORT* items = pdev->jobSettings.headerFooterItems;
+    auto printed = [items](int slot, std::unique_ptr<BYTE[]>& text) {
+        if (items[slot] != -1) return true;
+        if (text != nullptr) text.reset();
+        return false;
+    };
     auto firstUnit = [&](DWORD offset) { return ReadLe16(record + offset) != 0; };
-    if (firstUnit(16)) {
+    if (printed(0, store.userName) && firstUnit(16)) {
         if (EnsureBuffer(store.userName, HeaderFooterStore::kUserNameBytes))
             std::memcpy(store.userName.get(), record + 16, HeaderFooterStore::kUserNameBytes);
         else
             ok = false;
     }
-    if (firstUnit(144)) {
+    if (printed(1, store.userId) && firstUnit(144)) {
         if (EnsureBuffer(store.userId, HeaderFooterStore::kUserIdBytes)) {
             BYTE* target = store.userId.get();
             const WCHAR* text = UserIdItemText(pdev);
@@ -274,7 +284,7 @@ LONG HandleSetHeaderFooter(RenderPDEV* pdev, ULONG inputSize, const void* input,
             ok = false;
         }
     }
-    if (firstUnit(208)) {
+    if (printed(2, store.documentName) && firstUnit(208)) {
         if (EnsureBuffer(store.documentName, HeaderFooterStore::kDocumentNameBytes))
             std::memcpy(store.documentName.get(), record + 208,
                         HeaderFooterStore::kDocumentNameBytes);
@@ -282,13 +292,13 @@ LONG HandleSetHeaderFooter(RenderPDEV* pdev, ULONG inputSize, const void* input,
             ok = false;
     }
     store.spare = 0;
-    if (firstUnit(732)) {
+    if (printed(4, store.dateBlock) && firstUnit(732)) {
         if (EnsureBuffer(store.dateBlock, HeaderFooterStore::kDateBytes))
             std::memcpy(store.dateBlock.get(), record + 732, HeaderFooterStore::kDateBytes);
         else
             ok = false;
     }
-    if (firstUnit(754)) {
+    if (printed(5, store.timeBlock) && firstUnit(754)) {
         if (!EnsureBuffer(store.timeBlock, HeaderFooterStore::kTimeBytes)) return -1;
         std::memcpy(store.timeBlock.get(), record + 754, HeaderFooterStore::kTimeBytes);
     }

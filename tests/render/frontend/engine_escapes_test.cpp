@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include <cstring>
 #include <map>
 #include <memory>
@@ -165,6 +168,40 @@ TEST_F(EngineEscapesTest, HeaderFooterStoreKeepsTheFilledFields) {
     EXPECT_EQ(store->dateBlock, nullptr);
     ASSERT_NE(store->timeBlock, nullptr);
     EXPECT_EQ(store->timeBlock[0], 9);
+}
+
+// The texts are kept only for the items the job prints: with header and
+// footer off nothing of the user's is held, and what an earlier record left
+// is dropped once its item is off.
+TEST_F(EngineEscapesTest, HeaderFooterStoreKeepsOnlyWhatIsPrinted) {
+    Bytes record(kHeaderFooterRecordSize, 0);
+    const char16_t user[] = u"Alice";
+    std::memcpy(record.data() + 16, user, sizeof(user));
+    const char16_t document[] = u"Payroll";
+    std::memcpy(record.data() + 208, document, sizeof(document));
+    record[732] = 7;  // date block
+    record[754] = 9;  // time block
+    // The user's name and the date printed, the rest off.
+    SHORT* items = engine_.jobSettings.headerFooterItems;
+    const SHORT some[6] = {0, -1, -1, -1, 3, -1};
+    std::copy(std::begin(some), std::end(some), items);
+    EXPECT_EQ(Escape(GWLESC_SETHEADERFOOTER, record), 1);
+    const HeaderFooterStore* store = engine_.escapes.headerFooter.get();
+    ASSERT_NE(store, nullptr);
+    ASSERT_NE(store->userName, nullptr);
+    EXPECT_EQ(std::memcmp(store->userName.get(), user, sizeof(user)), 0);
+    ASSERT_NE(store->dateBlock, nullptr);
+    EXPECT_EQ(store->documentName, nullptr);
+    EXPECT_EQ(store->timeBlock, nullptr);
+    // Header and footer off: the next record keeps nothing, and the name
+    // and date kept before are gone.
+    std::fill(items, items + 6, SHORT{-1});
+    EXPECT_EQ(Escape(GWLESC_SETHEADERFOOTER, record), 1);
+    EXPECT_EQ(store->userName, nullptr);
+    EXPECT_EQ(store->userId, nullptr);
+    EXPECT_EQ(store->documentName, nullptr);
+    EXPECT_EQ(store->dateBlock, nullptr);
+    EXPECT_EQ(store->timeBlock, nullptr);
 }
 
 }  // namespace

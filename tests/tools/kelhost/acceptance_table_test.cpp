@@ -71,7 +71,35 @@ struct Group {
     // What `kelhost set` prepares before the sheet: a device option the
     // group's features need.
     std::vector<std::string> before = {};
+    // The drawing script printed; one page when empty.
+    const char* document = "";
 };
+
+// Four pages told apart by where their one red rectangle lies: page n's
+// left edge is at n hundred.
+const char* const kFourPages =
+    "page\nbrush solid #C00000\nrectangle 100 100 200 200\n"
+    "page\nbrush solid #C00000\nrectangle 200 100 300 200\n"
+    "page\nbrush solid #C00000\nrectangle 300 100 400 200\n"
+    "page\nbrush solid #C00000\nrectangle 400 100 500 200\n";
+// Sixteen such pages, without colour.
+const char* const kSixteenPages =
+    "page\nrectangle 100 100 200 200\n"
+    "page\nrectangle 200 100 300 200\n"
+    "page\nrectangle 300 100 400 200\n"
+    "page\nrectangle 400 100 500 200\n"
+    "page\nrectangle 500 100 600 200\n"
+    "page\nrectangle 600 100 700 200\n"
+    "page\nrectangle 700 100 800 200\n"
+    "page\nrectangle 800 100 900 200\n"
+    "page\nrectangle 900 100 1000 200\n"
+    "page\nrectangle 1000 100 1100 200\n"
+    "page\nrectangle 1100 100 1200 200\n"
+    "page\nrectangle 1200 100 1300 200\n"
+    "page\nrectangle 1300 100 1400 200\n"
+    "page\nrectangle 1400 100 1500 200\n"
+    "page\nrectangle 1500 100 1600 200\n"
+    "page\nrectangle 1600 100 1700 200\n";
 
 const char* const kWorkingState =
     "only a dialog's working state: what it makes is kept by another feature of the row's group";
@@ -79,6 +107,11 @@ const char* const kNoJobEffect =
     "kept; the job is the default job's (but for the owner password item, new every job): no "
     "header line, page attribute or ticket entry carries it, and the row cannot yet say why";
 const char* const kNotDriven = "not driven by this table yet";
+const char* const kAdjustedRed = "SetBrushSource RGBColor=[209 7 7]";
+const char* const kUnitsWhy =
+    "the unit the dialogs show lengths in, a printer-wide setting of the administrator: the "
+    "printer's properties keep it, and picked in a document sheet's dialog it changes only what "
+    "the dialog shows; lengths are kept in tenths of a millimetre whatever it says";
 
 const Group kGroups[] = {
     {"General",
@@ -300,12 +333,16 @@ const Group kGroups[] = {
     {"Layout",
      "Layout",
      {"TAB_T006_LayoutWatermark", "DLG_D023_ColorBalance", "DLG_D049_ImageSettings",
-      "DLG_D025_BookletFinishing", "DLG_D078_CreepSettings", "DLG_D035_AddCovers",
-      "DLG_D036_AddInserts", "DLG_D037_AddExceptions", "DLG_D039_SPAdvancedPaperSelection"},
+      "DLG_D035_AddCovers", "DLG_D036_AddInserts", "DLG_D037_AddExceptions",
+      "DLG_D039_SPAdvancedPaperSelection"},
      "sheet-tab \"Layout\"\n"
+     "date DTP_T006_PrintTime 2026-01-01 14:45\n"
      "click BTN_T006_ColorBalance\n"
      "expect DLG_D023_ColorBalance\n"
      "set SPN_D023_LowDensity \"2\"\n"
+     "set SPN_D023_MiddleDensity \"1\"\n"
+     "set SPN_D023_HighDensity \"-1\"\n"
+     "check CHK_D023_AdjustColorBalance\n"
      "click 1\n"
      "click BTN_T006_ImageSettings\n"
      "expect DLG_D049_ImageSettings\n"
@@ -313,47 +350,61 @@ const Group kGroups[] = {
      "set SPN_D049_Contrast \"-10\"\n"
      "set SPN_D049_Saturation \"5\"\n"
      "click 1\n"
-     "click BTN_T006_CreepSettings\n"
-     "expect DLG_D078_CreepSettings\n"
-     "check CHK_D078_Creep\n"
+     "click BTN_T010_AddCovers\n"
+     "expect DLG_D035_AddCovers\n"
+     "select CMB_D035_CoverOptions \"Front cover\"\n"
+     "select CMB_D035_CoverPrintingOptions \"Printed on the front\"\n"
      "click 1\n"
+     "click BTN_T010_AddInserts\n"
+     "expect DLG_D036_AddInserts\n"
+     "set EDT_D036_InsertPages \"1\"\n"
+     "click BTN_D036_OK\n"
+     "sheet-tab \"Advanced\"\n"
+     "select TreeView \"Pages per Sheet: 1 Page\"\n"
+     "select TreeCombo 1\n"
      "ok\n",
      {
-         {"MultipleUp", K::Pending, "", "", "",
-          "asserted by SheetToJob's \"General and Job tabs\" group (the advanced tree)"},
-         {"PageLayout", K::Pending, "", "", "",
-          "asserted by SheetToJob's \"Layout (booklet)\" and \"General (poster)\" groups"},
-         {"PosterOverlap", K::Pending, "", "", "", kNotDriven},
-         {"DelayedPrintTime", K::Pending, "", "", "", kNotDriven},
-         {"SpecialPagesSummary", K::Pending, "", "", "",
-          "asserted by SheetToJob's \"Layout (special pages)\" group"},
-         {"Watermark", K::Pending, "", "", "",
-          "asserted by SheetToJob's \"Watermark/Form (watermark)\" group"},
-         {"Divide", K::Pending, "", "", "", kNotDriven},
-         {"SheetsPerSubsets", K::Pending, "", "", "", kNotDriven},
-         {"BookletFinishing", K::Pending, "", "", "",
-          "asserted by SheetToJob's \"Layout (booklet)\" group"},
-         {"CenterMargin", K::Pending, "", "", "", kNotDriven},
-         {"CenterMarginWidth", K::Pending, "", "", "", kNotDriven},
-         {"Units", K::Pending, "", "", "", kNotDriven},
-         {"Creep", K::Driven, "On", "", "",
-          "the creep of a booklet's inner sheets; this job is no booklet"},
-         {"CreepPaperType", K::Pending, "", "", "", kNotDriven},
-         {"CreepSize", K::Pending, "", "", "", kNotDriven},
-         {"CreepMarginSize", K::Pending, "", "", "", kNotDriven},
-         {"TargetColor", K::Pending, "", "", "", kNotDriven},
-         {"LowDensity_Cyan", K::JobOpen, "2", "", "", kNoJobEffect},
-         {"MiddleDensity_Cyan", K::Pending, "", "", "", kNotDriven},
-         {"HighDensity_Cyan", K::Pending, "", "", "", kNotDriven},
-         {"LightnessAll", K::JobOpen, "10", "", "", kNoJobEffect},
-         {"ContrastAll", K::JobOpen, "-10", "", "", kNoJobEffect},
-         {"SaturationAll", K::JobOpen, "5", "", "", kNoJobEffect},
+         // Set in the Advanced tree; the Layout tab shows it in its preview.
+         // Four pages two to a side: two sides.
+         {"MultipleUp", K::Driven, "2Up", "", "@NLPP=N2\" ... ZQJOBINFO PHYSICALPAGES=2", ""},
+         // A delayed job (the group's job type) is released at the time
+         // picked, today or tomorrow.
+         {"DelayedPrintTime", K::Driven, "3629", "", "@PRTM= ... :14:45\"", ""},
+         // The list's two entries, a front cover (A4, white, plain, printed
+         // on the front) and one sheet after page 1, go in the job ticket:
+         // the device takes them from the tray that holds their paper, so
+         // the PCL XL pages stay the document's.
+         {"SpecialPagesSummary", K::Driven, "02000000010e01090001010100009a0b... (8283 bytes)",
+          "[LST_T010_SpecialPagesSummary] {CListView_SP_Summary} \"\" (2 items",
+          "<cover-front syntax=\"collection\"> ... <cover-type "
+          "syntax=\"keyword\">print-front</cover-type> ... <media-size syntax=\"collection\"> "
+          "... </cover-front> ... <insert-after-page-number syntax=\"integer\">1<",
+          ""},
+         {"Watermark", K::Driven, "None", "", "",
+          "the catalogue of user watermarks (its options say how many can be kept); the "
+          "watermark the box picks is the wm settings, drawn as the WatermarkForm group shows"},
+         {"TargetColor", K::Driven, "Cyan", "", "",
+          "which toner the colour balance dialog shows; the job carries every toner's steps"},
+         // One step a toner and density, 3 the standard, in the device's
+         // order: cyan high, middle, low, then magenta, yellow and black.
+         {"AdjustColorBalance", K::Driven, "On", "",
+          "@AJCH=2\" ... @AJCM=4\" ... @AJCL=5\" ... @AJMH=3\" ... @AJKL=3\"", ""},
+         {"LowDensity_Cyan", K::Driven, "2", "", "@AJCL=5\"", ""},
+         {"MiddleDensity_Cyan", K::Driven, "1", "", "@AJCM=4\"", ""},
+         {"HighDensity_Cyan", K::Driven, "-1", "", "@AJCH=2\"", ""},
+         // The page's red, #C00000, comes out lighter and less saturated.
+         {"LightnessAll", K::Driven, "10", "", kAdjustedRed, ""},
+         {"ContrastAll", K::Driven, "-10", "", kAdjustedRed, ""},
+         {"SaturationAll", K::Driven, "5", "", kAdjustedRed, ""},
          {"CoverOptions", K::WorkingState, "", "", "", kWorkingState},
          {"SPPaperSize", K::WorkingState, "", "", "", kWorkingState},
          {"CoverPrintingOptions", K::WorkingState, "", "", "", kWorkingState},
          {"SPPaperSize2nd", K::WorkingState, "", "", "", kWorkingState},
          {"BackCoverPrintingOptions", K::WorkingState, "", "", "", kWorkingState},
-         {"PaperColor", K::Pending, "", "", "", kNotDriven},
+         {"PaperColor", K::Driven, "White", "", "",
+          "only shown here, in the summaries of the covers, inserts and exceptions dialogs; "
+          "chosen on the Paper tab it reaches the job as its medium colour line "
+          "(OID_ATT_DEFAULT_MEDIUM_COLOUR)"},
          {"InsertOptions", K::WorkingState, "", "", "", kWorkingState},
          {"InsertPages", K::WorkingState, "", "", "", kWorkingState},
          {"InsertQuantity", K::WorkingState, "", "", "", kWorkingState},
@@ -363,43 +414,166 @@ const Group kGroups[] = {
          {"SPPaperType", K::WorkingState, "", "", "", kWorkingState},
          {"SPPaperColor2nd", K::WorkingState, "", "", "", kWorkingState},
          {"SPPaperType2nd", K::WorkingState, "", "", "", kWorkingState},
-     }},
+     },
+     "document",
+     {"HardDisk=True", "JobType=DelayedPrint"},
+     kFourPages},
+    {"LayoutBooklet",
+     "Layout",
+     {"TAB_T006_LayoutWatermark", "DLG_D025_BookletFinishing", "DLG_D078_CreepSettings"},
+     "sheet-tab \"Layout\"\n"
+     "click CLI_T006_PageLayout\n"
+     "click BTN_T006_OpenBookletFinishing\n"
+     "expect DLG_D025_BookletFinishing\n"
+     "click RBN_D025_CustomSubsets\n"
+     "set EDT_D025_SheetsPerSubsets \"2\"\n"
+     "click RBN_D025_Fold\n"
+     "check CHK_D025_CenterMargin\n"
+     "set SPN_D025_CenterMarginWidth \"5\"\n"
+     "click 1\n"
+     "click BTN_T006_CreepSettings\n"
+     "expect DLG_D078_CreepSettings\n"
+     "check CHK_D078_Creep\n"
+     "select CMB_D078_CreepPaperType 1\n"
+     "set SPN_D078_CreepMarginSize \"3\"\n"
+     "click 1\n"
+     "ok\n",
+     {
+         // Sixteen pages in two booklets of two sheets, imposed two-sided
+         // turned on the short edge: the first booklet's outer sheet holds
+         // pages 8 and 1, its back 7 and 2; its inner sheet 6 and 3, its
+         // back 5 and 4; the second booklet starts with 16 and 9.
+         {"PageLayout", K::Driven, "Booklet", "",
+          "@PJL SET BINDING=SHORTEDGE ... BeginPage ... BoundingBox=(800,100,899,199) ... "
+          "BoundingBox=(100,100,199,199) ... BeginPage ... BoundingBox=(700,100,799,199) ... "
+          "BoundingBox=(200,100,299,199) ... BeginPage ... BoundingBox=(600,100,699,199) ... "
+          "BoundingBox=(300,100,399,199) ... BeginPage ... BoundingBox=(500,100,599,199) ... "
+          "BoundingBox=(400,100,499,199) ... BeginPage ... BoundingBox=(1600,100,1699,199) ... "
+          "BoundingBox=(900,100,999,199) ... ZQJOBINFO PHYSICALPAGES=8",
+          ""},
+         {"Divide", K::Driven, "CustomSubsets", "",
+          "@BKLT=MANUALDIVIDE\" ... BoundingBox=(400,100,499,199) ... BeginPage ... "
+          "BoundingBox=(1600,100,1699,199) ... BOOKLETTYPE=TYPE[MANUALDIVIDE]",
+          ""},
+         {"SheetsPerSubsets", K::Driven, "2", "", "@BKDN=2\" ... THRESHOLD[2]", ""},
+         {"BookletFinishing", K::Driven, "Fold", "", "@BKLT=MANUALDIVIDE", ""},
+         // 5 mm between the halves: the right half's page starts at 3349
+         // where it starts at 3390 without the margin, and the pages are
+         // made smaller to keep the creep inside the sheet.
+         {"CenterMargin", K::Driven, "On", "",
+          "BoundingBox=(800,100,899,199) ... SetPageOrigin PageOrigin=(146,3349) ... "
+          "SetPageScale PageScale=(0.68998,0.68998)",
+          ""},
+         {"CenterMarginWidth", K::Driven, "50", "",
+          "BoundingBox=(800,100,899,199) ... SetPageOrigin PageOrigin=(146,3349)", ""},
+         {"Units", K::Driven, "Millimeter", "", "", kUnitsWhy},
+         // The inner sheet's pages lie 5 dots nearer the fold than the outer
+         // sheet's (6881 and 3349).
+         {"Creep", K::Driven, "On", "",
+          "SetPageOrigin PageOrigin=(146,6881) ... BeginPage ... BeginPage ... SetPageOrigin "
+          "PageOrigin=(146,6876) ... SetPageOrigin PageOrigin=(146,3354)",
+          ""},
+         {"CreepPaperType", K::Driven, "Thick", "", "",
+          "fills in the creep size of its paper (20 for thick paper); the size is what the job "
+          "takes (the CreepSize row)"},
+         {"CreepSize", K::Driven, "20", "",
+          "SetPageOrigin PageOrigin=(146,6881) ... BeginPage ... BeginPage ... SetPageOrigin "
+          "PageOrigin=(146,6876)",
+          ""},
+         {"CreepMarginSize", K::Driven, "30", "", "",
+          "kept; the creep margin is applied only to a centre margin fitted to the creep, and the "
+          "sample's centre margin is only on or off: the pages are placed as without it"},
+     },
+     "document",
+     {},
+     kSixteenPages},
+    {"LayoutPoster",
+     "Layout",
+     {"TAB_T006_LayoutWatermark"},
+     "sheet-tab \"Layout\"\n"
+     "click CLI_T006_PageLayout\n"
+     "click CLI_T006_PageLayout\n"
+     "drag SLD_T006_PosterOverlap 80\n"
+     "ok\n",
+     {
+         // Each page of four is printed on four sheets, enlarged twice.
+         {"PageLayout", K::Driven, "Poster", "",
+          "@NLPP=P4\" ... SetPageScale PageScale=(2,2) ... ZQJOBINFO PHYSICALPAGES=16", ""},
+         {"PosterOverlap", K::Driven, "80", "", "",
+          "the tiles of a poster are cut edge to edge at the printable area of the sheet: the "
+          "poster's tiling takes no overlap, so the slider's value is kept but places nothing"},
+     },
+     "document",
+     {},
+     kFourPages},
     {"WatermarkForm",
      "Watermark/Form",
      {"TAB_T014_WatermarkForm", "DLG_D026_EditWatermark"},
-     "",
+     "sheet-tab \"Watermark/Form\"\n"
+     "click BTN_T014_NewWatermark\n"
+     "expect DLG_D026_EditWatermark\n"
+     "set EDT_D026_wmName \"Mark\"\n"
+     "set EDT_D026_wmText \"SECRET DRAFT\"\n"
+     "set SPN_D026_wmAngle \"30\"\n"
+     "click RBN_D026_wmLeftTop\n"
+     "set SPN_D026_wmHorizontal \"100\"\n"
+     "set SPN_D026_wmVertical \"50\"\n"
+     "click 1\n"
+     "set EDT_T014_FormOverlayName \"Letterhead\"\n"
+     "ok\n",
      {
-         {"Watermark", K::Pending, "", "", "", kNotDriven},
-         {"wmName", K::Pending, "", "", "",
-          "asserted by SheetToJob's \"Watermark/Form (watermark)\" group"},
-         {"FormOverlayName", K::Pending, "", "", "", kNotDriven},
-         {"wmType", K::Pending, "", "", "", kNotDriven},
-         {"wmText", K::Pending, "", "", "",
-          "asserted by SheetToJob's \"Watermark/Form (watermark)\" group"},
-         {"wmBitmap", K::Pending, "", "", "", kNotDriven},
-         {"wmAngle", K::Pending, "", "", "", kNotDriven},
-         {"wmPosition", K::Pending, "", "", "", kNotDriven},
-         {"wmHorizontal", K::Pending, "", "", "", kNotDriven},
-         {"wmVertical", K::Pending, "", "", "", kNotDriven},
-         {"Units", K::Pending, "", "", "", kNotDriven},
+         {"Watermark", K::Driven, "None", "", "",
+          "the catalogue of user watermarks (its options say how many can be kept); the current "
+          "watermark is the wm settings below, drawn on every page"},
+         {"wmName", K::Driven, "Mark", "", "CharSize=599.909", ""},
+         // The watermark's own font comes first, so its characters are the
+         // font's first: S E C R E T, space, D R A F T; turned 30 degrees,
+         // from the top left corner 100 mm across and 50 mm down.
+         {"wmText", K::Driven, "SECRET DRAFT", "", "Text TextData=[0 1 2 3 1 4 5 6 3 7 8 4]", ""},
+         {"wmType", K::Driven, "Text", "", "Text TextData=[0 1 2 3 1 4 5 6 3 7 8 4]", ""},
+         {"wmBitmap", K::Pending, "", "", "",
+          "a text watermark draws no bitmap; a bitmap one needs a picture file picked in the file "
+          "dialog, which this group does not drive"},
+         {"wmAngle", K::Driven, "30", "", "SetCharAngle CharAngle=30", ""},
+         {"wmPosition", K::Driven, "LeftTop", "", "SetCursor Point=(2691,1443)", ""},
+         {"wmHorizontal", K::Driven, "1000", "", "SetCursor Point=(2691,", ""},
+         {"wmVertical", K::Driven, "500", "", "SetCursor Point=(2691,1443)", ""},
+         {"Units", K::Driven, "Millimeter", "", "", kUnitsWhy},
+         {"FormOverlayName", K::Driven, "Letterhead", "", "",
+          "kept; a job lays a form over its pages only with the overlay stream switched on "
+          "(numbered item 339) and the form's file in the driver's form folder, which an "
+          "overlay registration job makes: the sample has neither (Register a form sends the "
+          "form to the printer instead), so the name reaches no job"},
      }},
     {"Graphics",
      "Graphics",
      {"TAB_T005_Graphics", "DLG_D024_PrintPosition", "DLG_D046_TabMarginShift"},
      "sheet-tab \"Graphics\"\n"
+     "click BTN_T005_PrintPosition\n"
+     "expect DLG_D024_PrintPosition\n"
+     "set SPN_D024_LeftRightShift \"10\"\n"
+     "set SPN_D024_UpDownShift \"5\"\n"
+     "click 1\n"
      "click BTN_T005_TabMarginShift\n"
      "expect DLG_D046_TabMarginShift\n"
      "select CMB_D046_TabMarginShift \"Custom\"\n"
      "set SPN_D046_TabMarginShiftValue \"10\"\n"
      "click 1\n"
+     "select CMB_T005_TonerSave 1\n"
      "ok\n",
      {
-         {"PrintPosition", K::Pending, "", "", "", kNotDriven},
-         {"SpecifyZoomValue", K::Pending, "", "", "", kNotDriven},
-         {"TonerSave", K::Pending, "", "", "", kNotDriven},
-         {"LeftRightShift", K::Pending, "", "", "", kNotDriven},
-         {"Units", K::Pending, "", "", "", kNotDriven},
-         {"UpDownShift", K::Pending, "", "", "", kNotDriven},
+         // 10 mm right and 5 mm up at 600 dots an inch, from the printable
+         // area's corner at (99,99): (99 + 236, 99 - 118).
+         // "Adjust" (the default) applies the shift; "NotAdjust" leaves the
+         // page at the corner.
+         {"PrintPosition", K::Driven, "Adjust", "", "SetPageOrigin PageOrigin=(335,-18)", ""},
+         {"LeftRightShift", K::Driven, "100", "", "SetPageOrigin PageOrigin=(335,", ""},
+         {"UpDownShift", K::Driven, "50", "", "SetPageOrigin PageOrigin=(335,-18)", ""},
+         {"SpecifyZoomValue", K::Driven, "100", "", "",
+          "left at 100: while the application's zoom is on (the default) the page keeps the "
+          "application's scale; typed with that zoom off it is the General group's row"},
+         {"TonerSave", K::Driven, "On", "", "@PJL SET ECONOMODE=ON", ""},
+         {"Units", K::Driven, "Millimeter", "", "", kUnitsWhy},
          {"TabMarginShift", K::Driven, "Custom", "", "@SPSE=SMH", ""},
          {"TabMarginShiftValue", K::Driven, "100", "", "@TABS=100", ""},
      }},
@@ -615,16 +789,33 @@ TEST(AcceptanceTable, EveryLaidOutFeatureHasARowInItsTabsGroup) {
     }
 }
 
-// The dump of the job `kelhost print` makes of a one-page document.
-std::string PrintedJob(const std::string& root) {
+// The dump of the job `kelhost print` makes of the group's document (one
+// page unless it names another).
+std::string PrintedJob(const std::string& root, const char* document) {
     const fs::path page = fs::path(root) / "page.kds";
     const fs::path out = fs::path(root) / "job.pxl";
-    std::ofstream(page) << "page\nrectangle 100 100 400 300\n";
+    std::ofstream(page) << (*document != 0 ? document : "page\nrectangle 100 100 400 300\n");
     ProcessResult r = RunKelhost(root, {"print", kPrinter, page.string(), "-o", out.string()});
     EXPECT_EQ(r.exitCode, 0) << Said(r);
     r = RunKelhost(root, {"pxl", "dump", out.string()});
     EXPECT_EQ(r.exitCode, 0) << Said(r);
     return r.out;
+}
+
+// True when the job holds the pieces of `inJob` that " ... " parts, in
+// their order (the order of sides and pages, the tray of one page).
+bool InJob(const std::string& job, const std::string& inJob) {
+    static const std::string kThen = " ... ";
+    size_t at = 0, from = 0;
+    while (true) {
+        const size_t end = inJob.find(kThen, from);
+        const std::string piece = inJob.substr(from, end == std::string::npos ? end : end - from);
+        at = job.find(piece, at);
+        if (at == std::string::npos) return false;
+        at += piece.size();
+        if (end == std::string::npos) return true;
+        from = end + kThen.size();
+    }
 }
 
 // The group's name, for the test's name in ctest's list.
@@ -655,7 +846,7 @@ TEST_P(ByTab, WhatItsSheetsSetReachesTheJob) {
     };
     TestMachine fresh;
     prepare(fresh.root());
-    const std::string defaultJob = PrintedJob(fresh.root());
+    const std::string defaultJob = PrintedJob(fresh.root(), group.document);
 
     TestMachine machine;
     prepare(machine.root());
@@ -671,7 +862,7 @@ TEST_P(ByTab, WhatItsSheetsSetReachesTheJob) {
     const ProcessResult shown = RunKelhost(machine.root(), {"ui", kPrinter, group.sheet, "--show"});
     ASSERT_EQ(shown.exitCode, 0) << Said(shown);
     // Process 3: the job.
-    const std::string job = PrintedJob(machine.root());
+    const std::string job = PrintedJob(machine.root(), group.document);
 
     for (const Row& row : group.rows) {
         if (row.kind != K::Driven && row.kind != K::JobOpen && row.kind != K::Fault) continue;
@@ -686,9 +877,8 @@ TEST_P(ByTab, WhatItsSheetsSetReachesTheJob) {
             EXPECT_NE(shown.out.find(row.shown), std::string::npos) << shown.out;
         }
         if (row.kind == K::Driven && *row.inJob != 0) {
-            EXPECT_NE(job.find(row.inJob), std::string::npos) << job.substr(0, 4000);
-            EXPECT_EQ(defaultJob.find(row.inJob), std::string::npos)
-                << "the default job shows it too";
+            EXPECT_TRUE(InJob(job, row.inJob)) << row.inJob << "\n" << job.substr(0, 6000);
+            EXPECT_FALSE(InJob(defaultJob, row.inJob)) << "the default job shows it too";
         }
     }
 }

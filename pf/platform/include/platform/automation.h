@@ -235,7 +235,7 @@ std::string TraceText(HWND window, const std::u16string& text);
 //   | answer color R G B | answer color cancel (the next colour dialog)
 //   | answer font "FACE" POINTS [bold] [italic] | answer font cancel
 //   | expect SEL | advance MS | drag SEL N (a track bar's position)
-//   | date SEL YYYY-MM-DD
+//   | date SEL YYYY-MM-DD [HH:MM] (a time picker takes the time of day)
 // SEL as for Find, relative to the innermost modal window (or the current
 // sheet); set, type and paste reach an editable combo box's edit field, spin
 // reaches the up-down whose buddy SEL is, and set gives an edit the focus

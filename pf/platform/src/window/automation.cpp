@@ -824,7 +824,8 @@ bool SetDate(HWND picker, const SYSTEMTIME& date) {
     if (!Reachable(picker, "date")) return false;
     Idle();
     char text[32];
-    std::snprintf(text, sizeof(text), "%04u-%02u-%02u", date.wYear, date.wMonth, date.wDay);
+    std::snprintf(text, sizeof(text), "%04u-%02u-%02u %02u:%02u", date.wYear, date.wMonth,
+                  date.wDay, date.wHour, date.wMinute);
     Trace("date " + Name(picker) + " " + text);
     if (!pfwin::DateTimeUserSet(picker, date)) {
         Fail("date " + Name(picker) + ": " + text + " is no date, or the control no date picker");
@@ -1444,20 +1445,32 @@ bool ParseStep(const std::string& line, Step& step, std::string& error) {
         return true;
     }
     if (verb == "date") {
-        if (!want(3)) return false;
+        // A time picker takes the time of day after the date.
+        if (t.size() != 4 && !want(3)) return false;
         const std::string sel = Plain(t[1]);
         const std::string text = Plain(t[2]);
-        unsigned y = 0, m = 0, d = 0;
+        unsigned y = 0, m = 0, d = 0, hour = 0, minute = 0;
         char tail = 0;
         if (text.size() != 10 ||
             std::sscanf(text.c_str(), "%4u-%2u-%2u%c", &y, &m, &d, &tail) != 3) {
-            error = "date takes YYYY-MM-DD";
+            error = "date takes YYYY-MM-DD [HH:MM]";
             return false;
+        }
+        if (t.size() == 4) {
+            const std::string time = Plain(t[3]);
+            if (time.size() != 5 ||
+                std::sscanf(time.c_str(), "%2u:%2u%c", &hour, &minute, &tail) != 2 || hour > 23 ||
+                minute > 59) {
+                error = "date takes YYYY-MM-DD [HH:MM]";
+                return false;
+            }
         }
         SYSTEMTIME date{};
         date.wYear = static_cast<WORD>(y);
         date.wMonth = static_cast<WORD>(m);
         date.wDay = static_cast<WORD>(d);
+        date.wHour = static_cast<WORD>(hour);
+        date.wMinute = static_cast<WORD>(minute);
         step = [sel, date]() {
             if (HWND w = Find(nullptr, sel)) SetDate(w, date);
         };
