@@ -149,13 +149,21 @@ TEST_F(EngineEscapesTest, StatusFormFileJobIdAndStartPageFlag) {
     EXPECT_EQ(AsDword(flag), 1u);
 }
 
-TEST_F(EngineEscapesTest, HeaderFooterStoreKeepsTheFilledFields) {
+// A header/footer record with the user's name at 16, the given text at
+// `at` and a time block.
+const char16_t kUser[] = u"Alice";
+Bytes HeaderFooterRecord(size_t at, const std::u16string& text) {
     Bytes record(kHeaderFooterRecordSize, 0);
-    const char16_t user[] = u"Alice";
-    std::memcpy(record.data() + 16, user, sizeof(user));
-    const char16_t id[] = u"a17";
-    std::memcpy(record.data() + 144, id, sizeof(id));
+    std::memcpy(record.data() + 16, kUser, sizeof(kUser));
+    std::memcpy(record.data() + at, text.c_str(), 2 * (text.size() + 1));
     record[754] = 9;  // time block
+    return record;
+}
+
+TEST_F(EngineEscapesTest, HeaderFooterStoreKeepsTheFilledFields) {
+    const char16_t id[] = u"a17";
+    const Bytes record = HeaderFooterRecord(144, id);
+    const char16_t(&user)[6] = kUser;
     EXPECT_EQ(Escape(GWLESC_SETHEADERFOOTER, Bytes(767, 0)), -1);
     EXPECT_EQ(Escape(GWLESC_SETHEADERFOOTER, record), 1);
     const HeaderFooterStore* store = engine_.escapes.headerFooter.get();
@@ -174,13 +182,9 @@ TEST_F(EngineEscapesTest, HeaderFooterStoreKeepsTheFilledFields) {
 // footer off nothing of the user's is held, and what an earlier record left
 // is dropped once its item is off.
 TEST_F(EngineEscapesTest, HeaderFooterStoreKeepsOnlyWhatIsPrinted) {
-    Bytes record(kHeaderFooterRecordSize, 0);
-    const char16_t user[] = u"Alice";
-    std::memcpy(record.data() + 16, user, sizeof(user));
-    const char16_t document[] = u"Payroll";
-    std::memcpy(record.data() + 208, document, sizeof(document));
+    Bytes record = HeaderFooterRecord(208, u"Payroll");
     record[732] = 7;  // date block
-    record[754] = 9;  // time block
+    const char16_t(&user)[6] = kUser;
     // The user's name and the date printed, the rest off.
     SHORT* items = engine_.jobSettings.headerFooterItems;
     const SHORT some[6] = {0, -1, -1, -1, 3, -1};
