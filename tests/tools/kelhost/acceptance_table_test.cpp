@@ -109,9 +109,9 @@ const char* const kNoJobEffect =
 const char* const kNotDriven = "not driven by this table yet";
 const char* const kAdjustedRed = "SetBrushSource RGBColor=[209 7 7]";
 const char* const kUnitsWhy =
-    "the unit the dialogs show lengths in, a printer-wide setting of the administrator: the "
-    "printer's properties keep it, and picked in a document sheet's dialog it changes only what "
-    "the dialog shows; lengths are kept in tenths of a millimetre whatever it says";
+    "only the unit the dialogs show lengths in: every dialog's unit buttons start at the "
+    "description's default unit (millimetres) when they open, and the lengths are kept in tenths "
+    "of a millimetre whatever the unit, so no job shows it";
 
 const Group kGroups[] = {
     {"General",
