@@ -354,6 +354,8 @@ const Group kGroups[] = {
      "expect DLG_D035_AddCovers\n"
      "select CMB_D035_CoverOptions \"Front cover\"\n"
      "select CMB_D035_CoverPrintingOptions \"Printed on the front\"\n"
+     "answer menu \"Yellow\"\n"
+     "click BTN_D035_CoverSelectPaper\n"
      "click 1\n"
      "click BTN_T010_AddInserts\n"
      "expect DLG_D036_AddInserts\n"
@@ -370,15 +372,17 @@ const Group kGroups[] = {
          // A delayed job (the group's job type) is released at the time
          // picked, today or tomorrow.
          {"DelayedPrintTime", K::Driven, "3629", "", "@PRTM= ... :14:45\"", ""},
-         // The list's two entries, a front cover (A4, white, plain, printed
-         // on the front) and one sheet after page 1, go in the job ticket:
+         // The list's two entries, a front cover (A4, yellow, plain, printed
+         // on the front) and one white sheet after page 1, go in the job ticket:
          // the device takes them from the tray that holds their paper, so
          // the PCL XL pages stay the document's.
-         {"SpecialPagesSummary", K::Driven, "02000000010e01090001010100009a0b... (8283 bytes)",
+         {"SpecialPagesSummary", K::Driven, "02000000010e01090002010100009a0b... (8283 bytes)",
           "[LST_T010_SpecialPagesSummary] {CListView_SP_Summary} \"\" (2 items",
           "<cover-front syntax=\"collection\"> ... <cover-type "
-          "syntax=\"keyword\">print-front</cover-type> ... <media-size syntax=\"collection\"> "
-          "... </cover-front> ... <insert-after-page-number syntax=\"integer\">1<",
+          "syntax=\"keyword\">print-front</cover-type> ... <media-color "
+          "syntax=\"keyword\">yellow</media-color> ... <media-size syntax=\"collection\"> ... "
+          "</cover-front> ... <insert-after-page-number syntax=\"integer\">1< ... <media-color "
+          "syntax=\"keyword\">white</media-color>",
           ""},
          {"Watermark", K::Driven, "None", "", "",
           "the catalogue of user watermarks (its options say how many can be kept); the "
