@@ -73,6 +73,9 @@ struct Group {
     std::vector<std::string> before = {};
     // The drawing script printed; one page when empty.
     const char* document = "";
+    // A file of samples/documents put in the machine's C:\Users\Public
+    // before the sheet (a picture its file dialog picks); none when empty.
+    const char* publicFile = "";
 };
 
 // Four pages told apart by where their one red rectangle lies: page n's
@@ -535,9 +538,6 @@ const Group kGroups[] = {
          // from the top left corner 100 mm across and 50 mm down.
          {"wmText", K::Driven, "SECRET DRAFT", "", "Text TextData=[0 1 2 3 1 4 5 6 3 7 8 4]", ""},
          {"wmType", K::Driven, "Text", "", "Text TextData=[0 1 2 3 1 4 5 6 3 7 8 4]", ""},
-         {"wmBitmap", K::Pending, "", "", "",
-          "a text watermark draws no bitmap; a bitmap one needs a picture file picked in the file "
-          "dialog, which this group does not drive"},
          {"wmAngle", K::Driven, "30", "", "SetCharAngle CharAngle=30", ""},
          {"wmPosition", K::Driven, "LeftTop", "", "SetCursor Point=(2691,1443)", ""},
          {"wmHorizontal", K::Driven, "1000", "", "SetCursor Point=(2691,", ""},
@@ -549,6 +549,29 @@ const Group kGroups[] = {
           "overlay registration job makes: the sample has neither (Register a form sends the "
           "form to the printer instead), so the name reaches no job"},
      }},
+    {"WatermarkFormBitmap",
+     "Watermark/Form",
+     {"TAB_T014_WatermarkForm", "DLG_D026_EditWatermark"},
+     "sheet-tab \"Watermark/Form\"\n"
+     "click BTN_T014_NewWatermark\n"
+     "expect DLG_D026_EditWatermark\n"
+     "set EDT_D026_wmName \"Logo\"\n"
+     "click RBN_D026_wmTypeBitmap\n"
+     "answer file \"C:\\\\Users\\\\Public\\\\checker.bmp\"\n"
+     "click BTN_D026_wmOpenSelectBitmap\n"
+     "click 1\n"
+     "ok\n",
+     {
+         // The picture's eight by eight pixels, drawn on the page.
+         {"wmType", K::Driven, "Bitmap", "",
+          "BeginImage ColorMapping=0 ColorDepth=2 SourceWidth=8 SourceHeight=8", ""},
+         {"wmBitmap", K::Driven, "C:\\Users\\Public\\checker.bmp", "",
+          "BeginImage ColorMapping=0 ColorDepth=2 SourceWidth=8 SourceHeight=8", ""},
+     },
+     "document",
+     {},
+     "",
+     "checker.bmp"},
     {"Graphics",
      "Graphics",
      {"TAB_T005_Graphics", "DLG_D024_PrintPosition", "DLG_D046_TabMarginShift"},
@@ -842,6 +865,12 @@ TEST_P(ByTab, WhatItsSheetsSetReachesTheJob) {
     // The printer installed and prepared as the group says.
     auto prepare = [&group](const std::string& root) {
         InstallSamplePrinter(root);
+        if (*group.publicFile != 0) {
+            const fs::path folder = fs::path(root) / "c" / "Users" / "Public";
+            fs::create_directories(folder);
+            fs::copy_file(fs::path(KEL_SOURCE_DIR) / "samples" / "documents" / group.publicFile,
+                          folder / group.publicFile, fs::copy_options::overwrite_existing);
+        }
         if (group.before.empty()) return;
         std::vector<std::string> args = {"set", kPrinter};
         args.insert(args.end(), group.before.begin(), group.before.end());
