@@ -63,6 +63,11 @@ TEST_F(UiLabels, ButtonsThatOpenAWindowEndInOneEllipsis) {
     EXPECT_EQ(r.out.find("- \"  unknown"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("ColorMode"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("- \"  Raster Compression: Standard\""), std::string::npos) << r.out;
+    // Nor a choice the description leaves nameless.
+    for (const char* line :
+         {"- \"  User name position: Top left\"", "- \"  Account mode: Administrator\"",
+          "- \"  Watermark border: None\"", "- \"  Paper the trimmer measures: Paper size\""})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
 }
 
 // The dialogs' own opening buttons: the paper menus of the special pages'
@@ -138,10 +143,10 @@ TEST_F(UiLabels, DialogsOpeningButtonsAndOkButtonsReadWhatTheyDo) {
              "dialog [DLG_D026_EditWatermark]",
              "[BTN_D026_wmOpenStampFont] {CButton_OpenStampFont} \"&Font...\"",
              "[BTN_D026_wmOpenStampColor] {CButton_OpenStampColor} \"&Colour...\"",
-             "[BTN_D026_wmOpenSelectBitmap] {CButton_OpenSelectBitmap} \"Watermark Bitmap...\"",
-             "[BTN_C002_Pro_BrowseMonitor] {CButton_BrowseProFile} \"Monitor Profile...\"",
-             "[BTN_C002_InputImage] {CButton_BrowseProFile} \"Input Image Profile...\"",
-             "[BTN_D047_Browse] {CButton_BrowseForm} \"Select a Form File...\"",
+             "[BTN_D026_wmOpenSelectBitmap] {CButton_OpenSelectBitmap} \"B&rowse...\"",
+             "[BTN_C002_Pro_BrowseMonitor] {CButton_BrowseProFile} \"&Browse...\"",
+             "[BTN_C002_InputImage] {CButton_BrowseProFile} \"B&rowse...\"",
+             "[BTN_D047_Browse] {CButton_BrowseForm} \"&Browse...\"",
              "[BTN_D048_FavoriteFileRead] \"&Import...\"",
              "[BTN_D048_FavoriteFileSave] \"E&xport...\" disabled",
              "sheet \"Colour Profiles\"",
