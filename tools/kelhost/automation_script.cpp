@@ -4,12 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ostream>
 #include <sstream>
 
 #include "platform/automation.h"
+#include "platform/commdlg.h"
+#include "platform/msgbox.h"
 
 namespace kelhost {
 
@@ -92,6 +95,10 @@ bool ReadAutomationScript(Context& ctx, const std::string& file, std::vector<Scr
         if (first == std::string::npos || line[first] == '#') continue;
         pfui::Step step;
         std::string error;
+        if (ctx.command == "ui" && IsShowLine(line)) {
+            lines.push_back({number, line});
+            continue;
+        }
         if (!pfui::ParseStep(line, step, error)) {
             *ctx.err << who << ": " << file << ":" << number << ": " << error << "\n";
             ok = false;
@@ -100,6 +107,62 @@ bool ReadAutomationScript(Context& ctx, const std::string& file, std::vector<Scr
         lines.push_back({number, line});
     }
     return ok;
+}
+
+namespace {
+
+// The words of a line, split at blanks.
+std::vector<std::string> Words(const std::string& line) {
+    std::vector<std::string> words;
+    std::istringstream in(line);
+    for (std::string word; in >> word;) words.push_back(word);
+    return words;
+}
+
+}  // namespace
+
+bool IsShowLine(const std::string& line) {
+    const std::vector<std::string> words = Words(line);
+    return words.size() == 1 && words[0] == "show";
+}
+
+void ScriptAnswers::Note(const std::string& where, const std::string& line) {
+    const std::vector<std::string> words = Words(line);
+    if (words.size() < 2 || words[0] != "answer") return;
+    const std::string& kind = words[1];
+    // "answer dialog" closes the window open now: nothing waits.
+    if (kind != "msgbox" && kind != "menu" && kind != "file" && kind != "color" && kind != "font")
+        return;
+    m_queued.push_back({kind, where, pfui::QuotedPiece(line)});
+}
+
+bool ScriptAnswers::ReportUnused(std::ostream& err) const {
+    struct Kind {
+        const char* kind;
+        const char* window;
+        std::size_t left;
+    };
+    const Kind kinds[] = {
+        {"msgbox", "message box", PfPendingMessageBoxAnswers()},
+        {"menu", "menu", pfui::PendingMenuAnswers()},
+        {"file", "file dialog", PfPendingFileDialogAnswers()},
+        {"color", "colour dialog", PfPendingColorDialogAnswers()},
+        {"font", "font dialog", PfPendingFontDialogAnswers()},
+    };
+    bool any = false;
+    for (const Kind& kind : kinds) {
+        // Answers are taken first in, first out: the last ones are left.
+        std::vector<const Queued*> ofKind;
+        for (const Queued& queued : m_queued)
+            if (queued.kind == kind.kind) ofKind.push_back(&queued);
+        for (std::size_t i = ofKind.size() - std::min(kind.left, ofKind.size()); i < ofKind.size();
+             ++i) {
+            err << "kelhost ui: " << ofKind[i]->where << ": \"" << ofKind[i]->line
+                << "\" was never used: no " << kind.window << " asked for it\n";
+            any = true;
+        }
+    }
+    return any;
 }
 
 }  // namespace kelhost

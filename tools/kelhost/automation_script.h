@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -34,5 +35,29 @@ bool ReadBoundedScriptFile(const std::string& file, std::string& text, std::stri
 // do not parse, are reported through ctx (naming the file and line) and
 // answer false.
 bool ReadAutomationScript(Context& ctx, const std::string& file, std::vector<ScriptLine>& lines);
+
+// `show`: a line `kelhost ui` runs itself, printing the sheet and the
+// windows open over it at that point of the script.
+bool IsShowLine(const std::string& line);
+
+// The answers a script queues for windows still to come (message boxes,
+// menus, file, colour and font dialogs).  An answer no window took by the
+// end of the run means the script expected a window that never came.
+class ScriptAnswers {
+  public:
+    // Keeps the line when it queues such an answer; `where` is FILE:LINE.
+    void Note(const std::string& where, const std::string& line);
+    // Names on `err` each answer still queued, by its line; true when
+    // there was one.
+    bool ReportUnused(std::ostream& err) const;
+
+  private:
+    struct Queued {
+        std::string kind;
+        std::string where;
+        std::string line;
+    };
+    std::vector<Queued> m_queued;
+};
 
 }  // namespace kelhost

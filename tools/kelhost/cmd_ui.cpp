@@ -59,7 +59,7 @@ const char kUsage[] =
     "  --show    prints the sheet's pages and their controls as a text tree\n"
     "            (class, id, layout name, text, and the states checked,\n"
     "            disabled, hidden; the rows of lists and combo boxes), each\n"
-    "            page as it is first shown\n"
+    "            page as it is first shown, then the dialogs open over it\n"
     "  --script FILE\n"
     "            applies the automation's actions, one per line (blank lines\n"
     "            and lines starting with # are skipped):\n"
@@ -84,6 +84,7 @@ const char kUsage[] =
     "              answer font \"FACE\" POINTS [bold] [italic] | answer font cancel\n"
     "                  (the next font dialog)\n"
     "              expect SEL | advance MS\n"
+    "              show (prints the sheet and every dialog open at that point)\n"
     "            SEL is a control id, text:TEXT, class:NAME#N or a layout name\n"
     "            (CHK_T013_Collate); set, type and paste reach an editable\n"
     "            combo box's edit field, spin the up-down of a spin box named\n"
@@ -93,9 +94,12 @@ const char kUsage[] =
     "            or window that is not there) ends the run with its line\n"
     "            number, the lines after it do not run, the sheet closes as\n"
     "            Cancel and nothing is saved.  A script must end the sheet\n"
-    "            (ok or cancel).  Scripts and device files are read only when\n"
-    "            they are regular files of at most 1 MiB, 10000 lines and\n"
-    "            4096 bytes a line.\n"
+    "            (ok or cancel).  An answer of a message box, menu, file,\n"
+    "            colour or font dialog that no window took by the end fails\n"
+    "            the run (exit 1), named by its line (what an OK saved stays\n"
+    "            saved).  Scripts and device files are read only when they\n"
+    "            are regular files of at most 1 MiB, 10000 lines and 4096\n"
+    "            bytes a line.\n"
     "  --from    where a document sheet is opened from: the printing\n"
     "            preferences (the default), the printing defaults, or an\n"
     "            application (launch contexts 2, 1 and 3)\n"
@@ -181,14 +185,15 @@ void PrintControls(std::ostream& out, HWND parent, int depth) {
     }
 }
 
-// The sheet's pages, each made current once so that it exists, and the
-// first page current again afterwards.
-void PrintSheet(std::ostream& out, HWND sheet) {
+// The sheet's pages, each made current once so that it exists (`visit`),
+// and the first page current again afterwards; without `visit` (a window
+// is open over the sheet) the pages are listed as they stand.
+void PrintSheet(std::ostream& out, HWND sheet, bool visit = true) {
     out << "sheet " << JsonString(Narrow(pfui::Text(sheet))) << "\n";
     const int pages = pfui::SheetPageCount(sheet);
     const int start = pfui::SheetCurrentPage(sheet);
     for (int i = 0; i < pages; ++i) {
-        pfui::SheetTab(sheet, i);
+        if (visit) pfui::SheetTab(sheet, i);
         HWND page = pfui::SheetPage(sheet, i);
         out << "  page " << i + 1 << " " << JsonString(Narrow(pfui::SheetPageTitle(sheet, i)));
         if (page != nullptr) {
@@ -203,7 +208,28 @@ void PrintSheet(std::ostream& out, HWND sheet) {
         out << "\n";
         if (page != nullptr) PrintControls(out, page, 2);
     }
-    if (pages > 0 && start >= 0 && start < pages) pfui::SheetTab(sheet, start);
+    if (visit && pages > 0 && start >= 0 && start < pages) pfui::SheetTab(sheet, start);
+}
+
+// The sheet, then every window open over it (dialogs, nested sheets and
+// message boxes, the outermost first) with its controls, as the user sees
+// them now.  Only a sheet with nothing open over it has its pages visited.
+void PrintOpenWindows(std::ostream& out) {
+    std::vector<HWND> open = pfui::ModalWindows();
+    if (open.empty())
+        if (HWND sheet = pfui::CurrentSheet(); sheet != nullptr) open.push_back(sheet);
+    for (HWND window : open) {
+        const bool innermost = window == open.back();
+        if (pfui::SheetPageCount(window) > 0) {
+            PrintSheet(out, window, innermost && window == open.front());
+            continue;
+        }
+        out << "dialog";
+        if (const std::string name = Narrow(PfDialogName(window)); !name.empty())
+            out << " [" << name << "]";
+        out << " " << JsonString(Narrow(pfui::Text(window))) << "\n";
+        PrintControls(out, window, 1);
+    }
 }
 
 // A script line as failures and the trace name it: the text of a `set`
@@ -405,12 +431,19 @@ int Run(Context& ctx, std::vector<std::string>& args) {
     };
 
     if (show) {
-        pfui::Queue("show the sheet", [&ctx] {
-            HWND sheet = pfui::CurrentSheet();
-            if (sheet != nullptr) PrintSheet(*ctx.out, sheet);
-        });
+        pfui::Queue("show the sheet", [&ctx] { PrintOpenWindows(*ctx.out); });
     }
+    ScriptAnswers answers;
     for (const ScriptLine& line : lines) {
+        const std::string where = script + ":" + std::to_string(line.number);
+        if (IsShowLine(line.text)) {
+            pfui::Queue(where + ": show", [&ctx, &runningStep, where] {
+                runningStep = where;
+                PrintOpenWindows(*ctx.out);
+            });
+            continue;
+        }
+        answers.Note(where, line.text);
         pfui::Step step;
         std::string error;
         pfui::ParseStep(line.text, step, error);
@@ -468,6 +501,7 @@ int Run(Context& ctx, std::vector<std::string>& args) {
     } else {
         return Error(ctx, "the sheet could not be shown");
     }
+    if (failures.empty() && answers.ReportUnused(*ctx.err)) return 1;
     return failures.empty() ? 0 : 1;
 }
 

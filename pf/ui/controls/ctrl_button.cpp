@@ -21,9 +21,7 @@
 
 namespace Zqpf {
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 // ---- CButton ------------------------------------------------------------------------------
 
@@ -78,6 +76,11 @@ void CButton::Update(BYTE flags, bool valueChanged) {
 const std::u16string& CButton::GetTitleText() {
     SetTitleSuffixID(0);
     if (HasOpenAction() && GetFeatureName() != "OpenVersions") SetTitleSuffixID(kTitleSuffixOpens);
+    return CCtrlBase::GetTitleText();
+}
+
+const std::u16string& CButton::OpenerTitleText() {
+    SetTitleSuffixID(kTitleSuffixOpens);
     return CCtrlBase::GetTitleText();
 }
 

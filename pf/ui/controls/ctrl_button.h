@@ -40,6 +40,12 @@ class CButton : public CCtrlBase {
 
     int GetPostponedControlID() const { return m_postponedId; }
 
+  protected:
+    // The caption of a button that always opens a further window (a file,
+    // colour or font dialog, a dialog of its own): its feature's text and
+    // the mark of such buttons, whatever its "*Action:" says.
+    const std::u16string& OpenerTitleText();
+
   private:
     static LRESULT ButtonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     bool IsCancelKind();

@@ -230,12 +230,14 @@ class CButton_FavoriteDelete : public CButton_FavoriteBase {
 class CButton_FavoriteFileRead : public CButton_FavoriteBase {
   public:
     using CButton_FavoriteBase::CButton_FavoriteBase;
+    const std::u16string& GetTitleText() override { return OpenerTitleText(); }
     void OnClicked(CMsgInfo& message) override;
 };
 
 class CButton_OpenFavoriteFileSave : public CButton_FavoriteBase {
   public:
     using CButton_FavoriteBase::CButton_FavoriteBase;
+    const std::u16string& GetTitleText() override { return OpenerTitleText(); }
     void OnClicked(CMsgInfo& message) override;
 };
 

@@ -251,10 +251,7 @@ void CComboBox_ProFile::GetCurrentOptionText(std::u16string& text) {
     CComboBox::GetCurrentOptionText(text);
 }
 
-const std::u16string& CButton_BrowseProFile::GetTitleText() {
-    SetTitleSuffixID(kTitleSuffixOpens);
-    return CCtrlBase::GetTitleText();
-}
+const std::u16string& CButton_BrowseProFile::GetTitleText() { return OpenerTitleText(); }
 
 int CButton_BrowseProFile::OnCommand(CMsgInfo& message) {
     Browse();

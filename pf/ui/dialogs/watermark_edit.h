@@ -77,6 +77,7 @@ class CRadioButtons_WmPosition : public CRadioButtons {
 class CButton_OpenStampColor : public CButton {
   public:
     using CButton::CButton;
+    const std::u16string& GetTitleText() override { return OpenerTitleText(); }
     int OnCommand(CMsgInfo& message) override;
     virtual bool OpenCommonDialog();
 };
@@ -84,6 +85,7 @@ class CButton_OpenStampColor : public CButton {
 class CButton_OpenStampFont : public CButton {
   public:
     using CButton::CButton;
+    const std::u16string& GetTitleText() override { return OpenerTitleText(); }
     int OnCommand(CMsgInfo& message) override;
     virtual bool OpenCommonDialog();
 };
@@ -91,6 +93,7 @@ class CButton_OpenStampFont : public CButton {
 class CButton_OpenSelectBitmap : public CButton {
   public:
     using CButton::CButton;
+    const std::u16string& GetTitleText() override { return OpenerTitleText(); }
     int OnCommand(CMsgInfo& message) override;
     virtual bool OpenCommonDialog();
 };

@@ -55,10 +55,7 @@ std::string CButton_BrowseForm::GetNameFeature() const {
     return {};
 }
 
-const std::u16string& CButton_BrowseForm::GetTitleText() {
-    SetTitleSuffixID(kTitleSuffixOpens);
-    return CCtrlBase::GetTitleText();
-}
+const std::u16string& CButton_BrowseForm::GetTitleText() { return OpenerTitleText(); }
 
 int CButton_BrowseForm::OnCommand(CMsgInfo& message) {
     Browse();

@@ -257,10 +257,7 @@ int CButton_OpenSealwiseSettings::OnCommand(CMsgInfo& message) {
     return 1;
 }
 
-const std::u16string& CButton_OpenSealwiseSettings::GetTitleText() {
-    SetTitleSuffixID(kTitleSuffixOpens);
-    return CCtrlBase::GetTitleText();
-}
+const std::u16string& CButton_OpenSealwiseSettings::GetTitleText() { return OpenerTitleText(); }
 
 // ---- The fax tab's phone-book button -----------------------------------------------------
 

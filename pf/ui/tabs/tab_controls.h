@@ -53,6 +53,7 @@ CCtrlBase* CreateTabPageControl(CSystemUIInfo* info, IDataMgr* data, const std::
 class CButton_DOT : public CButton {
   public:
     using CButton::CButton;
+    const std::u16string& GetTitleText() override { return OpenerTitleText(); }
 };
 // Opens the job type's dialog; a secure or sample job that is the
 // printer's default job type turns to normal print when its dialog is
@@ -70,14 +71,13 @@ KEL_TAB_CONTROL(CButton_DefaultLayoutWatermark, CButton)
 class CButton_OpenRegisterForm : public CButton {
   public:
     using CButton::CButton;
+    const std::u16string& GetTitleText() override { return OpenerTitleText(); }
     int OnCommand(CMsgInfo& message) override;
     virtual int OnClicked(CMsgInfo& message);
     // The chosen file's full path and its name with extension; false when
     // the user chose none.
     virtual bool BrowseFormFile(std::u16string& path, std::u16string& fileName);
 };
-
-
 
 // Owns the security-marking bridge of the sheet's printer.  The button is
 // hidden whenever the bridge says marking cannot be used, whatever its
@@ -127,7 +127,6 @@ class CStaticText_Info : public CStaticText {
 };
 
 // Check boxes, combo boxes, radio buttons.
-
 
 // Edit boxes.
 

@@ -491,6 +491,14 @@ bool CDspTreeTab::IsWorkingState(const std::string& feature) {
            (kind.front() == "TEMPORARY" || kind.front() == "NODATA");
 }
 
+bool CDspTreeTab::HasDisplayName(const std::string& feature) {
+    // A feature the description gives no name (an internal flag, or one the
+    // core driver alone knows) would read "unknown" or its keyword: the
+    // user could not tell what it is, so the tree leaves it out.
+    std::u16string name;
+    return m_data->GetFeatureDisplayNameStr(feature, name) && !name.empty() && name != u"unknown";
+}
+
 void CDspTreeTab::CollectUnplacedFeatures(std::vector<std::string>& features) {
     const LONG kind = m_info != nullptr ? m_info->GetSheetKind() : 1;
     // Every display of the sheet's hierarchy: its tabs and what they open.
@@ -516,7 +524,7 @@ void CDspTreeTab::CollectUnplacedFeatures(std::vector<std::string>& features) {
     for (const std::string& feature : all) {
         if (std::find(placed.begin(), placed.end(), feature) != placed.end()) continue;
         if (m_data->IsPrinterPropertyStr(feature) != (kind == 1 ? 1 : 2)) continue;
-        if (IsWorkingState(feature)) continue;
+        if (IsWorkingState(feature) || !HasDisplayName(feature)) continue;
         features.push_back(feature);
     }
 }

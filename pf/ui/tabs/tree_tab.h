@@ -161,6 +161,8 @@ class CDspTreeTab : public CDspBase {
     // The feature is a sheet's working state or a button's action, which
     // no store keeps: not a setting to list.
     bool IsWorkingState(const std::string& feature);
+    // Whether the description names the feature (the tree lists no nameless one).
+    bool HasDisplayName(const std::string& feature);
 
     std::vector<OPTITEM> m_items;
     std::string m_treeElement;

@@ -103,7 +103,8 @@ TEST_F(PrintUserDetailsTest, TheJobOwnerTypedAtPrintTimeIsTheJobsOwner) {
     const ProcessResult r =
         Print(Script("expect DLG_D030_EnterUserDetails\n"
                      "type EDT_D030_JobOwnerName_Popup \"carol\"\n"
-                     "click BTN_D030_OK\n"));
+                     // The button reads "OK", not the entry it waits for.
+                     "click \"text:OK\"\n"));
     ASSERT_EQ(r.exitCode, 0) << Said(r);
     EXPECT_EQ(r.out.find("message box:"), std::string::npos) << Said(r);
     EXPECT_TRUE(Has(Head(r), "@PJL SET JOBATTR=\"@JOAU=carol\"")) << Said(r);

@@ -43,6 +43,7 @@ TEST_F(UiLabels, ButtonsThatOpenAWindowEndInOneEllipsis) {
              "[BTN_T010_AddExceptions] {CButton_SP_AddExceptions} \"E&xceptions...\"",
              "[BTN_T010_SpecialPagesEdit] {CButton_SP_Edit} \"&Edit...\"",
              "[BTN_T014_NewWatermark] {CButton_NewWM} \"&New Watermark...\"",
+             "[BTN_T014_RegisterForm] {CButton_OpenRegisterForm} \"&Register Form...\"",
              // The watermark picture is a preview, whatever watermark it shows.
              "Static 44752 \"Preview:\"",
              // These act at once.
@@ -52,6 +53,21 @@ TEST_F(UiLabels, ButtonsThatOpenAWindowEndInOneEllipsis) {
          })
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
     EXPECT_EQ(r.out.find("...."), std::string::npos) << r.out;
+    // Titles end in the model's title suffix, once.
+    for (const char* line : {"Static 1201 \"Copies:\"", "Static 1215 \"Paper Size:\"",
+                             "Static 63013 \"Punching:\"", "Static 44757 \"Form overlay:\""})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    EXPECT_EQ(r.out.find("::\""), std::string::npos) << r.out;
+    // The advanced tree lists no setting the description leaves nameless
+    // (an internal flag, a feature only the core driver knows).
+    EXPECT_EQ(r.out.find("- \"  unknown"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("ColorMode"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("- \"  Raster Compression: Standard\""), std::string::npos) << r.out;
+    // Nor a choice the description leaves nameless.
+    for (const char* line :
+         {"- \"  User name position: Top left\"", "- \"  Account mode: Administrator\"",
+          "- \"  Watermark border: None\"", "- \"  Paper the trimmer measures: Paper size\""})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
 }
 
 // The dialogs' own opening buttons: the paper menus of the special pages'
@@ -88,6 +104,60 @@ TEST_F(UiLabels, DialogButtonsAndCaptionsSayWhatTheyAre) {
     ProcessResult r =
         RunKelhost(machine_.root(), {"ui", kPrinter, "document", "--script", script.string()});
     EXPECT_EQ(r.exitCode, 0) << Said(r);
+}
+
+// The buttons of the dialogs that open a file, colour or font dialog, or a
+// dialog of their own, end in one "..." too, made by the button itself; the
+// OK button of a dialog whose OK waits for an entry reads "OK", not the
+// name of the entry it waits for.  A script's `show` lists the dialogs
+// open at that moment.
+TEST_F(UiLabels, DialogsOpeningButtonsAndOkButtonsReadWhatTheyDo) {
+    const auto script = WriteUiScript(machine_.root(), "dialogs.txt",
+                                      "sheet-tab \"Watermark/Form\"\n"
+                                      "click BTN_T014_NewWatermark\n"
+                                      "show\n"
+                                      "cancel\n"
+                                      "sheet-tab \"Paper\"\n"
+                                      "click BTN_T003_ProFileSettings\n"
+                                      "show\n"
+                                      "cancel\n"
+                                      "click BTN_T003_CreateBackgroundForm\n"
+                                      "show\n"
+                                      "cancel\n"
+                                      "sheet-tab \"General\"\n"
+                                      "click BTN_T013_EditSetting\n"
+                                      "show\n"
+                                      "cancel\n"
+                                      "sheet-tab \"Job\"\n"
+                                      "click BTN_T004_EMailJobConfirmation\n"
+                                      "show\n"
+                                      "cancel\n"
+                                      "select CMB_T004_LaunchWebBrowser \"On\"\n"
+                                      "show\n"
+                                      "cancel\n"
+                                      "cancel\n");
+    ProcessResult r =
+        RunKelhost(machine_.root(), {"ui", kPrinter, "document", "--script", script.string()});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    for (const char* line : {
+             "dialog [DLG_D026_EditWatermark]",
+             "[BTN_D026_wmOpenStampFont] {CButton_OpenStampFont} \"&Font...\"",
+             "[BTN_D026_wmOpenStampColor] {CButton_OpenStampColor} \"&Colour...\"",
+             "[BTN_D026_wmOpenSelectBitmap] {CButton_OpenSelectBitmap} \"B&rowse...\"",
+             "[BTN_C002_Pro_BrowseMonitor] {CButton_BrowseProFile} \"&Browse...\"",
+             "[BTN_C002_InputImage] {CButton_BrowseProFile} \"B&rowse...\"",
+             "[BTN_D047_Browse] {CButton_BrowseForm} \"&Browse...\"",
+             "[BTN_D048_FavoriteFileRead] \"&Import...\"",
+             "[BTN_D048_FavoriteFileSave] \"E&xport...\" disabled",
+             "sheet \"Colour Profiles\"",
+             "dialog [DLG_D027_EMailJobConfirmation]",
+             "[BTN_D027_OK] {CButton_EmailAddressOk} \"OK\" disabled",
+             "dialog [DLG_D075_EnterURL]",
+             "[BTN_D075_OK] {CButton_URLOk} \"OK\" disabled",
+         })
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    EXPECT_EQ(r.out.find("...."), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("\"E-mail address\""), std::string::npos) << r.out;
 }
 
 }  // namespace

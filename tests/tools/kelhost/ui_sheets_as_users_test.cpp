@@ -175,7 +175,7 @@ TEST_F(SheetsAsUsers, OneSampleCopyWrittenWithALeadingZeroIsRefusedOnce) {
 
 TEST_F(SheetsAsUsers, TheJobTabsBoxIsLabelledForTheOwnerItHoldsAndNotMasked) {
     const std::string shown = Show();
-    EXPECT_NE(shown.find("Static 1802 \"Document &Owner\""), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Static 1802 \"Document &Owner:\""), std::string::npos) << shown;
     const std::string box = Line(shown, "EDT_T004_JobDetail");
     ASSERT_FALSE(box.empty()) << shown;
     EXPECT_EQ(box.find("***"), std::string::npos) << box;

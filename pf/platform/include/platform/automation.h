@@ -78,6 +78,8 @@ void RunModalLoop(HWND modal, const std::function<bool()>& done,
                   const std::function<void()>& closeAsDefault);
 // The innermost window that a modal loop is serving (null outside any loop).
 HWND Modal();
+// Every window a modal loop is serving now, the outermost first.
+std::vector<HWND> ModalWindows();
 
 // ---- Selectors --------------------------------------------------------------
 // A control below `scope` (all its descendants, pages of a sheet included)
@@ -190,6 +192,8 @@ void DismissMenu();
 // used yet forgotten (Reset does it too).
 std::vector<std::string> LastMenu();
 void ForgetMenuAnswers();
+// How many queued menu answers no menu has taken yet.
+std::size_t PendingMenuAnswers();
 
 // ---- Queries ----------------------------------------------------------------
 std::u16string Text(HWND window);

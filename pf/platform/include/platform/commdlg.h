@@ -28,6 +28,7 @@
 // character of the file buffer) when the chosen path does not fit.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -211,6 +212,8 @@ HRESULT SHCreateItemFromParsingName(LPCWSTR path, IBindCtx* context, REFIID riid
 void PfAnswerFileDialog(const std::u16string& answer);
 void PfCancelNextFileDialog();
 void PfForgetFileDialogAnswers();
+// How many queued answers no file dialog has taken yet.
+std::size_t PfPendingFileDialogAnswers();
 
 struct PfFileDialogRequest {
     bool save = false;
@@ -306,6 +309,9 @@ void PfAnswerColorDialog(COLORREF colour);
 void PfCancelNextColorDialog();
 void PfAnswerFontDialog(const std::u16string& face, int points, bool bold, bool italic);
 void PfCancelNextFontDialog();
+// How many queued answers no colour or font dialog has taken yet.
+std::size_t PfPendingColorDialogAnswers();
+std::size_t PfPendingFontDialogAnswers();
 
 struct PfColorDialogRequest {
     HWND owner = nullptr;

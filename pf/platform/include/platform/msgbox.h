@@ -14,6 +14,7 @@
 // button it does not show.  The service is process-wide and thread-safe.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -124,6 +125,8 @@ void PfSetMessageBoxAnswerer(PfMessageBoxAnswerer answerer);
 // Queues the answer of the next box shown (first in, first out).  `tick`
 // ticks the check box of a check-box box and is ignored by a plain one.
 void PfQueueMessageBoxAnswer(int button, bool tick = false);
+// How many queued answers no box has taken yet.
+std::size_t PfPendingMessageBoxAnswers();
 // The boxes shown since the last call, oldest first (at most the latest
 // 1000), and forgets them.
 std::vector<PfMessageBox> PfTakeShownMessageBoxes();

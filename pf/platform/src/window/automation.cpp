@@ -730,6 +730,14 @@ HWND Modal() {
     return nullptr;
 }
 
+std::vector<HWND> ModalWindows() {
+    std::lock_guard<std::mutex> guard(D().lock);
+    std::vector<HWND> open;
+    for (HWND window : D().modalStack)
+        if (IsWindow(window)) open.push_back(window);
+    return open;
+}
+
 HWND TryFind(HWND scope, const std::string& selector) {
     const std::vector<HWND> found = Matches(ScopeWindows(scope), selector);
     return found.size() == 1 ? found.front() : nullptr;

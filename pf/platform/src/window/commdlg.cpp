@@ -628,6 +628,12 @@ void PfCancelNextFileDialog() {
     s.answers.emplace_back(std::nullopt);
 }
 
+std::size_t PfPendingFileDialogAnswers() {
+    State& s = Dialogs();
+    std::lock_guard<std::mutex> guard(s.lock);
+    return s.answers.size();
+}
+
 void PfForgetFileDialogAnswers() {
     {
         State& s = Dialogs();
@@ -841,6 +847,18 @@ void PfCancelNextFontDialog() {
     ChooserState& s = Choosers();
     std::lock_guard<std::mutex> guard(s.lock);
     s.fonts.emplace_back(std::nullopt);
+}
+
+std::size_t PfPendingColorDialogAnswers() {
+    ChooserState& s = Choosers();
+    std::lock_guard<std::mutex> guard(s.lock);
+    return s.colours.size();
+}
+
+std::size_t PfPendingFontDialogAnswers() {
+    ChooserState& s = Choosers();
+    std::lock_guard<std::mutex> guard(s.lock);
+    return s.fonts.size();
 }
 
 std::vector<PfColorDialogRequest> PfTakeColorDialogRequests() {

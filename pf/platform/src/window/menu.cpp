@@ -478,6 +478,11 @@ std::vector<std::string> LastMenu() {
     return T().lastShown;
 }
 
+std::size_t PendingMenuAnswers() {
+    std::lock_guard<std::mutex> guard(T().lock);
+    return T().answers.size();
+}
+
 void ForgetMenuAnswers() {
     std::lock_guard<std::mutex> guard(T().lock);
     T().answers.clear();

@@ -261,6 +261,12 @@ void PfQueueMessageBoxAnswer(int button, bool tick) {
     s.queued.push_back(PfMessageBoxAnswer{button, tick});
 }
 
+std::size_t PfPendingMessageBoxAnswers() {
+    Service& s = TheService();
+    std::lock_guard<std::mutex> guard(s.lock);
+    return s.queued.size();
+}
+
 std::vector<PfMessageBox> PfTakeShownMessageBoxes() {
     Service& s = TheService();
     std::lock_guard<std::mutex> guard(s.lock);
