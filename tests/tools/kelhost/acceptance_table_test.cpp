@@ -96,6 +96,7 @@ const Group kGroups[] = {
      "uncheck CHK_T013_ApplicationZoom\n"
      "type EDT_T013_SpecifyZoomValue \"80\"\n"
      "select CMB_T013_Booklet 1\n"
+     "select CMB_T013_PaperSize 2\n"
      "ok\n",
      {
          {"Copies", K::Driven, "3", "[SPN_T013_Copies] {CSpinEditBox_Copies} \"3\"",
@@ -106,9 +107,10 @@ const Group kGroups[] = {
           "SetPageRotation PageAngle=90", ""},
          {"Duplex", K::Driven, "None", "[CMB_T013_Duplex] \"1-Sided\"", "@PJL SET DUPLEX=OFF", ""},
          {"OutputColor", K::Driven, "Color", "", "MODE[COLOR]", ""},
-         {"Resolution", K::Fault, "1200dpi", "", "",
-          "kept as 1200dpi, but the job still has UnitsPerMeasure=(600,600) and no resolution "
-          "item"},
+         // The page is drawn at the resolution chosen: its units are 1200 an
+         // inch.
+         {"Resolution", K::Driven, "1200dpi", "[CMB_T013_Resolution] \"1200 dpi",
+          "BeginSession UnitsPerMeasure=(1200,1200)", ""},
          {"TonerSave", K::Driven, "On", "[CHK_T013_TonerSave] \"Toner save\" checked",
           "@PJL SET ECONOMODE=ON", ""},
          {"ApplicationZoom", K::Driven, "Off",
@@ -118,7 +120,8 @@ const Group kGroups[] = {
          {"SpecifyZoomValue", K::Fault, "", "", "",
           "typed 80 with the application's zoom off and OK: the settings and the next sheet keep "
           "100, the job is not scaled"},
-         {"PaperSize", K::Pending, "", "", "", kNotDriven},
+         {"PaperSize", K::Driven, "A3", "[CMB_T013_PaperSize] {CComboBox_PaperSizeGWL} \"A3\"",
+          "MediaSize=5", ""},
          {"ImageOrder", K::Pending, "", "", "", kNotDriven},
          {"Booklet", K::Fault, "On", "", "",
           "kept as On, but the job still says @BKLT=OFF and ZQJOBINFO BOOKLETTYPE=TYPE[NOBOOKLET]"},
@@ -177,9 +180,7 @@ const Group kGroups[] = {
      "click 1\n"
      "ok\n",
      {
-         {"PaperSize", K::Fault, "", "[CMB_T003_PaperSize] \"A3\"", "",
-          "A3 chosen on the Paper tab shows in the next sheet, but kelhost settings says A4 and "
-          "the job keeps MediaSize=2"},
+         {"PaperSize", K::Driven, "A3", "[CMB_T003_PaperSize] \"A3\"", "MediaSize=5", ""},
          {"InputSlot", K::Driven, "Tray2", "", "MediaSource=5", ""},
          {"MediaType", K::JobOpen, "Heavy", "", "", kNoJobEffect},
          {"StapleInMenu", K::Pending, "", "", "", kNotDriven},
@@ -429,8 +430,9 @@ const Group kGroups[] = {
      "select CMB_T001_DuplexOption 1\n"
      "ok\n",
      {
-         {"DuplexOption", K::Fault, "False", "[CMB_T001_DuplexOption] \"Not Installed\"", "",
-          "the duplex unit is set not installed, yet the job still asks @PJL SET DUPLEX=ON"},
+         // Without the unit a document kept two-sided prints one-sided.
+         {"DuplexOption", K::Driven, "False", "[CMB_T001_DuplexOption] \"Not Installed\"",
+          "@PJL SET DUPLEX=OFF", ""},
          {"HardDisk", K::Driven, "True", "[CMB_T001_HardDisk] \"Installed\"", "",
           "lets the stored job types be chosen (the secure print group); a normal print stores "
           "nothing"},
