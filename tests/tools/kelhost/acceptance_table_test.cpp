@@ -182,7 +182,10 @@ const Group kGroups[] = {
      {
          {"PaperSize", K::Driven, "A3", "[CMB_T003_PaperSize] \"A3\"", "MediaSize=5", ""},
          {"InputSlot", K::Driven, "Tray2", "", "MediaSource=5", ""},
-         {"MediaType", K::JobOpen, "Heavy", "", "", kNoJobEffect},
+         {"MediaType", K::Driven, "Heavy", "",
+          "BeginPage Orientation=0 MediaSource=5 MediaSize=5 "
+          "MediaType=\"Heavy\"",
+          ""},
          {"StapleInMenu", K::Pending, "", "", "", kNotDriven},
          {"PunchHoleInMenu", K::Pending, "", "", "", kNotDriven},
          {"CustomPageWidth", K::Pending, "", "", "", "driven in the custom size group"},
