@@ -410,19 +410,43 @@ const Group kGroups[] = {
     {"Advanced",
      "Advanced",
      {"TAB_T007_Advanced", "TAB_T008_AdvancedConfiguration"},
-     "",
+     "sheet-tab \"Advanced\"\n"
+     "select TreeView \"Copies: 1 copies\"\n"
+     "set TreeEdit \"4\"\n"
+     "tab-away\n"
+     "select TreeView \"2-Sided Printing: 2-Sided (Long Edge)\"\n"
+     "select TreeCombo 0\n"
+     "select TreeView \"Paper Type: Plain\"\n"
+     "select TreeCombo 1\n"
+     "select TreeView \"Colour Mode: Auto (Colour/Black and White)\"\n"
+     "select TreeCombo 1\n"
+     "select TreeView \"Pages per Sheet: 1 Page\"\n"
+     "select TreeCombo 1\n"
+     "select TreeView \"Page Order on the Sheet: Left to Right, Top to Bottom\"\n"
+     "select TreeCombo 1\n"
+     "select TreeView \"Offset Stacking: Off\"\n"
+     "select TreeCombo 1\n"
+     "ok\n",
      {
-         {"Copies", K::Pending, "", "", "", kNotDriven},
-         {"Duplex", K::Pending, "", "", "", kNotDriven},
-         {"MediaType", K::Pending, "", "", "", kNotDriven},
-         {"OutputColor", K::Pending, "", "", "", kNotDriven},
-         {"TonerSave", K::Pending, "", "", "", kNotDriven},
-         {"MultipleUp", K::Pending, "", "", "",
-          "asserted by SheetToJob's \"General and Job tabs\" group"},
-         {"ImageOrder", K::Pending, "", "", "", kNotDriven},
-         {"OffsetStacking", K::Pending, "", "", "", kNotDriven},
-         {"DuplexOption", K::Pending, "", "", "", kNotDriven},
-         {"HardDisk", K::Pending, "", "", "", kNotDriven},
+         // Collated copies of a one-page document: each copy a page of its
+         // own.
+         {"Copies", K::Driven, "4", "\"  Copies: 4 copies\"", "ZQJOBINFO PHYSICALPAGES=4", ""},
+         {"Duplex", K::Driven, "None", "\"  2-Sided Printing: 1-Sided\"", "@PJL SET DUPLEX=OFF",
+          ""},
+         {"MediaType", K::Driven, "Recycled", "\"  Paper Type: Recycled", "MediaType=\"Recycled\"",
+          ""},
+         {"OutputColor", K::Driven, "Gray", "", "@PJL SET RENDERMODE=GRAYSCALE", ""},
+         {"TonerSave", K::Pending, "", "", "",
+          "driven in the General group: the same feature, by the General tab's check box"},
+         {"MultipleUp", K::Driven, "2Up", "\"  Pages per Sheet: 2 Pages", "@NLPP=N2", ""},
+         {"ImageOrder", K::Driven, "Regular_Vert", "", "",
+          "the order of the pages on a sheet: a one-page document puts one page on each sheet, so "
+          "no order shows"},
+         {"OffsetStacking", K::Driven, "OffsetPerJob", "", "@PJL SET JOBOFFSET=ON", ""},
+         {"DuplexOption", K::Pending, "", "", "",
+          "driven in the DeviceOptions group: the same feature, by the device tab's list"},
+         {"HardDisk", K::Pending, "", "", "",
+          "driven in the DeviceOptions group: the same feature, by the device tab's list"},
      }},
     {"DeviceOptions",
      "Device Options",
