@@ -455,6 +455,14 @@ const Group kGroups[] = {
      "sheet-tab \"Device Options\"\n"
      "select CMB_T001_HardDisk 0\n"
      "select CMB_T001_DuplexOption 1\n"
+     "click BTN_T001_Accounting\n"
+     "expect DLG_D001_Accounting\n"
+     "set EDT_D001_JobOwnerName \"alice\"\n"
+     "set EDT_D001_JobOwnerNamePassword \"1357\"\n"
+     "set EDT_D001_AccountID \"77\"\n"
+     "set EDT_D001_BillingID \"88\"\n"
+     "set EDT_D001_BillingIDPassword \"2468\"\n"
+     "click 1\n"
      "ok\n",
      {
          // Without the unit a document kept two-sided prints one-sided.
@@ -463,20 +471,44 @@ const Group kGroups[] = {
          {"HardDisk", K::Driven, "True", "[CMB_T001_HardDisk] \"Installed\"", "",
           "lets the stored job types be chosen (the secure print group); a normal print stores "
           "nothing"},
-         {"GetTrayInfomation", K::Pending, "", "", "", kNotDriven},
+         {"GetTrayInfomation", K::Pending, "", "", "",
+          "whether the sheet asks the printer for its trays over the network; no printer answers "
+          "here, and what it asks changes no job"},
          {"ADCResult", K::WorkingState, "", "", "", kWorkingState},
          {"InstallableOptionList", K::WorkingState, "", "", "", kWorkingState},
-         {"TrayComposition", K::Pending, "", "", "", kNotDriven},
-         {"Finisher", K::Pending, "", "", "", kNotDriven},
-         {"Stacker", K::Pending, "", "", "", kNotDriven},
-         {"OffsetCatchTray", K::Pending, "", "", "", kNotDriven},
-         {"AccountingSystem", K::Pending, "", "", "", kNotDriven},
-         {"SpecifyJobOwnerName_Admin", K::Pending, "", "", "", kNotDriven},
-         {"JobOwnerName_Admin", K::Pending, "", "", "", kNotDriven},
-         {"JobOwnerNamePassword_Admin", K::Pending, "", "", "", kNotDriven},
-         {"AccountID_Admin", K::Pending, "", "", "", kNotDriven},
-         {"BillingID_Admin", K::Pending, "", "", "", kNotDriven},
-         {"BillingIDPassword_Admin", K::Pending, "", "", "", kNotDriven},
+         {"TrayComposition", K::Pending, "", "", "",
+          "a device option: the trays fitted, which the tray lists offer; a job that names a tray "
+          "asks for it the same way whatever the composition (set by kelhost, the job does not "
+          "change)"},
+         {"Finisher", K::Pending, "", "", "",
+          "a device option: when printing starts it picks the output bin of a finished job "
+          "(stapled, punched, folded); this job is not finished, so its bin is the same"},
+         {"Stacker", K::Pending, "", "", "",
+          "a device option: when printing starts it picks the output bin of a finished job; this "
+          "job is not finished, so its bin is the same"},
+         {"OffsetCatchTray", K::Pending, "", "", "",
+          "a device option: when printing starts it picks the bin of an offset-stacked job; this "
+          "job is not offset"},
+         {"AccountingSystem", K::Pending, "", "", "",
+          "its other choice hands accounting to the maker's accounting tool, which is not "
+          "installed "
+          "here: the list hides it, so nothing can be chosen"},
+         {"SpecifyJobOwnerName_Admin", K::Pending, "", "", "",
+          "its other choice makes the job's owner the login name, which is also the default job's "
+          "user item: the row cannot tell the two jobs apart by a fixed text"},
+         {"JobOwnerName_Admin", K::Fault, "", "", "",
+          "typed alice in the accounting dialog and OK: the settings keep \"none\" and the job "
+          "says @JOAU=none (kelhost set JobOwnerName_Admin=alice gives @JOAU=alice)"},
+         {"JobOwnerNamePassword_Admin", K::Driven, "********", "", "",
+          "reaches the job only inside the owner item @JOEP, which is encrypted anew for every "
+          "job, "
+          "so no fixed text shows it"},
+         {"AccountID_Admin", K::Driven, "77", "", "@PJL SET JOBATTR=\"@DAID=77\"", ""},
+         {"BillingID_Admin", K::Driven, "88", "", "",
+          "used when the account ID selection is the billing ID; this printer's selection is the "
+          "account ID, which @DAID carries"},
+         {"BillingIDPassword_Admin", K::Driven, "********", "", "",
+          "used with the billing ID, which this printer's account ID selection does not use"},
      },
      "device"},
     // Stored jobs need the printer's hard disk, set first.
