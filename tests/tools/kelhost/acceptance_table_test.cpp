@@ -79,6 +79,22 @@ const char* const kNoJobEffect =
     "kept; the job is the default job's (but for the owner password item, new every job): no "
     "header line, page attribute or ticket entry carries it, and the row cannot yet say why";
 const char* const kNotDriven = "not driven by this table yet";
+const char* const kOneSizeJob =
+    "kept; it turns the pages of another size in a mixed-size document, and this one-page job of "
+    "one size is the default job's: no page shows it";
+const char* const kProfileSheet =
+    "set on the colour profiles sheet, which the Paper tab's button opens as a property sheet of "
+    "its own: the script's verbs drive no second sheet yet";
+const char* const kUserDetailsPrompt =
+    "typed in the user details prompt a job shows when it starts with the accounting prompt on; "
+    "no sheet opens it, so this table cannot: the print-time user details tests type them";
+const char* const kMarginsUnseen =
+    "kept; the margins narrow the printable area the application is given, yet the job of this "
+    "script-drawn page places it as the default job does (the same origin, no clip): open";
+const char* const kDialogUnits =
+    "the dialogs' length unit: set back to its default whenever a tab is shown or left or a "
+    "dialog opens, so no later process finds it; the sizes it shows are kept by their own "
+    "features";
 
 const Group kGroups[] = {
     {"General",
@@ -122,29 +138,64 @@ const Group kGroups[] = {
           "100, the job is not scaled"},
          {"PaperSize", K::Driven, "A3", "[CMB_T013_PaperSize] {CComboBox_PaperSizeGWL} \"A3\"",
           "MediaSize=5", ""},
-         {"ImageOrder", K::Pending, "", "", "", kNotDriven},
+         {"ImageOrder", K::Pending, "", "", "",
+          "driven in the Advanced group: the General tab's list is dimmed while one page is put on "
+          "a sheet"},
          {"Booklet", K::Fault, "On", "", "",
           "kept as On, but the job still says @BKLT=OFF and ZQJOBINFO BOOKLETTYPE=TYPE[NOBOOKLET]"},
          {"DualColorHue", K::Driven, "Blue", "", "",
           "the hue of the two-colour mode only; this job is printed in full colour"},
          {"SelectFavoriteName", K::WorkingState, "", "", "", kWorkingState},
-         {"JobType", K::Pending, "", "", "", kNotDriven},
-         {"PageLayout", K::Pending, "", "", "",
-          "asserted by SheetToJob's \"Layout (booklet)\" and \"General (poster)\" groups"},
+         {"JobType", K::Pending, "", "", "",
+          "driven in the secure print group: the same feature, by the Job tab's list"},
+         {"PageLayout", K::Pending, "", "", "", "driven in the booklet group"},
          {"PosterMode", K::Pending, "", "", "",
           "asserted by SheetToJob's \"General (poster)\" group"},
-         {"Divide", K::Pending, "", "", "", kNotDriven},
-         {"SheetsPerSubsets", K::Pending, "", "", "", kNotDriven},
-         {"CenterMarginWidth", K::Pending, "", "", "", kNotDriven},
-         {"Units", K::Pending, "", "", "", kNotDriven},
-         {"CreepPaperType", K::Pending, "", "", "", kNotDriven},
-         {"CreepSize", K::Pending, "", "", "", kNotDriven},
-         {"CreepMarginSize", K::Pending, "", "", "", kNotDriven},
+         {"Divide", K::Pending, "", "", "", "driven in the booklet group"},
+         {"SheetsPerSubsets", K::Pending, "", "", "", "driven in the booklet group"},
+         {"CenterMarginWidth", K::Pending, "", "", "", "driven in the booklet group"},
+         {"Units", K::WorkingState, "", "", "", kDialogUnits},
+         {"CreepPaperType", K::Pending, "", "", "", "driven in the booklet group"},
+         {"CreepSize", K::Pending, "", "", "", "driven in the booklet group"},
+         {"CreepMarginSize", K::Pending, "", "", "", "driven in the booklet group"},
          {"FavoriteNameSelect", K::WorkingState, "", "", "", kWorkingState},
          {"FavoriteCommentSave", K::WorkingState, "", "", "", kWorkingState},
          {"FavoriteNameEdit", K::WorkingState, "", "", "", kWorkingState},
          {"FavoriteCommentEdit", K::WorkingState, "", "", "", kWorkingState},
-         {"TrimWidth", K::Pending, "", "", "", kNotDriven},
+         {"TrimWidth", K::Pending, "", "", "",
+          "set in the booklet dialog of a printer with the booklet trimmer, which this one lacks: "
+          "SampleControls' trimmer test fits it and sets the width"},
+     }},
+    // The booklet of the General tab's poster and booklet dialog.
+    {"GeneralBooklet",
+     "General",
+     {"DLG_D061_PosterBooklet_Creep"},
+     "click BTN_T013_OpenPosterBooklet\n"
+     "expect DLG_D061_PosterBooklet_Creep\n"
+     "click RBN_D061_PageLayoutBooklet\n"
+     "click RBN_D061_CustomSubsets\n"
+     "set SPN_D061_SheetsPerSubsets \"5\"\n"
+     "set SPN_D061_CenterMarginWidth \"10\"\n"
+     "select CMB_D061_CreepPaperType 1\n"
+     "set SPN_D061_CreepSize \"0.5\"\n"
+     "set SPN_D061_CreepMarginSize \"2\"\n"
+     "click 1\n"
+     "ok\n",
+     {
+         // A booklet is bound on its short edge.
+         {"PageLayout", K::Driven, "Booklet", "", "@PJL SET BINDING=SHORTEDGE", ""},
+         {"Divide", K::Driven, "CustomSubsets", "", "ZQJOBINFO BOOKLETTYPE=TYPE[MANUALDIVIDE]", ""},
+         {"SheetsPerSubsets", K::Driven, "5", "", "TYPE[MANUALDIVIDE]:THRESHOLD[5]", ""},
+         // Entered in millimetres, kept in tenths (hundredths for the creep).
+         {"CenterMarginWidth", K::Driven, "100", "", "",
+          "the width of the centre margin, used while CenterMargin (the Layout tab's) is on; it is "
+          "off here"},
+         {"CreepPaperType", K::Driven, "Thick", "", "",
+          "the creep's paper, used while Creep (the Layout tab's) is on; it is off here"},
+         {"CreepSize", K::Driven, "50", "", "",
+          "the creep's size, used while Creep (the Layout tab's) is on; it is off here"},
+         {"CreepMarginSize", K::Driven, "20", "", "",
+          "the creep's margin, used while Creep (the Layout tab's) is on; it is off here"},
      }},
     {"Paper",
      "Paper",
@@ -167,16 +218,24 @@ const Group kGroups[] = {
      "expect DLG_D090_ImageOptions\n"
      "select CMB_D090_GraphicsMode 1\n"
      "select CMB_D090_ImageQuality 1\n"
+     "select CMB_D090_ImageType 1\n"
+     "select LST_T009_RGBColorCorrection 1\n"
      "click 1\n"
      "select CMB_T003_PaperSize 2\n"
      "click BTN_T003_PrintMargins\n"
      "expect DLG_D071_PrintMargins\n"
      "check CHK_D071_SpecifyMargins\n"
+     "select CMB_D071_MarginsPaperSize \"A3\"\n"
      "set SPN_D071_MarginsEntry_Left \"60\"\n"
+     "set SPN_D071_MarginsEntry_Right \"70\"\n"
+     "set SPN_D071_MarginsEntry_Top \"80\"\n"
+     "set SPN_D071_MarginsEntry_Bottom \"90\"\n"
      "click 1\n"
      "click BTN_T003_MixedSizeSettings\n"
      "expect DLG_D010_MixedSizeSettings\n"
      "check CHK_D010_EnableMixSizePrint\n"
+     "click RBN_D010_MixPageLandscape\n"
+     "select CMB_D010_ImageRotation 3\n"
      "click 1\n"
      "ok\n",
      {
@@ -186,38 +245,44 @@ const Group kGroups[] = {
           "BeginPage Orientation=0 MediaSource=5 MediaSize=5 "
           "MediaType=\"Heavy\"",
           ""},
-         {"StapleInMenu", K::Pending, "", "", "", kNotDriven},
-         {"PunchHoleInMenu", K::Pending, "", "", "", kNotDriven},
+         {"StapleInMenu", K::Pending, "", "", "",
+          "set from the Paper tab's paper menu; stapling is the Finishing group's, whose staple "
+          "rows are open there"},
+         {"PunchHoleInMenu", K::Pending, "", "", "",
+          "driven in the Finishing group: the same feature, by the Finishing tab's list"},
          {"CustomPageWidth", K::Pending, "", "", "", "driven in the custom size group"},
-         {"Units", K::Pending, "", "", "", kNotDriven},
+         {"Units", K::WorkingState, "", "", "", kDialogUnits},
          {"CustomPageLength", K::Pending, "", "", "", "driven in the custom size group"},
          {"EnableMixSizePrint", K::Driven, "True", "", "@PJL SET BINDING=LONGEDGEADJ", ""},
-         {"MixPageOrientation", K::Pending, "", "", "", kNotDriven},
-         {"ImageRotation", K::Pending, "", "", "", kNotDriven},
+         {"MixPageOrientation", K::JobOpen, "Landscape", "", "", kOneSizeJob},
+         {"ImageRotation", K::JobOpen, "All", "", "", kOneSizeJob},
          {"FormName", K::WorkingState, "", "", "", kWorkingState},
          {"FontSetupNotAppFontSize", K::Driven, "12", "", "",
           "the size of text the application does not size; the document draws no text"},
-         {"TonerSave", K::Pending, "", "", "", kNotDriven},
+         {"TonerSave", K::Pending, "", "", "",
+          "driven in the General group: the same feature, by the General tab's check box"},
          {"GraphicsMode", K::JobOpen, "Expert", "", "", kNoJobEffect},
-         {"ImageType", K::Pending, "", "", "", kNotDriven},
+         {"ImageType", K::JobOpen, "Photo", "", "", kNoJobEffect},
          {"ImageQuality", K::JobOpen, "HighQuality", "", "", kNoJobEffect},
-         {"RGBColorCorrection", K::Pending, "", "", "", kNotDriven},
-         {"ProFileSettings", K::Pending, "", "", "", kNotDriven},
-         {"ProfileMonitor", K::Pending, "", "", "", kNotDriven},
-         {"ProfileInputImage", K::Pending, "", "", "", kNotDriven},
-         {"Collate", K::Pending, "", "", "", kNotDriven},
+         {"RGBColorCorrection", K::JobOpen, "Saturation", "", "", kNoJobEffect},
+         {"ProFileSettings", K::Pending, "", "", "", kProfileSheet},
+         {"ProfileMonitor", K::Pending, "", "", "", kProfileSheet},
+         {"ProfileInputImage", K::Pending, "", "", "", kProfileSheet},
+         {"Collate", K::Pending, "", "", "",
+          "driven in the General group: the same feature, by the General tab's check box"},
          {"EdgeEraseWidth", K::JobOpen, "8", "", "", kNoJobEffect},
-         {"JobOwnerName_Popup", K::Pending, "", "", "", kNotDriven},
-         {"JobOwnerNamePassword_Popup", K::Pending, "", "", "", kNotDriven},
-         {"AccountID_Popup", K::Pending, "", "", "", kNotDriven},
-         {"BillingID_Popup", K::Pending, "", "", "", kNotDriven},
-         {"BillingIDPassword_Popup", K::Pending, "", "", "", kNotDriven},
-         {"SpecifyMargins", K::JobOpen, "On", "", "", kNoJobEffect},
-         {"MarginsEntry1_PaperSize", K::Pending, "", "", "", kNotDriven},
-         {"MarginsEntry1_Left", K::JobOpen, "600", "", "", kNoJobEffect},
-         {"MarginsEntry1_Right", K::Pending, "", "", "", kNotDriven},
-         {"MarginsEntry1_Top", K::Pending, "", "", "", kNotDriven},
-         {"MarginsEntry1_Bottom", K::Pending, "", "", "", kNotDriven},
+         {"JobOwnerName_Popup", K::Pending, "", "", "", kUserDetailsPrompt},
+         {"JobOwnerNamePassword_Popup", K::Pending, "", "", "", kUserDetailsPrompt},
+         {"AccountID_Popup", K::Pending, "", "", "", kUserDetailsPrompt},
+         {"BillingID_Popup", K::Pending, "", "", "", kUserDetailsPrompt},
+         {"BillingIDPassword_Popup", K::Pending, "", "", "", kUserDetailsPrompt},
+         // Margins of the job's own paper, A3, in tenths of a millimetre.
+         {"SpecifyMargins", K::JobOpen, "On", "", "", kMarginsUnseen},
+         {"MarginsEntry1_PaperSize", K::JobOpen, "A3", "", "", kMarginsUnseen},
+         {"MarginsEntry1_Left", K::JobOpen, "600", "", "", kMarginsUnseen},
+         {"MarginsEntry1_Right", K::JobOpen, "700", "", "", kMarginsUnseen},
+         {"MarginsEntry1_Top", K::JobOpen, "800", "", "", kMarginsUnseen},
+         {"MarginsEntry1_Bottom", K::JobOpen, "900", "", "", kMarginsUnseen},
          {"CustomFormName", K::WorkingState, "", "", "", kWorkingState},
          {"CustomFormWidth", K::WorkingState, "", "", "", kWorkingState},
          {"CustomFormLength", K::WorkingState, "", "", "", kWorkingState},
