@@ -561,9 +561,7 @@ const Group kGroups[] = {
          {"SpecifyJobOwnerName_Admin", K::Pending, "", "", "",
           "its other choice makes the job's owner the login name, which is also the default job's "
           "user item: the row cannot tell the two jobs apart by a fixed text"},
-         {"JobOwnerName_Admin", K::Fault, "", "", "",
-          "typed alice in the accounting dialog and OK: the settings keep \"none\" and the job "
-          "says @JOAU=none (kelhost set JobOwnerName_Admin=alice gives @JOAU=alice)"},
+         {"JobOwnerName_Admin", K::Driven, "alice", "", "@PJL SET JOBATTR=\"@JOAU=alice\"", ""},
          {"JobOwnerNamePassword_Admin", K::Driven, "********", "", "",
           "reaches the job only inside the owner item @JOEP, which is encrypted anew for every "
           "job, "
