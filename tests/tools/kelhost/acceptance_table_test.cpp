@@ -91,6 +91,12 @@ const char* const kUserDetailsPrompt =
 const char* const kMarginsUnseen =
     "kept; the margins narrow the printable area the application is given, yet the job of this "
     "script-drawn page places it as the default job does (the same origin, no clip): open";
+const char* const kNoImagerType =
+    "the job's screen and resolution lines are chosen by it from the printer's imager type, which "
+    "the sample does not declare (pfsst_ImagerType): those lines are not written";
+const char* const kReadByNothing =
+    "kept; no job item reads it and the sample gives it no item number (*DdmMap:), so nothing "
+    "that makes the job sees it: open";
 const char* const kDialogUnits =
     "the dialogs' length unit: set back to its default whenever a tab is shown or left or a "
     "dialog opens, so no later process finds it; the sizes it shows are kept by their own "
@@ -255,22 +261,23 @@ const Group kGroups[] = {
          {"CustomPageLength", K::Pending, "", "", "", "driven in the custom size group"},
          {"EnableMixSizePrint", K::Driven, "True", "", "@PJL SET BINDING=LONGEDGEADJ", ""},
          {"MixPageOrientation", K::JobOpen, "Landscape", "", "", kOneSizeJob},
-         {"ImageRotation", K::JobOpen, "All", "", "", kOneSizeJob},
+         {"ImageRotation", K::JobOpen, "All", "", "", kReadByNothing},
          {"FormName", K::WorkingState, "", "", "", kWorkingState},
          {"FontSetupNotAppFontSize", K::Driven, "12", "", "",
           "the size of text the application does not size; the document draws no text"},
          {"TonerSave", K::Pending, "", "", "",
           "driven in the General group: the same feature, by the General tab's check box"},
-         {"GraphicsMode", K::JobOpen, "Expert", "", "", kNoJobEffect},
-         {"ImageType", K::JobOpen, "Photo", "", "", kNoJobEffect},
-         {"ImageQuality", K::JobOpen, "HighQuality", "", "", kNoJobEffect},
-         {"RGBColorCorrection", K::JobOpen, "Saturation", "", "", kNoJobEffect},
+         {"GraphicsMode", K::Driven, "Expert", "", "",
+          "read for the screen line of the GWL page language only; this job is PCL XL"},
+         {"ImageType", K::Driven, "Photo", "", "", kNoImagerType},
+         {"ImageQuality", K::Driven, "HighQuality", "", "", kNoImagerType},
+         {"RGBColorCorrection", K::JobOpen, "Saturation", "", "", kReadByNothing},
          {"ProFileSettings", K::Pending, "", "", "", kProfileSheet},
          {"ProfileMonitor", K::Pending, "", "", "", kProfileSheet},
          {"ProfileInputImage", K::Pending, "", "", "", kProfileSheet},
          {"Collate", K::Pending, "", "", "",
           "driven in the General group: the same feature, by the General tab's check box"},
-         {"EdgeEraseWidth", K::JobOpen, "8", "", "", kNoJobEffect},
+         {"EdgeEraseWidth", K::JobOpen, "8", "", "", kReadByNothing},
          {"JobOwnerName_Popup", K::Pending, "", "", "", kUserDetailsPrompt},
          {"JobOwnerNamePassword_Popup", K::Pending, "", "", "", kUserDetailsPrompt},
          {"AccountID_Popup", K::Pending, "", "", "", kUserDetailsPrompt},
