@@ -515,11 +515,28 @@ const Group kGroups[] = {
           "the order of the pages on a sheet: a one-page document puts one page on each sheet, so "
           "no order shows"},
          {"OffsetStacking", K::Driven, "OffsetPerJob", "", "@PJL SET JOBOFFSET=ON", ""},
-         {"DuplexOption", K::Pending, "", "", "",
-          "driven in the DeviceOptions group: the same feature, by the device tab's list"},
-         {"HardDisk", K::Pending, "", "", "",
-          "driven in the DeviceOptions group: the same feature, by the device tab's list"},
+         {"DuplexOption", K::Pending, "", "", "", "driven in the AdvancedDevice group"},
+         {"HardDisk", K::Pending, "", "", "", "driven in the AdvancedDevice group"},
      }},
+    // The installable options in the device sheet's tree.
+    {"AdvancedDevice",
+     "Advanced",
+     {"TAB_T008_AdvancedConfiguration"},
+     "sheet-tab \"Advanced Configuration\"\n"
+     "select TreeView \"Duplex Unit: Installed\"\n"
+     "select TreeCombo 1\n"
+     "select TreeView \"Hard Disk: Not Installed\"\n"
+     "select TreeCombo 0\n"
+     "ok\n",
+     {
+         // Without the unit a document kept two-sided prints one-sided.
+         {"DuplexOption", K::Driven, "False", "\"  Duplex Unit: Not Installed\"",
+          "@PJL SET DUPLEX=OFF", ""},
+         {"HardDisk", K::Driven, "True", "\"  Hard Disk: Installed\"", "",
+          "lets the stored job types be chosen (the secure print group); a normal print stores "
+          "nothing"},
+     },
+     "device"},
     {"DeviceOptions",
      "Device Options",
      {"TAB_T001_Configuration", "DLG_D001_Accounting", "DLG_D032_InstallableOptions",
