@@ -305,8 +305,16 @@ int Run(Context& ctx, std::vector<std::string>& args) {
     factory->Release();
     if (FAILED(made) || instance == nullptr)
         return Error(ctx, "the user-interface plug-in made no object");
+    // The sheet edits the public fields of the host's DEVMODE, which stands
+    // for the core driver's own: what an option set changes in the core
+    // driver's public fields (the paper of a paper size, the resolution) is
+    // brought into it at once, as one DEVMODE would hold it.
+    std::vector<BYTE> devmode;
+    SyncedCoreHelper synced(helper.get(), devmode);
+    IUnknown* sheetHelper = synced.Make(helper.get(), ps);
+    if (sheetHelper == nullptr) return Error(ctx, "the core driver has no helper of its kind");
     std::unique_ptr<IPrintOemUI2, ReleasePlugin> plugin(static_cast<IPrintOemUI2*>(instance));
-    plugin->PublishDriverInterface(helper.get());
+    plugin->PublishDriverInterface(sheetHelper);
     plugin->PublishDriverInterface(helper.get());
     IPrintOemUI2* entry = plugin.get();
     PfCoreDriverSetPlugInDevMode(
@@ -334,11 +342,11 @@ int Run(Context& ctx, std::vector<std::string>& args) {
         if (!lock.Acquire(ctx.root, printer, lockError)) return Error(ctx, lockError);
     }
     std::filesystem::path devmodeFile;
-    std::vector<BYTE> devmode;
     if (const int failed =
             TakeHostDevmode(ctx, printer, ps, helper.get(), false, devmodeFile, devmode);
         failed != 0)
         return failed;
+    synced.Rebase();
     auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
     const size_t blockOffset = static_cast<size_t>(dm->dmSize) + PF_CORE_PRIVATE_SIZE;
     if (devmode.size() <= blockOffset)
@@ -479,7 +487,10 @@ int Run(Context& ctx, std::vector<std::string>& args) {
 
     if (run.sheetResult == 1) {
         // The core driver keeps its DEVMODE: its own part as it holds it,
-        // the public fields and the plug-in's block as the sheet left them.
+        // the public fields and the plug-in's block as the sheet left them,
+        // with what its own calls changed last (its user-interface face
+        // sets options unseen by the helper's).
+        synced.Sync();
         std::vector<BYTE> current;
         if (SUCCEEDED(PfCoreDriverGetCurrentDevmode(helper.get(), current)) &&
             current.size() == devmode.size()) {

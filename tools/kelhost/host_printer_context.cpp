@@ -404,8 +404,10 @@ class PublicFieldSync {
   public:
     PublicFieldSync(IUnknown* helper, std::vector<BYTE>& devmode)
         : helper_(helper), devmode_(devmode) {
-        PfCoreDriverGetCurrentDevmode(helper_, seen_);
+        Rebase();
     }
+
+    void Rebase() { PfCoreDriverGetCurrentDevmode(helper_, seen_); }
 
     void Sync() {
         std::vector<BYTE> current;
@@ -521,35 +523,38 @@ class SyncedPsFace final : public SyncedFace<IPrintCoreHelperPS> {
 
 }  // namespace
 
-class SyncedCoreHelper {
-  public:
-    SyncedCoreHelper(IUnknown* helper, std::vector<BYTE>& devmode) : sync_(helper, devmode) {}
-
-    // The face of the helper's kind, or null when the helper has none.
-    IUnknown* Make(IUnknown* helper, bool ps) {
-        void* face = nullptr;
-        if (ps) {
-            if (FAILED(helper->QueryInterface(IID_IPrintCoreHelperPS, &face))) return nullptr;
-            auto* real = static_cast<IPrintCoreHelperPS*>(face);
-            // The context holds the helper itself; the face holds no count.
-            real->Release();
-            ps_ = std::make_unique<SyncedPsFace>(real, IID_IPrintCoreHelperPS, sync_);
-            return ps_.get();
-        }
-        if (FAILED(helper->QueryInterface(IID_IPrintCoreHelperUni, &face))) return nullptr;
-        auto* real = static_cast<IPrintCoreHelperUni*>(face);
-        real->Release();
-        uni_ = std::make_unique<SyncedUniFace>(real, IID_IPrintCoreHelperUni, sync_);
-        return uni_.get();
-    }
-
-    void Sync() { sync_.Sync(); }
-
-  private:
-    PublicFieldSync sync_;
-    std::unique_ptr<SyncedUniFace> uni_;
-    std::unique_ptr<SyncedPsFace> ps_;
+struct SyncedCoreHelper::Faces {
+    Faces(IUnknown* helper, std::vector<BYTE>& devmode) : sync(helper, devmode) {}
+    PublicFieldSync sync;
+    std::unique_ptr<SyncedUniFace> uni;
+    std::unique_ptr<SyncedPsFace> ps;
 };
+
+SyncedCoreHelper::SyncedCoreHelper(IUnknown* helper, std::vector<BYTE>& devmode)
+    : faces_(std::make_unique<Faces>(helper, devmode)) {}
+
+SyncedCoreHelper::~SyncedCoreHelper() = default;
+
+IUnknown* SyncedCoreHelper::Make(IUnknown* helper, bool ps) {
+    void* face = nullptr;
+    if (ps) {
+        if (FAILED(helper->QueryInterface(IID_IPrintCoreHelperPS, &face))) return nullptr;
+        auto* real = static_cast<IPrintCoreHelperPS*>(face);
+        // The caller holds the helper itself; the face holds no count.
+        real->Release();
+        faces_->ps = std::make_unique<SyncedPsFace>(real, IID_IPrintCoreHelperPS, faces_->sync);
+        return faces_->ps.get();
+    }
+    if (FAILED(helper->QueryInterface(IID_IPrintCoreHelperUni, &face))) return nullptr;
+    auto* real = static_cast<IPrintCoreHelperUni*>(face);
+    real->Release();
+    faces_->uni = std::make_unique<SyncedUniFace>(real, IID_IPrintCoreHelperUni, faces_->sync);
+    return faces_->uni.get();
+}
+
+void SyncedCoreHelper::Sync() { faces_->sync.Sync(); }
+
+void SyncedCoreHelper::Rebase() { faces_->sync.Rebase(); }
 
 namespace {
 

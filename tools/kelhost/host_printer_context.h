@@ -129,8 +129,29 @@ class HostDevModeEntry {
 // DEVMODE the public fields that set changed (the paper of a paper option,
 // the duplex of a duplex option) are copied into the host's DEVMODE, which
 // is the manager's public model source.  So the next rule or setting that
-// reads a public field sees the option just set.  Defined in the source.
-class SyncedCoreHelper;
+// reads a public field sees the option just set.  A sheet's plug-in gets it
+// too: the public DEVMODE the sheet edits is then the core driver's, as the
+// sheet's OK returns it.
+class SyncedCoreHelper {
+  public:
+    SyncedCoreHelper(IUnknown* helper, std::vector<BYTE>& devmode);
+    ~SyncedCoreHelper();
+    SyncedCoreHelper(const SyncedCoreHelper&) = delete;
+    SyncedCoreHelper& operator=(const SyncedCoreHelper&) = delete;
+
+    // The face of the helper's kind, or null when the helper has none.
+    IUnknown* Make(IUnknown* helper, bool ps);
+    // Brings the host's public fields up to what the core driver changed
+    // since the last look.
+    void Sync();
+    // Takes the core driver's current DEVMODE as seen, after the host's
+    // DEVMODE was made from it.
+    void Rebase();
+
+  private:
+    struct Faces;
+    std::unique_ptr<Faces> faces_;
+};
 
 // Where the private block of a whole DEVMODE starts; 0 when it has none
 // that lies whole inside it.

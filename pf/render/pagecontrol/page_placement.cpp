@@ -2,10 +2,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "framework/items/device_model_mgr_ddm.h"
 #include "platform/files.h"
 #include "platform/library.h"
+#include "render/frontend/pdev_owner.h"
 #include "render/frontend/render_pdev.h"
 #include "render/frontend/render_support.h"
 #include "render/frontend/special_settings.h"
@@ -441,6 +444,17 @@ int ReplayMarks(RenderPDEV* pdev, WORD page, DWORD flags, const PageTransform* t
 
 }  // namespace
 
+// The paper type the job's settings choose, by its keyword, which the
+// printer matches against the types it knows; empty when the model has none.
+static std::string MediaTypeOf(RenderPDEV* pdev) {
+    IDeviceModelMgr* manager = pdev->owner != nullptr
+                                   ? static_cast<IDeviceModelMgr*>(pdev->owner->GetDeviceModelMgr())
+                                   : nullptr;
+    std::string option;
+    if (manager == nullptr || manager->GetOptionString("MediaType", option) != S_OK) return {};
+    return option;
+}
+
 // ---- Session ---------------------------------------------------------------
 
 int WriteBeginSession(RenderPDEV* pdev) {
@@ -490,9 +504,10 @@ int EmitPageBegin(RenderPDEV* pdev, BYTE colorMode, BYTE mediaSource, BYTE media
                   (code >= 1 && code <= 4) ? static_cast<int>(code) : 0);
     result |= PxlWriteComment(pdev, text);
     const bool custom = mediaSizeCode == kMediaSizeCustom;
+    const std::string mediaType = MediaTypeOf(pdev);
     result |= PxlBeginPage(pdev, PxlOrientation::Portrait, mediaSource,
                            custom ? static_cast<WORD>(0x8000) : WORD{mediaSizeCode}, customWidth,
-                           customHeight);
+                           customHeight, mediaType.c_str());
     result |= AddJobInfoPage(pdev, custom ? 1 : 0);
     const DWORD setKind = pdev->page.colorSetKind;
     if (pdev->page.colorSetWord != 0 && setKind >= 1 && setKind <= 6) {

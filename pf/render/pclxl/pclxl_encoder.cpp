@@ -207,7 +207,7 @@ int PxlWriteComment(RenderPDEV* pdev, const char* text) {
 }
 
 int PxlBeginPage(RenderPDEV* pdev, PxlOrientation /*orientation*/, WORD mediaSource, WORD mediaSize,
-                 float customWidth, float customHeight) {
+                 float customWidth, float customHeight, const char* mediaType) {
     if (PxlWriteUByte(pdev, PxlByte(PxlOrientation::Portrait)) != 0 ||
         PxlWriteAttribute(pdev, kPxlAttrOrientation) != 0)
         return -1;
@@ -223,6 +223,13 @@ int PxlBeginPage(RenderPDEV* pdev, PxlOrientation /*orientation*/, WORD mediaSou
     } else if (PxlWriteUByte(pdev, static_cast<BYTE>(mediaSize)) != 0 ||
                PxlWriteAttribute(pdev, kPxlAttrMediaSize) != 0) {
         return -1;
+    }
+    if (mediaType != nullptr && mediaType[0] != 0) {
+        const size_t length = strnlen(mediaType, 255);
+        if (PxlWriteUByteArray(pdev, static_cast<DWORD>(length),
+                               reinterpret_cast<const BYTE*>(mediaType)) != 0 ||
+            PxlWriteAttribute(pdev, kPxlAttrMediaType) != 0)
+            return -1;
     }
     return PxlWriteByte(pdev, kPxlOpBeginPage);
 }

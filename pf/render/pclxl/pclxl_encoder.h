@@ -52,6 +52,7 @@ constexpr BYTE kPxlOpPassThrough = 0xBF;
 // Attributes written by the encoder itself.
 constexpr WORD kPxlAttrMediaSize = 0x25;
 constexpr WORD kPxlAttrMediaSource = 0x26;
+constexpr WORD kPxlAttrMediaType = 0x27;
 constexpr WORD kPxlAttrOrientation = 0x28;
 constexpr WORD kPxlAttrPageAngle = 0x29;
 constexpr WORD kPxlAttrPageOrigin = 0x2A;
@@ -102,9 +103,10 @@ int PxlWriteComment(RenderPDEV* pdev, const char* text);
 // in millimetres.  The orientation is always sent as portrait: the page's
 // turn reaches the printer through the placement transform.  Source and size
 // are the codes of the model's paper table, which carries the published
-// values.
+// values.  A media type, when given, is the paper type the printer is to
+// feed, by its name (at most 255 bytes are sent).
 int PxlBeginPage(RenderPDEV* pdev, PxlOrientation orientation, WORD mediaSource, WORD mediaSize,
-                 float customWidth, float customHeight);
+                 float customWidth, float customHeight, const char* mediaType = nullptr);
 int PxlSetPageOrigin(RenderPDEV* pdev, SHORT x, SHORT y);
 int PxlSetPageRotation(RenderPDEV* pdev, SHORT angle);
 int PxlSetPageScale(RenderPDEV* pdev, float sx, float sy);

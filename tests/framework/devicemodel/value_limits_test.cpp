@@ -48,4 +48,18 @@ TEST(ValueLimits, TheDataTypesRangeHoldsWithoutMinimumOrMaximum) {
     }
 }
 
+// A text with no "*MaxLength:" is held to what its store keeps: STR(8)
+// keeps seven characters and a terminator.
+TEST(ValueLimits, ATextLongerThanItsStoreKeepsIsRefused) {
+    csttest::FakeManager manager;
+    manager.AddFeature("Owner", {}, "");
+    manager.SetFeatureAttribute("Owner", "*DataType:", {"STR(8)"});
+    CValueLimits limits;
+    ASSERT_TRUE(ReadValueLimits(&manager, "Owner", limits));
+    EXPECT_EQ(CheckValueAgainstLimits(limits, "Owner", "abcdefg", false), "");
+    EXPECT_EQ(CheckValueAgainstLimits(limits, "Owner", "abcdefgh", false),
+              "feature Owner: a text of 8 characters is longer than the 7 characters its store "
+              "keeps (\"*DataType:\"); the driver would cut it to 7");
+}
+
 }  // namespace

@@ -146,6 +146,21 @@ TEST_F(EncoderTest, BeginPageForms) {
     EXPECT_EQ(custom.attributes[2].value.numbers[0], 1);
 }
 
+TEST_F(EncoderTest, BeginPageNamesTheMediaTypeGiven) {
+    ASSERT_EQ(PxlBeginPage(&pdev, PxlOrientation::Portrait, 1, 2, 0, 0, "Heavy"), 0);
+    ASSERT_EQ(PxlBeginPage(&pdev, PxlOrientation::Portrait, 1, 2, 0, 0, ""), 0);
+    const std::string longName(300, 'x');
+    ASSERT_EQ(PxlBeginPage(&pdev, PxlOrientation::Portrait, 1, 2, 0, 0, longName.c_str()), 0);
+    const Stream s = Decoded();
+    ASSERT_EQ(s.operators.size(), 3u);
+    ASSERT_NE(s.operators[0].Find(0x27), nullptr);
+    EXPECT_EQ(s.operators[0].Find(0x27)->value.Text(), "Heavy");
+    // An empty name sends none; a long one is cut to what the attribute holds.
+    EXPECT_EQ(s.operators[1].Find(0x27), nullptr);
+    ASSERT_NE(s.operators[2].Find(0x27), nullptr);
+    EXPECT_EQ(s.operators[2].Find(0x27)->value.Text(), std::string(255, 'x'));
+}
+
 TEST(PageAngle, NormalisedByWholeTurns) {
     const std::pair<SHORT, SHORT> cases[] = {{450, 90},  {-450, -90},  {360, 360}, {-360, -360},
                                              {720, 360}, {-720, -360}, {361, 1},   {-361, -1},

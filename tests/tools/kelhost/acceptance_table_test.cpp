@@ -115,6 +115,28 @@ const char* const kUnitsWhy =
     "only the unit the dialogs show lengths in: every dialog's unit buttons start at the "
     "description's default unit (millimetres) when they open, and the lengths are kept in tenths "
     "of a millimetre whatever the unit, so no job shows it";
+const char* const kOneSizeJob =
+    "kept; it turns the pages of another size in a mixed-size document, and this one-page job of "
+    "one size is the default job's: no page shows it";
+const char* const kProfileSheet =
+    "set on the colour profiles sheet, which the Paper tab's button opens as a property sheet of "
+    "its own: the script's verbs drive no second sheet yet";
+const char* const kUserDetailsPrompt =
+    "typed in the user details prompt a job shows when it starts with the accounting prompt on; "
+    "no sheet opens it, so this table cannot: the print-time user details tests type them";
+const char* const kMarginsUnseen =
+    "kept; the margins narrow the printable area the application is given, yet the job of this "
+    "script-drawn page places it as the default job does (the same origin, no clip): open";
+const char* const kNoImagerType =
+    "the job's screen and resolution lines are chosen by it from the printer's imager type, which "
+    "the sample does not declare (pfsst_ImagerType): those lines are not written";
+const char* const kReadByNothing =
+    "kept; no job item reads it and the sample gives it no item number (*DdmMap:), so nothing "
+    "that makes the job sees it: open";
+const char* const kDialogUnits =
+    "the dialogs' length unit: set back to its default whenever a tab is shown or left or a "
+    "dialog opens, so no later process finds it; the sizes it shows are kept by their own "
+    "features";
 
 const Group kGroups[] = {
     {"General",
@@ -132,6 +154,7 @@ const Group kGroups[] = {
      "uncheck CHK_T013_ApplicationZoom\n"
      "type EDT_T013_SpecifyZoomValue \"80\"\n"
      "select CMB_T013_Booklet 1\n"
+     "select CMB_T013_PaperSize 2\n"
      "ok\n",
      {
          {"Copies", K::Driven, "3", "[SPN_T013_Copies] {CSpinEditBox_Copies} \"3\"",
@@ -142,9 +165,10 @@ const Group kGroups[] = {
           "SetPageRotation PageAngle=90", ""},
          {"Duplex", K::Driven, "None", "[CMB_T013_Duplex] \"1-Sided\"", "@PJL SET DUPLEX=OFF", ""},
          {"OutputColor", K::Driven, "Color", "", "MODE[COLOR]", ""},
-         {"Resolution", K::Fault, "1200dpi", "", "",
-          "kept as 1200dpi, but the job still has UnitsPerMeasure=(600,600) and no resolution "
-          "item"},
+         // The page is drawn at the resolution chosen: its units are 1200 an
+         // inch.
+         {"Resolution", K::Driven, "1200dpi", "[CMB_T013_Resolution] \"1200 dpi",
+          "BeginSession UnitsPerMeasure=(1200,1200)", ""},
          {"TonerSave", K::Driven, "On", "[CHK_T013_TonerSave] \"Toner save\" checked",
           "@PJL SET ECONOMODE=ON", ""},
          {"ApplicationZoom", K::Driven, "Off",
@@ -154,30 +178,66 @@ const Group kGroups[] = {
          {"SpecifyZoomValue", K::Fault, "", "", "",
           "typed 80 with the application's zoom off and OK: the settings and the next sheet keep "
           "100, the job is not scaled"},
-         {"PaperSize", K::Pending, "", "", "", kNotDriven},
-         {"ImageOrder", K::Pending, "", "", "", kNotDriven},
+         {"PaperSize", K::Driven, "A3", "[CMB_T013_PaperSize] {CComboBox_PaperSizeGWL} \"A3\"",
+          "MediaSize=5", ""},
+         {"ImageOrder", K::Pending, "", "", "",
+          "driven in the Advanced group: the General tab's list is dimmed while one page is put on "
+          "a sheet"},
          {"Booklet", K::Fault, "On", "", "",
           "kept as On, but the job still says @BKLT=OFF and ZQJOBINFO BOOKLETTYPE=TYPE[NOBOOKLET]"},
          {"DualColorHue", K::Driven, "Blue", "", "",
           "the hue of the two-colour mode only; this job is printed in full colour"},
          {"SelectFavoriteName", K::WorkingState, "", "", "", kWorkingState},
-         {"JobType", K::Pending, "", "", "", kNotDriven},
-         {"PageLayout", K::Pending, "", "", "",
-          "asserted by SheetToJob's \"Layout (booklet)\" and \"General (poster)\" groups"},
+         {"JobType", K::Pending, "", "", "",
+          "driven in the secure print group: the same feature, by the Job tab's list"},
+         {"PageLayout", K::Pending, "", "", "", "driven in the booklet group"},
          {"PosterMode", K::Pending, "", "", "",
           "asserted by SheetToJob's \"General (poster)\" group"},
-         {"Divide", K::Pending, "", "", "", kNotDriven},
-         {"SheetsPerSubsets", K::Pending, "", "", "", kNotDriven},
-         {"CenterMarginWidth", K::Pending, "", "", "", kNotDriven},
-         {"Units", K::Pending, "", "", "", kNotDriven},
-         {"CreepPaperType", K::Pending, "", "", "", kNotDriven},
-         {"CreepSize", K::Pending, "", "", "", kNotDriven},
-         {"CreepMarginSize", K::Pending, "", "", "", kNotDriven},
+         {"Divide", K::Pending, "", "", "", "driven in the booklet group"},
+         {"SheetsPerSubsets", K::Pending, "", "", "", "driven in the booklet group"},
+         {"CenterMarginWidth", K::Pending, "", "", "", "driven in the booklet group"},
+         {"Units", K::WorkingState, "", "", "", kDialogUnits},
+         {"CreepPaperType", K::Pending, "", "", "", "driven in the booklet group"},
+         {"CreepSize", K::Pending, "", "", "", "driven in the booklet group"},
+         {"CreepMarginSize", K::Pending, "", "", "", "driven in the booklet group"},
          {"FavoriteNameSelect", K::WorkingState, "", "", "", kWorkingState},
          {"FavoriteCommentSave", K::WorkingState, "", "", "", kWorkingState},
          {"FavoriteNameEdit", K::WorkingState, "", "", "", kWorkingState},
          {"FavoriteCommentEdit", K::WorkingState, "", "", "", kWorkingState},
-         {"TrimWidth", K::Pending, "", "", "", kNotDriven},
+         {"TrimWidth", K::Pending, "", "", "",
+          "set in the booklet dialog of a printer with the booklet trimmer, which this one lacks: "
+          "SampleControls' trimmer test fits it and sets the width"},
+     }},
+    // The booklet of the General tab's poster and booklet dialog.
+    {"GeneralBooklet",
+     "General",
+     {"DLG_D061_PosterBooklet_Creep"},
+     "click BTN_T013_OpenPosterBooklet\n"
+     "expect DLG_D061_PosterBooklet_Creep\n"
+     "click RBN_D061_PageLayoutBooklet\n"
+     "click RBN_D061_CustomSubsets\n"
+     "set SPN_D061_SheetsPerSubsets \"5\"\n"
+     "set SPN_D061_CenterMarginWidth \"10\"\n"
+     "select CMB_D061_CreepPaperType 1\n"
+     "set SPN_D061_CreepSize \"0.5\"\n"
+     "set SPN_D061_CreepMarginSize \"2\"\n"
+     "click 1\n"
+     "ok\n",
+     {
+         // A booklet is bound on its short edge.
+         {"PageLayout", K::Driven, "Booklet", "", "@PJL SET BINDING=SHORTEDGE", ""},
+         {"Divide", K::Driven, "CustomSubsets", "", "ZQJOBINFO BOOKLETTYPE=TYPE[MANUALDIVIDE]", ""},
+         {"SheetsPerSubsets", K::Driven, "5", "", "TYPE[MANUALDIVIDE]:THRESHOLD[5]", ""},
+         // Entered in millimetres, kept in tenths (hundredths for the creep).
+         {"CenterMarginWidth", K::Driven, "100", "", "",
+          "the width of the centre margin, used while CenterMargin (the Layout tab's) is on; it is "
+          "off here"},
+         {"CreepPaperType", K::Driven, "Thick", "", "",
+          "the creep's paper, used while Creep (the Layout tab's) is on; it is off here"},
+         {"CreepSize", K::Driven, "50", "", "",
+          "the creep's size, used while Creep (the Layout tab's) is on; it is off here"},
+         {"CreepMarginSize", K::Driven, "20", "", "",
+          "the creep's margin, used while Creep (the Layout tab's) is on; it is off here"},
      }},
     {"Paper",
      "Paper",
@@ -200,56 +260,72 @@ const Group kGroups[] = {
      "expect DLG_D090_ImageOptions\n"
      "select CMB_D090_GraphicsMode 1\n"
      "select CMB_D090_ImageQuality 1\n"
+     "select CMB_D090_ImageType 1\n"
+     "select LST_T009_RGBColorCorrection 1\n"
      "click 1\n"
      "select CMB_T003_PaperSize 2\n"
      "click BTN_T003_PrintMargins\n"
      "expect DLG_D071_PrintMargins\n"
      "check CHK_D071_SpecifyMargins\n"
+     "select CMB_D071_MarginsPaperSize \"A3\"\n"
      "set SPN_D071_MarginsEntry_Left \"60\"\n"
+     "set SPN_D071_MarginsEntry_Right \"70\"\n"
+     "set SPN_D071_MarginsEntry_Top \"80\"\n"
+     "set SPN_D071_MarginsEntry_Bottom \"90\"\n"
      "click 1\n"
      "click BTN_T003_MixedSizeSettings\n"
      "expect DLG_D010_MixedSizeSettings\n"
      "check CHK_D010_EnableMixSizePrint\n"
+     "click RBN_D010_MixPageLandscape\n"
+     "select CMB_D010_ImageRotation 3\n"
      "click 1\n"
      "ok\n",
      {
-         {"PaperSize", K::Fault, "", "[CMB_T003_PaperSize] \"A3\"", "",
-          "A3 chosen on the Paper tab shows in the next sheet, but kelhost settings says A4 and "
-          "the job keeps MediaSize=2"},
+         {"PaperSize", K::Driven, "A3", "[CMB_T003_PaperSize] \"A3\"", "MediaSize=5", ""},
          {"InputSlot", K::Driven, "Tray2", "", "MediaSource=5", ""},
-         {"MediaType", K::JobOpen, "Heavy", "", "", kNoJobEffect},
-         {"StapleInMenu", K::Pending, "", "", "", kNotDriven},
-         {"PunchHoleInMenu", K::Pending, "", "", "", kNotDriven},
+         {"MediaType", K::Driven, "Heavy", "",
+          "BeginPage Orientation=0 MediaSource=5 MediaSize=5 "
+          "MediaType=\"Heavy\"",
+          ""},
+         {"StapleInMenu", K::Pending, "", "", "",
+          "set from the Paper tab's paper menu; stapling is the Finishing group's, whose staple "
+          "rows are open there"},
+         {"PunchHoleInMenu", K::Pending, "", "", "",
+          "driven in the Finishing group: the same feature, by the Finishing tab's list"},
          {"CustomPageWidth", K::Pending, "", "", "", "driven in the custom size group"},
-         {"Units", K::Pending, "", "", "", kNotDriven},
+         {"Units", K::WorkingState, "", "", "", kDialogUnits},
          {"CustomPageLength", K::Pending, "", "", "", "driven in the custom size group"},
          {"EnableMixSizePrint", K::Driven, "True", "", "@PJL SET BINDING=LONGEDGEADJ", ""},
-         {"MixPageOrientation", K::Pending, "", "", "", kNotDriven},
-         {"ImageRotation", K::Pending, "", "", "", kNotDriven},
+         {"MixPageOrientation", K::JobOpen, "Landscape", "", "", kOneSizeJob},
+         {"ImageRotation", K::JobOpen, "All", "", "", kReadByNothing},
          {"FormName", K::WorkingState, "", "", "", kWorkingState},
          {"FontSetupNotAppFontSize", K::Driven, "12", "", "",
           "the size of text the application does not size; the document draws no text"},
-         {"TonerSave", K::Pending, "", "", "", kNotDriven},
-         {"GraphicsMode", K::JobOpen, "Expert", "", "", kNoJobEffect},
-         {"ImageType", K::Pending, "", "", "", kNotDriven},
-         {"ImageQuality", K::JobOpen, "HighQuality", "", "", kNoJobEffect},
-         {"RGBColorCorrection", K::Pending, "", "", "", kNotDriven},
-         {"ProFileSettings", K::Pending, "", "", "", kNotDriven},
-         {"ProfileMonitor", K::Pending, "", "", "", kNotDriven},
-         {"ProfileInputImage", K::Pending, "", "", "", kNotDriven},
-         {"Collate", K::Pending, "", "", "", kNotDriven},
-         {"EdgeEraseWidth", K::JobOpen, "8", "", "", kNoJobEffect},
-         {"JobOwnerName_Popup", K::Pending, "", "", "", kNotDriven},
-         {"JobOwnerNamePassword_Popup", K::Pending, "", "", "", kNotDriven},
-         {"AccountID_Popup", K::Pending, "", "", "", kNotDriven},
-         {"BillingID_Popup", K::Pending, "", "", "", kNotDriven},
-         {"BillingIDPassword_Popup", K::Pending, "", "", "", kNotDriven},
-         {"SpecifyMargins", K::JobOpen, "On", "", "", kNoJobEffect},
-         {"MarginsEntry1_PaperSize", K::Pending, "", "", "", kNotDriven},
-         {"MarginsEntry1_Left", K::JobOpen, "600", "", "", kNoJobEffect},
-         {"MarginsEntry1_Right", K::Pending, "", "", "", kNotDriven},
-         {"MarginsEntry1_Top", K::Pending, "", "", "", kNotDriven},
-         {"MarginsEntry1_Bottom", K::Pending, "", "", "", kNotDriven},
+         {"TonerSave", K::Pending, "", "", "",
+          "driven in the General group: the same feature, by the General tab's check box"},
+         {"GraphicsMode", K::Driven, "Expert", "", "",
+          "read for the screen line of the GWL page language only; this job is PCL XL"},
+         {"ImageType", K::Driven, "Photo", "", "", kNoImagerType},
+         {"ImageQuality", K::Driven, "HighQuality", "", "", kNoImagerType},
+         {"RGBColorCorrection", K::JobOpen, "Saturation", "", "", kReadByNothing},
+         {"ProFileSettings", K::Pending, "", "", "", kProfileSheet},
+         {"ProfileMonitor", K::Pending, "", "", "", kProfileSheet},
+         {"ProfileInputImage", K::Pending, "", "", "", kProfileSheet},
+         {"Collate", K::Pending, "", "", "",
+          "driven in the General group: the same feature, by the General tab's check box"},
+         {"EdgeEraseWidth", K::JobOpen, "8", "", "", kReadByNothing},
+         {"JobOwnerName_Popup", K::Pending, "", "", "", kUserDetailsPrompt},
+         {"JobOwnerNamePassword_Popup", K::Pending, "", "", "", kUserDetailsPrompt},
+         {"AccountID_Popup", K::Pending, "", "", "", kUserDetailsPrompt},
+         {"BillingID_Popup", K::Pending, "", "", "", kUserDetailsPrompt},
+         {"BillingIDPassword_Popup", K::Pending, "", "", "", kUserDetailsPrompt},
+         // Margins of the job's own paper, A3, in tenths of a millimetre.
+         {"SpecifyMargins", K::JobOpen, "On", "", "", kMarginsUnseen},
+         {"MarginsEntry1_PaperSize", K::JobOpen, "A3", "", "", kMarginsUnseen},
+         {"MarginsEntry1_Left", K::JobOpen, "600", "", "", kMarginsUnseen},
+         {"MarginsEntry1_Right", K::JobOpen, "700", "", "", kMarginsUnseen},
+         {"MarginsEntry1_Top", K::JobOpen, "800", "", "", kMarginsUnseen},
+         {"MarginsEntry1_Bottom", K::JobOpen, "900", "", "", kMarginsUnseen},
          {"CustomFormName", K::WorkingState, "", "", "", kWorkingState},
          {"CustomFormWidth", K::WorkingState, "", "", "", kWorkingState},
          {"CustomFormLength", K::WorkingState, "", "", "", kWorkingState},
@@ -607,20 +683,61 @@ const Group kGroups[] = {
     {"Advanced",
      "Advanced",
      {"TAB_T007_Advanced", "TAB_T008_AdvancedConfiguration"},
-     "",
+     "sheet-tab \"Advanced\"\n"
+     "select TreeView \"Copies: 1 copies\"\n"
+     "set TreeEdit \"4\"\n"
+     "tab-away\n"
+     "select TreeView \"2-Sided Printing: 2-Sided (Long Edge)\"\n"
+     "select TreeCombo 0\n"
+     "select TreeView \"Paper Type: Plain\"\n"
+     "select TreeCombo 1\n"
+     "select TreeView \"Colour Mode: Auto (Colour/Black and White)\"\n"
+     "select TreeCombo 1\n"
+     "select TreeView \"Pages per Sheet: 1 Page\"\n"
+     "select TreeCombo 1\n"
+     "select TreeView \"Page Order on the Sheet: Left to Right, Top to Bottom\"\n"
+     "select TreeCombo 1\n"
+     "select TreeView \"Offset Stacking: Off\"\n"
+     "select TreeCombo 1\n"
+     "ok\n",
      {
-         {"Copies", K::Pending, "", "", "", kNotDriven},
-         {"Duplex", K::Pending, "", "", "", kNotDriven},
-         {"MediaType", K::Pending, "", "", "", kNotDriven},
-         {"OutputColor", K::Pending, "", "", "", kNotDriven},
-         {"TonerSave", K::Pending, "", "", "", kNotDriven},
-         {"MultipleUp", K::Pending, "", "", "",
-          "asserted by SheetToJob's \"General and Job tabs\" group"},
-         {"ImageOrder", K::Pending, "", "", "", kNotDriven},
-         {"OffsetStacking", K::Pending, "", "", "", kNotDriven},
-         {"DuplexOption", K::Pending, "", "", "", kNotDriven},
-         {"HardDisk", K::Pending, "", "", "", kNotDriven},
+         // Collated copies of a one-page document: each copy a page of its
+         // own.
+         {"Copies", K::Driven, "4", "\"  Copies: 4 copies\"", "ZQJOBINFO PHYSICALPAGES=4", ""},
+         {"Duplex", K::Driven, "None", "\"  2-Sided Printing: 1-Sided\"", "@PJL SET DUPLEX=OFF",
+          ""},
+         {"MediaType", K::Driven, "Recycled", "\"  Paper Type: Recycled", "MediaType=\"Recycled\"",
+          ""},
+         {"OutputColor", K::Driven, "Gray", "", "@PJL SET RENDERMODE=GRAYSCALE", ""},
+         {"TonerSave", K::Pending, "", "", "",
+          "driven in the General group: the same feature, by the General tab's check box"},
+         {"MultipleUp", K::Driven, "2Up", "\"  Pages per Sheet: 2 Pages", "@NLPP=N2", ""},
+         {"ImageOrder", K::Driven, "Regular_Vert", "", "",
+          "the order of the pages on a sheet: a one-page document puts one page on each sheet, so "
+          "no order shows"},
+         {"OffsetStacking", K::Driven, "OffsetPerJob", "", "@PJL SET JOBOFFSET=ON", ""},
+         {"DuplexOption", K::Pending, "", "", "", "driven in the AdvancedDevice group"},
+         {"HardDisk", K::Pending, "", "", "", "driven in the AdvancedDevice group"},
      }},
+    // The installable options in the device sheet's tree.
+    {"AdvancedDevice",
+     "Advanced",
+     {"TAB_T008_AdvancedConfiguration"},
+     "sheet-tab \"Advanced Configuration\"\n"
+     "select TreeView \"Duplex Unit: Installed\"\n"
+     "select TreeCombo 1\n"
+     "select TreeView \"Hard Disk: Not Installed\"\n"
+     "select TreeCombo 0\n"
+     "ok\n",
+     {
+         // Without the unit a document kept two-sided prints one-sided.
+         {"DuplexOption", K::Driven, "False", "\"  Duplex Unit: Not Installed\"",
+          "@PJL SET DUPLEX=OFF", ""},
+         {"HardDisk", K::Driven, "True", "\"  Hard Disk: Installed\"", "",
+          "lets the stored job types be chosen (the secure print group); a normal print stores "
+          "nothing"},
+     },
+     "device"},
     {"DeviceOptions",
      "Device Options",
      {"TAB_T001_Configuration", "DLG_D001_Accounting", "DLG_D032_InstallableOptions",
@@ -628,27 +745,58 @@ const Group kGroups[] = {
      "sheet-tab \"Device Options\"\n"
      "select CMB_T001_HardDisk 0\n"
      "select CMB_T001_DuplexOption 1\n"
+     "click BTN_T001_Accounting\n"
+     "expect DLG_D001_Accounting\n"
+     "set EDT_D001_JobOwnerName \"alice\"\n"
+     "set EDT_D001_JobOwnerNamePassword \"1357\"\n"
+     "set EDT_D001_AccountID \"77\"\n"
+     "set EDT_D001_BillingID \"88\"\n"
+     "set EDT_D001_BillingIDPassword \"2468\"\n"
+     "click 1\n"
      "ok\n",
      {
-         {"DuplexOption", K::Fault, "False", "[CMB_T001_DuplexOption] \"Not Installed\"", "",
-          "the duplex unit is set not installed, yet the job still asks @PJL SET DUPLEX=ON"},
+         // Without the unit a document kept two-sided prints one-sided.
+         {"DuplexOption", K::Driven, "False", "[CMB_T001_DuplexOption] \"Not Installed\"",
+          "@PJL SET DUPLEX=OFF", ""},
          {"HardDisk", K::Driven, "True", "[CMB_T001_HardDisk] \"Installed\"", "",
           "lets the stored job types be chosen (the secure print group); a normal print stores "
           "nothing"},
-         {"GetTrayInfomation", K::Pending, "", "", "", kNotDriven},
+         {"GetTrayInfomation", K::Pending, "", "", "",
+          "whether the sheet asks the printer for its trays over the network; no printer answers "
+          "here, and what it asks changes no job"},
          {"ADCResult", K::WorkingState, "", "", "", kWorkingState},
          {"InstallableOptionList", K::WorkingState, "", "", "", kWorkingState},
-         {"TrayComposition", K::Pending, "", "", "", kNotDriven},
-         {"Finisher", K::Pending, "", "", "", kNotDriven},
-         {"Stacker", K::Pending, "", "", "", kNotDriven},
-         {"OffsetCatchTray", K::Pending, "", "", "", kNotDriven},
-         {"AccountingSystem", K::Pending, "", "", "", kNotDriven},
-         {"SpecifyJobOwnerName_Admin", K::Pending, "", "", "", kNotDriven},
-         {"JobOwnerName_Admin", K::Pending, "", "", "", kNotDriven},
-         {"JobOwnerNamePassword_Admin", K::Pending, "", "", "", kNotDriven},
-         {"AccountID_Admin", K::Pending, "", "", "", kNotDriven},
-         {"BillingID_Admin", K::Pending, "", "", "", kNotDriven},
-         {"BillingIDPassword_Admin", K::Pending, "", "", "", kNotDriven},
+         {"TrayComposition", K::Pending, "", "", "",
+          "a device option: the trays fitted, which the tray lists offer; a job that names a tray "
+          "asks for it the same way whatever the composition (set by kelhost, the job does not "
+          "change)"},
+         {"Finisher", K::Pending, "", "", "",
+          "a device option: when printing starts it picks the output bin of a finished job "
+          "(stapled, punched, folded); this job is not finished, so its bin is the same"},
+         {"Stacker", K::Pending, "", "", "",
+          "a device option: when printing starts it picks the output bin of a finished job; this "
+          "job is not finished, so its bin is the same"},
+         {"OffsetCatchTray", K::Pending, "", "", "",
+          "a device option: when printing starts it picks the bin of an offset-stacked job; this "
+          "job is not offset"},
+         {"AccountingSystem", K::Pending, "", "", "",
+          "its other choice hands accounting to the maker's accounting tool, which is not "
+          "installed "
+          "here: the list hides it, so nothing can be chosen"},
+         {"SpecifyJobOwnerName_Admin", K::Pending, "", "", "",
+          "its other choice makes the job's owner the login name, which is also the default job's "
+          "user item: the row cannot tell the two jobs apart by a fixed text"},
+         {"JobOwnerName_Admin", K::Driven, "alice", "", "@PJL SET JOBATTR=\"@JOAU=alice\"", ""},
+         {"JobOwnerNamePassword_Admin", K::Driven, "********", "", "",
+          "reaches the job only inside the owner item @JOEP, which is encrypted anew for every "
+          "job, "
+          "so no fixed text shows it"},
+         {"AccountID_Admin", K::Driven, "77", "", "@PJL SET JOBATTR=\"@DAID=77\"", ""},
+         {"BillingID_Admin", K::Driven, "88", "", "",
+          "used when the account ID selection is the billing ID; this printer's selection is the "
+          "account ID, which @DAID carries"},
+         {"BillingIDPassword_Admin", K::Driven, "********", "", "",
+          "used with the billing ID, which this printer's account ID selection does not use"},
      },
      "device"},
     // Stored jobs need the printer's hard disk, set first.

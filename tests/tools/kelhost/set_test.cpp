@@ -112,9 +112,9 @@ TEST_F(SetCommandTest, ValuesOutsideTheFeaturesLimitsAreRefused) {
         {"SpecifyZoomValue=1", "\"1\" is below its \"*MinValue: 25\""},
         {"SpecifyZoomValue=-5", "\"-5\" is below its \"*MinValue: 25\""},
         {"SpecifyZoomValue=100000", "\"100000\" is above its \"*MaxValue: 400\""},
-        {"JobOwnerName_Admin=" + std::string(32, 'x'),
-         "feature JobOwnerName_Admin: a text of 32 characters is longer than the 31 characters "
-         "its store keeps (\"*DataType:\"); the driver would cut it to 31"},
+        {"JobOwnerName_Admin=" + std::string(33, 'x'),
+         "feature JobOwnerName_Admin: a text of 33 characters is longer than its \"*MaxLength: "
+         "32\""},
         {"DocumentOwner=" + std::string(32, 'x'),
          "feature DocumentOwner: a text of 32 characters is longer than its \"*MaxLength: "
          "31\""},

@@ -414,7 +414,7 @@ TEST_F(SettingsCommandTest, ComputedOptionsFollowTheirFeatures) {
     } cases[] = {
         {{"StapleInMenu=Staple1"}, "FunctionSettings", "FS_Staple"},
         {{"PunchHoleInMenu=2Holes"}, "FunctionSettings", "FS_Punch"},
-        {{"OffsetStacking=On"}, "FunctionSettings", "FS_Punch_Offset"},
+        {{"OffsetStacking=OffsetPerJob"}, "FunctionSettings", "FS_Punch_Offset"},
         // The application's zoom applies: the stored percentage.
         {{"SpecifyZoomValue=150"}, "SpecifyZoomValue", "150"},
         // Without it, A4 scaled onto A5.
