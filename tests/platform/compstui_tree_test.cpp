@@ -163,8 +163,12 @@ TEST_F(CompstuiTree, ItemsEditorsAndCallbacks) {
         EXPECT_FALSE(pfui::Visible(pfui::Find(page, "TreePush")));
         EXPECT_EQ(pfui::Items(combo),
                   (std::vector<std::u16string>{u"Plain", u"Glossy", u"Greyed"}));
-        EXPECT_TRUE(pfui::Select(combo, u"Greyed"));
+        // The choice did not take: a failing step that names it.
+        EXPECT_FALSE(pfui::Select(combo, u"Greyed"));
         EXPECT_EQ(items_[1].Sel, 0);
+        const std::vector<std::string> refused = pfui::TakeFailures();
+        ASSERT_EQ(refused.size(), 1u);
+        EXPECT_NE(refused[0].find("\"Greyed\" did not take"), std::string::npos) << refused[0];
         EXPECT_TRUE(pfui::Select(combo, u"Glossy"));
         EXPECT_EQ(items_[1].Sel, 1);
         EXPECT_NE(items_[1].Flags & OPTIF_CHANGEONCE, 0u);
@@ -221,7 +225,9 @@ TEST_F(CompstuiTree, AnswersRereadItemsAndKeepTheSheetOpen) {
     const PfComPropSheetRun run = Run([&](HWND page) {
         HWND view = pfui::Find(page, "TreeView");
         ASSERT_TRUE(pfui::Select(view, u"Paper Type: Plain"));
-        ASSERT_TRUE(pfui::Select(pfui::Find(page, "TreeCombo"), u"Glossy"));
+        // The owner's refusal is a step that did not take.
+        EXPECT_FALSE(pfui::Select(pfui::Find(page, "TreeCombo"), u"Glossy"));
+        EXPECT_EQ(pfui::TakeFailures().size(), 1u);
         EXPECT_EQ(items_[1].Sel, 0);
         const std::vector<std::u16string> shown = pfui::Items(view);
         EXPECT_EQ(shown[1], u"  Paper Type: Plain");

@@ -95,6 +95,13 @@ bool CDspInfo_SeparatorLocations::CommitText() {
     const std::vector<std::string>& features = SeparatorLocationFeatures();
     for (size_t i = 0; i < features.size(); ++i)
         m_data->SetOptionInt(features[i], i < numbers.size() ? numbers[i] : 0);
+    // The box's own feature keeps the list as it now stands, so that what
+    // the settings show under it is what the pages are.
+    if (!GetFeatureName().empty()) {
+        std::string list;
+        for (char16_t c : FormatSeparatorLocations(features, m_data)) list += static_cast<char>(c);
+        m_data->SetOptionString(GetFeatureName(), list);
+    }
     return true;
 }
 

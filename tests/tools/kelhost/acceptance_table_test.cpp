@@ -137,6 +137,15 @@ const char* const kDialogUnits =
     "the dialogs' length unit: set back to its default whenever a tab is shown or left or a "
     "dialog opens, so no later process finds it; the sizes it shows are kept by their own "
     "features";
+const char* const kWebPageAfterPrinting =
+    "the page is opened in the user's browser (a request to the shell) once the document is "
+    "printed; no item or page of the job carries it";
+const char* const kHFFontSubstituted =
+    "the machine has no such face: its text is drawn in the face the machine gives in its "
+    "place, as it is for the default face";
+const char* const kNoSeparatorSheets =
+    "kept, but the print road inserts no separator sheets: no item, page or tray change of any "
+    "job carries them (and this one-page job has no page 3 to go before)";
 
 const Group kGroups[] = {
     {"General",
@@ -152,8 +161,6 @@ const Group kGroups[] = {
      "select CMB_T013_DualColorHue 1\n"
      "uncheck CHK_T013_Collate\n"
      "uncheck CHK_T013_ApplicationZoom\n"
-     "type EDT_T013_SpecifyZoomValue \"80\"\n"
-     "select CMB_T013_Booklet 1\n"
      "select CMB_T013_PaperSize 2\n"
      "ok\n",
      {
@@ -174,17 +181,12 @@ const Group kGroups[] = {
          {"ApplicationZoom", K::Driven, "Off",
           "[CHK_T013_ApplicationZoom] {CCheckBox_ApplicationZoom} \"Use the Application's Zoom\" "
           "unchecked",
-          "", "hands the page's scale to SpecifyZoomValue, which is lost (its row)"},
-         {"SpecifyZoomValue", K::Fault, "", "", "",
-          "typed 80 with the application's zoom off and OK: the settings and the next sheet keep "
-          "100, the job is not scaled"},
+          "", "the page is fitted to the output size, which is the paper size here, so it is not scaled"},
          {"PaperSize", K::Driven, "A3", "[CMB_T013_PaperSize] {CComboBox_PaperSizeGWL} \"A3\"",
           "MediaSize=5", ""},
          {"ImageOrder", K::Pending, "", "", "",
           "driven in the Advanced group: the General tab's list is dimmed while one page is put on "
           "a sheet"},
-         {"Booklet", K::Fault, "On", "", "",
-          "kept as On, but the job still says @BKLT=OFF and ZQJOBINFO BOOKLETTYPE=TYPE[NOBOOKLET]"},
          {"DualColorHue", K::Driven, "Blue", "", "",
           "the hue of the two-colour mode only; this job is printed in full colour"},
          {"SelectFavoriteName", K::WorkingState, "", "", "", kWorkingState},
@@ -238,6 +240,29 @@ const Group kGroups[] = {
           "the creep's size, used while Creep (the Layout tab's) is on; it is off here"},
          {"CreepMarginSize", K::Driven, "20", "", "",
           "the creep's margin, used while Creep (the Layout tab's) is on; it is off here"},
+     }},
+    // The zoom typed while the application's zoom applies (with it off the
+    // box is read-only and shows the page fitted to the output size).
+    {"GeneralZoom",
+     "General",
+     {"TAB_T013_Basic"},
+     "set EDT_T013_SpecifyZoomValue \"80\"\n"
+     "tab-away\n"
+     "ok\n",
+     {
+         {"SpecifyZoomValue", K::Driven, "80", "[EDT_T013_SpecifyZoomValue]",
+          "SetPageScale PageScale=(0.8,0.8)", ""},
+     }},
+    // The booklet list stands for a page layout and its booklet finishing.
+    {"GeneralBookletList",
+     "General",
+     {"TAB_T013_Basic"},
+     "select CMB_T013_Booklet \"Booklet, folded\"\n"
+     "ok\n",
+     {
+         {"Booklet", K::Driven, "OnFold",
+          "[CMB_T013_Booklet] {CComboBox_Booklet} \"Booklet, folded\"",
+          "@PJL SET JOBATTR=\"@BKLT=NONEDIVIDE\"", ""},
      }},
     {"Paper",
      "Paper",
@@ -346,22 +371,54 @@ const Group kGroups[] = {
      "ok\n",
      {
          {"OutputTray", K::Pending, "", "", "", "driven in the folding group"},
-         {"Staple", K::Fault, "TopLeft", "[CMB_T016_Staple]", "",
-          "kept as TopLeft, but the job still says @PJL SET STAPLE=NONE and ZQJOBINFO STAPLE=OFF"},
-         {"OutputBin", K::Pending, "", "", "", kNotDriven},
-         {"StapleInMenu", K::Pending, "", "", "", kNotDriven},
+         {"OutputBin", K::Driven, "CenterTray", "", "",
+          "shown, not chosen: the output-bin rules set it at each refresh from the output method "
+          "and the finishing, and on this printer it stays the default job's centre tray"},
+         // One staple, in the corner the finishing tree's default keeps.
+         {"StapleInMenu", K::Driven, "Staple1", "[CMB_T016_Staple]", "@PJL SET STAPLE=TOPLEFT", ""},
          {"PunchHoleInMenu", K::Driven, "2Holes", "", "@PJL SET PUNCH=LEFT", ""},
          {"SettingName", K::WorkingState, "", "", "", kWorkingState},
          {"InputBin", K::Pending, "", "", "", "driven in the folding group"},
-         {"Collate", K::Pending, "", "", "", kNotDriven},
-         {"ShiftStackingUnit", K::Pending, "", "", "", kNotDriven},
+         {"Collate", K::Pending, "", "", "", "driven on the General tab (its row there)"},
+         {"ShiftStackingUnit", K::Pending, "", "", "",
+          "the finishing tree's shift node names it, but the sample declares no such feature: "
+          "there is nothing to set or keep"},
          {"FoldingType", K::Pending, "", "", "", "driven in the folding group"},
-         {"OHPPaperTray", K::Pending, "", "", "", kNotDriven},
-         {"PaperSize", K::Pending, "", "", "", kNotDriven},
-         {"BookletTrim", K::Pending, "", "", "", kNotDriven},
-         {"TrimWidth", K::Pending, "", "", "", kNotDriven},
-         {"Units", K::Pending, "", "", "", kNotDriven},
      }},
+    // The trimmer (a device option) and the transparency separators of the
+    // finishing menu.
+    {"FinishingTrimmer",
+     "Finishing",
+     {"TAB_T016_TrayOutput", "DLG_D059_TrimmerSquareFold", "DLG_D014_FoldingWithTrimmer",
+      "DLG_D009_TransparencySeparators"},
+     "sheet-tab \"Finishing\"\n"
+     "click BTN_T016_Trimmer\n"
+     "expect DLG_D059_TrimmerSquareFold\n"
+     "check CHK_D059_BookletTrim\n"
+     "set SPN_D059_TrimWidth \"140\"\n"
+     "click 1\n"
+     "answer menu \"Transparency separators...\"\n"
+     "click BTN_T003_SelectFinishing\n"
+     "expect DLG_D009_TransparencySeparators\n"
+     "select CMB_D009_OHPPaperTray 1\n"
+     "click 1\n"
+     "ok\n",
+     {
+         // Trimmed to a finished width of 140 mm, sent in tenths.
+         {"BookletTrim", K::Driven, "On", "", "@PJL SET JOBATTR=\"@TRMR=1400\"", ""},
+         // Kept as what is cut off the A4 sheet's half: 148.5 - 140 mm.
+         {"TrimWidth", K::Driven, "85", "", "@TRMR=1400", ""},
+         {"Units", K::Driven, "Millimeter", "", "",
+          "the unit the width is typed and shown in; the job's width is in tenths of a "
+          "millimetre whatever it is"},
+         {"OHPPaperTray", K::Driven, "Tray1", "", "",
+          "the tray of the sheets between transparencies: the sample declares no switch that "
+          "turns them on (\"SeparatorOptions\"), so no job writes them or their tray"},
+         {"PaperSize", K::Driven, "A4", "", "",
+          "only the summary of the paper in the dialog; the paper is chosen on the Paper tab"},
+     },
+     "document",
+     {"Trimmer=Installed"}},
     {"Job",
      "Job",
      {"TAB_T004_Job", "DLG_D002_SecurePrint", "DLG_D005_SaveToMailbox",
@@ -377,37 +434,52 @@ const Group kGroups[] = {
      "expect DLG_D027_EMailJobConfirmation\n"
      "type EDT_D027_EMailAddress \"user@example.invalid\"\n"
      "click BTN_D027_OK\n"
+     "set EDT_T004_JobDetail \"Alice\"\n"
+     "select CMB_T004_LaunchWebBrowser \"On\"\n"
+     "expect DLG_D075_EnterURL\n"
+     "set EDT_D075_SpecifyURL \"http://printer.example.invalid/\"\n"
+     "click BTN_D075_OK\n"
      "ok\n",
      {
-         {"JobType", K::Pending, "", "", "", "driven in the secure print group"},
-         {"SecurePrintPasscode", K::Pending, "", "", "", "driven in the secure print group"},
-         {"DocumentOwner", K::Pending, "", "", "",
-          "asserted by SheetToJob's \"Job (header and footer)\" and \"General and Job tabs\" "
-          "groups"},
-         {"LaunchWebBrowser", K::Pending, "", "", "", kNotDriven},
-         {"SecurePrintUserID", K::Pending, "", "", "", "driven in the secure print group"},
-         {"ConfirmAtPrint", K::Pending, "", "", "", kNotDriven},
+         // The job type and secure print, the separators and covers, and
+         // the header and footer dialog have groups of their own.
+         {"DocumentOwner", K::Driven, "Alice", "[EDT_T004_JobDetail] \"Alice\"", "",
+          "the job's owner comes from the accounting settings and the login; no job item "
+          "takes the document owner"},
+         {"LaunchWebBrowser", K::Driven, "On", "", "", kWebPageAfterPrinting},
          {"MailboxNumber", K::Driven, "12", "", "",
           "used when the job type is a mailbox job; this job is a normal print"},
          {"MailboxPassword", K::Driven, "********", "", "",
           "used when the job type is a mailbox job; this job is a normal print"},
-         {"EMailAddress", K::JobOpen, "user@example.invalid", "", "", kNoJobEffect},
-         {"InsertSeparators", K::Pending, "", "", "", "driven in the separators group"},
-         {"SeparatorLocations", K::Pending, "", "", "", "driven in the separators group"},
-         {"FrontCoverTray", K::Pending, "", "", "", "driven in the separators group"},
-         {"SpecifyURL", K::Pending, "", "", "", kNotDriven},
-         {"HFPrintedItems", K::Pending, "", "", "",
-          "asserted by SheetToJob's \"Job (header and footer)\" and \"General and Job tabs\" "
-          "groups"},
-         {"HFFont", K::Pending, "", "", "", kNotDriven},
-         {"HFFontSize", K::Pending, "", "", "",
-          "asserted by SheetToJob's \"Job (header and footer)\" and \"General and Job tabs\" "
-          "groups"},
-         {"HFFontBold", K::Pending, "", "", "",
-          "asserted by SheetToJob's \"Job (header and footer)\" and \"General and Job tabs\" "
-          "groups"},
-         {"HFFontItalic", K::Pending, "", "", "", kNotDriven},
-         {"HFFontColor", K::Pending, "", "", "", kNotDriven},
+         // The printer mails its notice to the address typed.
+         {"EMailAddress", K::Driven, "user@example.invalid", "",
+          "@PJL SET JOBATTR=\"@JCRQ=user@example.invalid\"", ""},
+         {"SpecifyURL", K::Driven, "http://printer.example.invalid/", "", "",
+          kWebPageAfterPrinting},
+     }},
+    {"JobHeaderFooter",
+     "Job",
+     {"TAB_T004_Job", "DLG_D056_HeaderFooter"},
+     "sheet-tab \"Job\"\n"
+     "click BTN_T004_HeaderFooter\n"
+     "expect DLG_D056_HeaderFooter\n"
+     "double-click LST_D056_HFPrintedItems \"Page number\"\n"
+     "select CMB_D056_HFFont 1\n"
+     "set CMB_D056_HFFontSize \"20\"\n"
+     "check CHK_D056_HFFontBold\n"
+     "check CHK_D056_HFFontItalic\n"
+     "select CMB_D056_HFFontColor \"Red\"\n"
+     "click 1\n"
+     "ok\n",
+     {
+         // The page number prints top left: "Page 1", six characters.
+         {"HFPrintedItems", K::Driven, "PageNumber", "", "Text TextData=[0 1 2 3 4 5]", ""},
+         {"HFFont", K::Driven, "Arial Bold", "", "", kHFFontSubstituted},
+         // 20 points at 600 dots an inch.
+         {"HFFontSize", K::Driven, "20", "", "CharSize=167", ""},
+         {"HFFontBold", K::Driven, "On", "", "FontName=\"DejaVu Sans Bold", ""},
+         {"HFFontItalic", K::Driven, "On", "", "Oblique:OL:B:I\"", ""},
+         {"HFFontColor", K::Driven, "Red", "", "SetBrushSource RGBColor=[255 51 0]", ""},
      }},
     {"Layout",
      "Layout",
@@ -802,13 +874,14 @@ const Group kGroups[] = {
     // Stored jobs need the printer's hard disk, set first.
     {"JobSecurePrint",
      "Job",
-     {"TAB_T004_Job", "DLG_D002_SecurePrint"},
+     {"TAB_T004_Job", "DLG_D002_SecurePrint", "DLG_D003_SamplePrint"},
      "sheet-tab \"Job\"\n"
      "select CMB_T004_JobType \"Secure Print\"\n"
      "click BTN_T004_SecurePrint\n"
      "expect DLG_D002_SecurePrint\n"
      "set EDT_D002_SecurePrintUserID \"u7\"\n"
      "set EDT_D002_SecurePrintPasscode \"2468\"\n"
+     "check CHK_D002_ConfirmAtPrint\n"
      "click 1\n"
      "ok\n",
      {
@@ -816,6 +889,9 @@ const Group kGroups[] = {
           "@PJL SET HOLDTYPE=PRIVATE", ""},
          {"SecurePrintUserID", K::Driven, "u7", "", "@PJL SET USERNAME=\"u7\"", ""},
          {"SecurePrintPasscode", K::Driven, "********", "", "@PJL SET HOLDENCRYPTKEY=\"", ""},
+         {"ConfirmAtPrint", K::Fault, "", "", "",
+          "checked in the secure-print dialog and OK, but the settings still say Off (a setting "
+          "of the print-time pop-up, kept for the user); nothing reads it for the job either"},
      },
      "document",
      {"HardDisk=True"}},
@@ -831,7 +907,10 @@ const Group kGroups[] = {
      "click 1\n"
      "ok\n",
      {
-         {"OutputTray", K::JobOpen, "FaceUp", "", "", kNoJobEffect},
+         {"OutputTray", K::Driven, "FaceUp", "", "",
+          "kept, but no job item reads it: the face item reads the output option "
+          "(\"OutputOption\"), which this printer does not declare, and no page names an output "
+          "destination"},
          // A tray of its own turns the printer's tray change off.
          {"InputBin", K::Driven, "Tray2", "", "@PJL SET JOBATTR=\"@TRCH=OFF\"", ""},
          {"FoldingType", K::Driven, "BiFoldSingleInside", "",
@@ -860,14 +939,18 @@ const Group kGroups[] = {
      "click BTN_T004_SeparatorsCovers\n"
      "expect DLG_D008_SeparatorsCovers\n"
      "check CHK_D008_InsertSeparators\n"
-     "set EDT_D008_SeparatorLocations \"2\"\n"
+     "set EDT_D008_SeparatorLocations \"10,3,,7\"\n"
+     "select CMB_D008_FrontCoverTray \"Tray 1\"\n"
      "click 1\n"
      "ok\n",
      {
-         {"InsertSeparators", K::JobOpen, "On", "", "", kNoJobEffect},
-         {"SeparatorLocations", K::Fault, "", "", "",
-          "typed 2 with the separators on and OK: the settings keep an empty value"},
-         {"FrontCoverTray", K::Pending, "", "", "", kNotDriven},
+         {"InsertSeparators", K::Driven, "On", "", "", kNoSeparatorSheets},
+         // Kept ascending in the twenty numbered pages, the list as they stand.
+         {"SeparatorLocations", K::Driven, "3,7,10", "", "", kNoSeparatorSheets},
+         {"FrontCoverTray", K::Driven, "Tray1", "", "",
+          "the tray of a front cover: no control of the sample's sheets adds one (AddFrontCover "
+          "stays Off) and the print road adds no cover of its own; the covers that print are the "
+          "special pages' of the Layout tab"},
      }},
 };
 

@@ -66,15 +66,29 @@ TEST_F(SetConstraintsTest, ASilentSolutionIsAppliedAndSaved) {
 }
 
 TEST_F(SetConstraintsTest, ANoticeIsShownAndItsSolutionApplied) {
-    ASSERT_EQ(Set({"Staple=TopLeft"}).exitCode, 0);
+    ASSERT_EQ(Set({"StapleInMenu=Staple1"}).exitCode, 0);
     ProcessResult r = Set({"OutputTray=FaceUp"});
     ASSERT_EQ(r.exitCode, 0) << Said(r);
     // The notice has only an OK button: answered by its default.
     EXPECT_NE(r.out.find("message box: "), std::string::npos) << Said(r);
-    EXPECT_NE(r.out.find("|     Staple: Off\n"), std::string::npos) << Said(r);
-    EXPECT_NE(r.out.find("Staple = Off  (changed by the printer's rules)\n"), std::string::npos)
+    EXPECT_NE(r.out.find("|     Stapling: Off\n"), std::string::npos) << Said(r);
+    EXPECT_NE(r.out.find("StapleInMenu = Off  (changed by the printer's rules)\n"),
+              std::string::npos)
         << Said(r);
-    ExpectSettings({{"OutputTray", "FaceUp"}, {"Staple", "Off"}});
+    ExpectSettings({{"OutputTray", "FaceUp"}, {"StapleInMenu", "Off"}});
+}
+
+// The General tab's booklet list is a shortcut for the page layout and the
+// booklet finishing, and a page layout other than a booklet turns it off.
+TEST_F(SetConstraintsTest, TheBookletListStandsForThePageLayoutAndItsFinishing) {
+    ASSERT_EQ(Set({"Booklet=OnFoldAndStaple"}).exitCode, 0);
+    ExpectSettings({{"PageLayout", "Booklet"}, {"BookletFinishing", "FoldAndStaple"}});
+    ASSERT_EQ(Set({"PageLayout=Poster"}).exitCode, 0);
+    ExpectSettings({{"Booklet", "Off"}, {"PageLayout", "Poster"}});
+    ASSERT_EQ(Set({"Booklet=On"}).exitCode, 0);
+    ExpectSettings({{"PageLayout", "Booklet"}, {"BookletFinishing", "Off"}});
+    ASSERT_EQ(Set({"Booklet=Off"}).exitCode, 0);
+    ExpectSettings({{"PageLayout", "None"}});
 }
 
 TEST_F(SetConstraintsTest, ARefusalChangesNothing) {

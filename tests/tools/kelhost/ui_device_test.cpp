@@ -155,8 +155,10 @@ TEST_F(UiDeviceTest, AFixedOptionTheDeviceWouldChangeRefusesTheWholeReadBack) {
               "DuplexModule 0\nbool HardDisk 1\n");
     ProcessResult r = Kelhost(
         {"--answer", "ok", "ui", kPrinter, "device", "--device", absent, "--script", turnOn});
-    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    // The sheet turns the communication back off: the click did not take.
+    ASSERT_EQ(r.exitCode, 1) << Said(r);
     EXPECT_NE(r.out.find("fixed by the administrator"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("the choice did not take"), std::string::npos) << r.err;
     ProcessResult settings = Kelhost({"settings", kPrinter});
     EXPECT_TRUE(std::regex_search(settings.out, std::regex("\\n(plugin  )?DuplexOption +True\\n")))
         << settings.out;

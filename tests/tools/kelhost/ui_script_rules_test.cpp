@@ -68,6 +68,48 @@ TEST_F(UiScriptRules, TheFirstFailingStepEndsTheRunAndNothingIsKept) {
     }
 }
 
+// A step the printer's rules or the sheet do not let take is a failing
+// step too: it names the control and the rule's message, and the script
+// stops before its OK saves anything.
+TEST_F(UiScriptRules, AStepThatDoesNotTakeEndsTheRun) {
+    struct Case {
+        const char* script;  // its line 3 does not take
+        const char* said;
+        const char* feature;  // left as it was
+        const char* kept;
+    };
+    const Case cases[] = {
+        // No hard disk, so no held job: the row is taken back silently.
+        {"sheet-tab \"Paper\"\n"
+         "sheet-tab \"Job\"\n"
+         "select CMB_T004_JobType \"Secure Print\"\n",
+         "[CMB_T004_JobType]: row 1 \"Secure Print\" did not take", "JobType", "NormalPrint"},
+        // The stapler refuses envelopes: the rule's message is quoted.
+        {"select CMB_T013_PaperSize \"Envelope DL\"\n"
+         "sheet-tab \"Finishing\"\n"
+         "select CMB_T016_Staple 1\n",
+         "[CMB_T016_Staple]: row 1 \"1 Staple\" did not take: \"Setting Not Available\": "
+         "\"Stapling: 1 Staple\" cannot be selected together with the following settings: "
+         "Paper Size: Envelope DL",
+         "StapleInMenu", "Off"},
+        // With the application's zoom off the zoom box only shows the fit.
+        {"uncheck CHK_T013_ApplicationZoom\n"
+         "tab-away\n"
+         "type EDT_T013_SpecifyZoomValue \"80\"\n",
+         "[EDT_T013_SpecifyZoomValue]: the box is read-only", "ApplicationZoom", "On"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        const ProcessResult r = Script(std::string(c.script) + "ok\n");
+        EXPECT_EQ(r.exitCode, 1) << Said(r);
+        EXPECT_NE(r.err.find("s.txt:3: "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        EXPECT_NE(r.out.find("nothing saved"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("settings saved"), std::string::npos) << r.out;
+        EXPECT_EQ(Setting(c.feature), c.kept);
+    }
+}
+
 TEST_F(UiScriptRules, VerbsReachControlsByLayoutNameAndWhatIsSetIsKept) {
     // A spin box by its edit's layout name; the tree's edit set without a
     // focus step; an editable combo box's edit through the combo's name.

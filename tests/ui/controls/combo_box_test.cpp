@@ -83,7 +83,8 @@ TEST_F(ComboFixture, ARefusedPickIsBackAfterTheListCloses) {
         grayText = SelectedText(colour);
         pfui::AnswerMessageBox(IDOK);
         // The list shows colour when it closes; the rule refuses it.
-        pfui::Select(colour, Shown("OutputColor", "Color"));
+        EXPECT_TRUE(
+            DidNotTake(FailuresOf([&] { pfui::Select(colour, Shown("OutputColor", "Color")); })));
         refusal = PfTakeShownMessageBoxes();
         EXPECT_EQ(Option("OutputColor"), "Gray");
         shownAfter = SelectedText(colour);

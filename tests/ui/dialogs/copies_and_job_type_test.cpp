@@ -55,7 +55,7 @@ TEST_F(SheetFixture, TheJobTypeListRefusesASampleJobOfOneCopy) {
         ASSERT_NE(job, nullptr);
         const std::u16string normal = pfui::Text(job);
         ASSERT_EQ(Option("Copies"), "1");
-        pfui::Select(job, u"Sample Print");
+        EXPECT_TRUE(DidNotTake(FailuresOf([&] { pfui::Select(job, u"Sample Print"); })));
         EXPECT_EQ(Option("JobType"), "NormalPrint");
         shown = pfui::Text(job);
         EXPECT_EQ(shown, normal);

@@ -196,7 +196,8 @@ TEST_F(ProfilePage, ChoosingABadStoredFileEmptiesItAndFallsToTheDefault) {
             HWND combo = pfui::Find(sheet, "CMB_C002_PRO_MONITOR");
             EXPECT_EQ(pfui::Items(combo).back(), u"wrong.icm");
             EXPECT_EQ(pfui::Selected(combo), 1);
-            pfui::Select(combo, 2);
+            // The file does not read: the choice did not take.
+            EXPECT_TRUE(DidNotTake(FailuresOf([&] { pfui::Select(combo, 2); })));
             path = Path("MonitorICCSetting");
             profile = Option("ProfileMonitor");
         });

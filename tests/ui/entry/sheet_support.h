@@ -25,6 +25,18 @@ inline const std::u16string kDriverFolder = u"C:\\Windows\\System32\\spool\\driv
 
 class SheetFixture : public ::testing::Test {
   protected:
+    // What a step reports as failures, such as a choice the driver refuses
+    // (it did not take); any other failure still fails the test.
+    static std::vector<std::string> FailuresOf(const std::function<void()>& step) {
+        std::vector<std::string> said;
+        pfui::SetFailureHandler([&said](const std::string& message) { said.push_back(message); });
+        step();
+        pfui::SetFailureHandler([](const std::string& message) { ADD_FAILURE() << message; });
+        return said;
+    }
+    static bool DidNotTake(const std::vector<std::string>& said) {
+        return said.size() == 1 && said[0].find("did not take") != std::string::npos;
+    }
     void SetUp() override {
         ProcessResult r = RunKelhost(machine_.root(), {"install", "--model", BuiltSampleModel()});
         ASSERT_EQ(r.exitCode, 0) << Said(r);

@@ -251,8 +251,9 @@ TEST_F(AdcReadBackTest, TheSwitchReadsAtOnceAndShowsWhatTheReadLeft) {
         [&] {
             HWND on = Control("RBN_D038_BiDirectionalCommunication_On");
             ASSERT_NE(on, nullptr);
-            // The click runs the read-back before the choice is taken.
-            pfui::Click(on);
+            // The click runs the read-back before the choice is taken; the
+            // printer does not answer, so it does not take.
+            EXPECT_TRUE(DidNotTake(FailuresOf([&] { pfui::Click(on); })));
         },
         [&] {
             // An unreachable printer turns the switch back off.

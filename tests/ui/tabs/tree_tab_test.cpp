@@ -78,7 +78,8 @@ TEST_F(TreeTabFixture, ChoicesGoThroughTheConstraintEngine) {
         // shows the option the feature still holds.
         ASSERT_TRUE(pfui::Select(Tree(), Item("OutputColor")));
         pfui::AnswerMessageBox(IDOK);
-        pfui::Select(Control("TreeCombo"), Shown("OutputColor", "Color"));
+        EXPECT_TRUE(DidNotTake(FailuresOf(
+            [&] { pfui::Select(Control("TreeCombo"), Shown("OutputColor", "Color")); })));
         refusal = PfTakeShownMessageBoxes();
         EXPECT_EQ(Option("OutputColor"), "Gray");
         const std::vector<std::u16string> rows = pfui::Items(Control("TreeCombo"));

@@ -130,6 +130,11 @@ std::size_t PfPendingMessageBoxAnswers();
 // The boxes shown since the last call, oldest first (at most the latest
 // 1000), and forgets them.
 std::vector<PfMessageBox> PfTakeShownMessageBoxes();
+// How many boxes this process has shown so far, and the last of them (false
+// before the first), without forgetting any: a step that a box refused can
+// quote it.
+unsigned PfMessageBoxesShown();
+bool PfLastMessageBox(PfMessageBox& box);
 // Forgets queued answers and shown boxes (the answerer stays).
 void PfResetMessageBoxes();
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <mutex>
@@ -28,6 +29,9 @@ struct Driver {
     std::function<void(const std::string&)> failureHandler;
     std::vector<std::string> failures;
     std::deque<std::pair<std::string, pfui::Step>> steps;
+    // Steps run so far: a step that opened a modal window ran the later
+    // ones inside it.
+    std::uint64_t stepsRun = 0;
     std::vector<HWND> modalStack;
     // The trace ring: `first` is the number of the oldest line kept.
     std::deque<std::string> trace;
@@ -679,6 +683,7 @@ bool RunNextStep() {
         if (D().steps.empty()) return false;
         next = std::move(D().steps.front());
         D().steps.pop_front();
+        ++D().stepsRun;
     }
     Trace("step " + next.first);
     if (next.second) next.second();
@@ -772,7 +777,73 @@ HWND Top(const std::string& selector) {
     return nullptr;
 }
 
-bool Click(HWND control) { return PressRelease(control, true); }
+namespace {
+
+std::uint64_t StepsRun() {
+    std::lock_guard<std::mutex> guard(D().lock);
+    return D().stepsRun;
+}
+
+// A step the driver did not let take: named with what it asked, and with
+// the message the driver showed while it ran (its rule's reason), if any.
+void FailNotTaken(const std::string& what, unsigned boxesBefore) {
+    std::string message = what + " did not take";
+    PfMessageBox box;
+    if (PfMessageBoxesShown() != boxesBefore && PfLastMessageBox(box)) {
+        // The box's lines on one line, their indents folded.
+        std::u16string text;
+        for (char16_t c : box.text) {
+            if (c == u'\r' || c == u'\n' || c == u'\t') c = u' ';
+            if (c != u' ' || (!text.empty() && text.back() != u' ')) text += c;
+        }
+        while (!text.empty() && text.back() == u' ') text.pop_back();
+        constexpr size_t kQuoted = 200;
+        if (text.size() > kQuoted) text = text.substr(0, kQuoted) + u"...";
+        message += ": \"" + pfwin::Utf8(box.caption) + "\": " + pfwin::Utf8(text);
+    }
+    Fail(message);
+}
+
+// A button's kind, from its style: a check box or a radio button, which a
+// click must turn.
+bool IsCheckBox(HWND control) {
+    if (pfwin::ToLower(pfwin::ClassNameOf(control)) != u"button") return false;
+    const DWORD kind = pfwin::StyleOf(control) & BS_TYPEMASK;
+    return kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX;
+}
+bool IsRadioButton(HWND control) {
+    if (pfwin::ToLower(pfwin::ClassNameOf(control)) != u"button") return false;
+    const DWORD kind = pfwin::StyleOf(control) & BS_TYPEMASK;
+    return kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON;
+}
+// An edit a user cannot type into.
+bool ReadOnlyEdit(HWND control, const char* action) {
+    if (pfwin::ToLower(pfwin::ClassNameOf(control)) != u"edit" ||
+        (pfwin::StyleOf(control) & ES_READONLY) == 0)
+        return false;
+    Fail(std::string(action) + " " + Name(control) + ": the box is read-only");
+    return true;
+}
+
+}  // namespace
+
+bool Click(HWND control) {
+    const bool check = IsCheckBox(control), radio = IsRadioButton(control);
+    const bool before = (check || radio) && Checked(control);
+    const unsigned boxes = PfMessageBoxesShown();
+    const std::uint64_t steps = StepsRun();
+    if (!PressRelease(control, true)) return false;
+    // A check box or radio button the driver turned back refused the click
+    // (unless the click opened a window whose later steps decided it).
+    if ((check || radio) && StepsRun() == steps && IsWindow(control) && IsWindowVisible(control) &&
+        (radio ? !Checked(control) : Checked(control) == before)) {
+        FailNotTaken("click " + Name(control) + ": " +
+                         (radio ? std::string("the choice") : std::string("the change")),
+                     boxes);
+        return false;
+    }
+    return true;
+}
 
 bool PressRelease(HWND control, bool inside) {
     if (!Reachable(control, inside ? "click" : "press-outside")) return false;
@@ -849,9 +920,12 @@ bool Check(HWND control, bool checked) {
         return false;
     }
     if (Checked(control) == checked) return true;
-    if (!Click(control)) return false;
+    const unsigned boxes = PfMessageBoxesShown();
+    if (!PressRelease(control, true)) return false;
     if (IsWindow(control) && Checked(control) != checked) {
-        Fail("check " + Name(control) + ": the state did not change");
+        FailNotTaken((checked ? "check " : "uncheck ") + Name(control) +
+                         ": the state did not change, the change",
+                     boxes);
         return false;
     }
     return true;
@@ -867,9 +941,17 @@ bool Focus(HWND control) {
 
 bool SetText(HWND control, const std::u16string& text) {
     if (!Reachable(control, "set")) return false;
+    if (ReadOnlyEdit(control, "set")) return false;
     Idle();
+    const unsigned boxes = PfMessageBoxesShown();
     SetWindowTextW(control, text.c_str());
     Idle();
+    if (!IsWindow(control) || pfwin::ToLower(pfwin::ClassNameOf(control)) != u"edit") return true;
+    // A text the driver put back at once was refused.
+    if (PfMessageBoxesShown() != boxes && Text(control) != text) {
+        FailNotTaken("set " + Name(control) + " " + TraceText(control, text), boxes);
+        return false;
+    }
     return true;
 }
 
@@ -948,6 +1030,7 @@ HWND SpinTarget(HWND control) {
 
 bool Type(HWND control, const std::u16string& text) {
     if (!FocusFor(control, "type")) return false;
+    if (ReadOnlyEdit(control, "type")) return false;
     Trace("type " + Name(control) + " " + std::to_string(text.size()) + " characters");
     for (char16_t c : text) {
         HWND focus = GetFocus();
@@ -964,6 +1047,7 @@ bool Type(HWND control, const std::u16string& text) {
 
 bool Paste(HWND control, const std::u16string& text) {
     if (!FocusFor(control, "paste")) return false;
+    if (ReadOnlyEdit(control, "paste")) return false;
     Trace("paste " + Name(control) + " " + std::to_string(text.size()) + " characters");
     SendMessageW(control, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
     Idle();
@@ -1244,8 +1328,26 @@ bool Select(HWND control, int index) {
     }
     Idle();
     Trace("select " + Name(control) + " row " + std::to_string(index));
+    const std::u16string chosen = Items(control)[static_cast<size_t>(index)];
+    const unsigned boxes = PfMessageBoxesShown();
+    const std::uint64_t steps = StepsRun();
     const bool ok = Pick(control, kind, index, false);
     Idle();
+    // A row that opened a window is decided by the later steps run in it.
+    if (!ok || !IsWindow(control) || StepsRun() != steps) return ok;
+    // A combo box or list box (single choice) the driver set back refused
+    // the row (its rows may have been filled again: the row goes by its text).
+    if (kind == ListKind::Combo || kind == ListKind::List) {
+        const std::vector<std::u16string> now = Items(control);
+        const int at = Selected(control);
+        if (at < 0 || at >= static_cast<int>(now.size()) ||
+            now[static_cast<size_t>(at)] != chosen) {
+            FailNotTaken("select " + Name(control) + ": row " + std::to_string(index) + " " +
+                             TraceText(control, chosen),
+                         boxes);
+            return false;
+        }
+    }
     return ok;
 }
 

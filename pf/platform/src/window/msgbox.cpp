@@ -26,6 +26,9 @@ struct Service {
     std::deque<PfMessageBoxAnswer> queued;
     std::deque<PfMessageBox> shown;
     PfMessageBoxAnswerer answerer;
+    // Every box shown, the taken and forgotten ones included, and the last.
+    unsigned shownCount = 0;
+    PfMessageBox last;
 };
 
 Service& TheService() {
@@ -82,6 +85,8 @@ void Answer(PfMessageBox& box) {
     std::lock_guard<std::mutex> guard(s.lock);
     s.shown.push_back(box);
     while (s.shown.size() > kMaxShownKept) s.shown.pop_front();
+    ++s.shownCount;
+    s.last = box;
 }
 
 bool ChoiceKept(LPCWSTR valueName) {
@@ -273,6 +278,20 @@ std::vector<PfMessageBox> PfTakeShownMessageBoxes() {
     std::vector<PfMessageBox> taken(s.shown.begin(), s.shown.end());
     s.shown.clear();
     return taken;
+}
+
+unsigned PfMessageBoxesShown() {
+    Service& s = TheService();
+    std::lock_guard<std::mutex> guard(s.lock);
+    return s.shownCount;
+}
+
+bool PfLastMessageBox(PfMessageBox& box) {
+    Service& s = TheService();
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (s.shownCount == 0) return false;
+    box = s.last;
+    return true;
 }
 
 void PfResetMessageBoxes() {
