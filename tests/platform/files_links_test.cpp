@@ -125,6 +125,46 @@ HANDLE Create(const char16_t* path, DWORD disposition) {
                        nullptr);
 }
 
+// A process reads a file, then another puts a link to a folder outside in
+// place of the file's folder, or of a folder above it: the next read in the
+// same process is refused, as in a fresh one; a write through the link too.
+TEST_F(FileLinksTest, AFolderReplacedByALinkAfterAReadIsRefused) {
+    const fs::path windows = fs::path(machine_.root()) / "c" / "Windows";
+    for (const fs::path& replaced : {temp_, windows}) {
+        SCOPED_TRACE(replaced.string());
+        std::ofstream(temp_ / "note.txt") << "inside";
+        EXPECT_NE(PfConfinedHostPath(u"C:\\Windows\\Temp\\note.txt"), "");
+        HANDLE h = CreateFileW(u"C:\\Windows\\Temp\\note.txt", GENERIC_READ, 0, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE) << GetLastError();
+        CloseHandle(h);
+
+        // The same names outside, so that a read that followed the link
+        // would find a file.
+        const fs::path moved = outside_ / "moved";
+        fs::rename(replaced, moved);
+        fs::create_directories(outside_ / "Windows" / "Temp");
+        std::ofstream(outside_ / "note.txt") << "outside";
+        std::ofstream(outside_ / "Windows" / "Temp" / "note.txt") << "outside";
+        fs::create_directory_symlink(replaced == temp_ ? outside_ : outside_ / "Windows", replaced);
+
+        SetLastError(0);
+        EXPECT_TRUE(
+            RefusedHandle(CreateFileW(u"C:\\Windows\\Temp\\note.txt", GENERIC_READ, 0, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
+        EXPECT_EQ(PfConfinedHostPath(u"C:\\Windows\\Temp\\note.txt"), "");
+        EXPECT_TRUE(RefusedHandle(Create(u"C:\\Windows\\Temp\\note.txt", CREATE_ALWAYS)));
+        EXPECT_EQ(Slurp(outside_ / "note.txt"), "outside");
+        EXPECT_EQ(Slurp(outside_ / "Windows" / "Temp" / "note.txt"), "outside");
+
+        fs::remove(replaced);
+        fs::rename(moved, replaced);
+        fs::remove_all(outside_ / "Windows");
+        fs::remove(outside_ / "note.txt");
+        fs::create_directories(temp_);
+    }
+}
+
 // Each case moves one folder of the machine out of the root and leaves a link
 // to it in its place, so that a write which followed the link would succeed
 // outside; it must be refused instead, and the folder outside stay as it was.

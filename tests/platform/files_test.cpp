@@ -322,12 +322,26 @@ TEST_F(FilesTest, FilePointerSizeAndEndOfFile) {
     EXPECT_EQ(SetFilePointer(h, 2, &moveHigh, FILE_BEGIN), 2u);
     EXPECT_EQ(moveHigh, 1);
 
+    // Reads and writes start at the pointer and move it on.
+    EXPECT_EQ(SetFilePointer(h, 2, nullptr, FILE_BEGIN), 2u);
+    EXPECT_TRUE(Write(h, "XY"));
+    EXPECT_EQ(SetFilePointer(h, 0, nullptr, FILE_CURRENT), 4u);
+    char got[4] = {};
+    DWORD read = 0;
+    EXPECT_TRUE(ReadFile(h, got, 3, &read, nullptr));
+    EXPECT_EQ(std::string(got, read), "efg");
+    EXPECT_EQ(SetFilePointer(h, 0, nullptr, FILE_CURRENT), 7u);
+    EXPECT_EQ(SetFilePointer(h, -2, nullptr, FILE_END), 8u);
+    EXPECT_TRUE(ReadFile(h, got, 4, &read, nullptr));  // short at the end
+    EXPECT_EQ(std::string(got, read), "ij");
+    EXPECT_EQ(SetFilePointer(h, 0, nullptr, FILE_CURRENT), 10u);
+
     EXPECT_EQ(SetFilePointer(h, 4, nullptr, FILE_BEGIN), 4u);
     EXPECT_TRUE(SetEndOfFile(h));
     EXPECT_EQ(GetFileSize(h, nullptr), 4u);
     EXPECT_TRUE(FlushFileBuffers(h));
     EXPECT_TRUE(CloseHandle(h));
-    EXPECT_EQ(ReadHost(c() + "/p.bin"), "abcd");
+    EXPECT_EQ(ReadHost(c() + "/p.bin"), "abXY");
 }
 
 TEST_F(FilesTest, ReadOnlyFilesRefuseWriting) {

@@ -59,7 +59,7 @@ CDeviceModelMgr::CDeviceModelMgr() = default;
 CDeviceModelMgr::~CDeviceModelMgr() {
     // Features borrow the models, so they go first; the container (a member
     // declared before them) is destroyed last.
-    m_registry.clear();
+    m_registry.Clear();
     m_features.clear();
     m_cstHandler.reset();
     m_qsbInfo.reset();
@@ -80,14 +80,13 @@ void CDeviceModelMgr::SetPrinterHandle(HANDLE printer) {
 
 CFeature* CDeviceModelMgr::FindFeature(const char* keyword) const {
     if (keyword == nullptr) return nullptr;
-    auto it = m_registry.find(std::string_view(keyword));
-    return it != m_registry.end() ? it->second : nullptr;
+    return m_registry.Find(std::string_view(keyword));
 }
 
 void CDeviceModelMgr::Register(std::unique_ptr<CFeature> feature) {
     const char* keyword = feature->GetKeyword();
     if (keyword == nullptr) return;
-    if (!m_registry.try_emplace(std::string_view(keyword), feature.get()).second) return;
+    if (!m_registry.Insert(std::string_view(keyword), feature.get())) return;
     m_features.push_back(std::move(feature));
 }
 

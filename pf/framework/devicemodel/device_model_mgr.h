@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "framework/base/device_description.h"
+#include "framework/base/text_table.h"
 #include "framework/devicemodel/device_model_container.h"
 #include "framework/devicemodel/feature.h"
 #include "platform/devmode.h"
@@ -347,7 +348,7 @@ class CDeviceModelMgr : public IDeviceModelMgr {
     CDeviceModelContainer m_container;
     // Keys view the features' own keyword texts, so a lookup never copies;
     // `m_features` keeps creation order, which the resets after a load walk.
-    std::unordered_map<std::string_view, CFeature*> m_registry;
+    CTextTable<CFeature> m_registry;
     std::vector<std::unique_ptr<CFeature>> m_features;
     std::vector<const char*> m_featureKeywords;
     std::list<std::string> m_keptCoreKeywords;

@@ -151,7 +151,7 @@ void CPreservation::CreateValueSlots(const FieldEntry* entries, DWORD count) {
     for (DWORD i = 0; i < count; ++i) {
         const char* keyword = m_description->GetRecordValue(entries[i].recordIndex);
         if (keyword == nullptr) continue;
-        if (m_slotIndex.count(std::string_view(keyword)) != 0)
+        if (m_slotIndex.Contains(std::string_view(keyword)))
             continue;  // the first slot of a keyword stays
         std::unique_ptr<CFeatureOnDevmode> slot;
         if (entries[i].typeByte & FieldEntry::kTypePickOne)
@@ -160,7 +160,7 @@ void CPreservation::CreateValueSlots(const FieldEntry* entries, DWORD count) {
             slot = std::make_unique<CFeatureOnDevmode_any>(m_description, entries[i]);
         CFeatureOnDevmode* raw = slot.get();
         const auto placed = m_slots.emplace(keyword, std::move(slot)).first;
-        m_slotIndex.emplace(std::string_view(placed->first), raw);
+        m_slotIndex.Insert(std::string_view(placed->first), raw);
     }
 }
 
@@ -287,7 +287,7 @@ bool CPreservation::Release() {
     const bool hadDescription = m_description != nullptr;
     if (m_description) CAttributeCache_Singleton::ForgetDescription(m_description);
     m_description = nullptr;
-    m_slotIndex.clear();
+    m_slotIndex.Clear();
     m_slots.clear();
     ClearForeignSlots();
     return hadDescription;
@@ -408,8 +408,7 @@ bool CPreservation::StoreValue(LONG, const std::string&, const std::string&) { r
 bool CPreservation::ReadStoredValue(LONG, const std::string&, std::string&) { return false; }
 
 CFeatureOnDevmode* CPreservation::FindValueSlot(std::string_view keyword) const {
-    const auto it = m_slotIndex.find(keyword);
-    return it == m_slotIndex.end() ? nullptr : it->second;
+    return m_slotIndex.Find(keyword);
 }
 
 void CPreservation::SetProperty(const std::u16string& name, const std::u16string& text) {

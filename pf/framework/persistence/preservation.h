@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "framework/base/device_description.h"
+#include "framework/base/text_table.h"
 #include "framework/persistence/field_layout.h"
 #include "framework/persistence/value_slot.h"
 #include "platform/types.h"
@@ -238,7 +239,7 @@ class CPreservation {
     std::map<std::string, std::unique_ptr<CFeatureOnDevmode>, std::less<>> m_slots;
     // The same slots hashed, keyed by the map's own keywords: a look-up per
     // option read costs one probe however many features the model has.
-    std::unordered_map<std::string_view, CFeatureOnDevmode*> m_slotIndex;
+    CTextTable<CFeatureOnDevmode> m_slotIndex;
     std::map<std::u16string, std::unique_ptr<CFeatureOnDevmode>> m_foreignSlots;
     HANDLE m_printer = nullptr;
     CDeviceDescription_PlugIn* m_description = nullptr;

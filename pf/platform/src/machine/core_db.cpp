@@ -392,9 +392,16 @@ void StampWriteEnded(Connection* conn, std::uint64_t mine) {
 }
 
 // The machine's own folders, made through no link (a link in place of one
-// would have the machine's files written outside it).
+// would have the machine's files written outside it).  A folder that is
+// there already needs nothing made, so nothing is written for it: every
+// write below it walks its folders without following a link anyway.
 void MakeFolders(const std::string& root, const std::vector<std::string>& folders) {
-    for (const std::string& f : folders) PfMakeHostFolders(root + "/" + f);
+    for (const std::string& f : folders) {
+        const std::string folder = root + "/" + f;
+        struct stat st {};
+        if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+        PfMakeHostFolders(folder);
+    }
 }
 
 // A user name is used as a folder and a key name; keep it to one component.

@@ -418,9 +418,27 @@ std::string FindWithoutCase(const std::string& folder, const std::string& name) 
 std::string ResolveHost(const PlatformPath& path, size_t count) {
     std::string current = DriveFolder(path.drive);
     if (current.empty()) return {};
+    const size_t n = std::min(count, path.parts.size());
+    std::vector<std::string> names;
+    names.reserve(n);
+    for (size_t i = 0; i < n; ++i) names.push_back(ToUtf8(path.parts[i]));
+    // A path whose every step is there as named is its own resolution; where
+    // only its last step is missing or named in another case, the steps
+    // before it are.  Each is looked up once instead of step by step.
+    size_t start = 0;
+    if (n > 0) {
+        std::string folder = current;
+        for (size_t i = 0; i + 1 < n; ++i) folder += "/" + names[i];
+        const std::string whole = folder + "/" + names[n - 1];
+        if (Exists(whole)) return whole;
+        if (n > 1 && Exists(folder)) {
+            current = std::move(folder);
+            start = n - 1;
+        }
+    }
     bool existing = true;
-    for (size_t i = 0; i < count && i < path.parts.size(); ++i) {
-        const std::string name = ToUtf8(path.parts[i]);
+    for (size_t i = start; i < n; ++i) {
+        const std::string& name = names[i];
         std::string candidate = current + "/" + name;
         if (existing && !Exists(candidate)) {
             const std::string found = FindWithoutCase(current, name);
@@ -435,47 +453,118 @@ std::string ResolveHost(const PlatformPath& path, size_t count) {
     return current;
 }
 
-// A symbolic link inside a drive's folder may lead anywhere on the host; the
-// platform's files stay inside their drive (the machine root, or the folder a
-// drive is mapped to).  Resolves every link of `host` that exists: when the
-// path then lies inside the drive's folder, `host` becomes the resolved path
-// (so the file is opened without following a link again); false when it
-// leads out, or ends in a link to nothing, through which a create would
-// write outside.
-// The drive folder resolved, kept per process while the machine root and the
-// folder stay the same: resolving it anew for every file operation reads
-// every link of the root's own path each time.  Empty when it is missing.
-std::string ResolvedDriveFolder(const std::string& driveFolder) {
-    struct Known {
-        std::uint64_t generation = 0;
-        std::string folder;
-        std::string resolved;
+// Folders of the drive found reached without a link, kept per process with
+// the identity of the folder itself: its device, inode and birth time.  A
+// later check of a path below one of them reads that folder following links
+// (one call) and walks only the steps below it without following: when the
+// identity is still the same, the path leads into the very folder that was
+// checked, so a link put in place of a step above it since can only lead
+// back there, never to a folder of its own choosing; another folder never
+// has the same identity (a new inode is born anew, even where its number is
+// used again).  Only what lies below the folder is read again, as every
+// check does.  A folder whose file system keeps no birth time is not kept.
+class CheckedFolders {
+  public:
+    struct Identity {
+        std::uint64_t dev = 0, ino = 0;
+        std::int64_t bornSec = 0;
+        std::uint32_t bornNsec = 0;
+        bool operator==(const Identity&) const = default;
     };
-    static std::mutex lock;
-    static Known known;
-    std::lock_guard<std::mutex> guard(lock);
-    if (known.generation == pf_core::RootGeneration() && known.folder == driveFolder &&
-        !known.resolved.empty())
-        return known.resolved;
-    char* base = ::realpath(driveFolder.c_str(), nullptr);
-    if (base == nullptr) return {};
-    std::string inside(base);
-    std::free(base);
-    if (inside.size() > 1 && inside.back() == '/') inside.pop_back();
-    known = Known{pf_core::RootGeneration(), driveFolder, inside};
-    return inside;
+
+    // Reads the entry at `path` (its link, not its target, with `follow`
+    // false): its mode, and whether it is a folder with an identity; false
+    // when it cannot be read.
+    static bool Read(const std::string& path, bool follow, mode_t* mode, Identity* id,
+                     bool* hasIdentity) {
+        struct statx stx {};
+        if (::statx(AT_FDCWD, path.c_str(), follow ? 0 : AT_SYMLINK_NOFOLLOW,
+                    STATX_TYPE | STATX_INO | STATX_BTIME, &stx) != 0)
+            return false;
+        *mode = stx.stx_mode;
+        *hasIdentity = S_ISDIR(stx.stx_mode) && (stx.stx_mask & STATX_BTIME) != 0;
+        if (*hasIdentity)
+            *id = Identity{(std::uint64_t{stx.stx_dev_major} << 32) | stx.stx_dev_minor,
+                           stx.stx_ino, stx.stx_btime.tv_sec, stx.stx_btime.tv_nsec};
+        return true;
+    }
+
+    // The deepest kept folder that is `path` or holds it, at or below
+    // `floor`, and still has its identity: its length, or 0 for none.
+    size_t DeepestStillSame(const std::string& floor, const std::string& path) {
+        std::lock_guard<std::mutex> guard(lock_);
+        Refresh();
+        for (size_t end = path.size(); end >= floor.size();) {
+            const auto it = folders_.find(path.substr(0, end));
+            if (it != folders_.end()) {
+                mode_t mode = 0;
+                Identity now;
+                bool hasIdentity = false;
+                if (Read(it->first, true, &mode, &now, &hasIdentity) && hasIdentity &&
+                    now == it->second)
+                    return end;
+                folders_.erase(it);  // changed: checked step by step again
+                return 0;
+            }
+            if (end == floor.size()) break;
+            const size_t slash = path.rfind('/', end - 1);
+            if (slash == std::string::npos || slash < floor.size()) break;
+            end = slash;
+        }
+        return 0;
+    }
+
+    void Keep(const std::string& folder, const Identity& id) {
+        std::lock_guard<std::mutex> guard(lock_);
+        Refresh();
+        if (folders_.size() >= kMaxFolders) folders_.clear();
+        folders_[folder] = id;
+    }
+
+  private:
+    // Folders of another machine root are none of this one's.
+    void Refresh() {
+        if (generation_ == pf_core::RootGeneration()) return;
+        folders_.clear();
+        generation_ = pf_core::RootGeneration();
+    }
+
+    static constexpr size_t kMaxFolders = 256;
+    std::mutex lock_;
+    std::uint64_t generation_ = 0;
+    std::unordered_map<std::string, Identity> folders_;
+};
+
+CheckedFolders& TheCheckedFolders() {
+    static CheckedFolders* folders = new CheckedFolders;  // used until exit
+    return *folders;
 }
 
 // Whether no step of `path` below `folder` (the folder itself included) is a
 // symbolic link: then the path is its own resolution.  False when a step is a
-// link or cannot be read, for the full resolution to decide.
+// link or cannot be read, for the full resolution to decide.  Steps below a
+// folder checked before in this process, and unchanged, are all that is
+// read again (CheckedFolders).
 bool NoLinkBelow(const std::string& folder, const std::string& path) {
     if (path.size() < folder.size() || path.compare(0, folder.size(), folder) != 0 ||
         (path.size() > folder.size() && path[folder.size()] != '/'))
         return false;
-    for (size_t end = folder.size(); end <= path.size();) {
-        struct stat st {};
-        if (::lstat(path.substr(0, end).c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return false;
+    CheckedFolders& checked = TheCheckedFolders();
+    const size_t kept = checked.DeepestStillSame(folder, path);
+    if (kept == path.size()) return true;
+    size_t end = folder.size();
+    if (kept > 0) {
+        end = path.find('/', kept + 1);
+        if (end == std::string::npos) end = path.size();
+    }
+    while (end <= path.size()) {
+        const std::string step = path.substr(0, end);
+        mode_t mode = 0;
+        CheckedFolders::Identity id;
+        bool hasIdentity = false;
+        if (!CheckedFolders::Read(step, false, &mode, &id, &hasIdentity) || S_ISLNK(mode))
+            return false;
+        if (hasIdentity) checked.Keep(step, id);
         if (end == path.size()) break;
         end = path.find('/', end + 1);
         if (end == std::string::npos) end = path.size();
@@ -483,8 +572,15 @@ bool NoLinkBelow(const std::string& folder, const std::string& path) {
     return true;
 }
 
+// A symbolic link inside a drive's folder may lead anywhere on the host; the
+// platform's files stay inside their drive (the machine root, or the folder a
+// drive is mapped to).  Resolves every link of `host` that exists: when the
+// path then lies inside the drive's folder, `host` becomes the resolved path
+// (so the file is opened without following a link again); false when it
+// leads out, or ends in a link to nothing, through which a create would
+// write outside.
 bool ConfineToDrive(const std::string& driveFolder, std::string* host) {
-    const std::string inside = ResolvedDriveFolder(driveFolder);
+    const std::string inside = pf_hostwrite::ResolvedFolder(driveFolder);
     if (inside.empty()) return true;  // no drive folder yet: nothing to follow
     // The deepest part of the path that exists, resolved, and the rest.
     std::string existing = *host;
@@ -643,6 +739,17 @@ struct FileObject : Object {
     bool canWrite = false;
     bool deleteOnClose = false;
     std::string hostPath;
+    // The file pointer, kept here rather than in the descriptor, so that
+    // moving it costs no system call and a read or write names its place
+    // (a spooler's page store seeks before nearly every write and read).
+    // Calls on one handle take their turns, as on the platform, whose
+    // synchronous handles serialise their I/O.  A handle that may only
+    // append writes at the end, wherever its pointer is, and a file that
+    // cannot be read or written at a place (a pipe): these keep the
+    // descriptor's own offset.
+    std::mutex io;
+    std::int64_t position = 0;
+    bool ownOffset = false;
 
     ~FileObject() override {
         if (fd >= 0) ::close(fd);
@@ -1057,6 +1164,7 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD /*shareMode*/,
     file->canWrite = wantWrite;
     file->hostPath = writes ? spot.host : mapped.host;
     file->deleteOnClose = (flagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) != 0;
+    file->ownOffset = appendOnly;
 
     struct stat st {};
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
@@ -1088,17 +1196,26 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead,
         return Fail(ERROR_INVALID_PARAMETER, FALSE);
     if (!object->canRead) return Fail(ERROR_ACCESS_DENIED, FALSE);
     auto* bytes = static_cast<char*>(buffer);
+    std::lock_guard<std::mutex> turn(object->io);
     DWORD done = 0;
     while (done < bytesToRead) {
-        const ssize_t n = ::read(object->fd, bytes + done, bytesToRead - done);
+        const ssize_t n = object->ownOffset ? ::read(object->fd, bytes + done, bytesToRead - done)
+                                            : ::pread(object->fd, bytes + done, bytesToRead - done,
+                                                      static_cast<off_t>(object->position + done));
         if (n == 0) break;  // end of file: success with what was read
         if (n < 0) {
             if (errno == EINTR) continue;
+            if (errno == ESPIPE && !object->ownOffset) {
+                object->ownOffset = true;
+                continue;
+            }
+            object->position += done;
             if (bytesRead) *bytesRead = done;
             return Fail(ErrorFromErrno(errno), FALSE);
         }
         done += static_cast<DWORD>(n);
     }
+    object->position += done;
     if (bytesRead) *bytesRead = done;
     SetLastError(ERROR_SUCCESS);
     return TRUE;
@@ -1114,16 +1231,26 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWri
         return Fail(ERROR_INVALID_PARAMETER, FALSE);
     if (!object->canWrite) return Fail(ERROR_ACCESS_DENIED, FALSE);
     const auto* bytes = static_cast<const char*>(buffer);
+    std::lock_guard<std::mutex> turn(object->io);
     DWORD done = 0;
     while (done < bytesToWrite) {
-        const ssize_t n = ::write(object->fd, bytes + done, bytesToWrite - done);
+        const ssize_t n = object->ownOffset
+                              ? ::write(object->fd, bytes + done, bytesToWrite - done)
+                              : ::pwrite(object->fd, bytes + done, bytesToWrite - done,
+                                         static_cast<off_t>(object->position + done));
         if (n < 0) {
             if (errno == EINTR) continue;
+            if (errno == ESPIPE && !object->ownOffset) {
+                object->ownOffset = true;
+                continue;
+            }
+            object->position += done;
             if (bytesWritten) *bytesWritten = done;
             return Fail(ErrorFromErrno(errno), FALSE);
         }
         done += static_cast<DWORD>(n);
     }
+    object->position += done;
     if (bytesWritten) *bytesWritten = done;
     SetLastError(ERROR_SUCCESS);
     return TRUE;
@@ -1140,11 +1267,16 @@ DWORD SetFilePointer(HANDLE file, LONG distanceToMove, PLONG distanceToMoveHigh,
                   (static_cast<std::uint64_t>(static_cast<DWORD>(*distanceToMoveHigh)) << 32) |
                   static_cast<DWORD>(distanceToMove))
             : static_cast<std::int64_t>(distanceToMove);
+    std::lock_guard<std::mutex> turn(object->io);
     std::int64_t base = 0;
     if (moveMethod == FILE_CURRENT) {
-        const off_t current = ::lseek(object->fd, 0, SEEK_CUR);
-        if (current < 0) return Fail(ErrorFromErrno(errno), INVALID_SET_FILE_POINTER);
-        base = current;
+        if (object->ownOffset) {
+            const off_t current = ::lseek(object->fd, 0, SEEK_CUR);
+            if (current < 0) return Fail(ErrorFromErrno(errno), INVALID_SET_FILE_POINTER);
+            base = current;
+        } else {
+            base = object->position;
+        }
     } else if (moveMethod == FILE_END) {
         struct stat st {};
         if (::fstat(object->fd, &st) != 0)
@@ -1159,8 +1291,9 @@ DWORD SetFilePointer(HANDLE file, LONG distanceToMove, PLONG distanceToMoveHigh,
     if (position < 0) return Fail(ERROR_NEGATIVE_SEEK, INVALID_SET_FILE_POINTER);
     if (!distanceToMoveHigh && position > 0xFFFFFFFFLL)
         return Fail(ERROR_INVALID_PARAMETER, INVALID_SET_FILE_POINTER);
-    if (::lseek(object->fd, static_cast<off_t>(position), SEEK_SET) < 0)
+    if (object->ownOffset && ::lseek(object->fd, static_cast<off_t>(position), SEEK_SET) < 0)
         return Fail(ErrorFromErrno(errno), INVALID_SET_FILE_POINTER);
+    object->position = position;
     if (distanceToMoveHigh) *distanceToMoveHigh = static_cast<LONG>(position >> 32);
     // A low part of 0xFFFFFFFF is a valid answer; the cleared error tells it
     // from a failure.
@@ -1183,7 +1316,9 @@ BOOL SetEndOfFile(HANDLE file) {
     auto object = GetFile(file);
     if (!object) return FALSE;
     if (!object->canWrite) return Fail(ERROR_ACCESS_DENIED, FALSE);
-    const off_t position = ::lseek(object->fd, 0, SEEK_CUR);
+    std::lock_guard<std::mutex> turn(object->io);
+    const off_t position =
+        object->ownOffset ? ::lseek(object->fd, 0, SEEK_CUR) : static_cast<off_t>(object->position);
     if (position < 0 || ::ftruncate(object->fd, position) != 0)
         return Fail(ErrorFromErrno(errno), FALSE);
     return TRUE;
@@ -1613,8 +1748,8 @@ BOOL SetCurrentDirectoryW(LPCWSTR pathName) {
         SetLastError(ERROR_DIRECTORY);
         return FALSE;
     }
-    c.folder = folder.size() > 3 && folder.back() == u'\\' ? folder.substr(0, folder.size() - 1)
-                                                          : folder;
+    c.folder =
+        folder.size() > 3 && folder.back() == u'\\' ? folder.substr(0, folder.size() - 1) : folder;
     c.generation = pf_core::RootGeneration();
     return TRUE;
 }

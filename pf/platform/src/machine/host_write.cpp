@@ -17,6 +17,7 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,29 @@ int Refuse(int error) {
 
 }  // namespace
 
+std::string ResolvedFolder(const std::string& folder) {
+    struct Known {
+        std::string folder;
+        std::string resolved;
+    };
+    static std::mutex lock;
+    static std::uint64_t generation = 0;
+    static std::vector<Known> known;
+    std::lock_guard<std::mutex> guard(lock);
+    if (generation != pf_core::RootGeneration()) {
+        known.clear();
+        generation = pf_core::RootGeneration();
+    }
+    for (const Known& k : known)
+        if (k.folder == folder) return k.resolved;
+    std::string resolved = RealPath(folder);
+    if (resolved.empty()) return {};
+    if (resolved.size() > 1 && resolved.back() == '/') resolved.pop_back();
+    if (known.size() >= 8) known.clear();
+    known.push_back({folder, resolved});
+    return resolved;
+}
+
 int OpenFolderFd(const std::string& realBase, const std::vector<std::string>& parts, bool make) {
     int fd = ::open(realBase.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return -1;
@@ -117,10 +141,54 @@ int OpenFolderFd(const std::string& realBase, const std::vector<std::string>& pa
     return fd;
 }
 
+namespace {
+
+// The folder of an existing path that holds no link below `base`, opened
+// from `realBase` down without following one: where no link stands in the
+// path, resolving its links first would give the path itself.  -1 when the
+// walk meets a link, a missing folder or anything else: the full resolution
+// then decides.
+int OpenLinklessParent(const std::string& normal, const std::string& base,
+                       const std::string& realBase, bool followLast, std::string* name) {
+    if (normal.size() <= base.size() + 1 || normal.compare(0, base.size(), base) != 0 ||
+        normal[base.size()] != '/')
+        return -1;
+    std::vector<std::string> parts = Split(normal.substr(base.size()));
+    if (parts.empty()) return -1;
+    const std::string last = parts.back();
+    parts.pop_back();
+    if (last == "." || last == "..") return -1;
+    const int saved = errno;
+    const int fd = OpenFolderFd(realBase, parts, false);
+    if (fd < 0) {
+        errno = saved;
+        return -1;
+    }
+    if (followLast) {
+        // A link at the entry is resolved by the full way.
+        struct stat st {};
+        if (::fstatat(fd, last.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? S_ISLNK(st.st_mode)
+                                                                       : errno != ENOENT) {
+            ::close(fd);
+            errno = saved;
+            return -1;
+        }
+    }
+    *name = last;
+    return fd;
+}
+
+}  // namespace
+
 int OpenParent(const std::string& host, bool followLast, bool make, std::string* name) {
     const std::string normal = Normal(host);
     const std::string base = normal.empty() ? std::string{} : BaseOf(normal);
     if (base.empty()) return Refuse(EPERM);
+    if (const std::string known = ResolvedFolder(base); !known.empty()) {
+        const int fd = OpenLinklessParent(normal, base, known, followLast, name);
+        if (fd >= 0) return fd;
+    }
+    // The full way resolves the base afresh: it may have gone since.
     std::string realBase = RealPath(base);
     if (realBase.empty() && make) {
         // The machine root itself is the user's choice and may be reached

@@ -18,4 +18,11 @@ std::vector<std::string> MappedDriveFolders();
 // nothing, or one found in place of a folder; EPERM for a path outside.
 int OpenParent(const std::string& host, bool followLast, bool make, std::string* name);
 
+// `folder` with its links resolved, kept per process while the machine root
+// stays the same; empty when it is missing.  For the folders that confine
+// the layer's files (the machine root, a drive's folder): the user's choice,
+// reached through whatever links of the host lead there, whose resolution
+// every file operation would otherwise read again link by link.
+std::string ResolvedFolder(const std::string& folder);
+
 }  // namespace pf_hostwrite
