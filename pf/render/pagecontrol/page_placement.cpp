@@ -41,9 +41,7 @@ constexpr WORD kItemFormToCreate = 338;
 
 constexpr UINT kFormExtensionId = 26103;
 constexpr DWORD kOverlayChunk = 2048;
-// A replayed page is read back from its store in pieces this large, each
-// written to the output at once.
-constexpr DWORD kReplayChunk = 32768;
+constexpr DWORD kReplayChunk = 1024;
 constexpr size_t kMaxPathChars = 260;
 constexpr size_t kFolderChars = 128;
 constexpr size_t kFolderAndNameChars = 139;
