@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "framework/base/text_helpers.h"
 #include "framework/devicemodel/data_mgr.h"
 #include "framework/persistence/custom_form.h"
 #include "ui/controls/ctrl_base.h"
@@ -27,12 +28,6 @@ namespace {
 template <typename T>
 T* Make(CSystemUIInfo* info, IDataMgr* data, const std::string& name, bool permission) {
     return new (std::nothrow) T(info, data, name, permission);
-}
-
-bool IsOneOf(const std::string& name, std::initializer_list<const char*> names) {
-    for (const char* candidate : names)
-        if (name == candidate) return true;
-    return false;
 }
 
 }  // namespace
