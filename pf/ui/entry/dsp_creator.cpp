@@ -14,6 +14,7 @@
 #include "ui/dialogs/option_dialogs.h"
 #include "ui/dialogs/profile_settings.h"
 #include "ui/dialogs/sp_add_dialogs.h"
+#include "ui/dialogs/watermark_edit.h"
 #include "ui/favorites/favorite_data_cache.h"
 #include "ui/favorites/favorite_import_resolve.h"
 #include "ui/specialpages/sp_constraint_mgr.h"
@@ -145,16 +146,6 @@ INT_PTR CTabSepcialPage::OnKillActive(CMsgInfo& message) {
 
 CDspFlaggedDlg::~CDspFlaggedDlg() {
     if (m_data != nullptr) m_data->SetOptionString(m_flag, "False");
-}
-
-CDlgEditWatermark::CDlgEditWatermark(CSystemUIInfo* info, IDataMgr* data, const std::string& name,
-                                     bool permission)
-    : CDspDlg(info, data, name, permission), m_list(CWaterMarkList::GetInstance(data)) {
-    if (data == nullptr) return;
-    std::u16string current;
-    if (data->GetOptionW("wmName", current) != S_OK) current.clear();
-    data->SetOptionW("wmOldName", current);
-    data->SetOptionString("IsOpenWatermarkDialog", "True");
 }
 
 CDlgCustomForm::CDlgCustomForm(CSystemUIInfo* info, IDataMgr* data, const std::string& name,
