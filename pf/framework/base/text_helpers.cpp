@@ -122,6 +122,17 @@ bool ParseSignedDecimal(const char* text, LONG* value) {
     return true;
 }
 
+bool ParseDecimalDigits(const std::string& text, LONG& value) {
+    if (text.empty() || text.size() > 9) return false;
+    LONG result = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        result = result * 10 + (c - '0');
+    }
+    value = result;
+    return true;
+}
+
 bool ParseHex8(const char* text, DWORD* value) {
     if (text == nullptr || value == nullptr) return false;
     DWORD result = 0;
@@ -183,6 +194,12 @@ std::string ToUpperAscii(const std::string& text) {
     for (char& c : result)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return result;
+}
+
+bool IsOneOf(const std::string& text, std::initializer_list<const char*> names) {
+    for (const char* name : names)
+        if (text == name) return true;
+    return false;
 }
 
 // ---- Labels, hexadecimal text, user name -------------------------------------------

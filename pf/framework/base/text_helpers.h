@@ -6,6 +6,7 @@
 // called from any thread.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
 #include "platform/nls.h"  // the code-page numbers callers pass
@@ -44,6 +45,9 @@ void FreeWideAlloc(WCHAR* buffer);
 bool ParseUnsignedDecimal(const char* text, DWORD* value);
 // An optional leading "-" and decimal digits; no text is 0.  "-" alone is 0.
 bool ParseSignedDecimal(const char* text, LONG* value);
+// One to nine decimal digits and nothing else (no sign, no white space), so
+// that every value fits a LONG; false for empty text.
+bool ParseDecimalDigits(const std::string& text, LONG& value);
 // At most 8 hexadecimal digits of either case; empty text is 0.
 bool ParseHex8(const char* text, DWORD* value);
 // "0x"/"0X" followed by hexadecimal digits, or else decimal digits.  False
@@ -58,6 +62,8 @@ std::string IntToString(LONG value);
 // Upper-cases the bytes a to z only; every other byte (embedded zeros and
 // bytes of multi-byte characters included) is copied unchanged.
 std::string ToUpperAscii(const std::string& text);
+// True when `text` equals one of `names` exactly (case counts).
+bool IsOneOf(const std::string& text, std::initializer_list<const char*> names);
 
 // ---- Labels, hexadecimal text, user name -------------------------------------
 // Removes access-key marks from a label: "(&X)" groups, single "&"; "&&"

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <exception>
+#include <stdexcept>
 
 #include "framework/base/driver_info.h"
 #include "framework/base/dxd_singleton.h"
@@ -25,6 +26,21 @@ bool IsCurrentOption(IFeatureSettings* settings, const std::string& feature, con
     std::string current;
     return settings != nullptr && settings->GetOptionString(feature, current) == S_OK &&
            current == option;
+}
+
+std::string CurrentOptionOrEmpty(IFeatureSettings* settings, const std::string& feature, bool* ok) {
+    std::string value;
+    bool read = false;
+    if (settings != nullptr) {
+        try {
+            read = settings->GetOptionString(feature, value) == S_OK;
+        } catch (const std::invalid_argument&) {
+            read = false;
+        }
+    }
+    if (!read) value.clear();
+    if (ok != nullptr) *ok = read;
+    return value;
 }
 
 LONG OptionIntOrZero(IFeatureSettings* settings, const std::string& feature) {

@@ -138,6 +138,10 @@ class IFeatureSettings {
 // Whether the current option of `feature` is `option`; false without settings
 // or when the feature cannot be read.
 bool IsCurrentOption(IFeatureSettings* settings, const std::string& feature, const char* option);
+// The feature's current option; empty without settings or when the feature
+// cannot be read (an unknown feature included), with *ok saying which.
+std::string CurrentOptionOrEmpty(IFeatureSettings* settings, const std::string& feature,
+                                 bool* ok = nullptr);
 // The feature's current number; 0 without settings or when it cannot be read.
 LONG OptionIntOrZero(IFeatureSettings* settings, const std::string& feature);
 

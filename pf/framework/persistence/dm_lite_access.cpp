@@ -22,12 +22,6 @@ namespace {
 
 constexpr DWORD kValueAreaOffset = kPrivateDevmodeHeaderSize;
 
-bool IsOneOf(const std::string& text, std::initializer_list<const char*> words) {
-    for (const char* word : words)
-        if (text == word) return true;
-    return false;
-}
-
 // Lenient decimal reading of description and option texts: leading digits
 // with an optional sign; no digits is 0.
 LONG DecimalValue(const char* text) {

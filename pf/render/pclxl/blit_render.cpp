@@ -133,7 +133,7 @@ int BltImage(RenderPDEV* pdev, CLIPOBJ* clip, SURFOBJ* source, LONG width, LONG 
              POINTL* brushOrigin, BYTE rop3) {
     if (source != nullptr) {
         // Without a colour translation only 24-bit sources can be read.
-        if (translation == nullptr && BitsPerPixelOfFormat(source->iBitmapFormat) != 24) return 0;
+        if (translation == nullptr && PfBitsPerPixel(source->iBitmapFormat) != 24) return 0;
         if (sourcePoint.x < 0) {
             width += sourcePoint.x;
             sourcePoint.x = 0;
@@ -201,7 +201,7 @@ int BltImage(RenderPDEV* pdev, CLIPOBJ* clip, SURFOBJ* source, LONG width, LONG 
     // Photographs finer than the printer's target resolution are reduced to
     // it before they are sent.
     ImageReduction reduction;
-    if (rop3 == 0xCC && BitsPerPixelOfFormat(source->iBitmapFormat) > 8 &&
+    if (rop3 == 0xCC && PfBitsPerPixel(source->iBitmapFormat) > 8 &&
         GetDeviceItemTyped(pdev, kItemReduceImages, kItemTypeByte) != 0) {
         reduction.target = GetDeviceItemWord(pdev, kItemTargetResolution);
         reduction.xResolution =
@@ -255,7 +255,7 @@ bool MakeMask(const SURFOBJ* source, PrivateSurface* mask) {
 }
 
 bool CopySurface(const SURFOBJ* source, PrivateSurface* copy) {
-    const DWORD bits = BitsPerPixelOfFormat(source->iBitmapFormat);
+    const DWORD bits = PfBitsPerPixel(source->iBitmapFormat);
     const LONG w = source->sizlBitmap.cx, h = source->sizlBitmap.cy;
     if (bits == 0 || w <= 0 || h <= 0 || source->pvScan0 == nullptr) return false;
     const size_t line = (static_cast<size_t>(w) * bits + 7) / 8;
@@ -357,7 +357,7 @@ bool FindWhitePixelValue(XLATEOBJ* translation, DWORD bits, ULONG* white) {
 template <typename Test>
 void BuildMask(PrivateSurface* copy, PrivateSurface* mask, bool haveWhite, ULONG white,
                Test transparent) {
-    const DWORD bits = BitsPerPixelOfFormat(copy->so.iBitmapFormat);
+    const DWORD bits = PfBitsPerPixel(copy->so.iBitmapFormat);
     for (LONG y = 0; y < copy->so.sizlBitmap.cy; ++y) {
         BYTE* row = copy->bits.data() + static_cast<size_t>(y) * copy->so.lDelta;
         BYTE* m = mask->bits.data() + static_cast<size_t>(y) * mask->so.lDelta;
@@ -539,7 +539,7 @@ BOOL RenderTransparentBlt(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATE
         SetLastError(ERROR_INVALID_PARAMETER);
         return engine();
     }
-    const DWORD bits = BitsPerPixelOfFormat(source->iBitmapFormat);
+    const DWORD bits = PfBitsPerPixel(source->iBitmapFormat);
     if (bits == 0) return engine();
     PrivateSurface copy, mask;
     if (!CopySurface(source, &copy) || !MakeMask(source, &mask)) return engine();

@@ -421,7 +421,7 @@ BOOL RenderRealizeBrush(BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* pattern, SURF
         if (width <= 0 || height <= 0 || width > kMaxRealizedBrushSide ||
             height > kMaxRealizedBrushSide)
             return FALSE;
-        const DWORD sourceBits = BitsPerPixelOfFormat(pattern->iBitmapFormat);
+        const DWORD sourceBits = PfBitsPerPixel(pattern->iBitmapFormat);
         const size_t sourceLine = (static_cast<size_t>(width) * sourceBits + 7) / 8;
         if (static_cast<size_t>(std::abs(static_cast<LONGLONG>(pattern->lDelta))) < sourceLine)
             return FALSE;
@@ -456,7 +456,7 @@ BOOL RenderRealizeBrush(BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* pattern, SURF
     rb->flags = static_cast<DWORD>(pattern->fjBitmap) | BMF_TOPDOWN;
     rb->rowBytes = rowBytes;
     rb->bitsSize = bitsSize;
-    const DWORD sourceBits = BitsPerPixelOfFormat(pattern->iBitmapFormat);
+    const DWORD sourceBits = PfBitsPerPixel(pattern->iBitmapFormat);
     for (LONG y = 0; y < height; ++y) {
         const BYTE* row =
             static_cast<const BYTE*>(pattern->pvScan0) + static_cast<LONGLONG>(y) * pattern->lDelta;

@@ -238,25 +238,6 @@ int ReleaseImageOutput(RenderPDEV* pdev) {
     return 0;
 }
 
-DWORD BitsPerPixelOfFormat(ULONG format) {
-    switch (format) {
-        case BMF_1BPP:
-            return 1;
-        case BMF_4BPP:
-            return 4;
-        case BMF_8BPP:
-            return 8;
-        case BMF_16BPP:
-            return 16;
-        case BMF_24BPP:
-            return 24;
-        case BMF_32BPP:
-            return 32;
-        default:
-            return 0;
-    }
-}
-
 // ---- Operators ------------------------------------------------------------------
 
 int PxlBeginImage(RenderPDEV* pdev, PxlColorMapping colorMapping, PxlColorDepth colorDepth,
@@ -440,7 +421,7 @@ bool ExtractImageRows(SURFOBJ* source, POINTL origin, DWORD width, DWORD height,
     if (source == nullptr || out == nullptr || source->pvScan0 == nullptr || width == 0 ||
         height == 0)
         return false;
-    const DWORD bits = BitsPerPixelOfFormat(source->iBitmapFormat);
+    const DWORD bits = PfBitsPerPixel(source->iBitmapFormat);
     if (bits == 0) return false;
     // The window must lie inside the surface, and a scan line must hold it.
     if (origin.x < 0 || origin.y < 0 ||
@@ -502,7 +483,7 @@ int IsBlackWhiteImage(SURFOBJ* source, POINTL origin, XLATEOBJ* translation, BRU
                       BYTE rop3, DWORD width, DWORD height) {
     if (source == nullptr || brush == nullptr || brush->iSolidColor == 0xFFFFFFFF) return 0;
     if (rop3 != 0xB8 && rop3 != 0xE2) return 0;
-    const DWORD bits = BitsPerPixelOfFormat(source->iBitmapFormat);
+    const DWORD bits = PfBitsPerPixel(source->iBitmapFormat);
     if (bits == 0) return 0;
     if (bits == 1) {
         if (translation == nullptr || (translation->flXlate & XO_TABLE) == 0 ||
@@ -679,7 +660,7 @@ int SendImage(RenderPDEV* pdev, const ImageBlit& blit) {
     if (blit.width > kImageMaxSide || blit.height > kImageMaxSide || dest.width > kImageMaxSide ||
         dest.height > kImageMaxSide)
         return 0;
-    const DWORD bits = BitsPerPixelOfFormat(blit.source->iBitmapFormat);
+    const DWORD bits = PfBitsPerPixel(blit.source->iBitmapFormat);
     if (bits == 0) return 0;
     if (CreateBandTempFile(pdev) != 0) return 0;
     ImageReduction* reduction =
@@ -884,7 +865,7 @@ int SendMonochromeImage(RenderPDEV* pdev, const ImageBlit& blit) {
         return 0;
     if (CreateBandTempFile(pdev) != 0) return 0;
     BYTE palette[6] = {0, 0, 0, 0xFF, 0xFF, 0xFF};
-    const DWORD bits = BitsPerPixelOfFormat(blit.source->iBitmapFormat);
+    const DWORD bits = PfBitsPerPixel(blit.source->iBitmapFormat);
     if (bits == 1 && blit.translation != nullptr && blit.translation->pulXlate != nullptr &&
         blit.translation->cEntries >= 2) {
         const BYTE v0 = (blit.translation->pulXlate[0] & 0xFFFFFF) == 0xFFFFFF ? 0xFF : 0;
@@ -1081,7 +1062,7 @@ int PrepareBlitImage(RenderPDEV* pdev, SURFOBJ* source, DWORD width, DWORD heigh
     ImageOutputState* state = pdev->imageOutput.get();
     state->batchFlushFailed = false;
     PrepareImageColor(pdev->colorContext.get(), &state->queue, pdev, source, width, height,
-                      BitsPerPixelOfFormat(source->iBitmapFormat), kind, rop3);
+                      PfBitsPerPixel(source->iBitmapFormat), kind, rop3);
     const bool lost = state->batchFlushFailed;
     state->batchFlushFailed = false;
     return lost ? -1 : 0;

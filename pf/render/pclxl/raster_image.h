@@ -132,9 +132,6 @@ int CreateBandTempFile(RenderPDEV* pdev);
 // Frees the document's image output; always 0.
 int ReleaseImageOutput(RenderPDEV* pdev);
 
-// Bitmap format -> bits per pixel (0 for formats that are not bitmaps).
-DWORD BitsPerPixelOfFormat(ULONG format);
-
 // ---- Operators ------------------------------------------------------------
 int PxlBeginImage(RenderPDEV* pdev, PxlColorMapping colorMapping, PxlColorDepth colorDepth,
                   WORD sourceWidth, WORD sourceHeight, WORD destinationWidth,

@@ -36,12 +36,6 @@ constexpr LONG kKindStaticText = 5;
 constexpr LONG kKindPushButton = 14;
 constexpr LONG kKindMenuItem = 27;
 
-bool IsOneOf(const std::string& name, std::initializer_list<const char*> names) {
-    for (const char* candidate : names)
-        if (name == candidate) return true;
-    return false;
-}
-
 }  // namespace
 
 LONG CCtrlBase::GetInstanceCount() { return g_liveControls.load(); }

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "framework/base/locale_helpers.h"
+#include "framework/base/text_helpers.h"
 #include "framework/constraint/constraint_rule.h"
 #include "framework/devicemodel/data_mgr.h"
 #include "framework/devicemodel/feature_set_switches.h"
@@ -22,17 +23,6 @@ constexpr UINT kLineMask = 0x13;  // state, id and type
 constexpr char kUndefined[] = "*Undefined";
 constexpr char kSizePrefix[] = "*Size:";
 
-// A decimal number of at most nine digits and nothing else.
-bool ParseMicrometres(const std::string& text, LONG& value) {
-    if (text.empty() || text.size() > 9) return false;
-    value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + (c - '0');
-    }
-    return true;
-}
-
 std::u16string Ascii(const char* text) {
     std::u16string out;
     for (; *text != '\0'; ++text) out += static_cast<char16_t>(static_cast<unsigned char>(*text));
@@ -45,23 +35,15 @@ bool ParseCustomTraySize(const std::string& value, LONG& width, LONG& length) {
     const size_t colon = value.find(':');
     const size_t comma = value.find(',');
     if (colon == std::string::npos || comma == std::string::npos || comma < colon) return false;
-    return ParseMicrometres(value.substr(colon + 1, comma - colon - 1), width) &&
-           ParseMicrometres(value.substr(comma + 1), length);
+    return ParseDecimalDigits(value.substr(colon + 1, comma - colon - 1), width) &&
+           ParseDecimalDigits(value.substr(comma + 1), length);
 }
 
 CMenuItems_PaperInDevice::~CMenuItems_PaperInDevice() = default;
 
 std::string CMenuItems_PaperInDevice::Read(const std::string& feature, bool& ok) {
-    std::string value;
     ok = false;
-    if (m_data == nullptr || feature.empty()) return value;
-    try {
-        ok = m_data->GetOptionString(feature, value) == S_OK;
-    } catch (const std::invalid_argument&) {
-        ok = false;
-    }
-    if (!ok) value.clear();
-    return value;
+    return feature.empty() ? std::string() : CurrentOptionOrEmpty(m_data, feature, &ok);
 }
 
 bool CMenuItems_PaperInDevice::IsTrayInfoUsable() {

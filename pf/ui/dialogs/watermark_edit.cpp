@@ -14,7 +14,6 @@
 #include "platform/gdi.h"
 #include "ui/controls/file_dialogs.h"
 #include "ui/entry/dsp_base.h"
-#include "ui/entry/dsp_creator.h"
 #include "ui/entry/dsp_info.h"
 #include "ui/watermark/watermark_list.h"
 
@@ -306,6 +305,16 @@ bool ChooseWatermarkBitmap(IDataMgr* data, HWND owner) {
 }
 
 // ---- The dialog and its buttons ----------------------------------------------------------
+
+CDlgEditWatermark::CDlgEditWatermark(CSystemUIInfo* info, IDataMgr* data, const std::string& name,
+                                     bool permission)
+    : CDspDlg(info, data, name, permission), m_list(CWaterMarkList::GetInstance(data)) {
+    if (data == nullptr) return;
+    std::u16string current;
+    if (data->GetOptionW("wmName", current) != S_OK) current.clear();
+    data->SetOptionW("wmOldName", current);
+    data->SetOptionString("IsOpenWatermarkDialog", "True");
+}
 
 INT_PTR CDlgEditWatermark::OnInitDialog(CMsgInfo& message) {
     PrepareWatermarkEditor(m_data, m_list);

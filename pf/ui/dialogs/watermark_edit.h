@@ -1,8 +1,8 @@
-// The watermark editor's own work: the checks and the normalising done on
-// OK before the watermark is stored under its name, the Defaults button,
-// and the colour, font and bitmap choosers that write "wmColor",
-// "wmLogfont" and "wmBitmap".  The dialog works on the current watermark's
-// settings directly; Cancel is the opening command's restore.
+// The watermark editor: its dialog, and its own work: the checks and the
+// normalising done on OK before the watermark is stored under its name, the
+// Defaults button, and the colour, font and bitmap choosers that write
+// "wmColor", "wmLogfont" and "wmBitmap".  The dialog works on the current
+// watermark's settings directly; Cancel is the opening command's restore.
 #pragma once
 
 #include <string>
@@ -10,6 +10,7 @@
 #include "ui/controls/ctrl_button.h"
 #include "ui/controls/ctrl_edit.h"
 #include "ui/controls/ctrl_radio.h"
+#include "ui/entry/dsp_kinds.h"
 
 namespace Zqpf {
 
@@ -56,6 +57,20 @@ bool TakeFileDialogClosed();
 // A name or text of `minimum` to `maximum` UTF-16 units (a maximum of 0:
 // none) that is not a non-empty run of white space only.
 bool IsWatermarkTextInRange(const std::u16string& text, DWORD minimum, DWORD maximum);
+
+// The watermark editor: the current watermark's name is kept as the old
+// name and "IsOpenWatermarkDialog" is "True" before the dialog is shown.
+class CDlgEditWatermark : public CDspDlg {
+  public:
+    CDlgEditWatermark(CSystemUIInfo* info, IDataMgr* data, const std::string& name,
+                      bool permission);
+    CWaterMarkList* GetWaterMarkList() const { return m_list; }
+    INT_PTR OnInitDialog(CMsgInfo& message) override;
+    INT_PTR OnOK(CMsgInfo& message) override;
+
+  private:
+    CWaterMarkList* m_list;
+};
 
 // The name and text boxes: every keystroke reaches the setting at once so
 // the preview follows; the checks are made on leaving the box and at OK.

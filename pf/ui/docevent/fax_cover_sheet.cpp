@@ -12,6 +12,7 @@
 #include "platform/gdi_print.h"
 #include "platform/spooler.h"
 #include "ui/docevent/doc_event.h"
+#include "ui/docevent/owned_device_context.h"
 #include "ui/watermark/mini_gdi.h"
 
 namespace Zqpf {
@@ -26,20 +27,6 @@ constexpr COLORREF kBlack = 0;
 // model whose paper option carries no dimension.
 constexpr CoverSheetPaperSize kA4{210000, 297000};
 constexpr CoverSheetPaperSize kLetter{215900, 279400};
-
-class DeviceContext {
-  public:
-    explicit DeviceContext(HDC dc) : dc_(dc) {}
-    DeviceContext(const DeviceContext&) = delete;
-    DeviceContext& operator=(const DeviceContext&) = delete;
-    ~DeviceContext() {
-        if (dc_ != nullptr) DeleteDC(dc_);
-    }
-    HDC get() const { return dc_; }
-
-  private:
-    HDC dc_;
-};
 
 void Append(SpoolBuffer** out, const std::string& text) {
     SpoolBufferAppend(out, text.data(), static_cast<std::uint32_t>(text.size()));
@@ -272,11 +259,12 @@ std::string DrawPage(const GDIInfo& screen, IDataMgr* data, IDeviceModelMgr* vie
     if (info == nullptr || info->pPrinterName == nullptr) return {};
     HDC memory = nullptr;
     {
-        DeviceContext infoDC(CreateDCW(u"WINSPOOL", info->pPrinterName, nullptr, info->pDevMode));
+        OwnedDeviceContext infoDC(
+            CreateDCW(u"WINSPOOL", info->pPrinterName, nullptr, info->pDevMode));
         if (infoDC.get() == nullptr) return {};
         memory = CreateCompatibleDC(infoDC.get());
     }
-    DeviceContext memoryDC(memory);
+    OwnedDeviceContext memoryDC(memory);
     if (memoryDC.get() == nullptr) return {};
     CPrintDC surface(memoryDC.get(), view, devmode);
     CXSpooler spooler;

@@ -11,6 +11,7 @@
 #include "platform/gdi.h"
 #include "platform/gdi_draw.h"
 #include "platform/spooler.h"
+#include "ui/docevent/owned_device_context.h"
 #include "ui/watermark/mini_gdi.h"
 #include "ui/watermark/spool_buffer.h"
 #include "ui/watermark/watermark_info.h"
@@ -21,22 +22,6 @@ namespace Zqpf {
 template class CWMJobGenerator<CDeviceModelMgr>;
 
 namespace {
-
-// Deletes a device context made for one drawing when the drawing ends, on
-// every way out.
-class DeviceContext {
-  public:
-    explicit DeviceContext(HDC dc) : dc_(dc) {}
-    DeviceContext(const DeviceContext&) = delete;
-    DeviceContext& operator=(const DeviceContext&) = delete;
-    ~DeviceContext() {
-        if (dc_ != nullptr) DeleteDC(dc_);
-    }
-    HDC get() const { return dc_; }
-
-  private:
-    HDC dc_;
-};
 
 // The job resolution is read from here by the printer back ends.
 constexpr std::size_t kPrintQualityEnd = offsetof(DEVMODEW, dmPrintQuality) + sizeof(short);
@@ -71,9 +56,10 @@ std::string Draw(const GDIInfo& screen, IDeviceModelMgr* settings, const SIZE& p
     if (!printerInfo.Load(printer, 2)) return {};
     const PRINTER_INFO_2W* info = printerInfo.As<PRINTER_INFO_2W>();
     if (info == nullptr || info->pPrinterName == nullptr) return {};
-    DeviceContext printerDC(CreateDCW(u"WINSPOOL", info->pPrinterName, nullptr, info->pDevMode));
+    OwnedDeviceContext printerDC(
+        CreateDCW(u"WINSPOOL", info->pPrinterName, nullptr, info->pDevMode));
     if (printerDC.get() == nullptr) return {};
-    DeviceContext memoryDC(CreateCompatibleDC(printerDC.get()));
+    OwnedDeviceContext memoryDC(CreateCompatibleDC(printerDC.get()));
     if (memoryDC.get() == nullptr) return {};
 
     CPrintDC surface(memoryDC.get(), settings, devmode);

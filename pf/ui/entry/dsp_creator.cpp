@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "framework/base/text_helpers.h"
 #include "framework/devicemodel/data_mgr.h"
 #include "framework/persistence/custom_form.h"
 #include "ui/controls/ctrl_base.h"
@@ -13,6 +14,7 @@
 #include "ui/dialogs/option_dialogs.h"
 #include "ui/dialogs/profile_settings.h"
 #include "ui/dialogs/sp_add_dialogs.h"
+#include "ui/dialogs/watermark_edit.h"
 #include "ui/favorites/favorite_data_cache.h"
 #include "ui/favorites/favorite_import_resolve.h"
 #include "ui/specialpages/sp_constraint_mgr.h"
@@ -27,12 +29,6 @@ namespace {
 template <typename T>
 T* Make(CSystemUIInfo* info, IDataMgr* data, const std::string& name, bool permission) {
     return new (std::nothrow) T(info, data, name, permission);
-}
-
-bool IsOneOf(const std::string& name, std::initializer_list<const char*> names) {
-    for (const char* candidate : names)
-        if (name == candidate) return true;
-    return false;
 }
 
 }  // namespace
@@ -150,16 +146,6 @@ INT_PTR CTabSepcialPage::OnKillActive(CMsgInfo& message) {
 
 CDspFlaggedDlg::~CDspFlaggedDlg() {
     if (m_data != nullptr) m_data->SetOptionString(m_flag, "False");
-}
-
-CDlgEditWatermark::CDlgEditWatermark(CSystemUIInfo* info, IDataMgr* data, const std::string& name,
-                                     bool permission)
-    : CDspDlg(info, data, name, permission), m_list(CWaterMarkList::GetInstance(data)) {
-    if (data == nullptr) return;
-    std::u16string current;
-    if (data->GetOptionW("wmName", current) != S_OK) current.clear();
-    data->SetOptionW("wmOldName", current);
-    data->SetOptionString("IsOpenWatermarkDialog", "True");
 }
 
 CDlgCustomForm::CDlgCustomForm(CSystemUIInfo* info, IDataMgr* data, const std::string& name,

@@ -22,7 +22,6 @@ namespace Zqpf {
 
 class CFavoriteDataCache;
 class CForm;
-class CWaterMarkList;
 
 // Layout types of the display elements.
 constexpr LONG kLayoutTab = 1;
@@ -78,21 +77,6 @@ class CDspFlaggedDlg : public CDspDlg {
 // The booklet, folding, transparency-separator, trimmer and poster dialogs,
 // which also raise their flag when they open, are in
 // ui/dialogs/option_dialogs.h.
-
-// The watermark editor: the current watermark's name is kept as the old
-// name and "IsOpenWatermarkDialog" is "True" before the dialog is shown.
-class CDlgEditWatermark : public CDspDlg {
-  public:
-    CDlgEditWatermark(CSystemUIInfo* info, IDataMgr* data, const std::string& name,
-                      bool permission);
-    CWaterMarkList* GetWaterMarkList() const { return m_list; }
-    // Both in ui/dialogs/watermark_edit.cpp.
-    INT_PTR OnInitDialog(CMsgInfo& message) override;
-    INT_PTR OnOK(CMsgInfo& message) override;
-
-  private:
-    CWaterMarkList* m_list;
-};
 
 // The custom-form dialog keeps the process-wide custom-form manager of the
 // data manager's device model.

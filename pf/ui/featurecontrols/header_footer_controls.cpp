@@ -35,19 +35,6 @@ std::u16string StringContext(IDataMgr* data) {
     return context;
 }
 
-std::string ReadOption(IDataMgr* data, const std::string& feature, bool& ok) {
-    std::string value;
-    ok = false;
-    if (data == nullptr) return value;
-    try {
-        ok = data->GetOptionString(feature, value) == S_OK;
-    } catch (const std::invalid_argument&) {
-        ok = false;
-    }
-    if (!ok) value.clear();
-    return value;
-}
-
 // A decimal number of at most nine digits.
 bool ParseDigits(const std::u16string& text, LONG& value) {
     if (text.empty() || text.size() > 9) return false;
@@ -122,12 +109,12 @@ int CListBox_HFPrintedItems::OnDrawItem(LPARAM record) {
         name.clear();
     bool ok = false;
     const std::string toPrintFeature = "HF" + keyword + "ToPrint";
-    const std::string toPrint = ReadOption(m_data, toPrintFeature, ok);
+    const std::string toPrint = CurrentOptionOrEmpty(m_data, toPrintFeature, &ok);
     std::u16string printed;
     if (ok && !m_data->GetOptionDisplayNameStr(toPrintFeature, toPrint, printed)) printed.clear();
     std::u16string where;
     if (ok && toPrint != "Off")
-        where = PositionText(ReadOption(m_data, "HF" + keyword + "Position", ok));
+        where = PositionText(CurrentOptionOrEmpty(m_data, "HF" + keyword + "Position", &ok));
     COLORREF text = 0;
     COLORREF background = 0;
     SetItemTextColour(item, text);

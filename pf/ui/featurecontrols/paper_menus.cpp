@@ -22,19 +22,6 @@ namespace {
 constexpr UINT kCheckMark = 0x0008;
 constexpr size_t kCustomSizeTextLimit = 255;
 
-std::string ReadOption(IDataMgr* data, const std::string& feature, bool& ok) {
-    std::string value;
-    ok = false;
-    if (data == nullptr) return value;
-    try {
-        ok = data->GetOptionString(feature, value) == S_OK;
-    } catch (const std::invalid_argument&) {
-        ok = false;
-    }
-    if (!ok) value.clear();
-    return value;
-}
-
 std::u16string Decimal(LONG value) {
     const std::string digits = std::to_string(value);
     return std::u16string(digits.begin(), digits.end());
@@ -223,7 +210,7 @@ std::u16string CMenuItems_InputBin::GetItemText(DWORD index) {
 UINT CMenuAction_TransparencySeparators::GetItemState() {
     UINT flags = CMenuAction::GetItemState();
     bool ok = false;
-    const std::string value = ReadOption(m_data, "SeparatorOptions", ok);
+    const std::string value = CurrentOptionOrEmpty(m_data, "SeparatorOptions", &ok);
     if (ok && (value == "Blank" || value == "Printed")) flags |= kCheckMark;
     return flags;
 }
@@ -231,7 +218,8 @@ UINT CMenuAction_TransparencySeparators::GetItemState() {
 UINT CMenuAction_MixedSizeSettings::GetItemState() {
     UINT flags = CMenuAction::GetItemState();
     bool ok = false;
-    if (ReadOption(m_data, "EnableMixSizePrint", ok) == "True" && ok) flags |= kCheckMark;
+    if (CurrentOptionOrEmpty(m_data, "EnableMixSizePrint", &ok) == "True" && ok)
+        flags |= kCheckMark;
     return flags;
 }
 
@@ -239,7 +227,7 @@ UINT CMenuAction_SeparatorsCovers::GetItemState() {
     UINT flags = CMenuAction::GetItemState();
     for (const char* feature : {"AddFrontCover", "AddBackCover", "InsertSeparators"}) {
         bool ok = false;
-        if (ReadOption(m_data, feature, ok) == "On" && ok) {
+        if (CurrentOptionOrEmpty(m_data, feature, &ok) == "On" && ok) {
             flags |= kCheckMark;
             break;
         }

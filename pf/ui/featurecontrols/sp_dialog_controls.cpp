@@ -500,12 +500,6 @@ CCtrlBase* NamedControl(T* control, const char16_t* cls) {
     return control;
 }
 
-bool IsAnyOf(const std::string& name, std::initializer_list<const char*> names) {
-    for (const char* candidate : names)
-        if (name == candidate) return true;
-    return false;
-}
-
 }  // namespace
 
 #define KEL_SP_NEW(Class, ...) NamedControl(new (std::nothrow) Class(__VA_ARGS__), u"" #Class)
@@ -516,7 +510,7 @@ CCtrlBase* CreateSpecialPagesDialogControl(CSystemUIInfo* info, IDataMgr* data,
     const std::string& n = name;
     if (n == "CMB_D035_CoverOptions")
         return KEL_SP_NEW(CComboBox_CoverOptions, info, data, dialog, n);
-    if (IsAnyOf(n, {"EDT_D035_CoverPaperSummary", "EDT_D035_BackCoverPaperSummary",
+    if (IsOneOf(n, {"EDT_D035_CoverPaperSummary", "EDT_D035_BackCoverPaperSummary",
                     "EDT_D035_JobSettingReferenceSummary", "EDT_D036_InsertPaperSummary",
                     "EDT_D036_JobSettingReferenceSummary", "EDT_D037_ExceptionPaperSummary",
                     "EDT_D037_JobSettingReferenceSummary", "EDT_D039_SPPaperSummary",
@@ -534,7 +528,7 @@ CCtrlBase* CreateSpecialPagesDialogControl(CSystemUIInfo* info, IDataMgr* data,
     if (n == "BTN_D037_ExceptionSelectPaper")
         return KEL_SP_NEW(CButton_SPSelectPaper, info, data, dialog, n, "DLG_D037_AddExceptions",
                           "EDT_D037_ExceptionPaperSummary");
-    if (IsAnyOf(n, {"BTN_D035_Defaults", "BTN_D036_Defaults", "BTN_D037_Defaults",
+    if (IsOneOf(n, {"BTN_D035_Defaults", "BTN_D036_Defaults", "BTN_D037_Defaults",
                     "BTN_D039_Defaults", "BTN_D039_Defaults2nd"}))
         return KEL_SP_NEW(CButton_DefaultSPPaper, info, data, dialog, n, display);
     if (n == "CMB_D036_InsertOptions")
@@ -543,7 +537,7 @@ CCtrlBase* CreateSpecialPagesDialogControl(CSystemUIInfo* info, IDataMgr* data,
         return KEL_SP_NEW(CEditBox_Pages, info, data, dialog, n);
     if (n == "BTN_D036_OK" || n == "BTN_D037_OK")
         return KEL_SP_NEW(CButton_AddSPPages, info, data, dialog, n, display);
-    if (IsAnyOf(n, {"CMB_D037_ExceptionDuplex", "CMB_D039_SPPaperSize", "CMB_D039_SPPaperColor",
+    if (IsOneOf(n, {"CMB_D037_ExceptionDuplex", "CMB_D039_SPPaperSize", "CMB_D039_SPPaperColor",
                     "CMB_D039_SPPaperType", "CMB_D039_SPPaperSize2nd", "CMB_D039_SPPaperColor2nd",
                     "CMB_D039_SPPaperType2nd"}))
         return KEL_SP_NEW(CComboBox_NoChange, info, data, dialog, n);

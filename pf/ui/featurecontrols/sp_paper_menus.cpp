@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "framework/base/text_helpers.h"
 #include "framework/constraint/cst_message.h"
 #include "framework/devicemodel/data_mgr.h"
 #include "platform/menu.h"
@@ -18,12 +19,6 @@ namespace {
 
 constexpr const char* kNoChangeFlags[] = {"SPPaperSizeNoChange", "SPPaperColorNoChange",
                                           "SPPaperTypeNoChange"};
-
-bool IsAnyOf(const std::string& name, std::initializer_list<const char*> names) {
-    for (const char* candidate : names)
-        if (name == candidate) return true;
-    return false;
-}
 
 }  // namespace
 
@@ -66,10 +61,10 @@ bool CMenuItems_SPPaper::OnMenuCommand(WORD id) {
                                          "SPTray8Inserter", "OpenSPAdvancedPaperSelection"};
     static const char* const kSecond[] = {"SPPaperSize2nd", "SPPaperType2nd", "SPPaperColor2nd",
                                           "SPTray8Inserter2nd", "OpenSPAdvancedPaperSelection2nd"};
-    if (IsAnyOf(m_name,
+    if (IsOneOf(m_name,
                 {"MI_BackCoverPaperSize", "MI_BackCoverPaperColor", "MI_BackCoverPaperType"}))
         CopySPPaper(m_data, kSecond, kFirst, 5);
-    else if (IsAnyOf(m_name, {"MI_CoverPaperSize", "MI_CoverPaperColor", "MI_CoverPaperType"}))
+    else if (IsOneOf(m_name, {"MI_CoverPaperSize", "MI_CoverPaperColor", "MI_CoverPaperType"}))
         CopySPPaper(m_data, kFirst, kSecond, 5);
     return true;
 }
@@ -188,7 +183,7 @@ bool CMenuItems_SPPaperInDevice::SelectEntry(const CTrayEntry& entry) {
 
 CMenuEntry* CreateSpecialPagesMenu(CSystemUIInfo* info, IDataMgr* data, HWND dialog,
                                    const std::string& name, WORD firstId) {
-    if (IsAnyOf(name, {"MN_CoverSelectPaper", "MN_BackCoverSelectPaper", "MN_InsertSelectPaper",
+    if (IsOneOf(name, {"MN_CoverSelectPaper", "MN_BackCoverSelectPaper", "MN_InsertSelectPaper",
                        "MN_ExceptionSelectPaper"}))
         return new (std::nothrow) CMenu_SPSelectPaper(info, data, dialog, name, firstId);
     return nullptr;
@@ -196,7 +191,7 @@ CMenuEntry* CreateSpecialPagesMenu(CSystemUIInfo* info, IDataMgr* data, HWND dia
 
 CMenuEntry* CreateSpecialPagesMenuItem(CSystemUIInfo* info, IDataMgr* data, HWND dialog,
                                        const std::string& name, WORD firstId) {
-    if (IsAnyOf(name, {"MI_CoverPaperSize", "MI_CoverPaperColor", "MI_CoverPaperType",
+    if (IsOneOf(name, {"MI_CoverPaperSize", "MI_CoverPaperColor", "MI_CoverPaperType",
                        "MI_BackCoverPaperSize", "MI_BackCoverPaperColor", "MI_BackCoverPaperType",
                        "MI_InsertPaperSize", "MI_InsertPaperColor", "MI_InsertPaperType",
                        "MI_ExceptionPaperSize", "MI_ExceptionPaperColor", "MI_ExceptionPaperType"}))

@@ -29,22 +29,11 @@ constexpr size_t kRomLimitTextMax = 31;
 
 const char* TrueFalse(bool value) { return value ? "True" : "False"; }
 
-// A decimal number of at most nine digits, nothing else.
-bool ParseDecimal(const std::string& text, long& value) {
-    if (text.empty() || text.size() > 9) return false;
-    value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + (c - '0');
-    }
-    return true;
-}
-
 // Signed decimal text as the description writes dimensions.
-bool ParseSigned(const std::string& text, long& value) {
+bool ParseSigned(const std::string& text, LONG& value) {
     if (text.empty()) return false;
     const bool negative = text[0] == '-';
-    if (!ParseDecimal(negative ? text.substr(1) : text, value)) return false;
+    if (!ParseDecimalDigits(negative ? text.substr(1) : text, value)) return false;
     if (negative) value = -value;
     return true;
 }
@@ -185,8 +174,8 @@ void CInstalledOptions::Map(const std::string& name) {
         if (Integer("FinisherBookletImpression", value) && value >= 0 && value <= 999)
             Put(name, "MaxBookletNum_" + std::to_string(value));
     } else if (name.rfind("PermissionMailbox", 0) == 0) {
-        long k = 0;
-        if (!ParseDecimal(name.substr(17), k) || k < 1 || k > 10 ||
+        LONG k = 0;
+        if (!ParseDecimalDigits(name.substr(17), k) || k < 1 || k > 10 ||
             name.substr(17) != std::to_string(k))
             return;
         if (Integer("MonopolyMailboxBin", value))
@@ -220,8 +209,8 @@ uint32_t RomLimit(const std::string& text) {
         const size_t dot = text.find('.', start);
         const std::string part =
             text.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
-        long value = 0;
-        if (!ParseDecimal(part, value) || value > 255) return 0;
+        LONG value = 0;
+        if (!ParseDecimalDigits(part, value) || value > 255) return 0;
         parts[i] = static_cast<uint32_t>(value);
         if (dot == std::string::npos) break;
         start = dot + 1;
@@ -264,9 +253,9 @@ void CInstalledOptions::InstalledMemory() {
     if (!Integer("MemorySizeInMByte", size)) return;
     for (const std::string& option : m_model.Options("InstalledMemory")) {
         std::vector<std::string> values;
-        long mapped = 0;
+        LONG mapped = 0;
         if (m_model.OptionAttribute("InstalledMemory", option, "*DdmMap:", values) &&
-            ParseDecimal(values.front(), mapped) && mapped == size) {
+            ParseDecimalDigits(values.front(), mapped) && mapped == size) {
             Put("InstalledMemory", option);
             return;
         }
@@ -531,16 +520,16 @@ std::string LookUpPaperSize(IAdcModelAccess& model, int32_t width, int32_t lengt
             std::vector<std::string> values;
             bool matches = false;
             if (code == 0) {
-                long first = 0, second = 0;
+                LONG first = 0, second = 0;
                 matches = model.OptionAttribute("PaperSize", option, "PaperDimension", values) &&
                           values.size() >= 2 && ParseSigned(values[0], first) &&
                           ParseSigned(values[1], second) &&
                           std::llabs(first - shortSide) <= kSizeTolerance &&
                           std::llabs(second - longSide) <= kSizeTolerance;
             } else {
-                long mapped = 0;
+                LONG mapped = 0;
                 matches = model.OptionAttribute("PaperSize", option, "*pfvMediumSize:", values) &&
-                          ParseDecimal(values.front(), mapped) && mapped == code;
+                          ParseDecimalDigits(values.front(), mapped) && mapped == code;
             }
             if (!matches) continue;
             if (std::find(hidden.begin(), hidden.end(), option) != hidden.end()) continue;

@@ -33,17 +33,6 @@ constexpr UINT kSizeBrackets = 35091;
 constexpr UINT kTypeBrackets = 35092;
 const char16_t kLineBreak[] = u"\r\n";
 
-std::string ReadOption(IDataMgr* data, const std::string& feature) {
-    std::string option;
-    if (data == nullptr) return option;
-    try {
-        if (data->GetOptionString(feature, option) != S_OK) option.clear();
-    } catch (const std::invalid_argument&) {
-        option.clear();
-    }
-    return option;
-}
-
 bool HasFeature(IDataMgr* data, const std::string& feature) {
     std::string option;
     try {
@@ -86,26 +75,15 @@ std::vector<std::string> Options(IDataMgr* data, const std::string& feature) {
     return {names.begin(), names.end()};
 }
 
-// Reads a decimal number of at most nine digits; false for anything else.
-bool ParseNumber(const std::string& text, long& value) {
-    if (text.empty() || text.size() > 9) return false;
-    value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + (c - '0');
-    }
-    return true;
-}
-
 std::u16string Ascii(const std::string& text) { return Utf8ToWide(text); }
 
 // Talking to the device is allowed (not a protected process) and switched on.
 bool IsBidiAllowedAndOn(IDataMgr* data) {
-    if (ReadOption(data, "IsIEProtectedProcess") == "True") return false;
+    if (CurrentOptionOrEmpty(data, "IsIEProtectedProcess") == "True") return false;
     std::string feature;
     if (data == nullptr || GetBidiCommFeatureName(data, feature) != S_OK || feature.empty())
         return false;
-    return ReadOption(data, feature) == "On";
+    return CurrentOptionOrEmpty(data, feature) == "On";
 }
 
 }  // namespace
@@ -145,17 +123,17 @@ void RemoveBracketedText(std::u16string& text, UINT id, IDataMgr* data) {
 bool GetPaperSizeDisplayText(const std::string& feature, std::u16string& text, IDataMgr* data,
                              const std::u16string& ambiguousNames) {
     text.clear();
-    const std::string option = ReadOption(data, feature);
+    const std::string option = CurrentOptionOrEmpty(data, feature);
     if (option.empty()) return false;
     const std::string kCustom = "*Size:";
     if (option.compare(0, kCustom.size(), kCustom) == 0) {
         const size_t colon = option.find(':');
         const size_t comma = option.find(',');
         if (colon == std::string::npos || comma == std::string::npos || comma < colon) return false;
-        long width = 0;
-        long length = 0;
-        if (!ParseNumber(option.substr(colon + 1, comma - colon - 1), width) ||
-            !ParseNumber(option.substr(comma + 1), length))
+        LONG width = 0;
+        LONG length = 0;
+        if (!ParseDecimalDigits(option.substr(colon + 1, comma - colon - 1), width) ||
+            !ParseDecimalDigits(option.substr(comma + 1), length))
             return false;
         std::vector<std::string> units;
         if (data->GetFeatureDDAttribute("Units", "DefaultOption", units) != S_OK) return false;
@@ -170,7 +148,7 @@ bool GetPaperSizeDisplayText(const std::string& feature, std::u16string& text, I
             inch(length, l, ld);
             std::snprintf(buffer, sizeof(buffer), "%ld.%ldx%ld.%ld\"", w, wd, l, ld);
         } else {
-            std::snprintf(buffer, sizeof(buffer), "%ldx%ldmm", width / 1000, length / 1000);
+            std::snprintf(buffer, sizeof(buffer), "%dx%dmm", width / 1000, length / 1000);
         }
         text = Ascii(buffer);
         return true;
@@ -188,8 +166,8 @@ bool GetPaperSizeDisplayText(const std::string& feature, std::u16string& text, I
 
 bool GetFeedDirectionText(const std::string& feature, std::u16string& text, IDataMgr* data) {
     text.clear();
-    const std::string direction = ReadOption(data, "pfsst_FeedDirection");
-    const std::string option = ReadOption(data, feature);
+    const std::string direction = CurrentOptionOrEmpty(data, "pfsst_FeedDirection");
+    const std::string option = CurrentOptionOrEmpty(data, feature);
     if (option != "LEF" && option != "SEF") return false;
     const bool fb = direction == "FB";
     const UINT id = (option == "LEF") == fb ? kFeedDirectionSecond : kFeedDirectionFirst;
@@ -201,7 +179,7 @@ namespace {
 bool TypeOrColourText(const std::string& feature, const std::string& base, std::u16string& text,
                       IDataMgr* data, bool brackets) {
     text.clear();
-    const std::string option = ReadOption(data, feature);
+    const std::string option = CurrentOptionOrEmpty(data, feature);
     if (option.empty()) return false;
     if (option.compare(0, 6, "Custom") == 0 && GetCustomOptionName(data, option, text)) return true;
     text = DisplayName(data, base, option);
@@ -238,7 +216,7 @@ void BuildTrayDisplayList(std::u16string& list, IDataMgr* data) {
         if (option != "Bypass") {
             const std::string tray =
                 "PaperSize_Tray" + std::to_string(MapTrayIndexForComposition(data, counter));
-            const std::string size = ReadOption(data, tray);
+            const std::string size = CurrentOptionOrEmpty(data, tray);
             if (!size.empty() && size.compare(0, 6, "*Size:") != 0) {
                 std::u16string name = DisplayName(data, "PaperSize", size);
                 if (!name.empty() && name != u"unknown") {
@@ -272,7 +250,7 @@ std::u16string CEditBox_PaperSummary::DescriptionLabel(UINT id) {
 }
 
 std::string CEditBox_PaperSummary::Read(const std::string& feature) {
-    return ReadOption(m_data, feature);
+    return CurrentOptionOrEmpty(m_data, feature);
 }
 
 std::u16string CEditBox_PaperSummary::OptionName(const std::string& feature,

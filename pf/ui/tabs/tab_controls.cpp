@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <new>
 
+#include "framework/base/text_helpers.h"
 #include "framework/devicemodel/data_mgr.h"
 #include "framework/items/qsb_handler.h"
 #include "ui/controls/ctrl_icon.h"
@@ -20,12 +21,6 @@ namespace {
 
 constexpr LONG kSuffixNone = 0;
 constexpr LONG kSuffixColon = 3;
-
-bool IsOneOf(const std::string& name, std::initializer_list<const char*> names) {
-    for (const char* candidate : names)
-        if (name == candidate) return true;
-    return false;
-}
 
 // Names the object's class on its window for the host's view of a sheet.
 template <typename T>

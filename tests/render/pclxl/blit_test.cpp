@@ -121,7 +121,7 @@ TEST_P(ImageFormats, RowsMatchTheSourcePixels) {
     UseBandKind(k.band);
     const LONG w = 13, h = 7;
     TestBitmap bmp(w, h, k.format, k.bottomUp);
-    const DWORD bits = BitsPerPixelOfFormat(k.format);
+    const DWORD bits = PfBitsPerPixel(k.format);
     std::vector<ULONG> palette;
     for (ULONG i = 0; i < (bits <= 8 ? (1u << bits) : 0); ++i)
         palette.push_back((i * 37 & 0xFF) << 16 | (i * 91 & 0xFF) << 8 | (i * 13 & 0xFF));

@@ -23,7 +23,7 @@ using namespace Zqpf;
 // A bitmap of the engine's layout over memory of the test's own.
 struct TestBitmap {
     TestBitmap(LONG w, LONG h, ULONG format, bool bottomUp = false) {
-        const DWORD bits = BitsPerPixelOfFormat(format);
+        const DWORD bits = PfBitsPerPixel(format);
         stride = static_cast<LONG>((static_cast<size_t>(w) * bits + 31) / 32 * 4);
         memory.assign(static_cast<size_t>(stride) * h, 0);
         so.sizlBitmap = SIZEL{w, h};

@@ -7,21 +7,15 @@
 #include <vector>
 
 #include "support/run_process.h"
+#include "support/sample_printer_test.h"
 #include "support/test_machine.h"
 
 namespace {
 
 const std::string kPrinter = "Larkfield LC-450";
 
-class CheckCommandTest : public ::testing::Test {
+class CheckCommandTest : public SamplePrinterTest {
   protected:
-    void SetUp() override {
-        ProcessResult r = Kelhost({"install", "--model", BuiltSampleModel()});
-        ASSERT_EQ(r.exitCode, 0) << Said(r);
-    }
-    ProcessResult Kelhost(const std::vector<std::string>& args) {
-        return RunKelhost(machine_.root(), args);
-    }
     // Settings made through the rules, none of which conflicts.
     void Set(const std::vector<std::string>& changes) {
         std::vector<std::string> args = {"set", kPrinter};
@@ -34,8 +28,6 @@ class CheckCommandTest : public ::testing::Test {
         EXPECT_EQ(r.exitCode, 0) << Said(r);
         return r.out;
     }
-
-    TestMachine machine_;
 };
 
 // The entry of a feature in `kelhost settings --json` ("PaperSize" adds

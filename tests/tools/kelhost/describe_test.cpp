@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/run_process.h"
+#include "support/sample_printer_test.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -22,23 +23,14 @@ const std::string kPrinter = "Larkfield LC-450";
 const char kParsed[] = "description files parsed";
 const char kFromCache[] = "description read from the cache file";
 
-class DescribeTest : public ::testing::Test {
+class DescribeTest : public SamplePrinterTest {
   protected:
-    void SetUp() override {
-        ProcessResult r = Kelhost({"install", "--model", BuiltSampleModel()});
-        ASSERT_EQ(r.exitCode, 0) << Said(r);
-    }
-    ProcessResult Kelhost(const std::vector<std::string>& args) {
-        return RunKelhost(machine_.root(), args);
-    }
     ProcessResult Describe(std::vector<std::string> extra = {}) {
         std::vector<std::string> args = {"describe", kPrinter, "--verbose"};
         args.insert(args.end(), extra.begin(), extra.end());
         return Kelhost(args);
     }
     std::string DriverFile(const std::string& name) { return machine_.driverFolder() + name; }
-
-    TestMachine machine_;
 };
 
 TEST_F(DescribeTest, FreshProcessesReadTheCacheUntilASourceChanges) {

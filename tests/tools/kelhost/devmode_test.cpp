@@ -16,6 +16,7 @@
 #include "platform/devmode.h"
 #include "support/kept_devmode.h"
 #include "support/run_process.h"
+#include "support/sample_printer_test.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -24,15 +25,8 @@ namespace fs = std::filesystem;
 
 const std::string kPrinter = "Larkfield LC-450";
 
-class DevmodeCommandTest : public ::testing::Test {
+class DevmodeCommandTest : public SamplePrinterTest {
   protected:
-    void SetUp() override {
-        ProcessResult r = Kelhost({"install", "--model", BuiltSampleModel()});
-        ASSERT_EQ(r.exitCode, 0) << Said(r);
-    }
-    ProcessResult Kelhost(const std::vector<std::string>& args) {
-        return RunKelhost(machine_.root(), args);
-    }
     std::string File(const std::string& name) const {
         return (fs::path(machine_.root()) / name).string();
     }
@@ -53,8 +47,6 @@ class DevmodeCommandTest : public ::testing::Test {
         EXPECT_EQ(r.exitCode, 0) << Said(r);
         return path;
     }
-
-    TestMachine machine_;
 };
 
 TEST_F(DevmodeCommandTest, DefaultThenDumpShowsTheBlock) {

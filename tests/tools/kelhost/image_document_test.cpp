@@ -15,6 +15,7 @@
 #include "render/pclxl/image_decode.h"
 #include "support/pclxl_reader.h"
 #include "support/run_process.h"
+#include "support/sample_printer_test.h"
 #include "support/test_machine.h"
 
 namespace fs = std::filesystem;
@@ -168,11 +169,11 @@ std::string ReadFile(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-class ImageDocumentTest : public ::testing::Test {
+class ImageDocumentTest : public SamplePrinterTest {
   protected:
     void SetUp() override {
-        ProcessResult r = RunKelhost(machine_.root(), {"install", "--model", BuiltSampleModel()});
-        ASSERT_EQ(r.exitCode, 0) << Said(r);
+        SamplePrinterTest::SetUp();
+        if (HasFatalFailure()) return;
         dir_ = machine_.root() + "/docs";
         fs::create_directories(dir_);
     }
@@ -200,7 +201,6 @@ class ImageDocumentTest : public ::testing::Test {
         return static_cast<size_t>(std::count(r.out.begin(), r.out.end(), '{')) - 1;
     }
 
-    TestMachine machine_;
     std::string dir_;
 };
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/run_process.h"
+#include "support/sample_printer_test.h"
 #include "support/test_machine.h"
 
 namespace fs = std::filesystem;
@@ -19,11 +20,11 @@ namespace {
 
 const std::string kPrinter = "Larkfield LC-450";
 
-class HostLinksTest : public ::testing::Test {
+class HostLinksTest : public SamplePrinterTest {
   protected:
     void SetUp() override {
-        ProcessResult r = RunKelhost(machine_.root(), {"install", "--model", BuiltSampleModel()});
-        ASSERT_EQ(r.exitCode, 0) << Said(r);
+        SamplePrinterTest::SetUp();
+        if (HasFatalFailure()) return;
         outside_ = machine_.root() + "-outside";
         fs::create_directories(outside_);
         document_ = machine_.root() + "/page.kds";
@@ -31,7 +32,6 @@ class HostLinksTest : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(outside_); }
 
-    TestMachine machine_;
     fs::path outside_;
     std::string document_;
 };

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "print_job_support.h"
+#include "support/sample_printer_test.h"
 
 namespace fs = std::filesystem;
 
@@ -92,11 +93,11 @@ double Value(const Operator& op, unsigned id, size_t index = 0) {
     return a == nullptr || a->value.numbers.size() <= index ? -1 : a->value.numbers[index];
 }
 
-class PrintByTheBookTest : public ::testing::Test {
+class PrintByTheBookTest : public SamplePrinterTest {
   protected:
     void SetUp() override {
-        ProcessResult r = RunKelhost(machine_.root(), {"install", "--model", BuiltSampleModel()});
-        ASSERT_EQ(r.exitCode, 0) << Said(r);
+        SamplePrinterTest::SetUp();
+        if (HasFatalFailure()) return;
         dir_ = machine_.root() + "/docs";
         fs::create_directories(dir_);
         for (int bits : {1, 4, 8, 24, 32})
@@ -117,7 +118,6 @@ class PrintByTheBookTest : public ::testing::Test {
         args.push_back("--json");
         printjob::DecodePrintedJob(machine_.root(), RunKelhost(machine_.root(), args), job);
     }
-    TestMachine machine_;
     std::string dir_;
 };
 

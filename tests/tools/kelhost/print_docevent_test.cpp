@@ -19,6 +19,7 @@
 #include "print_job_support.h"
 #include "support/pclxl_reader.h"
 #include "support/run_process.h"
+#include "support/sample_printer_test.h"
 #include "support/test_machine.h"
 
 namespace fs = std::filesystem;
@@ -27,17 +28,14 @@ namespace {
 
 using printjob::kPrinter;
 
-class PrintDocEventTest : public ::testing::Test {
+class PrintDocEventTest : public SamplePrinterTest {
   protected:
     void SetUp() override {
-        ProcessResult r = Kelhost({"install", "--model", BuiltSampleModel()});
-        ASSERT_EQ(r.exitCode, 0) << Said(r);
+        SamplePrinterTest::SetUp();
+        if (HasFatalFailure()) return;
         // A sample job: it needs the hard disk.
-        r = Kelhost({"set", kPrinter, "HardDisk=True", "JobType=SamplePrint"});
+        ProcessResult r = Kelhost({"set", kPrinter, "HardDisk=True", "JobType=SamplePrint"});
         ASSERT_EQ(r.exitCode, 0) << Said(r);
-    }
-    ProcessResult Kelhost(const std::vector<std::string>& args) {
-        return RunKelhost(machine_.root(), args);
     }
     ProcessResult Print() {
         return Kelhost({"--answer", "ok", "print", kPrinter,
@@ -48,8 +46,6 @@ class PrintDocEventTest : public ::testing::Test {
         EXPECT_EQ(r.exitCode, 0) << Said(r);
         return static_cast<size_t>(std::count(r.out.begin(), r.out.end(), '{')) - 1;
     }
-
-    TestMachine machine_;
 };
 
 TEST_F(PrintDocEventTest, ASampleJobWithoutItsUserIsRefusedWithTheModelsMessage) {

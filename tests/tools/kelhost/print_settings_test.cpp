@@ -19,6 +19,7 @@
 #include "print_job_support.h"
 #include "support/pclxl_reader.h"
 #include "support/run_process.h"
+#include "support/sample_printer_test.h"
 #include "support/test_machine.h"
 
 namespace fs = std::filesystem;
@@ -101,11 +102,11 @@ std::vector<std::string> PageInfoLines(const pclxl_test::Job& job) {
     return lines;
 }
 
-class PrintSettingsTest : public ::testing::Test {
+class PrintSettingsTest : public SamplePrinterTest {
   protected:
     void SetUp() override {
-        ProcessResult r = RunKelhost(machine_.root(), {"install", "--model", BuiltSampleModel()});
-        ASSERT_EQ(r.exitCode, 0) << Said(r);
+        SamplePrinterTest::SetUp();
+        if (HasFatalFailure()) return;
         fs::create_directories(machine_.root() + "/docs");
         document_ = machine_.root() + "/docs/five.kds";
         std::ofstream(document_, std::ios::binary) << FivePages();
@@ -122,7 +123,6 @@ class PrintSettingsTest : public ::testing::Test {
         printjob::DecodePrintedJob(machine_.root(), r, job);
     }
 
-    TestMachine machine_;
     std::string document_;
 };
 

@@ -14,6 +14,7 @@
 
 #include "support/pclxl_reader.h"
 #include "support/run_process.h"
+#include "support/sample_printer_test.h"
 #include "support/test_machine.h"
 
 namespace fs = std::filesystem;
@@ -40,16 +41,13 @@ size_t Count(const pclxl_test::Stream& stream, const std::string& name, size_t f
     return n;
 }
 
-class PrintCommandTest : public ::testing::Test {
+class PrintCommandTest : public SamplePrinterTest {
   protected:
     void SetUp() override {
-        ProcessResult r = Kelhost({"install", "--model", BuiltSampleModel()});
-        ASSERT_EQ(r.exitCode, 0) << Said(r);
+        SamplePrinterTest::SetUp();
+        if (HasFatalFailure()) return;
         dir_ = machine_.root() + "/docs";
         fs::create_directories(dir_);
-    }
-    ProcessResult Kelhost(const std::vector<std::string>& args) {
-        return RunKelhost(machine_.root(), args);
     }
     std::string Script(const std::string& name, const std::string& text) {
         const std::string path = dir_ + "/" + name;
@@ -84,7 +82,6 @@ class PrintCommandTest : public ::testing::Test {
         return static_cast<size_t>(std::count(r.out.begin(), r.out.end(), '{')) - 1;
     }
 
-    TestMachine machine_;
     std::string dir_;
 };
 

@@ -14,6 +14,7 @@
 #include "print_job_support.h"
 #include "support/pclxl_reader.h"
 #include "support/run_process.h"
+#include "support/sample_printer_test.h"
 #include "support/test_machine.h"
 
 namespace fs = std::filesystem;
@@ -23,11 +24,11 @@ namespace {
 using printjob::kPrinter;
 using printjob::WriteFile;
 
-class PrintTextTest : public ::testing::Test {
+class PrintTextTest : public SamplePrinterTest {
   protected:
     void SetUp() override {
-        ProcessResult r = RunKelhost(machine_.root(), {"install", "--model", BuiltSampleModel()});
-        ASSERT_EQ(r.exitCode, 0) << Said(r);
+        SamplePrinterTest::SetUp();
+        if (HasFatalFailure()) return;
         dir_ = machine_.root() + "/docs";
         fs::create_directories(dir_);
     }
@@ -52,7 +53,6 @@ class PrintTextTest : public ::testing::Test {
         return static_cast<size_t>(std::count(r.out.begin(), r.out.end(), '{')) - 1;
     }
 
-    TestMachine machine_;
     std::string dir_;
 };
 

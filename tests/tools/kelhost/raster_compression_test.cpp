@@ -16,6 +16,7 @@
 #include "render/pclxl/image_decode.h"
 #include "support/pclxl_reader.h"
 #include "support/run_process.h"
+#include "support/sample_printer_test.h"
 #include "support/test_machine.h"
 
 namespace fs = std::filesystem;
@@ -113,11 +114,11 @@ JpegFrame ReadFrame(const std::string& s) {
     return f;
 }
 
-class RasterCompressionTest : public ::testing::Test {
+class RasterCompressionTest : public SamplePrinterTest {
   protected:
     void SetUp() override {
-        ProcessResult r = RunKelhost(machine_.root(), {"install", "--model", BuiltSampleModel()});
-        ASSERT_EQ(r.exitCode, 0) << Said(r);
+        SamplePrinterTest::SetUp();
+        if (HasFatalFailure()) return;
         fs::create_directories(machine_.root() + "/docs");
         image_ = machine_.root() + "/docs/gradient.png";
         std::ofstream out(image_, std::ios::binary | std::ios::trunc);
@@ -144,7 +145,6 @@ class RasterCompressionTest : public ::testing::Test {
         return ok;
     }
 
-    TestMachine machine_;
     std::string image_;
 };
 

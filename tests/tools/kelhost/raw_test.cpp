@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/run_process.h"
+#include "support/sample_printer_test.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -16,18 +17,7 @@ namespace fs = std::filesystem;
 
 const std::string kPrinter = "Larkfield LC-450";
 
-class RawTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        ProcessResult r = Kelhost({"install", "--model", BuiltSampleModel()});
-        ASSERT_EQ(r.exitCode, 0) << Said(r);
-    }
-    ProcessResult Kelhost(const std::vector<std::string>& args) {
-        return RunKelhost(machine_.root(), args);
-    }
-
-    TestMachine machine_;
-};
+class RawTest : public SamplePrinterTest {};
 
 TEST_F(RawTest, EachStorageKindKeepsItsValueForTheNextProcess) {
     struct Case {

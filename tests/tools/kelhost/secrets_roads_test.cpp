@@ -16,6 +16,7 @@
 
 #include "framework/base/value_encoders.h"
 #include "support/run_process.h"
+#include "support/sample_printer_test.h"
 #include "support/secret_scan.h"
 #include "support/test_machine.h"
 
@@ -27,12 +28,8 @@ using ::testing::IsEmpty;
 const std::string kPrinter = "Larkfield LC-450";
 const std::string kMask = "********";
 
-class SecretsRoadsTest : public ::testing::Test {
+class SecretsRoadsTest : public SamplePrinterTest {
   protected:
-    void SetUp() override {
-        ProcessResult r = Kelhost({"install", "--model", BuiltSampleModel()});
-        ASSERT_EQ(r.exitCode, 0) << Said(r);
-    }
     ProcessResult Kelhost(const std::vector<std::string>& args) {
         ProcessResult r = RunKelhost(machine_.root(), args);
         said_ += r.out + r.err;
@@ -63,7 +60,6 @@ class SecretsRoadsTest : public ::testing::Test {
         return Zqpf::DecodeSecuredValue(m[1]);
     }
 
-    TestMachine machine_;
     std::string said_;
 };
 

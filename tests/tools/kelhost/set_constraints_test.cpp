@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/run_process.h"
+#include "support/sample_printer_test.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -22,15 +23,8 @@ std::string Setting(const std::string& keyword, const std::string& option) {
            "\"";
 }
 
-class SetConstraintsTest : public ::testing::Test {
+class SetConstraintsTest : public SamplePrinterTest {
   protected:
-    void SetUp() override {
-        ProcessResult r = Kelhost({"install", "--model", BuiltSampleModel()});
-        ASSERT_EQ(r.exitCode, 0) << Said(r);
-    }
-    ProcessResult Kelhost(const std::vector<std::string>& args) {
-        return RunKelhost(machine_.root(), args);
-    }
     // kelhost [--answer ANSWER] set PRINTER CHANGES...
     ProcessResult Set(const std::vector<std::string>& changes, const std::string& answer = "") {
         std::vector<std::string> args;
@@ -53,8 +47,6 @@ class SetConstraintsTest : public ::testing::Test {
                 << settings;
         }
     }
-
-    TestMachine machine_;
 };
 
 TEST_F(SetConstraintsTest, ASilentSolutionIsAppliedAndSaved) {

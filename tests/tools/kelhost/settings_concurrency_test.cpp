@@ -23,6 +23,7 @@
 
 #include "support/kept_devmode.h"
 #include "support/run_process.h"
+#include "support/sample_printer_test.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -39,16 +40,13 @@ constexpr int kRounds = 12;
 constexpr int kRounds = 200;
 #endif
 
-class SettingsConcurrencyTest : public ::testing::Test {
+class SettingsConcurrencyTest : public SamplePrinterTest {
   protected:
     void SetUp() override {
-        ProcessResult r = Kelhost({"install", "--model", BuiltSampleModel()});
+        SamplePrinterTest::SetUp();
+        if (HasFatalFailure()) return;
+        ProcessResult r = Kelhost({"set", kPrinter, "Copies=77"});
         ASSERT_EQ(r.exitCode, 0) << Said(r);
-        r = Kelhost({"set", kPrinter, "Copies=77"});
-        ASSERT_EQ(r.exitCode, 0) << Said(r);
-    }
-    ProcessResult Kelhost(const std::vector<std::string>& args) const {
-        return RunKelhost(machine_.root(), args);
     }
     // The option a feature has, read by a fresh process; empty when missing.
     static std::string Option(const ProcessResult& r, const std::string& feature) {
@@ -78,8 +76,6 @@ class SettingsConcurrencyTest : public ::testing::Test {
         sqlite3_finalize(st);
         sqlite3_close(db);
     }
-
-    TestMachine machine_;
 };
 
 TEST_F(SettingsConcurrencyTest, TwoWritersOfDifferentSettingsLoseNothing) {

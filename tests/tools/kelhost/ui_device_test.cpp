@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/run_process.h"
+#include "support/sample_printer_test.h"
 #include "support/secret_scan.h"
 #include "support/test_machine.h"
 
@@ -24,12 +25,8 @@ namespace fs = std::filesystem;
 const std::string kPrinter = "Larkfield LC-450";
 const char kCommunity[] = "Zq7devicecommunity";
 
-class UiDeviceTest : public ::testing::Test {
+class UiDeviceTest : public SamplePrinterTest {
   protected:
-    void SetUp() override {
-        ProcessResult r = Kelhost({"install", "--model", BuiltSampleModel()});
-        ASSERT_EQ(r.exitCode, 0) << Said(r);
-    }
     ProcessResult Kelhost(const std::vector<std::string>& args) {
         ProcessResult r = RunKelhost(machine_.root(), args);
         outputs_ += r.out + r.err;
@@ -48,7 +45,6 @@ class UiDeviceTest : public ::testing::Test {
                                    "bool DuplexModule 1\nbool HardDisk 1\n");
     }
 
-    TestMachine machine_;
     TestMachine scratchMachine_;
     fs::path scratch_ = fs::path(scratchMachine_.root());
     std::string outputs_;

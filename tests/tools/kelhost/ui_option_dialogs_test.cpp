@@ -11,6 +11,7 @@
 
 #include "support/kelhost_ui_script.h"
 #include "support/run_process.h"
+#include "support/sample_printer_test.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -19,20 +20,14 @@ namespace fs = std::filesystem;
 
 const std::string kPrinter = "Larkfield LC-450";
 
-class UiOptionDialogs : public ::testing::Test {
+class UiOptionDialogs : public SamplePrinterTest {
   protected:
-    void SetUp() override {
-        ProcessResult r = RunKelhost(machine_.root(), {"install", "--model", BuiltSampleModel()});
-        ASSERT_EQ(r.exitCode, 0) << Said(r);
-    }
     ProcessResult Ui(const std::string& script) {
         const fs::path file = fs::path(machine_.root()) / "dialogs.txt";
         std::ofstream(file) << script;
         return RunKelhost(machine_.root(), {"--answer", "ok", "ui", kPrinter, "document",
                                             "--script", file.string()});
     }
-
-    TestMachine machine_;
 };
 
 TEST_F(UiOptionDialogs, TheTabsShowTheOpeningControls) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/run_process.h"
+#include "support/sample_printer_test.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -20,15 +21,8 @@ namespace fs = std::filesystem;
 
 const std::string kPrinter = "Larkfield LC-450";
 
-class UiCommandTest : public ::testing::Test {
+class UiCommandTest : public SamplePrinterTest {
   protected:
-    void SetUp() override {
-        ProcessResult r = Kelhost({"install", "--model", BuiltSampleModel()});
-        ASSERT_EQ(r.exitCode, 0) << Said(r);
-    }
-    ProcessResult Kelhost(const std::vector<std::string>& args) {
-        return RunKelhost(machine_.root(), args);
-    }
     std::string Script(const std::string& text) {
         const fs::path file = fs::path(machine_.root()) / ("script" + std::to_string(++scripts_));
         std::ofstream(file) << text;
@@ -59,7 +53,6 @@ class UiCommandTest : public ::testing::Test {
         std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
     }
 
-    TestMachine machine_;
     int scripts_ = 0;
 };
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/run_process.h"
+#include "support/sample_printer_test.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -17,22 +18,13 @@ namespace fs = std::filesystem;
 
 const std::string kPrinter = "Larkfield LC-450";
 
-class UiTreeTest : public ::testing::Test {
+class UiTreeTest : public SamplePrinterTest {
   protected:
-    void SetUp() override {
-        ProcessResult r = Kelhost({"install", "--model", BuiltSampleModel()});
-        ASSERT_EQ(r.exitCode, 0) << Said(r);
-    }
-    ProcessResult Kelhost(const std::vector<std::string>& args) {
-        return RunKelhost(machine_.root(), args);
-    }
     std::string Script(const std::string& text) {
         const fs::path file = fs::path(machine_.root()) / "tree-script";
         std::ofstream(file) << text;
         return file.string();
     }
-
-    TestMachine machine_;
 };
 
 TEST_F(UiTreeTest, ShowListsTheItemsOfBothTrees) {

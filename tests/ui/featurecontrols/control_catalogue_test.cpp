@@ -440,9 +440,12 @@ using ControlCatalogue = creatortest::CreatorSheet;
 
 TEST_F(ControlCatalogue, EveryIdentifierMakesItsClass) {
     WithCreator([](CCtrCreator& creator, HWND page) {
-        for (const Row& row : kControls) {
-            std::unique_ptr<CCtrlBase> control(creator.Create(row.id, page, "DLG_X", nullptr));
-            EXPECT_EQ(ClassOf(control.get()), row.cls) << row.id;
+        // The same class on a dialog and on a tab: no row depends on where it is laid out.
+        for (const char* display : {"DLG_X", "TAB_T013_Basic"}) {
+            for (const Row& row : kControls) {
+                std::unique_ptr<CCtrlBase> control(creator.Create(row.id, page, display, nullptr));
+                EXPECT_EQ(ClassOf(control.get()), row.cls) << row.id << " on " << display;
+            }
         }
     });
 }

@@ -112,6 +112,28 @@ constexpr ULONG BMF_8RLE = 8;
 constexpr ULONG BMF_JPEG = 9;
 constexpr ULONG BMF_PNG = 10;
 
+// Bits per pixel of an uncompressed bitmap format; 0 for the run-length and
+// encoded formats, which have no fixed depth.  The engine and the drivers over
+// it size their rows with this one count.
+constexpr ULONG PfBitsPerPixel(ULONG format) {
+    switch (format) {
+        case BMF_1BPP:
+            return 1;
+        case BMF_4BPP:
+            return 4;
+        case BMF_8BPP:
+            return 8;
+        case BMF_16BPP:
+            return 16;
+        case BMF_24BPP:
+            return 24;
+        case BMF_32BPP:
+            return 32;
+        default:
+            return 0;
+    }
+}
+
 // Bitmap flags (fjBitmap and EngCreateBitmap's fl).
 constexpr FLONG BMF_TOPDOWN = 0x0001;
 constexpr FLONG BMF_NOZEROINIT = 0x0002;

@@ -49,7 +49,7 @@ bool ValidRect(const RECTL* r) {
 RECTL SurfaceRect(const SURFOBJ* s) { return RECTL{0, 0, s->sizlBitmap.cx, s->sizlBitmap.cy}; }
 
 ULONG PixelMask(const SURFOBJ* s) {
-    const ULONG bpp = BitsPerPixel(s->iBitmapFormat);
+    const ULONG bpp = PfBitsPerPixel(s->iBitmapFormat);
     return bpp >= 32 ? 0xFFFFFFFF : ((1u << bpp) - 1);
 }
 

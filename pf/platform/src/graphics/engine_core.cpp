@@ -107,27 +107,8 @@ ULONG DeviceColour(HPALETTE palette, COLORREF colour) {
            (static_cast<ULONG>(GetGValue(colour)) << 8) | GetBValue(colour);
 }
 
-ULONG BitsPerPixel(ULONG format) {
-    switch (format) {
-        case BMF_1BPP:
-            return 1;
-        case BMF_4BPP:
-            return 4;
-        case BMF_8BPP:
-            return 8;
-        case BMF_16BPP:
-            return 16;
-        case BMF_24BPP:
-            return 24;
-        case BMF_32BPP:
-            return 32;
-        default:
-            return 0;
-    }
-}
-
 ULONGLONG Stride(LONG width, ULONG format) {
-    return ((static_cast<ULONGLONG>(width) * BitsPerPixel(format) + 31) / 32) * 4;
+    return ((static_cast<ULONGLONG>(width) * PfBitsPerPixel(format) + 31) / 32) * 4;
 }
 
 bool DrawableBitmap(const SURFOBJ* s) {
@@ -137,7 +118,7 @@ bool DrawableBitmap(const SURFOBJ* s) {
         s->sizlBitmap.cy > PF_ENG_MAX_SIDE)
         return false;
     const ULONGLONG row =
-        (static_cast<ULONGLONG>(s->sizlBitmap.cx) * BitsPerPixel(s->iBitmapFormat) + 7) / 8;
+        (static_cast<ULONGLONG>(s->sizlBitmap.cx) * PfBitsPerPixel(s->iBitmapFormat) + 7) / 8;
     const ULONGLONG step = s->lDelta < 0 ? static_cast<ULONGLONG>(-static_cast<LONGLONG>(s->lDelta))
                                          : static_cast<ULONGLONG>(s->lDelta);
     return step >= row;
@@ -273,7 +254,7 @@ HBITMAP EngCreateBitmap(SIZEL size, LONG width, ULONG format, FLONG flags, PVOID
         Invalid();
         return nullptr;
     }
-    const ULONGLONG minimum = (static_cast<ULONGLONG>(size.cx) * BitsPerPixel(format) + 7) / 8;
+    const ULONGLONG minimum = (static_cast<ULONGLONG>(size.cx) * PfBitsPerPixel(format) + 7) / 8;
     const ULONGLONG stride = width == 0 ? Stride(size.cx, format) : static_cast<ULONGLONG>(width);
     const ULONGLONG total = stride * static_cast<ULONGLONG>(size.cy);
     if (stride < minimum || total > PF_ENG_MAX_BITS) {

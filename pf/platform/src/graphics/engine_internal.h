@@ -53,7 +53,6 @@ ULONG DeviceColour(HPALETTE palette, COLORREF colour);
 // True for a bitmap the engine can draw on: STYPE_BITMAP with bits, a known
 // uncompressed format, a size within bounds and a row step that holds a row.
 bool DrawableBitmap(const SURFOBJ* surface);
-ULONG BitsPerPixel(ULONG format);
 // Row length in bytes padded to 4.
 ULONGLONG Stride(LONG width, ULONG format);
 ULONG ReadPixel(const SURFOBJ* surface, LONG x, LONG y);

@@ -131,6 +131,36 @@ bool DesktopInUse();
 bool ShiftDown();
 void SetShiftDown(bool down);
 
+// The driver's state below the window manager (driver_state.cpp): the modal
+// stack as it stands, innermost last; the driver's clock moved on; the
+// failures, trace, mode and Shift key forgotten (the trace's numbering goes
+// on).
+std::vector<HWND> ModalStack();
+// Steps the driver's queue has run so far (modal_loop.cpp): a step that
+// opened a modal window ran the later ones inside it.
+std::uint64_t StepsRun();
+void AdvanceClock(DWORD milliseconds);
+void ResetDriverState();
+
+// The first posted message of this thread's queue for `window` (and its
+// children; any window when null) within the filter; removed when `remove`.
+bool TakePosted(MSG* msg, HWND window, UINT filterMin, UINT filterMax, bool remove);
+
+// The update rectangles (update_region.cpp): what WM_PAINT is still owed to
+// each window, in client coordinates.  AddUpdate joins a rectangle (already
+// clipped; an empty one with `internal` asks for a paint all the same);
+// RemoveUpdate takes a rectangle, or everything when null, out; TakeUpdate
+// takes all of it, answering whether the background was to be erased.
+void AddUpdate(HWND window, const RECT& rect, bool erase, bool internal);
+void RemoveUpdate(HWND window, const RECT* rect);
+bool TakeUpdate(HWND window, RECT* rect);
+void DropUpdate(HWND window);
+bool UpdatePending(HWND window);
+bool UpdateRectOf(HWND window, RECT* rect);
+void ClearUpdateErase(HWND window);
+// The windows owed a paint, first invalidated first.
+std::vector<HWND> PendingUpdates();
+
 }  // namespace pfwin
 
 namespace pfwin {

@@ -9,12 +9,14 @@
 #include <unordered_map>
 
 #include "machine/utf8.h"
+#include "message_names.h"
 #include "platform/automation.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/gdi_draw.h"
 #include "platform/library.h"
 #include "platform/paint.h"
+#include "platform/propsheet.h"
 #include "ui_internal.h"
 
 namespace {
@@ -439,6 +441,94 @@ std::u16string Utf16(const std::string& text) {
 }
 
 std::u16string ToLower(const std::u16string& text) { return Fold(text); }
+
+bool DesktopInUse() {
+    HWND desktop = GetDesktopWindow();
+    for (HWND top : TopLevels())
+        if (top != desktop && IsWindow(top)) return true;
+    return false;
+}
+
+std::string DescribeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND) {
+        const HWND control = reinterpret_cast<HWND>(lParam);
+        std::string s = "WM_COMMAND id=" + std::to_string(LOWORD(wParam));
+        if (control != nullptr)
+            s += " " + CommandName(ToLower(ClassNameOf(control)), HIWORD(wParam));
+        return s;
+    }
+    if (message == WM_NOTIFY && lParam != 0) {
+        const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
+        std::string s = "WM_NOTIFY id=" + std::to_string(hdr->idFrom) + " " + NotifyName(hdr->code);
+        if (hdr->code == PSN_APPLY)
+            s += reinterpret_cast<const PSHNOTIFY*>(lParam)->lParam ? " ok" : "";
+        if (hdr->code == UDN_DELTAPOS) {
+            const auto* nm = reinterpret_cast<const NMUPDOWN*>(lParam);
+            s += " pos=" + std::to_string(nm->iPos) + " delta=" + std::to_string(nm->iDelta);
+        }
+        if (hdr->code == LVN_ITEMCHANGING || hdr->code == LVN_ITEMCHANGED) {
+            const auto* nm = reinterpret_cast<const NMLISTVIEW*>(lParam);
+            s += " item=" + std::to_string(nm->iItem) + " state=" + Hex(nm->uOldState) + "->" +
+                 Hex(nm->uNewState);
+        }
+        return s;
+    }
+    if (message == WM_DRAWITEM && lParam != 0) {
+        const auto* d = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        return "WM_DRAWITEM id=" + std::to_string(d->CtlID) +
+               " item=" + std::to_string(static_cast<int>(d->itemID)) +
+               " action=" + Hex(d->itemAction) + " state=" + Hex(d->itemState);
+    }
+    if (message == WM_SETTEXT) {
+        std::u16string text;
+        if (lParam != 0) text = reinterpret_cast<LPCWSTR>(lParam);
+        return std::string("WM_SETTEXT ") + pfui::TraceText(window, text);
+    }
+    if (message >= WM_APP && message < WM_APP + 0x100)
+        return "WM_APP+" + std::to_string(message - WM_APP) + " w=" + Hex(wParam) +
+               " l=" + Hex(static_cast<std::uintptr_t>(lParam));
+    if (message == WM_KEYDOWN || message == WM_KEYUP || message == WM_SYSKEYDOWN ||
+        message == WM_SYSKEYUP) {
+        // A key typed into a password edit would tell its character.
+        if (IsSecret(window)) return std::string(MessageName(message)) + " vk=***";
+        return std::string(MessageName(message)) + " vk=" + Hex(wParam);
+    }
+    if (message == WM_VSCROLL || message == WM_HSCROLL)
+        return std::string(MessageName(message)) + " code=" + std::to_string(LOWORD(wParam)) +
+               " pos=" + std::to_string(static_cast<short>(HIWORD(wParam)));
+    if (message == WM_SETFOCUS || message == WM_KILLFOCUS) {
+        HWND other = reinterpret_cast<HWND>(wParam);
+        return std::string(MessageName(message)) + " " + (other ? pfui::Name(other) : "none");
+    }
+    if (message == BM_SETCHECK) return "BM_SETCHECK " + std::to_string(wParam);
+    if (const char* name = MessageName(message)) {
+        if (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP || message == WM_RBUTTONUP)
+            return std::string(name) + " " + std::to_string(GET_X_LPARAM(lParam)) + "," +
+                   std::to_string(GET_Y_LPARAM(lParam));
+        return name;
+    }
+    if (message >= WM_USER && message < WM_APP)
+        return "WM_USER+" + std::to_string(message - WM_USER);
+    return "msg " + Hex(message);
+}
+
+bool TakePosted(MSG* msg, HWND window, UINT filterMin, UINT filterMax, bool remove) {
+    Core& c = C();
+    std::lock_guard<std::recursive_mutex> guard(c.lock);
+    auto q = c.queues.find(std::this_thread::get_id());
+    if (q == c.queues.end()) return false;
+    auto& queue = q->second;
+    for (auto it = queue.begin(); it != queue.end(); ++it) {
+        if (window != nullptr && it->hwnd != window && !IsChild(window, it->hwnd)) continue;
+        if ((filterMin != 0 || filterMax != 0) &&
+            (it->message < filterMin || it->message > filterMax))
+            continue;
+        if (msg != nullptr) *msg = *it;
+        if (remove) queue.erase(it);
+        return true;
+    }
+    return false;
+}
 
 }  // namespace pfwin
 
@@ -1043,35 +1133,6 @@ void PostQuitMessage(int exitCode) {
     PostMessageW(nullptr, 0x0012 /* WM_QUIT */, static_cast<WPARAM>(exitCode), 0);
 }
 
-BOOL PeekMessageW(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT remove) {
-    Core& c = C();
-    std::lock_guard<std::recursive_mutex> guard(c.lock);
-    auto q = c.queues.find(std::this_thread::get_id());
-    std::deque<MSG> none;
-    auto& queue = q != c.queues.end() ? q->second : none;
-    for (auto it = queue.begin(); it != queue.end(); ++it) {
-        if (window != nullptr && it->hwnd != window && !IsChild(window, it->hwnd)) continue;
-        if ((filterMin != 0 || filterMax != 0) &&
-            (it->message < filterMin || it->message > filterMax))
-            continue;
-        if (msg != nullptr) *msg = *it;
-        if ((remove & PM_REMOVE) != 0) queue.erase(it);
-        return TRUE;
-    }
-    // Then the messages the queue makes: paints, then timers.
-    auto wants = [&](UINT message) {
-        return (filterMin == 0 && filterMax == 0) || (message >= filterMin && message <= filterMax);
-    };
-    if (wants(WM_PAINT) && pfwin::TakePaint(msg, window)) return TRUE;
-    if (wants(WM_TIMER) && pfwin::TakeTimer(msg, window, (remove & PM_REMOVE) != 0)) return TRUE;
-    return FALSE;
-}
-
-BOOL GetMessageW(MSG* msg, HWND window, UINT filterMin, UINT filterMax) {
-    if (!PeekMessageW(msg, window, filterMin, filterMax, PM_REMOVE)) return -1;
-    return msg->message == 0x0012 ? FALSE : TRUE;
-}
-
 BOOL TranslateMessage(const MSG* msg) {
     if (msg == nullptr) return FALSE;
     if (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) return FALSE;
@@ -1102,19 +1163,26 @@ LRESULT DispatchMessageW(const MSG* msg) {
     return w ? CallProc(w, msg->message, msg->wParam, msg->lParam) : 0;
 }
 
-int PfRunUntilIdle() {
-    int count = 0;
-    MSG msg{};
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (++count > 100000) {
-            pfui::Fail("message storm: more than 100000 messages without a driver step");
-            return count;
-        }
-        // Thread messages have no window to go to, but timers may have a procedure.
-        if (msg.hwnd == nullptr && !(msg.message == WM_TIMER && msg.lParam != 0)) continue;
-        DispatchMessageW(&msg);
+// ---- Painting ---------------------------------------------------------------
+
+HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
+    if (paint == nullptr || !IsWindow(window)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
     }
-    return count;
+    *paint = PAINTSTRUCT{};
+    const bool erase = pfwin::TakeUpdate(window, &paint->rcPaint);
+    paint->hdc = GetDC(window);
+    if (erase)
+        paint->fErase =
+            SendMessageW(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(paint->hdc), 0) == 0;
+    return paint->hdc;
+}
+
+BOOL EndPaint(HWND window, const PAINTSTRUCT* paint) {
+    if (paint == nullptr) return FALSE;
+    ReleaseDC(window, paint->hdc);
+    return TRUE;
 }
 
 // ---- State ------------------------------------------------------------------
@@ -1460,6 +1528,12 @@ std::string Name(HWND window) {
         return n;
     }
     return pfwin::Utf8(cls) + "#" + std::to_string(serial);
+}
+
+std::string TraceText(HWND window, const std::u16string& text) {
+    if (window != nullptr && pfwin::IsSecret(window)) return "\"***\"";
+    std::string s = pfwin::Utf8(text.size() > 80 ? text.substr(0, 80) + u"..." : text);
+    return "\"" + s + "\"";
 }
 
 }  // namespace pfui
