@@ -674,7 +674,6 @@ const Group kGroups[] = {
      "set SPN_D026_wmHorizontal \"100\"\n"
      "set SPN_D026_wmVertical \"50\"\n"
      "click 1\n"
-     "set EDT_T014_FormOverlayName \"Letterhead\"\n"
      "ok\n",
      {
          {"Watermark", K::Driven, "None", "", "",
@@ -696,7 +695,11 @@ const Group kGroups[] = {
           "(numbered item 339) and the form's file in the driver's form folder, which an "
           "overlay registration job makes: the sample has neither (Register a form sends the "
           "form to the printer instead), so the name reaches no job"},
-     }},
+     },
+     "document",
+     // The overlay's box is filled by its browse button only; the name is
+     // kept through the sheet's OK.
+     {"FormOverlayName=Letterhead"}},
     {"WatermarkFormBitmap",
      "Watermark/Form",
      {"TAB_T014_WatermarkForm", "DLG_D026_EditWatermark"},
