@@ -14,10 +14,10 @@
 
 #include "bench_machine.h"
 #include "constraint_model.h"
-#include "framework/base/dxd_singleton.h"
+#include "framework/base/description/dxd_singleton.h"
 #include "framework/constraint/cst_handler.h"
 #include "framework/constraint/cst_info.h"
-#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 #include "platform/printcore.h"
 #include "platform/spooler.h"
 

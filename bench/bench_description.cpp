@@ -14,9 +14,9 @@
 
 #include "bench_machine.h"
 #include "dxd_description.h"
-#include "framework/base/device_description.h"
-#include "framework/base/dxd_image.h"
-#include "framework/base/dxd_singleton.h"
+#include "framework/base/description/device_description.h"
+#include "framework/base/description/dxd_image.h"
+#include "framework/base/description/dxd_singleton.h"
 #include "platform/machine.h"
 #include "platform/spooler.h"
 

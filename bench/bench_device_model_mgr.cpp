@@ -18,9 +18,9 @@
 
 #include "bench_machine.h"
 #include "dxd_description.h"
-#include "framework/base/driver_info.h"
-#include "framework/base/dxd_singleton.h"
-#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/base/description/dxd_singleton.h"
+#include "framework/base/system/driver_info.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 #include "platform/machine.h"
 #include "platform/printcore.h"
 #include "platform/spooler.h"

@@ -12,8 +12,8 @@
 
 #include "bench_machine.h"
 #include "dxd_description.h"
-#include "framework/base/dxd_image.h"
-#include "framework/base/dxd_tree.h"
+#include "framework/base/description/dxd_image.h"
+#include "framework/base/description/dxd_tree.h"
 #include "platform/machine.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "bench_machine.h"
-#include "framework/base/dxd_singleton.h"
-#include "framework/devicemodel/device_model_mgr.h"
-#include "framework/devicemodel/feature_paper_size.h"
+#include "framework/base/description/dxd_singleton.h"
+#include "framework/devicemodel/features/feature_paper_size.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 #include "framework/persistence/custom_form.h"
 #include "platform/forms.h"
 #include "platform/printcore.h"

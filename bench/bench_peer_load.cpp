@@ -46,10 +46,10 @@
 
 #include "bench_machine.h"
 #include "constraint_model.h"
-#include "framework/base/dxd_tree.h"
+#include "framework/base/description/dxd_tree.h"
 #include "framework/base/text_helpers.h"
 #include "framework/constraint/cst_handler.h"
-#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 #include "peer_shape.h"
 #include "platform/spooler.h"
 

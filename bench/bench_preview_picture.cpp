@@ -18,8 +18,8 @@
 #include "platform/raster.h"
 #include "platform/window.h"
 #include "ui/controls/ctrl_bitmap.h"
-#include "ui/featurecontrols/finishing_preview.h"
-#include "ui/featurecontrols/image_settings_preview.h"
+#include "ui/featurecontrols/previews/finishing_preview.h"
+#include "ui/featurecontrols/previews/image_settings_preview.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "bench_machine.h"
-#include "framework/base/device_description.h"
-#include "framework/base/dxd_singleton.h"
-#include "framework/base/printer_data.h"
+#include "framework/base/description/device_description.h"
+#include "framework/base/description/dxd_singleton.h"
+#include "framework/base/system/printer_data.h"
 #include "framework/persistence/printer_driver_settings.h"
 #include "framework/persistence/private_devmode.h"
 #include "platform/machine.h"

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "bench_machine.h"
-#include "framework/base/dxd_singleton.h"
+#include "framework/base/description/dxd_singleton.h"
 #include "framework/base/text_helpers.h"
 #include "framework/constraint/cst_handler.h"
-#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 #include "platform/printcore.h"
 #include "platform/spooler.h"
 

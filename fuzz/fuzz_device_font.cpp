@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "platform/winddi_font.h"
-#include "render/frontend/device_fonts.h"
+#include "render/frontend/devicedata/device_fonts.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto* bytes = reinterpret_cast<const BYTE*>(data);

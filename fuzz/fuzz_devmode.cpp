@@ -27,9 +27,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/base/device_description.h"
-#include "framework/base/dxd_image.h"
-#include "framework/base/dxd_tree.h"
+#include "framework/base/description/device_description.h"
+#include "framework/base/description/dxd_image.h"
+#include "framework/base/description/dxd_tree.h"
 #include "framework/persistence/core_driver_kind.h"
 #include "framework/persistence/devmode_handler.h"
 #include "framework/persistence/private_devmode.h"

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "render/frontend/private_escapes.h"
+#include "render/frontend/escapes/private_escapes.h"
 #include "render/frontend/render_pdev.h"
 #include "render/pclxl/direct_image.h"
 

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "framework/base/dxd_image.h"
+#include "framework/base/description/dxd_image.h"
 #include "fuzz_file_root.h"
 #include "fuzz_support.h"
 

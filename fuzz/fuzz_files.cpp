@@ -40,11 +40,11 @@
 #include <vector>
 
 #include "coredriver_model.h"
-#include "framework/base/device_description.h"
-#include "framework/base/dxd_image.h"
-#include "framework/base/dxd_tree.h"
-#include "framework/base/pre_config_info.h"
-#include "framework/base/printer_data.h"
+#include "framework/base/description/device_description.h"
+#include "framework/base/description/dxd_image.h"
+#include "framework/base/description/dxd_tree.h"
+#include "framework/base/description/pre_config_info.h"
+#include "framework/base/system/printer_data.h"
 #include "framework/persistence/account_info.h"
 #include "framework/persistence/dme_table.h"
 #include "framework/persistence/field_layout.h"

@@ -41,7 +41,7 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/base/printer_data.h"
+#include "framework/base/system/printer_data.h"
 #include "framework/base/text_helpers.h"
 #include "fuzz_file_root.h"
 #include "fuzz_printer.h"

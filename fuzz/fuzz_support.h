@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "framework/base/dxd_tree.h"
-#include "framework/base/zqfile.h"
+#include "framework/base/description/dxd_tree.h"
+#include "framework/base/system/zqfile.h"
 
 namespace dxdfuzz {
 

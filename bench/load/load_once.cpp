@@ -21,8 +21,8 @@
 #include <exception>
 #include <string>
 
-#include "framework/base/device_description.h"
-#include "framework/base/dxd_singleton.h"
+#include "framework/base/description/device_description.h"
+#include "framework/base/description/dxd_singleton.h"
 #include "framework/base/text_helpers.h"
 #include "platform/spooler.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/base/printer_data.h"
+#include "framework/base/system/printer_data.h"
 #include "mgmt/kisyu2wj_device.h"
 #include "mgmt/kisyu2wj_option.h"
 #include "mgmt/product_table.h"

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "command.h"
-#include "framework/base/dd_attribute.h"
-#include "framework/base/device_description.h"
-#include "framework/base/dxd_image.h"
-#include "framework/base/dxd_singleton.h"
+#include "framework/base/description/dd_attribute.h"
+#include "framework/base/description/device_description.h"
+#include "framework/base/description/dxd_image.h"
+#include "framework/base/description/dxd_singleton.h"
 #include "spooler_access.h"
 
 namespace kelhost {

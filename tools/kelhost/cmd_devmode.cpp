@@ -19,10 +19,10 @@
 
 #include "command.h"
 #include "framework/base/byte_order.h"
-#include "framework/base/driver_info.h"
 #include "framework/base/log.h"
-#include "framework/devicemodel/device_model_mgr.h"
-#include "framework/devicemodel/log_settings_dump.h"
+#include "framework/base/system/driver_info.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
+#include "framework/devicemodel/manager/log_settings_dump.h"
 #include "framework/persistence/core_driver_kind.h"
 #include "framework/persistence/printer_driver_settings.h"
 #include "framework/persistence/private_devmode.h"

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "command.h"
-#include "framework/base/dxd_image.h"
-#include "framework/base/dxd_tree.h"
-#include "framework/base/zqfile.h"
+#include "framework/base/description/dxd_image.h"
+#include "framework/base/description/dxd_tree.h"
+#include "framework/base/system/zqfile.h"
 #include "platform/files.h"
 
 namespace kelhost {

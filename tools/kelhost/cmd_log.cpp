@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "command.h"
-#include "framework/base/driver_info.h"
 #include "framework/base/log.h"
+#include "framework/base/system/driver_info.h"
 #include "framework/base/text_helpers.h"
 #include "platform/files.h"
 #include "platform/profile.h"

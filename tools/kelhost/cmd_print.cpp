@@ -19,7 +19,7 @@
 #include "command.h"
 #include "draw_exec.h"
 #include "draw_script.h"
-#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 #include "host_layout_handler.h"
 #include "host_printer_context.h"
 #include "image_document.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "command.h"
-#include "framework/base/dxd_singleton.h"
-#include "framework/base/printer_data.h"
+#include "framework/base/description/dxd_singleton.h"
+#include "framework/base/system/printer_data.h"
 #include "framework/persistence/preservation_stores.h"
 #include "framework/persistence/printer_driver_settings.h"
 #include "framework/persistence/private_devmode.h"

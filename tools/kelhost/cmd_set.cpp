@@ -17,13 +17,13 @@
 #include <vector>
 
 #include "command.h"
-#include "framework/base/driver_info.h"
 #include "framework/base/log.h"
+#include "framework/base/system/driver_info.h"
 #include "framework/constraint/constraint_rule.h"
 #include "framework/constraint/cst_handler.h"
 #include "framework/constraint/cst_info.h"
-#include "framework/devicemodel/device_model_mgr.h"
-#include "framework/devicemodel/log_settings_dump.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
+#include "framework/devicemodel/manager/log_settings_dump.h"
 #include "host_layout_handler.h"
 #include "host_printer_context.h"
 #include "platform/machine.h"

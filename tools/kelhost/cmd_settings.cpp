@@ -18,10 +18,10 @@
 
 #include "command.h"
 #include "framework/base/text_helpers.h"
-#include "framework/devicemodel/device_model.h"
-#include "framework/devicemodel/device_model_container.h"
-#include "framework/devicemodel/device_model_mgr.h"
-#include "framework/devicemodel/feature.h"
+#include "framework/devicemodel/features/feature.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
+#include "framework/devicemodel/models/device_model.h"
+#include "framework/devicemodel/models/device_model_container.h"
 #include "host_printer_context.h"
 #include "platform/printcore.h"
 

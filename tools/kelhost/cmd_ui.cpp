@@ -27,7 +27,7 @@
 
 #include "automation_script.h"
 #include "command.h"
-#include "framework/base/driver_info.h"
+#include "framework/base/system/driver_info.h"
 #include "framework/base/text_helpers.h"
 #include "framework/devicemodel/layout/layout_check.h"
 #include "host_layout_handler.h"

@@ -2,8 +2,8 @@
 
 #include <iterator>
 
-#include "framework/base/device_description.h"
-#include "framework/base/dxd_singleton.h"
+#include "framework/base/description/device_description.h"
+#include "framework/base/description/dxd_singleton.h"
 #include "framework/base/text_helpers.h"
 #include "framework/constraint/constraint_rule.h"
 #include "framework/constraint/cst_handler.h"

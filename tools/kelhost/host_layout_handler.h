@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "command.h"
-#include "framework/base/resource_handler.h"
-#include "framework/devicemodel/data_mgr.h"
-#include "framework/devicemodel/ilayout_handler.h"
+#include "framework/base/description/resource_handler.h"
+#include "framework/devicemodel/layout/ilayout_handler.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "host_printer_context.h"
 
 namespace Zqpf {

@@ -20,10 +20,10 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "framework/base/driver_info.h"
-#include "framework/base/dxd_singleton.h"
-#include "framework/devicemodel/devmode_defaults_source.h"
-#include "framework/devicemodel/initial_defaults.h"
+#include "framework/base/description/dxd_singleton.h"
+#include "framework/base/system/driver_info.h"
+#include "framework/devicemodel/devmode/devmode_defaults_source.h"
+#include "framework/devicemodel/manager/initial_defaults.h"
 #include "framework/items/ddm_escape_session.h"
 #include "framework/persistence/core_driver_kind.h"
 #include "framework/persistence/private_devmode.h"

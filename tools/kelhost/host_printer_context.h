@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "command.h"
-#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 #include "framework/persistence/devmode_handler.h"
 #include "platform/printcore.h"
 #include "platform/types.h"

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <utility>
 
-#include "framework/devicemodel/device_model_mgr.h"
-#include "framework/devicemodel/initial_defaults.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
+#include "framework/devicemodel/manager/initial_defaults.h"
 #include "platform/printcore.h"
 
 namespace kelhost {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "command.h"
-#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 #include "host_layout_handler.h"
 
 namespace kelhost {

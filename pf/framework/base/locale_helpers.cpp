@@ -4,9 +4,9 @@
 #include <optional>
 #include <stdexcept>
 
-#include "framework/base/device_description.h"
-#include "framework/base/dxd_singleton.h"
-#include "framework/base/resource_handler.h"
+#include "framework/base/description/device_description.h"
+#include "framework/base/description/dxd_singleton.h"
+#include "framework/base/description/resource_handler.h"
 #include "framework/base/text_helpers.h"
 #include "platform/files.h"
 #include "platform/format.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/base/device_description.h"
+#include "framework/base/description/device_description.h"
 #include "framework/constraint/cst_dmm.h"
 #include "platform/types.h"
 

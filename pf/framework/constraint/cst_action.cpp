@@ -1,9 +1,9 @@
 #include "framework/constraint/cst_action.h"
 
-#include "framework/devicemodel/feature_set_switches.h"
 #include "framework/constraint/cst_handler.h"
 #include "framework/constraint/cst_message.h"
-#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/feature_set_switches.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 
 namespace Zqpf {
 

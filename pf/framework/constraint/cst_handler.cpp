@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <unordered_map>
 
-#include "framework/base/dxd_access.h"
+#include "framework/base/description/dxd_access.h"
 #include "framework/constraint/cst_action.h"
 #include "framework/constraint/cst_dmm.h"
 #include "framework/constraint/cst_macro.h"
-#include "framework/devicemodel/device_model_mgr.h"
-#include "framework/devicemodel/feature.h"
+#include "framework/devicemodel/features/feature.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 
 namespace Zqpf {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "framework/base/dxd_access.h"
+#include "framework/base/description/dxd_access.h"
 #include "framework/constraint/cst_dmm.h"
 
 namespace Zqpf {

@@ -25,7 +25,7 @@
 #include <map>
 #include <string>
 
-#include "framework/base/device_description.h"
+#include "framework/base/description/device_description.h"
 #include "framework/constraint/cst_target.h"
 
 namespace Zqpf {

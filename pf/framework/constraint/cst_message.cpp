@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "framework/base/locale_helpers.h"
-#include "framework/base/printer_data.h"
-#include "framework/base/system_info.h"
+#include "framework/base/system/printer_data.h"
+#include "framework/base/system/system_info.h"
 #include "framework/base/text_helpers.h"
-#include "framework/devicemodel/data_mgr.h"
-#include "framework/devicemodel/feature.h"
+#include "framework/devicemodel/features/feature.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 
 namespace Zqpf {
 

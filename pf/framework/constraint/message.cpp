@@ -1,6 +1,6 @@
 #include "framework/constraint/message.h"
 
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "platform/format.h"
 #include "platform/msgbox.h"
 

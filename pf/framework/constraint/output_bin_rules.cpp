@@ -1,8 +1,8 @@
 #include "framework/constraint/output_bin_rules.h"
 
 #include "framework/constraint/cst_info.h"
-#include "framework/devicemodel/device_model_mgr.h"
 #include "framework/devicemodel/finishing_helpers.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 
 namespace Zqpf {
 

@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "framework/devicemodel/feature_set_switches.h"
+#include "framework/base/system/zqfile.h"
 #include "framework/base/text_helpers.h"
-#include "framework/base/zqfile.h"
-#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/feature_set_switches.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 #include "platform/nls.h"
 
 namespace Zqpf {

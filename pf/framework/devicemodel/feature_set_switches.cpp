@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "framework/base/device_description.h"
+#include "framework/base/description/device_description.h"
 #include "framework/base/text_helpers.h"
 #include "framework/constraint/cst_info.h"
-#include "framework/devicemodel/data_mgr.h"
-#include "framework/devicemodel/device_model_container.h"
-#include "framework/devicemodel/device_model_mgr.h"
-#include "framework/devicemodel/feature.h"
+#include "framework/devicemodel/features/feature.h"
+#include "framework/devicemodel/manager/data_mgr.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
+#include "framework/devicemodel/models/device_model_container.h"
 #include "platform/nls.h"
 
 namespace Zqpf {

@@ -7,8 +7,8 @@
 
 #include "framework/base/locale_helpers.h"
 #include "framework/base/text_helpers.h"
-#include "framework/devicemodel/data_mgr.h"
-#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 
 namespace Zqpf {
 

@@ -7,7 +7,7 @@
 #include <new>
 #include <vector>
 
-#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 #include "platform/nls.h"
 
 namespace Zqpf {

@@ -1,6 +1,6 @@
 #include "framework/devicemodel/pre_config_checks.h"
 
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 
 namespace Zqpf {
 

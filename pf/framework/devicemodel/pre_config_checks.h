@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "framework/base/pre_config_info.h"
+#include "framework/base/description/pre_config_info.h"
 
 namespace Zqpf {
 

@@ -1,9 +1,9 @@
 #include "framework/devicemodel/qsb_info.h"
 
-#include "framework/base/printer_data.h"
+#include "framework/base/system/printer_data.h"
+#include "framework/base/system/zqfile.h"
 #include "framework/base/text_helpers.h"
-#include "framework/base/zqfile.h"
-#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 #include "framework/persistence/printer_user_registry.h"
 #include "platform/files.h"
 #include "platform/profile.h"

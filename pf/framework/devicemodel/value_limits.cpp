@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
-#include "framework/base/data_type_size.h"
+#include "framework/base/description/data_type_size.h"
 #include "framework/base/text_helpers.h"
-#include "framework/devicemodel/data_mgr.h"
-#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 
 namespace Zqpf {
 

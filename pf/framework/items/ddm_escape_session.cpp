@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "framework/base/byte_order.h"
-#include "framework/base/driver_info.h"
-#include "framework/base/dxd_singleton.h"
+#include "framework/base/description/dxd_singleton.h"
+#include "framework/base/system/driver_info.h"
 #include "framework/base/text_helpers.h"
 #include "framework/devicemodel/finishing_helpers.h"
 #include "framework/devicemodel/qsb_info.h"

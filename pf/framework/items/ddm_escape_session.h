@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "framework/items/device_model_mgr_ddm.h"
-#include "framework/items/watermark_record.h"
+#include "framework/items/handover/watermark_record.h"
 #include "platform/printcore.h"
 #include "platform/types.h"
 

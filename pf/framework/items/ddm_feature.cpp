@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "framework/base/data_type_size.h"
+#include "framework/base/description/data_type_size.h"
 #include "framework/base/text_helpers.h"
 #include "framework/items/device_model_mgr_ddm.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/items/ddm_adapter.h"
+#include "framework/items/adapters/ddm_adapter.h"
 #include "platform/types.h"
 
 namespace Zqpf {

@@ -1,6 +1,6 @@
 #include "framework/items/device_model_mgr_ddm.h"
 
-#include "framework/items/ddm_adapter_list.h"
+#include "framework/items/adapters/ddm_adapter_list.h"
 #include "framework/items/ddm_feature.h"
 #include "framework/items/item_code_map.h"
 

@@ -9,8 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "framework/devicemodel/device_model_mgr.h"
-#include "framework/items/ddm_adapter.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
+#include "framework/items/adapters/ddm_adapter.h"
 
 namespace Zqpf {
 

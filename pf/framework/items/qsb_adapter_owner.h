@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/devicemodel/feature_settings_forwarder.h"
+#include "framework/devicemodel/manager/feature_settings_forwarder.h"
 #include "framework/items/device_model_mgr_ddm.h"
 
 namespace Zqpf {

@@ -6,14 +6,14 @@
 #include <typeinfo>
 #include <utility>
 
-#include "framework/base/driver_info.h"
-#include "framework/base/resource_handler.h"
+#include "framework/base/description/resource_handler.h"
+#include "framework/base/system/driver_info.h"
 #include "framework/base/text_helpers.h"
-#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 #include "framework/devicemodel/qsb_info.h"
-#include "framework/items/ddm_adapter_list.h"
-#include "framework/items/ddm_adapters.h"
-#include "framework/items/ddm_adapters_paper.h"
+#include "framework/items/adapters/ddm_adapter_list.h"
+#include "framework/items/adapters/ddm_adapters.h"
+#include "framework/items/adapters/ddm_adapters_paper.h"
 #include "framework/items/ddm_feature.h"
 #include "framework/items/debug_trace.h"
 #include "framework/items/item_code_map.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 #include "framework/jobcontrol/job_info_block.h"
 
 namespace Zqpf {

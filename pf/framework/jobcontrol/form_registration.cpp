@@ -3,14 +3,14 @@
 #include <cstring>
 #include <vector>
 
-#include "framework/base/driver_info.h"
+#include "framework/base/system/driver_info.h"
 #include "framework/base/text_helpers.h"
 #include "framework/base/value_encoders.h"
-#include "framework/devicemodel/data_mgr.h"
-#include "framework/devicemodel/device_model_mgr.h"
-#include "framework/devicemodel/feature_kinds.h"
+#include "framework/devicemodel/features/feature_kinds.h"
+#include "framework/devicemodel/manager/data_mgr.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 #include "framework/jobcontrol/doc_mon_job_record.h"
-#include "framework/jobcontrol/jcl_account_predicates.h"
+#include "framework/jobcontrol/header_items/jcl_account_predicates.h"
 #include "framework/jobcontrol/jcl_maker.h"
 #include "platform/com.h"
 #include "platform/spooler.h"

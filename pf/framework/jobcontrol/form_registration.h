@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "framework/base/zqfile.h"
+#include "framework/base/system/zqfile.h"
 #include "framework/constraint/cst_message.h"
 #include "framework/jobcontrol/job_info_block.h"
 #include "platform/types.h"

@@ -2,20 +2,20 @@
 
 #include <memory>
 
-#include "framework/devicemodel/device_model_mgr.h"
-#include "framework/jobcontrol/jcl_document_items.h"
-#include "framework/jobcontrol/jcl_fax_item.h"
-#include "framework/jobcontrol/jcl_finishing_items.h"
-#include "framework/jobcontrol/jcl_frame_items.h"
-#include "framework/jobcontrol/jcl_hold_items.h"
-#include "framework/jobcontrol/jcl_identity_items.h"
-#include "framework/jobcontrol/jcl_image_items.h"
-#include "framework/jobcontrol/jcl_image_quality_items.h"
-#include "framework/jobcontrol/jcl_job_info_comment.h"
-#include "framework/jobcontrol/jcl_layout_items.h"
-#include "framework/jobcontrol/jcl_output_items.h"
-#include "framework/jobcontrol/jcl_paper_items.h"
-#include "framework/jobcontrol/jcl_staple_items.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
+#include "framework/jobcontrol/header_items/jcl_document_items.h"
+#include "framework/jobcontrol/header_items/jcl_fax_item.h"
+#include "framework/jobcontrol/header_items/jcl_finishing_items.h"
+#include "framework/jobcontrol/header_items/jcl_frame_items.h"
+#include "framework/jobcontrol/header_items/jcl_hold_items.h"
+#include "framework/jobcontrol/header_items/jcl_identity_items.h"
+#include "framework/jobcontrol/header_items/jcl_image_items.h"
+#include "framework/jobcontrol/header_items/jcl_image_quality_items.h"
+#include "framework/jobcontrol/header_items/jcl_job_info_comment.h"
+#include "framework/jobcontrol/header_items/jcl_layout_items.h"
+#include "framework/jobcontrol/header_items/jcl_output_items.h"
+#include "framework/jobcontrol/header_items/jcl_paper_items.h"
+#include "framework/jobcontrol/header_items/jcl_staple_items.h"
 
 namespace Zqpf {
 

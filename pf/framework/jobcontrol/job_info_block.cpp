@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "framework/base/byte_order.h"
-#include "framework/base/driver_info.h"
 #include "framework/base/locale_helpers.h"
+#include "framework/base/system/driver_info.h"
 #include "framework/base/text_helpers.h"
 #include "framework/base/value_encoders.h"
-#include "framework/devicemodel/device_model_mgr.h"
-#include "framework/devicemodel/document_name_helpers.h"
+#include "framework/devicemodel/devmode/document_name_helpers.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 #include "framework/jobcontrol/job_owner_name_helper.h"
 #include "platform/machine.h"
 #include "platform/nls.h"

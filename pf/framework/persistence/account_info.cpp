@@ -2,7 +2,7 @@
 
 #include <cwchar>
 
-#include "framework/base/printer_data.h"
+#include "framework/base/system/printer_data.h"
 #include "framework/base/text_helpers.h"
 #include "framework/base/value_encoders.h"
 #include "framework/persistence/preservation_stores.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <utility>
 
-#include "framework/base/device_description.h"
+#include "framework/base/description/device_description.h"
 
 namespace Zqpf {
 

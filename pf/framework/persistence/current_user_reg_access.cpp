@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "framework/base/reg_key.h"
+#include "framework/base/system/reg_key.h"
 #include "platform/registry.h"
 
 namespace Zqpf {

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <utility>
 
-#include "framework/base/device_description.h"
+#include "framework/base/description/device_description.h"
+#include "framework/base/description/resource_handler.h"
 #include "framework/base/locale_helpers.h"
-#include "framework/base/resource_handler.h"
 #include "framework/base/text_helpers.h"
-#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 #include "platform/nls.h"
 
 namespace Zqpf {

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/base/device_description.h"
-#include "framework/devicemodel/device_model.h"
+#include "framework/base/description/device_description.h"
+#include "framework/devicemodel/models/device_model.h"
 #include "framework/persistence/dm_lite_access.h"
 #include "framework/persistence/dme_table.h"
 #include "framework/persistence/preservation_stores.h"

@@ -6,12 +6,12 @@
 #include <initializer_list>
 #include <memory>
 
-#include "framework/base/data_type_size.h"
-#include "framework/base/printer_data.h"
+#include "framework/base/description/data_type_size.h"
+#include "framework/base/system/printer_data.h"
 #include "framework/base/text_helpers.h"
-#include "framework/devicemodel/device_model_container.h"
-#include "framework/devicemodel/device_model_public.h"
-#include "framework/devicemodel/feature.h"
+#include "framework/devicemodel/features/feature.h"
+#include "framework/devicemodel/models/device_model_container.h"
+#include "framework/devicemodel/models/device_model_public.h"
 #include "framework/persistence/core_driver_kind.h"
 #include "framework/persistence/field_layout.h"
 #include "framework/persistence/private_devmode.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "framework/base/byte_order.h"
-#include "framework/base/printer_data.h"
+#include "framework/base/system/printer_data.h"
 
 namespace Zqpf {
 

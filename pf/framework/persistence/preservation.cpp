@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "framework/base/printer_data.h"
+#include "framework/base/system/printer_data.h"
 #include "framework/base/text_helpers.h"
 #include "framework/base/value_encoders.h"
 #include "framework/persistence/attribute_keyword_cache.h"

@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/base/device_description.h"
+#include "framework/base/description/device_description.h"
 #include "framework/base/text_table.h"
 #include "framework/persistence/field_layout.h"
 #include "framework/persistence/value_slot.h"

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/base/printer_data.h"
+#include "framework/base/system/printer_data.h"
 #include "framework/base/text_helpers.h"
 #include "framework/persistence/current_user_reg_access.h"
 #include "framework/persistence/printer_user_registry.h"

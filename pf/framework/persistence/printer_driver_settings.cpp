@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "framework/base/printer_data.h"
+#include "framework/base/system/printer_data.h"
 #include "framework/base/text_helpers.h"
 #include "framework/persistence/core_driver_kind.h"
 #include "framework/persistence/preservation_stores.h"

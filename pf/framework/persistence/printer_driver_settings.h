@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "framework/base/device_description.h"
+#include "framework/base/description/device_description.h"
 #include "framework/persistence/field_layout.h"
 #include "framework/persistence/preservation.h"
 #include "platform/devmode.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "framework/base/device_description.h"
-#include "framework/base/printer_data.h"
-#include "framework/base/reg_key.h"
+#include "framework/base/description/device_description.h"
+#include "framework/base/system/printer_data.h"
+#include "framework/base/system/reg_key.h"
 #include "framework/base/text_helpers.h"
 #include "framework/persistence/current_user_reg_access.h"
 #include "platform/registry.h"

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "framework/base/byte_order.h"
-#include "framework/base/printer_data.h"
+#include "framework/base/system/printer_data.h"
+#include "framework/base/system/zqfile.h"
 #include "framework/base/text_helpers.h"
 #include "framework/base/value_encoders.h"
-#include "framework/base/zqfile.h"
 #include "framework/persistence/docprop_file.h"
 #include "framework/persistence/preservation.h"
 #include "framework/persistence/printer_user_registry.h"

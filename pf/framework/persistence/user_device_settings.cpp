@@ -3,7 +3,7 @@
 #include <chrono>
 #include <ctime>
 
-#include "framework/base/printer_data.h"
+#include "framework/base/system/printer_data.h"
 #include "framework/base/text_helpers.h"
 #include "framework/base/value_encoders.h"
 #include "framework/persistence/account_info.h"

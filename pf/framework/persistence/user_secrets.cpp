@@ -5,7 +5,7 @@
 #include <string>
 
 #include "framework/base/base64_scrambler.h"
-#include "framework/base/driver_info.h"
+#include "framework/base/system/driver_info.h"
 #include "platform/dpapi.h"
 #include "platform/files.h"
 #include "platform/profile.h"

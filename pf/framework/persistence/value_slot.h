@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 
-#include "framework/base/device_description.h"
+#include "framework/base/description/device_description.h"
 #include "framework/persistence/field_layout.h"
 
 namespace Zqpf {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "framework/base/printer_data.h"
+#include "framework/base/system/printer_data.h"
 #include "framework/base/text_helpers.h"
 #include "platform/spooler.h"
 

@@ -6,8 +6,8 @@
 #include "framework/base/byte_order.h"
 #include "framework/devicemodel/feature_set_switches.h"
 #include "framework/items/device_model_mgr_ddm.h"
-#include "framework/items/render_data_block.h"
-#include "render/frontend/render_escapes.h"
+#include "framework/items/handover/render_data_block.h"
+#include "render/frontend/escapes/render_escapes.h"
 
 namespace Zqpf {
 

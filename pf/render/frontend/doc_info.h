@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "framework/items/render_escape_records.h"
+#include "framework/items/handover/render_escape_records.h"
 #include "framework/jobcontrol/job_info_block.h"
 #include "platform/printoem.h"
 #include "platform/types.h"

@@ -12,14 +12,14 @@
 #include <memory>
 #include <vector>
 
-#include "framework/base/zqfile.h"
+#include "framework/base/system/zqfile.h"
 #include "platform/gdi_draw.h"
 #include "platform/types.h"
-#include "render/frontend/device_data.h"
-#include "render/frontend/device_items.h"
-#include "render/frontend/engine_escape_state.h"
-#include "render/frontend/paper_geometry.h"
-#include "render/frontend/paper_utility.h"
+#include "render/frontend/devicedata/device_data.h"
+#include "render/frontend/devicedata/device_items.h"
+#include "render/frontend/escapes/engine_escape_state.h"
+#include "render/frontend/paper/paper_geometry.h"
+#include "render/frontend/paper/paper_utility.h"
 #include "render/frontend/settings_doors.h"
 #include "render/frontend/special_settings.h"
 #include "render/pagecontrol/job_info_record.h"

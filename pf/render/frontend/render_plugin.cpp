@@ -5,9 +5,9 @@
 #include <new>
 #include <string>
 
-#include "framework/base/dxd_singleton.h"
+#include "framework/base/description/dxd_singleton.h"
 #include "framework/base/log.h"
-#include "framework/devicemodel/devmode_defaults_source.h"
+#include "framework/devicemodel/devmode/devmode_defaults_source.h"
 #include "framework/items/device_model_mgr_ddm.h"
 #include "framework/persistence/core_driver_kind.h"
 #include "framework/persistence/devmode_handler.h"

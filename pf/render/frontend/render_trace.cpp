@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "framework/base/critical_section.h"
-#include "framework/base/driver_info.h"
 #include "framework/base/log.h"
+#include "framework/base/system/driver_info.h"
 #include "framework/base/text_helpers.h"
-#include "framework/items/ddm_adapters_job.h"
+#include "framework/items/adapters/ddm_adapters_job.h"
 #include "framework/items/device_model_mgr_ddm.h"
 #include "framework/jobcontrol/job_info_block.h"
 #include "platform/ansi_loader.h"
@@ -19,7 +19,7 @@
 #include "platform/nls.h"
 #include "platform/profile.h"
 #include "platform/system.h"
-#include "render/frontend/device_item_seam.h"
+#include "render/frontend/devicedata/device_item_seam.h"
 #include "render/frontend/pdev_owner.h"
 #include "render/frontend/render_pdev.h"
 #include "render/frontend/render_support.h"

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "framework/base/base64_scrambler.h"
-#include "framework/base/device_description.h"
-#include "framework/base/pre_config_info.h"
-#include "framework/base/printer_data.h"
-#include "framework/base/resource_handler.h"
+#include "framework/base/description/device_description.h"
+#include "framework/base/description/pre_config_info.h"
+#include "framework/base/description/resource_handler.h"
+#include "framework/base/system/printer_data.h"
 #include "framework/base/text_helpers.h"
-#include "framework/devicemodel/constraint_macro_seam.h"
 #include "framework/devicemodel/finishing_helpers.h"
+#include "framework/devicemodel/manager/constraint_macro_seam.h"
 #include "framework/items/device_model_mgr_ddm.h"
 #include "framework/jobcontrol/jcl_maker.h"
 #include "framework/jobcontrol/job_info_block.h"

@@ -6,13 +6,13 @@
 #include <new>
 #include <vector>
 
-#include "framework/base/printer_data.h"
+#include "framework/base/system/printer_data.h"
 #include "framework/persistence/dme_table.h"
 #include "platform/nls.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
 #include "platform/spooler.h"
-#include "render/frontend/device_item_seam.h"
+#include "render/frontend/devicedata/device_item_seam.h"
 #include "render/frontend/render_pdev.h"
 #include "render/frontend/settings_doors.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "render/frontend/device_item_catalogue.h"
+#include "render/frontend/devicedata/device_item_catalogue.h"
 #include "render/frontend/render_pdev.h"
 #include "render/frontend/special_settings.h"
 

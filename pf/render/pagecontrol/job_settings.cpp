@@ -1,15 +1,15 @@
 #include "render/pagecontrol/job_settings.h"
 
 #include "render/frontend/doc_info.h"
-#include "render/frontend/private_escapes.h"
+#include "render/frontend/escapes/private_escapes.h"
 
 #include <cstring>
 
 #include "platform/system.h"
-#include "render/frontend/device_data.h"
-#include "render/frontend/device_item_catalogue.h"
-#include "render/frontend/device_records.h"
-#include "render/frontend/paper_geometry.h"
+#include "render/frontend/devicedata/device_data.h"
+#include "render/frontend/devicedata/device_item_catalogue.h"
+#include "render/frontend/devicedata/device_records.h"
+#include "render/frontend/paper/paper_geometry.h"
 #include "render/frontend/pdev_owner.h"
 #include "render/frontend/render_pdev.h"
 #include "render/frontend/render_support.h"

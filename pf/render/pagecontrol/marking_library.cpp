@@ -6,17 +6,17 @@
 #include <memory>
 #include <new>
 
-#include "framework/base/device_description.h"
-#include "framework/base/resource_handler.h"
+#include "framework/base/description/device_description.h"
+#include "framework/base/description/resource_handler.h"
 #include "framework/items/device_model_mgr_ddm.h"
 #include "framework/items/item_code_map.h"
 #include "framework/items/qsb_handler.h"
 #include "platform/nls.h"
 #include "platform/registry.h"
 #include "platform/spooler.h"
-#include "render/frontend/device_item_catalogue.h"
-#include "render/frontend/device_item_seam.h"
-#include "render/frontend/device_items.h"
+#include "render/frontend/devicedata/device_item_catalogue.h"
+#include "render/frontend/devicedata/device_item_seam.h"
+#include "render/frontend/devicedata/device_items.h"
 #include "render/frontend/pdev_owner.h"
 #include "render/frontend/render_pdev.h"
 #include "render/frontend/render_support.h"

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "platform/printoem.h"
-#include "render/frontend/device_items.h"
-#include "render/frontend/page_escapes.h"
+#include "render/frontend/devicedata/device_items.h"
+#include "render/frontend/escapes/page_escapes.h"
 #include "render/frontend/render_hooks.h"
 #include "render/frontend/render_pdev.h"
 #include "render/pagecontrol/color_detect.h"

@@ -8,7 +8,7 @@
 #include "platform/msgbox.h"
 #include "platform/nls.h"
 #include "platform/spooler.h"
-#include "render/frontend/device_items.h"
+#include "render/frontend/devicedata/device_items.h"
 #include "render/frontend/render_pdev.h"
 #include "render/frontend/special_settings.h"
 

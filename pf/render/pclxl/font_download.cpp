@@ -7,7 +7,7 @@
 #include <unordered_map>
 
 #include "platform/winddi_font.h"
-#include "render/frontend/device_items.h"
+#include "render/frontend/devicedata/device_items.h"
 #include "render/frontend/render_pdev.h"
 #include "render/frontend/settings_doors.h"
 #include "render/pagecontrol/page_placement.h"

@@ -6,9 +6,9 @@
 #include "framework/base/byte_order.h"
 #include "platform/nls.h"
 #include "platform/winddi_font.h"
-#include "render/frontend/device_data.h"
-#include "render/frontend/device_items.h"
-#include "render/frontend/device_records.h"
+#include "render/frontend/devicedata/device_data.h"
+#include "render/frontend/devicedata/device_items.h"
+#include "render/frontend/devicedata/device_records.h"
 #include "render/frontend/render_pdev.h"
 #include "render/pclxl/text_output.h"
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <new>
 
-#include "render/frontend/device_items.h"
-#include "render/frontend/page_escapes.h"
+#include "render/frontend/devicedata/device_items.h"
+#include "render/frontend/escapes/page_escapes.h"
 #include "render/frontend/render_hooks.h"
 #include "render/frontend/render_pdev.h"
 #include "render/pagecontrol/color_detect.h"

@@ -6,7 +6,7 @@
 #include <new>
 
 #include "platform/printoem.h"
-#include "render/frontend/device_items.h"
+#include "render/frontend/devicedata/device_items.h"
 #include "render/frontend/render_pdev.h"
 #include "render/pagecontrol/output_stream.h"
 #include "render/pclxl/blit_render.h"

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "platform/winddi_font.h"
-#include "render/frontend/device_fonts.h"
-#include "render/frontend/device_items.h"
-#include "render/frontend/page_escapes.h"
+#include "render/frontend/devicedata/device_fonts.h"
+#include "render/frontend/devicedata/device_items.h"
+#include "render/frontend/escapes/page_escapes.h"
 #include "render/frontend/render_hooks.h"
 #include "render/frontend/render_pdev.h"
 #include "render/pagecontrol/color_detect.h"

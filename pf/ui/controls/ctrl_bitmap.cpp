@@ -6,7 +6,7 @@
 
 #include "framework/base/text_helpers.h"
 #include "framework/constraint/cst_message.h"
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "platform/capture.h"
 #include "platform/library.h"
 #include "platform/paint.h"

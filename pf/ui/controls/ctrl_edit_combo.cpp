@@ -4,8 +4,8 @@
 
 #include "framework/base/locale_helpers.h"
 #include "framework/devicemodel/charcode_rules.h"
-#include "framework/devicemodel/data_mgr.h"
 #include "framework/devicemodel/feature_set_switches.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/nls.h"

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "framework/constraint/cst_message.h"
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "platform/gdi.h"
 #include "platform/gdi_draw.h"
 #include "platform/sysmetrics.h"

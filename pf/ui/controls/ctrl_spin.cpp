@@ -6,7 +6,7 @@
 
 #include "framework/base/text_helpers.h"
 #include "framework/base/value_encoders.h"
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "ui/controls/tool_tip.h"

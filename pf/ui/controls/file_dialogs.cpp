@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "framework/base/system_info.h"
+#include "framework/base/system/system_info.h"
 #include "platform/com.h"
 #include "platform/files.h"
 #include "platform/library.h"

@@ -7,9 +7,9 @@
 #include "framework/base/locale_helpers.h"
 #include "framework/base/text_helpers.h"
 #include "framework/constraint/constraint_rule.h"
-#include "framework/devicemodel/data_mgr.h"
 #include "framework/devicemodel/feature_set_switches.h"
 #include "framework/devicemodel/finishing_helpers.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "ui/controls/tray_combo.h"
 #include "ui/tabs/paper_summary.h"
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "framework/base/system_info.h"
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/base/system/system_info.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "platform/controls.h"
 #include "platform/library.h"
 #include "ui/controls/ctrl_base.h"

@@ -1,6 +1,6 @@
 #include "ui/devcaps/devcaps.h"
 
-#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 #include "platform/devcaps_query.h"
 
 namespace Zqpf {

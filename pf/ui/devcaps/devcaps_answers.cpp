@@ -7,13 +7,13 @@
 #include <cstring>
 #include <memory>
 
-#include "framework/base/driver_info.h"
-#include "framework/base/dxd_singleton.h"
+#include "framework/base/description/dxd_singleton.h"
+#include "framework/base/system/driver_info.h"
 #include "framework/base/text_helpers.h"
 #include "framework/constraint/constraint_rule.h"
 #include "framework/constraint/cst_handler.h"
 #include "framework/constraint/cst_info.h"
-#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 #include "platform/devcaps_query.h"
 
 namespace Zqpf {

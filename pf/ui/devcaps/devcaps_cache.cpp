@@ -3,9 +3,9 @@
 #include <cstring>
 #include <memory>
 
-#include "framework/base/driver_info.h"
-#include "framework/base/printer_data.h"
-#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/base/system/driver_info.h"
+#include "framework/base/system/printer_data.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 #include "framework/persistence/current_user_reg_access.h"
 #include "framework/persistence/printer_user_registry.h"
 #include "platform/registry.h"

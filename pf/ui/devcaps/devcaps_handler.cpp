@@ -4,8 +4,8 @@
 #include <cstring>
 #include <new>
 
-#include "framework/base/driver_info.h"
-#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/base/system/driver_info.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 #include "framework/persistence/private_devmode.h"
 #include "platform/devcaps_query.h"
 #include "platform/devmode.h"

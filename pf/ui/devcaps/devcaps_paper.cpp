@@ -5,9 +5,9 @@
 #include <cstring>
 #include <memory>
 
-#include "framework/base/system_info.h"
+#include "framework/base/system/system_info.h"
 #include "framework/base/text_helpers.h"
-#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 #include "framework/persistence/custom_form.h"
 #include "platform/devcaps_query.h"
 #include "platform/devmode.h"

@@ -4,10 +4,10 @@
 #include <list>
 #include <new>
 
-#include "framework/base/driver_info.h"
-#include "framework/base/printer_data.h"
+#include "framework/base/system/driver_info.h"
+#include "framework/base/system/printer_data.h"
 #include "framework/base/text_helpers.h"
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "platform/spooler.h"
 
 namespace Zqpf {

@@ -5,10 +5,10 @@
 
 #include "framework/base/text_helpers.h"
 #include "framework/constraint/input_message.h"
-#include "framework/devicemodel/data_mgr.h"
-#include "framework/devicemodel/device_model_mgr.h"
-#include "framework/devicemodel/feature_kinds.h"
 #include "framework/devicemodel/feature_set_switches.h"
+#include "framework/devicemodel/features/feature_kinds.h"
+#include "framework/devicemodel/manager/data_mgr.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 #include "framework/persistence/field_layout.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"

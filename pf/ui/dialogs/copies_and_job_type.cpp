@@ -4,12 +4,12 @@
 #include <stdexcept>
 #include <vector>
 
-#include "framework/base/pre_config_info.h"
+#include "framework/base/description/pre_config_info.h"
 #include "framework/constraint/cst_info.h"
 #include "framework/constraint/cst_message.h"
 #include "framework/constraint/input_message.h"
-#include "framework/devicemodel/data_mgr.h"
-#include "framework/devicemodel/feature.h"
+#include "framework/devicemodel/features/feature.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "framework/devicemodel/pre_config_checks.h"
 #include "platform/controls.h"
 #include "platform/gdi.h"

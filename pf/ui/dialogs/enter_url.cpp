@@ -1,6 +1,6 @@
 #include "ui/dialogs/enter_url.h"
 
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "platform/dialog.h"
 #include "ui/controls/tool_tip.h"
 #include "ui/entry/dsp_base.h"

@@ -10,7 +10,7 @@
 
 #include "ui/controls/ctrl_button.h"
 #include "ui/controls/ctrl_edit.h"
-#include "ui/dialogs/booklet_options.h"
+#include "ui/dialogs/booklet/booklet_options.h"
 #include "ui/tabs/ui_command.h"
 
 namespace Zqpf {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "platform/dialog.h"
 #include "platform/gdi.h"
 #include "platform/gdi_draw.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "platform/dialog.h"
 #include "ui/tabs/paper_summary.h"
 

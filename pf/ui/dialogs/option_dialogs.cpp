@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "framework/constraint/input_message.h"
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "framework/devicemodel/paper_info.h"
 #include "platform/dialog.h"
 

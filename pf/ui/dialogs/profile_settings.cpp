@@ -5,7 +5,7 @@
 #include "framework/constraint/cst_info.h"
 #include "framework/constraint/input_message.h"
 #include "framework/devicemodel/charcode_rules.h"
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "platform/controls.h"
 #include "platform/files.h"
 #include "ui/controls/file_dialogs.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "framework/constraint/input_message.h"
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "platform/commdlg.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"

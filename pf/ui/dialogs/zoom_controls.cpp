@@ -4,12 +4,12 @@
 
 #include "framework/constraint/cst_handler.h"
 #include "framework/constraint/cst_info.h"
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/gdi.h"
 #include "platform/gdi_draw.h"
-#include "ui/dialogs/poster_check.h"
+#include "ui/dialogs/booklet/poster_check.h"
 #include "ui/entry/dsp_base.h"
 #include "ui/entry/dsp_info.h"
 

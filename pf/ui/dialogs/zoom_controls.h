@@ -12,8 +12,8 @@
 #include "ui/controls/ctrl_combo.h"
 #include "ui/controls/ctrl_edit.h"
 #include "ui/controls/ctrl_icon.h"
-#include "ui/dialogs/booklet_options.h"
-#include "ui/dialogs/poster_booklet.h"
+#include "ui/dialogs/booklet/booklet_options.h"
+#include "ui/dialogs/booklet/poster_booklet.h"
 
 namespace Zqpf {
 

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "framework/base/addin_library.h"
-#include "framework/devicemodel/feature_kinds.h"
-#include "framework/jobcontrol/jcl_account_predicates.h"
-#include "framework/jobcontrol/jcl_identity_items.h"
+#include "framework/base/system/addin_library.h"
+#include "framework/devicemodel/features/feature_kinds.h"
+#include "framework/jobcontrol/header_items/jcl_account_predicates.h"
+#include "framework/jobcontrol/header_items/jcl_identity_items.h"
 #include "platform/library.h"
 #include "platform/nls.h"
 

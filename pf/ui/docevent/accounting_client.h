@@ -25,7 +25,7 @@ namespace Zqpf {
 
 // The tool's interface, made for class kAccountingToolClsid with id
 // kAccountingToolIid (the ids the device model's installation probe asks
-// for, framework/devicemodel/feature_kinds.h).  Only the positions of the operations in its table
+// for, framework/devicemodel/features/feature_kinds.h).  Only the positions of the operations in its table
 // are fixed (a replacement tool keeps them): 3 SetLanguageId, 5 DefineField,
 // 6 QueryFields after the three of IUnknown.
 struct IAccountingTool : IUnknown {

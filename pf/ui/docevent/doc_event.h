@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "framework/devicemodel/data_mgr.h"
-#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 #include "framework/items/ddm_escape_session.h"
-#include "framework/items/render_data_block.h"
+#include "framework/items/handover/render_data_block.h"
 #include "framework/jobcontrol/job_info_block.h"
 #include "framework/persistence/private_devmode.h"
 #include "platform/docevent.h"

@@ -8,13 +8,13 @@
 #include <memory>
 #include <string>
 
-#include "framework/base/device_description.h"
+#include "framework/base/description/device_description.h"
+#include "framework/base/description/pre_config_info.h"
+#include "framework/base/description/resource_handler.h"
 #include "framework/base/locale_helpers.h"
-#include "framework/base/pre_config_info.h"
-#include "framework/base/resource_handler.h"
 #include "framework/constraint/cst_handler.h"
 #include "framework/constraint/input_message.h"
-#include "framework/devicemodel/feature.h"
+#include "framework/devicemodel/features/feature.h"
 #include "framework/devicemodel/layout/layout_handler.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"

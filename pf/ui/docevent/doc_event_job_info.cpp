@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/base/device_description.h"
-#include "framework/base/driver_info.h"
-#include "framework/base/resource_handler.h"
+#include "framework/base/description/device_description.h"
+#include "framework/base/description/resource_handler.h"
+#include "framework/base/system/driver_info.h"
 #include "framework/base/text_helpers.h"
 #include "framework/devicemodel/finishing_helpers.h"
 #include "framework/jobcontrol/doc_mon_client.h"

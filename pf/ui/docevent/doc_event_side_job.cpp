@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "framework/base/byte_order.h"
-#include "framework/base/driver_info.h"
-#include "framework/base/dxd_singleton.h"
-#include "framework/items/job_info_file_name.h"
+#include "framework/base/description/dxd_singleton.h"
+#include "framework/base/system/driver_info.h"
+#include "framework/items/handover/job_info_file_name.h"
 #include "framework/persistence/dm_lite_access.h"
 #include "platform/docevent.h"
 #include "platform/gdi.h"

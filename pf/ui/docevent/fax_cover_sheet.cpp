@@ -6,8 +6,8 @@
 #include <exception>
 #include <vector>
 
-#include "framework/base/driver_info.h"
-#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/base/system/driver_info.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 #include "platform/gdi_draw.h"
 #include "platform/gdi_print.h"
 #include "platform/spooler.h"

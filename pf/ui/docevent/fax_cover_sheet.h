@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "platform/devmode.h"
 #include "platform/gdi.h"
 #include "platform/types.h"

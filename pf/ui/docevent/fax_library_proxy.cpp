@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "framework/base/resource_handler.h"
-#include "framework/base/system_info.h"
+#include "framework/base/description/resource_handler.h"
+#include "framework/base/system/system_info.h"
 #include "framework/base/text_helpers.h"
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "framework/persistence/current_user_reg_access.h"
 #include "platform/files.h"
 #include "platform/system.h"

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <ctime>
 
+#include "framework/base/description/resource_handler.h"
 #include "framework/base/locale_helpers.h"
-#include "framework/devicemodel/document_name_helpers.h"
-#include "framework/base/resource_handler.h"
+#include "framework/devicemodel/devmode/document_name_helpers.h"
 #include "platform/docevent.h"
 #include "platform/machine.h"
 #include "platform/nls.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/base/device_description.h"
+#include "framework/base/description/device_description.h"
 #include "platform/types.h"
 #include "ui/docevent/stamp_layout.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 // The codes and records are shared with the render plug-in.
-#include "framework/items/render_escape_records.h"
+#include "framework/items/handover/render_escape_records.h"
 #include "platform/gdi.h"
 #include "platform/types.h"
 

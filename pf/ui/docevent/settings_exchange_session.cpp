@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "framework/base/device_description.h"
-#include "framework/base/resource_handler.h"
+#include "framework/base/description/device_description.h"
+#include "framework/base/description/resource_handler.h"
 #include "framework/base/text_helpers.h"
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "ui/devcaps/devcaps_handler.h"
 #include "ui/devcaps/font_substitute.h"
 #include "ui/watermark/watermark_info.h"

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 #include "platform/devmode.h"
 #include "platform/gdi.h"
 #include "platform/gdi_draw.h"

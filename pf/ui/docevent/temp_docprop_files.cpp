@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "framework/base/device_description.h"
-#include "framework/base/zqfile.h"
+#include "framework/base/description/device_description.h"
+#include "framework/base/system/zqfile.h"
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "platform/system.h"

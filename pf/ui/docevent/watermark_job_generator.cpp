@@ -6,8 +6,8 @@
 #include <exception>
 #include <limits>
 
-#include "framework/base/driver_info.h"
-#include "framework/items/watermark_record.h"
+#include "framework/base/system/driver_info.h"
+#include "framework/items/handover/watermark_record.h"
 #include "platform/gdi.h"
 #include "platform/gdi_draw.h"
 #include "platform/spooler.h"

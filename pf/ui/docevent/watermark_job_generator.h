@@ -17,7 +17,7 @@
 #include <string>
 #include <utility>
 
-#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 #include "platform/devmode.h"
 #include "platform/types.h"
 #include "ui/docevent/watermark_placement.h"

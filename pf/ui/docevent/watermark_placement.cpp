@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "framework/devicemodel/device_model_mgr.h"
 #include "framework/devicemodel/finishing_helpers.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 #include "framework/devicemodel/paper_info.h"
-#include "framework/items/watermark_record.h"
+#include "framework/items/handover/watermark_record.h"
 #include "ui/watermark/watermark_info.h"
 
 namespace Zqpf {

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "framework/devicemodel/feature_set_switches.h"
-#include "framework/items/watermark_record.h"
+#include "framework/items/handover/watermark_record.h"
 
 namespace Zqpf {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/items/watermark_record.h"
+#include "framework/items/handover/watermark_record.h"
 #include "ui/docevent/stamp_layout.h"
 
 namespace Zqpf {

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "framework/base/text_helpers.h"
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/htmlhelp.h"

@@ -3,13 +3,13 @@
 #include <new>
 
 #include "framework/base/text_helpers.h"
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "framework/persistence/custom_form.h"
 #include "ui/controls/ctrl_base.h"
 #include "ui/dialogs/about_box.h"
 #include "ui/dialogs/accounting_dialogs.h"
-#include "ui/dialogs/favorite_ps.h"
-#include "ui/dialogs/favorite_save.h"
+#include "ui/dialogs/favorites/favorite_ps.h"
+#include "ui/dialogs/favorites/favorite_save.h"
 #include "ui/dialogs/mixed_size.h"
 #include "ui/dialogs/option_dialogs.h"
 #include "ui/dialogs/profile_settings.h"

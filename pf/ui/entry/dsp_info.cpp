@@ -1,10 +1,10 @@
 #include "ui/entry/dsp_info.h"
 
-#include "framework/devicemodel/feature_set_switches.h"
 #include "framework/constraint/cst_handler.h"
 #include "framework/constraint/cst_info.h"
-#include "framework/devicemodel/data_mgr.h"
-#include "framework/devicemodel/feature.h"
+#include "framework/devicemodel/feature_set_switches.h"
+#include "framework/devicemodel/features/feature.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "framework/devicemodel/value_limits.h"
 
 namespace Zqpf {

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "framework/items/qsb_handler.h"
 #include "platform/library.h"
 #include "platform/msgbox.h"

@@ -2,12 +2,12 @@
 
 #include <vector>
 
+#include "framework/base/system/zqfile.h"
 #include "framework/base/text_helpers.h"
-#include "framework/base/zqfile.h"
 #include "framework/constraint/output_bin_rules.h"
-#include "framework/devicemodel/data_mgr.h"
-#include "framework/devicemodel/device_model_mgr.h"
-#include "framework/devicemodel/modify_devmode.h"
+#include "framework/devicemodel/devmode/modify_devmode.h"
+#include "framework/devicemodel/manager/data_mgr.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 #include "framework/devicemodel/qsb_info.h"
 #include "framework/persistence/printer_user_registry.h"
 #include "platform/com.h"

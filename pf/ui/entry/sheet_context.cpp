@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "framework/base/driver_info.h"
-#include "framework/base/system_info.h"
+#include "framework/base/system/driver_info.h"
+#include "framework/base/system/system_info.h"
 #include "platform/library.h"
 #include "platform/spooler.h"
 #include "platform/window.h"

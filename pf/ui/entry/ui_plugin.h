@@ -13,8 +13,8 @@
 #include <memory>
 #include <mutex>
 
-#include "framework/devicemodel/data_mgr.h"
-#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 #include "platform/library.h"
 #include "platform/printoem.h"
 #include "platform/types.h"

@@ -7,9 +7,9 @@
 
 #include "ui/entry/ui_process_objects.h"
 
-#include "framework/base/dxd_singleton.h"
+#include "framework/base/description/dxd_singleton.h"
+#include "framework/base/description/resource_handler.h"
 #include "framework/base/log.h"
-#include "framework/base/resource_handler.h"
 #include "framework/persistence/custom_form.h"
 #include "ui/docevent/doc_event.h"
 #include "ui/tabs/favorite_command.h"

@@ -5,8 +5,8 @@
 
 #include "framework/base/text_helpers.h"
 #include "framework/constraint/input_message.h"
-#include "framework/devicemodel/data_mgr.h"
 #include "framework/devicemodel/feature_set_switches.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 
 namespace Zqpf {
 

@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <vector>
 
-#include "framework/base/driver_info.h"
 #include "framework/base/locale_helpers.h"
-#include "framework/base/printer_data.h"
+#include "framework/base/system/driver_info.h"
+#include "framework/base/system/printer_data.h"
 #include "framework/base/text_helpers.h"
-#include "framework/devicemodel/data_mgr.h"
-#include "framework/devicemodel/device_model_mgr.h"
 #include "framework/devicemodel/feature_set_switches.h"
+#include "framework/devicemodel/manager/data_mgr.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 #include "framework/devicemodel/value_limits.h"
 #include "platform/files.h"
 #include "platform/nls.h"

@@ -8,17 +8,17 @@
 #include <stdexcept>
 #include <vector>
 
-#include "framework/base/pre_config_info.h"
-#include "framework/base/system_info.h"
+#include "framework/base/description/pre_config_info.h"
+#include "framework/base/system/system_info.h"
 #include "framework/base/text_helpers.h"
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "framework/jobcontrol/doc_mon_client.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/logfont.h"
 #include "ui/controls/ctrl_spin.h"
 #include "ui/controls/tool_tip.h"
-#include "ui/dialogs/trim_width.h"
+#include "ui/dialogs/booklet/trim_width.h"
 #include "ui/entry/dsp_base.h"
 #include "ui/favorites/favorite_data_cache.h"
 #include "ui/specialpages/sp_element.h"

@@ -4,7 +4,7 @@
 
 #include "framework/base/text_helpers.h"
 #include "framework/constraint/input_message.h"
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "platform/gdi_print.h"
 #include "platform/paint.h"
 #include "platform/raster.h"

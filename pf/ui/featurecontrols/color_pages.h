@@ -11,7 +11,7 @@
 #include "ui/controls/ctrl_bitmap.h"
 #include "ui/controls/ctrl_combo.h"
 #include "ui/controls/ctrl_spin.h"
-#include "ui/featurecontrols/nup_booklet_preview.h"
+#include "ui/featurecontrols/previews/nup_booklet_preview.h"
 
 namespace Zqpf {
 

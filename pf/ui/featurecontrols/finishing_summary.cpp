@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "framework/base/text_helpers.h"
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "platform/dialog.h"
 #include "platform/window.h"
 #include "ui/entry/dsp_base.h"

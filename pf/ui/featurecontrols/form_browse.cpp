@@ -4,12 +4,12 @@
 #include <memory>
 #include <vector>
 
-#include "framework/base/system_info.h"
+#include "framework/base/system/system_info.h"
 #include "framework/base/text_helpers.h"
 #include "framework/constraint/cst_message.h"
 #include "framework/constraint/input_message.h"
 #include "framework/devicemodel/charcode_rules.h"
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "ui/controls/ctrl_spin.h"

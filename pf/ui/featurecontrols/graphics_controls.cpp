@@ -8,7 +8,7 @@
 
 #include "framework/base/text_helpers.h"
 #include "framework/constraint/constraint_rule.h"
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "ui/entry/dsp_base.h"
 #include "ui/entry/dsp_info.h"
 

@@ -7,8 +7,8 @@
 
 #include "framework/base/text_helpers.h"
 #include "framework/constraint/cst_message.h"
-#include "framework/devicemodel/data_mgr.h"
 #include "framework/devicemodel/finishing_helpers.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "platform/dialog.h"
 #include "ui/controls/ctr_creator.h"
 #include "ui/entry/dsp_base.h"

@@ -1,8 +1,8 @@
 #include "ui/featurecontrols/paper_size_zoom_info.h"
 
 #include "framework/base/text_helpers.h"
-#include "framework/devicemodel/data_mgr.h"
 #include "framework/devicemodel/feature_set_switches.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "framework/devicemodel/paper_info.h"
 #include "platform/controls.h"
 #include "ui/entry/dsp_base.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "framework/constraint/input_message.h"
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "platform/window.h"
 #include "ui/controls/tool_tip.h"
 

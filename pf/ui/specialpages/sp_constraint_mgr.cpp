@@ -4,7 +4,7 @@
 
 #include "framework/constraint/constraint_rule.h"
 #include "framework/constraint/cst_info.h"
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "ui/specialpages/sp_element.h"
 
 namespace Zqpf {

@@ -1,7 +1,7 @@
 #include "ui/specialpages/sp_element.h"
 
 #include "framework/base/text_helpers.h"
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "ui/specialpages/sp_list_view_display_info.h"
 
 namespace Zqpf {

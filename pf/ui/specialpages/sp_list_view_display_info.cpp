@@ -10,9 +10,9 @@
 #include "framework/base/critical_section.h"
 #include "framework/base/text_helpers.h"
 #include "framework/base/value_encoders.h"
-#include "framework/devicemodel/data_mgr.h"
-#include "framework/devicemodel/device_model_mgr.h"
-#include "framework/devicemodel/feature_kinds.h"
+#include "framework/devicemodel/features/feature_kinds.h"
+#include "framework/devicemodel/manager/data_mgr.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 #include "ui/entry/ui_process_objects.h"
 #include "ui/specialpages/sp_constraint_mgr.h"
 

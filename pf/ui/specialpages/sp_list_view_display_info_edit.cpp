@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "framework/base/text_helpers.h"
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "ui/specialpages/sp_list_view_display_info.h"
 #include "ui/specialpages/sp_page_ranges.h"
 

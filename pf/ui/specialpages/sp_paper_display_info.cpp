@@ -1,7 +1,7 @@
 #include "ui/specialpages/sp_paper_display_info.h"
 
 #include "framework/base/text_helpers.h"
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "ui/entry/text_placeholders.h"
 
 namespace Zqpf {

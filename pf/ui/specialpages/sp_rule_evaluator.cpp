@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "framework/base/device_description.h"
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/base/description/device_description.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "ui/specialpages/sp_element.h"
 #include "ui/specialpages/sp_list_view_display_info.h"
 

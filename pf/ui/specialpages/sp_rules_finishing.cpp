@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "ui/specialpages/sp_element.h"
 #include "ui/specialpages/sp_rule_evaluator.h"
 #include "ui/specialpages/sp_rule_macros.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "ui/specialpages/sp_element.h"
 #include "ui/specialpages/sp_list_view_display_info.h"
 #include "ui/specialpages/sp_rule_evaluator.h"

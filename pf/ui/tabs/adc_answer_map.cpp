@@ -7,12 +7,12 @@
 #include <stdexcept>
 #include <utility>
 
-#include "framework/base/adc_library_loader.h"
+#include "framework/base/system/adc_library_loader.h"
 #include "framework/base/text_helpers.h"
 #include "framework/constraint/constraint_rule.h"
 #include "framework/constraint/cst_info.h"
-#include "framework/devicemodel/data_mgr.h"
 #include "framework/devicemodel/feature_set_switches.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 
 namespace Zqpf {
 

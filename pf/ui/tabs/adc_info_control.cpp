@@ -3,14 +3,14 @@
 #include <cstring>
 #include <vector>
 
-#include "framework/base/adc_library_loader.h"
-#include "framework/base/driver_info.h"
+#include "framework/base/system/adc_library_loader.h"
+#include "framework/base/system/driver_info.h"
 #include "framework/base/text_helpers.h"
 #include "framework/constraint/cst_info.h"
 #include "framework/constraint/input_message.h"
-#include "framework/devicemodel/data_mgr.h"
-#include "framework/devicemodel/feature.h"
 #include "framework/devicemodel/feature_set_switches.h"
+#include "framework/devicemodel/features/feature.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "platform/spooler.h"
 
 namespace Zqpf {

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "framework/base/driver_info.h"
 #include "framework/base/locale_helpers.h"
+#include "framework/base/system/driver_info.h"
 #include "framework/base/text_helpers.h"
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "framework/jobcontrol/doc_mon_client.h"
 #include "framework/persistence/dme_table.h"
 #include "platform/gdi_draw.h"

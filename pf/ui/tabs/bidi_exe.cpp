@@ -4,11 +4,11 @@
 #include <stdexcept>
 #include <vector>
 
-#include "framework/base/device_description.h"
-#include "framework/base/driver_info.h"
-#include "framework/base/dxd_singleton.h"
+#include "framework/base/description/device_description.h"
+#include "framework/base/description/dxd_singleton.h"
+#include "framework/base/system/driver_info.h"
 #include "framework/base/text_helpers.h"
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "framework/persistence/printer_user_registry.h"
 #include "platform/dpapi.h"
 #include "platform/shell.h"

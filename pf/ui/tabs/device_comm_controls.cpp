@@ -1,6 +1,6 @@
 #include "ui/tabs/device_comm_controls.h"
 
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "ui/entry/dsp_base.h"

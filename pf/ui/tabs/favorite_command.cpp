@@ -6,8 +6,8 @@
 
 #include "framework/base/text_helpers.h"
 #include "framework/constraint/cst_info.h"
-#include "framework/devicemodel/data_mgr.h"
-#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 #include "framework/persistence/current_user_reg_access.h"
 
 namespace Zqpf {

@@ -3,11 +3,11 @@
 #include <memory>
 #include <vector>
 
-#include "framework/base/driver_info.h"
+#include "framework/base/system/driver_info.h"
 #include "framework/base/text_helpers.h"
 #include "framework/constraint/cst_info.h"
 #include "framework/constraint/cst_message.h"
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/gdi.h"

@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "framework/base/pre_config_info.h"
+#include "framework/base/description/pre_config_info.h"
 #include "framework/constraint/input_message.h"
-#include "framework/devicemodel/data_mgr.h"
-#include "framework/devicemodel/feature.h"
+#include "framework/devicemodel/features/feature.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "framework/devicemodel/pre_config_checks.h"
 #include "ui/docevent/system_ui_info.h"
 #include "ui/entry/dsp_creator.h"

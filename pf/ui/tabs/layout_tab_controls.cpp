@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "platform/dialog.h"
 #include "ui/controls/tool_tip.h"
 

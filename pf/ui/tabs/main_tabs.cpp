@@ -11,8 +11,8 @@
 #include <typeinfo>
 #include <vector>
 
-#include "framework/devicemodel/data_mgr.h"
 #include "framework/devicemodel/feature_set_switches.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "ui/controls/ctrl_base.h"
 #include "ui/docevent/system_ui_info.h"
 #include "ui/tabs/bidi_exe.h"

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "framework/base/text_helpers.h"
-#include "framework/devicemodel/data_mgr.h"
 #include "framework/devicemodel/feature_set_switches.h"
 #include "framework/devicemodel/finishing_helpers.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "platform/window.h"
 #include "ui/entry/dsp_base.h"
 #include "ui/entry/dsp_info.h"

@@ -6,7 +6,7 @@
 
 #include "framework/base/text_helpers.h"
 #include "framework/constraint/constraint_rule.h"
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "framework/persistence/printer_user_registry.h"
 #include "platform/paint.h"
 #include "platform/shell.h"

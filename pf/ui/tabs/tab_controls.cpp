@@ -4,12 +4,12 @@
 #include <new>
 
 #include "framework/base/text_helpers.h"
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "framework/items/qsb_handler.h"
 #include "ui/controls/ctrl_icon.h"
 #include "ui/docevent/fax_library_proxy.h"
 #include "ui/docevent/system_ui_info.h"
-#include "ui/featurecontrols/sp_summary_list.h"
+#include "ui/featurecontrols/specialpages/sp_summary_list.h"
 #include "ui/tabs/favorite_combo.h"
 #include "ui/tabs/main_tabs.h"
 #include "ui/tabs/status_controls.h"

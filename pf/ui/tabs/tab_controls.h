@@ -18,17 +18,17 @@
 #include "ui/controls/ctrl_radio.h"
 #include "ui/controls/ctrl_spin.h"
 #include "ui/controls/tray_combo.h"
-#include "ui/dialogs/booklet_controls.h"
+#include "ui/dialogs/booklet/booklet_controls.h"
 #include "ui/dialogs/copies_and_job_type.h"
 #include "ui/dialogs/zoom_controls.h"
 #include "ui/featurecontrols/color_pages.h"
-#include "ui/featurecontrols/finisher_summary.h"
 #include "ui/featurecontrols/finishing_summary.h"
 #include "ui/featurecontrols/form_browse.h"
 #include "ui/featurecontrols/graphics_controls.h"
 #include "ui/featurecontrols/no_finisher_shift.h"
 #include "ui/featurecontrols/paper_menus.h"
 #include "ui/featurecontrols/paper_size_zoom_info.h"
+#include "ui/featurecontrols/previews/finisher_summary.h"
 #include "ui/tabs/layout_tab_controls.h"
 #include "ui/watermark/watermark_selection.h"
 
@@ -67,7 +67,7 @@ KEL_TAB_CONTROL(CButton_OpenSaveSetting, CShiftedButton)
 KEL_TAB_CONTROL(CButton_OpenEditSetting, CShiftedButton)
 KEL_TAB_CONTROL(CButton_DefaultLayoutWatermark, CButton)
 // Sends a form file the user picks to the printer as a form job, and on the
-// user's word makes its name "FormOverlayName" (ui/dialogs/form_register.cpp).
+// user's word makes its name "FormOverlayName" (ui/dialogs/forms/form_register.cpp).
 class CButton_OpenRegisterForm : public CButton {
   public:
     using CButton::CButton;
@@ -135,4 +135,4 @@ class CStaticText_Info : public CStaticText {
 }  // namespace Zqpf
 
 // The special-pages list and its buttons (they build on CButton_DOT above).
-#include "ui/featurecontrols/sp_summary_list.h"
+#include "ui/featurecontrols/specialpages/sp_summary_list.h"

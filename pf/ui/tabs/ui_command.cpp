@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "framework/constraint/cst_info.h"
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "platform/msgbox.h"
 #include "ui/entry/dsp_kinds.h"
 

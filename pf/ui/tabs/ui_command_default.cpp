@@ -6,7 +6,7 @@
 
 #include "framework/base/text_helpers.h"
 #include "framework/constraint/cst_info.h"
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "ui/specialpages/sp_list_view_display_info.h"
 
 namespace Zqpf {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 #include "platform/devmode.h"
 #include "platform/gdi.h"
 #include "platform/gdi_draw.h"

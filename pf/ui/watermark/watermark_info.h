@@ -11,8 +11,8 @@
 
 #include <string>
 
-#include "framework/devicemodel/device_model_mgr.h"
-#include "framework/items/watermark_record.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
+#include "framework/items/handover/watermark_record.h"
 
 namespace Zqpf {
 

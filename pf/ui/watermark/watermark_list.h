@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "ui/watermark/watermark_predef.h"
 #include "ui/watermark/watermark_userdef.h"
 

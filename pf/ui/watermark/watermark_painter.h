@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/items/watermark_record.h"
+#include "framework/items/handover/watermark_record.h"
 #include "ui/watermark/mini_gdi.h"
 
 namespace Zqpf {

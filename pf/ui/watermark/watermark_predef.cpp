@@ -9,10 +9,10 @@
 #include <stdexcept>
 #include <unordered_map>
 
-#include "framework/base/device_description.h"
-#include "framework/base/dxd_singleton.h"
+#include "framework/base/description/device_description.h"
+#include "framework/base/description/dxd_singleton.h"
 #include "framework/base/text_helpers.h"
-#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 #include "platform/printcore.h"
 
 namespace Zqpf {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "platform/logfont.h"
 
 namespace Zqpf {

@@ -6,7 +6,7 @@
 #include <exception>
 #include <vector>
 
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "platform/capture.h"
 #include "platform/dialog.h"
 #include "platform/gdi_draw.h"

@@ -6,7 +6,7 @@
 #include "framework/constraint/cst_info.h"
 #include "framework/constraint/cst_message.h"
 #include "framework/constraint/input_message.h"
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/msgbox.h"

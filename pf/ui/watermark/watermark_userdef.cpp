@@ -6,7 +6,7 @@
 #include <memory>
 #include <mutex>
 
-#include "framework/base/device_description.h"
+#include "framework/base/description/device_description.h"
 #include "framework/base/text_helpers.h"
 #include "platform/logfont.h"
 #include "platform/registry.h"

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "framework/persistence/current_user_reg_access.h"
 
 namespace Zqpf {

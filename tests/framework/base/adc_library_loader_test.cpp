@@ -1,4 +1,4 @@
-#include "framework/base/adc_library_loader.h"
+#include "framework/base/system/adc_library_loader.h"
 
 #include <gtest/gtest.h>
 

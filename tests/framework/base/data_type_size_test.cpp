@@ -1,4 +1,4 @@
-#include "framework/base/data_type_size.h"
+#include "framework/base/description/data_type_size.h"
 
 #include <gtest/gtest.h>
 

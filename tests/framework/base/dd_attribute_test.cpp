@@ -3,7 +3,7 @@
 // feature "RESDLL", and the attribute item that resolves them.  The
 // libraries are the sample model's, as the build compiles them.
 
-#include "framework/base/dd_attribute.h"
+#include "framework/base/description/dd_attribute.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "dxd_test_support.h"
-#include "framework/base/dxd_access.h"
-#include "framework/base/dxd_image.h"
-#include "framework/base/resource_handler.h"
+#include "framework/base/description/dxd_access.h"
+#include "framework/base/description/dxd_image.h"
+#include "framework/base/description/resource_handler.h"
 
 namespace {
 

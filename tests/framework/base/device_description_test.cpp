@@ -1,7 +1,7 @@
 // The description lookups over a compiled image, the string accessor, the
 // buffer cache and the per-user registry root.
 
-#include "framework/base/device_description.h"
+#include "framework/base/description/device_description.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "dxd_test_support.h"
-#include "framework/base/dxd_access.h"
-#include "framework/base/dxd_image.h"
+#include "framework/base/description/dxd_access.h"
+#include "framework/base/description/dxd_image.h"
 
 namespace {
 

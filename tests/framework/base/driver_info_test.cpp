@@ -1,4 +1,4 @@
-#include "framework/base/driver_info.h"
+#include "framework/base/system/driver_info.h"
 
 #include <gtest/gtest.h>
 

@@ -12,9 +12,9 @@
 
 #include "../../../bench/dxd_description.h"
 #include "../../../bench/peer_shape.h"
-#include "framework/base/dxd_image.h"
+#include "framework/base/description/dxd_image.h"
+#include "framework/base/description/dxd_tree.h"
 #include "framework/base/dxd_test_support.h"
-#include "framework/base/dxd_tree.h"
 #include "support/test_machine.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "framework/base/dxd_image.h"
+#include "framework/base/description/dxd_image.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "../../../bench/dxd_description.h"
+#include "framework/base/description/dxd_tree.h"
 #include "framework/base/dxd_test_support.h"
-#include "framework/base/dxd_tree.h"
 #include "support/test_machine.h"
 
 using dxdtest::Crlf;

@@ -3,7 +3,7 @@
 // when anything changed or the cache is damaged.  Each CDXDSingleton object
 // of a test stands for one process.
 
-#include "framework/base/dxd_singleton.h"
+#include "framework/base/description/dxd_singleton.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "dxd_test_support.h"
-#include "framework/base/device_description.h"
-#include "framework/base/dxd_image.h"
+#include "framework/base/description/device_description.h"
+#include "framework/base/description/dxd_image.h"
 #include "framework/base/text_helpers.h"
 #include "platform/files.h"
 #include "platform/spooler.h"

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "framework/base/dxd_tree.h"
+#include "framework/base/description/dxd_tree.h"
 #include "framework/base/text_helpers.h"
 #include "support/test_machine.h"
 

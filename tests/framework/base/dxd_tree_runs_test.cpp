@@ -10,8 +10,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "framework/base/description/dxd_tree.h"
 #include "framework/base/dxd_test_support.h"
-#include "framework/base/dxd_tree.h"
 #include "support/test_machine.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "framework/base/dxd_tree.h"
+#include "framework/base/description/dxd_tree.h"
 
 #include <gtest/gtest.h>
 

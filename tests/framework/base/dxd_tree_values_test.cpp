@@ -9,8 +9,8 @@
 
 #include <string>
 
+#include "framework/base/description/dxd_tree.h"
 #include "framework/base/dxd_test_support.h"
-#include "framework/base/dxd_tree.h"
 #include "support/test_machine.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "dxd_test_support.h"
-#include "framework/base/dxd_singleton.h"
-#include "framework/base/resource_handler.h"
+#include "framework/base/description/dxd_singleton.h"
+#include "framework/base/description/resource_handler.h"
 #include "platform/format.h"
 #include "platform/gdi.h"
 #include "platform/machine.h"

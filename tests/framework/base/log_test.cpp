@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "framework/devicemodel/device_model.h"
-#include "framework/devicemodel/device_model_mgr.h"
-#include "framework/devicemodel/log_settings_dump.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
+#include "framework/devicemodel/manager/log_settings_dump.h"
+#include "framework/devicemodel/models/device_model.h"
 #include "platform/files.h"
 #include "platform/machine.h"
 #include "platform/profile.h"

@@ -1,4 +1,4 @@
-#include "framework/base/printer_data.h"
+#include "framework/base/system/printer_data.h"
 
 #include <gtest/gtest.h>
 

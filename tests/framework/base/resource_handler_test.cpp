@@ -1,4 +1,4 @@
-#include "framework/base/resource_handler.h"
+#include "framework/base/description/resource_handler.h"
 
 #include <gtest/gtest.h>
 

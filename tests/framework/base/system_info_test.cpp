@@ -1,4 +1,4 @@
-#include "framework/base/system_info.h"
+#include "framework/base/system/system_info.h"
 
 #include <gtest/gtest.h>
 
@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "resfile.h"
-#include "framework/base/resource_handler.h"
+#include "framework/base/description/resource_handler.h"
 #include "platform/files.h"
 #include "platform/machine.h"
 #include "platform/registry.h"
 #include "platform/system.h"
+#include "resfile.h"
 #include "support/test_machine.h"
 
 namespace Zqpf {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fake_manager.h"
-#include "framework/base/dxd_access.h"
+#include "framework/base/description/dxd_access.h"
 #include "framework/constraint/cst_dmm.h"
 #include "framework/constraint/cst_handler.h"
 #include "framework/constraint/cst_info.h"

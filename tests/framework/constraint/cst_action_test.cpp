@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "fake_manager.h"
-#include "framework/base/printer_data.h"
-#include "framework/base/resource_handler.h"
+#include "framework/base/description/resource_handler.h"
+#include "framework/base/system/printer_data.h"
 #include "framework/constraint/cst_handler.h"
 #include "framework/constraint/cst_message.h"
 #include "framework/constraint/input_message.h"
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "platform/msgbox.h"
 #include "platform/spooler.h"
 #include "support/test_machine.h"

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "fake_manager.h"
-#include "framework/base/dxd_singleton.h"
+#include "framework/base/description/dxd_singleton.h"
 #include "framework/base/text_helpers.h"
 #include "framework/constraint/cst_dmm.h"
 #include "framework/constraint/cst_info.h"
-#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 #include "platform/printcore.h"
 #include "platform/spooler.h"
 

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "fake_manager.h"
-#include "framework/base/dxd_access.h"
+#include "framework/base/description/dxd_access.h"
 #include "framework/constraint/cst_dmm.h"
-#include "framework/devicemodel/constraint_macro_seam.h"
-#include "framework/devicemodel/device_model_mgr.h"
 #include "framework/devicemodel/device_model_test_support.h"
+#include "framework/devicemodel/manager/constraint_macro_seam.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fake_manager.h"
-#include "framework/base/dxd_access.h"
+#include "framework/base/description/dxd_access.h"
 #include "framework/constraint/cst_dmm.h"
 #include "framework/constraint/cst_macro.h"
 

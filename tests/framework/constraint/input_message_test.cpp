@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "fake_manager.h"
-#include "framework/base/resource_handler.h"
+#include "framework/base/description/resource_handler.h"
 #include "framework/base/text_helpers.h"
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "platform/library.h"
 #include "platform/msgbox.h"
 

@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "fake_manager.h"
-#include "framework/base/printer_data.h"
-#include "framework/base/resource_handler.h"
-#include "framework/base/system_info.h"
+#include "framework/base/description/resource_handler.h"
+#include "framework/base/system/printer_data.h"
+#include "framework/base/system/system_info.h"
 #include "framework/base/text_helpers.h"
 #include "framework/constraint/cst_handler.h"
 #include "framework/constraint/cst_message.h"
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "platform/machine.h"
 #include "platform/msgbox.h"
 #include "platform/spooler.h"

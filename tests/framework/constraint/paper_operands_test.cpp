@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "framework/base/dxd_access.h"
+#include "framework/base/description/dxd_access.h"
 #include "framework/constraint/cst_dmm.h"
 #include "framework/constraint/cst_handler.h"
 #include "framework/constraint/cst_info.h"
 #include "framework/constraint/cst_target.h"
-#include "framework/devicemodel/device_model_mgr.h"
 #include "framework/devicemodel/device_model_test_support.h"
-#include "framework/devicemodel/feature_paper_size.h"
+#include "framework/devicemodel/features/feature_paper_size.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 #include "platform/forms.h"
 #include "platform/printcore.h"
 #include "platform/spooler.h"

@@ -3,7 +3,7 @@
 // device model, and the bitmap and icon references whose macro values are
 // resolved.  The constraint-guarded changes are shown with the actions.
 
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The model container's binding order and the customized-driver levels.
 
-#include "framework/devicemodel/device_model_container.h"
+#include "framework/devicemodel/models/device_model_container.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include <string>
 
 #include "device_model_test_support.h"
-#include "framework/base/printer_data.h"
-#include "framework/devicemodel/device_model_gpdppd.h"
-#include "framework/devicemodel/device_model_plugin.h"
-#include "framework/devicemodel/device_model_public.h"
+#include "framework/base/system/printer_data.h"
+#include "framework/devicemodel/models/device_model_gpdppd.h"
+#include "framework/devicemodel/models/device_model_plugin.h"
+#include "framework/devicemodel/models/device_model_public.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // guarded option calls, the PPD model's own display names and the features
 // a named setting set holds.
 
-#include "framework/devicemodel/device_model_gpdppd.h"
+#include "framework/devicemodel/models/device_model_gpdppd.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // features on both core drivers, customisation, the option road and the
 // resets after a load.
 
-#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 
 #include "device_model_test_support.h"
 #include "framework/base/value_encoders.h"
-#include "framework/devicemodel/feature_described.h"
+#include "framework/devicemodel/features/feature_described.h"
 #include "framework/persistence/core_driver_kind.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // with their data types, bitmap references, the paper constants, and
 // options through the settings stores.
 
-#include "framework/devicemodel/device_model_plugin.h"
+#include "framework/devicemodel/models/device_model_plugin.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 
 #include "device_model_test_support.h"
-#include "framework/base/dd_attribute.h"
+#include "framework/base/description/dd_attribute.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The public model: the DEVMODE field conversions, DEVMODEs too short for
 // a field, the attributes and the named setting sets.
 
-#include "framework/devicemodel/device_model_public.h"
+#include "framework/devicemodel/models/device_model_public.h"
 
 #include <gtest/gtest.h>
 

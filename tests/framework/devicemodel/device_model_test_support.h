@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "framework/base/device_description.h"
-#include "framework/base/dxd_image.h"
-#include "framework/base/dxd_tree.h"
+#include "framework/base/description/device_description.h"
+#include "framework/base/description/dxd_image.h"
+#include "framework/base/description/dxd_tree.h"
 #include "framework/base/text_helpers.h"
-#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 #include "platform/printcore.h"
 #include "platform/spooler.h"
 #include "support/run_process.h"

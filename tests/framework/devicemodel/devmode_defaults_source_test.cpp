@@ -1,7 +1,7 @@
 // A default private block built through a real device-model manager over the
 // installed sample model.
 
-#include "framework/devicemodel/devmode_defaults_source.h"
+#include "framework/devicemodel/devmode/devmode_defaults_source.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "device_model_test_support.h"
-#include "framework/base/dxd_singleton.h"
-#include "framework/base/printer_data.h"
+#include "framework/base/description/dxd_singleton.h"
+#include "framework/base/system/printer_data.h"
 #include "framework/persistence/core_driver_kind.h"
 #include "support/run_process.h"
 

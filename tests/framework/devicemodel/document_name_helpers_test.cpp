@@ -1,4 +1,4 @@
-#include "framework/devicemodel/document_name_helpers.h"
+#include "framework/devicemodel/devmode/document_name_helpers.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // both core drivers (and, for the pure computations, over a manager whose
 // answers the test gives).
 
-#include "framework/devicemodel/feature_kinds.h"
+#include "framework/devicemodel/features/feature_kinds.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +17,9 @@
 
 #include "com_object.h"
 #include "device_model_test_support.h"
-#include "framework/base/printer_data.h"
+#include "framework/base/system/printer_data.h"
 #include "framework/base/text_helpers.h"
-#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 #include "framework/persistence/current_user_reg_access.h"
 #include "framework/persistence/printer_user_registry.h"
 #include "platform/com.h"

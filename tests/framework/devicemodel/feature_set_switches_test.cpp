@@ -8,9 +8,9 @@
 
 #include "framework/constraint/cst_handler.h"
 #include "framework/constraint/fake_manager.h"
-#include "framework/devicemodel/data_mgr.h"
-#include "framework/persistence/printer_user_registry.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "framework/devicemodel/manager_over_text.h"
+#include "framework/persistence/printer_user_registry.h"
 #include "platform/machine.h"
 #include "platform/nls.h"
 #include "platform/registry.h"

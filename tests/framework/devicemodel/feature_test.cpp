@@ -1,16 +1,16 @@
 // Feature objects on their own: the option list's macro filter, the pin's
 // refusal to invent a value, the flag parser and the system features.
 
-#include "framework/devicemodel/feature.h"
+#include "framework/devicemodel/features/feature.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "framework/devicemodel/device_model_container.h"
-#include "framework/devicemodel/feature_described.h"
-#include "framework/devicemodel/feature_factory.h"
+#include "framework/devicemodel/features/feature_described.h"
+#include "framework/devicemodel/features/feature_factory.h"
+#include "framework/devicemodel/models/device_model_container.h"
 #include "platform/machine.h"
 #include "support/test_machine.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "framework/constraint/fake_manager.h"
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "platform/machine.h"
 #include "support/test_machine.h"
 

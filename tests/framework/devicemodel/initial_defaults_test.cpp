@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "device_model_test_support.h"
-#include "framework/base/dxd_singleton.h"
-#include "framework/devicemodel/device_model_mgr.h"
-#include "framework/devicemodel/initial_defaults.h"
+#include "framework/base/description/dxd_singleton.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
+#include "framework/devicemodel/manager/initial_defaults.h"
 #include "platform/printcore.h"
 #include "support/run_process.h"
 

@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "framework/devicemodel/device_model_mgr.h"
 #include "framework/devicemodel/device_model_test_support.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 #include "framework/items/device_model_mgr_ddm.h"
 
 namespace dmtest {

@@ -1,7 +1,7 @@
 // Public DEVMODE synchronisation: the maker's features and the public fields
 // kept in step, over a manager that holds plain option texts.
 
-#include "framework/devicemodel/modify_devmode.h"
+#include "framework/devicemodel/devmode/modify_devmode.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 #include "framework/persistence/core_driver_kind.h"
 #include "framework/persistence/dm_lite_access.h"
 #include "framework/persistence/persistence_test_support.h"

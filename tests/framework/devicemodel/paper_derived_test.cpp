@@ -4,7 +4,7 @@
 // one-shot inheritance), the margins entries and their stored codes, the
 // preview paper size and the custom-size limits.
 
-#include "framework/devicemodel/feature_paper_derived.h"
+#include "framework/devicemodel/features/feature_paper_derived.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@
 #include "device_model_test_support.h"
 #include "framework/base/locale_helpers.h"
 #include "framework/constraint/fake_manager.h"
-#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 #include "platform/forms.h"
 #include "platform/machine.h"
 #include "platform/printcore.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "framework/base/text_helpers.h"
-#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 #include "platform/machine.h"
 #include "support/test_machine.h"
 

@@ -3,7 +3,7 @@
 // custom forms and their limits, the choice written into a DEVMODE and read
 // back, the geometry of each driver form, and the lifetime of its answers.
 
-#include "framework/devicemodel/feature_paper_size.h"
+#include "framework/devicemodel/features/feature_paper_size.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "device_model_test_support.h"
-#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 #include "framework/devicemodel/paper_info.h"
 #include "platform/devmode.h"
 #include "platform/forms.h"

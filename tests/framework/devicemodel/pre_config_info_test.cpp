@@ -1,7 +1,7 @@
 // The pre-configuration file: its section, its shortcut and setting lines,
 // the tables made from them and the description text that Load writes.
 
-#include "framework/base/pre_config_info.h"
+#include "framework/base/description/pre_config_info.h"
 #include "framework/devicemodel/pre_config_checks.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "framework/constraint/fake_manager.h"
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "platform/files.h"
 #include "platform/spooler.h"
 #include "support/test_machine.h"

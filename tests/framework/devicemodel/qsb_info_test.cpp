@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "device_model_test_support.h"
+#include "framework/base/system/zqfile.h"
 #include "framework/base/text_helpers.h"
-#include "framework/base/zqfile.h"
-#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 #include "platform/files.h"
 #include "platform/profile.h"
 

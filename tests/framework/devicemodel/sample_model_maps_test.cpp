@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "device_model_test_support.h"
-#include "framework/base/dxd_singleton.h"
-#include "framework/devicemodel/device_model_gpdppd.h"
-#include "framework/devicemodel/device_model_plugin.h"
+#include "framework/base/description/dxd_singleton.h"
+#include "framework/devicemodel/models/device_model_gpdppd.h"
+#include "framework/devicemodel/models/device_model_plugin.h"
 #include "support/run_process.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/items/ddm_adapter.h"
+#include "framework/items/adapters/ddm_adapter.h"
 #include "framework/items/device_model_mgr_ddm.h"
 
 namespace itemfake {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "fake_item_manager.h"
-#include "framework/items/ddm_adapters_color.h"
 #include "framework/devicemodel/manager_over_text.h"
+#include "framework/items/adapters/ddm_adapters_color.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The adapter list per model class and PDL kind, the table-driven adapters
 // and the small adapters whose conversions the list itself defines.
 
-#include "framework/items/ddm_adapter_list.h"
+#include "framework/items/adapters/ddm_adapter_list.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/items/ddm_adapters.h"
-#include "framework/items/device_model_mgr_ddm.h"
 #include "framework/devicemodel/manager_over_text.h"
+#include "framework/items/adapters/ddm_adapters.h"
+#include "framework/items/device_model_mgr_ddm.h"
 
 namespace {
 

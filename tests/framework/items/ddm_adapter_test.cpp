@@ -1,7 +1,7 @@
 // The item framework: routing of item requests by item ID, the adapter
 // base's text and font operations, and the public item codes.
 
-#include "framework/items/ddm_adapter.h"
+#include "framework/items/adapters/ddm_adapter.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "framework/devicemodel/manager_over_text.h"
 #include "framework/items/device_model_mgr_ddm.h"
 #include "framework/items/item_code_map.h"
-#include "framework/devicemodel/manager_over_text.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // staple and punch positions, the binding edge, mixed-size finishing, the
 // hole kind and coil punching on tab-coated paper.
 
-#include "framework/items/ddm_adapters_finishing.h"
+#include "framework/items/adapters/ddm_adapters_finishing.h"
 
 #include <gtest/gtest.h>
 

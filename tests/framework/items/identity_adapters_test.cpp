@@ -1,7 +1,7 @@
 // Items that identify the driver, the model and the DEVMODE, the public
 // DEVMODE fields, and the device settings with conversions of their own.
 
-#include "framework/items/ddm_adapters_identity.h"
+#include "framework/items/adapters/ddm_adapters_identity.h"
 
 #include <gtest/gtest.h>
 

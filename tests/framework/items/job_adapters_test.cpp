@@ -2,7 +2,7 @@
 // accounting, the two password families, the mailbox number, the network
 // address and the delayed-print time.
 
-#include "framework/items/ddm_adapters_job.h"
+#include "framework/items/adapters/ddm_adapters_job.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fake_item_manager.h"
-#include "framework/items/ddm_adapters_layout.h"
+#include "framework/items/adapters/ddm_adapters_layout.h"
 
 namespace {
 

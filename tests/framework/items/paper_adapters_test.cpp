@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "fake_item_manager.h"
-#include "framework/items/ddm_adapters_paper.h"
 #include "framework/devicemodel/manager_over_text.h"
+#include "framework/items/adapters/ddm_adapters_paper.h"
 
 namespace {
 

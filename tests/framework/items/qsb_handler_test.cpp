@@ -17,12 +17,12 @@
 #include <utility>
 #include <vector>
 
-#include "framework/devicemodel/device_model_mgr.h"
 #include "framework/devicemodel/device_model_test_support.h"
-#include "framework/devicemodel/qsb_info.h"
-#include "framework/items/ddm_adapter.h"
-#include "framework/items/qsb_adapter_owner.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 #include "framework/devicemodel/manager_over_text.h"
+#include "framework/devicemodel/qsb_info.h"
+#include "framework/items/adapters/ddm_adapter.h"
+#include "framework/items/qsb_adapter_owner.h"
 #include "platform/ansi_loader.h"
 #include "platform/library.h"
 #include "platform/machine.h"

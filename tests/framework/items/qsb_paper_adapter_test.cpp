@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/items/ddm_adapters.h"
-#include "framework/items/device_model_mgr_ddm.h"
 #include "framework/devicemodel/manager_over_text.h"
+#include "framework/items/adapters/ddm_adapters.h"
+#include "framework/items/device_model_mgr_ddm.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/base/resource_handler.h"
+#include "framework/base/description/resource_handler.h"
 #include "framework/base/value_encoders.h"
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "framework/jobcontrol/doc_mon_job_record.h"
 #include "framework/jobcontrol/jcl_maker.h"
 #include "jobcontrol_test_support.h"

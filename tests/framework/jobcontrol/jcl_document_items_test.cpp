@@ -1,10 +1,10 @@
-#include "framework/jobcontrol/jcl_document_items.h"
+#include "framework/jobcontrol/header_items/jcl_document_items.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "framework/jobcontrol/jcl_identity_items.h"
+#include "framework/jobcontrol/header_items/jcl_identity_items.h"
 #include "framework/jobcontrol/jcl_maker.h"
 #include "framework/jobcontrol/job_info_block.h"
 #include "jobcontrol_test_support.h"

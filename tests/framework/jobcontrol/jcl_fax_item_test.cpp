@@ -1,4 +1,4 @@
-#include "framework/jobcontrol/jcl_fax_item.h"
+#include "framework/jobcontrol/header_items/jcl_fax_item.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "framework/jobcontrol/jcl_identity_items.h"
+#include "framework/jobcontrol/header_items/jcl_identity_items.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "framework/base/base64_scrambler.h"
 #include "framework/base/value_encoders.h"
-#include "framework/jobcontrol/jcl_account_predicates.h"
+#include "framework/jobcontrol/header_items/jcl_account_predicates.h"
 #include "framework/jobcontrol/job_info_block.h"
 #include "jobcontrol_test_support.h"
 

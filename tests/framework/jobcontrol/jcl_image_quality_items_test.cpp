@@ -1,4 +1,4 @@
-#include "framework/jobcontrol/jcl_image_quality_items.h"
+#include "framework/jobcontrol/header_items/jcl_image_quality_items.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 #include "framework/jobcontrol/job_info_block.h"
 #include "jobcontrol_test_support.h"
 

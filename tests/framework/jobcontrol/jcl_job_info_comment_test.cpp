@@ -1,4 +1,4 @@
-#include "framework/jobcontrol/jcl_job_info_comment.h"
+#include "framework/jobcontrol/header_items/jcl_job_info_comment.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "framework/jobcontrol/jcl_layout_items.h"
+#include "framework/jobcontrol/header_items/jcl_layout_items.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "framework/devicemodel/manager_over_text.h"
-#include "framework/jobcontrol/jcl_frame_items.h"
+#include "framework/jobcontrol/header_items/jcl_frame_items.h"
 #include "framework/jobcontrol/job_info_block.h"
 #include "jobcontrol_test_support.h"
 

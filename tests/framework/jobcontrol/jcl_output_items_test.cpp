@@ -1,4 +1,4 @@
-#include "framework/jobcontrol/jcl_output_items.h"
+#include "framework/jobcontrol/header_items/jcl_output_items.h"
 
 #include <gtest/gtest.h>
 

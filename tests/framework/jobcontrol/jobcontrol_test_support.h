@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "framework/constraint/fake_manager.h"
-#include "framework/jobcontrol/jcl_item.h"
+#include "framework/jobcontrol/header_items/jcl_item.h"
 #include "framework/jobcontrol/job_info_block.h"
 #include "platform/spooler.h"
 #include "support/test_machine.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/base/printer_data.h"
+#include "framework/base/system/printer_data.h"
 #include "framework/base/text_helpers.h"
 #include "framework/base/value_encoders.h"
 #include "framework/persistence/account_info.h"

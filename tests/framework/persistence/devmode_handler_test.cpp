@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "framework/base/log.h"
-#include "framework/base/printer_data.h"
+#include "framework/base/system/printer_data.h"
 #include "framework/persistence/core_driver_kind.h"
 #include "persistence_test_support.h"
 #include "platform/machine.h"

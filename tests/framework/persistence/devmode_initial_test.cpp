@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 #include "framework/persistence/core_driver_kind.h"
 #include "framework/persistence/devmode_handler.h"
 #include "framework/persistence/dm_lite_access.h"

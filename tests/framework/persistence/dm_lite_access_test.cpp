@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/base/printer_data.h"
+#include "framework/base/system/printer_data.h"
 #include "framework/devicemodel/device_model_test_support.h"
-#include "framework/devicemodel/feature.h"
+#include "framework/devicemodel/features/feature.h"
 #include "framework/persistence/field_layout.h"
 #include "framework/persistence/private_devmode.h"
 #include "persistence_test_support.h"

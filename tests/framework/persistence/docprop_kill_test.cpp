@@ -31,11 +31,11 @@
 #include <thread>
 #include <vector>
 
-#include "framework/base/dxd_image.h"
-#include "framework/base/dxd_tree.h"
-#include "framework/base/printer_data.h"
+#include "framework/base/description/dxd_image.h"
+#include "framework/base/description/dxd_tree.h"
+#include "framework/base/system/printer_data.h"
+#include "framework/base/system/zqfile.h"
 #include "framework/base/text_helpers.h"
-#include "framework/base/zqfile.h"
 #include "framework/persistence/docprop_file.h"
 #include "framework/persistence/printer_driver_settings.h"
 #include "framework/persistence/private_devmode.h"

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "framework/base/device_description.h"
-#include "framework/base/dxd_image.h"
-#include "framework/base/dxd_tree.h"
-#include "framework/base/printer_data.h"
+#include "framework/base/description/device_description.h"
+#include "framework/base/description/dxd_image.h"
+#include "framework/base/description/dxd_tree.h"
+#include "framework/base/system/printer_data.h"
 #include "platform/spooler.h"
 #include "support/test_machine.h"
 

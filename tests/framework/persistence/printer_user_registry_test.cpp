@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/base/printer_data.h"
+#include "framework/base/system/printer_data.h"
 #include "framework/persistence/current_user_reg_access.h"
 #include "platform/machine.h"
 #include "platform/registry.h"

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "framework/base/printer_data.h"
+#include "framework/base/system/printer_data.h"
+#include "framework/base/system/zqfile.h"
 #include "framework/base/text_helpers.h"
 #include "framework/base/value_encoders.h"
-#include "framework/base/zqfile.h"
 #include "framework/persistence/docprop_file.h"
 #include "framework/persistence/preservation_stores.h"
 #include "framework/persistence/printer_driver_settings.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/base/printer_data.h"
+#include "framework/base/system/printer_data.h"
 #include "framework/persistence/preservation_stores.h"
 #include "framework/persistence/printer_driver_settings.h"
 #include "framework/persistence/printer_user_registry.h"

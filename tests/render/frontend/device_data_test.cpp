@@ -8,8 +8,8 @@
 
 #include "keldev_compile.h"
 #include "platform/spooler.h"
-#include "render/frontend/device_data.h"
-#include "render/frontend/device_records.h"
+#include "render/frontend/devicedata/device_data.h"
+#include "render/frontend/devicedata/device_records.h"
 #include "support/test_machine.h"
 
 using namespace Zqpf;

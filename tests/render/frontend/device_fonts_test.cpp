@@ -2,7 +2,7 @@
 // built from it, the offered fonts of the sample model, and the font hooks
 // as the engine asks them (through the platform's device-font queries).
 
-#include "render/frontend/device_fonts.h"
+#include "render/frontend/devicedata/device_fonts.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 
 #include "escape_test_support.h"
 #include "platform/winddi_font.h"
-#include "render/frontend/device_data.h"
+#include "render/frontend/devicedata/device_data.h"
 #include "render/pclxl/font_substitution.h"
 #include "support/test_machine.h"
 

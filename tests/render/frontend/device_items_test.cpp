@@ -5,9 +5,9 @@
 #include <string>
 
 #include "framework/items/device_model_mgr_ddm.h"
-#include "render/frontend/device_item_catalogue.h"
-#include "render/frontend/device_item_seam.h"
-#include "render/frontend/device_items.h"
+#include "render/frontend/devicedata/device_item_catalogue.h"
+#include "render/frontend/devicedata/device_item_seam.h"
+#include "render/frontend/devicedata/device_items.h"
 #include "render/frontend/pdev_owner.h"
 #include "render/frontend/render_pdev.h"
 

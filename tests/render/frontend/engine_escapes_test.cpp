@@ -1,7 +1,7 @@
 // The engine's own escapes: the support answers, the standard escapes and
 // the GWLESC escapes with records, with their size checks.
 
-#include "render/frontend/engine_escapes.h"
+#include "render/frontend/escapes/engine_escapes.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "escape_test_support.h"
-#include "framework/items/render_escape_records.h"
+#include "framework/items/handover/render_escape_records.h"
 #include "platform/docevent.h"
+#include "render/frontend/escapes/render_escapes.h"
 #include "render/frontend/pdev_lifecycle.h"
-#include "render/frontend/render_escapes.h"
 #include "render/frontend/render_pdev.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // information, the job-information file, and one road from the sender's
 // block through the platform's ExtEscape to the receiver.
 
-#include "render/frontend/escape_filter.h"
+#include "render/frontend/escapes/escape_filter.h"
 
 #include <gtest/gtest.h>
 
@@ -14,18 +14,18 @@
 
 #include "fake_settings.h"
 #include "framework/base/locale_helpers.h"
-#include "framework/base/zqfile.h"
-#include "framework/items/job_info_file_name.h"
-#include "framework/items/render_data_block.h"
-#include "framework/items/render_escape_records.h"
+#include "framework/base/system/zqfile.h"
+#include "framework/items/handover/job_info_file_name.h"
+#include "framework/items/handover/render_data_block.h"
+#include "framework/items/handover/render_escape_records.h"
 #include "framework/persistence/private_devmode.h"
 #include "platform/devmode.h"
 #include "platform/docevent.h"
 #include "platform/files.h"
 #include "platform/spooler.h"
 #include "render/frontend/doc_info.h"
+#include "render/frontend/escapes/render_escapes.h"
 #include "render/frontend/pdev_lifecycle.h"
-#include "render/frontend/render_escapes.h"
 #include "render/frontend/render_pdev.h"
 #include "support/test_machine.h"
 

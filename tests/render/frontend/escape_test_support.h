@@ -12,8 +12,8 @@
 
 #include "fake_settings.h"
 #include "platform/docevent.h"
+#include "render/frontend/escapes/render_escapes.h"
 #include "render/frontend/pdev_lifecycle.h"
-#include "render/frontend/render_escapes.h"
 #include "render/frontend/render_pdev.h"
 
 namespace rendertest {

@@ -2,7 +2,7 @@
 // records: the faces each record names, paired with its device font, read
 // by id from 1 up to the first id that is missing.
 
-#include "render/frontend/font_substitution_builder.h"
+#include "render/frontend/devicedata/font_substitution_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <string>
 
 #include "keldev_compile.h"
-#include "render/frontend/device_data.h"
+#include "render/frontend/devicedata/device_data.h"
 #include "support/test_machine.h"
 
 namespace {

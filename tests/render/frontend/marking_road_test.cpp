@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/items/handover/render_data_block.h"
 #include "framework/items/qsb_handler.h"
-#include "framework/items/render_data_block.h"
 #include "marking_library_install.h"
 #include "platform/files.h"
 #include "platform/gdi.h"

@@ -1,7 +1,7 @@
 // The page-bound escapes: page information with N-up and stamps, the stamp
 // and header modes, the header/footer record and the page number.
 
-#include "render/frontend/page_escapes.h"
+#include "render/frontend/escapes/page_escapes.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "escape_test_support.h"
-#include "framework/items/render_escape_records.h"
+#include "framework/items/handover/render_escape_records.h"
 
 namespace {
 

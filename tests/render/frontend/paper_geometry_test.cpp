@@ -3,7 +3,7 @@
 // and GDIINFO of an enabled device context over the installed sample
 // printer (A4 with margins of 42 tenths of a millimetre on each side).
 
-#include "render/frontend/paper_geometry.h"
+#include "render/frontend/paper/paper_geometry.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@
 #include "platform/machine.h"
 #include "platform/spooler.h"
 #include "plugin_test_support.h"
-#include "render/frontend/device_items.h"
+#include "render/frontend/devicedata/device_items.h"
 #include "render/frontend/pdev_lifecycle.h"
 #include "render/frontend/render_plugin.h"
 #include "render/frontend/render_support.h"

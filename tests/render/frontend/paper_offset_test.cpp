@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "../pclxl/encoder_fixture.h"
-#include "render/frontend/page_escapes.h"
+#include "render/frontend/escapes/page_escapes.h"
 #include "render/frontend/render_hooks.h"
 #include "render/pagecontrol/imposition.h"
 #include "render/pclxl/placement_cache.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fake_settings.h"
-#include "framework/base/printer_data.h"
+#include "framework/base/system/printer_data.h"
 #include "framework/constraint/cst_handler.h"
 #include "framework/items/device_model_mgr_ddm.h"
 #include "framework/persistence/core_driver_kind.h"

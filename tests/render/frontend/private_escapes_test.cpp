@@ -2,7 +2,7 @@
 // page colour mode, security-marking data, job-account texts and the
 // sequence of direct-image pieces.
 
-#include "render/frontend/private_escapes.h"
+#include "render/frontend/escapes/private_escapes.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "escape_test_support.h"
-#include "framework/items/render_escape_records.h"
+#include "framework/items/handover/render_escape_records.h"
 #include "platform/docevent.h"
-#include "render/frontend/engine_escapes.h"
+#include "render/frontend/escapes/engine_escapes.h"
+#include "render/frontend/escapes/render_escapes.h"
 #include "render/frontend/pdev_lifecycle.h"
-#include "render/frontend/render_escapes.h"
 #include "render/frontend/render_pdev.h"
 
 namespace {

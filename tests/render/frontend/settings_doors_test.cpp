@@ -6,14 +6,14 @@
 #include <string>
 
 #include "fake_settings.h"
-#include "framework/base/dxd_singleton.h"
-#include "framework/base/printer_data.h"
+#include "framework/base/description/dxd_singleton.h"
+#include "framework/base/system/printer_data.h"
 #include "platform/machine.h"
 #include "platform/nls.h"
 #include "platform/registry.h"
 #include "platform/spooler.h"
 #include "platform/system.h"
-#include "render/frontend/paper_utility.h"
+#include "render/frontend/paper/paper_utility.h"
 #include "render/frontend/render_pdev.h"
 #include "render/frontend/render_support.h"
 #include "render/frontend/settings_doors.h"

@@ -13,7 +13,7 @@
 #include "platform/profile.h"
 #include "platform/registry.h"
 #include "platform/spooler.h"
-#include "render/frontend/device_item_seam.h"
+#include "render/frontend/devicedata/device_item_seam.h"
 #include "render/frontend/render_pdev.h"
 #include "render/frontend/special_settings.h"
 #include "support/test_machine.h"

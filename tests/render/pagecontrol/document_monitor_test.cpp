@@ -17,9 +17,9 @@
 #include "../frontend/fake_settings.h"
 #include "framework/jobcontrol/doc_mon_client.h"
 #include "item_tables.h"
-#include "render/frontend/device_item_catalogue.h"
-#include "render/frontend/device_item_seam.h"
-#include "render/frontend/device_items.h"
+#include "render/frontend/devicedata/device_item_catalogue.h"
+#include "render/frontend/devicedata/device_item_seam.h"
+#include "render/frontend/devicedata/device_items.h"
 #include "render/frontend/render_pdev.h"
 #include "support/test_machine.h"
 

@@ -5,8 +5,8 @@
 #include <map>
 #include <string>
 
-#include "render/frontend/device_item_catalogue.h"
-#include "render/frontend/device_item_seam.h"
+#include "render/frontend/devicedata/device_item_catalogue.h"
+#include "render/frontend/devicedata/device_item_seam.h"
 
 namespace itemtest {
 

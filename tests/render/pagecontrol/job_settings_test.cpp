@@ -14,9 +14,9 @@
 #include "../frontend/fake_settings.h"
 #include "framework/jobcontrol/job_info_block.h"
 #include "item_tables.h"
-#include "render/frontend/device_item_catalogue.h"
-#include "render/frontend/device_item_seam.h"
-#include "render/frontend/device_items.h"
+#include "render/frontend/devicedata/device_item_catalogue.h"
+#include "render/frontend/devicedata/device_item_seam.h"
+#include "render/frontend/devicedata/device_items.h"
 #include "render/frontend/render_pdev.h"
 #include "render/frontend/render_support.h"
 

@@ -18,8 +18,8 @@
 #include "platform/machine.h"
 #include "platform/nls.h"
 #include "platform/registry.h"
-#include "render/frontend/device_item_seam.h"
-#include "render/frontend/device_items.h"
+#include "render/frontend/devicedata/device_item_seam.h"
+#include "render/frontend/devicedata/device_items.h"
 #include "render/frontend/render_pdev.h"
 #include "support/test_machine.h"
 

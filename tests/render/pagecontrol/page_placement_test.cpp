@@ -8,8 +8,8 @@
 
 #include "platform/files.h"
 #include "platform/library.h"
-#include "render/frontend/device_item_seam.h"
-#include "render/frontend/device_items.h"
+#include "render/frontend/devicedata/device_item_seam.h"
+#include "render/frontend/devicedata/device_items.h"
 #include "render/pagecontrol/imposition.h"
 #include "render/pagecontrol/job_info_record.h"
 #include "render/pagecontrol/page_placement.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "draw_fixture.h"
-#include "render/frontend/device_items.h"
+#include "render/frontend/devicedata/device_items.h"
 #include "render/pclxl/brush_render.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "draw_fixture.h"
 #include "engine_internal.h"
-#include "render/frontend/device_items.h"
+#include "render/frontend/devicedata/device_items.h"
 #include "render/pclxl/color_context.h"
 
 namespace {

@@ -10,8 +10,8 @@
 
 #include "draw_fixture.h"
 #include "platform/winddi_font.h"
-#include "render/frontend/device_items.h"
-#include "render/frontend/page_escapes.h"
+#include "render/frontend/devicedata/device_items.h"
+#include "render/frontend/escapes/page_escapes.h"
 #include "render/pclxl/brush_render.h"
 #include "render/pclxl/text_output.h"
 

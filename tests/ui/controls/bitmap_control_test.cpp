@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "platform/dialog.h"
 #include "platform/gdi.h"
 #include "platform/gdi_draw.h"
@@ -26,7 +26,7 @@
 #include "ui/entry/dsp_base.h"
 #include "ui/entry/dsp_info.h"
 #include "ui/featurecontrols/color_pages.h"
-#include "ui/featurecontrols/image_settings_preview.h"
+#include "ui/featurecontrols/previews/image_settings_preview.h"
 
 namespace {
 

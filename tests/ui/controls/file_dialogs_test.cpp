@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "framework/base/system_info.h"
+#include "framework/base/system/system_info.h"
 #include "platform/com.h"
 #include "platform/commdlg.h"
 #include "platform/files.h"

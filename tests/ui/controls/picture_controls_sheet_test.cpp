@@ -17,8 +17,8 @@
 #include "ui/entry/dsp_base.h"
 #include "ui/entry/sheet_support.h"
 #include "ui/featurecontrols/color_pages.h"
-#include "ui/featurecontrols/image_settings_preview.h"
-#include "ui/featurecontrols/nup_booklet_preview.h"
+#include "ui/featurecontrols/previews/image_settings_preview.h"
+#include "ui/featurecontrols/previews/nup_booklet_preview.h"
 
 namespace {
 

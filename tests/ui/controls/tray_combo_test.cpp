@@ -11,7 +11,7 @@
 #include "framework/constraint/constraint_rule.h"
 #include "framework/constraint/cst_info.h"
 #include "framework/constraint/fake_manager.h"
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "ui/controls/paper_in_device_menu.h"

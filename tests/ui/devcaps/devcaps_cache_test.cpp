@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "devcaps_test_support.h"
-#include "framework/base/printer_data.h"
+#include "framework/base/system/printer_data.h"
 #include "framework/persistence/current_user_reg_access.h"
 #include "platform/sync.h"
 #include "platform/system.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/base/printer_data.h"
-#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/base/system/printer_data.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 #include "framework/persistence/current_user_reg_access.h"
 #include "framework/persistence/printer_user_registry.h"
 #include "platform/forms.h"

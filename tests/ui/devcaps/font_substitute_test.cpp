@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "devcaps_test_support.h"
-#include "framework/base/printer_data.h"
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/base/system/printer_data.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "platform/machine.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "platform/controls.h"
 #include "platform/msgbox.h"
 #include "ui/entry/sheet_support.h"

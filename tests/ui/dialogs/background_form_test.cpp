@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "platform/automation.h"
 #include "platform/commdlg.h"
 #include "platform/files.h"

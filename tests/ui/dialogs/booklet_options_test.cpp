@@ -8,7 +8,7 @@
 // hidden booklets; the address dialog's OK and cancel, and the creep
 // settings' rules; and the icon numbers of the icon lists.
 
-#include "ui/dialogs/booklet_options.h"
+#include "ui/dialogs/booklet/booklet_options.h"
 
 #include <gtest/gtest.h>
 
@@ -20,12 +20,12 @@
 #include "framework/constraint/cst_handler.h"
 #include "framework/constraint/cst_info.h"
 #include "framework/constraint/fake_manager.h"
-#include "framework/devicemodel/data_mgr.h"
-#include "ui/dialogs/booklet_controls.h"
-#include "ui/dialogs/creep_controls.h"
+#include "framework/devicemodel/manager/data_mgr.h"
+#include "ui/dialogs/booklet/booklet_controls.h"
+#include "ui/dialogs/booklet/creep_controls.h"
+#include "ui/dialogs/booklet/poster_booklet.h"
 #include "ui/dialogs/enter_url.h"
 #include "ui/dialogs/icon_lists.h"
-#include "ui/dialogs/poster_booklet.h"
 #include "ui/dialogs/zoom_controls.h"
 #include "ui/entry/dsp_base.h"
 #include "ui/entry/dsp_info.h"

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "platform/controls.h"
 #include "platform/msgbox.h"
 #include "ui/entry/sheet_support.h"

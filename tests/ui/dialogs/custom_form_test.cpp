@@ -2,7 +2,7 @@
 // ticking "add a new form" when stores are full, and saving, overwriting,
 // deleting and applying forms over the sample's form stores.
 
-#include "ui/dialogs/custom_form.h"
+#include "ui/dialogs/forms/custom_form.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "framework/constraint/input_message.h"
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "platform/controls.h"
 #include "platform/window.h"
 #include "ui/entry/dsp_base.h"

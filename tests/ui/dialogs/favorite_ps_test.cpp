@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "framework/constraint/message.h"
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "framework/persistence/printer_user_registry.h"
 #include "platform/automation.h"
 #include "platform/msgbox.h"
-#include "ui/dialogs/favorite_ps.h"
+#include "ui/dialogs/favorites/favorite_ps.h"
 #include "ui/entry/sheet_support.h"
 #include "ui/tabs/favorite_command.h"
 #include "ui/tabs/favorite_test_support.h"

@@ -5,7 +5,7 @@
 // caller had it; without the tool the job goes without it; cancelled in
 // the tool, no job is sent.
 
-#include "ui/dialogs/form_register.h"
+#include "ui/dialogs/forms/form_register.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +20,8 @@
 
 #include "framework/base/text_helpers.h"
 #include "framework/base/value_encoders.h"
-#include "framework/devicemodel/data_mgr.h"
-#include "framework/devicemodel/feature_kinds.h"
+#include "framework/devicemodel/features/feature_kinds.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "platform/com.h"
 #include "platform/library.h"
 #include "ui/docevent/accounting_client.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "platform/automation.h"
 #include "platform/commdlg.h"
 #include "platform/controls.h"

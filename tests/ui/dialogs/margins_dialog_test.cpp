@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "platform/automation.h"
 #include "ui/entry/sheet_support.h"
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "platform/automation.h"
 #include "ui/entry/sheet_support.h"
 

@@ -1,7 +1,7 @@
 // The poster check's arithmetic and the tiling it reads: fits exactly,
 // does not fit, fits on fewer sheets, and the turned one-by-two tiling.
 
-#include "ui/dialogs/poster_check.h"
+#include "ui/dialogs/booklet/poster_check.h"
 
 #include <gtest/gtest.h>
 

@@ -3,13 +3,13 @@
 // the margins table, and the reset of margins that no longer fit their
 // paper.
 
-#include "ui/dialogs/print_margins.h"
+#include "ui/dialogs/forms/print_margins.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "ui/entry/sheet_support.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "framework/base/text_helpers.h"
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "ui/entry/sheet_support.h"
 #include "ui/tabs/main_tabs.h"
 

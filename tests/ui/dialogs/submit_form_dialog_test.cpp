@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "platform/com.h"
 #include "platform/commdlg.h"
 #include "support/test_machine.h"
-#include "ui/dialogs/form_register.h"
+#include "ui/dialogs/forms/form_register.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // the shown value and limits of the trim width's display information over a
 // small model, and the trimming-size line.
 
-#include "ui/dialogs/trim_width.h"
+#include "ui/dialogs/booklet/trim_width.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 #include "framework/constraint/cst_handler.h"
 #include "framework/constraint/fake_manager.h"
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "ui/entry/sheet_support.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "framework/base/addin_library.h"
 #include "framework/base/base64_scrambler.h"
-#include "framework/devicemodel/feature_kinds.h"
+#include "framework/base/system/addin_library.h"
+#include "framework/devicemodel/features/feature_kinds.h"
 #include "platform/com.h"
 #include "platform/library.h"
 #include "platform/window.h"

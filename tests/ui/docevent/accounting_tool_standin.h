@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "com_object.h"
-#include "framework/devicemodel/feature_kinds.h"
+#include "framework/devicemodel/features/feature_kinds.h"
 #include "platform/com.h"
 #include "platform/library.h"
 #include "ui/docevent/accounting_client.h"

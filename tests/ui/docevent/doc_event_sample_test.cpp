@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "doc_event_support.h"
-#include "framework/base/driver_info.h"
 #include "framework/base/locale_helpers.h"
+#include "framework/base/system/driver_info.h"
 #include "framework/base/text_helpers.h"
-#include "framework/items/render_data_block.h"
+#include "framework/items/handover/render_data_block.h"
 #include "framework/jobcontrol/doc_mon_client.h"
 #include "framework/jobcontrol/job_info_block.h"
 #include "platform/coredriver_render.h"

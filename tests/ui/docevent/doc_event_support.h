@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/devicemodel/data_mgr.h"
-#include "framework/devicemodel/device_model_mgr.h"
-#include "framework/items/render_data_block.h"
+#include "framework/devicemodel/manager/data_mgr.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
+#include "framework/items/handover/render_data_block.h"
 #include "platform/docevent.h"
 #include "ui/docevent/doc_event.h"
 

@@ -11,7 +11,7 @@
 
 #include "doc_event_support.h"
 #include "framework/base/locale_helpers.h"
-#include "framework/items/job_info_file_name.h"
+#include "framework/items/handover/job_info_file_name.h"
 #include "platform/files.h"
 #include "platform/machine.h"
 #include "platform/mutex.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/base/resource_handler.h"
+#include "framework/base/description/resource_handler.h"
 #include "framework/constraint/fake_manager.h"
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "framework/persistence/current_user_reg_access.h"
 #include "platform/files.h"
 #include "platform/library.h"

@@ -1,4 +1,4 @@
-#include "framework/items/render_data_block.h"
+#include "framework/items/handover/render_data_block.h"
 
 #include <gtest/gtest.h>
 

@@ -17,8 +17,8 @@
 #include "framework/constraint/cst_handler.h"
 #include "framework/constraint/cst_info.h"
 #include "framework/constraint/cst_message.h"
-#include "framework/devicemodel/data_mgr.h"
-#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 #include "ui/entry/dsp_info.h"
 
 namespace {

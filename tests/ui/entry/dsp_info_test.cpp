@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "framework/base/text_helpers.h"
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 
 namespace {
 

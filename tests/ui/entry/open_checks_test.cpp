@@ -12,8 +12,8 @@
 
 #include "framework/base/text_helpers.h"
 #include "framework/constraint/cst_info.h"
-#include "framework/devicemodel/data_mgr.h"
-#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 #include "platform/msgbox.h"
 #include "ui/docevent/system_ui_info.h"
 #include "ui/entry/dsp_base.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "framework/base/log.h"
-#include "framework/base/printer_data.h"
+#include "framework/base/system/printer_data.h"
 #include "platform/devcaps_query.h"
 #include "platform/docevent.h"
 #include "platform/files.h"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "favorites_support.h"
-#include "framework/devicemodel/data_mgr.h"
-#include "framework/devicemodel/ilayout_handler.h"
+#include "framework/devicemodel/layout/ilayout_handler.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "ui/entry/dsp_creator.h"
 #include "ui/favorites/favorite_data_cache.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "platform/commdlg.h"
 #include "platform/controls.h"
 #include "platform/msgbox.h"

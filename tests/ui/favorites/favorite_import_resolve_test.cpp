@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "favorites_support.h"
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "favorites_support.h"
-#include "framework/base/printer_data.h"
+#include "framework/base/system/printer_data.h"
 #include "framework/base/text_helpers.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "ui/controls/ctr_creator.h"
 #include "ui/controls/ctrl_menu.h"
 #include "ui/controls/ctrl_spin.h"
-#include "ui/dialogs/favorite_ps.h"
+#include "ui/dialogs/favorites/favorite_ps.h"
 #include "ui/favorites/favorite_data_cache.h"
 #include "ui/featurecontrols/creator_sheet.h"
 

@@ -1,7 +1,7 @@
 // The finishing preview's layer rules and tables, its state record and its
 // icon tips; the mixed-size preview's state and composed layers.
 
-#include "ui/featurecontrols/finishing_preview.h"
+#include "ui/featurecontrols/previews/finishing_preview.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 
 #include "map_data.h"
 #include "ui/controls/tool_tip.h"
-#include "ui/featurecontrols/mix_size_layers.h"
-#include "ui/featurecontrols/mix_size_preview.h"
+#include "ui/featurecontrols/previews/mix_size_layers.h"
+#include "ui/featurecontrols/previews/mix_size_preview.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "platform/automation.h"
 #include "platform/compstui.h"
 #include "platform/dialog.h"

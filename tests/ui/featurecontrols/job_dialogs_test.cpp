@@ -9,7 +9,7 @@
 
 #include "framework/base/text_helpers.h"
 #include "framework/constraint/fake_manager.h"
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "platform/controls.h"
 #include "platform/msgbox.h"
 #include "ui/docevent/system_ui_info.h"

@@ -1,7 +1,7 @@
 // The mixed-size preview pictures: the code-bit table, the picture table's
 // order and the two designs' choices, and the dialog's explanation text.
 
-#include "ui/featurecontrols/mix_size_pictures.h"
+#include "ui/featurecontrols/previews/mix_size_pictures.h"
 
 #include <gtest/gtest.h>
 

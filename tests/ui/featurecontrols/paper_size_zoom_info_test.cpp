@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "framework/base/text_helpers.h"
-#include "framework/devicemodel/data_mgr.h"
-#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 #include "platform/controls.h"
 #include "platform/window.h"
 #include "ui/entry/dsp_base.h"

@@ -11,8 +11,8 @@
 #include "platform/raster.h"
 #include "ui/entry/dsp_base.h"
 #include "ui/entry/sheet_support.h"
-#include "ui/featurecontrols/finishing_preview.h"
-#include "ui/featurecontrols/mix_size_preview.h"
+#include "ui/featurecontrols/previews/finishing_preview.h"
+#include "ui/featurecontrols/previews/mix_size_preview.h"
 #include "ui/tabs/main_tabs.h"
 
 namespace {

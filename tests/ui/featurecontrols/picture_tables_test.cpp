@@ -19,10 +19,10 @@
 #include "support/sample_library.h"
 #include "support/test_machine.h"
 #include "ui/featurecontrols/color_pages.h"
-#include "ui/featurecontrols/finisher_summary.h"
-#include "ui/featurecontrols/image_settings_preview.h"
-#include "ui/featurecontrols/mix_size_layers.h"
-#include "ui/featurecontrols/nup_booklet_preview.h"
+#include "ui/featurecontrols/previews/finisher_summary.h"
+#include "ui/featurecontrols/previews/image_settings_preview.h"
+#include "ui/featurecontrols/previews/mix_size_layers.h"
+#include "ui/featurecontrols/previews/nup_booklet_preview.h"
 
 namespace {
 

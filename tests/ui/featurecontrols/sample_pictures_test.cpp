@@ -13,8 +13,8 @@
 #include "platform/gdi_draw.h"
 #include "support/sample_library.h"
 #include "support/test_machine.h"
-#include "ui/featurecontrols/finishing_layers.h"
 #include "ui/featurecontrols/graphics_controls.h"
+#include "ui/featurecontrols/previews/finishing_layers.h"
 
 namespace {
 

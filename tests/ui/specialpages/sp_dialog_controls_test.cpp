@@ -16,9 +16,9 @@
 #include "sp_test_support.h"
 #include "ui/dialogs/sp_add_dialogs.h"
 #include "ui/entry/dsp_base.h"
-#include "ui/featurecontrols/sp_dialog_controls.h"
-#include "ui/featurecontrols/sp_paper_menus.h"
-#include "ui/featurecontrols/sp_summary_list.h"
+#include "ui/featurecontrols/specialpages/sp_dialog_controls.h"
+#include "ui/featurecontrols/specialpages/sp_paper_menus.h"
+#include "ui/featurecontrols/specialpages/sp_summary_list.h"
 #include "ui/specialpages/sp_element.h"
 #include "ui/specialpages/sp_list_view_display_info.h"
 

@@ -11,7 +11,7 @@
 
 #include "sp_test_support.h"
 #include "ui/entry/dsp_info.h"
-#include "ui/featurecontrols/sp_no_change_bitmap.h"
+#include "ui/featurecontrols/specialpages/sp_no_change_bitmap.h"
 #include "ui/specialpages/sp_paper_display_info.h"
 
 namespace {

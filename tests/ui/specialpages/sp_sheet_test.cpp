@@ -13,7 +13,7 @@
 #include "platform/msgbox.h"
 #include "ui/entry/dsp_base.h"
 #include "ui/entry/sheet_support.h"
-#include "ui/featurecontrols/sp_summary_list.h"
+#include "ui/featurecontrols/specialpages/sp_summary_list.h"
 #include "ui/specialpages/sp_element.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/base/adc_library_loader.h"
+#include "framework/base/system/adc_library_loader.h"
 #include "platform/adc_standin.h"
 #include "platform/automation.h"
 #include "platform/controls.h"

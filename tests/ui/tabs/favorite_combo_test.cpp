@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/base/resource_handler.h"
+#include "framework/base/description/resource_handler.h"
 
 #include <map>
 #include <string>

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/devicemodel/data_mgr.h"
-#include "framework/devicemodel/device_model_mgr.h"
 #include "framework/devicemodel/device_model_test_support.h"
+#include "framework/devicemodel/manager/data_mgr.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 #include "framework/persistence/current_user_reg_access.h"
 #include "platform/printcore.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "framework/constraint/fake_manager.h"
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "favorite_test_support.h"
-#include "framework/base/adc_library_loader.h"
+#include "framework/base/system/adc_library_loader.h"
 #include "framework/items/qsb_handler.h"
 #include "platform/adc_standin.h"
 #include "platform/automation.h"

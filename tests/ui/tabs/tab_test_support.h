@@ -10,7 +10,7 @@
 
 #include "framework/constraint/cst_info.h"
 #include "framework/constraint/output_bin_rules.h"
-#include "framework/devicemodel/ilayout_handler.h"
+#include "framework/devicemodel/layout/ilayout_handler.h"
 
 namespace tabtest {
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/constraint/fake_manager.h"
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <fstream>
 #include <memory>
 
-#include "framework/base/device_description.h"
-#include "framework/base/dxd_image.h"
-#include "framework/base/dxd_tree.h"
+#include "framework/base/description/device_description.h"
+#include "framework/base/description/dxd_image.h"
+#include "framework/base/description/dxd_tree.h"
 #include "framework/base/text_helpers.h"
 #include "framework/persistence/current_user_reg_access.h"
 #include "support/test_machine.h"

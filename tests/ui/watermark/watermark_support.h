@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "framework/constraint/fake_manager.h"
-#include "framework/devicemodel/data_mgr.h"
-#include "framework/items/watermark_record.h"
+#include "framework/devicemodel/manager/data_mgr.h"
+#include "framework/items/handover/watermark_record.h"
 #include "platform/printcore.h"
 
 namespace wmtest {

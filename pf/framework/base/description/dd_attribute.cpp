@@ -1,6 +1,6 @@
-#include "framework/base/dd_attribute.h"
+#include "framework/base/description/dd_attribute.h"
 
-#include "framework/base/resource_handler.h"
+#include "framework/base/description/resource_handler.h"
 #include "framework/base/text_helpers.h"
 
 namespace Zqpf {

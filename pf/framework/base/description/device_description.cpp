@@ -1,11 +1,11 @@
-#include "framework/base/device_description.h"
+#include "framework/base/description/device_description.h"
 
 #include <cstring>
 #include <exception>
 #include <new>
 
-#include "framework/base/dxd_image.h"
-#include "framework/base/dxd_singleton.h"
+#include "framework/base/description/dxd_image.h"
+#include "framework/base/description/dxd_singleton.h"
 #include "framework/base/text_helpers.h"
 
 namespace Zqpf {

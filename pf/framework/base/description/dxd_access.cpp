@@ -1,4 +1,4 @@
-#include "framework/base/dxd_access.h"
+#include "framework/base/description/dxd_access.h"
 
 namespace Zqpf {
 

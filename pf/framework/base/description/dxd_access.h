@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/base/device_description.h"
+#include "framework/base/description/device_description.h"
 
 namespace Zqpf {
 

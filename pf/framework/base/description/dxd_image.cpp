@@ -1,4 +1,4 @@
-#include "framework/base/dxd_image.h"
+#include "framework/base/description/dxd_image.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -22,9 +22,9 @@
 #include <unordered_map>
 #include <utility>
 
-#include "framework/base/dxd_tree.h"
+#include "framework/base/description/dxd_tree.h"
+#include "framework/base/system/zqfile.h"
 #include "framework/base/text_helpers.h"
-#include "framework/base/zqfile.h"
 #include "platform/files.h"
 #include "platform/sync.h"
 

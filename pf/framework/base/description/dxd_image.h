@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "framework/base/dxd_tree.h"
+#include "framework/base/description/dxd_tree.h"
 #include "platform/types.h"
 
 namespace Zqpf {

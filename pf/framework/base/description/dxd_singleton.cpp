@@ -1,18 +1,18 @@
-#include "framework/base/dxd_singleton.h"
+#include "framework/base/description/dxd_singleton.h"
 
 #include <cstdint>
 #include <cstring>
 #include <exception>
 #include <stdexcept>
 
-#include "framework/base/device_description.h"
-#include "framework/base/driver_info.h"
-#include "framework/base/dxd_image.h"
-#include "framework/base/dxd_tree.h"
+#include "framework/base/description/device_description.h"
+#include "framework/base/description/dxd_image.h"
+#include "framework/base/description/dxd_tree.h"
+#include "framework/base/description/pre_config_info.h"
 #include "framework/base/log.h"
-#include "framework/base/pre_config_info.h"
+#include "framework/base/system/driver_info.h"
+#include "framework/base/system/zqfile.h"
 #include "framework/base/text_helpers.h"
-#include "framework/base/zqfile.h"
 #include "platform/files.h"
 
 namespace Zqpf {

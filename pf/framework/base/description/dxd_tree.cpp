@@ -1,4 +1,4 @@
-#include "framework/base/dxd_tree.h"
+#include "framework/base/description/dxd_tree.h"
 
 #include <sys/mman.h>
 
@@ -14,7 +14,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "framework/base/dxd_image.h"
+#include "framework/base/description/dxd_image.h"
 #include "framework/base/text_helpers.h"
 
 namespace Zqpf {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/base/zqfile.h"
+#include "framework/base/system/zqfile.h"
 #include "platform/types.h"
 
 namespace Zqpf {

@@ -1,10 +1,10 @@
-#include "framework/base/pre_config_info.h"
+#include "framework/base/description/pre_config_info.h"
 
 #include <vector>
 
-#include "framework/base/driver_info.h"
+#include "framework/base/system/driver_info.h"
+#include "framework/base/system/zqfile.h"
 #include "framework/base/text_helpers.h"
-#include "framework/base/zqfile.h"
 #include "platform/files.h"
 #include "platform/profile.h"
 

@@ -2,8 +2,8 @@
 // each name a library list in their "*Name:" entry, and the top-level
 // "*DefaultStringDLL:" and "*DefaultLayoutDLL:" entries that name the option
 // serving for strings and for layouts.
-#include "framework/base/dxd_access.h"
-#include "framework/base/resource_handler.h"
+#include "framework/base/description/dxd_access.h"
+#include "framework/base/description/resource_handler.h"
 #include "framework/base/text_helpers.h"
 
 namespace Zqpf {

@@ -1,4 +1,4 @@
-#include "framework/base/addin_library.h"
+#include "framework/base/system/addin_library.h"
 
 #include <algorithm>
 #include <cstdarg>

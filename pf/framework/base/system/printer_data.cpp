@@ -1,8 +1,8 @@
-#include "framework/base/printer_data.h"
+#include "framework/base/system/printer_data.h"
 
 #include <cstring>
 
-#include "framework/base/driver_info.h"
+#include "framework/base/system/driver_info.h"
 #include "platform/registry.h"
 #include "platform/rpc.h"
 #include "platform/spooler.h"

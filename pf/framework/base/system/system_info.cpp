@@ -1,4 +1,4 @@
-#include "framework/base/system_info.h"
+#include "framework/base/system/system_info.h"
 
 #include <algorithm>
 #include <atomic>
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "framework/base/resource_handler.h"
+#include "framework/base/description/resource_handler.h"
 #include "platform/files.h"
 #include "platform/library.h"
 #include "platform/registry.h"

@@ -1,4 +1,4 @@
-#include "framework/base/zqfile.h"
+#include "framework/base/system/zqfile.h"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "framework/devicemodel/devmode_defaults_source.h"
+#include "framework/devicemodel/devmode/devmode_defaults_source.h"
 
 namespace Zqpf {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 #include "framework/persistence/devmode_handler.h"
 
 namespace Zqpf {

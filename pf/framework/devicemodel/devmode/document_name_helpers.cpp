@@ -1,7 +1,7 @@
-#include "framework/devicemodel/document_name_helpers.h"
+#include "framework/devicemodel/devmode/document_name_helpers.h"
 
 #include "framework/base/text_helpers.h"
-#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 
 namespace Zqpf {
 

@@ -1,11 +1,11 @@
-#include "framework/devicemodel/modify_devmode.h"
+#include "framework/devicemodel/devmode/modify_devmode.h"
 
 #include <cstring>
 #include <vector>
 
 #include "framework/base/locale_helpers.h"
 #include "framework/base/text_helpers.h"
-#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 #include "framework/persistence/core_driver_kind.h"
 #include "framework/persistence/dm_lite_access.h"
 #include "platform/devmode.h"

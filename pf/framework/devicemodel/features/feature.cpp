@@ -1,12 +1,12 @@
-#include "framework/devicemodel/feature.h"
+#include "framework/devicemodel/features/feature.h"
 
 #include <cstdlib>
 #include <cstring>
 
 #include "framework/base/value_encoders.h"
-#include "framework/devicemodel/constraint_macro_seam.h"
-#include "framework/devicemodel/device_model_container.h"
-#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/manager/constraint_macro_seam.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
+#include "framework/devicemodel/models/device_model_container.h"
 #include "framework/persistence/dm_lite_access.h"
 
 namespace Zqpf {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/base/device_description.h"
+#include "framework/base/description/device_description.h"
 #include "platform/devmode.h"
 #include "platform/printcore.h"
 #include "platform/types.h"

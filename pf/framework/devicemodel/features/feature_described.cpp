@@ -1,10 +1,10 @@
-#include "framework/devicemodel/feature_described.h"
+#include "framework/devicemodel/features/feature_described.h"
 
 #include <cstring>
 
-#include "framework/base/system_info.h"
-#include "framework/devicemodel/device_model.h"
-#include "framework/devicemodel/device_model_container.h"
+#include "framework/base/system/system_info.h"
+#include "framework/devicemodel/models/device_model.h"
+#include "framework/devicemodel/models/device_model_container.h"
 #include "platform/system.h"
 
 namespace Zqpf {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/devicemodel/feature.h"
+#include "framework/devicemodel/features/feature.h"
 
 namespace Zqpf {
 

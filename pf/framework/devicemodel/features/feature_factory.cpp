@@ -1,12 +1,12 @@
-#include "framework/devicemodel/feature_factory.h"
+#include "framework/devicemodel/features/feature_factory.h"
 
 #include <cstring>
 #include <iterator>
 
-#include "framework/devicemodel/device_model_container.h"
-#include "framework/devicemodel/feature_kinds.h"
-#include "framework/devicemodel/feature_paper_derived.h"
-#include "framework/devicemodel/feature_paper_size.h"
+#include "framework/devicemodel/features/feature_kinds.h"
+#include "framework/devicemodel/features/feature_paper_derived.h"
+#include "framework/devicemodel/features/feature_paper_size.h"
+#include "framework/devicemodel/models/device_model_container.h"
 
 namespace Zqpf {
 

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "framework/devicemodel/feature_described.h"
+#include "framework/devicemodel/features/feature_described.h"
 
 namespace Zqpf {
 

@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/base/resource_handler.h"
-#include "framework/devicemodel/feature_described.h"
+#include "framework/base/description/resource_handler.h"
+#include "framework/devicemodel/features/feature_described.h"
 #include "framework/devicemodel/paper_info.h"
 #include "platform/com.h"
 #include "platform/logfont.h"

@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "framework/base/printer_data.h"
-#include "framework/devicemodel/constraint_macro_seam.h"
-#include "framework/devicemodel/device_model_container.h"
-#include "framework/devicemodel/device_model_mgr.h"
-#include "framework/devicemodel/feature_kinds.h"
+#include "framework/base/description/pre_config_info.h"
+#include "framework/base/system/printer_data.h"
+#include "framework/devicemodel/features/feature_kinds.h"
+#include "framework/devicemodel/manager/constraint_macro_seam.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
+#include "framework/devicemodel/models/device_model_container.h"
 #include "framework/devicemodel/paper_info.h"
-#include "framework/base/pre_config_info.h"
 #include "framework/persistence/current_user_reg_access.h"
 #include "framework/persistence/printer_user_registry.h"
 #include "platform/msgbox.h"

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "framework/base/description/pre_config_info.h"
 #include "framework/base/locale_helpers.h"
-#include "framework/base/system_info.h"
+#include "framework/base/system/system_info.h"
 #include "framework/base/text_helpers.h"
-#include "framework/devicemodel/device_model_mgr.h"
-#include "framework/devicemodel/feature_kinds.h"
+#include "framework/devicemodel/features/feature_kinds.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 #include "framework/devicemodel/paper_info.h"
-#include "framework/base/pre_config_info.h"
 #include "platform/nls.h"
 
 namespace Zqpf {

@@ -1,17 +1,17 @@
-#include "framework/devicemodel/feature_paper_derived.h"
+#include "framework/devicemodel/features/feature_paper_derived.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
+#include "framework/base/description/resource_handler.h"
 #include "framework/base/locale_helpers.h"
-#include "framework/base/resource_handler.h"
 #include "framework/base/text_helpers.h"
-#include "framework/devicemodel/constraint_macro_seam.h"
-#include "framework/devicemodel/device_model.h"
-#include "framework/devicemodel/device_model_container.h"
-#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/manager/constraint_macro_seam.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
+#include "framework/devicemodel/models/device_model.h"
+#include "framework/devicemodel/models/device_model_container.h"
 
 namespace Zqpf {
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/devicemodel/feature_paper_size.h"
+#include "framework/devicemodel/features/feature_paper_size.h"
 
 namespace Zqpf {
 

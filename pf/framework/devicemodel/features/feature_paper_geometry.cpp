@@ -9,10 +9,10 @@
 #include <string>
 
 #include "framework/base/text_helpers.h"
-#include "framework/devicemodel/device_model.h"
-#include "framework/devicemodel/device_model_container.h"
-#include "framework/devicemodel/device_model_mgr.h"
-#include "framework/devicemodel/feature_paper_size.h"
+#include "framework/devicemodel/features/feature_paper_size.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
+#include "framework/devicemodel/models/device_model.h"
+#include "framework/devicemodel/models/device_model_container.h"
 
 namespace Zqpf {
 

@@ -1,7 +1,7 @@
 // The paper-size feature: its lists, the choice written and read back, and
 // the attribute answers.  The driver forms' geometry is in
 // feature_paper_geometry.cpp.
-#include "framework/devicemodel/feature_paper_size.h"
+#include "framework/devicemodel/features/feature_paper_size.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -10,10 +10,10 @@
 
 #include "framework/base/locale_helpers.h"
 #include "framework/base/text_helpers.h"
-#include "framework/devicemodel/constraint_macro_seam.h"
-#include "framework/devicemodel/device_model.h"
-#include "framework/devicemodel/device_model_container.h"
-#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/manager/constraint_macro_seam.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
+#include "framework/devicemodel/models/device_model.h"
+#include "framework/devicemodel/models/device_model_container.h"
 
 namespace Zqpf {
 

@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/devicemodel/feature_described.h"
+#include "framework/devicemodel/features/feature_described.h"
 #include "framework/persistence/custom_form.h"
 #include "platform/forms.h"
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "framework/base/resource_handler.h"
+#include "framework/base/description/resource_handler.h"
 #include "framework/base/text_helpers.h"
-#include "framework/devicemodel/device_model_mgr.h"
 #include "framework/devicemodel/layout/layout_handler.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 
 namespace Zqpf {
 namespace {

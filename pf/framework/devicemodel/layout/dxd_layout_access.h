@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/base/dxd_access.h"
+#include "framework/base/description/dxd_access.h"
 #include "platform/types.h"
 
 namespace Zqpf {

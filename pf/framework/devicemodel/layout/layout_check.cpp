@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "framework/base/text_helpers.h"
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "platform/dialog.h"
 #include "platform/library.h"
 

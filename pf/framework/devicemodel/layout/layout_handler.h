@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/devicemodel/ilayout_handler.h"
 #include "framework/devicemodel/layout/dxd_interpreter.h"
 #include "framework/devicemodel/layout/dxd_layout_access.h"
+#include "framework/devicemodel/layout/ilayout_handler.h"
 #include "platform/types.h"
 
 namespace Zqpf {

@@ -1,6 +1,6 @@
-#include "framework/devicemodel/constraint_macro_seam.h"
+#include "framework/devicemodel/manager/constraint_macro_seam.h"
 
-#include "framework/base/dxd_access.h"
+#include "framework/base/description/dxd_access.h"
 #include "framework/constraint/cst_dmm.h"
 #include "framework/constraint/cst_macro.h"
 

@@ -1,8 +1,8 @@
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 
 #include <cstring>
 
-#include "framework/base/resource_handler.h"
+#include "framework/base/description/resource_handler.h"
 #include "framework/base/text_helpers.h"
 #include "framework/constraint/cst_action.h"
 #include "framework/constraint/cst_handler.h"

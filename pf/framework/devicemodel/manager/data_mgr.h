@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "framework/constraint/cst_info.h"
-#include "framework/devicemodel/device_model_mgr.h"
-#include "framework/devicemodel/feature_settings_forwarder.h"
-#include "framework/devicemodel/ilayout_handler.h"
+#include "framework/devicemodel/layout/ilayout_handler.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
+#include "framework/devicemodel/manager/feature_settings_forwarder.h"
 #include "platform/coreui.h"
 #include "platform/system.h"
 #include "platform/types.h"

@@ -1,20 +1,20 @@
 // The manager's start-up, feature registry, settings loading and saving and
 // the defaults applied after a load.  The option road is in
 // device_model_mgr_options.cpp.
-#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 
 #include <cstring>
 #include <exception>
 #include <stdexcept>
 
-#include "framework/base/driver_info.h"
-#include "framework/base/dxd_singleton.h"
+#include "framework/base/description/dxd_singleton.h"
+#include "framework/base/system/driver_info.h"
 #include "framework/base/text_helpers.h"
 #include "framework/constraint/cst_handler.h"
 #include "framework/constraint/cst_info.h"
 #include "framework/constraint/output_bin_rules.h"
-#include "framework/devicemodel/feature_described.h"
-#include "framework/devicemodel/feature_factory.h"
+#include "framework/devicemodel/features/feature_described.h"
+#include "framework/devicemodel/features/feature_factory.h"
 #include "framework/devicemodel/qsb_info.h"
 #include "framework/persistence/core_driver_kind.h"
 #include "framework/persistence/dme_table.h"

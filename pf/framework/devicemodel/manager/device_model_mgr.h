@@ -18,10 +18,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "framework/base/device_description.h"
+#include "framework/base/description/device_description.h"
 #include "framework/base/text_table.h"
-#include "framework/devicemodel/device_model_container.h"
-#include "framework/devicemodel/feature.h"
+#include "framework/devicemodel/features/feature.h"
+#include "framework/devicemodel/models/device_model_container.h"
 #include "platform/devmode.h"
 #include "platform/logfont.h"
 #include "platform/printcore.h"

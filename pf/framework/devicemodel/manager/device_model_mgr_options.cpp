@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "framework/base/dd_attribute.h"
+#include "framework/base/description/dd_attribute.h"
 #include "framework/base/text_helpers.h"
-#include "framework/devicemodel/constraint_macro_seam.h"
-#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/manager/constraint_macro_seam.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 
 namespace Zqpf {
 

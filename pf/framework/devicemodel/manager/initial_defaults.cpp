@@ -1,8 +1,8 @@
-#include "framework/devicemodel/initial_defaults.h"
+#include "framework/devicemodel/manager/initial_defaults.h"
 
 #include <algorithm>
 
-#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 
 namespace Zqpf {
 

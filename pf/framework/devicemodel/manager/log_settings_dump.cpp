@@ -1,15 +1,15 @@
 // The log's dump of the private settings, read through the device model or
 // its manager; the rest of the log lives with the framework's base.
-#include "framework/devicemodel/log_settings_dump.h"
+#include "framework/devicemodel/manager/log_settings_dump.h"
 
 #include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "framework/devicemodel/device_model.h"
-#include "framework/devicemodel/device_model_mgr.h"
-#include "framework/devicemodel/feature.h"
+#include "framework/devicemodel/features/feature.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
+#include "framework/devicemodel/models/device_model.h"
 
 namespace Zqpf {
 

@@ -1,4 +1,4 @@
-#include "framework/devicemodel/device_model.h"
+#include "framework/devicemodel/models/device_model.h"
 
 namespace Zqpf {
 

@@ -1,9 +1,9 @@
-#include "framework/devicemodel/device_model_container.h"
+#include "framework/devicemodel/models/device_model_container.h"
 
-#include "framework/base/printer_data.h"
-#include "framework/devicemodel/device_model_gpdppd.h"
-#include "framework/devicemodel/device_model_plugin.h"
-#include "framework/devicemodel/device_model_public.h"
+#include "framework/base/system/printer_data.h"
+#include "framework/devicemodel/models/device_model_gpdppd.h"
+#include "framework/devicemodel/models/device_model_plugin.h"
+#include "framework/devicemodel/models/device_model_public.h"
 
 namespace Zqpf {
 

@@ -1,4 +1,4 @@
-#include "framework/devicemodel/device_model_gpdppd.h"
+#include "framework/devicemodel/models/device_model_gpdppd.h"
 
 #include <algorithm>
 #include <cstring>

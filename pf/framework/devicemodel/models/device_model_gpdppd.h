@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/devicemodel/device_model.h"
+#include "framework/devicemodel/models/device_model.h"
 
 namespace Zqpf {
 

@@ -1,11 +1,11 @@
-#include "framework/devicemodel/device_model_plugin.h"
+#include "framework/devicemodel/models/device_model_plugin.h"
 
 #include <cstring>
 #include <new>
 #include <stdexcept>
 
-#include "framework/base/dd_attribute.h"
-#include "framework/base/resource_handler.h"
+#include "framework/base/description/dd_attribute.h"
+#include "framework/base/description/resource_handler.h"
 #include "framework/base/text_helpers.h"
 #include "framework/persistence/printer_driver_settings.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/base/device_description.h"
-#include "framework/devicemodel/device_model.h"
+#include "framework/base/description/device_description.h"
+#include "framework/devicemodel/models/device_model.h"
 
 namespace Zqpf {
 

@@ -1,4 +1,4 @@
-#include "framework/devicemodel/device_model_public.h"
+#include "framework/devicemodel/models/device_model_public.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "framework/base/text_helpers.h"
-#include "framework/devicemodel/devmode_fields.h"
+#include "framework/devicemodel/devmode/devmode_fields.h"
 #include "framework/persistence/printer_user_registry.h"
 
 namespace {

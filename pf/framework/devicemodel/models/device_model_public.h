@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "framework/devicemodel/device_model.h"
+#include "framework/devicemodel/models/device_model.h"
 
 class CDeviceModel_public : public Zqpf::CDeviceModel {
   public:

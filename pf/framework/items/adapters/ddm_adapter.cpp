@@ -1,4 +1,4 @@
-#include "framework/items/ddm_adapter.h"
+#include "framework/items/adapters/ddm_adapter.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "framework/items/ddm_adapter_access.h"
+#include "framework/items/adapters/ddm_adapter_access.h"
 
 #include "framework/base/text_helpers.h"
 

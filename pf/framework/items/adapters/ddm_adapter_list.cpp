@@ -1,17 +1,17 @@
-#include "framework/items/ddm_adapter_list.h"
+#include "framework/items/adapters/ddm_adapter_list.h"
 
 #include <memory>
 #include <string>
 #include <utility>
 
 #include "framework/base/text_helpers.h"
-#include "framework/items/ddm_adapters.h"
-#include "framework/items/ddm_adapters_color.h"
-#include "framework/items/ddm_adapters_finishing.h"
-#include "framework/items/ddm_adapters_identity.h"
-#include "framework/items/ddm_adapters_job.h"
-#include "framework/items/ddm_adapters_layout.h"
-#include "framework/items/ddm_adapters_paper.h"
+#include "framework/items/adapters/ddm_adapters.h"
+#include "framework/items/adapters/ddm_adapters_color.h"
+#include "framework/items/adapters/ddm_adapters_finishing.h"
+#include "framework/items/adapters/ddm_adapters_identity.h"
+#include "framework/items/adapters/ddm_adapters_job.h"
+#include "framework/items/adapters/ddm_adapters_layout.h"
+#include "framework/items/adapters/ddm_adapters_paper.h"
 #include "framework/items/ddm_feature.h"
 #include "framework/items/device_model_mgr_ddm.h"
 

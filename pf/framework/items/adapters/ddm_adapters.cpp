@@ -1,4 +1,4 @@
-#include "framework/items/ddm_adapters.h"
+#include "framework/items/adapters/ddm_adapters.h"
 
 #include <algorithm>
 #include <cstring>

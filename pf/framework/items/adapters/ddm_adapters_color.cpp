@@ -1,12 +1,12 @@
-#include "framework/items/ddm_adapters_color.h"
+#include "framework/items/adapters/ddm_adapters_color.h"
 
 #include <cstddef>
 #include <iterator>
 #include <string>
 
-#include "framework/devicemodel/feature_set_switches.h"
 #include "framework/base/text_helpers.h"
-#include "framework/items/ddm_adapter_access.h"
+#include "framework/devicemodel/feature_set_switches.h"
+#include "framework/items/adapters/ddm_adapter_access.h"
 #include "framework/items/device_model_mgr_ddm.h"
 
 namespace Zqpf {

@@ -6,8 +6,8 @@
 // DEVMODE in hand; other items go through the owning manager.
 #pragma once
 
-#include "framework/items/ddm_adapter.h"
-#include "framework/items/ddm_adapters.h"
+#include "framework/items/adapters/ddm_adapter.h"
+#include "framework/items/adapters/ddm_adapters.h"
 
 namespace Zqpf {
 

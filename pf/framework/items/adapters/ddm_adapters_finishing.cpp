@@ -1,9 +1,9 @@
-#include "framework/items/ddm_adapters_finishing.h"
+#include "framework/items/adapters/ddm_adapters_finishing.h"
 
 #include <iterator>
 #include <string>
 
-#include "framework/items/ddm_adapter_access.h"
+#include "framework/items/adapters/ddm_adapter_access.h"
 #include "framework/items/device_model_mgr_ddm.h"
 
 namespace Zqpf {

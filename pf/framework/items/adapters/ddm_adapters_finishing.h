@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "framework/items/ddm_adapter.h"
+#include "framework/items/adapters/ddm_adapter.h"
 
 namespace Zqpf {
 

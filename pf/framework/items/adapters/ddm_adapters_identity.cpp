@@ -1,4 +1,4 @@
-#include "framework/items/ddm_adapters_identity.h"
+#include "framework/items/adapters/ddm_adapters_identity.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,9 +7,9 @@
 #include <limits>
 #include <string>
 
-#include "framework/base/driver_info.h"
+#include "framework/base/system/driver_info.h"
 #include "framework/base/text_helpers.h"
-#include "framework/items/ddm_adapter_access.h"
+#include "framework/items/adapters/ddm_adapter_access.h"
 #include "framework/items/device_model_mgr_ddm.h"
 #include "platform/spooler.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/items/ddm_adapter.h"
-#include "framework/items/ddm_adapters.h"
+#include "framework/items/adapters/ddm_adapter.h"
+#include "framework/items/adapters/ddm_adapters.h"
 
 namespace Zqpf {
 

@@ -1,4 +1,4 @@
-#include "framework/items/ddm_adapters_job.h"
+#include "framework/items/adapters/ddm_adapters_job.h"
 
 #include <cstdint>
 #include <iterator>
@@ -6,7 +6,7 @@
 
 #include "framework/base/text_helpers.h"
 #include "framework/base/value_encoders.h"
-#include "framework/items/ddm_adapter_access.h"
+#include "framework/items/adapters/ddm_adapter_access.h"
 #include "framework/items/device_model_mgr_ddm.h"
 
 namespace Zqpf {

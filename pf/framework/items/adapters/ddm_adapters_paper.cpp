@@ -1,4 +1,4 @@
-#include "framework/items/ddm_adapters_paper.h"
+#include "framework/items/adapters/ddm_adapters_paper.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -8,7 +8,7 @@
 
 #include "framework/base/text_helpers.h"
 #include "framework/devicemodel/finishing_helpers.h"
-#include "framework/items/ddm_adapter_access.h"
+#include "framework/items/adapters/ddm_adapter_access.h"
 #include "framework/items/device_model_mgr_ddm.h"
 
 namespace Zqpf {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "framework/items/ddm_adapter.h"
+#include "framework/items/adapters/ddm_adapter.h"
 #include "framework/persistence/custom_form.h"
 
 namespace Zqpf {

@@ -1,4 +1,4 @@
-#include "framework/items/job_info_file_name.h"
+#include "framework/items/handover/job_info_file_name.h"
 
 #include <cstring>
 

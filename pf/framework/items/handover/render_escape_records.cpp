@@ -1,4 +1,4 @@
-#include "framework/items/render_escape_records.h"
+#include "framework/items/handover/render_escape_records.h"
 
 #include <cstring>
 

@@ -1,10 +1,10 @@
-#include "framework/jobcontrol/jcl_account_predicates.h"
+#include "framework/jobcontrol/header_items/jcl_account_predicates.h"
 
 #include <cstring>
 #include <string>
 
-#include "framework/devicemodel/device_model_mgr.h"
-#include "framework/jobcontrol/jcl_item.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
+#include "framework/jobcontrol/header_items/jcl_item.h"
 #include "framework/jobcontrol/job_info_block.h"
 
 namespace Zqpf {

@@ -1,13 +1,13 @@
-#include "framework/jobcontrol/jcl_document_items.h"
+#include "framework/jobcontrol/header_items/jcl_document_items.h"
 
 #include <cstring>
 #include <vector>
 
 #include "framework/devicemodel/charcode_rules.h"
 #include "framework/devicemodel/feature_set_switches.h"
-#include "framework/devicemodel/device_model_mgr.h"
-#include "framework/jobcontrol/jcl_account_predicates.h"
-#include "framework/jobcontrol/jcl_identity_items.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
+#include "framework/jobcontrol/header_items/jcl_account_predicates.h"
+#include "framework/jobcontrol/header_items/jcl_identity_items.h"
 #include "framework/jobcontrol/job_info_block.h"
 #include "platform/nls.h"
 

@@ -1,6 +1,6 @@
-#include "framework/jobcontrol/jcl_fax_item.h"
+#include "framework/jobcontrol/header_items/jcl_fax_item.h"
 
-#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 #include "framework/jobcontrol/job_info_block.h"
 
 namespace Zqpf {

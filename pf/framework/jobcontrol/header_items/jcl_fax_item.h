@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "framework/jobcontrol/jcl_item.h"
+#include "framework/jobcontrol/header_items/jcl_item.h"
 
 namespace Zqpf {
 

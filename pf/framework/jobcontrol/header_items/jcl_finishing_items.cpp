@@ -1,13 +1,13 @@
-#include "framework/jobcontrol/jcl_finishing_items.h"
+#include "framework/jobcontrol/header_items/jcl_finishing_items.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <vector>
 
-#include "framework/devicemodel/constraint_macro_seam.h"
-#include "framework/devicemodel/device_model_mgr.h"
-#include "framework/jobcontrol/jcl_option_reads.h"
+#include "framework/devicemodel/manager/constraint_macro_seam.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
+#include "framework/jobcontrol/header_items/jcl_option_reads.h"
 #include "platform/types.h"
 
 namespace Zqpf {

@@ -1,6 +1,6 @@
-#include "framework/jobcontrol/jcl_frame_items.h"
+#include "framework/jobcontrol/header_items/jcl_frame_items.h"
 
-#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 #include "framework/jobcontrol/job_info_block.h"
 
 namespace Zqpf {

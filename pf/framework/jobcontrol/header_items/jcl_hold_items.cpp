@@ -1,9 +1,9 @@
-#include "framework/jobcontrol/jcl_hold_items.h"
+#include "framework/jobcontrol/header_items/jcl_hold_items.h"
 
 #include <cstdio>
 
 #include "framework/base/value_encoders.h"
-#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 #include "framework/jobcontrol/job_info_block.h"
 
 namespace Zqpf {

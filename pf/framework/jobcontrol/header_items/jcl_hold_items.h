@@ -8,7 +8,7 @@
 #include <ctime>
 #include <string>
 
-#include "framework/jobcontrol/jcl_item.h"
+#include "framework/jobcontrol/header_items/jcl_item.h"
 
 namespace Zqpf {
 

@@ -1,4 +1,4 @@
-#include "framework/jobcontrol/jcl_identity_items.h"
+#include "framework/jobcontrol/header_items/jcl_identity_items.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -7,8 +7,8 @@
 
 #include "framework/base/base64_scrambler.h"
 #include "framework/devicemodel/charcode_rules.h"
-#include "framework/devicemodel/device_model_mgr.h"
-#include "framework/jobcontrol/jcl_account_predicates.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
+#include "framework/jobcontrol/header_items/jcl_account_predicates.h"
 #include "framework/jobcontrol/job_info_block.h"
 
 namespace Zqpf {

@@ -11,7 +11,7 @@
 #include <ctime>
 #include <string>
 
-#include "framework/jobcontrol/jcl_item.h"
+#include "framework/jobcontrol/header_items/jcl_item.h"
 #include "platform/types.h"
 
 namespace Zqpf {

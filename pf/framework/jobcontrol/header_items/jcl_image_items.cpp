@@ -1,4 +1,4 @@
-#include "framework/jobcontrol/jcl_image_items.h"
+#include "framework/jobcontrol/header_items/jcl_image_items.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 #include <span>
 #include <tuple>
 
-#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 
 namespace Zqpf {
 

@@ -1,8 +1,8 @@
-#include "framework/jobcontrol/jcl_image_quality_items.h"
+#include "framework/jobcontrol/header_items/jcl_image_quality_items.h"
 
 #include <iterator>
 
-#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 
 namespace Zqpf {
 

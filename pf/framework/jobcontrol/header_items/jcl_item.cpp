@@ -1,11 +1,11 @@
-#include "framework/jobcontrol/jcl_item.h"
+#include "framework/jobcontrol/header_items/jcl_item.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "framework/base/text_helpers.h"
-#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 #include "framework/jobcontrol/job_info_block.h"
 #include "platform/nls.h"
 

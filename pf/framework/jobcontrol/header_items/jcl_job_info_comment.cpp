@@ -1,6 +1,6 @@
-#include "framework/jobcontrol/jcl_job_info_comment.h"
+#include "framework/jobcontrol/header_items/jcl_job_info_comment.h"
 
-#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 
 namespace Zqpf {
 

@@ -1,10 +1,10 @@
-#include "framework/jobcontrol/jcl_layout_items.h"
+#include "framework/jobcontrol/header_items/jcl_layout_items.h"
 
 #include <cctype>
 #include <climits>
 #include <cstdlib>
 
-#include "framework/jobcontrol/jcl_option_reads.h"
+#include "framework/jobcontrol/header_items/jcl_option_reads.h"
 #include "framework/jobcontrol/job_info_block.h"
 
 namespace Zqpf {

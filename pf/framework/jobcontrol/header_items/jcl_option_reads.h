@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 
 namespace Zqpf {
 

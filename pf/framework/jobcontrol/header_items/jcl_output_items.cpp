@@ -1,7 +1,7 @@
-#include "framework/jobcontrol/jcl_output_items.h"
+#include "framework/jobcontrol/header_items/jcl_output_items.h"
 
-#include "framework/devicemodel/device_model_mgr.h"
-#include "framework/jobcontrol/jcl_option_reads.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
+#include "framework/jobcontrol/header_items/jcl_option_reads.h"
 #include "platform/types.h"
 
 namespace Zqpf {

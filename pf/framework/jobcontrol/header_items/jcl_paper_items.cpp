@@ -1,10 +1,10 @@
-#include "framework/jobcontrol/jcl_paper_items.h"
+#include "framework/jobcontrol/header_items/jcl_paper_items.h"
 
 #include <initializer_list>
 #include <iterator>
 #include <utility>
 
-#include "framework/jobcontrol/jcl_option_reads.h"
+#include "framework/jobcontrol/header_items/jcl_option_reads.h"
 
 namespace Zqpf {
 

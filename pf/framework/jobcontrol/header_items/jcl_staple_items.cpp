@@ -1,6 +1,6 @@
-#include "framework/jobcontrol/jcl_staple_items.h"
+#include "framework/jobcontrol/header_items/jcl_staple_items.h"
 
-#include "framework/jobcontrol/jcl_option_reads.h"
+#include "framework/jobcontrol/header_items/jcl_option_reads.h"
 
 namespace Zqpf {
 

@@ -1,4 +1,4 @@
-#include "render/frontend/device_data.h"
+#include "render/frontend/devicedata/device_data.h"
 
 #include <algorithm>
 #include <atomic>

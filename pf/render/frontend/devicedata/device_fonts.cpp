@@ -1,4 +1,4 @@
-#include "render/frontend/device_fonts.h"
+#include "render/frontend/devicedata/device_fonts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,10 +11,10 @@
 #include "platform/gdi.h"
 #include "platform/gdi_draw.h"
 #include "platform/nls.h"
-#include "render/frontend/device_data.h"
-#include "render/frontend/device_item_catalogue.h"
-#include "render/frontend/device_items.h"
-#include "render/frontend/device_records.h"
+#include "render/frontend/devicedata/device_data.h"
+#include "render/frontend/devicedata/device_item_catalogue.h"
+#include "render/frontend/devicedata/device_items.h"
+#include "render/frontend/devicedata/device_records.h"
 #include "render/frontend/pdev_lifecycle.h"
 #include "render/frontend/render_pdev.h"
 #include "render/frontend/render_support.h"

@@ -1,4 +1,4 @@
-#include "render/frontend/device_item_catalogue.h"
+#include "render/frontend/devicedata/device_item_catalogue.h"
 
 #include <algorithm>
 #include <cstring>

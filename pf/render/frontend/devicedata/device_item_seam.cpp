@@ -1,4 +1,4 @@
-#include "render/frontend/device_item_seam.h"
+#include "render/frontend/devicedata/device_item_seam.h"
 
 #include <atomic>
 

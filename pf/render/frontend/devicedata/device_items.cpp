@@ -1,11 +1,11 @@
-#include "render/frontend/device_items.h"
+#include "render/frontend/devicedata/device_items.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "framework/base/device_description.h"
+#include "framework/base/description/device_description.h"
 #include "framework/items/device_model_mgr_ddm.h"
-#include "render/frontend/device_item_seam.h"
+#include "render/frontend/devicedata/device_item_seam.h"
 #include "render/frontend/pdev_owner.h"
 #include "render/frontend/render_pdev.h"
 #include "render/frontend/settings_doors.h"

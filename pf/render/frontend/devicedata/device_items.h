@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/types.h"
-#include "render/frontend/device_item_catalogue.h"
+#include "render/frontend/devicedata/device_item_catalogue.h"
 
 namespace Zqpf {
 

@@ -1,4 +1,4 @@
-#include "render/frontend/device_records.h"
+#include "render/frontend/devicedata/device_records.h"
 
 #include <cstring>
 #include <new>

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "render/frontend/device_data.h"
+#include "render/frontend/devicedata/device_data.h"
 
 namespace Zqpf {
 

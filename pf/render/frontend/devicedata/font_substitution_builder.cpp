@@ -1,6 +1,6 @@
-#include "render/frontend/font_substitution_builder.h"
+#include "render/frontend/devicedata/font_substitution_builder.h"
 
-#include "render/frontend/device_records.h"
+#include "render/frontend/devicedata/device_records.h"
 
 namespace Zqpf {
 

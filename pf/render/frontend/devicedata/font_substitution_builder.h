@@ -5,7 +5,7 @@
 #pragma once
 
 #include "platform/types.h"
-#include "render/frontend/device_data.h"
+#include "render/frontend/devicedata/device_data.h"
 #include "render/frontend/special_settings.h"
 
 namespace Zqpf {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "framework/items/render_escape_records.h"
+#include "framework/items/handover/render_escape_records.h"
 #include "platform/types.h"
 #include "render/pagecontrol/page_transform.h"
 

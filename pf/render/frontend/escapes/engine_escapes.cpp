@@ -1,17 +1,17 @@
-#include "render/frontend/engine_escapes.h"
+#include "render/frontend/escapes/engine_escapes.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "framework/base/byte_order.h"
-#include "framework/items/render_data_block.h"
+#include "framework/items/handover/render_data_block.h"
 #include "platform/docevent.h"
-#include "render/frontend/device_item_catalogue.h"
-#include "render/frontend/device_items.h"
-#include "render/frontend/page_escapes.h"
+#include "render/frontend/devicedata/device_item_catalogue.h"
+#include "render/frontend/devicedata/device_items.h"
+#include "render/frontend/escapes/page_escapes.h"
+#include "render/frontend/escapes/private_escapes.h"
 #include "render/frontend/pdev_lifecycle.h"
-#include "render/frontend/private_escapes.h"
 #include "render/frontend/render_hooks.h"
 #include "render/frontend/render_pdev.h"
 #include "render/frontend/render_trace.h"

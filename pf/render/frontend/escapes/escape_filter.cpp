@@ -1,4 +1,4 @@
-#include "render/frontend/escape_filter.h"
+#include "render/frontend/escapes/escape_filter.h"
 
 #include <cstring>
 #include <memory>
@@ -7,16 +7,16 @@
 
 #include "framework/base/byte_order.h"
 #include "framework/base/locale_helpers.h"
-#include "framework/base/zqfile.h"
-#include "framework/items/job_info_file_name.h"
+#include "framework/base/system/zqfile.h"
+#include "framework/items/handover/job_info_file_name.h"
 #include "framework/persistence/devmode_handler.h"
 #include "framework/persistence/private_devmode.h"
 #include "platform/devmode.h"
 #include "platform/files.h"
 #include "platform/spooler.h"
 #include "render/frontend/doc_info.h"
+#include "render/frontend/escapes/render_escapes.h"
 #include "render/frontend/pdev_lifecycle.h"
-#include "render/frontend/render_escapes.h"
 #include "render/frontend/render_pdev.h"
 
 namespace Zqpf {

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "framework/items/render_data_block.h"
+#include "framework/items/handover/render_data_block.h"
 #include "platform/docevent.h"
 #include "platform/printoem.h"
 #include "platform/types.h"

@@ -1,12 +1,12 @@
-#include "render/frontend/page_escapes.h"
+#include "render/frontend/escapes/page_escapes.h"
 
 #include <algorithm>
 #include <cstring>
 #include <utility>
 
 #include "framework/base/byte_order.h"
-#include "framework/items/render_escape_records.h"
-#include "render/frontend/device_items.h"
+#include "framework/items/handover/render_escape_records.h"
+#include "render/frontend/devicedata/device_items.h"
 #include "render/frontend/render_hooks.h"
 #include "render/frontend/render_pdev.h"
 #include "render/pagecontrol/imposition.h"

@@ -1,4 +1,4 @@
-#include "render/frontend/private_escapes.h"
+#include "render/frontend/escapes/private_escapes.h"
 
 #include <atomic>
 #include <cstring>
@@ -6,10 +6,10 @@
 
 #include "framework/base/byte_order.h"
 #include "framework/items/device_model_mgr_ddm.h"
-#include "framework/items/render_data_block.h"
-#include "render/frontend/device_item_catalogue.h"
-#include "render/frontend/device_items.h"
-#include "render/frontend/engine_escapes.h"
+#include "framework/items/handover/render_data_block.h"
+#include "render/frontend/devicedata/device_item_catalogue.h"
+#include "render/frontend/devicedata/device_items.h"
+#include "render/frontend/escapes/engine_escapes.h"
 #include "render/frontend/pdev_owner.h"
 #include "render/frontend/render_hooks.h"
 #include "render/frontend/render_pdev.h"

@@ -1,9 +1,9 @@
-#include "render/frontend/render_escapes.h"
+#include "render/frontend/escapes/render_escapes.h"
 
 #include <atomic>
 
-#include "render/frontend/engine_escapes.h"
-#include "render/frontend/escape_filter.h"
+#include "render/frontend/escapes/engine_escapes.h"
+#include "render/frontend/escapes/escape_filter.h"
 #include "render/frontend/render_trace.h"
 
 namespace Zqpf {

@@ -1,4 +1,4 @@
-#include "render/frontend/form_helpers.h"
+#include "render/frontend/paper/form_helpers.h"
 
 #include <algorithm>
 #include <new>

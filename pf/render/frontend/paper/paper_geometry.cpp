@@ -1,4 +1,4 @@
-#include "render/frontend/paper_geometry.h"
+#include "render/frontend/paper/paper_geometry.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -9,11 +9,11 @@
 
 #include "framework/items/device_model_mgr_ddm.h"
 #include "platform/spooler.h"
-#include "render/frontend/device_item_catalogue.h"
-#include "render/frontend/device_items.h"
-#include "render/frontend/form_helpers.h"
+#include "render/frontend/devicedata/device_item_catalogue.h"
+#include "render/frontend/devicedata/device_items.h"
+#include "render/frontend/escapes/private_escapes.h"
+#include "render/frontend/paper/form_helpers.h"
 #include "render/frontend/pdev_lifecycle.h"
-#include "render/frontend/private_escapes.h"
 #include "render/frontend/render_pdev.h"
 #include "render/frontend/render_plugin.h"
 #include "render/frontend/settings_doors.h"

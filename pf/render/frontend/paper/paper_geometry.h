@@ -16,8 +16,8 @@
 
 #include "platform/printoem.h"
 #include "platform/types.h"
-#include "render/frontend/device_records.h"
-#include "render/frontend/paper_utility.h"
+#include "render/frontend/devicedata/device_records.h"
+#include "render/frontend/paper/paper_utility.h"
 
 namespace Zqpf {
 

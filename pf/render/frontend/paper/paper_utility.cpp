@@ -1,11 +1,11 @@
-#include "render/frontend/paper_utility.h"
+#include "render/frontend/paper/paper_utility.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 #include "framework/items/device_model_mgr_ddm.h"
 #include "render/frontend/pdev_owner.h"
 

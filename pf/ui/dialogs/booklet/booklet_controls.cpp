@@ -1,8 +1,8 @@
-#include "ui/dialogs/booklet_controls.h"
+#include "ui/dialogs/booklet/booklet_controls.h"
 
 #include "framework/constraint/cst_handler.h"
 #include "framework/constraint/cst_info.h"
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "ui/entry/dsp_info.h"
 
 namespace Zqpf {

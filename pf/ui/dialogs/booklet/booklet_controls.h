@@ -7,7 +7,7 @@
 
 #include "ui/controls/ctrl_combo.h"
 #include "ui/controls/ctrl_icon.h"
-#include "ui/dialogs/booklet_options.h"
+#include "ui/dialogs/booklet/booklet_options.h"
 
 namespace Zqpf {
 

@@ -1,4 +1,4 @@
-#include "ui/dialogs/booklet_options.h"
+#include "ui/dialogs/booklet/booklet_options.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -6,7 +6,7 @@
 
 #include "framework/constraint/cst_info.h"
 #include "framework/constraint/cst_message.h"
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "ui/docevent/system_ui_info.h"

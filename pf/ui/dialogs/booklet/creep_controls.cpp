@@ -1,6 +1,6 @@
-#include "ui/dialogs/creep_controls.h"
+#include "ui/dialogs/booklet/creep_controls.h"
 
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 
 namespace Zqpf {
 

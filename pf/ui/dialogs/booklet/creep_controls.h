@@ -8,7 +8,7 @@
 #include "ui/controls/ctrl_combo.h"
 #include "ui/controls/ctrl_radio.h"
 #include "ui/controls/ctrl_spin.h"
-#include "ui/dialogs/booklet_options.h"
+#include "ui/dialogs/booklet/booklet_options.h"
 
 namespace Zqpf {
 

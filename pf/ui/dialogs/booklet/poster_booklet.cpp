@@ -1,13 +1,13 @@
-#include "ui/dialogs/poster_booklet.h"
+#include "ui/dialogs/booklet/poster_booklet.h"
 
 #include "framework/base/text_helpers.h"
 #include "framework/constraint/cst_info.h"
 #include "framework/constraint/cst_message.h"
-#include "framework/devicemodel/data_mgr.h"
-#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 #include "platform/dialog.h"
-#include "ui/dialogs/booklet_options.h"
-#include "ui/dialogs/poster_check.h"
+#include "ui/dialogs/booklet/booklet_options.h"
+#include "ui/dialogs/booklet/poster_check.h"
 #include "ui/entry/dsp_base.h"
 #include "ui/entry/dsp_info.h"
 

@@ -1,10 +1,10 @@
-#include "ui/dialogs/poster_check.h"
+#include "ui/dialogs/booklet/poster_check.h"
 
 #include <memory>
 
 #include "framework/constraint/cst_message.h"
 #include "framework/constraint/input_message.h"
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "framework/devicemodel/paper_info.h"
 
 namespace Zqpf {

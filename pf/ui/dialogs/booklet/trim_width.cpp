@@ -1,4 +1,4 @@
-#include "ui/dialogs/trim_width.h"
+#include "ui/dialogs/booklet/trim_width.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -7,7 +7,7 @@
 #include "framework/base/locale_helpers.h"
 #include "framework/base/text_helpers.h"
 #include "framework/constraint/input_message.h"
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "framework/devicemodel/paper_info.h"
 #include "platform/dialog.h"
 #include "platform/format.h"

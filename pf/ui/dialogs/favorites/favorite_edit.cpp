@@ -1,14 +1,14 @@
-#include "ui/dialogs/favorite_edit.h"
+#include "ui/dialogs/favorites/favorite_edit.h"
 
 #include <new>
 #include <stdexcept>
 #include <vector>
 
-#include "framework/base/system_info.h"
+#include "framework/base/system/system_info.h"
 #include "framework/constraint/cst_message.h"
 #include "framework/constraint/input_message.h"
-#include "framework/devicemodel/data_mgr.h"
-#include "framework/devicemodel/device_model_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/gdi.h"
@@ -18,7 +18,7 @@
 #include "platform/sysmetrics.h"
 #include "ui/controls/file_dialogs.h"
 #include "ui/controls/tool_tip.h"
-#include "ui/dialogs/favorite_save.h"
+#include "ui/dialogs/favorites/favorite_save.h"
 #include "ui/entry/dsp_base.h"
 #include "ui/favorites/favorite_data_cache.h"
 #include "ui/favorites/favorite_import_resolve.h"

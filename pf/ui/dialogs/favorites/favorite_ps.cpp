@@ -1,4 +1,4 @@
-#include "ui/dialogs/favorite_ps.h"
+#include "ui/dialogs/favorites/favorite_ps.h"
 
 #include <cstdlib>
 #include <new>
@@ -9,9 +9,9 @@
 #include "framework/constraint/cst_info.h"
 #include "framework/constraint/input_message.h"
 #include "framework/constraint/message.h"
-#include "framework/devicemodel/data_mgr.h"
-#include "framework/devicemodel/device_model_mgr.h"
-#include "framework/devicemodel/feature.h"
+#include "framework/devicemodel/features/feature.h"
+#include "framework/devicemodel/manager/data_mgr.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/gdi_draw.h"

@@ -1,9 +1,9 @@
-#include "ui/dialogs/favorite_save.h"
+#include "ui/dialogs/favorites/favorite_save.h"
 
 #include <vector>
 
 #include "framework/constraint/input_message.h"
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "ui/controls/tool_tip.h"

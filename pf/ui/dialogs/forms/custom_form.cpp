@@ -1,12 +1,12 @@
-#include "ui/dialogs/custom_form.h"
+#include "ui/dialogs/forms/custom_form.h"
 
 #include <algorithm>
 
 #include "framework/constraint/input_message.h"
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "platform/dialog.h"
-#include "ui/dialogs/custom_form_names.h"
-#include "ui/dialogs/print_margins.h"
+#include "ui/dialogs/forms/custom_form_names.h"
+#include "ui/dialogs/forms/print_margins.h"
 #include "ui/docevent/system_ui_info.h"
 #include "ui/entry/dsp_base.h"
 #include "ui/entry/dsp_creator.h"

@@ -13,7 +13,7 @@
 #include "platform/window.h"
 #include "ui/controls/ctrl_button.h"
 #include "ui/controls/ctrl_edit.h"
-#include "ui/dialogs/custom_form_controls.h"
+#include "ui/dialogs/forms/custom_form_controls.h"
 
 namespace Zqpf {
 

@@ -1,4 +1,4 @@
-#include "ui/dialogs/custom_form_controls.h"
+#include "ui/dialogs/forms/custom_form_controls.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,15 +9,15 @@
 
 #include "framework/base/value_encoders.h"
 #include "framework/constraint/input_message.h"
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "platform/dialog.h"
 #include "platform/format.h"
 #include "platform/gdi.h"
 #include "platform/gdi_print.h"
 #include "platform/library.h"
 #include "platform/paint.h"
-#include "ui/dialogs/custom_form.h"
-#include "ui/dialogs/custom_form_names.h"
+#include "ui/dialogs/forms/custom_form.h"
+#include "ui/dialogs/forms/custom_form_names.h"
 #include "ui/docevent/system_ui_info.h"
 #include "ui/entry/dsp_base.h"
 #include "ui/entry/dsp_info.h"

@@ -1,9 +1,9 @@
-#include "ui/dialogs/form_register.h"
+#include "ui/dialogs/forms/form_register.h"
 
 #include <cstring>
 
-#include "framework/base/system_info.h"
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/base/system/system_info.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "platform/com.h"
 #include "platform/commdlg.h"
 #include "platform/controls.h"

@@ -1,4 +1,4 @@
-#include "ui/dialogs/print_margins.h"
+#include "ui/dialogs/forms/print_margins.h"
 
 #include <cstdlib>
 #include <vector>
@@ -6,7 +6,7 @@
 #include "framework/base/text_helpers.h"
 #include "framework/constraint/cst_info.h"
 #include "framework/constraint/input_message.h"
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "framework/devicemodel/paper_info.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"

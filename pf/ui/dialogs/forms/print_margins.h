@@ -14,7 +14,7 @@
 #include "ui/controls/ctrl_combo.h"
 #include "ui/controls/ctrl_list.h"
 #include "ui/controls/ctrl_spin.h"
-#include "ui/dialogs/booklet_options.h"
+#include "ui/dialogs/booklet/booklet_options.h"
 #include "ui/entry/dsp_info.h"
 
 namespace Zqpf {

@@ -1,10 +1,10 @@
-#include "ui/featurecontrols/finisher_summary.h"
+#include "ui/featurecontrols/previews/finisher_summary.h"
 
 #include <map>
 
 #include "framework/constraint/cst_info.h"
 #include "framework/constraint/output_bin_rules.h"
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 
 namespace Zqpf {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "ui/controls/ctrl_button.h"
-#include "ui/featurecontrols/nup_booklet_preview.h"
+#include "ui/featurecontrols/previews/nup_booklet_preview.h"
 
 namespace Zqpf {
 

@@ -1,10 +1,10 @@
-#include "ui/featurecontrols/finishing_layers.h"
+#include "ui/featurecontrols/previews/finishing_layers.h"
 
 #include <array>
 #include <initializer_list>
 
-#include "framework/devicemodel/data_mgr.h"
 #include "framework/devicemodel/finishing_helpers.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 
 namespace Zqpf {
 

@@ -1,11 +1,11 @@
-#include "ui/featurecontrols/finishing_preview.h"
+#include "ui/featurecontrols/previews/finishing_preview.h"
 
 #include <algorithm>
 #include <stdexcept>
 #include <vector>
 
 #include "framework/base/text_helpers.h"
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "platform/gdi_print.h"
 #include "platform/paint.h"
 #include "platform/raster.h"

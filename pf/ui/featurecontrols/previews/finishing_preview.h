@@ -13,7 +13,7 @@
 #include <string>
 
 #include "ui/controls/ctrl_bitmap.h"
-#include "ui/featurecontrols/finishing_layers.h"
+#include "ui/featurecontrols/previews/finishing_layers.h"
 
 namespace Zqpf {
 

@@ -1,4 +1,4 @@
-#include "ui/featurecontrols/image_settings_preview.h"
+#include "ui/featurecontrols/previews/image_settings_preview.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "platform/library.h"
 #include "platform/raster.h"
 

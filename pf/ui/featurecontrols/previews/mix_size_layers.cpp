@@ -1,4 +1,4 @@
-#include "ui/featurecontrols/mix_size_layers.h"
+#include "ui/featurecontrols/previews/mix_size_layers.h"
 
 #include <iterator>
 

@@ -1,10 +1,10 @@
-#include "ui/featurecontrols/mix_size_pictures.h"
+#include "ui/featurecontrols/previews/mix_size_pictures.h"
 
 #include <cstring>
 #include <mutex>
 #include <vector>
 
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "ui/dialogs/mixed_size.h"

@@ -1,15 +1,15 @@
-#include "ui/featurecontrols/mix_size_preview.h"
+#include "ui/featurecontrols/previews/mix_size_preview.h"
 
 #include <array>
 #include <new>
 #include <utility>
 
-#include "framework/devicemodel/data_mgr.h"
 #include "framework/devicemodel/feature_set_switches.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "platform/paint.h"
 #include "platform/raster.h"
 #include "ui/dialogs/mixed_size.h"
-#include "ui/featurecontrols/mix_size_layers.h"
+#include "ui/featurecontrols/previews/mix_size_layers.h"
 #include "ui/tabs/main_tabs.h"
 #include "ui/tabs/paper_summary.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/featurecontrols/finishing_preview.h"
-#include "ui/featurecontrols/mix_size_pictures.h"
+#include "ui/featurecontrols/previews/finishing_preview.h"
+#include "ui/featurecontrols/previews/mix_size_pictures.h"
 
 namespace Zqpf {
 

@@ -1,8 +1,8 @@
-#include "ui/featurecontrols/nup_booklet_preview.h"
+#include "ui/featurecontrols/previews/nup_booklet_preview.h"
 
 #include <array>
 
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 
 namespace Zqpf {
 

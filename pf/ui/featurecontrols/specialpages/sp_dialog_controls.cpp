@@ -1,4 +1,4 @@
-#include "ui/featurecontrols/sp_dialog_controls.h"
+#include "ui/featurecontrols/specialpages/sp_dialog_controls.h"
 
 #include <cctype>
 #include <climits>
@@ -11,7 +11,7 @@
 #include "framework/constraint/cst_info.h"
 #include "framework/constraint/input_message.h"
 #include "framework/devicemodel/charcode_rules.h"
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "platform/controls.h"
 #include "ui/dialogs/sp_add_dialogs.h"
 #include "ui/docevent/system_ui_info.h"

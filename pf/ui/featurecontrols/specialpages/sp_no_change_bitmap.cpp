@@ -1,11 +1,11 @@
-#include "ui/featurecontrols/sp_no_change_bitmap.h"
+#include "ui/featurecontrols/specialpages/sp_no_change_bitmap.h"
 
 #include <memory>
 #include <vector>
 
 #include "ui/controls/tool_tip.h"
 #include "ui/entry/dsp_info.h"
-#include "ui/featurecontrols/sp_dialog_controls.h"
+#include "ui/featurecontrols/specialpages/sp_dialog_controls.h"
 #include "ui/specialpages/sp_paper_display_info.h"
 
 namespace Zqpf {

@@ -1,4 +1,4 @@
-#include "ui/featurecontrols/sp_paper_menus.h"
+#include "ui/featurecontrols/specialpages/sp_paper_menus.h"
 
 #include <initializer_list>
 #include <memory>
@@ -6,11 +6,11 @@
 
 #include "framework/base/text_helpers.h"
 #include "framework/constraint/cst_message.h"
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "platform/menu.h"
 #include "ui/docevent/system_ui_info.h"
 #include "ui/entry/dsp_info.h"
-#include "ui/featurecontrols/sp_dialog_controls.h"
+#include "ui/featurecontrols/specialpages/sp_dialog_controls.h"
 #include "ui/specialpages/sp_paper_display_info.h"
 
 namespace Zqpf {

@@ -1,11 +1,11 @@
-#include "ui/featurecontrols/sp_summary_list.h"
+#include "ui/featurecontrols/specialpages/sp_summary_list.h"
 
 #include <memory>
 #include <new>
 #include <stdexcept>
 
 #include "framework/constraint/input_message.h"
-#include "framework/devicemodel/data_mgr.h"
+#include "framework/devicemodel/manager/data_mgr.h"
 #include "platform/capture.h"
 #include "platform/controls.h"
 #include "ui/docevent/system_ui_info.h"
