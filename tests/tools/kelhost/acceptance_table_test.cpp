@@ -612,28 +612,28 @@ const Group kGroups[] = {
           ""},
          {"SheetsPerSubsets", K::Driven, "2", "", "@BKDN=2\" ... THRESHOLD[2]", ""},
          {"BookletFinishing", K::Driven, "Fold", "", "@BKLT=MANUALDIVIDE", ""},
-         // 5 mm between the halves: the right half's page starts at 3349
-         // where it starts at 3390 without the margin, and the pages are
-         // made smaller to keep the creep inside the sheet.
+         // 5 mm between the halves: the right half's page starts at 3385,
+         // some 40 dots nearer the fold than without the margin, and the
+         // pages are made smaller to keep the creep inside the sheet.
          {"CenterMargin", K::Driven, "On", "",
-          "BoundingBox=(800,100,899,199) ... SetPageOrigin PageOrigin=(146,3349) ... "
+          "BoundingBox=(800,100,899,199) ... SetPageOrigin PageOrigin=(99,3385) ... "
           "SetPageScale PageScale=(0.68998,0.68998)",
           ""},
          {"CenterMarginWidth", K::Driven, "50", "",
-          "BoundingBox=(800,100,899,199) ... SetPageOrigin PageOrigin=(146,3349)", ""},
+          "BoundingBox=(800,100,899,199) ... SetPageOrigin PageOrigin=(99,3385)", ""},
          {"Units", K::Driven, "Millimeter", "", "", kUnitsWhy},
-         // The inner sheet's pages lie 5 dots nearer the fold than the outer
-         // sheet's (6881 and 3349).
+         // The inner sheet's pages lie 4 to 5 dots nearer the fold than the
+         // outer sheet's (6916 and 3385).
          {"Creep", K::Driven, "On", "",
-          "SetPageOrigin PageOrigin=(146,6881) ... BeginPage ... BeginPage ... SetPageOrigin "
-          "PageOrigin=(146,6876) ... SetPageOrigin PageOrigin=(146,3354)",
+          "SetPageOrigin PageOrigin=(99,6916) ... BeginPage ... BeginPage ... SetPageOrigin "
+          "PageOrigin=(99,6911) ... SetPageOrigin PageOrigin=(99,3389)",
           ""},
          {"CreepPaperType", K::Driven, "Thick", "", "",
           "fills in the creep size of its paper (20 for thick paper); the size is what the job "
           "takes (the CreepSize row)"},
          {"CreepSize", K::Driven, "20", "",
-          "SetPageOrigin PageOrigin=(146,6881) ... BeginPage ... BeginPage ... SetPageOrigin "
-          "PageOrigin=(146,6876)",
+          "SetPageOrigin PageOrigin=(99,6916) ... BeginPage ... BeginPage ... SetPageOrigin "
+          "PageOrigin=(99,6911)",
           ""},
          {"CreepMarginSize", K::Driven, "30", "", "",
           "kept; the creep margin is applied only to a centre margin fitted to the creep, and the "
@@ -729,6 +729,7 @@ const Group kGroups[] = {
      "sheet-tab \"Graphics\"\n"
      "click BTN_T005_PrintPosition\n"
      "expect DLG_D024_PrintPosition\n"
+     "select CMB_D024_PrintPosition \"On\"\n"
      "set SPN_D024_LeftRightShift \"10\"\n"
      "set SPN_D024_UpDownShift \"5\"\n"
      "click 1\n"
@@ -742,7 +743,7 @@ const Group kGroups[] = {
      {
          // 10 mm right and 5 mm up at 600 dots an inch, from the printable
          // area's corner at (99,99): (99 + 236, 99 - 118).
-         // "Adjust" (the default) applies the shift; "NotAdjust" leaves the
+         // "Adjust" applies the shift; "NotAdjust" (the default) leaves the
          // page at the corner.
          {"PrintPosition", K::Driven, "Adjust", "", "SetPageOrigin PageOrigin=(335,-18)", ""},
          {"LeftRightShift", K::Driven, "100", "", "SetPageOrigin PageOrigin=(335,", ""},

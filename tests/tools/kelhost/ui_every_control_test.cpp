@@ -216,6 +216,7 @@ const std::map<std::string, std::string> kBefore = {
     {"BTN_D075_OK", "type EDT_D075_SpecifyURL \"https://example.invalid/\""},
     {"BTN_D027_OK", "type EDT_D027_EMailAddress \"user@example.invalid\""},
     {"SPN_D046_TabMarginShiftValue", "select CMB_D046_TabMarginShift \"Custom\""},
+    {"SPN_D024_LeftRightShift", "select CMB_D024_PrintPosition \"On\""},
     {"EDT_D001_BillingIDPassword", "type EDT_D001_BillingID \"B1\""},
     {"BTN_D036_OK", "type EDT_D036_InsertPages \"2\""},
     {"BTN_D037_OK", "type EDT_D037_ExceptionPages \"2\""},

@@ -44,6 +44,15 @@ class SampleControls : public ::testing::Test {
         ASSERT_EQ(r.exitCode, 0) << Said(r);
     }
 
+    // The sample ships without a print-position shift: a shift of 1.5 mm
+    // across and -2 mm up and down, set as a user would.
+    void ShiftPrintPosition() {
+        const ProcessResult r = RunKelhost(
+            machine.root(),
+            {"set", kPrinter, "PrintPosition=Adjust", "LeftRightShift=15", "UpDownShift=-20"});
+        ASSERT_EQ(r.exitCode, 0) << Said(r);
+    }
+
     std::string JobHeader() { return PrintedJobHeader(machine.root(), kPrinter); }
     std::string Setting(const std::string& feature) {
         return ListedSetting(machine.root(), kPrinter, feature);
@@ -93,6 +102,7 @@ TEST_F(SampleControls, TheBookletAndTwoColourCombosOfTheGeneralTabKeepTheirChoic
 // the print position set in its dialog shows in the tab's summary, and the
 // tab margin shift reaches the job from a template or as a custom width.
 TEST_F(SampleControls, TheGraphicsTabAndItsShiftDialogsKeepTheirSettingsForTheJob) {
+    ShiftPrintPosition();
     EXPECT_NE(Shown("EDT_T005_ImageShiftSummary").find("X:1.5mm, Y:-2.0mm"), std::string::npos);
     ProcessResult r = Script(
         "sheet-tab \"Graphics\"\n"
@@ -188,6 +198,7 @@ TEST_F(SampleControls, WithTheTrimmerTheFoldingAndPosterDialogsSetTheTrimWidth) 
 // focus passing through the graphics tab's print-position summary, or the
 // paper tab's paper summary, changes nothing.
 TEST_F(SampleControls, TheFocusPassingThroughASummaryChangesNothing) {
+    ShiftPrintPosition();
     const ProcessResult r = Script(
         "sheet-tab \"Graphics\"\n"
         "focus EDT_T005_ImageShiftSummary\n"

@@ -317,6 +317,9 @@ TEST_F(SampleOptionDialogs, EachMeasuredValueShowsItsUnit) {
     };
     std::vector<std::u16string> inMillimetres(cases.size()), inInches(cases.size());
     pfui::Queue("units", [&, this] {
+        // The shift and its unit are only for a shifted print position,
+        // which the sample ships without.
+        ASSERT_EQ(Object()->GetDataMgr().SetOptionString("PrintPosition", "Adjust"), S_OK);
         for (size_t i = 0; i < cases.size(); ++i) {
             const Case& c = cases[i];
             Open(c.opening, [&, i] {

@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "framework/devicemodel/manager/data_mgr.h"
 #include "platform/automation.h"
@@ -48,6 +50,14 @@ class ImageOptions : public SheetFixture {
 
 TEST_F(ImageOptions, TheSummaryShowsBothShifts) {
     std::u16string summary;
+    // The sample ships without a shift: 1.5 mm across and -2 mm up and
+    // down, set before the graphics tab is first shown.
+    pfui::Queue("shift", [this] {
+        auto& data = Object()->GetDataMgr();
+        for (const auto& [feature, option] : std::vector<std::pair<const char*, const char*>>{
+                 {"PrintPosition", "Adjust"}, {"LeftRightShift", "15"}, {"UpDownShift", "-20"}})
+            ASSERT_EQ(data.SetOptionString(feature, option), S_OK) << feature;
+    });
     OnGraphicsTab([&] { summary = pfui::Text(Control("EDT_T005_ImageShiftSummary")); });
     EXPECT_EQ(Utf8(summary), "Print Position: Specified\r\nShift: X:1.5mm, Y:-2.0mm");
 }
