@@ -181,9 +181,7 @@ const Group kGroups[] = {
          {"ApplicationZoom", K::Driven, "Off",
           "[CHK_T013_ApplicationZoom] {CCheckBox_ApplicationZoom} \"Use the Application's Zoom\" "
           "unchecked",
-          "",
-          "the page is fitted to the output size, which is the paper size here, so it is not "
-          "scaled"},
+          "", "the page is fitted to the output size, which is the paper size here, so it is not scaled"},
          {"PaperSize", K::Driven, "A3", "[CMB_T013_PaperSize] {CComboBox_PaperSizeGWL} \"A3\"",
           "MediaSize=5", ""},
          {"ImageOrder", K::Pending, "", "", "",
