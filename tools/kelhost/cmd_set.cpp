@@ -160,7 +160,8 @@ int Change(Context& ctx, std::vector<std::string>& args, bool ps,
         // keep a setting the user cannot choose.
         if (const LONG state = handler.GetFeatureState(change.feature);
             state == Zqpf::kCstActionDimout || state == Zqpf::kCstActionHide) {
-            return Fail(ctx, FeatureStateRefusal(manager, handler, change.feature, shown, state));
+            return Fail(ctx, FeatureStateRefusal(manager, handler, change.feature, shown, state) +
+                                 "; nothing was saved");
         }
         // The level and causes the action will be chosen by, and the final
         // list its solve will apply (the solve writes nothing).

@@ -95,7 +95,7 @@ std::string FeatureStateRefusal(Zqpf::IDeviceModelMgr& manager, Zqpf::ICstHandle
            (hidden ? "HIDE" : "DIMOUT") + ")" +
            (causes.empty() ? std::string() : " while " + causes) +
            ", so none of its options can be set" +
-           (causes.empty() ? std::string() : " until that changes") + "; nothing was saved";
+           (causes.empty() ? std::string() : " until that changes");
 }
 
 int CheckChangeKept(Context& ctx, Zqpf::CDeviceModelMgr& manager, const FeatureChange& change,
