@@ -41,7 +41,8 @@ const char kUsage[] =
     "    the change itself included;\n"
     "  - the state the rules give the feature in the user interface, where\n"
     "    they give one (DIMOUT: dimmed out, HIDE: hidden); a feature dimmed out\n"
-    "    or hidden refuses every change but to its present option.\n"
+    "    or hidden refuses every change, to its present option too, as\n"
+    "    `kelhost set` does; the reason names the settings that dim it.\n"
     "A refusal is an answer: the exit code is 0 whatever the rules say.  A\n"
     "value the feature cannot hold (outside its \"*MinValue:\", \"*MaxValue:\",\n"
     "\"*MinLength:\" or \"*MaxLength:\", longer than its store keeps, not a\n"
@@ -54,7 +55,7 @@ const char kUsage[] =
     "  --json  prints one JSON document:\n"
     "          {\"printer\": ..., \"checks\": [{\"feature\": ..., \"option\": ...,\n"
     "          \"state\": \"DIMOUT\"|\"HIDE\"|null, \"action\": \"NOTALLOW\", \"level\": 5,\n"
-    "          \"message\": ...,\n"
+    "          \"message\": ..., \"reason\": ... (a dimmed or hidden feature),\n"
     "          \"causes\": [{\"feature\": ..., \"option\": ..., \"action\": ...}],\n"
     "          \"result\": \"made\"|\"notice\"|\"asks\"|\"refused\"|\"not made\",\n"
     "          \"changes\": [{\"feature\": ..., \"option\": ...}]}]}\n"
@@ -79,6 +80,9 @@ struct Check {
     // The feature's state in the user interface (DIMOUT, HIDE), from the
     // rules without an operand; 0 for none.
     LONG state = 0;
+    // Why the change is refused before the rules are asked (a dimmed or
+    // hidden feature); empty otherwise.
+    std::string reason;
 };
 
 // What the action of the level does with the change, as the guarded change
@@ -126,14 +130,13 @@ Check CheckOne(Zqpf::CDeviceModelMgr& manager, Zqpf::ICstHandler& handler,
     }
 
     // A feature dimmed out or hidden cannot be changed, whatever the rules
-    // would do with the change itself; choosing its present option changes
-    // nothing.
+    // would do with the change itself, as `kelhost set` refuses it: its
+    // control cannot be used, not even to choose its present option.
     if (check.state == Zqpf::kCstActionDimout || check.state == Zqpf::kCstActionHide) {
-        std::string present;
-        if (manager.GetOptionString(change.feature, present) != S_OK || present != change.option) {
-            check.result = "refused";
-            return check;
-        }
+        check.result = "refused";
+        check.reason =
+            FeatureStateRefusal(manager, handler, change.feature, check.option, check.state);
+        return check;
     }
     // No rule objects: the change is set as it stands, with no solve.
     if (check.level == Zqpf::kCstActionNormal) {
@@ -180,6 +183,7 @@ void PrintText(std::ostream& out, Zqpf::IDeviceModelMgr& manager,
         out << c.feature << "=" << c.option << ": " << ActionName(c.level) << ", " << c.result
             << "\n";
         if (c.state != 0) out << "  state: " << ActionName(c.state) << "\n";
+        if (!c.reason.empty()) out << "  reason: " << c.reason << "\n";
         if (!c.message.empty()) out << "  message: " << c.message << "\n";
         if (!c.causes.empty()) {
             out << "  causes:\n";
@@ -216,7 +220,9 @@ void PrintJson(std::ostream& out, const std::string& printer, const std::vector<
             << ", \"option\": " << JsonString(c.option)
             << ", \"state\": " << (c.state != 0 ? JsonString(ActionName(c.state)) : "null")
             << ", \"action\": " << JsonString(ActionName(c.level)) << ", \"level\": " << c.level
-            << ", \"message\": " << JsonString(c.message) << ", \"causes\": ";
+            << ", \"message\": " << JsonString(c.message);
+        if (!c.reason.empty()) out << ", \"reason\": " << JsonString(c.reason);
+        out << ", \"causes\": ";
         PrintEntries(out, c.causes, true);
         out << ", \"result\": " << JsonString(c.result) << ", \"changes\": ";
         PrintEntries(out, c.changes, false);

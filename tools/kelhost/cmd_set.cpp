@@ -49,7 +49,10 @@ const char kUsage[] =
     "a number that is not whole or lies outside the feature's \"*MinValue:\"\n"
     "and \"*MaxValue:\", a text outside its \"*MinLength:\" and \"*MaxLength:\" or\n"
     "longer than its store keeps (which the driver would cut), an option the\n"
-    "feature does not list.  The exit code is then 2.\n"
+    "feature does not list; a feature the rules dim out or hide (as its\n"
+    "control could not be used), whatever option is asked, its present one\n"
+    "too: the message names the settings that dim it.  The exit code is then\n"
+    "2.\n"
     "\n"
     "A feature no settings store keeps is refused the same way, with the\n"
     "reason and where it can be used: a sheet's working state (\"*OEMDataType:\n"
@@ -60,8 +63,7 @@ const char kUsage[] =
     "(the refusal's message is shown and its causes are written to stderr),\n"
     "when the user does not accept the changes it needs, or when the feature\n"
     "refuses the option (a feature the maker has pinned to a fixed option\n"
-    "refuses any other), or when the rules dim the feature out or hide it (as\n"
-    "its control could not be used).  The exit code is then 1.\n"
+    "refuses any other).  The exit code is then 1.\n"
     "\n"
     "Settings kept in the plug-in's private DEVMODE block travel with every\n"
     "job; the others are kept for the printer and its users.  After saving,\n"
@@ -154,16 +156,12 @@ int Change(Context& ctx, std::vector<std::string>& args, bool ps,
         // as its control in the user interface cannot be used.
         // The states follow the changes made before this one.
         handler.RefreshFeatureStates();
+        // Its present option is no exception: asking for it is asking to
+        // keep a setting the user cannot choose.
         if (const LONG state = handler.GetFeatureState(change.feature);
             state == Zqpf::kCstActionDimout || state == Zqpf::kCstActionHide) {
-            std::string present;
-            if (manager.GetOptionString(change.feature, present) != S_OK ||
-                present != change.option) {
-                return Error(ctx, change.feature + "=" + shown + " refused: the printer's rules " +
-                                      (state == Zqpf::kCstActionHide ? "hide" : "dim out") +
-                                      " the feature (" + ActionName(state) +
-                                      "); nothing was saved");
-            }
+            return Fail(ctx, FeatureStateRefusal(manager, handler, change.feature, shown, state) +
+                                 "; nothing was saved");
         }
         // The level and causes the action will be chosen by, and the final
         // list its solve will apply (the solve writes nothing).

@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "framework/constraint/constraint_rule.h"
+#include "framework/constraint/cst_action.h"
+#include "framework/constraint/output_bin_rules.h"
 #include "framework/devicemodel/value_limits.h"
 
 namespace kelhost {
@@ -46,6 +49,53 @@ std::string WhyNotKept(Zqpf::CDeviceModelMgr& manager, const std::string& featur
                "setting; use it on the sheet (kelhost ui)";
     }
     return {};
+}
+
+std::string FeatureStateCauses(Zqpf::IDeviceModelMgr& manager, Zqpf::ICstHandler& handler,
+                               const std::string& feature, LONG state) {
+    // The rules live in the handler the overrides wrap.
+    Zqpf::ICstHandler* inner = &handler;
+    while (auto* wrapper = dynamic_cast<Zqpf::CCstHandler_Override*>(inner)) {
+        if (wrapper->GetWrapped() == nullptr || wrapper->GetWrapped() == inner) break;
+        inner = wrapper->GetWrapped();
+    }
+    auto* rules = dynamic_cast<Zqpf::CCstHandler*>(inner);
+    if (rules == nullptr) return {};
+    std::string text;
+    auto add = [&text](const std::string& cause) {
+        if (text.find(cause) == std::string::npos) text += (text.empty() ? "" : ", ") + cause;
+    };
+    for (const auto* groups : {&rules->GetGroups(), &rules->GetForcedGroups()}) {
+        for (const auto& group : *groups) {
+            for (const auto& rule : group->GetRules()) {
+                // A state rule has no operand; it holds while the group's
+                // other rules hold.
+                if (rule->GetFeature() != feature || rule->GetOperand() != nullptr ||
+                    rule->GetAction() != state || !group->AreOtherConditionsMet(rule.get()))
+                    continue;
+                for (const auto& other : group->GetRules()) {
+                    if (other.get() == rule.get()) continue;
+                    std::string present;
+                    if (manager.GetOptionString(other->GetFeature(), present) != S_OK) continue;
+                    add(other->GetFeature() + "=" + present);
+                }
+            }
+        }
+    }
+    return text;
+}
+
+std::string FeatureStateRefusal(Zqpf::IDeviceModelMgr& manager, Zqpf::ICstHandler& handler,
+                                const std::string& feature, const std::string& shownOption,
+                                LONG state) {
+    const bool hidden = state == Zqpf::kCstActionHide;
+    const std::string causes = FeatureStateCauses(manager, handler, feature, state);
+    return feature + "=" + shownOption + " refused: the printer's rules " +
+           (hidden ? "hide" : "dim out") + " the feature " + feature + " (" +
+           (hidden ? "HIDE" : "DIMOUT") + ")" +
+           (causes.empty() ? std::string() : " while " + causes) +
+           ", so none of its options can be set" +
+           (causes.empty() ? std::string() : " until that changes");
 }
 
 int CheckChangeKept(Context& ctx, Zqpf::CDeviceModelMgr& manager, const FeatureChange& change,

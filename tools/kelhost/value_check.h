@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "command.h"
+#include "framework/constraint/cst_handler.h"
 #include "framework/devicemodel/manager/device_model_mgr.h"
 #include "host_layout_handler.h"
 
@@ -30,6 +31,19 @@ std::string WhyNotKept(Zqpf::CDeviceModelMgr& manager, const std::string& featur
 // refusal was reported through `ctx`.
 int CheckChangeKept(Context& ctx, Zqpf::CDeviceModelMgr& manager, const FeatureChange& change,
                     bool ps);
+
+// Why the printer's rules dim out or hide the feature (`state`, from the
+// handler's refreshed feature states): the present settings that hold the
+// state rule's group ("DuplexOption=False"), empty when no group names any.
+std::string FeatureStateCauses(Zqpf::IDeviceModelMgr& manager, Zqpf::ICstHandler& handler,
+                               const std::string& feature, LONG state);
+
+// The refusal of a change to a feature the rules dim out or hide: such a
+// feature's control cannot be used, so no option can be set, its present
+// one included.  The text names the feature, the state and its causes.
+std::string FeatureStateRefusal(Zqpf::IDeviceModelMgr& manager, Zqpf::ICstHandler& handler,
+                                const std::string& feature, const std::string& shownOption,
+                                LONG state);
 
 // A value read back after a change that is not the one made: "FEATURE=
 // OPTION did not take (the printer's settings hold VALUE)", one a change,

@@ -100,23 +100,32 @@ TEST_F(SetConstraintsTest, ARefusalChangesNothing) {
 }
 
 // What the rules dim out cannot be set, as its control could not be used:
-// without the duplex unit two-sided printing is refused; its present option
-// can still be given, and a change that lifts the rule first lets it
-// through.
+// without the duplex unit two-sided printing is refused whatever option is
+// asked, its present one (the pre-configured two-sided default) too, and
+// `check` in another process says the same; a change that lifts the rule
+// first lets it through.
 TEST_F(SetConstraintsTest, AFeatureTheRulesDimOutIsNotSet) {
     ASSERT_EQ(Set({"DuplexOption=False"}).exitCode, 0);
     const std::string before = Settings();
-    ProcessResult r = Set({"Copies=3", "Duplex=DuplexShortEdge"});
-    EXPECT_EQ(r.exitCode, 1) << Said(r);
-    EXPECT_NE(r.err.find("Duplex=DuplexShortEdge refused: the printer's rules dim out the feature "
-                         "(DIMOUT); nothing was saved"),
-              std::string::npos)
-        << Said(r);
-    EXPECT_EQ(Settings(), before);
-    // The present option (the pre-configured two-sided default) can still
-    // be given.
-    ASSERT_EQ(Set({"Duplex=DuplexLongEdge"}).exitCode, 0);
-    r = Set({"DuplexOption=True", "Duplex=DuplexShortEdge"});
+    for (const std::string option : {"None", "DuplexLongEdge", "DuplexShortEdge"}) {
+        const std::string why = "Duplex=" + option +
+                                " refused: the printer's rules dim out the feature Duplex "
+                                "(DIMOUT) while DuplexOption=False, so none of its options can "
+                                "be set until that changes";
+        ProcessResult r = Set({"Copies=3", "Duplex=" + option});
+        EXPECT_EQ(r.exitCode, 2) << Said(r);
+        EXPECT_EQ(r.out, "") << Said(r);
+        EXPECT_NE(r.err.find(why + "; nothing was saved"), std::string::npos) << Said(r);
+        EXPECT_EQ(Settings(), before) << option;
+        ProcessResult c = Kelhost({"check", kPrinter, "Duplex=" + option});
+        ASSERT_EQ(c.exitCode, 0) << Said(c);
+        EXPECT_NE(
+            c.out.find("Duplex=" + option + ": NORMAL, refused\n  state: DIMOUT\n  reason: " + why),
+            std::string::npos)
+            << Said(c);
+        EXPECT_NE(c.out.find("  changes: none\n"), std::string::npos) << Said(c);
+    }
+    ProcessResult r = Set({"DuplexOption=True", "Duplex=DuplexShortEdge"});
     ASSERT_EQ(r.exitCode, 0) << Said(r);
     ExpectSettings({{"DuplexOption", "True"}, {"Duplex", "DuplexShortEdge"}});
 }

@@ -65,9 +65,11 @@ TEST(UiOpenMargins, TheMarginsDialogRefusesAPairThatReachesThePaper) {
                              "set SPN_D071_MarginsEntry_Right \"110.0\"\n"
                              "focus SPN_D071_MarginsEntry_Left\n"
                              "set SPN_D071_MarginsEntry_Left \"100.0\"\n"
+                             "answer msgbox ok\n"
                              "tab\n"
                              "expect DLG_D071_PrintMargins\n"
                              "set SPN_D071_MarginsEntry_Left \"100.0\"\n"
+                             "answer msgbox ok\n"
                              "key enter\n"
                              "expect DLG_D071_PrintMargins\n"
                              "set SPN_D071_MarginsEntry_Left \"99.9\"\n"
@@ -75,12 +77,10 @@ TEST(UiOpenMargins, TheMarginsDialogRefusesAPairThatReachesThePaper) {
                              "ok\n";
     r = RunKelhost(machine.root(),
                    {"--answer", "ok", "ui", kPrinter, "document", "--script", script.string()});
+    // The script waits for both refusals: an answer line no box took would
+    // fail the run, and a refusal no answer waited for would fail its set.
     ASSERT_EQ(r.exitCode, 0) << Said(r);
-    size_t messages = 0;
-    for (size_t at = r.out.find("message box: Margins"); at != std::string::npos;
-         at = r.out.find("message box: Margins", at + 1))
-        ++messages;
-    EXPECT_EQ(messages, 2u) << r.out;
+    EXPECT_EQ(r.err, "") << Said(r);
     EXPECT_NE(r.out.find("settings saved"), std::string::npos) << r.out;
 }
 

@@ -110,4 +110,44 @@ TEST_F(UiOptionDialogs, TheTrimmerSetsTheJobsTrimWidth) {
     }
 }
 
+// A width the trimmer refuses when the focus leaves its box ("Value Out of
+// Range", the box put back) fails the set step that typed it, naming the box
+// and quoting the message: the run stops there and nothing is saved, even
+// though the dialog's OK and the sheet's OK would have followed.  A width
+// the box only writes anew ("140" shown "140.0") is no refusal.
+TEST_F(UiOptionDialogs, AWidthTheTrimmerRefusesFailsItsStep) {
+    const fs::path script = fs::path(machine_.root()) / "trimmer.txt";
+    auto run = [&](const std::string& width) {
+        std::ofstream(script) << "sheet-tab \"Finishing\"\n"
+                                 "click BTN_T016_Trimmer\n"
+                                 "expect DLG_D059_TrimmerSquareFold\n"
+                                 "check CHK_D059_BookletTrim\n"
+                                 "set SPN_D059_TrimWidth \""
+                              << width
+                              << "\"\n"
+                                 "tab\n"
+                                 "click 1\n"
+                                 "ok\n";
+        return RunKelhost(machine_.root(), {"--answer", "ok", "ui", kPrinter, "document", "--from",
+                                            "defaults", "--script", script.string()});
+    };
+    ProcessResult r = run("9999.0");
+    EXPECT_EQ(r.exitCode, 1) << Said(r);
+    EXPECT_NE(r.err.find("[SPN_D059_TrimWidth] \"9999.0\" was refused when the focus left "
+                         "the box: \"Value Out of Range\": "),
+              std::string::npos)
+        << Said(r);
+    EXPECT_NE(r.out.find("the script stopped at its first failure, nothing saved"),
+              std::string::npos)
+        << Said(r);
+    EXPECT_EQ(r.out.find("settings saved"), std::string::npos) << Said(r);
+    EXPECT_NE(PrintedJobHeader(machine_.root(), kPrinter).find("@PJL SET JOBATTR=\"@TRMR=0\""),
+              std::string::npos);
+
+    r = run("140");
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    EXPECT_NE(PrintedJobHeader(machine_.root(), kPrinter).find("@PJL SET JOBATTR=\"@TRMR=1400\""),
+              std::string::npos);
+}
+
 }  // namespace

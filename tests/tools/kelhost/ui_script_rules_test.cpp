@@ -137,6 +137,8 @@ TEST_F(UiScriptRules, AfterARefusedEntryTheNextSpinClickOnlyRearms) {
         "set SPN_T013_Copies \"7\"\n"
         "tab-away\n"
         "set SPN_T013_Copies \"0\"\n"
+        // The refusal is expected: the script waits for its message.
+        "answer msgbox ok\n"
         "tab-away\n"
         "spin SPN_T013_Copies 1\n"
         "ok\n");

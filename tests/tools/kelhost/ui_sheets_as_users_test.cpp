@@ -157,10 +157,11 @@ TEST_F(SheetsAsUsers, AWatermarkMadeOnTheWatermarkFormTabIsTheCurrentOne) {
     EXPECT_NE(Line(shown, "LST_T014_Watermark").find("row 3 selected"), std::string::npos) << shown;
 }
 
-TEST_F(SheetsAsUsers, OneSampleCopyWrittenWithALeadingZeroIsRefusedOnce) {
+// "01" is one copy, which a sample print refuses: the box goes back to 3
+// and the set that typed it fails there, quoting the refusal, so the run
+// stops and nothing is saved.
+TEST_F(SheetsAsUsers, OneSampleCopyWrittenWithALeadingZeroFailsItsStep) {
     ASSERT_EQ(RunKelhost(machine.root(), {"set", kPrinter, "Copies=3"}).exitCode, 0);
-    // "01" is one copy: refused, the box goes back to 3, and the sheet's OK
-    // goes on to the user ID and closes.
     const ProcessResult r = Script("sample.txt",
                                    "select CMB_T013_JobType \"Sample Print\"\n"
                                    "set SPN_T013_Copies \"01\"\n"
@@ -168,8 +169,12 @@ TEST_F(SheetsAsUsers, OneSampleCopyWrittenWithALeadingZeroIsRefusedOnce) {
                                    "set EDT_D003_SecurePrintUserID \"jo\"\n"
                                    "click 1\n"
                                    "ok\n");
-    ExpectSaved(r);
-    EXPECT_NE(r.out.find("\"Copies: 1\" cannot be selected"), std::string::npos) << r.out;
+    EXPECT_EQ(r.exitCode, 1) << Said(r);
+    EXPECT_NE(r.err.find("[SPN_T013_Copies] \"01\" was refused when the focus left the box: "
+                         "\"Setting Not Available\": \"Copies: 1\" cannot be selected"),
+              std::string::npos)
+        << Said(r);
+    EXPECT_NE(r.out.find("nothing saved"), std::string::npos) << r.out;
     EXPECT_EQ(Setting("Copies"), "3");
 }
 

@@ -106,8 +106,10 @@ struct PfMessageBox {
     bool withCheck = false;
     std::u16string valueName;
     bool ticked = false;
-    // The button that answered it.
+    // The button that answered it, and whether a queued answer (one a
+    // script said it waited for) gave it.
     int answer = 0;
+    bool queuedAnswer = false;
 };
 
 // What an answerer says: a button (0 or a button the box lacks: no opinion)
@@ -135,6 +137,14 @@ std::vector<PfMessageBox> PfTakeShownMessageBoxes();
 // quote it.
 unsigned PfMessageBoxesShown();
 bool PfLastMessageBox(PfMessageBox& box);
+// The same for the warning and error boxes (a hand or an exclamation mark)
+// that no queued answer answered: a box nobody said to wait for, telling
+// the user that what they did was turned back.
+// `number` counts from 1; the latest 64 are kept.  And how many boxes a
+// queued answer answered: boxes a script said it waited for.
+unsigned PfQueuedAnswerBoxesShown();
+unsigned PfUnaskedWarningBoxesShown();
+bool PfUnaskedWarningBox(unsigned number, PfMessageBox& box);
 // Forgets queued answers and shown boxes (the answerer stays).
 void PfResetMessageBoxes();
 

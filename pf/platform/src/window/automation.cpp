@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <sstream>
@@ -194,7 +196,10 @@ std::string Piece(const std::string& text) {
 
 namespace pfui {
 
+void ForgetWatchedSet();
+
 void Reset() {
+    ForgetWatchedSet();
     DropSteps();
     pfwin::ResetDriverState();
     ForgetMenuAnswers();
@@ -254,21 +259,25 @@ using pfwin::StepsRun;
 
 // A step the driver did not let take: named with what it asked, and with
 // the message the driver showed while it ran (its rule's reason), if any.
+// A box as a step's failure quotes it: "caption": its lines on one line,
+// their indents folded, cut after 200 characters.
+std::string QuotedBox(const PfMessageBox& box) {
+    std::u16string text;
+    for (char16_t c : box.text) {
+        if (c == u'\r' || c == u'\n' || c == u'\t') c = u' ';
+        if (c != u' ' || (!text.empty() && text.back() != u' ')) text += c;
+    }
+    while (!text.empty() && text.back() == u' ') text.pop_back();
+    constexpr size_t kQuoted = 200;
+    if (text.size() > kQuoted) text = text.substr(0, kQuoted) + u"...";
+    return "\"" + pfwin::Utf8(box.caption) + "\": " + pfwin::Utf8(text);
+}
+
 void FailNotTaken(const std::string& what, unsigned boxesBefore) {
     std::string message = what + " did not take";
     PfMessageBox box;
-    if (PfMessageBoxesShown() != boxesBefore && PfLastMessageBox(box)) {
-        // The box's lines on one line, their indents folded.
-        std::u16string text;
-        for (char16_t c : box.text) {
-            if (c == u'\r' || c == u'\n' || c == u'\t') c = u' ';
-            if (c != u' ' || (!text.empty() && text.back() != u' ')) text += c;
-        }
-        while (!text.empty() && text.back() == u' ') text.pop_back();
-        constexpr size_t kQuoted = 200;
-        if (text.size() > kQuoted) text = text.substr(0, kQuoted) + u"...";
-        message += ": \"" + pfwin::Utf8(box.caption) + "\": " + pfwin::Utf8(text);
-    }
+    if (PfMessageBoxesShown() != boxesBefore && PfLastMessageBox(box))
+        message += ": " + QuotedBox(box);
     Fail(message);
 }
 
@@ -898,7 +907,118 @@ void Advance(DWORD milliseconds) {
     Idle();  // the timers that came due fire now
 }
 
+namespace {
+
+// A `set` into an edit is checked by the sheet when the focus leaves the
+// box, after its step has ended: the step's text is watched until then.
+struct WatchedSet {
+    HWND edit = nullptr;
+    std::string name;
+    std::u16string typed;
+    unsigned warnings = 0;  // unasked warning boxes before the set
+    unsigned answered = 0;  // boxes answered by an answer line before it
+};
+WatchedSet& Watched() {
+    static WatchedSet watched;
+    return watched;
+}
+
+// A decimal number with nothing around it but blanks, and how many decimals
+// it is written with.
+bool DecimalOf(const std::u16string& text, double& value, int& decimals) {
+    std::string narrow;
+    for (char16_t c : text) {
+        if (c == u' ') continue;
+        if (c > 0x7F) return false;
+        narrow += static_cast<char>(c);
+    }
+    if (narrow.empty() || narrow.size() > 40) return false;
+    size_t digits = 0, at = 0;
+    decimals = -1;
+    if (narrow[at] == '-' || narrow[at] == '+') ++at;
+    for (; at < narrow.size(); ++at) {
+        const char c = narrow[at];
+        if (c >= '0' && c <= '9') {
+            ++digits;
+            if (decimals >= 0) ++decimals;
+        } else if ((c == '.' || c == ',') && decimals < 0) {
+            decimals = 0;
+            narrow[at] = '.';
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0) return false;
+    if (decimals < 0) decimals = 0;
+    value = std::strtod(narrow.c_str(), nullptr);
+    return true;
+}
+
+// What the box shows is what was typed, as the box writes it: the same
+// text, or the same number written anew ("1.50" as "1.5") or rounded to the
+// box's unit (to within half of its last shown decimal).
+bool SameValue(const std::u16string& typed, const std::u16string& shown) {
+    if (typed == shown) return true;
+    double a = 0, b = 0;
+    int typedDecimals = 0, shownDecimals = 0;
+    if (!DecimalOf(typed, a, typedDecimals) || !DecimalOf(shown, b, shownDecimals)) return false;
+    double half = 0.5;
+    for (int i = 0; i < shownDecimals; ++i) half /= 10;
+    return std::fabs(a - b) <= half * (1 + 1e-9);
+}
+
+// Judges the watched set once its box has been left (or a warning was
+// shown for it): a warning or error box that no `answer` waited for, or a
+// value the box no longer holds, is the sheet refusing the text.
+bool JudgeWatchedSet() {
+    WatchedSet& watched = Watched();
+    if (watched.edit == nullptr) return true;
+    const bool gone = !IsWindow(watched.edit);
+    const bool warned = PfUnaskedWarningBoxesShown() != watched.warnings;
+    if (!gone && !warned && GetFocus() == watched.edit) {
+        // Still in the box: what later steps typed into it is what the
+        // focus change will check.
+        watched.typed = Text(watched.edit);
+        return true;
+    }
+    const WatchedSet judged = watched;
+    watched = WatchedSet{};
+    const std::string what = "set " + judged.name + " \"" + Piece(pfwin::Utf8(judged.typed)) + "\"";
+    PfMessageBox box;
+    if (warned && PfUnaskedWarningBox(judged.warnings + 1, box)) {
+        Fail(what + " was refused when the focus left the box: " + QuotedBox(box));
+        return false;
+    }
+    // A box the script's answer line waited for: the script expects the
+    // sheet's word on the text, whatever the box then holds.
+    if (gone || PfQueuedAnswerBoxesShown() != judged.answered) return true;
+    const std::u16string now = Text(judged.edit);
+    if (SameValue(judged.typed, now)) return true;
+    Fail(what + " did not take: when the focus left the box it showed \"" +
+         Piece(pfwin::Utf8(now)) + "\"");
+    return false;
+}
+
+}  // namespace
+
+static bool ParseOneStep(const std::string& line, Step& step, std::string& error);
+
+void ForgetWatchedSet() { Watched() = WatchedSet{}; }
+
 bool ParseStep(const std::string& line, Step& step, std::string& error) {
+    if (!ParseOneStep(line, step, error)) return false;
+    if (!step) return true;
+    // A set whose box the sheet refuses as the focus leaves it fails then,
+    // before the script goes on.
+    step = [inner = std::move(step)]() {
+        if (!JudgeWatchedSet()) return;
+        inner();
+        JudgeWatchedSet();
+    };
+    return true;
+}
+
+static bool ParseOneStep(const std::string& line, Step& step, std::string& error) {
     error.clear();
     std::vector<std::string> t = Tokens(line, error);
     if (!error.empty()) return false;
@@ -939,8 +1059,12 @@ bool ParseStep(const std::string& line, Step& step, std::string& error) {
             if (w == nullptr) return;
             // An edit is given the focus first, as a click into it would, so
             // that what is set is checked and kept when the focus leaves it.
-            if (pfwin::ToLower(pfwin::ClassNameOf(w)) == u"edit" && !FocusFor(w, "set")) return;
-            SetText(w, text);
+            const bool edit = pfwin::ToLower(pfwin::ClassNameOf(w)) == u"edit";
+            if (edit && !FocusFor(w, "set")) return;
+            const unsigned warnings = PfUnaskedWarningBoxesShown();
+            const unsigned answered = PfQueuedAnswerBoxesShown();
+            if (!SetText(w, text) || !edit || !IsWindow(w)) return;
+            Watched() = WatchedSet{w, Name(w), text, warnings, answered};
         };
         return true;
     }

@@ -20,6 +20,7 @@ constexpr size_t kMaxValueName = 255;
 // Shown boxes kept for PfTakeShownMessageBoxes; older ones are dropped so a
 // long-running host does not grow without bound.
 constexpr size_t kMaxShownKept = 1000;
+constexpr size_t kUnaskedWarningsKept = 64;
 
 struct Service {
     std::mutex lock;
@@ -29,6 +30,9 @@ struct Service {
     // Every box shown, the taken and forgotten ones included, and the last.
     unsigned shownCount = 0;
     PfMessageBox last;
+    unsigned unaskedWarnings = 0;
+    unsigned queuedAnswered = 0;
+    std::deque<PfMessageBox> latestUnaskedWarnings;
 };
 
 Service& TheService() {
@@ -68,6 +72,7 @@ void Answer(PfMessageBox& box) {
             if (IsButtonOf(box.type, next.button)) {
                 box.answer = next.button;
                 box.ticked = box.withCheck && next.tick;
+                box.queuedAnswer = true;
                 answered = true;
             }
         }
@@ -87,6 +92,14 @@ void Answer(PfMessageBox& box) {
     while (s.shown.size() > kMaxShownKept) s.shown.pop_front();
     ++s.shownCount;
     s.last = box;
+    if (box.queuedAnswer) ++s.queuedAnswered;
+    const UINT icon = box.type & MB_ICONMASK;
+    if (!box.queuedAnswer && (icon == MB_ICONHAND || icon == MB_ICONEXCLAMATION)) {
+        ++s.unaskedWarnings;
+        s.latestUnaskedWarnings.push_back(box);
+        if (s.latestUnaskedWarnings.size() > kUnaskedWarningsKept)
+            s.latestUnaskedWarnings.pop_front();
+    }
 }
 
 bool ChoiceKept(LPCWSTR valueName) {
@@ -291,6 +304,28 @@ bool PfLastMessageBox(PfMessageBox& box) {
     std::lock_guard<std::mutex> guard(s.lock);
     if (s.shownCount == 0) return false;
     box = s.last;
+    return true;
+}
+
+unsigned PfUnaskedWarningBoxesShown() {
+    Service& s = TheService();
+    std::lock_guard<std::mutex> guard(s.lock);
+    return s.unaskedWarnings;
+}
+
+unsigned PfQueuedAnswerBoxesShown() {
+    Service& s = TheService();
+    std::lock_guard<std::mutex> guard(s.lock);
+    return s.queuedAnswered;
+}
+
+bool PfUnaskedWarningBox(unsigned number, PfMessageBox& box) {
+    Service& s = TheService();
+    std::lock_guard<std::mutex> guard(s.lock);
+    const unsigned first =
+        s.unaskedWarnings - static_cast<unsigned>(s.latestUnaskedWarnings.size());
+    if (number <= first || number > s.unaskedWarnings) return false;
+    box = s.latestUnaskedWarnings[number - first - 1];
     return true;
 }
 
