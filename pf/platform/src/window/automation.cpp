@@ -281,17 +281,11 @@ void FailNotTaken(const std::string& what, unsigned boxesBefore) {
     Fail(message);
 }
 
-// A button's kind, from its style: a check box or a radio button, which a
-// click must turn.
-bool IsCheckBox(HWND control) {
-    if (pfwin::ToLower(pfwin::ClassNameOf(control)) != u"button") return false;
-    const DWORD kind = pfwin::StyleOf(control) & BS_TYPEMASK;
-    return kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX;
-}
-bool IsRadioButton(HWND control) {
-    if (pfwin::ToLower(pfwin::ClassNameOf(control)) != u"button") return false;
-    const DWORD kind = pfwin::StyleOf(control) & BS_TYPEMASK;
-    return kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON;
+// A button's kind, from its style (a check box or a radio button is one a
+// click must turn); all bits set for a control that is no button.
+DWORD ButtonKind(HWND control) {
+    if (pfwin::ToLower(pfwin::ClassNameOf(control)) != u"button") return ~DWORD{0};
+    return pfwin::StyleOf(control) & BS_TYPEMASK;
 }
 // An edit a user cannot type into.
 bool ReadOnlyEdit(HWND control, const char* action) {
@@ -305,7 +299,9 @@ bool ReadOnlyEdit(HWND control, const char* action) {
 }  // namespace
 
 bool Click(HWND control) {
-    const bool check = IsCheckBox(control), radio = IsRadioButton(control);
+    const DWORD kind = ButtonKind(control);
+    const bool check = kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX;
+    const bool radio = kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON;
     const bool before = (check || radio) && Checked(control);
     const unsigned boxes = PfMessageBoxesShown();
     const std::uint64_t steps = StepsRun();
