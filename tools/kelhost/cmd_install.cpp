@@ -209,10 +209,15 @@ int Run(Context& ctx, std::vector<std::string>& args) {
     // Refuse before anything is copied, so that a second install of the same
     // printer leaves the machine as it was.
     const std::u16string wideName = Wide(printerName);
+    // The refusal names where the name came from: the user may not have
+    // typed it, and a second printer of the model needs a name of its own.
+    const std::string alreadyThere =
+        hasName ? "--name " + printerName + ": printer already exists"
+                : "printer \"" + printerName +
+                      "\" (model.ini's [Printer] Name) already exists; --name gives another";
     {
         PrinterHandle existing;
-        if (existing.Open(wideName, 0) == ERROR_SUCCESS)
-            return Fail(ctx, "--name " + printerName + ": printer already exists");
+        if (existing.Open(wideName, 0) == ERROR_SUCCESS) return Fail(ctx, alreadyThere);
     }
 
     if (!CreateFolders(kDriverFolder))
@@ -272,10 +277,9 @@ int Run(Context& ctx, std::vector<std::string>& args) {
     HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&p));
     if (!added) {
         DWORD error = GetLastError();
-        if (error == ERROR_PRINTER_ALREADY_EXISTS)
-            return Fail(ctx, "--name " + printerName + ": printer already exists");
+        if (error == ERROR_PRINTER_ALREADY_EXISTS) return Fail(ctx, alreadyThere);
         if (error == ERROR_INVALID_PRINTER_NAME)
-            return Fail(ctx, "--name " + printerName +
+            return Fail(ctx, (hasName ? "--name " : "model.ini's [Printer] Name ") + printerName +
                                  ": not a valid printer name (no \\ or , and at most 220 "
                                  "characters)");
         return Error(ctx, "cannot add printer " + printerName + ": " + ErrorText(error));

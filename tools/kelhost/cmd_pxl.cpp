@@ -34,7 +34,9 @@ const char kUsage[] =
     "sessions, pages and blocks).  A damaged stream, or one that breaks a\n"
     "rule, gets a message naming the byte offset, the operator and the\n"
     "attribute and exit code 2; with --to-fault the operators read before\n"
-    "the fault are listed first.  A missing page number is exit code 1.\n";
+    "the fault are listed first.  A missing page number is exit code 1.  A\n"
+    "job of job-control text alone is listed as text; a file with neither a\n"
+    "universal exit nor a stream is no print job (exit code 2).\n";
 
 // Spool files of this system stay far below this; a larger file is not a
 // job the dump is meant for.
@@ -88,6 +90,15 @@ int RunDump(Context& ctx, std::vector<std::string>& args) {
     kelpxl::Job job;
     std::string error;
     const bool decoded = kelpxl::DecodeJob(bytes, &job, &error);
+    // A job that is only job-control text still starts with the universal
+    // exit; a file with neither that nor a stream (a script, a text, the
+    // wrong file) is no job, and listing its lines would pass it as one.
+    if (decoded && job.streamOffset == std::string::npos &&
+        bytes.find("\x1b%-12345X") == std::string::npos) {
+        return Fail(ctx, args[0] +
+                             " is no print job: it holds neither a universal exit "
+                             "(<ESC>%-12345X) nor a PCL XL stream");
+    }
     std::ostream& out = *ctx.out;
     if (!onePage) {
         for (const kelpxl::Job::TextLine& line : job.LeadingTextLines()) PrintText(out, line);

@@ -115,6 +115,24 @@ TEST_F(KelhostTest, SecondPrinterReusesTheDriverAndANameIsInstalledOnce) {
     r = Kelhost({"install", "--model", kModel, "--name", "SECOND"});
     EXPECT_NE(r.exitCode, 0) << Said(r);
     EXPECT_NE(r.err.find("--name SECOND: printer already exists"), std::string::npos) << Said(r);
+
+    // The same install again, as a user repeats a command: no --name was
+    // typed, so the refusal says where the name came from and how to give
+    // another, and no third printer appears.
+    r = Kelhost({"install", "--model", kModel});
+    EXPECT_EQ(r.exitCode, 2) << Said(r);
+    EXPECT_NE(r.err.find("printer \"Larkfield LC-450\" (model.ini's [Printer] Name) already "
+                         "exists; --name gives another"),
+              std::string::npos)
+        << Said(r);
+    EXPECT_EQ(r.err.find("--name Larkfield"), std::string::npos) << Said(r);
+    r = Kelhost({"printers", "--json"});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    size_t printers = 0;
+    for (size_t at = r.out.find("{\"name\":"); at != std::string::npos;
+         at = r.out.find("{\"name\":", at + 1))
+        ++printers;
+    EXPECT_EQ(printers, 2u) << Said(r);
 }
 
 TEST_F(KelhostTest, PrintersOnAnEmptyMachine) {

@@ -355,6 +355,19 @@ TEST_F(PrintCommandTest, DumpListsOperatorsAndRefusesDamage) {
               std::string::npos)
         << Said(damaged);
     EXPECT_EQ(Kelhost({"pxl", "dump", dir_ + "/none.prn"}).exitCode, 2);
+
+    // The wrong file (the drawing script instead of its job) is no job, and
+    // nothing is listed as if it were; a job of job-control text alone is.
+    damaged = Kelhost({"pxl", "dump", file});
+    EXPECT_EQ(damaged.exitCode, 2) << Said(damaged);
+    EXPECT_EQ(damaged.out, "") << Said(damaged);
+    EXPECT_NE(damaged.err.find(file + " is no print job: it holds neither a universal exit"),
+              std::string::npos)
+        << Said(damaged);
+    WriteFile(cut, bytes.substr(0, stream));
+    ProcessResult text = Kelhost({"pxl", "dump", cut});
+    EXPECT_EQ(text.exitCode, 0) << Said(text);
+    EXPECT_NE(text.out.find("text: <ESC>%-12345X@PJL"), std::string::npos) << Said(text);
 }
 
 }  // namespace
