@@ -112,7 +112,7 @@ case "$settings" in
 esac
 
 step "custom paper forms of the user"
-run "$kelhost" --root "$root" forms "$printer" add "Index Card" 127 76.2
+run "$kelhost" --root "$root" forms "$printer" add "Index Card" 127 203.2
 run "$kelhost" --root "$root" forms "$printer" list
 
 step "printing: a sample document through the whole road into the spooler"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "command.h"
+#include "framework/devicemodel/features/feature_paper_size.h"
 #include "framework/persistence/custom_form.h"
 #include "host_printer_context.h"
 #include "platform/forms.h"
@@ -37,7 +38,9 @@ const char kUsage[] =
     "  add     a new form; NAME has 1 to 31 characters, no control characters\n"
     "          and no leading backslash, and is not the name of another form;\n"
     "          WIDTH and LENGTH are millimetres with up to three decimals\n"
-    "          (\"210\", \"148.5\"), above 0 and at most 3276.7\n"
+    "          (\"210\", \"148.5\"), above 0 and at most 3276.7, and within\n"
+    "          the model's custom-size limits (\"CustomPageWidth\",\n"
+    "          \"CustomPageLength\"), outside which no paper size offers a form\n"
     "  delete  removes the form of that name (the name as listed)\n";
 
 // Sizes of the DEVMODE's paper fields (tenths of a millimetre in 16 bits):
@@ -227,6 +230,20 @@ int Run(Context& ctx, std::vector<std::string>& args) {
     if (forms->IsNameUsed(name, Zqpf::kFormKindLocal, flags) ||
         forms->IsNameUsed(name, Zqpf::kFormKindCommon, flags)) {
         return Fail(ctx, "NAME \"" + args[2] + "\" is already the name of a form");
+    }
+    // The paper lists offer only forms within the model's custom-size
+    // limits: a form outside them would be added and never be printable.
+    LONG maxWidth = 0, minWidth = 0, maxLength = 0, minLength = 0;
+    if (Zqpf::GetCustomSizeLimits(&context.Manager(), &maxWidth, &minWidth, &maxLength,
+                                  &minLength) &&
+        (width < minWidth || width > maxWidth || length < minLength || length > maxLength)) {
+        return Fail(ctx, "a form of " + Millimetres(width) + " x " + Millimetres(length) +
+                             " mm is outside the sizes the model's paper lists take (width " +
+                             Millimetres(minWidth) + " to " + Millimetres(maxWidth) +
+                             " mm, length " + Millimetres(minLength) + " to " +
+                             Millimetres(maxLength) +
+                             " mm: \"CustomPageWidth\", \"CustomPageLength\"), so no paper "
+                             "size would offer it; nothing was added");
     }
     const DWORD limit = shared ? forms->GetMaxCommonForms(&context.Manager())
                                : forms->GetMaxLocalForms(&context.Manager());

@@ -57,12 +57,16 @@ ZQPF_FIXED_MESSAGE(CCstMessage_116, 4162, 4163, kMessageWarningOk);
 
 // Saved settings this printer cannot use.  Show: they were reset.
 // ShowNaming: what an import refused, named (text 4168); nothing was
-// imported.
+// imported.  ShowLeftOut: the settings an import that was made left out,
+// named (text 4170).
 class CCstMessage_112 final : public CCstMessageFixed<4166, 4167, kMessageWarningOk> {
   public:
     using CCstMessageFixed::CCstMessageFixed;
     int ShowNaming(const std::u16string& what) {
         return ShowSimple(kMessageWarningOk, 4166, 4168, {what});
+    }
+    int ShowLeftOut(const std::u16string& what) {
+        return ShowSimple(kMessageWarningOk, 4166, 4170, {what});
     }
 };
 

@@ -263,10 +263,30 @@ LONG CFavoriteDataCache::GetFeatureState(const std::string& feature) {
     return kFavoriteStateEnabled;
 }
 
+namespace {
+
+// The names of `features`, each cut short (the file is anyone's), joined
+// with commas; a long list ends with how many more there are.
+std::u16string NameList(const std::vector<std::string>& features) {
+    constexpr size_t kShown = 10;
+    std::u16string text;
+    for (size_t i = 0; i < features.size() && i < kShown; ++i) {
+        if (!text.empty()) text += u", ";
+        const std::u16string name = Utf8ToWide(features[i]);
+        text += name.size() > 40 ? name.substr(0, 40) + u"..." : name;
+    }
+    if (features.size() > kShown)
+        text += u" and " + Utf8ToWide(std::to_string(features.size() - kShown)) + u" more";
+    return text;
+}
+
+}  // namespace
+
 FavoriteImportResult CFavoriteDataCache::ImportFile(
     const std::u16string& path, const std::function<void(FavoriteEntry&)>& resolve,
-    std::u16string* why) {
+    std::u16string* why, std::u16string* leftOut) {
     if (why != nullptr) why->clear();
+    if (leftOut != nullptr) leftOut->clear();
     if (GetFeatureState(kReadButton) != kFavoriteStateEnabled) return FavoriteImportResult::Refused;
     CFavoriteINIFileInfo file(path, m_data);
     if (!file.CheckModel()) {
@@ -287,6 +307,19 @@ FavoriteImportResult CFavoriteDataCache::ImportFile(
         return FavoriteImportResult::SettingsRefused;
     }
     entry->fromStore = false;
+    // What the store will not get (Commit keeps only what a favourite may
+    // hold) is named, not dropped without a word.
+    if (leftOut != nullptr) {
+        const std::vector<std::string>& savable = m_command.GetSavableFeatures();
+        std::vector<std::string> unkept;
+        for (const auto& [feature, value] : entry->settings) {
+            if (std::find(savable.begin(), savable.end(), feature) == savable.end())
+                unkept.push_back(feature);
+        }
+        const std::vector<std::string>& secrets = file.SecretsLeftOut();
+        unkept.insert(unkept.end(), secrets.begin(), secrets.end());
+        *leftOut = NameList(unkept);
+    }
     if (Contains(entry->name)) {
         AddEntry(std::move(entry));
         return FavoriteImportResult::NameTaken;

@@ -84,9 +84,13 @@ class CFavoriteDataCache {
     // is added.  Every name and value is checked before the entry is added;
     // `why` (may be null) says what a refused file holds that cannot be
     // taken, where there are words for it.
+    // `leftOut` (may be null) names, for an entry that was added, the
+    // settings of the file that no favourite of this printer keeps (not its
+    // settings, or secrets), which the store will not get; empty when none.
     FavoriteImportResult ImportFile(const std::u16string& path,
                                     const std::function<void(FavoriteEntry&)>& resolve = {},
-                                    std::u16string* why = nullptr);
+                                    std::u16string* why = nullptr,
+                                    std::u16string* leftOut = nullptr);
     // Writes the current entry, named `name`, to the file; false for a
     // built-in favourite, when its values cannot be read or the file cannot
     // be written.

@@ -259,6 +259,7 @@ bool CFavoriteINIFileInfo::Read(FavoriteEntry& entry) {
         return false;
     }
     m_problem.clear();
+    m_secretsLeftOut.clear();
     // Read with room to spare: a longer name is refused, never cut.
     std::u16string name = ReadKey(kHeader, kSelName, maxLength + 2, m_path);
     if (name.empty()) {
@@ -334,7 +335,10 @@ bool CFavoriteINIFileInfo::Read(FavoriteEntry& entry) {
             // No export writes a secret: one in a file would reach the store
             // in the clear.
             const std::string feature = WideToUtf8(section);
-            if (!IsSecret(feature)) read.settings[feature] = pairs.front().second;
+            if (IsSecret(feature))
+                m_secretsLeftOut.push_back(feature);
+            else
+                read.settings[feature] = pairs.front().second;
         }
     }
     entry = std::move(read);

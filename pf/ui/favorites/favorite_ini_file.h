@@ -74,6 +74,10 @@ class CFavoriteINIFileInfo {
     // Why the last CheckModel or Read refused the file; empty when it was
     // only another model's or its reason has no words of its own.
     const std::u16string& Problem() const { return m_problem; }
+    // The settings the last Read found in the file and left out of the
+    // entry because they are secrets (no favourite holds one), so that the
+    // user can be told.
+    const std::vector<std::string>& SecretsLeftOut() const { return m_secretsLeftOut; }
 
   private:
     bool DriverName(std::u16string& name);
@@ -82,6 +86,7 @@ class CFavoriteINIFileInfo {
     const std::u16string m_path;
     IDataMgr* m_data;
     std::u16string m_problem;
+    std::vector<std::string> m_secretsLeftOut;
 };
 
 // Why the settings read from a file cannot be stored for this printer: the

@@ -82,19 +82,34 @@ TEST_F(FormsCommandTest, PerUserFormRoundTrip) {
     ASSERT_EQ(r.exitCode, 0) << Said(r);
     EXPECT_EQ(r.out, "no custom forms\n");
 
+    // A business card is smaller than any paper the model's lists offer:
+    // refused, naming the limits, rather than added and never printable.
     r = Kelhost({"forms", kPrinter, "add", "Card", "55", "91"});
-    ASSERT_EQ(r.exitCode, 0) << Said(r);
-    EXPECT_NE(r.out.find("added per-user form \"Card\" (55 x 91 mm) as ZQL_1"), std::string::npos)
+    EXPECT_EQ(r.exitCode, 2) << Said(r);
+    EXPECT_NE(r.err.find("a form of 55 x 91 mm is outside the sizes the model's paper lists take "
+                         "(width 90 to 297 mm, length 148 to 420 mm"),
+              std::string::npos)
         << Said(r);
+    EXPECT_EQ(Kelhost({"forms", kPrinter, "add", "Card", "95", "421"}).exitCode, 2);
+    r = Kelhost({"forms", kPrinter, "list"});
+    EXPECT_EQ(r.out, "no custom forms\n") << Said(r);
+
+    // At the limits a form is taken, and the paper size offers it.
+    r = Kelhost({"forms", kPrinter, "add", "Card", "90", "148"});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    EXPECT_NE(r.out.find("added per-user form \"Card\" (90 x 148 mm) as ZQL_1"), std::string::npos)
+        << Said(r);
+    r = Kelhost({"set", kPrinter, "PaperSize=ZQL_1"});
+    EXPECT_EQ(r.exitCode, 0) << Said(r);
     r = Kelhost({"forms", kPrinter, "add", "Half", "148.5", "210.25"});
     ASSERT_EQ(r.exitCode, 0) << Said(r);
 
     // A later process reads both back.
     const std::string json = ListJson();
     EXPECT_NE(json.find("{\"store\": \"user\", \"keyword\": \"ZQL_1\", \"name\": \"Card\", "
-                        "\"number\": 256, \"width\": 55000, \"length\": 91000, \"width_mm\": 55, "
-                        "\"length_mm\": 91, \"imageable\": {\"left\": 0, \"top\": 0, "
-                        "\"right\": 55000, \"bottom\": 91000}"),
+                        "\"number\": 256, \"width\": 90000, \"length\": 148000, \"width_mm\": 90, "
+                        "\"length_mm\": 148, \"imageable\": {\"left\": 0, \"top\": 0, "
+                        "\"right\": 90000, \"bottom\": 148000}"),
               std::string::npos)
         << json;
     EXPECT_NE(json.find("\"width\": 148500, \"length\": 210250, \"width_mm\": 148.5, "
@@ -109,8 +124,8 @@ TEST_F(FormsCommandTest, PerUserFormRoundTrip) {
     EXPECT_NE(r.out.find("Half"), std::string::npos) << Said(r);
 
     // The third form fills the model's limit of three.
-    ASSERT_EQ(Kelhost({"forms", kPrinter, "add", "Third", "100", "100"}).exitCode, 0);
-    r = Kelhost({"forms", kPrinter, "add", "Fourth", "100", "100"});
+    ASSERT_EQ(Kelhost({"forms", kPrinter, "add", "Third", "100", "150"}).exitCode, 0);
+    r = Kelhost({"forms", kPrinter, "add", "Fourth", "100", "150"});
     EXPECT_EQ(r.exitCode, 1) << Said(r);
     EXPECT_NE(r.err.find("takes 3 per-user custom forms"), std::string::npos) << Said(r);
 

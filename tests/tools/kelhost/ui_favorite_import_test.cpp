@@ -131,4 +131,38 @@ TEST_F(FavoriteImport, GoodFilesAreStoredEachInAPlaceOfItsOwn) {
         << settings.out;
 }
 
+TEST_F(FavoriteImport, SettingsAFavouriteCannotKeepAreNamedNotDroppedSilently) {
+    // A setting this printer does not have and a secret in the clear: the
+    // favourite is imported with the rest, and the user is told which two
+    // the store will not get.
+    Write("mixed.kfv", FavoriteFile("Mixed",
+                                    "[Copies]\r\nKeyword=5\r\n"
+                                    "[NoSuchFeature]\r\nKeyword=x\r\n"
+                                    "[SecurePrintPasscode]\r\nKeyword=24680\r\n"));
+    const ProcessResult r = Import({"mixed.kfv"}, false);
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    EXPECT_NE(r.out.find("imported without these settings of the file"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("NoSuchFeature, SecurePrintPasscode"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("24680"), std::string::npos) << r.out;
+
+    // The next process offers it and applies what it kept.
+    EXPECT_NE(Offered().find("(2 items"), std::string::npos) << Offered();
+    const auto pick = WriteUiScript(machine.root(), "pick.txt",
+                                    "select CMB_T013_SelectFavoriteName \"Mixed\"\nok\n");
+    ASSERT_EQ(RunKelhost(machine.root(),
+                         {"--answer", "ok", "ui", kPrinter, "document", "--script", pick.string()})
+                  .exitCode,
+              0);
+    const ProcessResult settings = RunKelhost(machine.root(), {"settings", kPrinter});
+    EXPECT_NE(settings.out.find("Copies                                5"), std::string::npos)
+        << settings.out;
+
+    // A file that holds only what a favourite keeps says nothing more.
+    Write("plain.kfv", FavoriteFile("Plain", "[Copies]\r\nKeyword=2\r\n"));
+    const ProcessResult plain = Import({"plain.kfv"}, false);
+    ASSERT_EQ(plain.exitCode, 0) << Said(plain);
+    EXPECT_EQ(plain.out.find("imported without"), std::string::npos) << plain.out;
+}
+
 }  // namespace

@@ -591,12 +591,13 @@ void CButton_FavoriteFileRead::OnClicked(CMsgInfo& message) {
         CFavoriteDataCache* cache = m_cache;
         HWND owner = m_dialog;
         std::u16string why;
+        std::u16string leftOut;
         const FavoriteImportResult result = m_cache->ImportFile(
             path,
             [data, cache, owner](FavoriteEntry& entry) {
                 ResolveImportedFavorite(data, cache->GetCommand(), entry, owner);
             },
-            &why);
+            &why, &leftOut);
         if (result == FavoriteImportResult::SettingsRefused) {
             CCstMessage_112(m_data, LayoutString(m_data), m_dialog).ShowNaming(why);
             continue;
@@ -609,6 +610,10 @@ void CButton_FavoriteFileRead::OnClicked(CMsgInfo& message) {
                 refused.ShowWithReason(kFavoriteUnreadableCaption, kFavoriteRefusedText, why);
             continue;
         }
+        // An import that was made but leaves settings of the file behind
+        // says which, before anything else is asked.
+        if (!leftOut.empty())
+            CCstMessage_112(m_data, LayoutString(m_data), m_dialog).ShowLeftOut(leftOut);
         if (result == FavoriteImportResult::NameTaken) {
             message.PostRefresh();
             const FavoriteEntry* entry =
