@@ -207,8 +207,18 @@ int Run(Context& ctx, std::vector<std::string>& args) {
     }
 
     // Refuse before anything is copied, so that a second install of the same
-    // printer leaves the machine as it was.
+    // printer, or one under a name the spooler will not take, leaves the
+    // machine as it was: the copies replace the files of the driver that
+    // the printers installed before use.
     const std::u16string wideName = Wide(printerName);
+    const std::string badName =
+        (hasName ? "--name " : "model.ini's [Printer] Name ") + printerName +
+        ": not a valid printer name (no \\ or , and at most 220 characters)";
+    // The spooler's own rule for a printer's name, which it applies only
+    // once the driver is in place.
+    if (wideName.empty() || wideName.find_first_of(u"\\,") != std::u16string::npos ||
+        wideName.size() > 220)
+        return Fail(ctx, badName);
     // The refusal names where the name came from: the user may not have
     // typed it, and a second printer of the model needs a name of its own.
     const std::string alreadyThere =
@@ -278,10 +288,7 @@ int Run(Context& ctx, std::vector<std::string>& args) {
     if (!added) {
         DWORD error = GetLastError();
         if (error == ERROR_PRINTER_ALREADY_EXISTS) return Fail(ctx, alreadyThere);
-        if (error == ERROR_INVALID_PRINTER_NAME)
-            return Fail(ctx, (hasName ? "--name " : "model.ini's [Printer] Name ") + printerName +
-                                 ": not a valid printer name (no \\ or , and at most 220 "
-                                 "characters)");
+        if (error == ERROR_INVALID_PRINTER_NAME) return Fail(ctx, badName);
         return Error(ctx, "cannot add printer " + printerName + ": " + ErrorText(error));
     }
     ClosePrinter(added);

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -247,6 +248,25 @@ TEST_F(KelhostTest, BadInputIsRefusedNamingTheArgument) {
     // Nothing of the refused writes reached the printer.
     ProcessResult r = Kelhost({"printer-data", kPrinter, "list", "--json"});
     EXPECT_EQ(r.out, "{\"key\":\"PrinterDriverData\",\"values\":[],\"subkeys\":[]}\n") << Said(r);
+
+    // A name the spooler will not take is refused before the model's files
+    // are copied over those of the driver the installed printer uses.
+    const fs::path changed = fs::path(machine_.root()) / "changed-model";
+    fs::copy(kModel, changed, fs::copy_options::recursive);
+    std::ofstream(changed / "lc450.cfg", std::ios::app) << "; another release\n";
+    const fs::path installed =
+        fs::path(machine_.root()) / "c/Windows/System32/spool/drivers/x64/3/lc450.cfg";
+    auto bytes = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string before = bytes(installed);
+    ASSERT_FALSE(before.empty());
+    r = Kelhost({"install", "--model", changed.string(), "--name", "Bad,Name"});
+    EXPECT_EQ(r.exitCode, 2) << Said(r);
+    EXPECT_NE(r.err.find("--name Bad,Name: not a valid printer name"), std::string::npos)
+        << Said(r);
+    EXPECT_EQ(bytes(installed), before);
 }
 
 // Reading needs no more than the right to use the printer; changing needs
