@@ -161,3 +161,29 @@ TEST_F(UiLabels, DialogsOpeningButtonsAndOkButtonsReadWhatTheyDo) {
 }
 
 }  // namespace
+
+namespace {
+
+// The margins dialog titles each box with the edge it edits, as its own
+// template does, not with the setting's name: "Left margin:", never
+// "Margins 1: left margin:"; the switch says what ticking it does.
+TEST_F(UiLabels, TheMarginsDialogTitlesEachBoxWithItsEdge) {
+    const auto script = WriteUiScript(machine_.root(), "margins.txt",
+                                      "sheet-tab \"Paper\"\n"
+                                      "click BTN_T003_PrintMargins\n"
+                                      "show\n"
+                                      "click 2\n"
+                                      "cancel\n");
+    ProcessResult r =
+        RunKelhost(machine_.root(), {"ui", kPrinter, "document", "--script", script.string()});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    const std::string dialog = r.out.substr(r.out.find("[DLG_D071_PrintMargins]"));
+    for (const char* line : {"[CHK_D071_SpecifyMargins] \"&Use my margins\"",
+                             "Static 3356 \"Paper &size for margins:\"",
+                             "Static 3351 \"&Left margin:\"", "Static 3352 \"&Right margin:\"",
+                             "Static 3353 \"&Top margin:\"", "Static 3354 \"&Bottom margin:\""})
+        EXPECT_NE(dialog.find(line), std::string::npos) << line << "\n" << dialog;
+    EXPECT_EQ(dialog.find("Margins 1"), std::string::npos) << dialog;
+}
+
+}  // namespace
