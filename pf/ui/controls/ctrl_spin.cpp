@@ -364,14 +364,20 @@ LONG CEditBox_Decimal::ClampValue(LONG value, LONG maximum, LONG minimum, LONG d
     return m;
 }
 
-void CEditBox_Decimal::SetDisplayValue(LONG shown) {
+std::u16string CEditBox_Decimal::DisplayText(LONG shown) {
     if (m_unitFlag) {
         LONG maximum = 0;
         LONG minimum = 0;
         GetRange(maximum, minimum);
         shown = ClampValue(shown, maximum, minimum, GetDivisor(), GetDecimalDigits());
     }
-    SetTextAndSelect(FormatValue(shown));
+    return FormatValue(shown);
+}
+
+void CEditBox_Decimal::SetDisplayValue(LONG shown) { SetTextAndSelect(DisplayText(shown)); }
+
+bool CEditBox_Decimal::ShowsKeptValue(const std::u16string& text) {
+    return m_dspInfo && text == DisplayText(ToDisplay(m_dspInfo->GetValue()));
 }
 
 void CEditBox_Decimal::UpdateValue() {
@@ -405,7 +411,7 @@ const std::u16string& CEditBox_Decimal::GetTitleText() {
 int CEditBox_Decimal::OnKillFocus(CMsgInfo& message) {
     std::u16string text = GetWindowText();
     if (!FilterNumericText(text)) {
-        if (m_dspInfo) {
+        if (m_dspInfo && !ShowsKeptValue(text)) {
             const LONG stored = std::clamp(ToInternal(m_lastParsed), GetStoredMin(),
                                            std::max(GetStoredMin(), GetStoredMax()));
             m_dspInfo->SetValue(stored);
@@ -417,7 +423,7 @@ int CEditBox_Decimal::OnKillFocus(CMsgInfo& message) {
     if (!ShouldValidate(&message)) return 1;
     DisarmSpin();
     ShowInputError();
-    if (m_dspInfo) SetWindowTextW(m_window, FormatValue(ToDisplay(m_dspInfo->GetValue())).c_str());
+    if (m_dspInfo) SetWindowTextW(m_window, DisplayText(ToDisplay(m_dspInfo->GetValue())).c_str());
     SetFocus(m_window);
     return 1;
 }
@@ -483,14 +489,14 @@ bool CSpinEditBox_Decimal::Validate() {
     std::u16string text = GetWindowText();
     if (FilterNumericText(text)) {
         if (m_dspInfo)
-            SetWindowTextW(m_window, FormatValue(ToDisplay(m_dspInfo->GetValue())).c_str());
+            SetWindowTextW(m_window, DisplayText(ToDisplay(m_dspInfo->GetValue())).c_str());
         m_closing = true;
         ShowInputError();
         SetFocus(m_window);
         m_closing = false;
         return false;
     }
-    if (m_dspInfo) {
+    if (m_dspInfo && !ShowsKeptValue(text)) {
         m_dspInfo->SetValue(ToInternal(m_lastParsed));
         m_dspInfo->CommitValue();
     }

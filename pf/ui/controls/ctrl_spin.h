@@ -88,6 +88,13 @@ class CEditBox_Decimal : public CEditBox_Value {
     const std::u16string& GetSeparator() const { return m_separator; }
 
   protected:
+    // The text the box writes for a value in the shown unit.
+    std::u16string DisplayText(LONG shown);
+    // True while the box holds the text it wrote for the kept value: nothing
+    // was typed, so the kept value stands exactly.  Read back from a text in
+    // another unit (5.91 in for 150.0 mm) it would move by the rounding.
+    bool ShowsKeptValue(const std::u16string& text);
+
     LONG m_lastParsed = 0;
     int m_places;
     std::u16string m_separator;

@@ -333,6 +333,14 @@ TEST(SampleStringLibrary, HoldsEveryMessageTextWithItsInserts) {
         4136, 4137, 4138, 4139, 4142, 4144, 4145, 4146, 4148, 4149, 4150, 4151, 4152, 4153, 4154,
         4155, 4156, 4157, 4158, 4159, 4160, 4161, 4162, 4163, 4164, 4165, 4166, 4167, 23084};
     for (UINT n : plain) inserts.emplace(n, 0);
+    // The render side's messages, and the texts the sheets put together from
+    // pieces (tips, list rows, the job's output destination, the form file's
+    // extension): each is shown as it stands, so none may be missing.
+    inserts[4090] = 1;
+    for (UINT n : {4089u, 4117u, 4118u, 4121u, 4122u, 4123u, 13423u, 13424u, 20510u, 20627u,
+                   20629u, 20630u, 20631u, 20632u, 20633u, 20634u, 20635u, 26100u, 26103u, 26300u,
+                   26301u, 26302u, 35407u})
+        inserts.emplace(n, 0);
     for (const auto& [number, count] : inserts) {
         SCOPED_TRACE(number);
         WCHAR buffer[1024] = {};
@@ -350,6 +358,12 @@ TEST(SampleStringLibrary, HoldsEveryMessageTextWithItsInserts) {
             EXPECT_EQ(text.find(u'%'), std::u16string::npos);
         }
     }
+    // The print file's retry message takes the drive letter alone.
+    WCHAR retry[1024] = {};
+    const std::u16string text(retry, LoadStringW(library, 4124, retry, 1024));
+    EXPECT_NE(text.find(u"%c"), std::u16string::npos) << "4124";
+    EXPECT_EQ(text.find(u'%'), text.find(u"%c")) << "4124";
+    EXPECT_EQ(text.find(u'%', text.find(u"%c") + 1), std::u16string::npos) << "4124";
     FreeLibrary(library);
 }
 

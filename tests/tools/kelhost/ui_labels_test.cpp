@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 #include "support/kelhost_ui_script.h"
@@ -19,6 +20,14 @@ const std::string kPrinter = "Larkfield LC-450";
 class UiLabels : public ::testing::Test {
   protected:
     void SetUp() override { InstallSamplePrinter(machine_.root()); }
+
+    // The document sheet driven by the script `text`, in a process of its
+    // own.
+    ProcessResult RunScript(const std::string& text) {
+        const auto script = WriteUiScript(machine_.root(), "labels.txt", text);
+        return RunKelhost(machine_.root(),
+                          {"ui", kPrinter, "document", "--script", script.string()});
+    }
 
     TestMachine machine_;
 };
@@ -158,6 +167,52 @@ TEST_F(UiLabels, DialogsOpeningButtonsAndOkButtonsReadWhatTheyDo) {
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
     EXPECT_EQ(r.out.find("...."), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("\"E-mail address\""), std::string::npos) << r.out;
+}
+
+}  // namespace
+
+namespace {
+
+// The margins dialog titles each box with the edge it edits, as its own
+// template does, not with the setting's name: "Left margin:", never
+// "Margins 1: left margin:"; the switch says what ticking it does.
+TEST_F(UiLabels, TheMarginsDialogTitlesEachBoxWithItsEdge) {
+    ProcessResult r =
+        RunScript("sheet-tab \"Paper\"\nclick BTN_T003_PrintMargins\nshow\nclick 2\ncancel\n");
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    const std::string dialog = r.out.substr(r.out.find("[DLG_D071_PrintMargins]"));
+    for (const char* line : {"[CHK_D071_SpecifyMargins] \"&Use my margins\"",
+                             "Static 3356 \"Paper &size for margins:\"",
+                             "Static 3351 \"&Left margin:\"", "Static 3352 \"&Right margin:\"",
+                             "Static 3353 \"&Top margin:\"", "Static 3354 \"&Bottom margin:\""})
+        EXPECT_NE(dialog.find(line), std::string::npos) << line << "\n" << dialog;
+    EXPECT_EQ(dialog.find("Margins 1"), std::string::npos) << dialog;
+}
+
+// The favourites editor's settings tree names every branch (the paper and
+// finishing menus, the finishing tab's tree) and every value; the advanced
+// tray selection chooses the tray it is named for.
+TEST_F(UiLabels, EveryBranchAndValueOfTheFavouritesTreeHasAName) {
+    ProcessResult r = RunScript(
+        "sheet-tab \"General\"\nclick BTN_T013_EditSetting\nshow\nclick 2\n"
+        "sheet-tab \"Paper\"\nclick BTN_T003_AdvancedTraySelection\nshow\nclick 2\ncancel\n");
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    std::istringstream lines(r.out.substr(r.out.find("[TV_D048_FavoriteTreeView]")));
+    std::string line;
+    std::getline(lines, line);  // the tree's own line
+    int rows = 0;
+    while (std::getline(lines, line) && line.rfind("    - \"", 0) == 0) {
+        ++rows;
+        EXPECT_NE(line.find_first_not_of(' ', 7), line.size() - 1) << "a nameless branch";
+        EXPECT_EQ(line.find("unknown"), std::string::npos) << line;
+    }
+    EXPECT_GT(rows, 50) << r.out;
+    for (const char* row : {"- \"  Paper menu\"", "- \"  Finishing menu\"",
+                            "- \"  Finishing settings\"", "- \"    Insert separators : Off\""})
+        EXPECT_NE(r.out.find(row), std::string::npos) << row << "\n" << r.out;
+    EXPECT_NE(r.out.find("[CMB_D066_InputBin] {CComboBox_InputBinAndPaperInfo} \"Auto Select\""),
+              std::string::npos)
+        << r.out;
 }
 
 }  // namespace

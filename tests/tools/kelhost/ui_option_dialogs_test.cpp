@@ -151,3 +151,80 @@ TEST_F(UiOptionDialogs, AWidthTheTrimmerRefusesFailsItsStep) {
 }
 
 }  // namespace
+
+namespace {
+
+// A script over the printing defaults in a process of its own; its output.
+ProcessResult DefaultsScript(const std::string& root, const std::string& text) {
+    const fs::path script = WriteUiScript(root, "units.txt", text);
+    return RunKelhost(root, {"--answer", "ok", "ui", kPrinter, "document", "--from", "defaults",
+                             "--script", script.string()});
+}
+
+}  // namespace
+
+// Switching the unit a dialog shows changes no kept value: 150 x 200 mm
+// shown as 5.91 x 7.87 in and confirmed stays 1500 x 2000 tenths (read back
+// from those inches it would be 1501 x 1999); a size typed in inches is
+// kept as its exact length.  A value refused when the focus leaves its box
+// (the message answered) leaves the kept value as it was, in inches too:
+// the trimmer keeps its width and the creep margin its size, where the box
+// put back a shorter or rounded text that was then read as a new value.
+TEST_F(UiOptionDialogs, AUnitSwitchOrARefusalKeepsTheKeptValue) {
+    const std::string root = machine_.root();
+    ProcessResult r;
+    // The trimmer on A4: finished widths 128.5 to 148.5 mm, 5.06 to 5.85 in.
+    const std::string trimmer =
+        "sheet-tab \"Finishing\"\nclick BTN_T016_Trimmer\ncheck CHK_D059_BookletTrim\n"
+        "click RBN_D059_Inches\n";
+    struct Width {
+        const char* typed;
+        const char* header;
+    };
+    for (const Width& w : {Width{"0.5", "@TRMR=1485\""}, Width{"5.50", "@TRMR=1397\""},
+                           Width{"9.99", "@TRMR=1397\""}}) {
+        SCOPED_TRACE(w.typed);
+        r = DefaultsScript(root, trimmer + "answer msgbox ok\nset SPN_D059_TrimWidth \"" + w.typed +
+                                     "\"\ntab\nclick 1\nok\n");
+        EXPECT_NE(r.out.find("settings saved"), std::string::npos) << Said(r);
+        const std::string header = PrintedJobHeader(root, kPrinter);
+        EXPECT_NE(header.find(w.header), std::string::npos) << header;
+    }
+
+    // The creep margin (whole millimetres, 0 to 30 mm; tenths of an inch).
+    // 10 mm shows as 0.4 in, rounded from 0.39.
+    const std::string creep =
+        "sheet-tab \"Layout\"\nclick BTN_T006_CreepSettings\ncheck CHK_D078_Creep\n";
+    struct Margin {
+        const char* unit;
+        const char* typed;
+        const char* kept;
+    };
+    for (const Margin& m : {Margin{"Millimeter", "10", "100"}, Margin{"Inches", "11", "100"},
+                            Margin{"Inches", "0.5", "127"}}) {
+        SCOPED_TRACE(m.typed);
+        r = DefaultsScript(root, creep + "click RBN_D078_" + m.unit +
+                                     "\nanswer msgbox ok\nset SPN_D078_CreepMarginSize \"" +
+                                     m.typed + "\"\ntab\nclick 1\nok\n");
+        EXPECT_NE(r.out.find("settings saved"), std::string::npos) << Said(r);
+        EXPECT_EQ(ListedSetting(root, kPrinter, "CreepMarginSize"), m.kept);
+    }
+
+    const std::string open = "sheet-tab \"Paper\"\nclick BTN_T003_SpecifyPaperSize\n";
+    r = DefaultsScript(root, open +
+                                 "set SPN_D034_CustomPageWidth \"150.0\"\n"
+                                 "set SPN_D034_CustomPageLength \"200.0\"\n"
+                                 "tab\nclick 1\nok\n");
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    r = DefaultsScript(root, open + "click RBN_D034_Inches\nclick 1\nok\n");
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    EXPECT_EQ(ListedSetting(root, kPrinter, "CustomPageWidth"), "1500");
+    EXPECT_EQ(ListedSetting(root, kPrinter, "CustomPageLength"), "2000");
+    r = DefaultsScript(root, open +
+                                 "click RBN_D034_Inches\n"
+                                 "set SPN_D034_CustomPageWidth \"5.00\"\n"
+                                 "tab\nclick 1\nok\n");
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    EXPECT_EQ(ListedSetting(root, kPrinter, "CustomPageWidth"), "1270");
+    EXPECT_EQ(ListedSetting(root, kPrinter, "CustomPageLength"), "2000");
+}

@@ -304,11 +304,11 @@ TEST_F(FavoritesEditor, TheTreeShowsTheSelectedFavouritesValuesAndMarksTheChange
     EXPECT_TRUE(has(standard, u"  Orientation : Portrait"));
     // A margin of its own opens the way to it; the margin entries' paper
     // shows only where the favourite names one.
-    EXPECT_TRUE(has(mine, u"    *Margins 1: left margin : 5.2"));
+    EXPECT_TRUE(has(mine, u"    *Left margin : 5.2"));
     EXPECT_TRUE(has(mine, u"  Print Margins"));
     for (const auto* items : {&mine, &standard}) {
         for (const std::u16string& text : *items)
-            EXPECT_EQ(text.find(u"Margins 1: paper size"), std::u16string::npos);
+            EXPECT_EQ(text.find(u"Paper size for margins"), std::u16string::npos);
     }
     for (const std::u16string& text : standard) EXPECT_EQ(text.find(u"*"), std::u16string::npos);
     // Building the tree leaves the sheet's settings as they were.
