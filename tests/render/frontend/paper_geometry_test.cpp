@@ -274,8 +274,8 @@ TEST_F(PaperGeometrySample, RecordsAreFoundByIdAndAMissingIdIsNotFound) {
     EXPECT_EQ(pairs.sizeLimit.x, 2970);  // a fixed size
     EXPECT_EQ(pairs.marginsRB.x, 42);
     // A fixed-size record holds its own size only.
-    EXPECT_TRUE(SizeWithinRecordRange(record, found.get(), 2970, 4199));
-    EXPECT_FALSE(SizeWithinRecordRange(record, found.get(), 2970, 4200));
+    EXPECT_TRUE(SizeWithinRecordRange(record, found.get(), 2970, 4200));
+    EXPECT_FALSE(SizeWithinRecordRange(record, found.get(), 2970, 4201));
     EXPECT_EQ(FindPaperRecord(record->deviceData.get(), 999, &found), kDeviceDataNotFound);
     EXPECT_FALSE(found);
     EXPECT_EQ(FindPaperRecord(nullptr, 9, &found), kDeviceDataFailed);

@@ -115,24 +115,28 @@ const char* const kUnitsWhy =
     "only the unit the dialogs show lengths in: every dialog's unit buttons start at the "
     "description's default unit (millimetres) when they open, and the lengths are kept in tenths "
     "of a millimetre whatever the unit, so no job shows it";
-const char* const kOneSizeJob =
-    "kept; it turns the pages of another size in a mixed-size document, and this one-page job of "
-    "one size is the default job's: no page shows it";
 const char* const kProfileSheet =
     "set on the colour profiles sheet, which the Paper tab's button opens as a property sheet of "
     "its own: the script's verbs drive no second sheet yet";
 const char* const kUserDetailsPrompt =
     "typed in the user details prompt a job shows when it starts with the accounting prompt on; "
     "no sheet opens it, so this table cannot: the print-time user details tests type them";
-const char* const kMarginsUnseen =
-    "kept; the margins narrow the printable area the application is given, yet the job of this "
-    "script-drawn page places it as the default job does (the same origin, no clip): open";
 const char* const kNoImagerType =
     "the job's screen and resolution lines are chosen by it from the printer's imager type, which "
     "the sample does not declare (pfsst_ImagerType): those lines are not written";
-const char* const kReadByNothing =
-    "kept; no job item reads it and the sample gives it no item number (*DdmMap:), so nothing "
-    "that makes the job sees it: open";
+const char* const kNoRenderingIntent =
+    "kept; the colour path of the render side (brightness, saturation and contrast, colour "
+    "temperature and gamma, the ICC profiles, the image engine's mode) takes no rendering "
+    "intent, and no item of the PCL XL job-control sequence reads it: no job of this family "
+    "carries it";
+const char* const kNoEdgeErase =
+    "kept for the edge-erase page; no item of the PCL XL job-control sequence, no numbered "
+    "setting the render side reads and no page placement carries an edge-erase width, so no job "
+    "of this family shows it";
+const char* const kMixedOrientationUnread =
+    "kept; it is answered to applications as numbered setting 328 (the settings exchange), but "
+    "no job-control item, page placement or render setting reads it, so a job shows it with no "
+    "page, whatever its sizes (the drawing scripts print every page on the job's one paper)";
 const char* const kDialogUnits =
     "the dialogs' length unit: set back to its default whenever a tab is shown or left or a "
     "dialog opens, so no later process finds it; the sizes it shows are kept by their own "
@@ -181,7 +185,9 @@ const Group kGroups[] = {
          {"ApplicationZoom", K::Driven, "Off",
           "[CHK_T013_ApplicationZoom] {CCheckBox_ApplicationZoom} \"Use the Application's Zoom\" "
           "unchecked",
-          "", "the page is fitted to the output size, which is the paper size here, so it is not scaled"},
+          "",
+          "the page is fitted to the output size, which is the paper size here, so it is not "
+          "scaled"},
          {"PaperSize", K::Driven, "A3", "[CMB_T013_PaperSize] {CComboBox_PaperSizeGWL} \"A3\"",
           "MediaSize=5", ""},
          {"ImageOrder", K::Pending, "", "", "",
@@ -302,11 +308,11 @@ const Group kGroups[] = {
      "expect DLG_D010_MixedSizeSettings\n"
      "check CHK_D010_EnableMixSizePrint\n"
      "click RBN_D010_MixPageLandscape\n"
-     "select CMB_D010_ImageRotation 3\n"
      "click 1\n"
      "ok\n",
      {
-         {"PaperSize", K::Driven, "A3", "[CMB_T003_PaperSize] \"A3\"", "MediaSize=5", ""},
+         {"PaperSize", K::Driven, "A3", "[CMB_T003_PaperSize] \"A3\"",
+          "MediaSize=5 ... PAGEINFO=SIZE[297.0X420.0]", ""},
          {"InputSlot", K::Driven, "Tray2", "", "MediaSource=5", ""},
          {"MediaType", K::Driven, "Heavy", "",
           "BeginPage Orientation=0 MediaSource=5 MediaSize=5 "
@@ -321,8 +327,10 @@ const Group kGroups[] = {
          {"Units", K::WorkingState, "", "", "", kDialogUnits},
          {"CustomPageLength", K::Pending, "", "", "", "driven in the custom size group"},
          {"EnableMixSizePrint", K::Driven, "True", "", "@PJL SET BINDING=LONGEDGEADJ", ""},
-         {"MixPageOrientation", K::JobOpen, "Landscape", "", "", kOneSizeJob},
-         {"ImageRotation", K::JobOpen, "All", "", "", kReadByNothing},
+         {"MixPageOrientation", K::Driven, "Landscape", "", "", kMixedOrientationUnread},
+         {"ImageRotation", K::Pending, "", "", "",
+          "driven in the PaperImageRotation group: turned, the page would carry its margins with "
+          "it"},
          {"FormName", K::WorkingState, "", "", "", kWorkingState},
          {"FontSetupNotAppFontSize", K::Driven, "12", "", "",
           "the size of text the application does not size; the document draws no text"},
@@ -332,25 +340,29 @@ const Group kGroups[] = {
           "read for the screen line of the GWL page language only; this job is PCL XL"},
          {"ImageType", K::Driven, "Photo", "", "", kNoImagerType},
          {"ImageQuality", K::Driven, "HighQuality", "", "", kNoImagerType},
-         {"RGBColorCorrection", K::JobOpen, "Saturation", "", "", kReadByNothing},
+         {"RGBColorCorrection", K::Driven, "Saturation", "", "", kNoRenderingIntent},
          {"ProFileSettings", K::Pending, "", "", "", kProfileSheet},
          {"ProfileMonitor", K::Pending, "", "", "", kProfileSheet},
          {"ProfileInputImage", K::Pending, "", "", "", kProfileSheet},
          {"InputBin", K::Pending, "", "", "",
           "driven in the folding group: the same feature, by the Finishing tab's tray combo"},
-         {"EdgeEraseWidth", K::JobOpen, "8", "", "", kReadByNothing},
+         {"EdgeEraseWidth", K::Driven, "8", "", "", kNoEdgeErase},
          {"JobOwnerName_Popup", K::Pending, "", "", "", kUserDetailsPrompt},
          {"JobOwnerNamePassword_Popup", K::Pending, "", "", "", kUserDetailsPrompt},
          {"AccountID_Popup", K::Pending, "", "", "", kUserDetailsPrompt},
          {"BillingID_Popup", K::Pending, "", "", "", kUserDetailsPrompt},
          {"BillingIDPassword_Popup", K::Pending, "", "", "", kUserDetailsPrompt},
-         // Margins of the job's own paper, A3, in tenths of a millimetre.
-         {"SpecifyMargins", K::JobOpen, "On", "", "", kMarginsUnseen},
-         {"MarginsEntry1_PaperSize", K::JobOpen, "A3", "", "", kMarginsUnseen},
-         {"MarginsEntry1_Left", K::JobOpen, "600", "", "", kMarginsUnseen},
-         {"MarginsEntry1_Right", K::JobOpen, "700", "", "", kMarginsUnseen},
-         {"MarginsEntry1_Top", K::JobOpen, "800", "", "", kMarginsUnseen},
-         {"MarginsEntry1_Bottom", K::JobOpen, "900", "", "", kMarginsUnseen},
+         // Margins of the job's own paper, A3, in tenths of a millimetre:
+         // the page's corner lands 60 mm from the sheet's left edge and
+         // 80 mm from its top (600 dots an inch), and the page is clipped
+         // to the 167 mm by 250 mm left inside them.
+         {"SpecifyMargins", K::Driven, "On", "", "SetPageOrigin PageOrigin=(1417,1889)", ""},
+         {"MarginsEntry1_PaperSize", K::Driven, "A3", "", "SetPageOrigin PageOrigin=(1417,1889)",
+          ""},
+         {"MarginsEntry1_Left", K::Driven, "600", "", "SetPageOrigin PageOrigin=(1417,", ""},
+         {"MarginsEntry1_Right", K::Driven, "700", "", "BoundingBox=(0,0,3945,", ""},
+         {"MarginsEntry1_Top", K::Driven, "800", "", "PageOrigin=(1417,1889)", ""},
+         {"MarginsEntry1_Bottom", K::Driven, "900", "", "BoundingBox=(0,0,3945,5906)", ""},
          {"CustomFormName", K::WorkingState, "", "", "", kWorkingState},
          {"CustomFormWidth", K::WorkingState, "", "", "", kWorkingState},
          {"CustomFormLength", K::WorkingState, "", "", "", kWorkingState},
@@ -360,6 +372,26 @@ const Group kGroups[] = {
          {"CustomFormListView", K::WorkingState, "", "", "", kWorkingState},
          {"CustomFormSizeInfo", K::WorkingState, "", "", "", kWorkingState},
          {"SettingNameSelect", K::WorkingState, "", "", "", kWorkingState},
+     },
+     "document",
+     {},
+     // A page drawn past every edge of the area the application is given,
+     // so the job's clip shows where that area ends.
+     "page\nrectangle 100 100 9000 12000\n"},
+    {"PaperImageRotation",
+     "Paper",
+     {"DLG_D010_MixedSizeSettings"},
+     "sheet-tab \"Paper\"\n"
+     "click BTN_T003_MixedSizeSettings\n"
+     "expect DLG_D010_MixedSizeSettings\n"
+     "select CMB_D010_ImageRotation 3\n"
+     "click 1\n"
+     "ok\n",
+     {
+         // Every page turned upside down: its origin is the sheet's far
+         // corner and it is drawn half a turn round.
+         {"ImageRotation", K::Driven, "All", "",
+          "SetPageOrigin PageOrigin=(4861,6916) ... SetPageRotation PageAngle=180", ""},
      }},
     {"Finishing",
      "Finishing",

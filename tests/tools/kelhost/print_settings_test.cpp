@@ -340,6 +340,116 @@ TEST_F(PrintSettingsTest, ColourModeReachesTheHeaderTheTrailerAndEachPage) {
     }
 }
 
+// The first page's origin on its sheet and the clip the page is drawn in
+// (the last one sent; none when the page needed none).
+struct Placed {
+    std::pair<double, double> origin{-1e9, -1e9};
+    std::vector<double> clip;
+};
+Placed FirstPagePlaced(const pclxl_test::Stream& stream) {
+    Placed placed;
+    bool origin = false;
+    for (const auto& op : stream.operators) {
+        const std::string name = op.Name();
+        if (name == "EndPage") break;
+        if (name == "SetPageOrigin" && !origin) {
+            const auto& v = op.Find(0x2A)->value.numbers;
+            placed.origin = {v[0], v[1]};
+            origin = true;
+        } else if (name == "SetClipRectangle" && op.Find(0x42) != nullptr) {
+            placed.clip = op.Find(0x42)->value.numbers;
+        }
+    }
+    return placed;
+}
+
+TEST_F(PrintSettingsTest, ThePrintPositionShiftMovesThePageUpForAPositiveUpDownShift) {
+    // 10 mm to the right and 5 mm up or down at 600 dots an inch: 236 and
+    // 118 dots from where the page lies unshifted.  A positive shift moves
+    // the page up, towards its own top edge, in either orientation: on a
+    // landscape page, whose top lies along the sheet's left edge, up is to
+    // the sheet's left and right is up the sheet.
+    const struct {
+        const char* orientation;
+        const char* upDown;
+        double dx, dy;  // in the stream's sheet coordinates (y downwards)
+    } cases[] = {
+        {"Portrait", "50", 236, -118},
+        {"Portrait", "-50", 236, 118},
+        {"Landscape", "50", -118, -236},
+        {"Landscape", "-50", 118, -236},
+    };
+    std::map<std::string, std::pair<double, double>> unshifted;
+    for (const char* orientation : {"Portrait", "Landscape"}) {
+        pclxl_test::Job job;
+        ASSERT_NO_FATAL_FAILURE(Print({"--set", std::string("Orientation=") + orientation}, &job));
+        unshifted[orientation] = FirstPagePlaced(job.stream).origin;
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.orientation) + " " + c.upDown);
+        pclxl_test::Job job;
+        ASSERT_NO_FATAL_FAILURE(Print(
+            {"--set", std::string("Orientation=") + c.orientation, "--set", "PrintPosition=Adjust",
+             "--set", "LeftRightShift=100", "--set", std::string("UpDownShift=") + c.upDown},
+            &job));
+        const auto origin = FirstPagePlaced(job.stream).origin;
+        const auto base = unshifted[c.orientation];
+        EXPECT_NEAR(origin.first - base.first, c.dx, 1.0);
+        EXPECT_NEAR(origin.second - base.second, c.dy, 1.0);
+    }
+}
+
+TEST_F(PrintSettingsTest, UserMarginsPlaceThePageInsideThemAndClipIt) {
+    // A page drawn past every edge of the area it is given.
+    document_ = machine_.root() + "/docs/wide.kds";
+    std::ofstream(document_, std::ios::binary) << "page\nrectangle 100 100 9000 12000\n";
+    // Entry 1 names A4: 20 mm left, 30 right, 40 top, 50 bottom; other
+    // sizes get 10 mm all round.  Dots at 600 an inch.  The margins are
+    // kept for the printer's user, not in the job's DEVMODE.
+    auto setMargins = [this](const char* specify) {
+        const ProcessResult r = RunKelhost(
+            machine_.root(),
+            {"set", kPrinter, specify, "MarginsEntry1_PaperSize=A4", "MarginsEntry1_Left=200",
+             "MarginsEntry1_Right=300", "MarginsEntry1_Top=400", "MarginsEntry1_Bottom=500",
+             "Margins_Left=100", "Margins_Right=100", "Margins_Top=100", "Margins_Bottom=100"});
+        ASSERT_EQ(r.exitCode, 0) << Said(r);
+    };
+    // Switched off, the margins leave the page where the paper's own
+    // margins put it on a printer that never had any.
+    pclxl_test::Job plain, off;
+    ASSERT_NO_FATAL_FAILURE(Print({"--set", "PaperSize=A4"}, &plain));
+    ASSERT_NO_FATAL_FAILURE(setMargins("SpecifyMargins=Off"));
+    ASSERT_NO_FATAL_FAILURE(Print({"--set", "PaperSize=A4"}, &off));
+    ASSERT_NO_FATAL_FAILURE(setMargins("SpecifyMargins=On"));
+    const struct {
+        std::vector<std::string> options;
+        double x, y;           // the page's corner on the sheet
+        double width, height;  // the clip: the area inside the margins
+    } cases[] = {
+        // A4 portrait: its entry's margins; 160 by 207 mm are left.
+        {{"--set", "PaperSize=A4"}, 472, 944, 3780, 4890},
+        // A4 landscape: the margins stay on the paper's edges, so the
+        // page's corner, at the sheet's lower left, lies 20 mm from its
+        // left edge and 50 mm from its bottom, and the page is 207 mm wide.
+        {{"--set", "PaperSize=A4", "--set", "Orientation=Landscape"}, 472, 7016 - 1181, 4890, 3780},
+        // A5 has no entry: the margins of other sizes, 128 by 190 mm left.
+        {{"--set", "PaperSize=A5"}, 236, 236, 3024, 4488},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options.back());
+        pclxl_test::Job job;
+        ASSERT_NO_FATAL_FAILURE(Print(c.options, &job));
+        const Placed placed = FirstPagePlaced(job.stream);
+        EXPECT_NEAR(placed.origin.first, c.x, 2.0);
+        EXPECT_NEAR(placed.origin.second, c.y, 2.0);
+        ASSERT_EQ(placed.clip.size(), 4u);
+        EXPECT_NEAR(placed.clip[2] - placed.clip[0], c.width, 2.0);
+        EXPECT_NEAR(placed.clip[3] - placed.clip[1], c.height, 2.0);
+    }
+    EXPECT_EQ(FirstPagePlaced(off.stream).origin, FirstPagePlaced(plain.stream).origin);
+    EXPECT_EQ(FirstPagePlaced(off.stream).clip, FirstPagePlaced(plain.stream).clip);
+}
+
 TEST_F(PrintSettingsTest, SettingsTheJobCannotTakeAreRefusedAndNothingPrints) {
     const struct {
         std::vector<std::string> options;
