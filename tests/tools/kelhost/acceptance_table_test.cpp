@@ -971,7 +971,8 @@ const Group kGroups[] = {
          {"ProfileMonitor", K::Driven, "FileName", "", "SetBrushSource RGBColor=[225 0 0]", ""},
          {"ProfileInputImage", K::Driven, "None", "", "",
           "images are taken as sRGB, so no profile converts them: the job's images are the "
-          "default job's, and this page draws none"},
+          "default job's, and this page draws none (UiProfileSheet asserts a profile file of "
+          "their own converting a picture's pixels)"},
      },
      "document",
      {},
