@@ -9,10 +9,16 @@
 #include <cstring>
 #include <ostream>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "platform/automation.h"
 #include "platform/commdlg.h"
+#include "platform/controls.h"
+#include "platform/dialog.h"
 #include "platform/msgbox.h"
+#include "platform/propsheet.h"
+#include "spooler_access.h"
 
 namespace kelhost {
 
@@ -95,7 +101,7 @@ bool ReadAutomationScript(Context& ctx, const std::string& file, std::vector<Scr
         if (first == std::string::npos || line[first] == '#') continue;
         pfui::Step step;
         std::string error;
-        if (ctx.command == "ui" && IsShowLine(line)) {
+        if (IsShowLine(line)) {
             lines.push_back({number, line});
             continue;
         }
@@ -126,7 +132,154 @@ bool IsShowLine(const std::string& line) {
     return words.size() == 1 && words[0] == "show";
 }
 
-void ScriptAnswers::Note(const std::string& where, const std::string& line) {
+namespace {
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string ClassName(HWND window) {
+    WCHAR name[64] = {};
+    const int length = GetClassNameW(window, name, 64);
+    return Narrow(std::u16string(name, length > 0 ? static_cast<size_t>(length) : 0));
+}
+
+bool IsCheckable(HWND window) {
+    if (Lower(ClassName(window)) != "button") return false;
+    const DWORD kind = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)) & BS_TYPEMASK;
+    return kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX || kind == BS_3STATE ||
+           kind == BS_AUTO3STATE || kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON;
+}
+
+void PrintControls(std::ostream& out, HWND parent, int depth) {
+    for (HWND child = GetWindow(parent, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        const std::string cls = ClassName(child);
+        if (Lower(cls) == "tooltips_class32") continue;
+        out << std::string(static_cast<size_t>(depth) * 2, ' ') << cls << " "
+            << GetDlgCtrlID(child);
+        const std::string name = Narrow(PfControlName(child));
+        if (!name.empty()) out << " [" << name << "]";
+        // The class of the control object, when the plug-in names it.
+        if (const auto* object =
+                reinterpret_cast<const char16_t*>(GetPropW(child, u"KelDisplayClass"));
+            object != nullptr)
+            out << " {" << Narrow(object) << "}";
+        out << " " << pfui::TraceText(child, pfui::Text(child));
+        if (IsCheckable(child)) out << (pfui::Checked(child) ? " checked" : " unchecked");
+        const std::string lower = Lower(cls);
+        if (lower == "combobox" || lower == "listbox" || lower == "syslistview32") {
+            const size_t items = pfui::Items(child).size();
+            out << " (" << items << (items == 1 ? " item" : " items");
+            if (const int selected = pfui::Selected(child); selected >= 0)
+                out << ", row " << selected << " selected";
+            out << ")";
+        }
+        if (!pfui::Enabled(child)) out << " disabled";
+        if (!pfui::Visible(child)) out << " hidden";
+        out << "\n";
+        // A tree view's items, one a line, nested as the tree nests them.
+        if (lower == "systreeview32")
+            for (const std::u16string& item : pfui::Items(child))
+                out << std::string(static_cast<size_t>(depth) * 2 + 2, ' ') << "- "
+                    << pfui::TraceText(child, item) << "\n";
+    }
+}
+
+// The sheet's pages, each made current once so that it exists (`visit`),
+// and the first page current again afterwards; without `visit` (a window
+// is open over the sheet) the pages are listed as they stand.
+void PrintSheet(std::ostream& out, HWND sheet, bool visit = true) {
+    out << "sheet " << JsonString(Narrow(pfui::Text(sheet))) << "\n";
+    const int pages = pfui::SheetPageCount(sheet);
+    const int start = pfui::SheetCurrentPage(sheet);
+    for (int i = 0; i < pages; ++i) {
+        if (visit) pfui::SheetTab(sheet, i);
+        HWND page = pfui::SheetPage(sheet, i);
+        out << "  page " << i + 1 << " " << JsonString(Narrow(pfui::SheetPageTitle(sheet, i)));
+        if (page != nullptr) {
+            const std::string name = Narrow(PfDialogName(page));
+            if (!name.empty()) out << " [" << name << "]";
+            // The plug-in names the class of the page's display object.
+            if (const auto* cls =
+                    reinterpret_cast<const char16_t*>(GetPropW(page, u"KelDisplayClass"));
+                cls != nullptr)
+                out << " {" << Narrow(cls) << "}";
+        }
+        out << "\n";
+        if (page != nullptr) PrintControls(out, page, 2);
+    }
+    if (visit && pages > 0 && start >= 0 && start < pages) pfui::SheetTab(sheet, start);
+}
+
+}  // namespace
+
+void PrintOpenWindows(std::ostream& out) {
+    std::vector<HWND> open = pfui::ModalWindows();
+    if (open.empty())
+        if (HWND sheet = pfui::CurrentSheet(); sheet != nullptr) open.push_back(sheet);
+    for (HWND window : open) {
+        const bool innermost = window == open.back();
+        if (pfui::SheetPageCount(window) > 0) {
+            PrintSheet(out, window, innermost && window == open.front());
+            continue;
+        }
+        out << "dialog";
+        if (const std::string name = Narrow(PfDialogName(window)); !name.empty())
+            out << " [" << name << "]";
+        out << " " << JsonString(Narrow(pfui::Text(window))) << "\n";
+        PrintControls(out, window, 1);
+    }
+}
+
+ScriptRun::ScriptRun(std::string command, std::ostream& out)
+    : m_command(std::move(command)), m_out(out) {}
+
+ScriptRun::~ScriptRun() { End(); }
+
+void ScriptRun::Begin(bool allOrNothing) {
+    m_allOrNothing = allOrNothing;
+    m_handling = true;
+    pfui::SetFailureHandler([this](const std::string& message) {
+        if (m_allOrNothing && !m_failures.empty()) return;
+        m_failures.push_back(m_runningStep.empty() ? message : m_runningStep + ": " + message);
+        if (m_allOrNothing) pfui::DropSteps();
+    });
+}
+
+void ScriptRun::End() {
+    if (!m_handling) return;
+    m_handling = false;
+    pfui::SetFailureHandler(nullptr);
+}
+
+void ScriptRun::QueueShow(const std::string& label) {
+    pfui::Queue(label, [this] { PrintOpenWindows(m_out); });
+}
+
+void ScriptRun::Queue(const std::string& file, const std::vector<ScriptLine>& lines) {
+    for (const ScriptLine& line : lines) {
+        const std::string where = file + ":" + std::to_string(line.number);
+        if (IsShowLine(line.text)) {
+            pfui::Queue(where + ": show", [this, where] {
+                m_runningStep = where;
+                PrintOpenWindows(m_out);
+            });
+            continue;
+        }
+        Note(where, line.text);
+        pfui::Step step;
+        std::string error;
+        pfui::ParseStep(line.text, step, error);
+        pfui::Queue(where + ": " + pfui::ScriptEcho(line.text), [this, step, where] {
+            m_runningStep = where;
+            if (step) step();
+        });
+    }
+}
+
+void ScriptRun::Note(const std::string& where, const std::string& line) {
     const std::vector<std::string> words = Words(line);
     if (words.size() < 2 || words[0] != "answer") return;
     const std::string& kind = words[1];
@@ -136,7 +289,7 @@ void ScriptAnswers::Note(const std::string& where, const std::string& line) {
     m_queued.push_back({kind, where, pfui::QuotedPiece(line)});
 }
 
-bool ScriptAnswers::ReportUnused(std::ostream& err) const {
+bool ScriptRun::ReportUnusedAnswers(std::ostream& err) const {
     struct Kind {
         const char* kind;
         const char* window;
@@ -157,7 +310,7 @@ bool ScriptAnswers::ReportUnused(std::ostream& err) const {
             if (queued.kind == kind.kind) ofKind.push_back(&queued);
         for (std::size_t i = ofKind.size() - std::min(kind.left, ofKind.size()); i < ofKind.size();
              ++i) {
-            err << "kelhost ui: " << ofKind[i]->where << ": \"" << ofKind[i]->line
+            err << "kelhost " << m_command << ": " << ofKind[i]->where << ": \"" << ofKind[i]->line
                 << "\" was never used: no " << kind.window << " asked for it\n";
             any = true;
         }

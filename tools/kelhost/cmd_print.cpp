@@ -70,9 +70,17 @@ const std::string kUsage =
         "PageOrder, OutputColor)\n"
         "  --font FACE,POINTS  the font of text documents\n"
         "  --script FILE       answers the dialogs the document's events open at\n"
-        "                      print time (the user details of accounting), in the\n"
-        "                      verbs of `kelhost ui --script`; a dialog the script\n"
-        "                      leaves open is cancelled and the command fails\n"
+        "                      print time (the user details of accounting), one\n"
+        "                      verb a line, as `kelhost ui --script` reads them:\n") +
+    kScriptVerbsHelp +
+    std::string(
+        "            The script runs all or nothing: its first failing step\n"
+        "            (named by its line) ends it, the lines after it do not\n"
+        "            run, and the job is removed; so is it when a dialog the\n"
+        "            script leaves open is cancelled, a step is left that no\n"
+        "            dialog took, or an answer of a message box, menu, file,\n"
+        "            colour or font dialog was never used (each named by its\n"
+        "            line).  Exit 1 then.\n"
         "  --json              prints {\"printer\", \"job\", "
         "\"spoolFile\", \"pages\",\n"
         "                      \"bytes\", \"output\"} instead\n"
@@ -321,18 +329,10 @@ int Run(Context& ctx, std::vector<std::string>& args) {
     // The application prints on a thread of its own: the dialogs the
     // document events open at print time run their modal loops there, and
     // the script's steps are taken by those loops.
-    std::vector<std::string> promptFailures;
     pfui::Reset();
-    pfui::SetFailureHandler(
-        [&promptFailures](const std::string& message) { promptFailures.push_back(message); });
-    for (const ScriptLine& line : scriptLines) {
-        pfui::Step step;
-        std::string error;
-        pfui::ParseStep(line.text, step, error);
-        pfui::Queue(
-            scriptFile + ":" + std::to_string(line.number) + ": " + pfui::ScriptEcho(line.text),
-            step);
-    }
+    ScriptRun scriptRun("print", *ctx.out);
+    scriptRun.Begin(true);
+    scriptRun.Queue(scriptFile, scriptLines);
     PrintRun run;
     std::thread printing([&] {
         HDC dc = CreateDCW(nullptr, printerName.c_str(), nullptr,
@@ -386,16 +386,21 @@ int Run(Context& ctx, std::vector<std::string>& args) {
         DeleteDC(dc);
     });
     printing.join();
-    pfui::SetFailureHandler(nullptr);
+    scriptRun.End();
     const size_t unused = pfui::PendingSteps();
-    pfui::Reset();
-    PfUnregisterUiCoreDriver();
-    PfUnregisterRenderingCoreDriver();
+    const std::vector<std::string>& promptFailures = scriptRun.Failures();
     for (const std::string& message : promptFailures)
         *ctx.err << "kelhost print: " << message << "\n";
     if (unused != 0)
         *ctx.err << "kelhost print: " << unused
                  << " script step(s) left: no dialog was shown to take them\n";
+    // An answer queued for a box or dialog that never came: the script
+    // expected a print that did not go as written.
+    const bool unusedAnswers =
+        promptFailures.empty() && unused == 0 && scriptRun.ReportUnusedAnswers(*ctx.err);
+    pfui::Reset();
+    PfUnregisterUiCoreDriver();
+    PfUnregisterRenderingCoreDriver();
     if (run.noContext) {
         return Error(ctx, "cannot make a device context with a driver for printer \"" + printer +
                               "\": " + ErrorText(run.contextError));
@@ -403,7 +408,7 @@ int Run(Context& ctx, std::vector<std::string>& args) {
     if (!run.refusal.empty()) return Fail(ctx, run.refusal);
     const DWORD jobId = run.jobId;
     std::string failure = run.failure;
-    if (failure.empty() && (!promptFailures.empty() || unused != 0)) {
+    if (failure.empty() && (!promptFailures.empty() || unused != 0 || unusedAnswers)) {
         // The script did not go as written: the job is not kept as if it had.
         failure = "the script of the print-time dialogs did not run as written";
     }

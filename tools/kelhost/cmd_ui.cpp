@@ -48,204 +48,73 @@
 namespace kelhost {
 namespace {
 
-const char kUsage[] =
-    "usage: kelhost ui PRINTER document|device [--script FILE] [--show]\n"
-    "                  [--from preferences|defaults|application] [--ps]\n"
-    "                  [--device FILE]\n"
-    "\n"
-    "Opens the printer's document-properties or printer-properties sheet as\n"
-    "the core driver does, with the pages of the user-interface plug-in.\n"
-    "\n"
-    "  --show    prints the sheet's pages and their controls as a text tree\n"
-    "            (class, id, layout name, text, and the states checked,\n"
-    "            disabled, hidden; the rows of lists and combo boxes), each\n"
-    "            page as it is first shown, then the dialogs open over it\n"
-    "  --script FILE\n"
-    "            applies the automation's actions, one per line (blank lines\n"
-    "            and lines starting with # are skipped):\n"
-    "              click SEL | press-outside SEL | check SEL | uncheck SEL\n"
-    "              set SEL \"text\" (an edit takes the focus first) | focus SEL\n"
-    "              tab | shift-tab | tab-away (as tab: the focus leaves the box)\n"
-    "              sheet-tab N|\"title\" | ok | apply | cancel\n"
-    "              select SEL \"text\"|N | dismiss SEL | double-click SEL \"text\"|N\n"
-    "              right-click SEL\n"
-    "              type SEL \"text\" | paste SEL \"text\" | spin SEL N\n"
-    "              alt LETTER | key up|down|left|right|enter|escape|space|\n"
-    "                  home|end|delete|backspace\n"
-    "              drag SEL N (a track bar to N)\n"
-    "              date SEL YYYY-MM-DD [HH:MM] (a time picker takes the time)\n"
-    "              answer msgbox ok|cancel|yes|no|N | answer dialog N\n"
-    "              answer menu \"text\" [\"text\" ...] | answer menu id N\n"
-    "              answer menu dismiss\n"
-    "              answer file \"PATH\" | answer file cancel (the next file\n"
-    "                  dialog: a full path or a bare name in its folder)\n"
-    "              answer color R G B | answer color cancel (the next colour\n"
-    "                  dialog)\n"
-    "              answer font \"FACE\" POINTS [bold] [italic] | answer font cancel\n"
-    "                  (the next font dialog)\n"
-    "              expect SEL | advance MS\n"
-    "              show (prints the sheet and every dialog open at that point)\n"
-    "            SEL is a control id, text:TEXT, class:NAME#N or a layout name\n"
-    "            (CHK_T013_Collate); set, type and paste reach an editable\n"
-    "            combo box's edit field, spin the up-down of a spin box named\n"
-    "            by its edit.  A line that does not parse is reported with its\n"
-    "            number before anything runs.  The script runs all or nothing:\n"
-    "            the first step that fails (a missing control or row, a page\n"
-    "            or window that is not there, a change the sheet turns back)\n"
-    "            ends the run with its line number, the lines after it do not\n"
-    "            run, the sheet closes as\n"
-    "            Cancel and nothing is saved.  A set into an edit is judged\n"
-    "            when the focus leaves the box: a warning or error message\n"
-    "            no answer line waited for, or a value the box no longer\n"
-    "            holds (other than the same number written anew or rounded\n"
-    "            to the box's unit), fails it then, naming the box and\n"
-    "            quoting the message.  A script must end the sheet\n"
-    "            (ok or cancel).  An answer of a message box, menu, file,\n"
-    "            colour or font dialog that no window took by the end fails\n"
-    "            the run (exit 1), named by its line (what an OK saved stays\n"
-    "            saved).  Scripts and device files are read only when they\n"
-    "            are regular files of at most 1 MiB, 10000 lines and 4096\n"
-    "            bytes a line.\n"
-    "  --from    where a document sheet is opened from: the printing\n"
-    "            preferences (the default), the printing defaults, or an\n"
-    "            application (launch contexts 2, 1 and 3)\n"
-    "  --ps      plays the PostScript core driver over the printer's PPD\n"
-    "  --device FILE\n"
-    "            the printer answers the driver's questions about its\n"
-    "            configuration from this device script (a stand-in for the\n"
-    "            maker's communication library, whose file the driver names\n"
-    "            with \"*DriverADCDLL:\"): one statement a line,\n"
-    "              open ok|fail | select CODE | result CODE\n"
-    "              string NAME TEXT | bool NAME 0|1 | int NAME N\n"
-    "              fail NAME CODE | trays plain|ex|both | traycount N\n"
-    "              tray WIDTH LENGTH CODE TYPE COLOUR\n"
-    "            Without it the printer answers nothing.\n"
-    "\n"
-    "Without a script the sheet closes with Cancel after --show, and nothing\n"
-    "is saved.  On OK the plug-in saves its settings and the printer's DEVMODE\n"
-    "is kept, so that `kelhost settings PRINTER` shows the change.  Message\n"
-    "boxes are answered as everywhere in kelhost (--answer, the terminal, the\n"
-    "default button).  Exit codes: 0 done, 1 the sheet failed (a failed step,\n"
-    "a layout that names a template or item its library lacks, a plug-in that\n"
-    "cannot be loaded), 2 bad input.\n"
-    "\n"
-    "The user-interface plug-in is the shared object $KEL_UI_PLUGIN, else the\n"
-    "one built with kelhost.\n";
+const std::string kUsage =
+    std::string(
+        "usage: kelhost ui PRINTER document|device [--script FILE] [--show]\n"
+        "                  [--from preferences|defaults|application] [--ps]\n"
+        "                  [--device FILE]\n"
+        "\n"
+        "Opens the printer's document-properties or printer-properties sheet as\n"
+        "the core driver does, with the pages of the user-interface plug-in.\n"
+        "\n"
+        "  --show    prints the sheet's pages and their controls as a text tree\n"
+        "            (class, id, layout name, text, and the states checked,\n"
+        "            disabled, hidden; the rows of lists and combo boxes), each\n"
+        "            page as it is first shown, then the dialogs open over it\n"
+        "  --script FILE\n"
+        "            applies the automation's actions, one per line (blank lines\n"
+        "            and lines starting with # are skipped):\n") +
+    kScriptVerbsHelp +
+    std::string(
+        "            A line that does not parse is reported with its line\n"
+        "            number before anything runs.  The script runs all or nothing:\n"
+        "            the first step that fails (a missing control or row, a page\n"
+        "            or window that is not there, a change the sheet turns back)\n"
+        "            ends the run with its line number, the lines after it do not\n"
+        "            run, the sheet closes as\n"
+        "            Cancel and nothing is saved.  A set into an edit is judged\n"
+        "            when the focus leaves the box: a warning or error message\n"
+        "            no answer line waited for, or a value the box no longer\n"
+        "            holds (other than the same number written anew or rounded\n"
+        "            to the box's unit), fails it then, naming the box and\n"
+        "            quoting the message.  A script must end the sheet\n"
+        "            (ok or cancel).  An answer of a message box, menu, file,\n"
+        "            colour or font dialog that no window took by the end fails\n"
+        "            the run (exit 1), named by its line (what an OK saved stays\n"
+        "            saved).  Scripts and device files are read only when they\n"
+        "            are regular files of at most 1 MiB, 10000 lines and 4096\n"
+        "            bytes a line.\n"
+        "  --from    where a document sheet is opened from: the printing\n"
+        "            preferences (the default), the printing defaults, or an\n"
+        "            application (launch contexts 2, 1 and 3)\n"
+        "  --ps      plays the PostScript core driver over the printer's PPD\n"
+        "  --device FILE\n"
+        "            the printer answers the driver's questions about its\n"
+        "            configuration from this device script (a stand-in for the\n"
+        "            maker's communication library, whose file the driver names\n"
+        "            with \"*DriverADCDLL:\"): one statement a line,\n"
+        "              open ok|fail | select CODE | result CODE\n"
+        "              string NAME TEXT | bool NAME 0|1 | int NAME N\n"
+        "              fail NAME CODE | trays plain|ex|both | traycount N\n"
+        "              tray WIDTH LENGTH CODE TYPE COLOUR\n"
+        "            Without it the printer answers nothing.\n"
+        "\n"
+        "Without a script the sheet closes with Cancel after --show, and nothing\n"
+        "is saved.  On OK the plug-in saves its settings and the printer's DEVMODE\n"
+        "is kept, so that `kelhost settings PRINTER` shows the change.  Message\n"
+        "boxes are answered as everywhere in kelhost (--answer, the terminal, the\n"
+        "default button).  Exit codes: 0 done, 1 the sheet failed (a failed step,\n"
+        "a layout that names a template or item its library lacks, a plug-in that\n"
+        "cannot be loaded), 2 bad input.\n"
+        "\n"
+        "The user-interface plug-in is the shared object $KEL_UI_PLUGIN, else the\n"
+        "one built with kelhost.\n");
 
 struct ReleasePlugin {
     void operator()(IPrintOemUI2* p) const {
         if (p) p->Release();
     }
 };
-
-std::string Lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-std::string ClassName(HWND window) {
-    WCHAR name[64] = {};
-    const int length = GetClassNameW(window, name, 64);
-    return Narrow(std::u16string(name, length > 0 ? static_cast<size_t>(length) : 0));
-}
-
-bool IsCheckable(HWND window) {
-    if (Lower(ClassName(window)) != "button") return false;
-    const DWORD kind = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)) & BS_TYPEMASK;
-    return kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX || kind == BS_3STATE ||
-           kind == BS_AUTO3STATE || kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON;
-}
-
-void PrintControls(std::ostream& out, HWND parent, int depth) {
-    for (HWND child = GetWindow(parent, GW_CHILD); child != nullptr;
-         child = GetWindow(child, GW_HWNDNEXT)) {
-        const std::string cls = ClassName(child);
-        if (Lower(cls) == "tooltips_class32") continue;
-        out << std::string(static_cast<size_t>(depth) * 2, ' ') << cls << " "
-            << GetDlgCtrlID(child);
-        const std::string name = Narrow(PfControlName(child));
-        if (!name.empty()) out << " [" << name << "]";
-        // The class of the control object, when the plug-in names it.
-        if (const auto* object =
-                reinterpret_cast<const char16_t*>(GetPropW(child, u"KelDisplayClass"));
-            object != nullptr)
-            out << " {" << Narrow(object) << "}";
-        out << " " << pfui::TraceText(child, pfui::Text(child));
-        if (IsCheckable(child)) out << (pfui::Checked(child) ? " checked" : " unchecked");
-        const std::string lower = Lower(cls);
-        if (lower == "combobox" || lower == "listbox" || lower == "syslistview32") {
-            const size_t items = pfui::Items(child).size();
-            out << " (" << items << (items == 1 ? " item" : " items");
-            if (const int selected = pfui::Selected(child); selected >= 0)
-                out << ", row " << selected << " selected";
-            out << ")";
-        }
-        if (!pfui::Enabled(child)) out << " disabled";
-        if (!pfui::Visible(child)) out << " hidden";
-        out << "\n";
-        // A tree view's items, one a line, nested as the tree nests them.
-        if (lower == "systreeview32")
-            for (const std::u16string& item : pfui::Items(child))
-                out << std::string(static_cast<size_t>(depth) * 2 + 2, ' ') << "- "
-                    << pfui::TraceText(child, item) << "\n";
-    }
-}
-
-// The sheet's pages, each made current once so that it exists (`visit`),
-// and the first page current again afterwards; without `visit` (a window
-// is open over the sheet) the pages are listed as they stand.
-void PrintSheet(std::ostream& out, HWND sheet, bool visit = true) {
-    out << "sheet " << JsonString(Narrow(pfui::Text(sheet))) << "\n";
-    const int pages = pfui::SheetPageCount(sheet);
-    const int start = pfui::SheetCurrentPage(sheet);
-    for (int i = 0; i < pages; ++i) {
-        if (visit) pfui::SheetTab(sheet, i);
-        HWND page = pfui::SheetPage(sheet, i);
-        out << "  page " << i + 1 << " " << JsonString(Narrow(pfui::SheetPageTitle(sheet, i)));
-        if (page != nullptr) {
-            const std::string name = Narrow(PfDialogName(page));
-            if (!name.empty()) out << " [" << name << "]";
-            // The plug-in names the class of the page's display object.
-            if (const auto* cls =
-                    reinterpret_cast<const char16_t*>(GetPropW(page, u"KelDisplayClass"));
-                cls != nullptr)
-                out << " {" << Narrow(cls) << "}";
-        }
-        out << "\n";
-        if (page != nullptr) PrintControls(out, page, 2);
-    }
-    if (visit && pages > 0 && start >= 0 && start < pages) pfui::SheetTab(sheet, start);
-}
-
-// The sheet, then every window open over it (dialogs, nested sheets and
-// message boxes, the outermost first) with its controls, as the user sees
-// them now.  Only a sheet with nothing open over it has its pages visited.
-void PrintOpenWindows(std::ostream& out) {
-    std::vector<HWND> open = pfui::ModalWindows();
-    if (open.empty())
-        if (HWND sheet = pfui::CurrentSheet(); sheet != nullptr) open.push_back(sheet);
-    for (HWND window : open) {
-        const bool innermost = window == open.back();
-        if (pfui::SheetPageCount(window) > 0) {
-            PrintSheet(out, window, innermost && window == open.front());
-            continue;
-        }
-        out << "dialog";
-        if (const std::string name = Narrow(PfDialogName(window)); !name.empty())
-            out << " [" << name << "]";
-        out << " " << JsonString(Narrow(pfui::Text(window))) << "\n";
-        PrintControls(out, window, 1);
-    }
-}
-
-// A script line as failures and the trace name it: the text of a `set`
-// line is left out, since it may be a password.
-std::string Shown(const std::string& line) {
-    const size_t first = line.find_first_not_of(" \t");
-    if (first == std::string::npos || line.compare(first, 4, "set ") != 0) return line;
-    const size_t quote = line.find('"', first);
-    return quote == std::string::npos ? line : line.substr(0, quote) + "\"***\"";
-}
 
 int Run(Context& ctx, std::vector<std::string>& args) {
     std::string script, from;
@@ -384,15 +253,10 @@ int Run(Context& ctx, std::vector<std::string>& args) {
     // named by its line; the steps after it are dropped, every window
     // left open closes as Cancel, and nothing is kept.  What fails after
     // that only follows from the first failure and is not reported.
-    std::vector<std::string> failures;
-    std::string runningStep;
     pfui::Reset();
     pfui::SetMode(hasScript ? pfui::Mode::Strict : pfui::Mode::Lenient);
-    pfui::SetFailureHandler([&failures, &runningStep, hasScript](const std::string& message) {
-        if (hasScript && !failures.empty()) return;
-        failures.push_back(runningStep.empty() ? message : runningStep + ": " + message);
-        if (hasScript) pfui::DropSteps();
-    });
+    ScriptRun scriptRun("ui", *ctx.out);
+    scriptRun.Begin(hasScript);
 
     // The host's own facade over the printer's layout, for the check of the
     // layout against its templates.
@@ -444,32 +308,12 @@ int Run(Context& ctx, std::vector<std::string>& args) {
         return layoutProblems.empty() && !pluginFailed ? 1 : 0;
     };
 
-    if (show) {
-        pfui::Queue("show the sheet", [&ctx] { PrintOpenWindows(*ctx.out); });
-    }
-    ScriptAnswers answers;
-    for (const ScriptLine& line : lines) {
-        const std::string where = script + ":" + std::to_string(line.number);
-        if (IsShowLine(line.text)) {
-            pfui::Queue(where + ": show", [&ctx, &runningStep, where] {
-                runningStep = where;
-                PrintOpenWindows(*ctx.out);
-            });
-            continue;
-        }
-        answers.Note(where, line.text);
-        pfui::Step step;
-        std::string error;
-        pfui::ParseStep(line.text, step, error);
-        const std::string label = script + ":" + std::to_string(line.number);
-        pfui::Queue(label + ": " + Shown(line.text), [step, label, &runningStep] {
-            runningStep = label;
-            if (step) step();
-        });
-    }
+    if (show) scriptRun.QueueShow("show the sheet");
+    scriptRun.Queue(script, lines);
 
     const PfComPropSheetRun run = host.Run(ownerCall, reinterpret_cast<LPARAM>(&param));
-    pfui::SetFailureHandler(nullptr);
+    scriptRun.End();
+    const std::vector<std::string>& failures = scriptRun.Failures();
     pfui::DestroyOwnerChain(owner);
 
     for (const std::string& problem : layoutProblems) *ctx.err << "kelhost ui: " << problem << "\n";
@@ -518,11 +362,12 @@ int Run(Context& ctx, std::vector<std::string>& args) {
     } else {
         return Error(ctx, "the sheet could not be shown");
     }
-    if (failures.empty() && answers.ReportUnused(*ctx.err)) return 1;
+    if (failures.empty() && scriptRun.ReportUnusedAnswers(*ctx.err)) return 1;
     return failures.empty() ? 0 : 1;
 }
 
-KelhostCommand registration({"ui", "opens a printer's property sheet and drives it", kUsage, Run});
+KelhostCommand registration({"ui", "opens a printer's property sheet and drives it", kUsage.c_str(),
+                             Run});
 
 }  // namespace
 }  // namespace kelhost

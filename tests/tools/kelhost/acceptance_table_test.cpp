@@ -76,6 +76,12 @@ struct Group {
     // A file of samples/documents put in the machine's C:\Users\Public
     // before the sheet (a picture its file dialog picks); none when empty.
     const char* publicFile = "";
+    // What is typed in the dialogs the job opens while it starts (`kelhost
+    // print --script`), for the group's job and for the default job; none
+    // when empty.  The features typed there are found kept in the settings
+    // after the print.
+    const char* printScript = "";
+    const char* defaultPrintScript = "";
 };
 
 // Four pages told apart by where their one red rectangle lies: page n's
@@ -115,12 +121,9 @@ const char* const kUnitsWhy =
     "only the unit the dialogs show lengths in: every dialog's unit buttons start at the "
     "description's default unit (millimetres) when they open, and the lengths are kept in tenths "
     "of a millimetre whatever the unit, so no job shows it";
-const char* const kProfileSheet =
-    "set on the colour profiles sheet, which the Paper tab's button opens as a property sheet of "
-    "its own: the script's verbs drive no second sheet yet";
-const char* const kUserDetailsPrompt =
-    "typed in the user details prompt a job shows when it starts with the accounting prompt on; "
-    "no sheet opens it, so this table cannot: the print-time user details tests type them";
+const char* const kProfileSheet = "driven in the PaperProfiles group";
+const char* const kUserDetailsPrompt = "driven in the PaperUserDetails group";
+const char* const kUserDetailsBilling = "driven in the PaperUserDetailsBilling group";
 const char* const kNoImagerType =
     "the job's screen and resolution lines are chosen by it from the printer's imager type, which "
     "the sample does not declare (pfsst_ImagerType): those lines are not written";
@@ -350,8 +353,8 @@ const Group kGroups[] = {
          {"JobOwnerName_Popup", K::Pending, "", "", "", kUserDetailsPrompt},
          {"JobOwnerNamePassword_Popup", K::Pending, "", "", "", kUserDetailsPrompt},
          {"AccountID_Popup", K::Pending, "", "", "", kUserDetailsPrompt},
-         {"BillingID_Popup", K::Pending, "", "", "", kUserDetailsPrompt},
-         {"BillingIDPassword_Popup", K::Pending, "", "", "", kUserDetailsPrompt},
+         {"BillingID_Popup", K::Pending, "", "", "", kUserDetailsBilling},
+         {"BillingIDPassword_Popup", K::Pending, "", "", "", kUserDetailsBilling},
          // Margins of the job's own paper, A3, in tenths of a millimetre:
          // the page's corner lands 60 mm from the sheet's left edge and
          // 80 mm from its top (600 dots an inch), and the page is clipped
@@ -861,6 +864,12 @@ const Group kGroups[] = {
      "set EDT_D001_BillingID \"88\"\n"
      "set EDT_D001_BillingIDPassword \"2468\"\n"
      "click 1\n"
+     "click BTN_T001_InstallableOptions\n"
+     "expect DLG_D032_InstallableOptions\n"
+     "double-click LST_D032_InstallableOptionList \"Finisher\"\n"
+     "double-click LST_D032_InstallableOptionList \"Stacker\"\n"
+     "double-click LST_D032_InstallableOptionList \"Offset Catch Tray\"\n"
+     "click 1\n"
      "ok\n",
      {
          // Without the unit a document kept two-sided prints one-sided.
@@ -878,15 +887,15 @@ const Group kGroups[] = {
           "a device option: the trays fitted, which the tray lists offer; a job that names a tray "
           "asks for it the same way whatever the composition (set by kelhost, the job does not "
           "change)"},
-         {"Finisher", K::Pending, "", "", "",
-          "a device option: when printing starts it picks the output bin of a finished job "
-          "(stapled, punched, folded); this job is not finished, so its bin is the same"},
-         {"Stacker", K::Pending, "", "", "",
-          "a device option: when printing starts it picks the output bin of a finished job; this "
-          "job is not finished, so its bin is the same"},
-         {"OffsetCatchTray", K::Pending, "", "", "",
-          "a device option: when printing starts it picks the bin of an offset-stacked job; this "
-          "job is not offset"},
+         // When printing starts the finisher picks the bin: its top tray
+         // for a job it does not finish (OutputBins has the finished ones).
+         {"Finisher", K::Driven, "CFinisher", "", "@PJL SET OUTBIN=OUTBIN101", ""},
+         {"Stacker", K::Driven, "True", "", "",
+          "with the finisher installed the finisher picks the bin, the stacker's top tray only "
+          "takes the jobs of a printer without one (OutputBins asserts both)"},
+         {"OffsetCatchTray", K::Driven, "True", "", "",
+          "this printer's finisher picks the bin of an offset job without it; only other "
+          "finishers' rules read it (OutputBins asserts the same bin with and without it)"},
          {"AccountingSystem", K::Pending, "", "", "",
           "its other choice hands accounting to the maker's accounting tool, which is not "
           "installed "
@@ -968,6 +977,86 @@ const Group kGroups[] = {
           "CustomMediaSize=(150,200) CustomMediaSizeUnits=1", ""},
          {"CustomPageLength", K::Driven, "2000", "", "SIZE[*150.0X200.0]", ""},
      }},
+    // The colour profiles sheet the Paper tab's button opens over the first
+    // sheet: a monitor profile file picked in its file dialog, the images
+    // left unconverted.  Its OK comes back to the first sheet, whose OK
+    // keeps both.
+    {"PaperProfiles",
+     "Paper",
+     {"CTAB_C002_ProFileSettings"},
+     "sheet-tab \"Paper\"\n"
+     "click BTN_T003_ProFileSettings\n"
+     "expect CTAB_C002_ProFileSettings\n"
+     "click RBN_C002_ProFileICCFile\n"
+     "answer file \"C:\\\\Users\\\\Public\\\\linear.icm\"\n"
+     "click BTN_C002_Pro_BrowseMonitor\n"
+     "select CMB_C002_PRO_INPUTIMAGE \"sRGB\"\n"
+     "ok\n"
+     "expect TAB_T003_PaperOutput\n"
+     "ok\n",
+     {
+         // A linear monitor profile: the drawing's colours are taken as
+         // linear light and come out lighter (192 becomes 225).
+         {"ProFileSettings", K::Driven, "ICCFile", "", "SetBrushSource RGBColor=[225 0 0]", ""},
+         {"ProfileMonitor", K::Driven, "FileName", "", "SetBrushSource RGBColor=[225 0 0]", ""},
+         {"ProfileInputImage", K::Driven, "None", "", "",
+          "images are taken as sRGB, so no profile converts them: the job's images are the "
+          "default job's, and this page draws none (UiProfileSheet asserts a profile file of "
+          "their own converting a picture's pixels)"},
+     },
+     "document",
+     {},
+     "page\nbrush solid #C00000\nrectangle 100 100 200 200\n",
+     "linear.icm"},
+    // The user details typed in the prompt a job shows when it starts (the
+    // accounting prompt on): no sheet opens it, the job does.  The sheet
+    // only confirms; the job of process 3 types them, and they are kept
+    // for the next prompt.  The default job confirms its prompt empty.
+    {"PaperUserDetails",
+     "Paper",
+     {"DLG_D030_EnterUserDetails"},
+     "ok\n",
+     {
+         {"JobOwnerName_Popup", K::Driven, "carol", "", "@PJL SET JOBATTR=\"@JOAU=carol\"", ""},
+         {"JobOwnerNamePassword_Popup", K::Driven, "********", "", "",
+          "reaches the job only inside the owner item @JOEP, which is encrypted anew for every "
+          "job, so no fixed text shows it"},
+         {"AccountID_Popup", K::Driven, "4711", "", "@PJL SET JOBATTR=\"@DAID=4711\"", ""},
+     },
+     "document",
+     {"AccountMode=User", "AccountPopup_User=On"},
+     "",
+     "",
+     "expect DLG_D030_EnterUserDetails\n"
+     "type EDT_D030_JobOwnerName_Popup \"carol\"\n"
+     "type EDT_D030_JobOwnerNamePassword_Popup \"1357\"\n"
+     "type EDT_D030_AccountID_Popup \"4711\"\n"
+     "click \"text:OK\"\n",
+     "expect DLG_D030_EnterUserDetails\n"
+     "click \"text:OK\"\n"},
+    // The billing ID the printer's account is identified by: the prompt
+    // asks for it (OK waits for it), its password once it is there.
+    {"PaperUserDetailsBilling",
+     "Paper",
+     {"DLG_D030_EnterUserDetails"},
+     "ok\n",
+     {
+         {"BillingID_Popup", K::Driven, "99", "", "@PJL SET JOBATTR=\"@ACID=99\"", ""},
+         {"BillingIDPassword_Popup", K::Driven, "********", "", "",
+          "reaches the job only inside the billing item @ACEP, which is encrypted anew for every "
+          "job, so no fixed text shows it"},
+     },
+     "document",
+     {"AccountMode=User", "AccountPopup_User=On", "AccountIDSelection=BillingID"},
+     "",
+     "",
+     "expect DLG_D030_EnterUserDetails\n"
+     "type EDT_D030_BillingID_Popup \"99\"\n"
+     "type EDT_D030_BillingIDPassword_Popup \"2468\"\n"
+     "click \"text:OK\"\n",
+     "expect DLG_D030_EnterUserDetails\n"
+     "type EDT_D030_BillingID_Popup \"11\"\n"
+     "click \"text:OK\"\n"},
     {"JobSeparators",
      "Job",
      {"TAB_T004_Job", "DLG_D008_SeparatorsCovers"},
@@ -1084,12 +1173,18 @@ TEST(AcceptanceTable, EveryLaidOutFeatureHasARowInItsTabsGroup) {
 }
 
 // The dump of the job `kelhost print` makes of the group's document (one
-// page unless it names another).
-std::string PrintedJob(const std::string& root, const char* document) {
+// page unless it names another), its print-time dialogs answered by the
+// script `typed` (none when empty).
+std::string PrintedJob(const std::string& root, const char* document, const char* typed = "") {
     const fs::path page = fs::path(root) / "page.kds";
     const fs::path out = fs::path(root) / "job.pxl";
     std::ofstream(page) << (*document != 0 ? document : "page\nrectangle 100 100 400 300\n");
-    ProcessResult r = RunKelhost(root, {"print", kPrinter, page.string(), "-o", out.string()});
+    std::vector<std::string> args = {"print", kPrinter, page.string(), "-o", out.string()};
+    if (*typed != 0) {
+        args.insert(args.begin(), {"--answer", "ok"});
+        args.insert(args.end(), {"--script", WriteUiScript(root, "typed.txt", typed).string()});
+    }
+    ProcessResult r = RunKelhost(root, args);
     EXPECT_EQ(r.exitCode, 0) << Said(r);
     r = RunKelhost(root, {"pxl", "dump", out.string()});
     EXPECT_EQ(r.exitCode, 0) << Said(r);
@@ -1146,7 +1241,8 @@ TEST_P(ByTab, WhatItsSheetsSetReachesTheJob) {
     };
     TestMachine fresh;
     prepare(fresh.root());
-    const std::string defaultJob = PrintedJob(fresh.root(), group.document);
+    const std::string defaultJob =
+        PrintedJob(fresh.root(), group.document, group.defaultPrintScript);
 
     TestMachine machine;
     prepare(machine.root());
@@ -1162,7 +1258,12 @@ TEST_P(ByTab, WhatItsSheetsSetReachesTheJob) {
     const ProcessResult shown = RunKelhost(machine.root(), {"ui", kPrinter, group.sheet, "--show"});
     ASSERT_EQ(shown.exitCode, 0) << Said(shown);
     // Process 3: the job.
-    const std::string job = PrintedJob(machine.root(), group.document);
+    const std::string job = PrintedJob(machine.root(), group.document, group.printScript);
+    ProcessResult kept = settings;
+    if (*group.printScript != 0) {
+        kept = RunKelhost(machine.root(), {"settings", kPrinter});
+        ASSERT_EQ(kept.exitCode, 0) << Said(kept);
+    }
 
     for (const Row& row : group.rows) {
         if (row.kind != K::Driven && row.kind != K::JobOpen && row.kind != K::Fault) continue;
@@ -1171,7 +1272,7 @@ TEST_P(ByTab, WhatItsSheetsSetReachesTheJob) {
         // rows too; only the job's part is left open.
         // A fault row names no option where the settings show the wrong one.
         if (*row.option != 0) {
-            EXPECT_EQ(TableOption(settings.out, row.feature), row.option);
+            EXPECT_EQ(TableOption(kept.out, row.feature), row.option);
         }
         if (*row.shown != 0) {
             EXPECT_NE(shown.out.find(row.shown), std::string::npos) << shown.out;

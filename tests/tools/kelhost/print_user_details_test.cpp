@@ -193,4 +193,49 @@ TEST_F(PrintUserDetailsTest, ABillingPasswordBelowTheMinimumIsRefusedAndNoPasswo
             EXPECT_EQ(listing.find(secret), std::string::npos) << secret << "\n" << listing;
 }
 
+// The print-time script runs as `kelhost ui --script` runs: `show` lists
+// the dialog open at that point, an answer no box took fails the run (the
+// job is removed), a failing step ends the script at its line, and `print
+// --help` lists the verbs.
+TEST_F(PrintUserDetailsTest, ThePrintScriptShowsAndRefusesAnswersNoBoxTook) {
+    ProcessResult r =
+        Print(Script("expect DLG_D030_EnterUserDetails\n"
+                     "show\n"
+                     "type EDT_D030_JobOwnerName_Popup \"carol\"\n"
+                     "click \"text:OK\"\n"));
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    const size_t dialog = r.out.find("dialog [DLG_D030_EnterUserDetails] \"Enter User Details\"");
+    ASSERT_NE(dialog, std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("[EDT_D030_BillingIDPassword_Popup]", dialog), std::string::npos) << r.out;
+    EXPECT_EQ(JobCount(), 1u);
+
+    r =
+        Print(Script("answer msgbox ok\n"
+                     "expect DLG_D030_EnterUserDetails\n"
+                     "click \"text:OK\"\n"));
+    EXPECT_EQ(r.exitCode, 1) << Said(r);
+    EXPECT_NE(r.err.find("script" + std::to_string(scripts_) +
+                         ":1: \"answer msgbox ok\" was never used: no message box asked for it"),
+              std::string::npos)
+        << Said(r);
+    EXPECT_NE(r.err.find("the job was removed"), std::string::npos) << Said(r);
+    EXPECT_EQ(JobCount(), 1u);
+
+    // The first failing step is the one named; the lines after it do not
+    // run (the OK would have printed the job).
+    r =
+        Print(Script("expect DLG_D030_EnterUserDetails\n"
+                     "type EDT_D030_NoSuchBox \"x\"\n"
+                     "click \"text:OK\"\n"));
+    EXPECT_EQ(r.exitCode, 1) << Said(r);
+    EXPECT_NE(r.err.find(":2: no control \"EDT_D030_NoSuchBox\""), std::string::npos) << Said(r);
+    EXPECT_EQ(r.err.find(":3:"), std::string::npos) << Said(r);
+    EXPECT_EQ(JobCount(), 1u);
+
+    const ProcessResult help = Kelhost({"print", "--help"});
+    for (const char* verb : {"show (prints the sheet and every dialog open", "answer msgbox",
+                             "expect SEL", "type SEL \"text\""})
+        EXPECT_NE(help.out.find(verb), std::string::npos) << verb << "\n" << help.out;
+}
+
 }  // namespace

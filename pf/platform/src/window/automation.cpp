@@ -997,6 +997,32 @@ bool JudgeWatchedSet() {
 
 }  // namespace
 
+namespace {
+
+// A window named as a script names it: a dialog by its layout name or its
+// window name; a property sheet, whose frame has no template of its own,
+// also by its caption or by the layout name of one of its pages (the
+// colour profiles sheet as "CTAB_C002_ProFileSettings").
+bool IsWindowNamed(HWND window, const std::string& selector) {
+    const std::u16string text = pfwin::Utf16(selector);
+    if (Name(window) == selector || pfwin::NamingOf(window).layoutName == text) return true;
+    if (!pfwin::IsSheetFrame(window)) return false;
+    if (pfwin::RawText(window) == text) return true;
+    for (int i = 0; i < pfwin::SheetPageCount(window); ++i)
+        if (HWND page = pfwin::SheetPageWindow(window, i);
+            page != nullptr && pfwin::NamingOf(page).layoutName == text)
+            return true;
+    return false;
+}
+
+// A window as a failure names it: a sheet with its caption.
+std::string ShownName(HWND window) {
+    if (!pfwin::IsSheetFrame(window)) return Name(window);
+    return Name(window) + " \"" + Piece(pfwin::Utf8(pfwin::RawText(window))) + "\"";
+}
+
+}  // namespace
+
 static bool ParseOneStep(const std::string& line, Step& step, std::string& error);
 
 void ForgetWatchedSet() { Watched() = WatchedSet{}; }
@@ -1366,10 +1392,9 @@ static bool ParseOneStep(const std::string& line, Step& step, std::string& error
         const std::string sel = Plain(t[1]);
         step = [sel]() {
             HWND modal = Modal();
-            if (modal == nullptr ||
-                (Name(modal) != sel && pfwin::NamingOf(modal).layoutName != pfwin::Utf16(sel)))
+            if (modal == nullptr || !IsWindowNamed(modal, sel))
                 Fail("expected modal window \"" + Piece(sel) + "\", found " +
-                     (modal ? Name(modal) : std::string("none")));
+                     (modal ? ShownName(modal) : std::string("none")));
         };
         return true;
     }
