@@ -76,6 +76,9 @@ struct Group {
     // A file of samples/documents put in the machine's C:\Users\Public
     // before the sheet (a picture its file dialog picks); none when empty.
     const char* publicFile = "";
+    // The script answering the dialogs the group's job opens when it
+    // starts (`kelhost print --script`); none when empty.
+    const char* printScript = "";
 };
 
 // Four pages told apart by where their one red rectangle lies: page n's
@@ -891,14 +894,23 @@ const Group kGroups[] = {
      {
          {"JobType", K::Driven, "SecurePrint", "[CMB_T004_JobType] \"Secure Print\"",
           "@PJL SET HOLDTYPE=PRIVATE", ""},
-         {"SecurePrintUserID", K::Driven, "u7", "", "@PJL SET USERNAME=\"u7\"", ""},
+         // The kept ID, which the confirmation at print time opens with (the
+         // print's script adds to it).
+         {"SecurePrintUserID", K::Driven, "u7", "", "@PJL SET USERNAME=\"u7", ""},
          {"SecurePrintPasscode", K::Driven, "********", "", "@PJL SET HOLDENCRYPTKEY=\"", ""},
-         {"ConfirmAtPrint", K::Fault, "", "", "",
-          "checked in the secure-print dialog and OK, but the settings still say Off (a setting "
-          "of the print-time pop-up, kept for the user); nothing reads it for the job either"},
+         // The job opens the secure-print dialog when it starts: what the
+         // user confirms there is the job's.
+         {"ConfirmAtPrint", K::Driven, "On", "", "@PJL SET USERNAME=\"u78\"", ""},
      },
      "document",
-     {"HardDisk=True"}},
+     {"HardDisk=True"},
+     "",
+     "",
+     "expect DLG_D002_SecurePrint\n"
+     "focus EDT_D002_SecurePrintUserID\n"
+     "key end\n"
+     "paste EDT_D002_SecurePrintUserID \"8\"\n"
+     "click 1\n"},
     {"FinishingFolding",
      "Finishing",
      {"TAB_T016_TrayOutput", "DLG_D014_Folding"},
@@ -1053,11 +1065,17 @@ TEST(AcceptanceTable, EveryLaidOutFeatureHasARowInItsTabsGroup) {
 
 // The dump of the job `kelhost print` makes of the group's document (one
 // page unless it names another).
-std::string PrintedJob(const std::string& root, const char* document) {
+std::string PrintedJob(const std::string& root, const char* document,
+                       const char* printScript = "") {
     const fs::path page = fs::path(root) / "page.kds";
     const fs::path out = fs::path(root) / "job.pxl";
     std::ofstream(page) << (*document != 0 ? document : "page\nrectangle 100 100 400 300\n");
-    ProcessResult r = RunKelhost(root, {"print", kPrinter, page.string(), "-o", out.string()});
+    std::vector<std::string> args = {"print", kPrinter, page.string(), "-o", out.string()};
+    if (*printScript != 0) {
+        args.push_back("--script");
+        args.push_back(WriteUiScript(root, "print.txt", printScript).string());
+    }
+    ProcessResult r = RunKelhost(root, args);
     EXPECT_EQ(r.exitCode, 0) << Said(r);
     r = RunKelhost(root, {"pxl", "dump", out.string()});
     EXPECT_EQ(r.exitCode, 0) << Said(r);
@@ -1130,7 +1148,7 @@ TEST_P(ByTab, WhatItsSheetsSetReachesTheJob) {
     const ProcessResult shown = RunKelhost(machine.root(), {"ui", kPrinter, group.sheet, "--show"});
     ASSERT_EQ(shown.exitCode, 0) << Said(shown);
     // Process 3: the job.
-    const std::string job = PrintedJob(machine.root(), group.document);
+    const std::string job = PrintedJob(machine.root(), group.document, group.printScript);
 
     for (const Row& row : group.rows) {
         if (row.kind != K::Driven && row.kind != K::JobOpen && row.kind != K::Fault) continue;
