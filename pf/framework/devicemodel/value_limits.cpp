@@ -5,8 +5,10 @@
 #include "framework/base/description/data_type_size.h"
 #include "framework/base/text_helpers.h"
 #include "framework/devicemodel/charcode_rules.h"
+#include "framework/devicemodel/feature_set_switches.h"
 #include "framework/devicemodel/manager/data_mgr.h"
 #include "framework/devicemodel/manager/device_model_mgr.h"
+#include "platform/nls.h"
 
 namespace Zqpf {
 
@@ -241,6 +243,24 @@ std::string ShownCharacter(const std::u16string& character) {
     return "the character '" + WideToUtf8(character) + "' (" + CodeText(c) + ")";
 }
 
+// The character rule that refuses `character`: the forbidden list that
+// names its byte, else the allowed ranges it lies outside.
+std::string RefusingRule(IDeviceModelMgr* manager, const CCheckStringCode& rules,
+                         const std::u16string& character) {
+    char bytes[8] = {};
+    const int written = WideCharToMultiByte(GetFeatureSetCodePage(manager), 0, character.data(),
+                                            static_cast<int>(character.size()), bytes, sizeof bytes,
+                                            nullptr, nullptr);
+    if (written == 1) {
+        const BYTE b = static_cast<BYTE>(bytes[0]);
+        for (BYTE inhibited : rules.SingleByteInhibits())
+            if (inhibited == b) return "is forbidden by its \"*InhibitCharsSb:\"";
+        return "lies outside the ranges of its \"*MinMaxSb:\"";
+    }
+    return "is not allowed by its character rules (\"*MinMaxSb:\", \"*MinMaxDb:\", "
+           "\"*InhibitCharsDb:\")";
+}
+
 }  // namespace
 
 std::string CheckTextCharacters(IDeviceModelMgr* manager, const CValueLimits& limits,
@@ -260,8 +280,8 @@ std::string CheckTextCharacters(IDeviceModelMgr* manager, const CValueLimits& li
             return "feature " + feature + ": " + which +
                    (control ? " cannot be kept: no entry box takes it and no line of a job can "
                               "carry it"
-                            : " is not allowed by its character rules (\"*MinMaxSb:\", "
-                              "\"*InhibitCharsSb:\", \"*MinMaxDb:\", \"*InhibitCharsDb:\")");
+                            : " " + RefusingRule(manager, rules, character) +
+                                  ", as its entry box refuses it");
         }
         i += units - 1;
     }

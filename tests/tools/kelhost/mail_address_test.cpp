@@ -46,11 +46,14 @@ TEST_F(MailAddressTest, WhatTheJobLineCannotCarryIsRefusedWhereverItIsGiven) {
         std::string message;
     } cases[] = {
         {"EMailAddress=a\"b@example.invalid",
-         "feature EMailAddress: the character '\"' (U+0022) is not allowed by its character "
-         "rules"},
+         "feature EMailAddress: the character '\"' (U+0022) is forbidden by its "
+         "\"*InhibitCharsSb:\", as its entry box refuses it"},
         {"EMailAddress=a@example.invalid\n@PJL SET HOLD=STORE",
          "feature EMailAddress: a line break (U+000A) cannot be kept"},
-        {"EMailAddress=a b@example.invalid", "feature EMailAddress: a space is not allowed"},
+        {"EMailAddress=a b@example.invalid",
+         "feature EMailAddress: a space lies outside the ranges of its \"*MinMaxSb:\""},
+        {"EMailAddress=caf\xc3\xa9@example.invalid",
+         "feature EMailAddress: the character '\xc3\xa9' (U+00E9)"},
         {"DocumentOwner=Ali\rce", "feature DocumentOwner: a line break (U+000D) cannot be kept"},
         // A secret is named by the place of its character only.
         {"SecurePrintPasscode=12\t34",
