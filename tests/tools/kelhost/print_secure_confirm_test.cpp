@@ -89,12 +89,14 @@ TEST_F(PrintSecureConfirmTest, TheBoxTickedOnTheSheetAsksAtPrintTimeAndTheJobTak
                                          "sheet-tab \"Job\"\n"
                                          "click BTN_T004_SecurePrint\n"
                                          "expect DLG_D002_SecurePrint\n"
-                                         "uncheck CHK_D002_ConfirmAtPrint\n"
-                                         "check CHK_D002_ConfirmAtPrint\n"
+                                         "show\n"
                                          "click 2\n"
                                          "cancel\n");
     ProcessResult r = Kelhost({"ui", kPrinter, "document", "--script", again.string()});
     EXPECT_EQ(r.exitCode, 0) << Said(r);
+    EXPECT_NE(r.out.find("[CHK_D002_ConfirmAtPrint] \"Confirm settings at print time\" checked"),
+              std::string::npos)
+        << Said(r);
 
     // The dialog opens with the kept user ID; the one typed there is the
     // job's.
