@@ -44,6 +44,15 @@ inline std::string ListedSetting(const std::string& root, const std::string& pri
     return {};
 }
 
+// How many jobs `kelhost jobs PRINTER` lists for the printer.
+inline size_t ListedJobCount(const std::string& root, const std::string& printer) {
+    const ProcessResult r = RunKelhost(root, {"jobs", printer, "--json"});
+    EXPECT_EQ(r.exitCode, 0) << Said(r);
+    size_t records = 0;
+    for (char c : r.out) records += c == '{' ? 1 : 0;
+    return records == 0 ? 0 : records - 1;
+}
+
 // The job header (everything before the page description) of a one-page job
 // that `kelhost print` makes for the printer in a process of its own.
 inline std::string PrintedJobHeader(const std::string& root, const std::string& printer) {

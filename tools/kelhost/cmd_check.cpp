@@ -46,7 +46,8 @@ const char kUsage[] =
     "A refusal is an answer: the exit code is 0 whatever the rules say.  A\n"
     "value the feature cannot hold (outside its \"*MinValue:\", \"*MaxValue:\",\n"
     "\"*MinLength:\" or \"*MaxLength:\", longer than its store keeps, not a\n"
-    "whole number for a number) is not asked about: it is refused with the\n"
+    "whole number for a number, a text with a control character or one its\n"
+    "character rules forbid) is not asked about: it is refused with the\n"
     "limit named and the exit code 2, as `kelhost set` refuses it; so is a\n"
     "feature no settings store keeps (a sheet's working state, an action).\n"
     "\n"
@@ -134,8 +135,7 @@ Check CheckOne(Zqpf::CDeviceModelMgr& manager, Zqpf::ICstHandler& handler,
     // control cannot be used, not even to choose its present option.
     if (check.state == Zqpf::kCstActionDimout || check.state == Zqpf::kCstActionHide) {
         check.result = "refused";
-        check.reason =
-            FeatureStateRefusal(manager, handler, change.feature, check.option, check.state);
+        check.reason = FeatureStateRefusal(handler, change.feature, check.option, check.state);
         return check;
     }
     // No rule objects: the change is set as it stands, with no solve.

@@ -67,11 +67,15 @@ const std::string kUsage =
         "                      settings the job's DEVMODE carries, such "
         "as Duplex,\n"
         "                      Collate, MultipleUp, ImageOrder, "
-        "PageOrder, OutputColor)\n"
+        "PageOrder, OutputColor;\n"
+        "                      a feature the rules dim out or hide is refused\n"
+        "                      as `kelhost set` refuses it, exit 2)\n"
         "  --font FACE,POINTS  the font of text documents\n"
         "  --script FILE       answers the dialogs the document's events open at\n"
-        "                      print time (the user details of accounting), one\n"
-        "                      verb a line, as `kelhost ui --script` reads them:\n") +
+        "                      print time (the user details of accounting, the\n"
+        "                      secure-print dialog of a secure job confirmed at\n"
+        "                      print time), one verb a line, as `kelhost ui\n"
+        "                      --script` reads them:\n") +
     kScriptVerbsHelp +
     std::string(
         "            The script runs all or nothing: its first failing step\n"
@@ -154,6 +158,12 @@ int JobDevmode(Context& ctx, const std::string& printer, std::vector<std::string
     if (!facade.HasHandler())
         return Error(ctx, "cannot read the constraint rules of printer \"" + printer + "\"");
     for (const FeatureChange& change : changes) {
+        // As for kelhost set: a feature the rules dim out or hide (with the
+        // changes before it made) is not one this job can be given.
+        if (const int failed =
+                CheckChangeNotDimmed(ctx, *facade.Handler(), change, "nothing was printed");
+            failed != 0)
+            return failed;
         if (!facade.DataMgr().ChangeOptionWithMessages(change.feature, change.option,
                                                        facade.Handler(), nullptr)) {
             return Error(ctx, change.feature + "=" + (change.secret ? kSecretMask : change.option) +

@@ -48,8 +48,11 @@ const char kUsage[] =
     "A value the feature cannot hold is refused before anything is changed:\n"
     "a number that is not whole or lies outside the feature's \"*MinValue:\"\n"
     "and \"*MaxValue:\", a text outside its \"*MinLength:\" and \"*MaxLength:\" or\n"
-    "longer than its store keeps (which the driver would cut), an option the\n"
-    "feature does not list; a feature the rules dim out or hide (as its\n"
+    "longer than its store keeps (which the driver would cut), a text with a\n"
+    "control character (a line break, a tab) or a character the feature's\n"
+    "character rules (\"*MinMaxSb:\", \"*InhibitCharsSb:\") forbid, as its entry\n"
+    "box refuses them, an option the feature does not list; a feature the\n"
+    "rules dim out or hide (as its\n"
     "control could not be used), whatever option is asked, its present one\n"
     "too: the message names the settings that dim it.  The exit code is then\n"
     "2.\n"
@@ -152,17 +155,9 @@ int Change(Context& ctx, std::vector<std::string>& args, bool ps,
     };
     for (const FeatureChange& change : changes) {
         const std::string shown = change.secret ? kSecretMask : change.option;
-        // A feature the rules dim out or hide is not one the user can change,
-        // as its control in the user interface cannot be used.
-        // The states follow the changes made before this one.
-        handler.RefreshFeatureStates();
-        // Its present option is no exception: asking for it is asking to
-        // keep a setting the user cannot choose.
-        if (const LONG state = handler.GetFeatureState(change.feature);
-            state == Zqpf::kCstActionDimout || state == Zqpf::kCstActionHide) {
-            return Fail(ctx, FeatureStateRefusal(manager, handler, change.feature, shown, state) +
-                                 "; nothing was saved");
-        }
+        if (const int failed = CheckChangeNotDimmed(ctx, handler, change, "nothing was saved");
+            failed != 0)
+            return failed;
         // The level and causes the action will be chosen by, and the final
         // list its solve will apply (the solve writes nothing).
         Zqpf::CWhyCstInfo why;

@@ -3,8 +3,7 @@
 #include <string>
 
 #include "framework/constraint/constraint_rule.h"
-#include "framework/constraint/cst_action.h"
-#include "framework/constraint/output_bin_rules.h"
+#include "framework/constraint/cst_info.h"
 #include "framework/devicemodel/value_limits.h"
 
 namespace kelhost {
@@ -24,8 +23,11 @@ int CheckChangeValue(Context& ctx, Zqpf::CDeviceModelMgr& manager, const Feature
     if (manager.FindFeature(change.feature.c_str()) == nullptr) return 0;
     Zqpf::CValueLimits limits;
     if (!Zqpf::ReadValueLimits(&manager, change.feature, limits)) return 0;
-    const std::string why =
+    std::string why =
         Zqpf::CheckValueAgainstLimits(limits, change.feature, change.option, change.secret);
+    if (why.empty())
+        why = Zqpf::CheckTextCharacters(&manager, limits, change.feature, change.option,
+                                        change.secret);
     if (why.empty()) return 0;
     return Fail(ctx, why + "; nothing was changed");
 }
@@ -51,51 +53,37 @@ std::string WhyNotKept(Zqpf::CDeviceModelMgr& manager, const std::string& featur
     return {};
 }
 
-std::string FeatureStateCauses(Zqpf::IDeviceModelMgr& manager, Zqpf::ICstHandler& handler,
-                               const std::string& feature, LONG state) {
-    // The rules live in the handler the overrides wrap.
-    Zqpf::ICstHandler* inner = &handler;
-    while (auto* wrapper = dynamic_cast<Zqpf::CCstHandler_Override*>(inner)) {
-        if (wrapper->GetWrapped() == nullptr || wrapper->GetWrapped() == inner) break;
-        inner = wrapper->GetWrapped();
-    }
-    auto* rules = dynamic_cast<Zqpf::CCstHandler*>(inner);
-    if (rules == nullptr) return {};
+std::string FeatureStateCauses(Zqpf::ICstHandler& handler, const std::string& feature, LONG state) {
     std::string text;
-    auto add = [&text](const std::string& cause) {
-        if (text.find(cause) == std::string::npos) text += (text.empty() ? "" : ", ") + cause;
-    };
-    for (const auto* groups : {&rules->GetGroups(), &rules->GetForcedGroups()}) {
-        for (const auto& group : *groups) {
-            for (const auto& rule : group->GetRules()) {
-                // A state rule has no operand; it holds while the group's
-                // other rules hold.
-                if (rule->GetFeature() != feature || rule->GetOperand() != nullptr ||
-                    rule->GetAction() != state || !group->AreOtherConditionsMet(rule.get()))
-                    continue;
-                for (const auto& other : group->GetRules()) {
-                    if (other.get() == rule.get()) continue;
-                    std::string present;
-                    if (manager.GetOptionString(other->GetFeature(), present) != S_OK) continue;
-                    add(other->GetFeature() + "=" + present);
-                }
-            }
-        }
-    }
+    for (const Zqpf::CFeatureOptionEntry& cause : handler.GetFeatureStateCauses(feature, state))
+        text += (text.empty() ? "" : ", ") + cause.feature + "=" + cause.option;
     return text;
 }
 
-std::string FeatureStateRefusal(Zqpf::IDeviceModelMgr& manager, Zqpf::ICstHandler& handler,
-                                const std::string& feature, const std::string& shownOption,
-                                LONG state) {
+std::string FeatureStateRefusal(Zqpf::ICstHandler& handler, const std::string& feature,
+                                const std::string& shownOption, LONG state) {
     const bool hidden = state == Zqpf::kCstActionHide;
-    const std::string causes = FeatureStateCauses(manager, handler, feature, state);
+    const std::string causes = FeatureStateCauses(handler, feature, state);
     return feature + "=" + shownOption + " refused: the printer's rules " +
            (hidden ? "hide" : "dim out") + " the feature " + feature + " (" +
            (hidden ? "HIDE" : "DIMOUT") + ")" +
            (causes.empty() ? std::string() : " while " + causes) +
            ", so none of its options can be set" +
            (causes.empty() ? std::string() : " until that changes");
+}
+
+int CheckChangeNotDimmed(Context& ctx, Zqpf::ICstHandler& handler, const FeatureChange& change,
+                         const std::string& ending) {
+    // A feature the rules dim out or hide is not one the user can change,
+    // as its control in the user interface cannot be used; its present
+    // option is no exception: asking for it is asking to keep a setting the
+    // user cannot choose.  The states follow the changes made before.
+    handler.RefreshFeatureStates();
+    const LONG state = handler.GetFeatureState(change.feature);
+    if (state != Zqpf::kCstActionDimout && state != Zqpf::kCstActionHide) return 0;
+    return Fail(ctx, FeatureStateRefusal(handler, change.feature,
+                                         change.secret ? kSecretMask : change.option, state) +
+                         "; " + ending);
 }
 
 int CheckChangeKept(Context& ctx, Zqpf::CDeviceModelMgr& manager, const FeatureChange& change,

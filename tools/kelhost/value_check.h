@@ -33,17 +33,23 @@ int CheckChangeKept(Context& ctx, Zqpf::CDeviceModelMgr& manager, const FeatureC
                     bool ps);
 
 // Why the printer's rules dim out or hide the feature (`state`, from the
-// handler's refreshed feature states): the present settings that hold the
-// state rule's group ("DuplexOption=False"), empty when no group names any.
-std::string FeatureStateCauses(Zqpf::IDeviceModelMgr& manager, Zqpf::ICstHandler& handler,
-                               const std::string& feature, LONG state);
+// handler's refreshed feature states): the present settings the rules name
+// for it ("DuplexOption=False"), as the constraint engine answers them;
+// empty when no rule group names any.
+std::string FeatureStateCauses(Zqpf::ICstHandler& handler, const std::string& feature, LONG state);
 
 // The refusal of a change to a feature the rules dim out or hide: such a
 // feature's control cannot be used, so no option can be set, its present
 // one included.  The text names the feature, the state and its causes.
-std::string FeatureStateRefusal(Zqpf::IDeviceModelMgr& manager, Zqpf::ICstHandler& handler,
-                                const std::string& feature, const std::string& shownOption,
-                                LONG state);
+std::string FeatureStateRefusal(Zqpf::ICstHandler& handler, const std::string& feature,
+                                const std::string& shownOption, LONG state);
+
+// 0 when the feature of `change` is neither dimmed out nor hidden by the
+// printer's rules as they stand (their states refreshed first, so that
+// earlier changes count), else exit code 2 after the refusal, ending with
+// `ending`, was reported through `ctx`.
+int CheckChangeNotDimmed(Context& ctx, Zqpf::ICstHandler& handler, const FeatureChange& change,
+                         const std::string& ending);
 
 // A value read back after a change that is not the one made: "FEATURE=
 // OPTION did not take (the printer's settings hold VALUE)", one a change,

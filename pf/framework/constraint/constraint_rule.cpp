@@ -323,6 +323,25 @@ bool CConstraintsArray::CollectOptions(void*, DWORD, const std::string& feature,
     return true;
 }
 
+void CConstraintsArray::CollectStateCauses(const std::string& feature, LONG state,
+                                           std::vector<CFeatureOptionEntry>& causes) {
+    for (const auto& rule : m_rules) {
+        if (rule->GetKind() != kTargetNone || rule->GetFeature() != feature ||
+            rule->GetAction() != state || !AreOtherConditionsMet(rule.get()))
+            continue;
+        for (const auto& other : m_rules) {
+            if (other == rule || !IsCondition(other->GetKind())) continue;
+            std::string option;
+            // A feature the model lacks holds no setting to name.
+            if (m_view->GetOptionString(other->GetFeature(), option) != S_OK) continue;
+            const bool known = std::any_of(causes.begin(), causes.end(), [&](const auto& cause) {
+                return cause.feature == other->GetFeature() && cause.option == option;
+            });
+            if (!known) causes.push_back({other->GetFeature(), option, other->GetAction()});
+        }
+    }
+}
+
 bool CConstraintsArray::AddSwitchCauses(CWhyCstInfo* why) {
     for (const auto& rule : m_rules) {
         if (rule->GetKind() != kTargetColonOption) rule->AddSwitchCauses(why);

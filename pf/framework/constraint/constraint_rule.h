@@ -23,6 +23,7 @@ class CTarget;
 class CWhyCstInfo;
 class CCstFeaturesInfo;
 class CCstOptionsInfo;
+struct CFeatureOptionEntry;
 
 // Rule action numbers.  When several rules fire for one change the highest
 // number decides: 1 to 4 carry solutions, 5, 8 and 9 refuse the change,
@@ -152,6 +153,11 @@ class CConstraintsArray {
     // option; features the model lacks are skipped.
     virtual bool AreOtherConditionsMet(const CConstraint* skip);
     virtual bool AddSwitchCauses(CWhyCstInfo* why);
+    // When the group gives `feature` the state `state` now (an operand-less
+    // rule of that action whose conditions hold), adds the present options
+    // of its conditions to `causes`, each feature and option once.
+    virtual void CollectStateCauses(const std::string& feature, LONG state,
+                                    std::vector<CFeatureOptionEntry>& causes);
 
     const std::vector<std::unique_ptr<CConstraint>>& GetRules() const { return m_rules; }
 

@@ -26,6 +26,10 @@ std::unique_ptr<CConstraintAction> ICstHandler::CreateAction(const std::string& 
     return CConstraintAction::Create(record->GetLevel());
 }
 
+std::vector<CFeatureOptionEntry> ICstHandler::GetFeatureStateCauses(const std::string&, LONG) {
+    return {};
+}
+
 // ---- The refresh's record -------------------------------------------------------
 
 // A group's states are a function of the option reads it makes (the rule
@@ -481,6 +485,15 @@ bool CCstHandler::Refresh() {
 LONG CCstHandler::GetFeatureState(const std::string& feature) {
     const CFeatureEntry* entry = m_featureStates.Find(feature);
     return entry != nullptr ? entry->action : 0;
+}
+
+std::vector<CFeatureOptionEntry> CCstHandler::GetFeatureStateCauses(const std::string& feature,
+                                                                    LONG state) {
+    std::vector<CFeatureOptionEntry> causes;
+    for (const auto* groups : {&m_groups, &m_forcedGroups}) {
+        for (const auto& group : *groups) group->CollectStateCauses(feature, state, causes);
+    }
+    return causes;
 }
 
 bool CCstHandler::EvaluateMacro(const std::string& macro, const std::string& feature,

@@ -82,6 +82,13 @@ class ICstHandler {
                                                             CWhyCstInfo* why);
     virtual CCstDMM* GetCstDMM() = 0;
     virtual bool IsChangeAllowed(LONG action) = 0;
+    // Which settings give the feature its state `state` (DIMOUT, HIDE) now:
+    // the present options of the conditions of every rule group, ordinary
+    // then forced, whose state rule for the feature holds, each feature and
+    // option once, in the groups' order.  Empty when no group names any (a
+    // handler without rule groups of its own answers none).
+    virtual std::vector<CFeatureOptionEntry> GetFeatureStateCauses(const std::string& feature,
+                                                                   LONG state);
 };
 
 class CCstHandler : public ICstHandler {
@@ -108,6 +115,8 @@ class CCstHandler : public ICstHandler {
                        OptionList& options) override;
     CCstDMM* GetCstDMM() override { return m_view.get(); }
     bool IsChangeAllowed(LONG action) override;
+    std::vector<CFeatureOptionEntry> GetFeatureStateCauses(const std::string& feature,
+                                                           LONG state) override;
 
     // Binds the handler to another manager; pending options are dropped.
     virtual void SetDeviceModelMgr(IDeviceModelMgr* manager);

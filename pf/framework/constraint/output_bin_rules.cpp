@@ -43,6 +43,11 @@ LONG CCstHandler_Override::GetFeatureState(const std::string& feature) {
     return GetWrapped()->GetFeatureState(feature);
 }
 
+std::vector<CFeatureOptionEntry> CCstHandler_Override::GetFeatureStateCauses(
+    const std::string& feature, LONG state) {
+    return GetWrapped()->GetFeatureStateCauses(feature, state);
+}
+
 bool CCstHandler_Override::EvaluateMacro(const std::string& macro, const std::string& feature,
                                          OptionList& options) {
     return GetWrapped()->EvaluateMacro(macro, feature, options);

@@ -45,6 +45,8 @@ class CCstHandler_Override : public ICstHandler {
     // The stored handler's view, whatever GetWrapped answers.
     CCstDMM* GetCstDMM() override;
     bool IsChangeAllowed(LONG action) override;
+    std::vector<CFeatureOptionEntry> GetFeatureStateCauses(const std::string& feature,
+                                                           LONG state) override;
 
     // Every forwarded operation but GetCstDMM goes to this handler.
     virtual ICstHandler* GetWrapped() { return m_wrapped; }

@@ -4,8 +4,11 @@
 
 #include "framework/base/description/data_type_size.h"
 #include "framework/base/text_helpers.h"
+#include "framework/devicemodel/charcode_rules.h"
+#include "framework/devicemodel/feature_set_switches.h"
 #include "framework/devicemodel/manager/data_mgr.h"
 #include "framework/devicemodel/manager/device_model_mgr.h"
+#include "platform/nls.h"
 
 namespace Zqpf {
 
@@ -217,6 +220,70 @@ std::string CheckValueAgainstLimits(const CValueLimits& limits, const std::strin
                std::to_string(limits.keptCharacters) +
                " characters its store keeps (\"*DataType:\"); the driver would cut it to " +
                std::to_string(limits.keptCharacters);
+    }
+    return {};
+}
+
+namespace {
+
+// "U+000A" for a code unit.
+std::string CodeText(char16_t c) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string text = "U+";
+    for (int shift = 12; shift >= 0; shift -= 4) text += kDigits[(c >> shift) & 0xF];
+    return text;
+}
+
+// A character of a text, as a sentence shows it.
+std::string ShownCharacter(const std::u16string& character) {
+    const char16_t c = character.front();
+    if (c == u'\n' || c == u'\r') return "a line break (" + CodeText(c) + ")";
+    if (c < 0x20 || c == 0x7F) return "the control character " + CodeText(c);
+    if (c == u' ') return "a space";
+    return "the character '" + WideToUtf8(character) + "' (" + CodeText(c) + ")";
+}
+
+// The character rule that refuses `character`: the forbidden list that
+// names its byte, else the allowed ranges it lies outside.
+std::string RefusingRule(IDeviceModelMgr* manager, const CCheckStringCode& rules,
+                         const std::u16string& character) {
+    char bytes[8] = {};
+    const int written = WideCharToMultiByte(GetFeatureSetCodePage(manager), 0, character.data(),
+                                            static_cast<int>(character.size()), bytes, sizeof bytes,
+                                            nullptr, nullptr);
+    if (written == 1) {
+        const BYTE b = static_cast<BYTE>(bytes[0]);
+        for (BYTE inhibited : rules.SingleByteInhibits())
+            if (inhibited == b) return "is forbidden by its \"*InhibitCharsSb:\"";
+        return "lies outside the ranges of its \"*MinMaxSb:\"";
+    }
+    return "is not allowed by its character rules (\"*MinMaxSb:\", \"*MinMaxDb:\", "
+           "\"*InhibitCharsDb:\")";
+}
+
+}  // namespace
+
+std::string CheckTextCharacters(IDeviceModelMgr* manager, const CValueLimits& limits,
+                                const std::string& feature, const std::string& value, bool secret) {
+    if (manager == nullptr || limits.inputType != 7) return {};
+    const std::u16string text = Utf8ToWide(value);
+    CCheckStringCode rules(manager, feature);
+    for (size_t i = 0; i < text.size(); ++i) {
+        // A pair of surrogates is one character.
+        const size_t units = text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() ? 2 : 1;
+        const std::u16string character = text.substr(i, units);
+        const char16_t c = character.front();
+        const bool control = c < 0x20 || c == 0x7F;
+        if (control || !rules.CheckWideString(character, false)) {
+            const std::string which = secret ? "character " + std::to_string(i + 1) + " of the text"
+                                             : ShownCharacter(character);
+            return "feature " + feature + ": " + which +
+                   (control ? " cannot be kept: no entry box takes it and no line of a job can "
+                              "carry it"
+                            : " " + RefusingRule(manager, rules, character) +
+                                  ", as its entry box refuses it");
+        }
+        i += units - 1;
     }
     return {};
 }

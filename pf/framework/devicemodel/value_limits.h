@@ -73,4 +73,15 @@ bool ParseWholeNumber(const std::string& text, LONG* value);
 std::string CheckValueAgainstLimits(const CValueLimits& limits, const std::string& feature,
                                     const std::string& value, bool secret);
 
+// Why a text (UTF-8) cannot be given to a text feature ("*InputType:
+// Text") whatever its length: a control character (a line break, a tab),
+// which no entry box takes and no line of a job can carry, or a character
+// the feature's character rules ("*MinMaxSb:", "*InhibitCharsSb:",
+// "*MinMaxDb:", "*InhibitCharsDb:") do not allow, as the feature's entry
+// box refuses it.  The sentence names the feature and the character (only
+// its position for a secret); empty when every character is allowed or the
+// feature takes no typed text.
+std::string CheckTextCharacters(IDeviceModelMgr* manager, const CValueLimits& limits,
+                                const std::string& feature, const std::string& value, bool secret);
+
 }  // namespace Zqpf

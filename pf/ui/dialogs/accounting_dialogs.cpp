@@ -311,21 +311,22 @@ bool IsEnterUserDetailsNeeded(IDeviceModelMgr* view, const std::string& jobType)
     return true;
 }
 
-int ShowEnterUserDetailsDialog(IDataMgr* data, HWND owner) {
+LONG RunPrintTimeDialog(IDataMgr* data, HWND owner, const char* name) {
     if (data == nullptr) return IDCANCEL;
     CPrintingUIInfo info(data->GetPrinterHandle());
     CDspCreator creator;
-    std::unique_ptr<CDspDlg> dialog(
-        creator.CreateDialog(&info, data, info.HasPermission(), "DLG_D030_EnterUserDetails"));
-    LONG result = IDCANCEL;
-    if (dialog) {
-        dialog->SetParentWindow(owner);
-        CUICmd_OpenDlg command(dialog.get(), data);
-        result = command.Execute();
-        dialog.reset();
-        if (result == IDOK && !IsIEProtectedModeProcess())
-            data->SaveSettings(data->GetPrinterHandle(), kSourcePrintTime);
-    }
+    std::unique_ptr<CDspDlg> dialog(creator.CreateDialog(&info, data, info.HasPermission(), name));
+    if (!dialog) return IDCANCEL;
+    dialog->SetParentWindow(owner);
+    CUICmd_OpenDlg command(dialog.get(), data);
+    return command.Execute();
+}
+
+int ShowEnterUserDetailsDialog(IDataMgr* data, HWND owner) {
+    if (data == nullptr) return IDCANCEL;
+    const LONG result = RunPrintTimeDialog(data, owner, "DLG_D030_EnterUserDetails");
+    if (result == IDOK && !IsIEProtectedModeProcess())
+        data->SaveSettings(data->GetPrinterHandle(), kSourcePrintTime);
     if (result != IDOK) {
         CCstMessage_76 message(data, MessageContextOf(data), owner);
         message.Show();

@@ -133,6 +133,12 @@ bool IsEnterUserDetailsNeeded(IDeviceModelMgr* view, const std::string& jobType)
 // says that the details are missing).
 int ShowEnterUserDetailsDialog(IDataMgr* data, HWND owner);
 
+// Runs the dialog `name` of the layout at print time over `data` (which
+// must carry a constraint handler), owned by `owner`: the open-dialog
+// command backs the settings up and restores them unless the user
+// confirms.  The dialog's answer; IDCANCEL when it cannot be made.
+LONG RunPrintTimeDialog(IDataMgr* data, HWND owner, const char* name);
+
 }  // namespace Zqpf
 
 namespace Zqpf {

@@ -7,8 +7,10 @@
 #include "framework/devicemodel/feature_set_switches.h"
 #include "framework/devicemodel/features/feature.h"
 #include "framework/devicemodel/manager/data_mgr.h"
+#include "framework/devicemodel/manager/device_model_mgr.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
+#include "ui/dialogs/accounting_dialogs.h"
 #include "ui/entry/dsp_info.h"
 #include "ui/tabs/job_type_check.h"
 
@@ -208,6 +210,18 @@ void CEditBoxMBCS_DocName::ShowInputError() {
     }
     CCstMessage_24_forRetrieveDocName message(m_data, context, m_dialog, GetFeatureName(), m_name);
     message.Show();
+}
+
+// ---- The confirmation at print time ---------------------------------------------------
+
+bool IsSecurePrintConfirmationDue(IDeviceModelMgr* view, const std::string& jobType) {
+    std::string confirm;
+    return view != nullptr && jobType == "SecurePrint" &&
+           view->GetOptionString("ConfirmAtPrint", confirm) == S_OK && confirm == "On";
+}
+
+int ShowSecurePrintConfirmation(IDataMgr* data, HWND owner) {
+    return RunPrintTimeDialog(data, owner, "DLG_D002_SecurePrint") == IDOK ? IDOK : IDCANCEL;
 }
 
 }  // namespace Zqpf

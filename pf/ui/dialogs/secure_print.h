@@ -12,6 +12,8 @@
 
 namespace Zqpf {
 
+class IDeviceModelMgr;
+
 class CDlgSecurePrint : public CDspDlg {
   public:
     using CDspDlg::CDspDlg;
@@ -68,5 +70,18 @@ class CEditBoxMBCS_DocName : public CEditBoxMBCS {
     int OnUpdate(CMsgInfo& message) override;
     void ShowInputError() override;
 };
+
+// ---- The confirmation at print time ---------------------------------------------------
+
+// Whether a job of `jobType` asks the user to confirm its secure-print
+// settings before it starts: a secure job whose "ConfirmAtPrint" is "On".
+bool IsSecurePrintConfirmationDue(IDeviceModelMgr* view, const std::string& jobType);
+
+// Shows "DLG_D002_SecurePrint" over `data` (which must carry a constraint
+// handler) owned by `owner`, so that the user sees the job's user ID and
+// passcode and may type others.  What OK leaves is this job's: nothing is
+// saved, the next job asks again.  Cancel, or a dialog that cannot be made,
+// restores the settings.  1 when the user confirmed, 2 otherwise.
+int ShowSecurePrintConfirmation(IDataMgr* data, HWND owner);
 
 }  // namespace Zqpf

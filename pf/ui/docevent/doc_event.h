@@ -139,6 +139,14 @@ class CDocEvent {
     // (the rest) from the fax helper's answer.
     void StoreFaxAnswer(const std::string& text, bool docMon, CJobInfoBlock& jobInfo);
     bool CheckSecureSamplePrint(IDataMgr* data, HWND owner);
+    // A secure job set to be confirmed at print time shows the secure-print
+    // dialog before the job checks; false when the user cancelled it (the
+    // job is then cancelled).  What the user types there is this job's.
+    bool ConfirmSecurePrint(IDataMgr* data, HWND owner);
+    // Runs a print-time dialog `show` over `data` with the printer's rules
+    // as its constraint handler; its answer (IDOK when there are no rules to
+    // build the dialog's controls on).
+    int ShowPromptUnderRules(IDataMgr* data, HWND owner, int (*show)(IDataMgr* data, HWND owner));
     // The checks after the prompts: 1, or -1 after the first refusal's message.
     virtual int CheckJobSettings();
     bool IsBillingPasswordTooShort();

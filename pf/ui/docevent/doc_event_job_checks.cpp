@@ -20,6 +20,7 @@
 #include "platform/msgbox.h"
 #include "platform/spooler.h"
 #include "ui/dialogs/accounting_dialogs.h"
+#include "ui/dialogs/secure_print.h"
 #include "ui/docevent/doc_event.h"
 #include "ui/docevent/fax_library_proxy.h"
 #include "ui/docevent/render_escapes.h"
@@ -170,6 +171,11 @@ int CDocEvent::RunJobPrompts() {
     if (m_jobInfo.GetString(kJobItemJobType) == "Fax" && !ReadOneTimeFaxFile(m_jobInfo)) {
         if (!RunFaxPrompt(data.get(), owner, m_jobInfo, cancelled)) answer = DOCUMENTEVENT_FAILURE;
     }
+    // The user confirms the secure job's settings before they are checked.
+    if (answer == DOCUMENTEVENT_SUCCESS && !ConfirmSecurePrint(data.get(), owner)) {
+        answer = DOCUMENTEVENT_FAILURE;
+        cancelled = true;
+    }
     if (!CheckSecureSamplePrint(data.get(), owner)) answer = DOCUMENTEVENT_FAILURE;
     if (answer == DOCUMENTEVENT_SUCCESS) answer = RunAccountPrompt(data.get(), owner);
     // The application sees a cancelled job only where the user cancelled.
@@ -185,18 +191,29 @@ int CDocEvent::RunAccountPrompt(IDataMgr* data, HWND owner) {
     if (system != "Standard") return DOCUMENTEVENT_SUCCESS;
     if (!IsEnterUserDetailsNeeded(m_view.get(), m_jobInfo.GetString(kJobItemJobType)))
         return DOCUMENTEVENT_SUCCESS;
-    // The dialog's controls ask the printer's rules; they live as long as
-    // the dialog.
-    if (m_description == nullptr) return DOCUMENTEVENT_SUCCESS;
-    CCstHandler handler(m_description, m_view.get());
-    data->SetCstHandler(&handler);
-    const int answer = ShowEnterUserDetailsDialog(data, owner);
-    data->SetCstHandler(nullptr);
-    if (answer == IDCANCEL) {
+    if (ShowPromptUnderRules(data, owner, ShowEnterUserDetailsDialog) == IDCANCEL) {
         SetLastError(ERROR_PRINT_CANCELLED);
         return DOCUMENTEVENT_FAILURE;
     }
     return DOCUMENTEVENT_SUCCESS;
+}
+
+int CDocEvent::ShowPromptUnderRules(IDataMgr* data, HWND owner,
+                                    int (*show)(IDataMgr* data, HWND owner)) {
+    // The dialog's controls ask the printer's rules; they live as long as
+    // the dialog.  Without a description there are no rules and no dialog.
+    if (data == nullptr || m_description == nullptr) return IDOK;
+    CCstHandler handler(m_description, m_view.get());
+    data->SetCstHandler(&handler);
+    const int answer = show(data, owner);
+    data->SetCstHandler(nullptr);
+    return answer;
+}
+
+bool CDocEvent::ConfirmSecurePrint(IDataMgr* data, HWND owner) {
+    if (!IsSecurePrintConfirmationDue(m_view.get(), m_jobInfo.GetString(kJobItemJobType)))
+        return true;
+    return ShowPromptUnderRules(data, owner, ShowSecurePrintConfirmation) == IDOK;
 }
 
 bool CDocEvent::ReadOneTimeFaxFile(CJobInfoBlock& jobInfo) {

@@ -17,6 +17,7 @@
 #include "framework/base/text_helpers.h"
 #include "framework/constraint/cst_dmm.h"
 #include "framework/constraint/cst_info.h"
+#include "framework/constraint/output_bin_rules.h"
 #include "framework/devicemodel/manager/device_model_mgr.h"
 #include "platform/printcore.h"
 #include "platform/spooler.h"
@@ -238,6 +239,58 @@ TEST_F(ScenarioTest, FeatureStates) {
     handler_->RefreshFeatureStates();
     EXPECT_EQ(handler_->GetFeatureState("Staple"), 8);
     EXPECT_EQ(handler_->GetFeatureState("Punch"), 0);
+}
+
+// Which settings give a feature its state: the conditions of every group,
+// ordinary and forced, whose state rule for it holds now, each once, and
+// never another state rule of the same group; a wrapper answers what the
+// handler it wraps answers.
+TEST(CstHandlerStateCauses, TheConditionsOfTheGroupsWhoseStateRuleHolds) {
+    csttest::DescriptionFixture fixture(R"(*ConstraintsArray: NoDuplexUnit
+{
+    *Constraint: (Duplex,DIMOUT,NONE)
+    *Constraint: (Binding,DIMOUT,NONE)
+    *Constraint: (DuplexUnit.False)
+}
+*ConstraintsArray: NoDuplexOnLabels
+{
+    *Constraint: (Duplex,DIMOUT,NONE)
+    *Constraint: (MediaType.Label)
+    *Constraint: (DuplexUnit.False)
+}
+*ForcedConstraintsArray: NoDuplexInMono
+{
+    *Constraint: (Duplex,HIDE,NONE)
+    *Constraint: (Color.Mono)
+}
+)");
+    csttest::FakeManager manager;
+    manager.AddFeature("Duplex", {"None", "Long"}, "None");
+    manager.AddFeature("Binding", {"Left", "Top"}, "Left");
+    manager.AddFeature("DuplexUnit", {"False", "True"}, "False");
+    manager.AddFeature("MediaType", {"Plain", "Label"}, "Label");
+    manager.AddFeature("Color", {"Color", "Mono"}, "Color");
+    CCstHandler handler(fixture.description(), &manager);
+    CCstHandler_Override wrapper(&handler);
+    auto causes = [](ICstHandler& h, const std::string& feature, LONG state) {
+        Entries out;
+        for (const CFeatureOptionEntry& e : h.GetFeatureStateCauses(feature, state))
+            out.emplace_back(e.feature, e.option);
+        return out;
+    };
+    for (ICstHandler* h :
+         {static_cast<ICstHandler*>(&handler), static_cast<ICstHandler*>(&wrapper)}) {
+        EXPECT_EQ(causes(*h, "Duplex", kCstActionDimout),
+                  (Entries{{"DuplexUnit", "False"}, {"MediaType", "Label"}}));
+        EXPECT_EQ(causes(*h, "Binding", kCstActionDimout), (Entries{{"DuplexUnit", "False"}}));
+        EXPECT_TRUE(causes(*h, "Duplex", kCstActionHide).empty());
+    }
+    manager.SetCurrent("MediaType", "Plain");
+    manager.SetCurrent("Color", "Mono");
+    EXPECT_EQ(causes(handler, "Duplex", kCstActionDimout), (Entries{{"DuplexUnit", "False"}}));
+    EXPECT_EQ(causes(wrapper, "Duplex", kCstActionHide), (Entries{{"Color", "Mono"}}));
+    manager.SetCurrent("DuplexUnit", "True");
+    EXPECT_TRUE(causes(handler, "Duplex", kCstActionDimout).empty());
 }
 
 // A chain of rules Fi.On -> F(i+1).On over `length` features.

@@ -932,14 +932,23 @@ const Group kGroups[] = {
      {
          {"JobType", K::Driven, "SecurePrint", "[CMB_T004_JobType] \"Secure Print\"",
           "@PJL SET HOLDTYPE=PRIVATE", ""},
-         {"SecurePrintUserID", K::Driven, "u7", "", "@PJL SET USERNAME=\"u7\"", ""},
+         // The kept ID, which the confirmation at print time opens with (the
+         // print's script adds to it).
+         {"SecurePrintUserID", K::Driven, "u7", "", "@PJL SET USERNAME=\"u7", ""},
          {"SecurePrintPasscode", K::Driven, "********", "", "@PJL SET HOLDENCRYPTKEY=\"", ""},
-         {"ConfirmAtPrint", K::Fault, "", "", "",
-          "checked in the secure-print dialog and OK, but the settings still say Off (a setting "
-          "of the print-time pop-up, kept for the user); nothing reads it for the job either"},
+         // The job opens the secure-print dialog when it starts: what the
+         // user confirms there is the job's.
+         {"ConfirmAtPrint", K::Driven, "On", "", "@PJL SET USERNAME=\"u78\"", ""},
      },
      "document",
-     {"HardDisk=True"}},
+     {"HardDisk=True"},
+     "",
+     "",
+     "expect DLG_D002_SecurePrint\n"
+     "focus EDT_D002_SecurePrintUserID\n"
+     "key end\n"
+     "paste EDT_D002_SecurePrintUserID \"8\"\n"
+     "click 1\n"},
     {"FinishingFolding",
      "Finishing",
      {"TAB_T016_TrayOutput", "DLG_D014_Folding"},

@@ -31,7 +31,7 @@ TEST_F(RawTest, EachStorageKindKeepsItsValueForTheNextProcess) {
         {"JobOwnerName_Admin", "ann", "storage kind 1"},
         {"DocumentOwner", "bob", "storage kind 2"},
         {"DepartmentCode", "D42", "storage kind 3"},
-        {"ConfirmAtPrint", "On", "storage kind 4"},
+        {"JobOwnerName_Popup", "carl", "storage kind 4"},
         {"CoverPage", "FrontBack", "storage kind 5"},
         {"TrayComposition", "4TrayHC", "storage kind 7"},
     };

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -102,11 +103,17 @@ TEST_F(SetConstraintsTest, ARefusalChangesNothing) {
 // What the rules dim out cannot be set, as its control could not be used:
 // without the duplex unit two-sided printing is refused whatever option is
 // asked, its present one (the pre-configured two-sided default) too, and
-// `check` in another process says the same; a change that lifts the rule
-// first lets it through.
+// `check` and `print --set` in other processes say the same (no job is
+// made); a change that lifts the rule first lets it through.
 TEST_F(SetConstraintsTest, AFeatureTheRulesDimOutIsNotSet) {
     ASSERT_EQ(Set({"DuplexOption=False"}).exitCode, 0);
     const std::string before = Settings();
+    const std::string document = std::string(KEL_SOURCE_DIR) + "/samples/documents/shapes.kds";
+    auto jobs = [this] {
+        const ProcessResult r = Kelhost({"jobs", kPrinter, "--json"});
+        EXPECT_EQ(r.exitCode, 0) << Said(r);
+        return std::count(r.out.begin(), r.out.end(), '{') - 1;
+    };
     for (const std::string option : {"None", "DuplexLongEdge", "DuplexShortEdge"}) {
         const std::string why = "Duplex=" + option +
                                 " refused: the printer's rules dim out the feature Duplex "
@@ -124,10 +131,20 @@ TEST_F(SetConstraintsTest, AFeatureTheRulesDimOutIsNotSet) {
             std::string::npos)
             << Said(c);
         EXPECT_NE(c.out.find("  changes: none\n"), std::string::npos) << Said(c);
+        ProcessResult p = Kelhost(
+            {"print", kPrinter, document, "--set", "Copies=3", "--set", "Duplex=" + option});
+        EXPECT_EQ(p.exitCode, 2) << Said(p);
+        EXPECT_EQ(p.out, "") << Said(p);
+        EXPECT_NE(p.err.find(why + "; nothing was printed"), std::string::npos) << Said(p);
+        EXPECT_EQ(jobs(), 0) << option;
     }
+    EXPECT_EQ(Settings(), before);
     ProcessResult r = Set({"DuplexOption=True", "Duplex=DuplexShortEdge"});
     ASSERT_EQ(r.exitCode, 0) << Said(r);
     ExpectSettings({{"DuplexOption", "True"}, {"Duplex", "DuplexShortEdge"}});
+    r = Kelhost({"print", kPrinter, document, "--set", "Duplex=DuplexLongEdge"});
+    EXPECT_EQ(r.exitCode, 0) << Said(r);
+    EXPECT_EQ(jobs(), 1);
 }
 
 TEST_F(SetConstraintsTest, AForcedRuleAddsItsSolutionAndRefuses) {
