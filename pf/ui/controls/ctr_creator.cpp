@@ -90,20 +90,20 @@ CCtrlBase* CCtrCreator::CreateNamedControl(const std::string& name, HWND dialog,
         &CCtrCreator::CreateAccountingControls,  // step 1
         &CCtrCreator::CreateStoredJobControls,   // step 2
         &CCtrCreator::CreatePaperSummaryControls,
-        &CCtrCreator::CreateSeparatorControls,        // step 4
-        &CCtrCreator::CreateMixedSizeControls,        // step 5
-        &CCtrCreator::CreateEMailControls,            // step 9
-        &CCtrCreator::CreateAboutControls,            // step 11
+        &CCtrCreator::CreateSeparatorControls,           // step 4
+        &CCtrCreator::CreateMixedSizeControls,           // step 5
+        &CCtrCreator::CreateEMailControls,               // step 9
+        &CCtrCreator::CreateAboutControls,               // step 11
         &CCtrCreator::CreateInstallableOptionsControls,  // step 12
-        &CCtrCreator::CreateCustomPaperSizeControls,  // step 26
+        &CCtrCreator::CreateCustomPaperSizeControls,     // step 26
         // The device-communication group.
         &CCtrCreator::CreateDeviceCommControls,
-        &CCtrCreator::CreateMarginsControls,          // step 51
+        &CCtrCreator::CreateMarginsControls,  // step 51
         // The preview pictures (page layout, booklet dialogs, image settings).
         &CCtrCreator::CreatePreviewPictureControls,
         &CCtrCreator::CreateListAndPaperControls,
-        &CCtrCreator::CreateFormBrowseControls,       // step 34
-        &CCtrCreator::CreateProfileControls,          // step 37
+        &CCtrCreator::CreateFormBrowseControls,  // step 34
+        &CCtrCreator::CreateProfileControls,     // step 37
         &CCtrCreator::CreateWatermarkEditControls,
         // Decimal boxes, units and paper buttons of the remaining dialogs.
         &CCtrCreator::CreateDecimalAndUnitControls,
@@ -345,7 +345,6 @@ CCtrlBase* CCtrCreator::CreateClickBitmap(const std::string& name, HWND dialog) 
     return new (std::nothrow) CClickBitmap(m_info, m_data, dialog, name);
 }
 
-
 // ---- Lists, tray combos, paper menus and summaries ----------------------------------
 CCtrlBase* CCtrCreator::CreateListAndPaperControls(const std::string& name, HWND dialog,
                                                    const std::string&) {
@@ -421,7 +420,8 @@ CCtrlBase* CCtrCreator::CreateFormBrowseControls(const std::string& name, HWND d
     if (name == "EDT_D052_CustomFormName")
         return new (std::nothrow) CEditBox_CustomFormName(m_info, m_data, dialog, name);
     if (name == "BTN_D052_SaveCustomForm" || name == "BTN_D052_DeleteCustomForm") {
-        CForm* forms = m_data != nullptr ? CForm::GetInstance(m_data->GetDeviceModelMgr()) : nullptr;
+        CForm* forms =
+            m_data != nullptr ? CForm::GetInstance(m_data->GetDeviceModelMgr()) : nullptr;
         if (name == "BTN_D052_SaveCustomForm")
             return new (std::nothrow)
                 CButton_SaveCustomForm(m_info, m_data, dialog, name, display, forms);
@@ -535,8 +535,7 @@ CCtrlBase* CCtrCreator::CreateDecimalAndUnitControls(const std::string& name, HW
         {"SPN_D024_LeftRightShift", 1, 10, true},      {"SPN_D024_UpDownShift", 1, 10, true},
         {"SPN_D028_MarginShiftSide1", 0, 10, true},    {"SPN_D028_MarginShiftSide2", 0, 10, true},
         {"SPN_D061_CenterMarginWidth", 0, 10, true},   {"SPN_D074_ScaleVertical", 2, 100, false},
-        {"SPN_D074_ScaleHorizontal", 2, 100, false},   {"SPN_D078_CreepSize", 2, 100, true},
-        {"SPN_D061_CreepSize", 2, 100, true},          {"SPN_D026_wmHorizontal", 0, 10, true},
+        {"SPN_D074_ScaleHorizontal", 2, 100, false},   {"SPN_D026_wmHorizontal", 0, 10, true},
         {"SPN_D026_wmVertical", 0, 10, true},          {"SPN_D040_CustomPageWidth", 1, 10, true},
         {"SPN_D040_CustomPageWidth2nd", 1, 10, true},  {"SPN_D040_CustomPageLength", 1, 10, true},
         {"SPN_D040_CustomPageLength2nd", 1, 10, true},
@@ -584,7 +583,8 @@ CMenuEntry* CCtrCreator::CreateMenu(HWND dialog, LONG kind, const std::string& n
         }
     } else if (kind == kKindMenu) {
         entry = CreateSpecialPagesMenu(m_info, m_data, dialog, name, firstId);
-        if (entry == nullptr) entry = new (std::nothrow) CMenu(m_info, m_data, dialog, name, firstId);
+        if (entry == nullptr)
+            entry = new (std::nothrow) CMenu(m_info, m_data, dialog, name, firstId);
     } else if (kind == kKindMenuSeparator) {
         entry = new (std::nothrow) CMenuSeparator(m_info, m_data, dialog, name, firstId);
     } else if (kind == kKindMenuItem) {
@@ -771,7 +771,8 @@ CCtrlBase* CCtrCreator::CreateBookletOptionControls(const std::string& name, HWN
         return new (std::nothrow)
             CStaticText_DisplayTrimWidth(m_info, m_data, dialog, name, display, 0);
     if (is({"TXT_D014_TrimmingSize", "TXT_D061_TrimmingSize"}))
-        return new (std::nothrow) CStaticText_TrimmingSize(m_info, m_data, dialog, name, display, 0);
+        return new (std::nothrow)
+            CStaticText_TrimmingSize(m_info, m_data, dialog, name, display, 0);
     if (is({"TXT_D059_UnitTrimWidth", "TXT_D014_UnitTrimWidth"}))
         return new (std::nothrow) CStaticText_Units(m_info, m_data, dialog, name, display, 0);
     if (is({"RBN_D059_Units", "RBN_D014_Units"}))
@@ -790,8 +791,7 @@ CCtrlBase* CCtrCreator::CreateBookletOptionControls(const std::string& name, HWN
     if (is({"SPN_D078_CreepMarginSize", "SPN_D061_CreepMarginSize"}))
         return new (std::nothrow) CSpinEditBox_CreepMarginSize(m_info, m_data, dialog, name);
     if (is({"SPN_D078_CreepSize", "SPN_D061_CreepSize"}))
-        return new (std::nothrow)
-            CSpinEditBox_Decimal(m_info, m_data, dialog, name, 2, 100, false);
+        return new (std::nothrow) CSpinEditBox_CreepSize(m_info, m_data, dialog, name);
     // The web address opened after printing.
     if (name == "EDT_D075_SpecifyURL")
         return new (std::nothrow) CEditBox_URL(m_info, m_data, dialog, name);

@@ -337,9 +337,9 @@ TEST(SampleStringLibrary, HoldsEveryMessageTextWithItsInserts) {
     // pieces (tips, list rows, the job's output destination, the form file's
     // extension): each is shown as it stands, so none may be missing.
     inserts[4090] = 1;
-    for (UINT n : {4089u, 4117u, 4118u, 4121u, 4122u, 4123u, 13423u, 13424u, 20510u, 20627u,
-                   20629u, 20630u, 20631u, 20632u, 20633u, 20634u, 20635u, 26100u, 26103u, 26300u,
-                   26301u, 26302u, 35407u})
+    for (UINT n : {4089u,  4117u,  4118u,  4121u,  4122u,  4123u,  13076u, 13423u,
+                   13424u, 20510u, 20627u, 20629u, 20630u, 20631u, 20632u, 20633u,
+                   20634u, 20635u, 26100u, 26103u, 26300u, 26301u, 26302u, 35407u})
         inserts.emplace(n, 0);
     for (const auto& [number, count] : inserts) {
         SCOPED_TRACE(number);

@@ -169,7 +169,9 @@ ProcessResult DefaultsScript(const std::string& root, const std::string& text) {
 // kept as its exact length.  A value refused when the focus leaves its box
 // (the message answered) leaves the kept value as it was, in inches too:
 // the trimmer keeps its width and the creep margin its size, where the box
-// put back a shorter or rounded text that was then read as a new value.
+// put back a shorter or rounded text that was then read as a new value.  A
+// creep size entered is not replaced by the paper type's when the dialog
+// opens again.
 TEST_F(UiOptionDialogs, AUnitSwitchOrARefusalKeepsTheKeptValue) {
     const std::string root = machine_.root();
     ProcessResult r;
@@ -209,6 +211,17 @@ TEST_F(UiOptionDialogs, AUnitSwitchOrARefusalKeepsTheKeptValue) {
         EXPECT_NE(r.out.find("settings saved"), std::string::npos) << Said(r);
         EXPECT_EQ(ListedSetting(root, kPrinter, "CreepMarginSize"), m.kept);
     }
+
+    // A creep size entered stays when the dialog opens again (the paper type
+    // puts its own size back there): it is the size of the paper type.
+    r = DefaultsScript(root, creep +
+                                 "click RBN_D078_Millimeter\nset SPN_D078_CreepSize \"0.50\"\n"
+                                 "tab\nclick 1\nok\n");
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    r = DefaultsScript(root, "sheet-tab \"Layout\"\nclick BTN_T006_CreepSettings\nclick 1\nok\n");
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    EXPECT_EQ(ListedSetting(root, kPrinter, "CreepSize"), "50");
+    EXPECT_EQ(ListedSetting(root, kPrinter, "NormalPaperCreepSize"), "50");
 
     const std::string open = "sheet-tab \"Paper\"\nclick BTN_T003_SpecifyPaperSize\n";
     r = DefaultsScript(root, open +

@@ -36,7 +36,7 @@ TEST_F(DialogBuilderRows, EachIdentifierMakesItsClass) {
             {"RBN_D014_Units", "CRadioButtons_Units"},
             {"SPN_D061_CenterMarginWidth", "CSpinEditBox_Decimal"},
             {"TXT_D061_CenterMarginsUnit", "CStaticText_Units"},
-            {"SPN_D078_CreepSize", "CSpinEditBox_Decimal"},
+            {"SPN_D078_CreepSize", "CSpinEditBox_CreepSize"},
             {"SPN_D026_wmVertical", "CSpinEditBox_Decimal"},
             {"RBN_D026_wmUnits", "CRadioButtons_Units"},
             {"SPN_D040_CustomPageLength2nd", "CSpinEditBox_Decimal"},

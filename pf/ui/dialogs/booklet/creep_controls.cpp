@@ -8,6 +8,13 @@ namespace {
 
 constexpr LONG kActionDimOut = 8;
 
+// The creep size feature of a paper type; none for another type.
+const char* PaperTypeCreepSize(const std::string& type) {
+    if (type == "Normal") return "NormalPaperCreepSize";
+    if (type == "Thick") return "ThickPaperCreepSize";
+    return nullptr;
+}
+
 }  // namespace
 
 LONG CCstHandler_CreepSettingUnits::GetFeatureState(const std::string& feature) {
@@ -15,21 +22,15 @@ LONG CCstHandler_CreepSettingUnits::GetFeatureState(const std::string& feature) 
     return CCstHandler_Override::GetFeatureState(feature);
 }
 
-bool CComboBox_CreepPaperType::Initialize(CToolTip* toolTip) {
-    m_normalRead =
-        m_data != nullptr && m_data->GetOptionInt("NormalPaperCreepSize", &m_normal) == S_OK;
-    m_thickRead =
-        m_data != nullptr && m_data->GetOptionInt("ThickPaperCreepSize", &m_thick) == S_OK;
-    return CComboBox::Initialize(toolTip);
-}
-
 void CComboBox_CreepPaperType::ApplyCreepSize() {
     if (m_data == nullptr) return;
     const std::string feature = GetFeatureName();
     std::string type;
     if (feature.empty() || m_data->GetOptionString(feature, type) != S_OK) return;
-    if (type == "Normal" && m_normalRead) m_data->SetOptionInt("CreepSize", m_normal);
-    if (type == "Thick" && m_thickRead) m_data->SetOptionInt("CreepSize", m_thick);
+    LONG size = 0;
+    if (const char* source = PaperTypeCreepSize(type);
+        source != nullptr && m_data->GetOptionInt(source, &size) == S_OK)
+        m_data->SetOptionInt("CreepSize", size);
 }
 
 void CComboBox_CreepPaperType::ApplyState() {
@@ -40,6 +41,37 @@ void CComboBox_CreepPaperType::ApplyState() {
 int CComboBox_CreepPaperType::OnSelEndOk(CMsgInfo& message) {
     const int result = CComboBox::OnSelEndOk(message);
     ApplyCreepSize();
+    return result;
+}
+
+void CSpinEditBox_CreepSize::KeepForPaperType() {
+    if (m_data == nullptr) return;
+    std::string type;
+    LONG size = 0;
+    LONG kept = 0;
+    if (m_data->GetOptionString("CreepPaperType", type) != S_OK ||
+        m_data->GetOptionInt("CreepSize", &size) != S_OK)
+        return;
+    const char* target = PaperTypeCreepSize(type);
+    if (target != nullptr && m_data->GetOptionInt(target, &kept) == S_OK && kept != size)
+        m_data->SetOptionInt(target, size);
+}
+
+int CSpinEditBox_CreepSize::OnKillFocus(CMsgInfo& message) {
+    const int result = CSpinEditBox_Decimal::OnKillFocus(message);
+    KeepForPaperType();
+    return result;
+}
+
+bool CSpinEditBox_CreepSize::Validate() {
+    if (!CSpinEditBox_Decimal::Validate()) return false;
+    KeepForPaperType();
+    return true;
+}
+
+int CSpinEditBox_CreepSize::OnDeltaPos(CMsgInfo& message) {
+    const int result = CSpinEditBox_Decimal::OnDeltaPos(message);
+    KeepForPaperType();
     return result;
 }
 

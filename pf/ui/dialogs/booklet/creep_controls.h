@@ -27,20 +27,32 @@ class CRadioButtons_CreepSettingUnits
 
 // "CreepSize" takes the normal or thick paper's creep size of the chosen
 // paper type, at every refresh and after every choice; a size that cannot
-// be read is never applied.
+// be read is never applied.  The sizes are read each time: the creep size
+// box keeps what the user enters as the size of the paper type.
 class CComboBox_CreepPaperType : public CComboBox {
   public:
     using CComboBox::CComboBox;
-    bool Initialize(CToolTip* toolTip) override;
     void ApplyState() override;
     int OnSelEndOk(CMsgInfo& message) override;
     void ApplyCreepSize();
+};
+
+// The creep size, two decimals of a millimetre.  What the user enters or
+// steps is also the creep size of the chosen paper type, since the paper
+// type puts its own size back at the next refresh: without it the size
+// entered would be replaced by the paper type's the next time the dialog
+// opens, without a word.
+class CSpinEditBox_CreepSize : public CSpinEditBox_Decimal {
+  public:
+    CSpinEditBox_CreepSize(CSystemUIInfo* info, IDataMgr* data, HWND dialog,
+                           const std::string& name)
+        : CSpinEditBox_Decimal(info, data, dialog, name, 2, 100, true) {}
+    int OnKillFocus(CMsgInfo& message) override;
+    bool Validate() override;
+    int OnDeltaPos(CMsgInfo& message) override;
 
   private:
-    LONG m_normal = 0;
-    LONG m_thick = 0;
-    bool m_normalRead = false;
-    bool m_thickRead = false;
+    void KeepForPaperType();
 };
 
 // A limit moved outward to the next half step of the shown places: with
