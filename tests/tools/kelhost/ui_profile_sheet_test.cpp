@@ -129,6 +129,12 @@ TEST_F(UiProfileSheet, ItsCancelKeepsNothingAndTheFirstSheetGoesOn) {
                              "sheet \"Colour Profiles\""),
               std::string::npos)
         << Said(wrong);
+    for (const char* command : {"ui", "print"}) {
+        const ProcessResult help = RunKelhost(machine.root(), {command, "--help"});
+        EXPECT_NE(help.out.find("a property sheet by its caption or the layout"), std::string::npos)
+            << command << "\n"
+            << help.out;
+    }
 }
 
 TEST_F(UiProfileSheet, AProfileFileGoneByTheNextProcessIsDroppedOrPrintedWithout) {
