@@ -225,6 +225,7 @@ class Cursor {
     explicit Cursor(const std::string& bytes) : bytes_(bytes) {}
     std::size_t pos() const { return pos_; }
     bool AtEnd() const { return pos_ >= bytes_.size(); }
+    std::size_t Left() const { return bytes_.size() - pos_; }
     bool Has(std::size_t n) const { return n <= bytes_.size() - pos_; }
     std::uint8_t Peek() const { return static_cast<std::uint8_t>(bytes_[pos_]); }
     std::uint64_t Unsigned(int size) {
@@ -408,10 +409,16 @@ bool DecodeAt(const std::string& bytes, std::size_t start, const DecodeOptions& 
                 return fail(at, "embedded data not after an operator that takes it");
             in.Skip(1);
             const int size = b == 0xFA ? 4 : 1;
+            // The operator the data belongs to is named, as every other
+            // breach names its operator.
+            const std::string owner = OperatorName(last->code) + ": ";
             if (!in.Has(static_cast<std::size_t>(size)))
-                return fail(at, "embedded data length cut short");
+                return fail(at, owner + "embedded data length cut short");
             const auto length = static_cast<std::size_t>(in.Unsigned(size));
-            if (!in.Has(length)) return fail(at, "embedded data cut short");
+            if (!in.Has(length)) {
+                return fail(at, owner + "embedded data cut short (" + std::to_string(length) +
+                                    " bytes declared, " + std::to_string(in.Left()) + " left)");
+            }
             last->data = in.Take(length);
             last->dataTag = b;
             continue;
