@@ -647,9 +647,13 @@ int ComputePaperLayout(RenderPDEV* pdev, PageLayout* layout, DWORD* orientation,
     const bool userValid = user.left >= 0 && user.right >= 0 && user.top >= 0 && user.bottom >= 0 &&
                            (user.left | user.right | user.top | user.bottom) != 0;
     if (pdev->jobSettings.userMargins && userValid) {
-        // Margins that leave no page keep the paper's own.
-        if (static_cast<LONG>(user.left) + user.right < head.width &&
-            static_cast<LONG>(user.top) + user.bottom < head.height) {
+        // Margins that leave no page keep the paper's own.  They lie on the
+        // paper's edges as seen in portrait: on a landscape page its left
+        // and right margins run across the page's height.
+        const LONG across = layout->orientation == 1 ? head.height : head.width;
+        const LONG along = layout->orientation == 1 ? head.width : head.height;
+        if (static_cast<LONG>(user.left) + user.right < across &&
+            static_cast<LONG>(user.top) + user.bottom < along) {
             head.marginLeft = user.left;
             head.marginRight = user.right;
             head.marginTop = user.top;

@@ -441,12 +441,24 @@ TEST_F(PaperGeometrySample, TheSurfaceFollowsMarginsResolutionAndColour) {
     Force(record, {{387, 0}});
     ASSERT_EQ(FillGdiInfo(record, &margins, sizeof info, &info), 1);
     EXPECT_EQ(info.ptlPhysOffset.x, TenthMmToPixels(42, 600));
-    // Margins wider than the paper leave no printable area, never a negative one.
-    const MarginRecord huge{9, 256, 3000, 3000, 3000, 3000};
+    // Margins that leave no page in either direction, all-zero margins and
+    // negative ones are not the job's (its page keeps the paper's own
+    // margins): the application keeps the paper's own area too.
+    const MarginRecord unusable[] = {
+        {9, 256, 3000, 3000, 60, 80},  // wider than the paper
+        {9, 256, 50, 70, 1500, 1470},  // top and bottom reach the length
+        {9, 256, 0, 0, 0, 0},
+        {9, 256, -10, 70, 60, 80},
+    };
     Force(record, {{387, 1}, {7, 1}});
-    ASSERT_EQ(FillGdiInfo(record, &huge, sizeof info, &info), 1);
-    EXPECT_EQ(info.ulHorzRes, 0u);
-    EXPECT_EQ(info.ulVertRes, 0u);
+    for (const MarginRecord& m : unusable) {
+        SCOPED_TRACE(m.left);
+        ASSERT_EQ(FillGdiInfo(record, &m, sizeof info, &info), 1);
+        EXPECT_EQ(info.ptlPhysOffset.x, TenthMmToPixels(42, 600));
+        EXPECT_EQ(info.ptlPhysOffset.y, TenthMmToPixels(42, 600));
+        EXPECT_EQ(info.ulHorzRes, static_cast<ULONG>(TenthMmToPixels(2016, 600)));
+        EXPECT_EQ(info.ulVertRes, static_cast<ULONG>(TenthMmToPixels(2886, 600)));
+    }
 
     // Resolution: the halftone pattern, aspect and style step follow it; a
     // resolution of 0 describes an empty surface without dividing by it.

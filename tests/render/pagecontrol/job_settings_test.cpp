@@ -513,6 +513,18 @@ TEST_F(JobSettingsTest, PaperMarginsAndOrientation) {
     EXPECT_EQ(L().paper.printableHeight, 2000);
     EXPECT_EQ(L().orientation, 1u);
     EXPECT_EQ(pdev_->page.directionCode, 3u);
+    // The margins stay on the paper's edges: left and right of 2500 in all
+    // leave no page across the paper's 2100, though the landscape page is
+    // 2970 wide.
+    g_items[387] = 1;
+    pdev_->userMargins = {9, 0, 1200, 1300, 30, 40};
+    ASSERT_EQ(Init(), 0);
+    EXPECT_EQ(L().paper.marginLeft, 50);
+    pdev_->userMargins = {9, 0, 100, 200, 1300, 1400};
+    ASSERT_EQ(Init(), 0);
+    EXPECT_EQ(L().paper.marginLeft, 100);
+    EXPECT_EQ(L().paper.marginTop, 1300);
+    g_items[387] = 0;
     g_items[7] = 3;
     EXPECT_EQ(Init(), -1);
 }

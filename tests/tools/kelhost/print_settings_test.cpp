@@ -448,6 +448,16 @@ TEST_F(PrintSettingsTest, UserMarginsPlaceThePageInsideThemAndClipIt) {
     }
     EXPECT_EQ(FirstPagePlaced(off.stream).origin, FirstPagePlaced(plain.stream).origin);
     EXPECT_EQ(FirstPagePlaced(off.stream).clip, FirstPagePlaced(plain.stream).clip);
+    // Margins that leave no page (400 mm across an A4 sheet) are not the
+    // job's: the page and the area the application is given stay the
+    // paper's own, never an empty area or one the page does not match.
+    const ProcessResult r = RunKelhost(
+        machine_.root(), {"set", kPrinter, "MarginsEntry1_Left=2000", "MarginsEntry1_Right=2000"});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    pclxl_test::Job tooWide;
+    ASSERT_NO_FATAL_FAILURE(Print({"--set", "PaperSize=A4"}, &tooWide));
+    EXPECT_EQ(FirstPagePlaced(tooWide.stream).origin, FirstPagePlaced(plain.stream).origin);
+    EXPECT_EQ(FirstPagePlaced(tooWide.stream).clip, FirstPagePlaced(plain.stream).clip);
 }
 
 TEST_F(PrintSettingsTest, SettingsTheJobCannotTakeAreRefusedAndNothingPrints) {

@@ -638,20 +638,28 @@ int ComputeSurfaceLayout(RenderPDEV* pdev, const MarginRecord* margins, SurfaceL
         layout->offsetX = 0;
         layout->offsetY = 0;
     }
-    if (margins != nullptr && GetDeviceItemShort(pdev, 387) == 1) {
+    // The user's margins give the application its area only where the job
+    // places the page inside them too: none negative, not all zero, and
+    // leaving some of the paper.  Others keep the paper's own area, as the
+    // page layout keeps the paper's own margins for them.
+    const bool usable = margins != nullptr && margins->left >= 0 && margins->right >= 0 &&
+                        margins->top >= 0 && margins->bottom >= 0 &&
+                        (margins->left | margins->right | margins->top | margins->bottom) != 0;
+    if (usable && GetDeviceItemShort(pdev, 387) == 1) {
+        SurfaceLayout inside = *layout;
         if (GetDeviceItemShort(pdev, 7) == 1) {
-            layout->offsetX = margins->left;
-            layout->offsetY = margins->top;
-            layout->printableWidth = layout->physicalWidth - margins->left - margins->right;
-            layout->printableHeight = layout->physicalHeight - margins->top - margins->bottom;
+            inside.offsetX = margins->left;
+            inside.offsetY = margins->top;
+            inside.printableWidth = layout->physicalWidth - margins->left - margins->right;
+            inside.printableHeight = layout->physicalHeight - margins->top - margins->bottom;
         } else {
-            layout->offsetX = margins->bottom;
-            layout->offsetY = margins->left;
-            layout->printableWidth = layout->physicalWidth - margins->top - margins->bottom;
-            layout->printableHeight = layout->physicalHeight - margins->left - margins->right;
+            inside.offsetX = margins->bottom;
+            inside.offsetY = margins->left;
+            inside.printableWidth = layout->physicalWidth - margins->top - margins->bottom;
+            inside.printableHeight = layout->physicalHeight - margins->left - margins->right;
         }
+        if (inside.printableWidth > 0 && inside.printableHeight > 0) *layout = inside;
     }
-    // Margins larger than the paper leave no printable area, never a negative one.
     layout->printableWidth = std::max<LONG>(layout->printableWidth, 0);
     layout->printableHeight = std::max<LONG>(layout->printableHeight, 0);
     return 1;
