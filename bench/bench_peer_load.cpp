@@ -333,6 +333,26 @@ RefreshMachine& TheRefreshMachine() {
     return machine;
 }
 
+// One line per size: the median and the fastest time, and how much each
+// grew from the size before (the fastest of a busy machine's runs shows
+// best what the work itself costs).
+void PrintGrowth(const char* what, const std::vector<std::vector<double>>& times) {
+    std::printf("%s:", what);
+    double medianBefore = 0, fastestBefore = 0;
+    for (size_t i = 0; i < times.size(); ++i) {
+        if (times[i].empty()) continue;
+        const double median = Median(times[i]) * 1e3;
+        const double fastest = *std::min_element(times[i].begin(), times[i].end()) * 1e3;
+        std::printf(" %d features %.2f ms (fastest %.2f)", kRefreshSizes[i], median, fastest);
+        if (i > 0 && medianBefore > 0 && fastestBefore > 0)
+            std::printf(" x%.2f (fastest x%.2f)", median / medianBefore, fastest / fastestBefore);
+        std::printf(i + 1 < times.size() ? ";" : "\n");
+        medianBefore = median;
+        fastestBefore = fastest;
+    }
+    std::fflush(stdout);
+}
+
 // Every iteration refreshes each size once, smallest first; the counters
 // give the median time of each size and the median growth of each doubling.
 void BM_RefreshGrowthPerDoubling(benchmark::State& state) {
@@ -396,6 +416,7 @@ void RefreshGrowth(benchmark::State& state, bool everyGroup) {
         }
         ++round;
     }
+    PrintGrowth(everyGroup ? "full refresh" : "refresh after one change", times);
     for (size_t i = 0; i < sizes; ++i) {
         const std::string n = std::to_string(kRefreshSizes[i]);
         state.counters["ms_" + n] = Median(times[i]) * 1e3;

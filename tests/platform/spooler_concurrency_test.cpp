@@ -59,6 +59,23 @@ void ExpectAllValues(const std::u16string& printerName, int writers) {
     ClosePrinter(printer);
 }
 
+// Makes `change` on a printer handle of its own in a child process, which
+// must answer success.
+template <typename Change>
+void InChild(std::u16string name, Change&& change) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        PRINTER_DEFAULTSW admin{nullptr, nullptr, PRINTER_ALL_ACCESS};
+        HANDLE own = nullptr;
+        if (!OpenPrinterW(name.data(), &own, &admin)) ::_exit(2);
+        ::_exit(change(own) == ERROR_SUCCESS ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
 TEST(SpoolerConcurrency, TwoProcessesWritingOnePrintersData) {
     TestMachine machine;
     const std::u16string printer = machine.InstallPrinter();
@@ -93,7 +110,7 @@ TEST(SpoolerConcurrency, ThreadsOfOneProcess) {
 }  // namespace
 
 // A process that has read a value (and may keep it) reads another process's
-// change to it, and its removal, at once.
+// change to it, and its removal, at once; so for a key of values.
 TEST(SpoolerConcurrency, ValueChangedByAnotherProcessIsReadAtOnce) {
     TestMachine machine;
     std::u16string name = machine.InstallPrinter();
@@ -107,19 +124,7 @@ TEST(SpoolerConcurrency, ValueChangedByAnotherProcessIsReadAtOnce) {
         return GetPrinterDataExW(printer, u"PrinterDriverData", u"Shared", &type,
                                  reinterpret_cast<LPBYTE>(value), sizeof *value, &needed);
     };
-    auto inChild = [&](auto&& change) {
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            PRINTER_DEFAULTSW admin{nullptr, nullptr, PRINTER_ALL_ACCESS};
-            HANDLE own = nullptr;
-            if (!OpenPrinterW(name.data(), &own, &admin)) ::_exit(2);
-            ::_exit(change(own) == ERROR_SUCCESS ? 0 : 1);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    };
+    auto inChild = [&](auto&& change) { InChild(name, change); };
     DWORD value = 0;
     EXPECT_EQ(read(&value), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
     EXPECT_EQ(read(&value), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
@@ -143,5 +148,36 @@ TEST(SpoolerConcurrency, ValueChangedByAnotherProcessIsReadAtOnce) {
               static_cast<DWORD>(ERROR_SUCCESS));
     ASSERT_EQ(read(&value), static_cast<DWORD>(ERROR_SUCCESS));
     EXPECT_EQ(value, 9u);
+
+    // A read finds the data keys it found (or found missing) before without
+    // walking to them again: another process making a key, removing it or
+    // making it anew is seen at once, for values read before and new ones.
+    const char16_t* key = u"PrinterDriverData\\Later";
+    auto readLater = [&](const char16_t* valueName, DWORD* value) {
+        DWORD type = 0, needed = 0;
+        *value = 0;
+        return GetPrinterDataExW(printer, key, valueName, &type, reinterpret_cast<LPBYTE>(value),
+                                 sizeof *value, &needed);
+    };
+    auto write = [&](DWORD written) {
+        inChild([&](HANDLE own) {
+            DWORD v = written;
+            return SetPrinterDataExW(own, key, u"A", REG_DWORD, reinterpret_cast<LPBYTE>(&v),
+                                     sizeof v);
+        });
+    };
+    // The key is missing: each value of it, read twice, is missing.
+    for (const char16_t* valueName : {u"A", u"A", u"B", u"B"})
+        EXPECT_EQ(readLater(valueName, &value), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    for (DWORD written : {5u, 6u}) {
+        write(written);
+        ASSERT_EQ(readLater(u"A", &value), static_cast<DWORD>(ERROR_SUCCESS));
+        EXPECT_EQ(value, written);
+        // Another value of the key, never read at this state.
+        EXPECT_EQ(readLater(u"C", &value), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+        inChild([&](HANDLE own) { return DeletePrinterKeyW(own, key); });
+        EXPECT_EQ(readLater(u"A", &value), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+        EXPECT_EQ(readLater(u"B", &value), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    }
     ClosePrinter(printer);
 }

@@ -407,12 +407,34 @@ TEST(Spooler, JobsSpoolTheirBytes) {
     EXPECT_FALSE(GetJobW(printer.h, second, 1, nullptr, 0, &needed));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 
-    // A job cancelled while it spools: further writes are refused.
+    // A job cancelled while it spools, by this process or another one,
+    // before its first write or after some: the next write is refused.
     const DWORD third = StartDocPrinterW(printer.h, 1, reinterpret_cast<LPBYTE>(&doc));
     Printer other(name, PRINTER_ACCESS_USE);
     ASSERT_TRUE(SetJobW(other.h, third, 0, nullptr, JOB_CONTROL_CANCEL));
     EXPECT_FALSE(WritePrinter(printer.h, const_cast<char*>("x"), 1, &written));
     EXPECT_EQ(GetLastError(), ERROR_PRINT_CANCELLED);
+    for (const bool byAnother : {false, true}) {
+        const DWORD cancelled = StartDocPrinterW(printer.h, 1, reinterpret_cast<LPBYTE>(&doc));
+        ASSERT_NE(cancelled, 0u);
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(WritePrinter(printer.h, const_cast<char*>("y"), 1, &written));
+        if (byAnother) {
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                Printer own(name, PRINTER_ACCESS_USE);
+                _exit(SetJobW(own.h, cancelled, 0, nullptr, JOB_CONTROL_CANCEL) ? 0 : 1);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        } else {
+            ASSERT_TRUE(SetJobW(other.h, cancelled, 0, nullptr, JOB_CONTROL_CANCEL));
+        }
+        EXPECT_FALSE(WritePrinter(printer.h, const_cast<char*>("x"), 1, &written)) << byAnother;
+        EXPECT_EQ(GetLastError(), ERROR_PRINT_CANCELLED);
+    }
     EXPECT_FALSE(SetJobW(other.h, third, 0, nullptr, JOB_CONTROL_DELETE));
     ASSERT_TRUE(SetJobW(other.h, job, 0, nullptr, JOB_CONTROL_DELETE));
     EXPECT_FALSE(

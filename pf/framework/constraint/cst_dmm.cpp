@@ -45,7 +45,8 @@ void CCstDMM::SetSteadyModel(bool steady) {
     // A new period: every kept answer is stale at once, without a pass over
     // them and without giving back their room.
     if (++m_period == 0) {
-        for (Kept& kept : m_kept) kept.optionStamp = kept.wideStamp = kept.knownStamp = 0;
+        for (Kept& kept : m_kept) kept.optionStamp = kept.knownStamp = 0;
+        for (KeptWide& kept : m_keptWide) kept.stamp = 0;
         m_knownPeriod = 0;
         m_period = 1;
     }
@@ -58,6 +59,7 @@ uint32_t CCstDMM::FeatureSlot(const std::string& feature) {
     if (inserted) {
         m_slotNames.push_back(feature);
         m_kept.emplace_back();
+        m_keptWide.emplace_back();
     }
     return it->second;
 }
@@ -171,10 +173,10 @@ HRESULT CCstDMM::GetOptionWAt(uint32_t slot, std::u16string& option) {
     if (pending != m_pending.end()) {
         option = Utf8ToWide(pending->second);
     } else {
-        Kept& kept = m_kept[slot];
-        if (m_steady && kept.wideStamp == m_period) {
-            result = kept.wideResult;
-            option = kept.wide;
+        KeptWide& kept = m_keptWide[slot];
+        if (m_steady && kept.stamp == m_period) {
+            result = kept.result;
+            option = kept.option;
         } else {
             LogPause pause(m_log);
             result = E_FAIL;
@@ -183,9 +185,9 @@ HRESULT CCstDMM::GetOptionWAt(uint32_t slot, std::u16string& option) {
                 result = m_manager->GetOptionW(feature, option);
             }
             if (m_steady) {
-                kept.wideStamp = m_period;
-                kept.wideResult = result;
-                kept.wide = option;
+                kept.stamp = m_period;
+                kept.result = result;
+                kept.option = option;
             }
         }
     }

@@ -130,17 +130,24 @@ class CCstDMM {
     }
 
     // The manager's answers kept while the model is steady, per slot; an
-    // answer counts only when its stamp is the present steady period's.
+    // answer counts only when its stamp is the present steady period's.  The
+    // wide answers, which few rules ask for, are kept apart, so that the
+    // answers a refresh reads for every feature lie close together.
     struct Kept {
-        uint32_t optionStamp = 0, wideStamp = 0, knownStamp = 0;
-        HRESULT result = S_OK, wideResult = S_OK;
+        uint32_t optionStamp = 0, knownStamp = 0;
+        HRESULT result = S_OK;
         bool known = false;
         std::string option;
-        std::u16string wide;
+    };
+    struct KeptWide {
+        uint32_t stamp = 0;
+        HRESULT result = S_OK;
+        std::u16string option;
     };
     bool m_steady = false;
     uint32_t m_period = 1;
     std::vector<Kept> m_kept;
+    std::vector<KeptWide> m_keptWide;
     // The features the manager enumerates, gathered once per steady period
     // at the first question whether one is known.
     std::unordered_set<std::string_view> m_knownFeatures;

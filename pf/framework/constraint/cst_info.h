@@ -12,9 +12,10 @@
 // setting is shown.  Every list keeps insertion order.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/types.h"
@@ -56,8 +57,16 @@ class CCstKeywordIndex {
     const Entry* Find(const std::vector<Entry>& list, size_t count, const std::string& key,
                       std::string Entry::*field) const {
         if (m_built) {
-            const auto it = m_first.find(key);
-            return it != m_first.end() && it->second < count ? &list[it->second] : nullptr;
+            if (m_count == 0) return nullptr;
+            const size_t hash = Hash(key);
+            const size_t mask = m_slots.size() - 1;
+            for (size_t i = hash & mask;; i = (i + 1) & mask) {
+                const Slot& slot = m_slots[i];
+                if (slot.position == 0) return nullptr;
+                const size_t at = slot.position - 1;
+                if (slot.hash == hash && at < list.size() && list[at].*field == key)
+                    return at < count ? &list[at] : nullptr;
+            }
         }
         for (size_t i = 0; i < count && i < list.size(); ++i)
             if (list[i].*field == key) return &list[i];
@@ -71,17 +80,47 @@ class CCstKeywordIndex {
             m_built = true;
             m_indexed = 0;
         }
-        for (; m_indexed < list.size(); ++m_indexed)
-            m_first.emplace(list[m_indexed].*field, m_indexed);
+        for (; m_indexed < list.size(); ++m_indexed) {
+            const std::string& key = list[m_indexed].*field;
+            if (Find(list, list.size(), key, field) != nullptr) continue;  // the first stays
+            if (2 * (m_count + 1) > m_slots.size()) Grow();
+            Place(Slot{Hash(key), m_indexed + 1});
+            ++m_count;
+        }
     }
+    // Forgets every entry; the table's room is kept for the next list.
     void Clear() {
-        m_first.clear();
+        std::fill(m_slots.begin(), m_slots.end(), Slot{});
+        m_count = 0;
         m_built = false;
         m_indexed = 0;
     }
 
   private:
-    std::unordered_map<std::string, size_t> m_first;
+    // The entries are found through their positions in the list (from 1; 0
+    // marks a free slot) rather than through copies of their keys: the
+    // index is one array, and the list may move its entries as it grows.
+    struct Slot {
+        size_t hash = 0;
+        size_t position = 0;
+    };
+    static size_t Hash(const std::string& key) { return std::hash<std::string>{}(key); }
+    void Place(const Slot& slot) {
+        const size_t mask = m_slots.size() - 1;
+        size_t i = slot.hash & mask;
+        while (m_slots[i].position != 0) i = (i + 1) & mask;
+        m_slots[i] = slot;
+    }
+    void Grow() {
+        std::vector<Slot> old;
+        old.swap(m_slots);
+        m_slots.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+        for (const Slot& slot : old)
+            if (slot.position != 0) Place(slot);
+    }
+
+    std::vector<Slot> m_slots;
+    size_t m_count = 0;
     size_t m_indexed = 0;
     bool m_built = false;
 };

@@ -1,55 +1,45 @@
-// The process-wide cache of the feature attributes that building the nine
-// store layouts asks for again and again.  Only these keywords are cached:
-// "*OEMDataType:", "*Featuretype:", "*GPDKeywordMap:" / "*PPDKeywordMap:"
-// (one map for both), "*InputType:", "*Security:", "*DataType:" and
-// "*FeatureProperty:".  Answers are texts inside the description image.
+// The feature attributes that building the store layouts asks for again and
+// again, kept with the description: "*OEMDataType:", "*Featuretype:",
+// "*GPDKeywordMap:", "*PPDKeywordMap:", "*InputType:", "*Security:",
+// "*DataType:" and "*FeatureProperty:".  The first time one of them is
+// asked of a feature, one walk of the feature's block finds all of them,
+// the ones it lacks included, and that row answers from then on.  Answers
+// are texts inside the description image; the cache lives as long as the
+// description does, so no answer outlives the image it points into.
 #pragma once
 
-#include <map>
-#include <memory>
-#include <utility>
+#include <array>
+#include <mutex>
+#include <unordered_map>
 
 #include "framework/base/description/device_description.h"
 
 namespace Zqpf {
 
-class CAttributeCache_Singleton {
+class CFeatureAttributeCache {
   public:
-    static constexpr int kMapCount = 7;
+    static constexpr int kKeywordCount = 8;
 
-    CAttributeCache_Singleton() = default;
-    CAttributeCache_Singleton(const CAttributeCache_Singleton&) = delete;
-    CAttributeCache_Singleton& operator=(const CAttributeCache_Singleton&) = delete;
-    virtual ~CAttributeCache_Singleton();
+    explicit CFeatureAttributeCache(CDeviceDescription_PlugIn& description)
+        : m_description(description) {}
+    CFeatureAttributeCache(const CFeatureAttributeCache&) = delete;
+    CFeatureAttributeCache& operator=(const CFeatureAttributeCache&) = delete;
 
-    // The process's instance, created on first use under the cache lock and
-    // destroyed when the module unloads.
-    static CAttributeCache_Singleton& GetInstance();
+    // The cache kept with the description, made on first use.
+    static CFeatureAttributeCache& Of(CDeviceDescription_PlugIn& description);
+    // The keyword's place among the cached ones; -1 for one not cached.
+    static int IndexOf(const char* keyword);
 
-    // Adds (feature -> text) to the keyword's map unless the feature is
-    // already there; a keyword without a map is ignored.
-    virtual void Store(CDeviceDescription_PlugIn* description, const DxdEntryRef& feature,
-                       const char* keyword, const char* text);
-    // The cached text; null when none or the keyword has no map.
-    virtual const char* Find(CDeviceDescription_PlugIn* description, const DxdEntryRef& feature,
-                             const char* keyword);
-    // Drops every answer cached for the description, so that a description
-    // freed later can never be answered from, nor another one that happens
-    // to get its address.
-    virtual void Forget(CDeviceDescription_PlugIn* description);
-    // Forget on the process's instance; nothing once the instance is gone
-    // (a store released during the process's exit).
-    static void ForgetDescription(CDeviceDescription_PlugIn* description);
-
-    // The map of a keyword, -1 for a keyword that is not cached.
-    static int MapOf(const char* keyword);
+    // The first value of the cached keyword `index` in the feature's block;
+    // null when the block has none.
+    const char* Find(const DxdEntryRef& feature, int index);
 
   private:
-    // A record index means something only in the image it came from, and a
-    // process may hold the descriptions of several drivers: the key carries
-    // the description as well.
-    using Key = std::pair<const CDeviceDescription_PlugIn*, DWORD>;
-    std::map<Key, const char*> m_maps[kMapCount];
+    using Row = std::array<const char*, kKeywordCount>;
+
+    CDeviceDescription_PlugIn& m_description;
+    std::mutex m_lock;
+    std::unordered_map<DWORD, Row> m_rows;
 };
 
 }  // namespace Zqpf

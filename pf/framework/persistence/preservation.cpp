@@ -1,6 +1,7 @@
 #include "framework/persistence/preservation.h"
 
 #include <cstring>
+#include <typeinfo>
 
 #include "framework/base/system/printer_data.h"
 #include "framework/base/text_helpers.h"
@@ -255,7 +256,47 @@ bool CPreservation::SetDMOrderEntry(const DxdEntryRef& feature, FieldEntry& entr
     return true;
 }
 
+namespace {
+
+// A layout built once, with the data size it gives.
+struct BuiltLayout {
+    std::vector<FieldEntry> entries;
+    DWORD dataSize = 0;
+};
+
+// What a layout is made from besides the description: the kind of store
+// (its own sorting), the words and the core driver whose mapped features
+// are left out.
+std::string LayoutKey(const std::type_info& store, const StoreWords& words) {
+    std::string key = "store layout";
+    key += '\0';
+    key += store.name();
+    for (const char* word : {words.dataType, words.featureType, words.featureProperty}) {
+        key += '\0';
+        key += word ? std::string("=") + word : std::string("-");
+    }
+    key += '\0';
+    key += std::to_string(GetCoreDriverKind());
+    return key;
+}
+
+}  // namespace
+
 bool CPreservation::BuildLayout(const StoreWords& words, std::vector<FieldEntry>& entries) {
+    // Every store of a kind over one description builds the same layout, and
+    // a print makes some fifty stores: the first one's is kept with the
+    // description.
+    const std::string key = m_description != nullptr && entries.empty()
+                                ? LayoutKey(typeid(*this), words)
+                                : std::string();
+    if (!key.empty()) {
+        if (const auto kept =
+                std::static_pointer_cast<const BuiltLayout>(m_description->FindDerived(key))) {
+            entries = kept->entries;
+            m_dataSize = kept->dataSize;
+            return true;
+        }
+    }
     std::vector<DxdEntryRef> features;
     if (!SelectFeatures(m_description, words, features)) return false;
     for (const DxdEntryRef& feature : features) {
@@ -265,6 +306,12 @@ bool CPreservation::BuildLayout(const StoreWords& words, std::vector<FieldEntry>
     SortEntries(entries);
     m_dataSize = 0;
     AssignOffsets(m_dataSize, entries);
+    if (!key.empty()) {
+        auto built = std::make_shared<BuiltLayout>();
+        built->entries = entries;
+        built->dataSize = m_dataSize;
+        m_description->KeepDerived(key, std::move(built));
+    }
     return true;
 }
 
@@ -285,8 +332,8 @@ void CPreservation::SetLoadAction(LONG action) {
 
 bool CPreservation::Release() {
     const bool hadDescription = m_description != nullptr;
-    if (m_description) CAttributeCache_Singleton::ForgetDescription(m_description);
     m_description = nullptr;
+    m_attributes = nullptr;
     m_slotIndex.Clear();
     m_slots.clear();
     ClearForeignSlots();
@@ -385,14 +432,14 @@ void CPreservation::CommitMigratedValues() {}
 
 const char* CPreservation::GetFeatureAttribute(const DxdEntryRef& feature, const char* keyword) {
     if (m_description == nullptr || keyword == nullptr) return nullptr;
-    CAttributeCache_Singleton& cache = CAttributeCache_Singleton::GetInstance();
-    if (const char* cached = cache.Find(m_description, feature, keyword)) return cached;
-    // The description is asked outside the cache's lock.
+    const int cached = CFeatureAttributeCache::IndexOf(keyword);
+    if (cached >= 0) {
+        if (m_attributes == nullptr) m_attributes = &CFeatureAttributeCache::Of(*m_description);
+        return m_attributes->Find(feature, cached);
+    }
     DxdEntryRef found;
     if (m_description->FindNth(&feature, &found, keyword, 0) != S_OK) return nullptr;
-    const char* text = m_description->GetValue(found);
-    if (text) cache.Store(m_description, feature, keyword, text);
-    return text;
+    return m_description->GetValue(found);
 }
 
 void CPreservation::MarkAllNotLoaded() {

@@ -32,6 +32,8 @@
 
 namespace Zqpf {
 
+class CFeatureAttributeCache;
+
 // The three description words that select a store's features: the
 // "*OEMDataType:" value and, when not null, the "*Featuretype:" and
 // "*FeatureProperty:" values.
@@ -105,8 +107,8 @@ class CPreservation {
     virtual void CommitMigratedValues();
     virtual bool ParseDataTypeValue(const DxdEntryRef& feature, std::string& typeName,
                                     DWORD& count);
-    // Through the process-wide attribute cache; null when the feature has no
-    // such attribute.
+    // Through the description's attribute cache for the keywords it keeps;
+    // null when the feature has no such attribute.
     virtual const char* GetFeatureAttribute(const DxdEntryRef& feature, const char* keyword);
     virtual HRESULT WriteValue(BYTE* area, CFeatureOnDevmode* slot, const char* text);
     virtual void MarkAllNotLoaded();
@@ -243,6 +245,8 @@ class CPreservation {
     std::map<std::u16string, std::unique_ptr<CFeatureOnDevmode>> m_foreignSlots;
     HANDLE m_printer = nullptr;
     CDeviceDescription_PlugIn* m_description = nullptr;
+    // The description's attribute cache, found once.
+    CFeatureAttributeCache* m_attributes = nullptr;
     LONG m_loadMark = kValueNotLoaded;
     DWORD m_attachedSize = 0;
     BYTE* m_attachedData = nullptr;

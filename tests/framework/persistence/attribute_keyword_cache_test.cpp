@@ -1,4 +1,4 @@
-// The process-wide cache of feature attributes behind
+// The description's cache of feature attributes behind
 // CPreservation::GetFeatureAttribute.
 
 #include "framework/persistence/attribute_keyword_cache.h"
@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/persistence/preservation.h"
 #include "persistence_test_support.h"
@@ -16,7 +17,8 @@ namespace {
 
 using namespace Zqpf;
 
-// Counts the description lookups by keyword.
+// Counts the description lookups by keyword, and the walks that look for
+// several keywords at once.
 class CountingDescription : public CDeviceDescription_PlugIn_bin {
   public:
     using CDeviceDescription_PlugIn_bin::CDeviceDescription_PlugIn_bin;
@@ -24,7 +26,13 @@ class CountingDescription : public CDeviceDescription_PlugIn_bin {
         if (keyword) ++lookups[keyword];
         return CDeviceDescription_PlugIn_bin::FindNth(level, ref, keyword, index);
     }
+    HRESULT FindAllOf(DxdLevel level, const std::vector<const char*>& keywords,
+                      std::vector<std::vector<DxdEntryRef>>& refs) override {
+        ++walks;
+        return CDeviceDescription_PlugIn_bin::FindAllOf(level, keywords, refs);
+    }
     std::map<std::string, int> lookups;
+    int walks = 0;
 };
 
 std::unique_ptr<CountingDescription> Counting(const TestMachine& machine, const std::string& text) {
@@ -42,46 +50,50 @@ const char kModel[] = R"(*Feature: Duplex
         *Value: 1
     }
 }
+*Feature: Tray
+{
+    *OEMDataType: PRINTERDATA
+    *GPDKeywordMap: Tray
+    *DefaultOption: Auto
+    *Option: Auto
+}
 )";
 
-TEST(AttributeKeywordCache, CachedKeywordsAreLookedUpOnce) {
+TEST(AttributeKeywordCache, EachFeatureIsWalkedOnceForEveryCachedKeyword) {
     TestMachine machine;
     auto description = Counting(machine, kModel);
     CPreservation store;
     ASSERT_TRUE(
         store.InitLayout(description.get(), nullptr, {"OEMDM_MUST", nullptr, nullptr}, false));
-    DxdEntryRef feature;
-    ASSERT_EQ(description->FindEntry(nullptr, &feature, "*Feature:", "Duplex"), S_OK);
+    DxdEntryRef duplex, tray;
+    ASSERT_EQ(description->FindEntry(nullptr, &duplex, "*Feature:", "Duplex"), S_OK);
+    ASSERT_EQ(description->FindEntry(nullptr, &tray, "*Feature:", "Tray"), S_OK);
+    // Building the layout asked of both features already.
+    const int walks = description->walks;
+    EXPECT_EQ(walks, 2);
     description->lookups.clear();
 
-    EXPECT_STREQ(store.GetFeatureAttribute(feature, "*DataType:"), "WORD");
-    EXPECT_STREQ(store.GetFeatureAttribute(feature, "*DataType:"), "WORD");
-    EXPECT_EQ(description->lookups["*DataType:"], 1);
-    // Asked during InitLayout already, so cached from then on.
-    EXPECT_STREQ(store.GetFeatureAttribute(feature, "*OEMDataType:"), "PRINTERDATA");
-    EXPECT_EQ(description->lookups["*OEMDataType:"], 0);
-    // A keyword without a map always goes to the description.
-    EXPECT_STREQ(store.GetFeatureAttribute(feature, "*DefaultOption:"), "1");
-    EXPECT_STREQ(store.GetFeatureAttribute(feature, "*DefaultOption:"), "1");
+    EXPECT_STREQ(store.GetFeatureAttribute(duplex, "*DataType:"), "WORD");
+    EXPECT_STREQ(store.GetFeatureAttribute(duplex, "*OEMDataType:"), "PRINTERDATA");
+    EXPECT_STREQ(store.GetFeatureAttribute(tray, "*GPDKeywordMap:"), "Tray");
+    // Each keyword answers for itself, a missing one as well, every time.
+    for (int again = 0; again < 2; ++again) {
+        EXPECT_EQ(store.GetFeatureAttribute(tray, "*PPDKeywordMap:"), nullptr);
+        EXPECT_EQ(store.GetFeatureAttribute(duplex, "*Security:"), nullptr);
+        EXPECT_EQ(store.GetFeatureAttribute(tray, "*DataType:"), nullptr);
+    }
+    EXPECT_EQ(description->walks, walks);
+    EXPECT_TRUE(description->lookups.empty());
+    // A keyword the cache does not keep always goes to the description.
+    EXPECT_STREQ(store.GetFeatureAttribute(duplex, "*DefaultOption:"), "1");
+    EXPECT_STREQ(store.GetFeatureAttribute(duplex, "*DefaultOption:"), "1");
     EXPECT_EQ(description->lookups["*DefaultOption:"], 2);
-    // An attribute the feature lacks is null every time and asked each time.
-    EXPECT_EQ(store.GetFeatureAttribute(feature, "*Security:"), nullptr);
-    EXPECT_EQ(store.GetFeatureAttribute(feature, "*Security:"), nullptr);
-    EXPECT_EQ(description->lookups["*Security:"], 2);
-}
-
-// The two keyword maps share one map: the first answer serves both.
-TEST(AttributeKeywordCache, KeywordMapsShareOneMap) {
-    auto& cache = CAttributeCache_Singleton::GetInstance();
-    CDeviceDescription_PlugIn* owner = reinterpret_cast<CDeviceDescription_PlugIn*>(&cache);
-    const DxdEntryRef feature(7);
-    cache.Store(owner, feature, "*GPDKeywordMap:", "first");
-    cache.Store(owner, feature, "*PPDKeywordMap:", "second");
-    EXPECT_STREQ(cache.Find(owner, feature, "*PPDKeywordMap:"), "first");
-    cache.Store(owner, feature, "*Value:", "never");
-    EXPECT_EQ(cache.Find(owner, feature, "*Value:"), nullptr);
-    cache.Forget(owner);
-    EXPECT_EQ(cache.Find(owner, feature, "*GPDKeywordMap:"), nullptr);
+    // A store made later over the same description finds the rows kept.
+    CPreservation later;
+    ASSERT_TRUE(
+        later.InitLayout(description.get(), nullptr, {"PRINTERDATA", nullptr, nullptr}, false));
+    EXPECT_STREQ(later.GetFeatureAttribute(tray, "*OEMDataType:"), "PRINTERDATA");
+    EXPECT_EQ(description->walks, walks);
 }
 
 // Two descriptions in one process (printers of two drivers) have the same

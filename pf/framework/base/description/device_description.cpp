@@ -28,6 +28,14 @@ HRESULT CDeviceDescription_PlugIn::FindAll(DxdLevel, const char*, std::vector<Dx
     return S_OK;
 }
 
+HRESULT CDeviceDescription_PlugIn::FindAllOf(DxdLevel level,
+                                             const std::vector<const char*>& keywords,
+                                             std::vector<std::vector<DxdEntryRef>>& refs) {
+    refs.resize(keywords.size());
+    for (size_t i = 0; i < keywords.size(); ++i) FindAll(level, keywords[i], refs[i]);
+    return S_OK;
+}
+
 DWORD CDeviceDescription_PlugIn::GetChildLevel(DxdLevel) { return 0; }
 
 const char* CDeviceDescription_PlugIn::GetRecordValue(DWORD) { return nullptr; }
@@ -66,6 +74,18 @@ void CDeviceDescription_PlugIn::SetSourceHash(DWORD hash) { m_sourceHash = hash;
 
 DWORD CDeviceDescription_PlugIn::GetSourceHash() const { return m_sourceHash; }
 
+std::shared_ptr<void> CDeviceDescription_PlugIn::FindDerived(const std::string& key) {
+    std::lock_guard<std::mutex> lock(m_derivedLock);
+    const auto it = m_derived.find(key);
+    return it != m_derived.end() ? it->second : nullptr;
+}
+
+void CDeviceDescription_PlugIn::KeepDerived(const std::string& key, std::shared_ptr<void> value) {
+    if (value == nullptr) return;
+    std::lock_guard<std::mutex> lock(m_derivedLock);
+    m_derived.emplace(key, std::move(value));
+}
+
 void CDeviceDescription_PlugIn::SetBaseFolder(const std::u16string& path) {
     const size_t slash = path.rfind(u'\\');
     if (slash == std::u16string::npos) return;
@@ -103,6 +123,29 @@ HRESULT CDeviceDescription_PlugIn_bin::FindAll(DxdLevel level, const char* keywo
     const SHORT hash = CDxdImage::HashText(keyword, length);
     for (DWORD n = start; m_image->IsEntry(n); ++n)
         if (KeywordMatches(n, keyword, length, hash, false)) refs.emplace_back(n);
+    return S_OK;
+}
+
+HRESULT CDeviceDescription_PlugIn_bin::FindAllOf(DxdLevel level,
+                                                 const std::vector<const char*>& keywords,
+                                                 std::vector<std::vector<DxdEntryRef>>& refs) {
+    refs.resize(keywords.size());
+    CCriticalSectionLock lock(m_lock);
+    const DWORD start = GetChildLevel(level);
+    if (start == 0) return S_OK;
+    std::vector<SHORT> hashes(keywords.size());
+    for (size_t i = 0; i < keywords.size(); ++i)
+        if (keywords[i] != nullptr)
+            hashes[i] = CDxdImage::HashText(keywords[i], std::strlen(keywords[i]));
+    for (DWORD n = start; m_image->IsEntry(n); ++n) {
+        const SHORT hash = m_image->GetRecord(n).keywordHash;
+        const char* keyword = nullptr;
+        for (size_t i = 0; i < keywords.size(); ++i) {
+            if (keywords[i] == nullptr || hashes[i] != hash) continue;
+            if (keyword == nullptr) keyword = m_image->GetKeyword(n);
+            if (std::strcmp(keyword, keywords[i]) == 0) refs[i].emplace_back(n);
+        }
+    }
     return S_OK;
 }
 

@@ -12,6 +12,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -46,6 +47,11 @@ class CDeviceDescription_PlugIn {
 
     // Appends a reference to every entry of the level with that keyword; 0.
     virtual HRESULT FindAll(DxdLevel level, const char* keyword, std::vector<DxdEntryRef>& refs);
+    // As FindAll for each of `keywords` in turn, in one walk of the level:
+    // `refs[i]` gets the entries of `keywords[i]` (`refs` is resized to the
+    // keyword count); 0.
+    virtual HRESULT FindAllOf(DxdLevel level, const std::vector<const char*>& keywords,
+                              std::vector<std::vector<DxdEntryRef>>& refs);
     // Appends the value of every entry whose keyword equals `keyword` (with
     // `prefix`: begins with it); 0.
     virtual HRESULT GetValues(DxdLevel level, std::vector<const char*>& texts, const char* keyword,
@@ -83,9 +89,20 @@ class CDeviceDescription_PlugIn {
     virtual void SetBaseFolder(const std::u16string& path);
     virtual const std::u16string& GetBaseFolder() const;
 
+    // What callers work out from the description's entries alone (a store's
+    // field layout), kept with it under a key of the caller's choosing: a
+    // loaded description's entries do not change, and what is kept goes
+    // with the description (what is kept guards its own changes).  Null
+    // when nothing is kept under the key.
+    std::shared_ptr<void> FindDerived(const std::string& key);
+    // Keeps `value` under `key` unless something is kept there already.
+    void KeepDerived(const std::string& key, std::shared_ptr<void> value);
+
   private:
     std::u16string m_baseFolder;
     DWORD m_sourceHash = 0;
+    std::mutex m_derivedLock;
+    std::map<std::string, std::shared_ptr<void>> m_derived;
 };
 
 // The description over a compiled image.  Lookups only read the image; the
@@ -97,6 +114,8 @@ class CDeviceDescription_PlugIn_bin : public CDeviceDescription_PlugIn {
     ~CDeviceDescription_PlugIn_bin() override;
 
     HRESULT FindAll(DxdLevel level, const char* keyword, std::vector<DxdEntryRef>& refs) override;
+    HRESULT FindAllOf(DxdLevel level, const std::vector<const char*>& keywords,
+                      std::vector<std::vector<DxdEntryRef>>& refs) override;
     HRESULT GetValues(DxdLevel level, std::vector<const char*>& texts, const char* keyword,
                       bool prefix) override;
     HRESULT GetValueArrayCached(DxdLevel level, const char* const** array, DWORD* count,

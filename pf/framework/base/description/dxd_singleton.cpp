@@ -30,16 +30,13 @@ std::vector<std::u16string> ReadDependentFiles(HANDLE printer) {
     const auto end = begin + info.Size();
     auto at = reinterpret_cast<std::uintptr_t>(record->pDependentFiles);
     if (at < begin || at >= end) return files;
-    std::u16string current;
+    // Each entry is taken whole once its terminator is found.
+    std::uintptr_t entry = at;
     for (; at + sizeof(WCHAR) <= end; at += sizeof(WCHAR)) {
-        const WCHAR unit = *reinterpret_cast<const WCHAR*>(at);
-        if (unit != 0) {
-            current.push_back(unit);
-            continue;
-        }
-        if (current.empty()) break;  // the list's final terminator
-        files.push_back(std::move(current));
-        current.clear();
+        if (*reinterpret_cast<const WCHAR*>(at) != 0) continue;
+        if (at == entry) break;  // the list's final terminator
+        files.emplace_back(reinterpret_cast<const WCHAR*>(entry), (at - entry) / sizeof(WCHAR));
+        entry = at + sizeof(WCHAR);
     }
     return files;
 }
@@ -87,27 +84,31 @@ bool IsCacheImage(const CDxdImage& image, DWORD sourceHash) {
 CDxdFileInfo::CDxdFileInfo(HANDLE printer) : m_printer(printer) {
     try {
         const std::vector<std::u16string> dependents = ReadDependentFiles(printer);
+        // Each file's extension, as HasFileExtension reads it, found once.
+        std::vector<std::u16string> extensions;
+        extensions.reserve(dependents.size());
+        for (const std::u16string& path : dependents) extensions.push_back(FileExtensionOf(path));
         static const char16_t* const kPasses[][2] = {
             {u".dxdb", u".dxd"}, {u".dxdt", nullptr}, {u".dxds", nullptr}};
         for (const auto& pass : kPasses) {
-            for (const std::u16string& path : dependents) {
-                if (HasFileExtension(path, pass[0]) || (pass[1] && HasFileExtension(path, pass[1])))
-                    m_files.push_back(path);
+            for (size_t i = 0; i < dependents.size(); ++i) {
+                if (extensions[i] == pass[0] || (pass[1] && extensions[i] == pass[1]))
+                    m_files.push_back(dependents[i]);
             }
         }
-        for (const std::u16string& path : dependents) {
-            if (HasFileExtension(path, u".cfg")) {
-                m_cfgPath = path;
+        for (size_t i = 0; i < dependents.size(); ++i) {
+            if (extensions[i] == u".cfg") {
+                m_cfgPath = dependents[i];
                 break;
             }
         }
         // The cache file's name from the same list, as getCacheFileName
         // finds it; the driver's name is asked for only when no dependent
         // file names the cache.
-        for (const std::u16string& path : dependents) {
-            const size_t slash = path.rfind(u'\\');
-            if (!HasFileExtension(path, u".dxdc") || slash == std::u16string::npos) continue;
-            m_cacheName = path.substr(slash + 1);
+        for (size_t i = 0; i < dependents.size(); ++i) {
+            const size_t slash = dependents[i].rfind(u'\\');
+            if (extensions[i] != u".dxdc" || slash == std::u16string::npos) continue;
+            m_cacheName = dependents[i].substr(slash + 1);
             break;
         }
     } catch (const std::exception&) {

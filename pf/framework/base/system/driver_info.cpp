@@ -61,10 +61,27 @@ std::u16string GetDriverName(HANDLE printer) {
     return StringInBuffer(info.Data(), info.Size(), record->pName);
 }
 
-bool HasFileExtension(const std::u16string& path, const std::u16string& extension) {
+namespace {
+
+// Where the extension of the file name starts: its first dot, npos for none.
+size_t ExtensionStart(const std::u16string& path) {
     const size_t separator = path.find_last_of(u"\\/");
     const size_t nameStart = separator == std::u16string::npos ? 0 : separator + 1;
-    const size_t dot = path.find(u'.', nameStart);
+    return path.find(u'.', nameStart);
+}
+
+}  // namespace
+
+std::u16string FileExtensionOf(const std::u16string& path) {
+    const size_t dot = ExtensionStart(path);
+    if (dot == std::u16string::npos) return {};
+    std::u16string extension = path.substr(dot);
+    for (char16_t& c : extension) c = ToLowerAscii(c);
+    return extension;
+}
+
+bool HasFileExtension(const std::u16string& path, const std::u16string& extension) {
+    const size_t dot = ExtensionStart(path);
     if (dot == std::u16string::npos) return false;
     if (path.size() - dot != extension.size()) return false;
     for (size_t i = 0; i < extension.size(); ++i)

@@ -67,6 +67,9 @@ std::u16string GetDriverName(HANDLE printer);
 // for in the file name only, so a driver folder whose name holds a dot does
 // not hide the extension of the files in it.
 bool HasFileExtension(const std::u16string& path, const std::u16string& extension);
+// The extension HasFileExtension compares, from the dot on, with the letters
+// A to Z in lower case; empty when the file name has no dot.
+std::u16string FileExtensionOf(const std::u16string& path);
 
 // The full path of the driver's first dependent file with that extension;
 // empty text when there is none or the information cannot be read.

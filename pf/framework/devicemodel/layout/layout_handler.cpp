@@ -1,6 +1,7 @@
 #include "framework/devicemodel/layout/layout_handler.h"
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 
 #include "framework/base/description/device_description.h"
@@ -39,17 +40,35 @@ bool CLayoutHandler::Initialize(CDeviceDescription_PlugIn* description, IDeviceM
 }
 
 void CLayoutHandler::BuildElementMap() {
-    std::vector<std::unique_ptr<CLayoutInfo>> list;
-    auto collect = [this, &list](const CLayoutInfo* parent, LONG level) {
-        const DxdEntryRef* levelRef = parent != nullptr ? &parent->GetEntry() : nullptr;
+    // The rows of each level and their keywords, in table order.
+    struct LevelRows {
+        std::vector<const LayoutElementRow*> rows;
+        std::vector<const char*> keywords;
+    };
+    static const std::array<LevelRows, 4> kLevels = [] {
+        std::array<LevelRows, 4> levels;
         for (const LayoutElementRow& row : kLayoutElementTable) {
-            if (row.level != level) continue;
-            std::vector<DxdEntryRef> refs;
-            m_access->GetDescription()->FindAll(levelRef, row.keyword, refs);
-            for (const DxdEntryRef& ref : refs) {
+            if (row.level < 0 || row.level >= static_cast<LONG>(levels.size())) continue;
+            levels[static_cast<size_t>(row.level)].rows.push_back(&row);
+            levels[static_cast<size_t>(row.level)].keywords.push_back(row.keyword);
+        }
+        return levels;
+    }();
+    std::vector<std::unique_ptr<CLayoutInfo>> list;
+    std::vector<std::vector<DxdEntryRef>> found;
+    auto collect = [this, &list, &found](const CLayoutInfo* parent, LONG level) {
+        const DxdEntryRef* levelRef = parent != nullptr ? &parent->GetEntry() : nullptr;
+        const LevelRows& rows = kLevels[static_cast<size_t>(level)];
+        // Grouped by row in table order, each row's entries in description
+        // order, from one walk of the level.
+        found.clear();
+        m_access->GetDescription()->FindAllOf(levelRef, rows.keywords, found);
+        for (size_t r = 0; r < rows.rows.size() && r < found.size(); ++r) {
+            for (const DxdEntryRef& ref : found[r]) {
                 std::string name;
                 m_access->GetValueText(&ref, name);
-                list.push_back(std::make_unique<CLayoutInfo>(ref, parent, &row, std::move(name)));
+                list.push_back(
+                    std::make_unique<CLayoutInfo>(ref, parent, rows.rows[r], std::move(name)));
             }
         }
     };

@@ -297,12 +297,29 @@ const std::vector<PfFontFace>& ScanFaces(bool recent = false) {
     FT_Library lib = Library();
     if (lib == nullptr) return list.faces;
     for (const std::string& path : FolderFonts(folder)) {
-        FT_Face face = nullptr;
-        if (FT_New_Face(lib, path.c_str(), -1, &face) != 0) continue;
-        const FT_Long members = std::min<FT_Long>(face->num_faces, 64);
-        FT_Done_Face(face);
+        // The first face tells how many the file holds, so a file of one
+        // face is opened once; a file whose first face cannot be read is
+        // only asked for its count.
+        FT_Face first = nullptr;
+        FT_Long members = 0;
+        if (FT_New_Face(lib, path.c_str(), 0, &first) == 0) {
+            members = std::min<FT_Long>(first->num_faces, 64);
+        } else {
+            FT_Face probe = nullptr;
+            first = nullptr;
+            if (FT_New_Face(lib, path.c_str(), -1, &probe) != 0) continue;
+            members = std::min<FT_Long>(probe->num_faces, 64);
+            FT_Done_Face(probe);
+        }
+        if (members < 1 && first != nullptr) FT_Done_Face(first);
         for (FT_Long i = 0; i < members; ++i) {
-            if (FT_New_Face(lib, path.c_str(), i, &face) != 0) continue;
+            FT_Face face = nullptr;
+            if (i == 0) {
+                if (first == nullptr) continue;
+                face = first;
+            } else if (FT_New_Face(lib, path.c_str(), i, &face) != 0) {
+                continue;
+            }
             if (!FT_IS_SFNT(face) || !FT_IS_SCALABLE(face)) {
                 FT_Done_Face(face);
                 continue;

@@ -6,6 +6,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -186,7 +187,20 @@ void WriteUtf32(std::string& out, char32_t c) {
 // Decodes bytes of a code page.  A byte iconv cannot decode becomes U+FFFD
 // and decoding goes on with the next byte.  Returns false when anything was
 // replaced.
+// Code pages whose bytes below 0x80 are ASCII, each a character alone.
+bool AsciiBelow80(UINT codePage) {
+    return (codePage >= 1250 && codePage <= 1258) || codePage == 20127 ||
+           (codePage >= 28591 && codePage <= 28606);
+}
+
 bool DecodeLegacy(Codec& codec, UINT codePage, const char* s, size_t n, std::u16string& out) {
+    // Most texts of such a code page are ASCII alone, which needs no
+    // converter.
+    if (AsciiBelow80(codePage) &&
+        std::all_of(s, s + n, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        out.append(s, s + n);
+        return true;
+    }
     std::lock_guard guard(codec.lock);
     bool valid = true;
     ::iconv(codec.decode, nullptr, nullptr, nullptr, nullptr);

@@ -52,6 +52,9 @@ struct PrinterHandle {
     bool inPage = false;
     DWORD pages = 0;
     std::uint64_t size = 0;
+    // The machine's write stamp when the spool file was last found in
+    // place (0: not yet).
+    std::uint64_t fileSeenAt = 0;
 };
 
 // Spool files of documents whose handle was closed before their end: their
@@ -469,6 +472,7 @@ void CloseSpool(PrinterHandle* h) {
     h->inPage = false;
     h->pages = 0;
     h->size = 0;
+    h->fileSeenAt = 0;
 }
 
 // True when the job's spool file was removed under the handle (the job was
@@ -928,12 +932,26 @@ StampedCache<std::u16string, CachedData>& DataCache() {
     return *cache;
 }
 
-std::u16string DataCacheKey(const PrinterHandle& h, const WCHAR* keyName, const WCHAR* valueName) {
-    std::u16string key = Fold(h.name);
+// A printer's data keys found before, by the same rule: a print reads
+// values of a few keys, each value once or twice, so the walk from the root
+// to the key is what a read of a new value repeats.
+struct CachedKey {
+    std::uint64_t generation = 0;
+    std::int64_t printerId = 0;
+    KeyId key = 0;  // 0: the key is missing
+};
+
+StampedCache<std::u16string, CachedKey>& KeyCache() {
+    static auto* cache = new StampedCache<std::u16string, CachedKey>;  // guarded by HandleLock
+    return *cache;
+}
+
+// The key's and the printer's folded names, the key's first: the names of
+// the values and keys a print reads differ early, the printer's not.
+std::u16string DataPathKey(const PrinterHandle& h, const WCHAR* keyName) {
+    std::u16string key = Fold(WideOrEmpty(keyName));
     key += u'\0';
-    key += Fold(WideOrEmpty(keyName));
-    key += u'\0';
-    key += Fold(WideOrEmpty(valueName));
+    key += Fold(h.name);
     return key;
 }
 
@@ -953,43 +971,77 @@ DWORD GetPrinterDataExW(HANDLE printer, LPCWSTR keyName, LPCWSTR valueName, LPDW
                         LPBYTE data, DWORD cbData, LPDWORD needed) {
     PF_SPL_FAULT_CODE("GetPrinterDataExW");
     const std::uint64_t stamp = WriteStamp();
-    std::u16string cacheKey;
+    std::u16string cacheKey, pathKey;
+    // The key found before at this stamp (0: it was missing), when known.
+    bool known = false;
+    KeyId knownKey = 0;
     if (stamp != 0 && needed != nullptr && keyName != nullptr && *keyName != 0) {
         HandleLock lock;
         auto* h = static_cast<PrinterHandle*>(printer);
         if (h != nullptr && Live().count(h) && h->generation == RootGeneration()) {
-            cacheKey = DataCacheKey(*h, keyName, valueName);
+            pathKey = DataPathKey(*h, keyName);
+            cacheKey = Fold(WideOrEmpty(valueName)) + u'\0' + pathKey;
             const CachedData* kept = DataCache().Find(cacheKey, stamp);
             if (kept != nullptr && kept->generation == h->generation &&
                 kept->printerId == h->printerId)
                 return AnswerData(*kept, type, data, cbData, needed);
+            const CachedKey* path = KeyCache().Find(pathKey, stamp);
+            if (path != nullptr && path->generation == h->generation &&
+                path->printerId == h->printerId) {
+                known = true;
+                knownKey = path->key;
+            }
         }
     }
     CachedData read;
-    {
-        Tx tx(Tx::Read);
-        PrinterHandle* h = nullptr;
-        if (DWORD rc = Resolve(tx, printer, &h); rc != ERROR_SUCCESS) return rc;
-        if (needed == nullptr || keyName == nullptr || *keyName == 0)
-            return ERROR_INVALID_PARAMETER;
-        std::vector<std::u16string> names;
-        if (!ReadKeyPath(keyName, &names)) return ERROR_FILE_NOT_FOUND;
-        const KeyId key = FindPath(tx, PrinterKey(tx, h->name), names);
-        RegValue value;
-        if (key == 0 || !ReadValue(tx, key, WideOrEmpty(valueName), &value)) {
-            if (!tx.ok()) return tx.Error();
-            read.rc = ERROR_FILE_NOT_FOUND;
-        } else {
-            read.type = value.type;
-            read.data = std::move(value.data);
+    if (known && knownKey == 0) {
+        // The key was missing at this stamp, so is the value: answered as a
+        // kept answer is.
+        read.rc = ERROR_FILE_NOT_FOUND;
+        HandleLock lock;
+        auto* h = static_cast<PrinterHandle*>(printer);
+        if (h != nullptr && Live().count(h) && h->generation == RootGeneration()) {
+            read.generation = h->generation;
+            read.printerId = h->printerId;
+            DataCache().Keep(cacheKey, stamp, read);
+            return AnswerData(read, type, data, cbData, needed);
         }
-        read.generation = h->generation;
-        read.printerId = h->printerId;
+        known = false;
+    }
+    KeyId foundKey = 0;
+    // With the key found (or found missing) earlier at this stamp, the read
+    // is made again from the printer's key when a write began meanwhile: the
+    // key may have gone or come since.
+    for (;;) {
+        {
+            Tx tx(Tx::Read);
+            PrinterHandle* h = nullptr;
+            if (DWORD rc = Resolve(tx, printer, &h); rc != ERROR_SUCCESS) return rc;
+            if (needed == nullptr || keyName == nullptr || *keyName == 0)
+                return ERROR_INVALID_PARAMETER;
+            std::vector<std::u16string> names;
+            if (!ReadKeyPath(keyName, &names)) return ERROR_FILE_NOT_FOUND;
+            foundKey = known ? knownKey : FindPath(tx, PrinterKey(tx, h->name), names);
+            RegValue value;
+            read = CachedData();
+            if (foundKey == 0 || !ReadValue(tx, foundKey, WideOrEmpty(valueName), &value)) {
+                if (!tx.ok()) return tx.Error();
+                read.rc = ERROR_FILE_NOT_FOUND;
+            } else {
+                read.type = value.type;
+                read.data = std::move(value.data);
+            }
+            read.generation = h->generation;
+            read.printerId = h->printerId;
+        }
+        if (!known || WriteStamp() == stamp) break;
+        known = false;
     }
     // Kept only when no write began while it was read.
     if (!cacheKey.empty() && WriteStamp() == stamp) {
         HandleLock lock;
         DataCache().Keep(cacheKey, stamp, read);
+        KeyCache().Keep(pathKey, stamp, {read.generation, read.printerId, foundKey});
     }
     return AnswerData(read, type, data, cbData, needed);
 }
@@ -1210,10 +1262,16 @@ BOOL WritePrinter(HANDLE printer, LPVOID buffer, DWORD cbBuf, LPDWORD written) {
     HandleLock lock;
     PrinterHandle* h = nullptr;
     if (DWORD rc = ResolveSpooling(printer, &h); rc != ERROR_SUCCESS) return Fail(rc);
-    // A job cancelled or deleted meanwhile has lost its spool file.
-    if (SpoolFileRemoved(h)) {
-        CloseSpool(h);
-        return Fail(ERROR_PRINT_CANCELLED);
+    // A job cancelled or deleted meanwhile has lost its spool file.  Both
+    // are writes of the machine, which move its write stamp: the file is
+    // looked at again only once the stamp moved since it was last found in
+    // place (the stamp read first, so that a cancel under way is not missed).
+    if (const std::uint64_t stamp = WriteStamp(); stamp == 0 || stamp != h->fileSeenAt) {
+        if (SpoolFileRemoved(h)) {
+            CloseSpool(h);
+            return Fail(ERROR_PRINT_CANCELLED);
+        }
+        h->fileSeenAt = stamp;
     }
     // Written through at once, with no database transaction: the bytes are
     // in the spool file when the call returns, so a reader of a job still
