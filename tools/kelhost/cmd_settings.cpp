@@ -11,15 +11,14 @@
 #include <iomanip>
 #include <optional>
 #include <ostream>
-#include <set>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "command.h"
 #include "framework/base/text_helpers.h"
 #include "framework/devicemodel/features/feature.h"
 #include "framework/devicemodel/manager/device_model_mgr.h"
+#include "framework/devicemodel/manager/listed_features.h"
 #include "framework/devicemodel/models/device_model.h"
 #include "framework/devicemodel/models/device_model_container.h"
 #include "host_printer_context.h"
@@ -64,9 +63,6 @@ const char kUsage[] =
     "\n"
     "Values the description marks as secret (\"*Security: Encrypt\") are shown\n"
     "as \"********\", their defaults too.\n";
-
-// The feature that names the model's resource libraries is no setting.
-const char kResourceFeature[] = "RESDLL";
 
 // The geometry of the current paper size, as the paper-size feature answers
 // it (micrometres).
@@ -205,13 +201,9 @@ std::string ShortRecord(const std::string& hex) {
     return hex.substr(0, kShownBytes * 2) + "... (" + bytes + ")";
 }
 
-void Add(Zqpf::CDeviceModelMgr& manager, const char* keyword, bool ps,
-         std::set<std::string_view>& seen, std::vector<Setting>& out) {
-    if (keyword == nullptr || std::string_view(keyword) == kResourceFeature ||
-        !seen.insert(keyword).second) {
-        return;
-    }
-    Zqpf::CFeature* feature = manager.FindFeature(keyword);
+void Add(Zqpf::CDeviceModelMgr& manager, const std::string& keyword, bool ps,
+         std::vector<Setting>& out) {
+    Zqpf::CFeature* feature = manager.FindFeature(keyword.c_str());
     if (feature == nullptr) return;
     const char* model = ModelName(feature->GetKind(), ps);
     if (model == nullptr) return;
@@ -224,7 +216,7 @@ void Add(Zqpf::CDeviceModelMgr& manager, const char* keyword, bool ps,
         setting.defaultOption = secret ? std::string(kSecretMask) : *fallback;
     }
     setting.record = !secret && IsBinaryRecord(manager, keyword);
-    if (std::string_view(keyword) == kPaperSize && setting.option)
+    if (keyword == kPaperSize && setting.option)
         setting.paper = ReadPaper(manager, *setting.option);
     out.push_back(std::move(setting));
 }
@@ -234,23 +226,7 @@ void Add(Zqpf::CDeviceModelMgr& manager, const char* keyword, bool ps,
 // running system's read-only features are no settings.
 std::vector<Setting> Collect(Zqpf::CDeviceModelMgr& manager, bool ps) {
     std::vector<Setting> out;
-    std::set<std::string_view> seen;
-    const char* const* keywords = nullptr;
-    DWORD count = 0;
-    if (manager.EnumFeatures(&keywords, &count) == S_OK && keywords != nullptr) {
-        for (DWORD i = 0; i < count; ++i) Add(manager, keywords[i], ps, seen, out);
-    }
-    if (Zqpf::CDeviceModel* pub = manager.GetContainer().GetModel(Zqpf::kModelPublic)) {
-        keywords = nullptr;
-        count = 0;
-        if (pub->EnumFeatures(&keywords, &count) == S_OK && keywords != nullptr) {
-            for (DWORD i = 0; i < count; ++i) {
-                Zqpf::CFeature* feature = manager.FindFeature(keywords[i]);
-                if (feature != nullptr && feature->GetKind() == Zqpf::kModelPublic)
-                    Add(manager, keywords[i], ps, seen, out);
-            }
-        }
-    }
+    for (const std::string& keyword : Zqpf::ListedFeatures(manager)) Add(manager, keyword, ps, out);
     return out;
 }
 

@@ -42,6 +42,7 @@
 #include "platform/printcore.h"
 #include "platform/printoem.h"
 #include "platform/propsheet.h"
+#include "sheet_readback.h"
 #include "spooler_access.h"
 #include "ui_plugin_module.h"
 
@@ -101,7 +102,11 @@ const std::string kUsage =
         "\n"
         "Without a script the sheet closes with Cancel after --show, and nothing\n"
         "is saved.  On OK the plug-in saves its settings and the printer's DEVMODE\n"
-        "is kept, so that `kelhost settings PRINTER` shows the change.  Message\n"
+        "is kept, so that `kelhost settings PRINTER` shows the change.  The\n"
+        "settings are then read back as the next process reads them: every setting\n"
+        "the sheet held at OK that they do not hold is named on stderr (a secret\n"
+        "without its value), \"settings saved\" is not printed and the exit code is\n"
+        "1.  A sheet's working state is no setting.  Message\n"
         "boxes are answered as everywhere in kelhost (--answer, the terminal, the\n"
         "default button).  Exit codes: 0 done, 1 the sheet failed (a failed step,\n"
         "a layout that names a template or item its library lacks, a plug-in that\n"
@@ -356,6 +361,23 @@ int Run(Context& ctx, std::vector<std::string>& args) {
         std::string why;
         if (!WriteKeptDevmode(devmodeFile, current, printer, ps, why))
             return Error(ctx, "cannot keep the DEVMODE in " + devmodeFile.string() + ": " + why);
+        // What the sheet held at OK, read back as the next process reads it.
+        const std::vector<PfAppliedSetting> held = PfTakeAppliedSettings();
+        if (held.empty()) {
+            *ctx.out << "sheet: OK, but the plug-in saved no settings\n";
+            return Error(ctx, "the sheet's OK saved no settings");
+        }
+        lock.Release();
+        std::vector<std::string> notKept;
+        if (const int failed = SheetSettingsNotKept(ctx, printer, ps, document, held, notKept);
+            failed != 0)
+            return failed;
+        for (const std::string& line : notKept) *ctx.err << "kelhost ui: " << line << "\n";
+        if (!notKept.empty()) {
+            *ctx.out << "sheet: OK, " << run.setResultCalls << " page(s) applied, "
+                     << notKept.size() << " setting(s) not kept\n";
+            return 1;
+        }
         *ctx.out << "sheet: OK, " << run.setResultCalls << " page(s) applied, settings saved\n";
     } else if (run.sheetResult == 0) {
         *ctx.out << "sheet: closed without OK, nothing saved\n";

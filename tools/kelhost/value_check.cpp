@@ -93,6 +93,14 @@ int CheckChangeKept(Context& ctx, Zqpf::CDeviceModelMgr& manager, const FeatureC
     return Fail(ctx, "cannot keep " + change.feature + ": " + why + "; nothing was changed");
 }
 
+bool SameOption(Zqpf::CDeviceModelMgr& manager, const std::string& feature, const std::string& a,
+                const std::string& b) {
+    if (a == b) return true;
+    LONG x = 0, y = 0;
+    return manager.GetInputTypeStr(feature) == 2 && Zqpf::ParseWholeNumber(a, &x) &&
+           Zqpf::ParseWholeNumber(b, &y) && x == y;
+}
+
 std::vector<ChangeNotTaken> ChangesNotTaken(Zqpf::CDeviceModelMgr& manager,
                                             const std::vector<FeatureChange>& changes) {
     std::vector<ChangeNotTaken> notTaken;
@@ -105,12 +113,7 @@ std::vector<ChangeNotTaken> ChangesNotTaken(Zqpf::CDeviceModelMgr& manager,
         if (later) continue;
         std::string held;
         const bool read = manager.GetOptionString(change.feature, held) == S_OK;
-        bool same = read && held == change.option;
-        LONG a = 0, b = 0;
-        if (!same && read && manager.GetInputTypeStr(change.feature) == 2 &&
-            Zqpf::ParseWholeNumber(change.option, &a) && Zqpf::ParseWholeNumber(held, &b))
-            same = a == b;
-        if (same) continue;
+        if (read && SameOption(manager, change.feature, change.option, held)) continue;
         const std::string shownHeld = !read           ? std::string("no value")
                                       : change.secret ? std::string(kSecretMask)
                                                       : "\"" + held + "\"";

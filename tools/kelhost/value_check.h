@@ -51,6 +51,11 @@ std::string FeatureStateRefusal(Zqpf::ICstHandler& handler, const std::string& f
 int CheckChangeNotDimmed(Context& ctx, Zqpf::ICstHandler& handler, const FeatureChange& change,
                          const std::string& ending);
 
+// True when the two options are one value of the feature: the same text,
+// or the same number for a whole-number feature (" 300" and "300").
+bool SameOption(Zqpf::CDeviceModelMgr& manager, const std::string& feature, const std::string& a,
+                const std::string& b);
+
 // A value read back after a change that is not the one made: "FEATURE=
 // OPTION did not take (the printer's settings hold VALUE)", one a change,
 // secrets masked.  Empty when every change took.  The options compare as

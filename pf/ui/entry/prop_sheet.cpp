@@ -8,6 +8,7 @@
 #include "framework/devicemodel/devmode/modify_devmode.h"
 #include "framework/devicemodel/manager/data_mgr.h"
 #include "framework/devicemodel/manager/device_model_mgr.h"
+#include "framework/devicemodel/manager/listed_features.h"
 #include "framework/devicemodel/qsb_info.h"
 #include "framework/persistence/printer_user_registry.h"
 #include "platform/com.h"
@@ -176,6 +177,14 @@ LONG CPropSheet::OnApply(PPROPSHEETUI_INFO, LPARAM) {
         manager->GetQsbInfo()->Save(printer, static_cast<int>(context));
 
     auto* concrete = dynamic_cast<CDeviceModelMgr*>(manager);
+    // What the sheet holds as it is saved, for the sheet's host to read back
+    // against what the next process finds.
+    if (concrete != nullptr) {
+        std::vector<PfAppliedSetting> held;
+        for (auto& [keyword, option] : ListedOptions(*concrete))
+            held.push_back({std::move(keyword), std::move(option)});
+        PfNoteAppliedSettings(std::move(held));
+    }
     const bool postScript = GetUiCoreDriverKind() == kUiCoreKindPostScript;
     std::unique_ptr<CDevCaps_Handler> handler;
     int mode = 0;

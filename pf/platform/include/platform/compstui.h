@@ -19,6 +19,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,19 @@ struct PfComPropSheetRun {
     // The owner's Result after the last reason.
     ULONG_PTR ownerResult = 0;
 };
+
+// The settings a sheet's owner held when its apply completed, as it notes
+// them (its features in its own order, each with its value, or none for one
+// without a value): the sheet's host compares them with what a new process
+// reads, so an OK never reports kept what was not.  A later apply replaces
+// what an earlier one noted; taking them clears them.  Values the owner
+// marks secret are held here only in memory, never written anywhere.
+struct PfAppliedSetting {
+    std::string name;
+    std::optional<std::string> value;
+};
+void PfNoteAppliedSettings(std::vector<PfAppliedSetting> settings);
+std::vector<PfAppliedSetting> PfTakeAppliedSettings();
 
 class PfComPropSheetHost {
   public:

@@ -187,3 +187,28 @@ LONG_PTR PfComPropSheetHost::ComPropSheet(HANDLE sheet, UINT function, LPARAM lP
             return 0;
     }
 }
+
+namespace {
+struct AppliedSettings {
+    std::mutex lock;
+    std::vector<PfAppliedSetting> settings;
+};
+AppliedSettings& Applied() {
+    static AppliedSettings applied;
+    return applied;
+}
+}  // namespace
+
+void PfNoteAppliedSettings(std::vector<PfAppliedSetting> settings) {
+    AppliedSettings& a = Applied();
+    std::lock_guard<std::mutex> guard(a.lock);
+    a.settings = std::move(settings);
+}
+
+std::vector<PfAppliedSetting> PfTakeAppliedSettings() {
+    AppliedSettings& a = Applied();
+    std::lock_guard<std::mutex> guard(a.lock);
+    std::vector<PfAppliedSetting> out = std::move(a.settings);
+    a.settings.clear();
+    return out;
+}
