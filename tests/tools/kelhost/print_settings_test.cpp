@@ -491,4 +491,21 @@ TEST_F(PrintSettingsTest, SettingsTheJobCannotTakeAreRefusedAndNothingPrints) {
     }
 }
 
+// A copy that fails once the job is made (a full disk) says so, and that
+// the job stays in the spooler, where it is.
+TEST_F(PrintSettingsTest, ACopyThatFailsLaterSaysTheJobStaysSpooled) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    ProcessResult r =
+        RunKelhost(machine_.root(), {"print", kPrinter, document_, "-o", "/dev/full"});
+    EXPECT_EQ(r.exitCode, 1) << Said(r);
+    EXPECT_NE(r.err.find("cannot write /dev/full: "), std::string::npos) << Said(r);
+    EXPECT_NE(
+        r.err.find("; the job stays spooled as job 1 (C:\\Windows\\System32\\spool\\PRINTERS\\"),
+        std::string::npos)
+        << Said(r);
+    ProcessResult jobs = RunKelhost(machine_.root(), {"jobs", kPrinter, "--json"});
+    ASSERT_EQ(jobs.exitCode, 0) << Said(jobs);
+    EXPECT_NE(jobs.out.find("\"id\": 1, \"status\": \"printed\""), std::string::npos) << Said(jobs);
+}
+
 }  // namespace
