@@ -261,7 +261,10 @@ ShownLines ShownChanges(Zqpf::IDeviceModelMgr& manager, const std::vector<Featur
         for (const FeatureChange& change : changes) {
             if (change.feature == feature) asGiven = change.option == option;
         }
-        lines.emplace_back(feature, feature + " = " + ShownOption(manager, feature, option) +
+        // An empty text reads as what it is: the feature was cleared.
+        const std::string shown =
+            option.empty() ? std::string("\"\" (cleared)") : ShownOption(manager, feature, option);
+        lines.emplace_back(feature, feature + " = " + shown +
                                         (asGiven ? "" : "  (changed by the printer's rules)"));
     }
     return lines;

@@ -117,7 +117,7 @@ TEST_F(SetCommandTest, AnEmptyOptionClearsATextThatMayBeEmpty) {
     EXPECT_EQ(ListedSetting(machine_.root(), kPrinter, "DocumentOwner"), "bob");
     r = Kelhost({"set", kPrinter, "DocumentOwner="});
     ASSERT_EQ(r.exitCode, 0) << Said(r);
-    EXPECT_NE(r.out.find("DocumentOwner = "), std::string::npos) << Said(r);
+    EXPECT_NE(r.out.find("DocumentOwner = \"\" (cleared)"), std::string::npos) << Said(r);
     EXPECT_EQ(ListedSetting(machine_.root(), kPrinter, "DocumentOwner"), "");
 }
 
