@@ -255,20 +255,29 @@ bool CheckFace(HDC dc, const std::u16string& face, std::string* error) {
             families.push_back(f.family);
     }
     // The printer's own faces first, then the machine's, as a user picks
-    // them.
-    std::vector<std::u16string> device;
+    // them.  A face the context lists as TrueType without a file of that
+    // name (the faces the font mapper stands in for) prints as listed.
+    struct Listed {
+        std::vector<std::u16string> device, trueType;
+    } listed;
     LOGFONTW every{};
     every.lfCharSet = DEFAULT_CHARSET;
     EnumFontFamiliesExW(
         dc, &every,
         [](const LOGFONTW* lf, const TEXTMETRICW*, DWORD type, LPARAM data) -> int {
-            if (type != DEVICE_FONTTYPE) return 1;
-            auto* list = reinterpret_cast<std::vector<std::u16string>*>(data);
+            auto* lists = reinterpret_cast<Listed*>(data);
+            auto& list = type == DEVICE_FONTTYPE ? lists->device : lists->trueType;
             const std::u16string name(lf->lfFaceName);
-            if (std::find(list->begin(), list->end(), name) == list->end()) list->push_back(name);
+            if (std::find(list.begin(), list.end(), name) == list.end()) list.push_back(name);
             return 1;
         },
-        reinterpret_cast<LPARAM>(&device), 0);
+        reinterpret_cast<LPARAM>(&listed), 0);
+    for (const std::u16string& name : listed.trueType) {
+        if (FoldFace(name) == wanted) return true;
+        if (std::find(families.begin(), families.end(), name) == families.end())
+            families.push_back(name);
+    }
+    const std::vector<std::u16string>& device = listed.device;
     std::sort(families.begin(), families.end());
     auto list = [](const std::vector<std::u16string>& names) {
         constexpr size_t kShown = 30;

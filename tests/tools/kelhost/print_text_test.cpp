@@ -90,6 +90,13 @@ TEST_F(PrintTextTest, TextIsPaginatedWrappedAndCarriedByOneFont) {
         varied = varied || x->value.numbers[0] != x->value.numbers[1];
     }
     EXPECT_TRUE(varied);
+
+    // A face the printer's context lists without a font file of its name
+    // (one the font mapper stands in for) prints in the face it stands for.
+    pclxl_test::Job mapped;
+    pclxl_test::FontTraffic standIn;
+    PrintAndDecode({file, "--font", "Arial,10"}, &mapped, &standIn);
+    EXPECT_EQ(standIn.downloads.size(), 1u);
 }
 
 TEST_F(PrintTextTest, APrintersDeviceFontCarriesTheTextWithoutADownload) {
