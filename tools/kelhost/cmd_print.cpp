@@ -5,6 +5,9 @@
 // and a job that fails on the way is taken out of the spooler again, so a
 // bad document never leaves half a job behind.
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -58,7 +61,10 @@ const std::string kUsage =
         "operators of its\n"
         "PCL XL stream) and bytes it has.\n"
         "  -o OUT              also copies the job's bytes to the file "
-        "OUT\n"
+        "OUT (a folder,\n"
+        "                      or a file whose folder is missing, is refused before\n"
+        "                      the job is made; a copy that fails later leaves the\n"
+        "                      job spooled, and says where)\n"
         "  --copies N          copies of the document (1 to 9999, and within the\n"
         "                      printer's limits for \"Copies\")\n"
         "  --set FEATURE=OPTION  a setting for this job only (repeatable;\n"
@@ -67,10 +73,14 @@ const std::string kUsage =
         "                      settings the job's DEVMODE carries, such "
         "as Duplex,\n"
         "                      Collate, MultipleUp, ImageOrder, "
-        "PageOrder, OutputColor;\n"
+        "PageOrder, OutputColor,\n"
+        "                      not the printer's properties such as DuplexOption;\n"
+        "                      each feature once;\n"
         "                      a feature the rules dim out or hide is refused\n"
         "                      as `kelhost set` refuses it, exit 2)\n"
-        "  --font FACE,POINTS  the font of text documents\n"
+        "  --font FACE,POINTS  the font of text documents: a face of the printer\n"
+        "                      or of the machine's Fonts folder (any other is\n"
+        "                      refused, exit 2, naming the faces there are)\n"
         "  --script FILE       answers the dialogs the document's events open at\n"
         "                      print time (the user details of accounting, the\n"
         "                      secure-print dialog of a secure job confirmed at\n"
@@ -111,7 +121,8 @@ const std::string kUsage =
 // The stores whose settings the job's DEVMODE does not carry: the printer's
 // and its users' settings, and those never kept.
 bool NotInTheJob(const std::string& dataType) {
-    for (const char* kind : {"OEMDM", "PRINTERDATA", "EXTERNAL_PRINTERDATA", "TEMPORARY", "NODATA"})
+    for (const char* kind :
+         {"OEMDM", "PRINTERDATA", "EXTERNAL", "EXTERNAL_PRINTERDATA", "TEMPORARY", "NODATA"})
         if (dataType == kind) return true;
     return false;
 }
@@ -142,6 +153,17 @@ int JobDevmode(Context& ctx, const std::string& printer, std::vector<std::string
         if (const int failed = CheckChangeValue(ctx, manager, change); failed != 0) return failed;
         if (const int failed = CheckChangeKept(ctx, manager, change, false); failed != 0)
             return failed;
+        // A property of the printer (an installable option, kept for the
+        // printer however its value is mapped) describes the machine, not
+        // the job: changed for one job it would change what the driver
+        // believes the printer can do.
+        if (manager.IsPrinterProperty(change.feature.c_str()) == 2) {
+            return Fail(ctx, change.feature +
+                                 " is a property of the printer (an installable option, kept "
+                                 "for the printer, not in the job's DEVMODE), so it cannot be "
+                                 "set for one job; change it with kelhost set; nothing was "
+                                 "printed");
+        }
         // A setting kept for the printer or its user, outside the DEVMODE,
         // cannot be one job's alone: it would be dropped without a word.
         std::vector<std::string> kind;
@@ -150,8 +172,8 @@ int JobDevmode(Context& ctx, const std::string& printer, std::vector<std::string
             return Fail(ctx,
                         change.feature +
                             " is kept outside the job's DEVMODE (\"*OEMDataType: " + kind.front() +
-                            "\"), so it cannot be set for one job; kelhost set changes it "
-                            "for every job");
+                            "\"), so it cannot be set for one job; change it with kelhost "
+                            "set; nothing was printed");
         }
     }
     HostFacade facade(context);
@@ -241,6 +263,24 @@ struct PrintRun {
     DWORD contextError = 0;
 };
 
+// Why the copy of the job cannot be written to `output` (a host path), or
+// empty: a folder cannot be a copy, and a copy needs its folder.
+std::string OutputRefusal(const std::string& output) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (output.empty()) return "no file named";
+    const fs::path path(output);
+    if (fs::is_directory(path, error)) return "is a folder, not a file";
+    fs::path folder = path.parent_path();
+    if (folder.empty()) folder = ".";
+    if (!fs::exists(folder, error)) return "its folder " + folder.string() + " does not exist";
+    if (!fs::is_directory(folder, error)) return folder.string() + " is not a folder";
+    if (::access(folder.c_str(), W_OK) != 0 ||
+        (fs::exists(path, error) && ::access(path.c_str(), W_OK) != 0))
+        return std::string("cannot be written: ") + std::strerror(errno);
+    return {};
+}
+
 void RemoveJob(const std::string& printer, DWORD jobId) {
     if (jobId == 0) return;
     PrinterHandle handle;
@@ -287,6 +327,12 @@ int Run(Context& ctx, std::vector<std::string>& args) {
         if (a.rfind("--", 0) == 0) return Fail(ctx, "unknown option " + a);
     if (args.size() < 2) return Fail(ctx, "expected PRINTER and at least one FILE (see --help)");
     const std::string printer = args[0];
+    // The copy's place is checked before a job is made: a copy that cannot
+    // be written would otherwise fail only once the job is spooled.
+    if (toFile) {
+        if (std::string why = OutputRefusal(output); !why.empty())
+            return Fail(ctx, "-o " + output + ": " + why + "; nothing was printed");
+    }
 
     // Every document is read and checked before anything is printed; the
     // calls are not kept: they are read again as they are played, so a long
@@ -358,6 +404,12 @@ int Run(Context& ctx, std::vector<std::string>& args) {
         // are counted here, before the job starts, as those of scripts
         // were counted when they were checked.
         int pages = document.pageCount;
+        // A face asked for that is not there is refused before the job:
+        // the font mapper would print the text in another one.
+        if (fontGiven && !textdoc::CheckFace(dc, textOptions.face, &run.refusal)) {
+            DeleteDC(dc);
+            return;
+        }
         for (size_t i = 1; i < args.size(); ++i) {
             if (!textdoc::IsTextDocument(args[i])) continue;
             int textPages = 0;
@@ -478,8 +530,13 @@ int Run(Context& ctx, std::vector<std::string>& args) {
     if (toFile) {
         std::ifstream in(hostPath, std::ios::binary);
         std::ofstream out(output, std::ios::binary | std::ios::trunc);
-        if (!in || !out || !(out << in.rdbuf()) || !out.flush())
-            return Error(ctx, "cannot write " + output);
+        if (!in || !out || !(out << in.rdbuf()) || !out.flush()) {
+            // The job itself was made: it stays in the spooler, and the
+            // user is told where, so that it is not printed twice.
+            return Error(ctx, "cannot write " + output + ": " + std::strerror(errno) +
+                                  "; the job stays spooled as job " + std::to_string(jobId) + " (" +
+                                  SpoolFilePlatformPath(jobId) + ")");
+        }
     }
     if (json) {
         *ctx.out << "{\"printer\": " << JsonString(printer) << ", \"job\": " << jobId

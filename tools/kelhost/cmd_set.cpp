@@ -51,11 +51,14 @@ const char kUsage[] =
     "longer than its store keeps (which the driver would cut), a text with a\n"
     "control character (a line break, a tab) or a character the feature's\n"
     "character rules (\"*MinMaxSb:\", \"*InhibitCharsSb:\") forbid, as its entry\n"
-    "box refuses them, an option the feature does not list; a feature the\n"
+    "box refuses them, an option the feature does not list (the message lists\n"
+    "its options), a feature named twice, a colour-profile file the render\n"
+    "side's profile reader does not take (a missing file too); a feature the\n"
     "rules dim out or hide (as its\n"
     "control could not be used), whatever option is asked, its present one\n"
     "too: the message names the settings that dim it.  The exit code is then\n"
-    "2.\n"
+    "2.  FEATURE= asks for the empty text: it clears a text feature whose\n"
+    "limits allow it.\n"
     "\n"
     "A feature no settings store keeps is refused the same way, with the\n"
     "reason and where it can be used: a sheet's working state (\"*OEMDataType:\n"
@@ -258,7 +261,10 @@ ShownLines ShownChanges(Zqpf::IDeviceModelMgr& manager, const std::vector<Featur
         for (const FeatureChange& change : changes) {
             if (change.feature == feature) asGiven = change.option == option;
         }
-        lines.emplace_back(feature, feature + " = " + ShownOption(manager, feature, option) +
+        // An empty text reads as what it is: the feature was cleared.
+        const std::string shown =
+            option.empty() ? std::string("\"\" (cleared)") : ShownOption(manager, feature, option);
+        lines.emplace_back(feature, feature + " = " + shown +
                                         (asGiven ? "" : "  (changed by the printer's rules)"));
     }
     return lines;

@@ -105,15 +105,52 @@ bool HostSheetFacade::Open(HANDLE printer, IUnknown* helper, bool ps,
     return true;
 }
 
+namespace {
+
+// The options of a feature as a message lists them: their keywords, the
+// first ones only of a very long list, with the count of the rest.
+std::string OptionList(const std::vector<std::string>& options) {
+    constexpr size_t kShown = 20;
+    std::string text;
+    for (size_t i = 0; i < options.size() && i < kShown; ++i)
+        text += (i == 0 ? "" : ", ") + options[i];
+    if (options.size() > kShown)
+        text += " and " + std::to_string(options.size() - kShown) + " more";
+    return text;
+}
+
+// What a refusal leaves undone, in the words of the command's own
+// refusals.
+std::string NothingDone(const Context& ctx) {
+    return ctx.command == "print"   ? "nothing was printed"
+           : ctx.command == "check" ? "nothing was checked"
+                                    : "nothing was changed";
+}
+
+}  // namespace
+
 int ParseChanges(Context& ctx, const std::vector<std::string>& args, size_t first,
                  std::vector<FeatureChange>& changes) {
     if (args.size() <= first) return Fail(ctx, "no FEATURE=OPTION given");
     for (size_t i = first; i < args.size(); ++i) {
+        // "FEATURE=" asks for the empty text: a text feature whose limits
+        // allow it is cleared, any other refuses it naming its limit.
         const size_t equals = args[i].find('=');
-        if (equals == std::string::npos || equals == 0 || equals + 1 == args[i].size()) {
+        if (equals == std::string::npos || equals == 0) {
             return Fail(ctx, "expected FEATURE=OPTION, got " + args[i]);
         }
-        changes.push_back({args[i].substr(0, equals), args[i].substr(equals + 1)});
+        FeatureChange change{args[i].substr(0, equals), args[i].substr(equals + 1)};
+        // One feature named twice leaves it unclear which option is meant:
+        // only one would be made, and the other reported as if it were.
+        for (const FeatureChange& earlier : changes) {
+            if (earlier.feature == change.feature) {
+                return Fail(ctx, "feature " + change.feature +
+                                     " is named twice on the command line; give each feature "
+                                     "once; " +
+                                     NothingDone(ctx));
+            }
+        }
+        changes.push_back(std::move(change));
     }
     return 0;
 }
@@ -136,7 +173,11 @@ int CheckChangeNames(Context& ctx, const std::string& printer, bool ps,
         for (const std::string& option : options) listed = listed || option == change.option;
         if (!listed) {
             return Fail(ctx, "feature " + change.feature + " has no option " +
-                                 (change.secret ? kSecretMask : change.option));
+                                 (change.secret           ? std::string(kSecretMask)
+                                  : change.option.empty() ? std::string("\"\" (an empty text)")
+                                                          : change.option) +
+                                 "; its options are " + OptionList(options) + "; " +
+                                 NothingDone(ctx));
         }
     }
     return 0;

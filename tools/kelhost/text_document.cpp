@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "framework/base/text_helpers.h"
 #include "platform/gdi.h"
 #include "platform/gdi_draw.h"
 #include "platform/winddi_font.h"
@@ -234,6 +235,68 @@ DeviceFace FindDeviceFace(HDC dc, const std::u16string& face) {
         reinterpret_cast<LPARAM>(&out), 0);
     return out;
 }
+
+std::u16string FoldFace(const std::u16string& face) {
+    std::u16string folded = face;
+    for (char16_t& c : folded)
+        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    return folded;
+}
+
+}  // namespace
+
+bool CheckFace(HDC dc, const std::u16string& face, std::string* error) {
+    if (FindDeviceFace(dc, face).found) return true;
+    const std::u16string wanted = FoldFace(face);
+    std::vector<std::u16string> families;
+    for (const PfFontFace& f : PfListFontFaces()) {
+        if (FoldFace(f.family) == wanted || FoldFace(f.fullName) == wanted) return true;
+        if (std::find(families.begin(), families.end(), f.family) == families.end())
+            families.push_back(f.family);
+    }
+    // The printer's own faces first, then the machine's, as a user picks
+    // them.  A face the context lists as TrueType without a file of that
+    // name (the faces the font mapper stands in for) prints as listed.
+    struct Listed {
+        std::vector<std::u16string> device, trueType;
+    } listed;
+    LOGFONTW every{};
+    every.lfCharSet = DEFAULT_CHARSET;
+    EnumFontFamiliesExW(
+        dc, &every,
+        [](const LOGFONTW* lf, const TEXTMETRICW*, DWORD type, LPARAM data) -> int {
+            auto* lists = reinterpret_cast<Listed*>(data);
+            auto& list = type == DEVICE_FONTTYPE ? lists->device : lists->trueType;
+            const std::u16string name(lf->lfFaceName);
+            if (std::find(list.begin(), list.end(), name) == list.end()) list.push_back(name);
+            return 1;
+        },
+        reinterpret_cast<LPARAM>(&listed), 0);
+    for (const std::u16string& name : listed.trueType) {
+        if (FoldFace(name) == wanted) return true;
+        if (std::find(families.begin(), families.end(), name) == families.end())
+            families.push_back(name);
+    }
+    const std::vector<std::u16string>& device = listed.device;
+    std::sort(families.begin(), families.end());
+    auto list = [](const std::vector<std::u16string>& names) {
+        constexpr size_t kShown = 30;
+        std::string text;
+        for (size_t i = 0; i < names.size() && i < kShown; ++i)
+            text += (i == 0 ? "" : ", ") + Zqpf::WideToUtf8(names[i]);
+        if (names.size() > kShown)
+            text += " and " + std::to_string(names.size() - kShown) + " more";
+        return text.empty() ? std::string("none") : text;
+    };
+    *error = "--font: neither the printer nor the machine has the face \"" +
+             Zqpf::WideToUtf8(face) +
+             "\" (the text would print in another face); the printer's "
+             "faces are " +
+             list(device) + "; the machine's are " + list(families) + "; nothing was printed";
+    return false;
+}
+
+namespace {
 
 // What a layout hands on: the pages and the lines on them.
 class PageSink {

@@ -27,6 +27,12 @@ struct TextOptions {
 // "FACE,POINTS" (points from 4 to 144); false with the reason.
 bool ParseFont(const std::string& text, TextOptions* options, std::string* error);
 
+// True when the printer of `dc` (its device fonts) or the machine (its
+// Fonts folder) has the face, by family or full name, without regard to
+// case; else false with the refusal, which names the faces there are.  A
+// face neither has would be printed in another without a word.
+bool CheckFace(HDC dc, const std::u16string& face, std::string* error);
+
 // A document of this kind: its name ends in ".txt".
 bool IsTextDocument(const std::string& path);
 

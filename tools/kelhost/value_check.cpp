@@ -2,9 +2,12 @@
 
 #include <string>
 
+#include "framework/base/text_helpers.h"
 #include "framework/constraint/constraint_rule.h"
 #include "framework/constraint/cst_info.h"
 #include "framework/devicemodel/value_limits.h"
+#include "platform/nls.h"
+#include "render/pclxl/icc_profile.h"
 
 namespace kelhost {
 
@@ -15,6 +18,47 @@ std::string FirstAttribute(Zqpf::CDeviceModelMgr& manager, const std::string& fe
     std::vector<std::string> values;
     if (manager.GetFeatureDDAttribute(feature, name, values) != S_OK || values.empty()) return {};
     return values.front();
+}
+
+// The features that name the file of a colour profile the render side
+// reads for the job (the monitor's, and the input images').
+bool IsProfileFileFeature(const std::string& feature) {
+    return feature == "MonitorICCSetting" || feature == "InputImageICCSetting";
+}
+
+// Why the render side would not take `path` (a platform path, UTF-8) as a
+// colour profile, or empty: its own reader decides, so that no file is
+// kept that a job would then print without.
+std::string ProfileRefusal(const std::string& feature, const std::string& path) {
+    const std::u16string wide = Zqpf::Utf8ToWide(path);
+    std::string ansi(wide.size() * 4 + 1, '\0');
+    const int written = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, ansi.data(),
+                                            static_cast<int>(ansi.size()), nullptr, nullptr);
+    const std::string start = "feature " + feature + ": the colour profile \"" + path + "\" ";
+    if (written <= 1) return start + "cannot be named in the system's code page";
+    Zqpf::ColorLut table;
+    const int result = Zqpf::LoadIccProfileLut(&table, ansi.c_str());
+    Zqpf::FreeColorLut(&table);
+    switch (result) {
+        case Zqpf::kIccOk:
+            return {};
+        case Zqpf::kIccCannotOpen:
+            return start +
+                   "does not exist or cannot be opened (a path of the machine, such as "
+                   "C:\\Users\\Public\\name.icm)";
+        case Zqpf::kIccReadFailed:
+            return start + "cannot be read whole (a short or damaged file)";
+        case Zqpf::kIccBadSignature:
+            return start + "is no ICC profile (no \"acsp\" signature)";
+        case Zqpf::kIccBadClass:
+            return start + "is not an RGB monitor or input-device profile";
+        case Zqpf::kIccBadConnection:
+            return start + "lacks the connection space or the tags the printer needs";
+        case Zqpf::kIccNoMemory:
+            return start + "is too large to read";
+        default:
+            return start + "cannot be used (" + std::to_string(result) + ")";
+    }
 }
 
 }  // namespace
@@ -28,6 +72,9 @@ int CheckChangeValue(Context& ctx, Zqpf::CDeviceModelMgr& manager, const Feature
     if (why.empty())
         why = Zqpf::CheckTextCharacters(&manager, limits, change.feature, change.option,
                                         change.secret);
+    // An empty name clears the file (the profile falls back to the model's).
+    if (why.empty() && IsProfileFileFeature(change.feature) && !change.option.empty())
+        why = ProfileRefusal(change.feature, change.option);
     if (why.empty()) return 0;
     return Fail(ctx, why + "; nothing was changed");
 }

@@ -147,12 +147,16 @@ TEST_F(CheckCommandTest, BadInputIsNamed) {
         {{"check"}, 2, "no printer given"},
         {{"check", kPrinter}, 2, "no FEATURE=OPTION given"},
         {{"check", kPrinter, "Duplex"}, 2, "expected FEATURE=OPTION, got Duplex"},
-        {{"check", kPrinter, "Duplex="}, 2, "expected FEATURE=OPTION, got Duplex="},
+        {{"check", kPrinter, "Duplex="}, 2, "feature Duplex has no option \"\" (an empty text)"},
+        {{"check", kPrinter, "Duplex=None", "Duplex=DuplexLongEdge"},
+         2,
+         "feature Duplex is named twice on the command line; give each feature once; nothing "
+         "was checked"},
         {{"check", kPrinter, "Duplex=None", "--bogus"}, 2, "unknown option --bogus"},
         {{"check", kPrinter, "NoSuchFeature=On"}, 2, "has no feature NoSuchFeature"},
         {{"check", kPrinter, "MediaType=Cardboard"},
          2,
-         "feature MediaType has no option Cardboard"},
+         "feature MediaType has no option Cardboard; its options are Plain"},
         {{"check", "No Such Printer", "Duplex=None"}, 1, "cannot open printer"},
     };
     for (const Case& c : cases) {

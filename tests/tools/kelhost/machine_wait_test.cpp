@@ -41,4 +41,30 @@ TEST(MachineWait, AHeldDatabaseIsNamedAndTheWaitEnds) {
     EXPECT_EQ(r.err.find("waiting"), std::string::npos) << Said(r);
 }
 
+// A wait limit that is no number in range is said once, and the default
+// holds; the command itself goes on.
+TEST(MachineWait, AnUnreadableWaitLimitIsSaidOnceAndTheDefaultHolds) {
+    TestMachine machine;
+    ProcessResult r = RunKelhost(machine.root(), {"install", "--model", BuiltSampleModel()});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    for (const char* bad : {"abc", "0", "601", "5s"}) {
+        setenv("KEL_DB_WAIT_SECONDS", bad, 1);
+        r = RunKelhost(machine.root(), {"settings", kPrinter});
+        unsetenv("KEL_DB_WAIT_SECONDS");
+        EXPECT_EQ(r.exitCode, 0) << Said(r);
+        const std::string said = "$KEL_DB_WAIT_SECONDS=\"" + std::string(bad) +
+                                 "\" is not a number of seconds from 0.1 to 600; waiting at "
+                                 "most 10 s for the machine's database (the default)";
+        const size_t at = r.err.find(said);
+        EXPECT_NE(at, std::string::npos) << Said(r);
+        if (at != std::string::npos) {
+            EXPECT_EQ(r.err.find(said, at + 1), std::string::npos) << "said twice\n" << Said(r);
+        }
+    }
+    setenv("KEL_DB_WAIT_SECONDS", "2.5", 1);
+    r = RunKelhost(machine.root(), {"settings", kPrinter});
+    unsetenv("KEL_DB_WAIT_SECONDS");
+    EXPECT_EQ(r.err.find("KEL_DB_WAIT_SECONDS"), std::string::npos) << Said(r);
+}
+
 }  // namespace

@@ -470,6 +470,23 @@ TEST_F(PrintSettingsTest, SettingsTheJobCannotTakeAreRefusedAndNothingPrints) {
         {{"--set", "CoverPage=Front"}, "CoverPage is kept outside the job's DEVMODE"},
         // The copies keep the printer's own limit.
         {{"--copies", "1000"}, "\"1000\" is above its \"*MaxValue: 999\""},
+        // An installable option describes the printer: one job saying the
+        // duplex unit is missing would go one-sided.
+        {{"--set", "DuplexOption=False"},
+         "DuplexOption is a property of the printer (an installable option, kept for the "
+         "printer, not in the job's DEVMODE), so it cannot be set for one job; change it with "
+         "kelhost set; nothing was printed"},
+        {{"--set", "DocumentOwner=bob"}, "DocumentOwner is kept outside the job's DEVMODE"},
+        {{"--set", "Copies=2", "--set", "Copies=3"},
+         "feature Copies is named twice on the command line; give each feature once; nothing "
+         "was printed"},
+        {{"--set", "MediaType=Thick"}, "has no option Thick; its options are Plain, Recycled"},
+        // The copy's place is checked before a job is made.
+        {{"-o", "/tmp"}, "-o /tmp: is a folder, not a file; nothing was printed"},
+        {{"-o", "/nonexistent-folder/job.pxl"},
+         "its folder /nonexistent-folder does not exist; nothing was printed"},
+        // A face the machine does not have would print in another one.
+        {{"--font", "Nofont,10"}, "neither the printer nor the machine has the face \"Nofont\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
@@ -482,6 +499,23 @@ TEST_F(PrintSettingsTest, SettingsTheJobCannotTakeAreRefusedAndNothingPrints) {
         ASSERT_EQ(jobs.exitCode, 0) << Said(jobs);
         EXPECT_EQ(std::count(jobs.out.begin(), jobs.out.end(), '{'), 1) << "a job was left";
     }
+}
+
+// A copy that fails once the job is made (a full disk) says so, and that
+// the job stays in the spooler, where it is.
+TEST_F(PrintSettingsTest, ACopyThatFailsLaterSaysTheJobStaysSpooled) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    ProcessResult r =
+        RunKelhost(machine_.root(), {"print", kPrinter, document_, "-o", "/dev/full"});
+    EXPECT_EQ(r.exitCode, 1) << Said(r);
+    EXPECT_NE(r.err.find("cannot write /dev/full: "), std::string::npos) << Said(r);
+    EXPECT_NE(
+        r.err.find("; the job stays spooled as job 1 (C:\\Windows\\System32\\spool\\PRINTERS\\"),
+        std::string::npos)
+        << Said(r);
+    ProcessResult jobs = RunKelhost(machine_.root(), {"jobs", kPrinter, "--json"});
+    ASSERT_EQ(jobs.exitCode, 0) << Said(jobs);
+    EXPECT_NE(jobs.out.find("\"id\": 1, \"status\": \"printed\""), std::string::npos) << Said(jobs);
 }
 
 }  // namespace

@@ -77,7 +77,8 @@ TEST_F(PrintTextTest, TextIsPaginatedWrappedAndCarriedByOneFont) {
 
     pclxl_test::Job other;
     pclxl_test::FontTraffic proportional;
-    PrintAndDecode({file, "--font", "DejaVu Sans,12"}, &other, &proportional);
+    // Faces are named without regard to case, as the font mapper finds them.
+    PrintAndDecode({file, "--font", "dejavu sans,12"}, &other, &proportional);
     ASSERT_EQ(proportional.downloads.size(), 1u);
     EXPECT_EQ(proportional.downloads[0].name, "DejaVu Sans:OL");
     // Proportional: positions, not an increment, so the X spacing varies.
@@ -89,6 +90,13 @@ TEST_F(PrintTextTest, TextIsPaginatedWrappedAndCarriedByOneFont) {
         varied = varied || x->value.numbers[0] != x->value.numbers[1];
     }
     EXPECT_TRUE(varied);
+
+    // A face the printer's context lists without a font file of its name
+    // (one the font mapper stands in for) prints in the face it stands for.
+    pclxl_test::Job mapped;
+    pclxl_test::FontTraffic standIn;
+    PrintAndDecode({file, "--font", "Arial,10"}, &mapped, &standIn);
+    EXPECT_EQ(standIn.downloads.size(), 1u);
 }
 
 TEST_F(PrintTextTest, APrintersDeviceFontCarriesTheTextWithoutADownload) {
@@ -136,6 +144,14 @@ TEST_F(PrintTextTest, BadTextAndFontOptionsPrintNothing) {
         {{good, "--font", "DejaVu Sans,200"}, "4 to 144 points"},
         {{good, "--font", ",10"}, "expected FACE,POINTS"},
         {{good, "--font"}, "--font needs FACE,POINTS"},
+        // A face neither the printer nor the machine has is refused, naming
+        // the faces there are, rather than printed in another one.
+        {{good, "--font", "Nofont,10"},
+         "--font: neither the printer nor the machine has the face \"Nofont\" (the text would "
+         "print in another face); the printer's faces are "},
+        {{good, "--font", "Nofont,10"}, "Kestrel Mono"},
+        {{good, "--font", "Nofont,10"}, "; the machine's are "},
+        {{good, "--font", "Nofont,10"}, "DejaVu Sans"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"print", kPrinter};

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "support/kelhost_ui_script.h"
 #include "support/run_process.h"
 #include "support/test_machine.h"
 
@@ -79,6 +81,20 @@ TEST_F(SetCommandTest, BadInput) {
         {{"set", kPrinter, "AccountMode=User", "--bogus"}, 2, "unknown option --bogus"},
         {{"set", kPrinter, "NoSuchFeature=On"}, 2, "has no feature NoSuchFeature"},
         {{"set", kPrinter, "AccountMode=Nobody"}, 2, "feature AccountMode has no option Nobody"},
+        // The message lists what the feature takes.
+        {{"set", kPrinter, "MediaType=Thick"}, 2, "has no option Thick; its options are Plain"},
+        // One feature twice: which option was meant is not the host's guess.
+        {{"set", kPrinter, "Copies=2", "Copies=3"},
+         2,
+         "feature Copies is named twice on the command line; give each feature once; nothing "
+         "was changed"},
+        // An empty option is asked for: a feature whose limits do not take
+        // it refuses it, naming them.
+        {{"set", kPrinter, "wmText="},
+         2,
+         "feature wmText: a text of 0 characters is shorter than its \"*MinLength: 1\""},
+        {{"set", kPrinter, "Copies="}, 2, "feature Copies takes a whole number"},
+        {{"set", kPrinter, "AccountMode="}, 2, "has no option \"\" (an empty text)"},
         {{"set", "No Such Printer", "AccountMode=User"}, 1, "cannot open printer"},
     };
     for (const Case& c : cases) {
@@ -90,6 +106,54 @@ TEST_F(SetCommandTest, BadInput) {
     ProcessResult r = Kelhost({"settings", kPrinter, "--json"});
     EXPECT_NE(r.out.find(Entry("AccountMode", "plugin", "Administrator")), std::string::npos)
         << Said(r);
+    EXPECT_NE(r.out.find(Entry("Copies", "plugin", "1")), std::string::npos) << Said(r);
+}
+
+// A text whose limits allow the empty text is cleared by FEATURE=, and the
+// next process reads it empty.
+TEST_F(SetCommandTest, AnEmptyOptionClearsATextThatMayBeEmpty) {
+    ProcessResult r = Kelhost({"set", kPrinter, "DocumentOwner=bob"});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    EXPECT_EQ(ListedSetting(machine_.root(), kPrinter, "DocumentOwner"), "bob");
+    r = Kelhost({"set", kPrinter, "DocumentOwner="});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    EXPECT_NE(r.out.find("DocumentOwner = \"\" (cleared)"), std::string::npos) << Said(r);
+    EXPECT_EQ(ListedSetting(machine_.root(), kPrinter, "DocumentOwner"), "");
+}
+
+// A colour profile file is kept only when the render side's profile reader
+// takes it; an empty name clears it.
+TEST_F(SetCommandTest, AProfileFileIsKeptOnlyWhenTheRenderSideReadsIt) {
+    const fs::path folder = fs::path(machine_.root()) / "c" / "Users" / "Public";
+    fs::create_directories(folder);
+    fs::copy_file(fs::path(KEL_SOURCE_DIR) / "samples" / "documents" / "linear.icm",
+                  folder / "linear.icm");
+    std::ofstream(folder / "notes.icm") << std::string(200, 'x');
+    ProcessResult r = Kelhost({"set", kPrinter, "MonitorICCSetting=C:\\Users\\Public\\linear.icm"});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    const struct {
+        std::string path;
+        std::string said;
+    } bad[] = {
+        {"C:\\Users\\Public\\missing.icm", "does not exist"},
+        {"C:\\Users\\Public\\notes.icm", "is no ICC profile"},
+        {"C:\\Users\\Public", "does not exist or cannot be opened"},
+    };
+    for (const auto& c : bad) {
+        for (const char* command : {"set", "check"}) {
+            r = Kelhost({command, kPrinter, "MonitorICCSetting=" + c.path});
+            EXPECT_EQ(r.exitCode, 2) << command << " " << c.path << "\n" << Said(r);
+            EXPECT_NE(r.err.find("feature MonitorICCSetting: the colour profile \"" + c.path +
+                                 "\" " + c.said),
+                      std::string::npos)
+                << Said(r);
+        }
+    }
+    EXPECT_EQ(ListedSetting(machine_.root(), kPrinter, "MonitorICCSetting"),
+              "C:\\Users\\Public\\linear.icm");
+    r = Kelhost({"set", kPrinter, "MonitorICCSetting="});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    EXPECT_EQ(ListedSetting(machine_.root(), kPrinter, "MonitorICCSetting"), "");
 }
 
 // Values the feature cannot hold are refused by set and check alike, with

@@ -214,15 +214,31 @@ std::string ResolveRoot() {
 }
 
 // How long a call waits while another process holds the database:
-// $KEL_DB_WAIT_SECONDS (0.1 to 600), else 10 seconds.
+// $KEL_DB_WAIT_SECONDS (0.1 to 600), else 10 seconds.  A value that is no
+// such number is said once a process (for each value met), so that a user
+// who set it learns it is not in force; the default holds then.
 double WaitLimitSeconds() {
+    constexpr double kDefault = 10;
     const char* text = std::getenv("KEL_DB_WAIT_SECONDS");
-    if (text != nullptr && *text != 0) {
-        char* end = nullptr;
-        const double value = std::strtod(text, &end);
-        if (end != nullptr && *end == 0 && value >= 0.1 && value <= 600) return value;
+    if (text == nullptr || *text == 0) return kDefault;
+    char* end = nullptr;
+    const int callersErrno = errno;
+    errno = 0;
+    const double value = std::strtod(text, &end);
+    const bool read = end != text && end != nullptr && *end == 0 && errno == 0;
+    errno = callersErrno;
+    if (read && value >= 0.1 && value <= 600) return value;
+    static std::mutex said;
+    static std::string saidFor;
+    std::lock_guard<std::mutex> guard(said);
+    if (saidFor != text) {
+        saidFor = text;
+        std::fprintf(stderr,
+                     "%s: $KEL_DB_WAIT_SECONDS=\"%.40s\" is not a number of seconds from 0.1 to "
+                     "600; waiting at most %.0f s for the machine's database (the default)\n",
+                     program_invocation_short_name, text, kDefault);
     }
-    return 10;
+    return kDefault;
 }
 
 // SQLite's busy handler: waits in short steps, says after a second what it
@@ -260,7 +276,12 @@ int BusyWait(void* arg, int count) {
     return 1;
 }
 
-void WaitWhenBusy(Connection* conn) { sqlite3_busy_handler(conn->db, BusyWait, conn); }
+void WaitWhenBusy(Connection* conn) {
+    // Read as the database is opened, not only once it is held: a bad
+    // value is said whether or not a wait comes.
+    WaitLimitSeconds();
+    sqlite3_busy_handler(conn->db, BusyWait, conn);
+}
 
 bool Exec(sqlite3* db, const char* sql) {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
