@@ -769,7 +769,13 @@ std::unique_ptr<CNodeItem_Favorite> CFavNodeCreator::CreateNodeByInputType(
     if (type == "Integer")
         return std::make_unique<CNodeItem_Favorite_Number>(m_info, m_data, dialog, record.element,
                                                            tree, m_cache);
-    if (type == "PickOne")
+    // A feature the core driver maps (two-sided printing, resolution) names
+    // no input type but lists options: it is shown by their display names,
+    // as its combo shows it.
+    std::vector<std::string> options;
+    if (type == "PickOne" ||
+        (type.empty() && m_data != nullptr &&
+         m_data->GetOptionNameList(record.feature, options, 0) == S_OK && !options.empty()))
         return std::make_unique<CNodeItem_Favorite_PickOne>(m_info, m_data, dialog, record.element,
                                                             tree, m_cache);
     return std::make_unique<CNodeItem_Favorite_Text>(m_info, m_data, dialog, record.element, tree,

@@ -77,6 +77,31 @@ std::vector<std::string> Options(IDataMgr* data, const std::string& feature) {
 
 std::u16string Ascii(const std::string& text) { return Utf8ToWide(text); }
 
+bool MapsOntoCoreMediaType(IDataMgr* data, const std::string& feature) {
+    if (data == nullptr) return false;
+    for (const char* keyword : {"*GPDKeywordMap:", "*PPDKeywordMap:"}) {
+        std::vector<std::string> map;
+        try {
+            if (data->GetFeatureDDAttribute(feature, keyword, map) == S_OK && !map.empty() &&
+                map.front() == "MediaType")
+                return true;
+        } catch (const std::invalid_argument&) {
+        }
+    }
+    return false;
+}
+
+// The paper type the job is printed on is the one the core driver gets:
+// where the model's own "PaperType" is not the feature mapped onto the
+// core's "MediaType" but another feature is, the summary shows that one, so
+// that it reads what the paper tab's combo and the job hold.
+std::string SummaryPaperTypeFeature(IDataMgr* data) {
+    if (!MapsOntoCoreMediaType(data, "PaperType") && HasFeature(data, "MediaType") &&
+        MapsOntoCoreMediaType(data, "MediaType"))
+        return "MediaType";
+    return "PaperType";
+}
+
 // Talking to the device is allowed (not a protected process) and switched on.
 bool IsBidiAllowedAndOn(IDataMgr* data) {
     if (CurrentOptionOrEmpty(data, "IsIEProtectedProcess") == "True") return false;
@@ -277,7 +302,7 @@ int CEditBox_PaperSummary::Refresh(CMsgInfo&) {
         };
         add(BuildMixedSizeLine(line));
         add(BuildFeatureLine("PaperColor", line));
-        add(BuildFeatureLine("PaperType", line));
+        add(BuildFeatureLine(SummaryPaperTypeFeature(m_data), line));
         add(BuildTrayLine(line));
         add(BuildCoverLine("AddFrontCover", "FrontCoverTray", kFrontCoverLabel, line));
         add(BuildCoverLine("AddBackCover", "BackCoverTray", kBackCoverLabel, line));
@@ -296,14 +321,15 @@ bool CEditBox_PaperSummary::BuildFeatureLine(const std::string& feature, std::u1
     const std::string bin = Read("InputBin");
     const bool autoBin = bin == "Auto" || bin == "Auto_Type_Color";
     if (feature == "PaperColor" && !autoBin) return false;
-    if (feature == "PaperType") {
+    const bool type = feature == "PaperType" || feature == "MediaType";
+    if (type) {
         const std::string device = Read("pfsst_DeviceType");
         if (!autoBin && device != "Printer") return false;
         if (bin == "Bypass" && device == "Printer") return false;
     }
     const std::string option = Read(feature);
     std::u16string value = OptionName(feature, option);
-    if (feature == "PaperType") AppendTabNumber(option, value);
+    if (type) AppendTabNumber(option, value);
     line = Label(FeatureName(m_data, feature)) + u": " + value;
     return true;
 }

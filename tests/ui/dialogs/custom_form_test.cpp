@@ -291,7 +291,8 @@ TEST_F(CustomFormSheet, DeletingTheOnlyFormReturnsToANewForm) {
         EXPECT_EQ(name, editor.DefaultFormName());
         EXPECT_EQ(GetInt(data, "CustomFormWidth"), 2100);
         EXPECT_EQ(GetInt(data, "CustomFormLength"), 2970);
-        EXPECT_EQ(Get(data, "ShareCustomForm"), "On");
+        // The share box keeps the user's choice (the deleted form's own).
+        EXPECT_EQ(Get(data, "ShareCustomForm"), "Off");
         EXPECT_EQ(Get(data, "CustomFormListView"), "None");
         // Nothing selected: Delete does nothing.
         editor.asked.clear();
@@ -532,16 +533,17 @@ TEST_F(CustomFormSheet, TheListShowsTheStoresAndAPickFillsTheBoxes) {
     EXPECT_EQ(refusedWidth, u"100.1");
     EXPECT_NE(rangeMm.find(u"90.0"), std::u16string::npos)
         << std::string(rangeMm.begin(), rangeMm.end());
-    EXPECT_NE(rangeMm.find(u"488.0"), std::u16string::npos);
+    EXPECT_NE(rangeMm.find(u"420.0"), std::u16string::npos);
     EXPECT_NE(rangeIn.find(u"3.54"), std::u16string::npos)
         << std::string(rangeIn.begin(), rangeIn.end());
-    EXPECT_NE(rangeIn.find(u"19.21"), std::u16string::npos);
+    EXPECT_NE(rangeIn.find(u"16.54"), std::u16string::npos)
+        << std::string(rangeIn.begin(), rangeIn.end());
     EXPECT_EQ(afterAdd, u"Custom form");
     EXPECT_EQ(selectedAfterAdd, -1);
     EXPECT_EQ(listAfterAdd, "None");
     // The preview keeps the ratio of the largest width and length.
     ASSERT_GT(preview.bottom, 0);
-    EXPECT_NEAR(static_cast<double>(preview.right) / preview.bottom, 3200.0 / 4880.0, 0.02);
+    EXPECT_NEAR(static_cast<double>(preview.right) / preview.bottom, 2970.0 / 4200.0, 0.02);
 }
 
 TEST_F(CustomFormSheet, ThePrinterSheetOnlyManagesTheStores) {

@@ -205,8 +205,13 @@ bool CEditComboBox_Favoriate_PCLGWL::Validate() {
 int CEditBox_CommentSave::OnActivate(CMsgInfo& message) {
     const std::u16string current = OptionW(m_data, kCurrentSelName);
     if (!current.empty() && m_data != nullptr) {
+        // A built-in favourite's comment describes it, not the new one the
+        // user saves (the name box starts empty for it too): the box starts
+        // empty, and an empty comment stays empty.
+        CUICmd_Favorite command(m_data);
         std::u16string comment;
-        if (!CUICmd_Favorite(m_data).GetComment(current, comment)) comment.clear();
+        if (command.IsDefaultFavorite(current) || !command.GetComment(current, comment))
+            comment.clear();
         m_data->SetOptionW(kCommentFeature, comment);
     }
     return CEditBoxMBCS::OnActivate(message);

@@ -176,7 +176,8 @@ void CCustomFormEditor::ResetNewFormSettings() {
     m_data->SetOptionW(kName, DefaultFormName());
     m_data->SetOptionInt(kWidth, kA4Width);
     m_data->SetOptionInt(kLength, kA4Length);
-    m_data->SetOptionString(kShare, "On");
+    // The share box keeps what the user chose: a deleted or deselected form
+    // must not tick it behind the user's back.
     m_data->SetOptionString(kList, kNone);
     m_data->SetOptionW(kSizeInfo, std::u16string());
     m_data->SetOptionString(kSave, "Disable");
@@ -198,6 +199,13 @@ bool CCustomFormEditor::BuildFormRecord(FormRecord& record) {
     record.imageableBottom = record.length;
     record.imageableRight = record.width;
     record.imageableTop = 0;
+    // The store is the one the share box shows.
+    HWND shareBox = m_dialog != nullptr ? GetDlgItem(m_dialog, kCustomFormShareItem) : nullptr;
+    if (shareBox != nullptr) {
+        const bool ticked = IsDlgButtonChecked(m_dialog, kCustomFormShareItem) == BST_CHECKED;
+        if ((Option(kShare) == "On") != ticked)
+            m_data->SetOptionString(kShare, ticked ? "On" : "Off");
+    }
     record.kind = Option(kShare) == "On" ? kFormKindCommon : kFormKindLocal;
     std::u16string name;
     if (m_data->GetOptionW(kName, name) != S_OK) return false;

@@ -24,6 +24,7 @@ constexpr int kCustomFormWidthItem = 20464;
 constexpr int kCustomFormLengthItem = 20466;
 constexpr int kCustomFormListItem = 20484;
 constexpr int kCustomFormNameItem = 20491;
+constexpr int kCustomFormShareItem = 44606;
 
 // Sheet kinds of CSystemUIInfo.
 constexpr LONG kCustomFormDocumentSheet = 1;

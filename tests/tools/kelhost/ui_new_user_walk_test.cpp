@@ -1,0 +1,147 @@
+// What a new user met walking the sample printer's sheets, each step in its
+// own kelhost process: the paper summary after a setting made on the command
+// line, the stored-forms dialog's size limits and its share box, and the
+// favourites' tree and comment.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+
+#include "support/kelhost_ui_script.h"
+#include "support/run_process.h"
+#include "support/test_machine.h"
+
+namespace {
+
+const std::string kPrinter = "Larkfield LC-450";
+
+class NewUserWalk : public ::testing::Test {
+  protected:
+    void SetUp() override { InstallSamplePrinter(machine.root()); }
+
+    ProcessResult Script(const std::string& name, const std::string& text,
+                         const std::string& answer = "ok") {
+        const auto path = WriteUiScript(machine.root(), name, text);
+        return RunKelhost(machine.root(), {"--answer", answer, "ui", kPrinter, "document",
+                                           "--script", path.string()});
+    }
+    std::string Show() {
+        const ProcessResult r = RunKelhost(machine.root(), {"ui", kPrinter, "document", "--show"});
+        EXPECT_EQ(r.exitCode, 0) << Said(r);
+        return r.out;
+    }
+    static size_t Count(const std::string& text, const std::string& what) {
+        size_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    }
+
+    TestMachine machine;
+};
+
+TEST_F(NewUserWalk, ThePaperSummaryReadsThePaperTypeTheComboAndTheJobHold) {
+    const ProcessResult set = RunKelhost(machine.root(), {"set", kPrinter, "MediaType=Heavy"});
+    ASSERT_EQ(set.exitCode, 0) << Said(set);
+    const std::string shown = Show();
+    EXPECT_NE(shown.find("[CMB_T003_MediaType] \"Heavy\""), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\nPaper Type: Heavy\""), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("Paper Type: Plain"), std::string::npos) << shown;
+    // One item of the Advanced tree is the paper type; the ticket's keyword
+    // table is told apart by its name.
+    EXPECT_EQ(Count(shown, "\"  Paper Type: "), 1u) << shown;
+}
+
+TEST_F(NewUserWalk, TheStoredFormsDialogRefusesASizeNoPaperListWouldOffer) {
+    // 310 x 450 mm lies outside the custom-size limits: the box refuses
+    // it, naming the limits, and nothing is stored.
+    for (const auto& [box, value, limits] :
+         {std::tuple{"SPN_D052_CustomFormWidth", "310", "between 90.0 and 297.0"},
+          std::tuple{"SPN_D052_CustomFormLength", "450", "between 148.0 and 420.0"}}) {
+        const ProcessResult r =
+            Script("wide.txt", std::string("sheet-tab \"Paper\"\n"
+                                           "click BTN_T003_CustomForm\n"
+                                           "set EDT_D052_CustomFormName \"Wide\"\n"
+                                           "tab-away\n"
+                                           "set ") +
+                                   box + " \"" + value +
+                                   "\"\n"
+                                   "tab-away\n"
+                                   "click BTN_D052_SaveCustomForm\n"
+                                   "click BTN_D052_OK\n"
+                                   "ok\n");
+        EXPECT_NE(r.exitCode, 0) << Said(r);
+        EXPECT_NE(r.err.find(limits), std::string::npos) << Said(r);
+    }
+    const ProcessResult listed = RunKelhost(machine.root(), {"forms", kPrinter, "list"});
+    EXPECT_EQ(listed.out.find("Wide"), std::string::npos) << Said(listed);
+    // The dialog names the same limits as the paper list's custom size.
+    EXPECT_NE(Script("show.txt", "sheet-tab \"Paper\"\nclick BTN_T003_CustomForm\nshow\n")
+                  .out.find("\"Width 90.0 to 297.0 mm, length 148.0 to 420.0 mm\""),
+              std::string::npos);
+}
+
+TEST_F(NewUserWalk, AFormSavedWithShareUntickedStaysTheUsersAfterADelete) {
+    ASSERT_EQ(Script("first.txt",
+                     "sheet-tab \"Paper\"\n"
+                     "click BTN_T003_CustomForm\n"
+                     "uncheck CHK_D052_ShareCustomForm\n"
+                     "set EDT_D052_CustomFormName \"First\"\n"
+                     "tab-away\n"
+                     "click BTN_D052_SaveCustomForm\n"
+                     "click BTN_D052_OK\n"
+                     "ok\n")
+                  .exitCode,
+              0);
+    // Deleting the selected form must not tick the share box again: the
+    // next form goes where the box says.
+    const ProcessResult r = Script("second.txt",
+                                   "sheet-tab \"Paper\"\n"
+                                   "click BTN_T003_CustomForm\n"
+                                   "select LST_D052_CustomFormListView 0\n"
+                                   "click BTN_D052_DeleteCustomForm\n"
+                                   "set EDT_D052_CustomFormName \"Second\"\n"
+                                   "tab-away\n"
+                                   "show\n"
+                                   "click BTN_D052_SaveCustomForm\n"
+                                   "click BTN_D052_OK\n"
+                                   "ok\n",
+                                   "yes");
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    EXPECT_NE(r.out.find("\"Share the form\" unchecked"), std::string::npos) << r.out;
+    const ProcessResult listed = RunKelhost(machine.root(), {"forms", kPrinter, "list"});
+    EXPECT_NE(listed.out.find("user    ZQL_1     Second"), std::string::npos) << Said(listed);
+    EXPECT_EQ(listed.out.find("shared"), std::string::npos) << Said(listed);
+    EXPECT_EQ(listed.out.find("First"), std::string::npos) << Said(listed);
+}
+
+TEST_F(NewUserWalk, AFavouriteShowsDisplayNamesAndKeepsAnEmptyComment) {
+    ASSERT_EQ(RunKelhost(machine.root(), {"set", kPrinter, "Duplex=DuplexLongEdge"}).exitCode, 0);
+    // Saved with no comment while the built-in favourite is the current one.
+    ASSERT_EQ(Script("save.txt",
+                     "click BTN_T013_SaveSetting\n"
+                     "expect DLG_D058_SaveSetting\n"
+                     "set CMB_D058_SaveSettingName \"Trip\"\n"
+                     "click 1\n"
+                     "ok\n")
+                  .exitCode,
+              0);
+    const ProcessResult r = Script("look.txt",
+                                   "click BTN_T013_EditSetting\n"
+                                   "expect DLG_D048_EditSetting\n"
+                                   "select LST_D048_FavoriteList \"Trip\"\n"
+                                   "show\n"
+                                   "cancel\n"
+                                   "cancel\n");
+    EXPECT_NE(r.out.find("[EDT_D048_FavoriteCommentEdit] \"\"\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Factory settings\"\n  Button 42540"), std::string::npos) << r.out;
+    // The tree names each value as the sheet's combos do.
+    EXPECT_NE(r.out.find("\"  2-Sided Printing : 2-Sided (Long Edge)\""), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("\"  Print Quality : 600 dpi (Standard)\""), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(": DuplexLongEdge"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(": 600dpi\""), std::string::npos) << r.out;
+}
+
+}  // namespace
