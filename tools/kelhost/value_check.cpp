@@ -127,10 +127,26 @@ int CheckChangeNotDimmed(Context& ctx, Zqpf::ICstHandler& handler, const Feature
     // user cannot choose.  The states follow the changes made before.
     handler.RefreshFeatureStates();
     const LONG state = handler.GetFeatureState(change.feature);
-    if (state != Zqpf::kCstActionDimout && state != Zqpf::kCstActionHide) return 0;
-    return Fail(ctx, FeatureStateRefusal(handler, change.feature,
-                                         change.secret ? kSecretMask : change.option, state) +
-                         "; " + ending);
+    const std::string shown = change.secret ? kSecretMask : change.option;
+    if (state == Zqpf::kCstActionDimout || state == Zqpf::kCstActionHide)
+        return Fail(ctx,
+                    FeatureStateRefusal(handler, change.feature, shown, state) + "; " + ending);
+    // One option dimmed out or hidden (its entry in the list cannot be
+    // picked) is refused the same way, with the settings that dim it.
+    Zqpf::CWhyCstInfo why;
+    handler.CheckAndReset(nullptr, 0, change.feature, change.option, &why);
+    const LONG level = why.GetLevel();
+    if (level != Zqpf::kCstActionDimout && level != Zqpf::kCstActionHide) return 0;
+    const bool hidden = level == Zqpf::kCstActionHide;
+    std::string causes;
+    for (const Zqpf::CFeatureOptionEntry& cause : why.GetCauses())
+        causes += (causes.empty() ? "" : ", ") + cause.feature + "=" + cause.option;
+    return Fail(ctx, change.feature + "=" + shown + " refused: the printer's rules " +
+                         (hidden ? "hide" : "dim out") + " the option " + shown + " of " +
+                         change.feature + " (" + (hidden ? "HIDE" : "DIMOUT") + ")" +
+                         (causes.empty() ? std::string() : " while " + causes) +
+                         ", so it cannot be set" +
+                         (causes.empty() ? std::string() : " until that changes") + "; " + ending);
 }
 
 int CheckChangeKept(Context& ctx, Zqpf::CDeviceModelMgr& manager, const FeatureChange& change,

@@ -44,8 +44,8 @@ std::string FeatureStateCauses(Zqpf::ICstHandler& handler, const std::string& fe
 std::string FeatureStateRefusal(Zqpf::ICstHandler& handler, const std::string& feature,
                                 const std::string& shownOption, LONG state);
 
-// 0 when the feature of `change` is neither dimmed out nor hidden by the
-// printer's rules as they stand (their states refreshed first, so that
+// 0 when the feature of `change`, and its option, are neither dimmed out
+// nor hidden by the printer's rules as they stand (their states refreshed first, so that
 // earlier changes count), else exit code 2 after the refusal, ending with
 // `ending`, was reported through `ctx`.
 int CheckChangeNotDimmed(Context& ctx, Zqpf::ICstHandler& handler, const FeatureChange& change,

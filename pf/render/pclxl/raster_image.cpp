@@ -161,6 +161,12 @@ DWORD RowsPerBlock(DWORD paddedRow, DWORD rows) {
     return std::max<DWORD>(1, kImageBlockBytes / paddedRow);
 }
 
+// Whether an image sent row by row is compressed.  JPEG is chosen for the
+// images it suits and comes out smaller on; every other image (a palette
+// or one-bit image, a small one, one whose stream would be larger) is sent
+// as the standard choice sends it, never as raw rows.
+bool RowsCompressed(const ImageOutputState& state) { return state.bandKind != kBandKindNone; }
+
 // The JPEG way of an image; 1 handled (sent, or not sent this way with
 // nothing written: *sent false), 0 a write failed part-way.
 int CompressJpegBand(RenderPDEV* pdev, BYTE format, PxlColorSpace space, DWORD width, DWORD height,
@@ -846,7 +852,7 @@ int SendImage(RenderPDEV* pdev, const ImageBlit& blit) {
     if (PxlBeginImage(pdev, indexed ? kPxlIndexedPixel : kPxlDirectPixel, depth,
                       static_cast<WORD>(width), static_cast<WORD>(height), destW, destH) == 0) {
         PxlCompressMode mode = kPxlCompressNone;
-        if (state->bandKind == kBandKindRaster)
+        if (RowsCompressed(*state))
             mode = space == kPxlColorSpaceGray ? kPxlCompressRle : kPxlCompressDeltaRow;
         if (CompressRasterBand(pdev, image.rowBytes, height, mode, image.rows.data()) != 0 &&
             PxlEndImage(pdev) == 0)
@@ -895,7 +901,7 @@ int SendMonochromeImage(RenderPDEV* pdev, const ImageBlit& blit) {
                       static_cast<WORD>(dest.height)) != 0)
         return 0;
     const PxlCompressMode mode =
-        pdev->imageOutput->bandKind == kBandKindRaster ? kPxlCompressRle : kPxlCompressNone;
+        RowsCompressed(*pdev->imageOutput) ? kPxlCompressRle : kPxlCompressNone;
     if (CompressRasterBand(pdev, image.rowBytes, blit.height, mode, image.rows.data()) == 0)
         return 0;
     return PxlEndImage(pdev) == 0 ? 1 : 0;
@@ -1017,8 +1023,7 @@ int SendQueuedImage(RenderPDEV* pdev, ImageOutputState* state, QueuedImage* imag
                       static_cast<WORD>(height), destW, destH) != 0)
         return finish(0);
     SwapRedBlue(pixels.data(), pixels.size());
-    const PxlCompressMode mode =
-        state->bandKind == kBandKindRaster ? kPxlCompressDeltaRow : kPxlCompressNone;
+    const PxlCompressMode mode = RowsCompressed(*state) ? kPxlCompressDeltaRow : kPxlCompressNone;
     if (CompressRasterBand(pdev, width * 3, height, mode, pixels.data()) == 0) return finish(0);
     return finish(PxlEndImage(pdev) == 0 ? 1 : 0);
 }

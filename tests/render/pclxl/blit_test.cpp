@@ -330,6 +330,10 @@ TEST_F(BlitTest, JpegBandsAndTheirFailures) {
     EXPECT_TRUE(images[0].jpeg);
     EXPECT_FALSE(images[1].jpeg);
     EXPECT_FALSE(images[2].jpeg);
+    // The small one goes as the standard choice sends it (delta row), not
+    // raw.
+    ASSERT_FALSE(images[1].modes.empty());
+    for (int mode : images[1].modes) EXPECT_EQ(mode, 3);
     ASSERT_EQ(images[2].rows.size(), 64u);
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x) {

@@ -249,7 +249,9 @@ const Group kGroups[] = {
           "the creep's size, used while Creep (the Layout tab's) is on; it is off here"},
          {"CreepMarginSize", K::Driven, "20", "", "",
           "the creep's margin, used while Creep (the Layout tab's) is on; it is off here"},
-     }},
+     },
+     "document",
+     {"DuplexOption=True"}},
     // The zoom typed while the application's zoom applies (with it off the
     // box is read-only and shows the page fitted to the output size).
     {"GeneralZoom",
@@ -272,7 +274,9 @@ const Group kGroups[] = {
          {"Booklet", K::Driven, "OnFold",
           "[CMB_T013_Booklet] {CComboBox_Booklet} \"Booklet, folded\"",
           "@PJL SET JOBATTR=\"@BKLT=NONEDIVIDE\"", ""},
-     }},
+     },
+     "document",
+     {"DuplexOption=True", "Finisher=CFinisher"}},
     {"Paper",
      "Paper",
      {"TAB_T003_PaperOutput", "DLG_D034_SpecifyPaperSize", "DLG_D066_AdvancedTraySelection",
@@ -406,9 +410,9 @@ const Group kGroups[] = {
      "ok\n",
      {
          {"OutputTray", K::Pending, "", "", "", "driven in the folding group"},
-         {"OutputBin", K::Driven, "CenterTray", "", "",
-          "shown, not chosen: the output-bin rules set it at each refresh from the output method "
-          "and the finishing, and on this printer it stays the default job's centre tray"},
+         // Shown, not chosen: the output-bin rules set it from the output
+         // method and the finishing; a stapled job goes to the finisher tray.
+         {"OutputBin", K::Driven, "FinisherTray", "", "@PJL SET OUTBIN=OUTBIN104", ""},
          // One staple, in the corner the finishing tree's default keeps.
          {"StapleInMenu", K::Driven, "Staple1", "[CMB_T016_Staple]", "@PJL SET STAPLE=TOPLEFT", ""},
          {"PunchHoleInMenu", K::Driven, "2Holes", "", "@PJL SET PUNCH=LEFT", ""},
@@ -419,7 +423,9 @@ const Group kGroups[] = {
           "the finishing tree's shift node names it, but the sample declares no such feature: "
           "there is nothing to set or keep"},
          {"FoldingType", K::Pending, "", "", "", "driven in the folding group"},
-     }},
+     },
+     "document",
+     {"Finisher=CFinisher"}},
     // The trimmer (a device option) and the transparency separators of the
     // finishing menu.
     {"FinishingTrimmer",
@@ -675,7 +681,7 @@ const Group kGroups[] = {
           "sample's centre margin is only on or off: the pages are placed as without it"},
      },
      "document",
-     {},
+     {"DuplexOption=True", "Finisher=CFinisher"},
      kSixteenPages},
     {"LayoutPoster",
      "Layout",
@@ -969,7 +975,9 @@ const Group kGroups[] = {
          {"InputBin", K::Driven, "Tray2", "", "@PJL SET JOBATTR=\"@TRCH=OFF\"", ""},
          {"FoldingType", K::Driven, "BiFoldSingleInside", "",
           "@PJL SET JOBATTR=\"@FOLD=BIFOLDINSIDE\"", ""},
-     }},
+     },
+     "document",
+     {"Finisher=CFinisher"}},
     {"PaperCustomSize",
      "Paper",
      {"TAB_T003_PaperOutput", "DLG_D034_SpecifyPaperSize"},

@@ -31,13 +31,14 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"StapledWithoutFinisher", {}, {"StapleInMenu=Staple1"}, ""},
+    // Stapling needs the finisher (the rules refuse it without one).
+    {"UnfinishedWithoutFinisher", {}, {}, ""},
     {"StapledWithFinisher", {"Finisher=CFinisher"}, {"StapleInMenu=Staple1"}, "OUTBIN104"},
     {"UnfinishedWithFinisher", {"Finisher=CFinisher"}, {}, "OUTBIN101"},
-    // A printer without the finisher puts every job, finished or not, on the
-    // stacker's top tray once the stacker is there.
-    {"StapledWithStacker", {"Stacker=True"}, {"StapleInMenu=Staple1"}, "MAINTRAY3"},
-    {"StapledWithoutStacker", {"Stacker=False"}, {"StapleInMenu=Staple1"}, ""},
+    // A printer without the finisher puts every job on the stacker's top
+    // tray once the stacker is there.
+    {"UnfinishedWithStacker", {"Stacker=True"}, {}, "MAINTRAY3"},
+    {"UnfinishedWithoutStacker", {"Stacker=False"}, {}, ""},
     {"StapledWithFinisherAndStacker",
      {"Finisher=CFinisher", "Stacker=True"},
      {"StapleInMenu=Staple1"},

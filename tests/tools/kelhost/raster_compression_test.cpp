@@ -198,6 +198,31 @@ TEST_F(RasterCompressionTest, DefaultAndStandardNeverSendJpeg) {
     }
 }
 
+// The sample's small palette picture cannot go as JPEG: with JPEG chosen it
+// is sent exactly as the default sends it (compressed rows), not raw.
+TEST_F(RasterCompressionTest, JpegFallsBackToTheStandardCompression) {
+    fs::copy_file(fs::path(KEL_SOURCE_DIR) / "samples" / "documents" / "checker.bmp",
+                  machine_.root() + "/docs/checker.bmp");
+    image_ = machine_.root() + "/docs/checker.bmp";
+    std::string blocks[2];
+    int index = 0;
+    for (const char* choice : {"RasterCompression=Standard", "RasterCompression=JPEG"}) {
+        pclxl_test::Job job;
+        ASSERT_TRUE(PrintImage({choice}, &job));
+        std::string error;
+        const auto images = image_test::Images(job.stream, &error);
+        ASSERT_EQ(images.size(), 1u) << error;
+        EXPECT_FALSE(images[0].jpeg) << choice;
+        ASSERT_FALSE(images[0].modes.empty());
+        for (int mode : images[0].modes) EXPECT_NE(mode, 0) << choice;
+        for (const auto* block : ReadImages(job.stream))
+            blocks[index] += std::to_string(block->Find(0x65)->value.numbers[0]) + ":" +
+                             (block->data ? *block->data : std::string()) + ";";
+        ++index;
+    }
+    EXPECT_EQ(blocks[1], blocks[0]);
+}
+
 TEST_F(RasterCompressionTest, NoneSendsTheRowsUncompressed) {
     pclxl_test::Job job;
     ASSERT_TRUE(PrintImage({"RasterCompression=None"}, &job));

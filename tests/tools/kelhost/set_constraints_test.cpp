@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -59,7 +61,7 @@ TEST_F(SetConstraintsTest, ASilentSolutionIsAppliedAndSaved) {
 }
 
 TEST_F(SetConstraintsTest, ANoticeIsShownAndItsSolutionApplied) {
-    ASSERT_EQ(Set({"StapleInMenu=Staple1"}).exitCode, 0);
+    ASSERT_EQ(Set({"Finisher=CFinisher", "StapleInMenu=Staple1"}).exitCode, 0);
     ProcessResult r = Set({"OutputTray=FaceUp"});
     ASSERT_EQ(r.exitCode, 0) << Said(r);
     // The notice has only an OK button: answered by its default.
@@ -74,7 +76,8 @@ TEST_F(SetConstraintsTest, ANoticeIsShownAndItsSolutionApplied) {
 // The General tab's booklet list is a shortcut for the page layout and the
 // booklet finishing, and a page layout other than a booklet turns it off.
 TEST_F(SetConstraintsTest, TheBookletListStandsForThePageLayoutAndItsFinishing) {
-    ASSERT_EQ(Set({"Booklet=OnFoldAndStaple"}).exitCode, 0);
+    ASSERT_EQ(Set({"DuplexOption=True", "Finisher=CFinisher", "Booklet=OnFoldAndStaple"}).exitCode,
+              0);
     ExpectSettings({{"PageLayout", "Booklet"}, {"BookletFinishing", "FoldAndStaple"}});
     ASSERT_EQ(Set({"PageLayout=Poster"}).exitCode, 0);
     ExpectSettings({{"Booklet", "Off"}, {"PageLayout", "Poster"}});
@@ -145,6 +148,97 @@ TEST_F(SetConstraintsTest, AFeatureTheRulesDimOutIsNotSet) {
     r = Kelhost({"print", kPrinter, document, "--set", "Duplex=DuplexLongEdge"});
     EXPECT_EQ(r.exitCode, 0) << Said(r);
     EXPECT_EQ(jobs(), 1);
+}
+
+// A booklet is two-sided and finishing is the finisher's: without the duplex
+// unit or the finisher their options are refused by `set`, `check` and
+// `print --set` of other processes, each naming what dims them; what was
+// kept before the option was removed does not reach the job of a printer
+// without it (the start of printing turns it off).
+TEST_F(SetConstraintsTest, OptionsOfARemovedUnitAreRefusedAndKeptOnesDoNotPrint) {
+    const std::string document = std::string(KEL_SOURCE_DIR) + "/samples/documents/shapes.kds";
+    // The job's text (its header is plain text) of the document printed now.
+    auto job = [&] {
+        const ProcessResult r = Kelhost({"print", kPrinter, document, "--json"});
+        EXPECT_EQ(r.exitCode, 0) << Said(r);
+        const size_t at = r.out.find("\"job\": ");
+        if (at == std::string::npos) return std::string();
+        char name[32];
+        std::snprintf(name, sizeof name, "%05d.SPL", std::stoi(r.out.substr(at + 7)));
+        std::ifstream in(machine_.root() + "/c/Windows/System32/spool/PRINTERS/" + name,
+                         std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    struct Case {
+        const char* unitOff;
+        const char* unitOn;
+        std::vector<const char*> changes;   // each dimmed without the unit
+        std::vector<const char*> withUnit;  // in the job while the unit is there
+        std::vector<const char*> notInJob;  // in no job without it
+        const char* inJob;
+        // The options travel with a job (in its DEVMODE), so `print --set`
+        // takes them; the finisher's are kept for every job only, and
+        // `print --set` refuses them for that.
+        bool perJob;
+    };
+    const Case cases[] = {
+        {"DuplexOption=False",
+         "DuplexOption=True",
+         {"PageLayout=Booklet", "Booklet=On"},
+         {"@PJL SET DUPLEX=ON", "BINDING=SHORTEDGE"},
+         {"DUPLEX=ON", "BINDING=SHORTEDGE"},
+         "@PJL SET DUPLEX=OFF",
+         true},
+        {"Finisher=None",
+         "Finisher=CFinisher",
+         {"StapleInMenu=Staple1", "PunchHoleInMenu=2Holes", "FoldingType=BiFoldSingleInside"},
+         {"STAPLE=TOPLEFT", "PUNCH=LEFT", "@FOLD=BIFOLDINSIDE"},
+         {"STAPLE=TOPLEFT", "PUNCH=LEFT", "@FOLD=BIFOLD"},
+         "@PJL SET STAPLE=NONE",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unitOff);
+        ASSERT_EQ(Set({c.unitOff}).exitCode, 0);
+        for (const std::string change : c.changes) {
+            const std::string option = change.substr(change.find('=') + 1);
+            const std::string feature = change.substr(0, change.find('='));
+            const std::string why = change + " refused: the printer's rules dim out the option " +
+                                    option + " of " + feature + " (DIMOUT) while " + c.unitOff +
+                                    ", so it cannot be set until that changes";
+            const std::string before = Settings();
+            ProcessResult r = Set({change});
+            EXPECT_EQ(r.exitCode, 2) << Said(r);
+            EXPECT_NE(r.err.find(why + "; nothing was saved"), std::string::npos) << Said(r);
+            EXPECT_EQ(Settings(), before);
+            r = Kelhost({"check", kPrinter, change});
+            EXPECT_NE(r.out.find(change + ": DIMOUT, refused"), std::string::npos) << Said(r);
+            EXPECT_NE(r.out.find(c.unitOff), std::string::npos) << Said(r);
+            r = Kelhost({"print", kPrinter, document, "--set", change});
+            EXPECT_EQ(r.exitCode, 2) << Said(r);
+            if (c.perJob) {
+                EXPECT_NE(r.err.find(why + "; nothing was printed"), std::string::npos) << Said(r);
+            }
+        }
+        // Kept while the unit was there, then the unit removed.
+        std::vector<std::string> keep = {c.unitOn};
+        keep.insert(keep.end(), c.changes.begin(), c.changes.end());
+        ASSERT_EQ(Set(keep).exitCode, 0);
+        std::string text = job();
+        for (const char* piece : c.withUnit)
+            EXPECT_NE(text.find(piece), std::string::npos) << piece << " with " << c.unitOn;
+        ASSERT_EQ(Set({c.unitOff}).exitCode, 0);
+        text = job();
+        ASSERT_FALSE(text.empty());
+        for (const char* piece : c.notInJob)
+            EXPECT_EQ(text.find(piece), std::string::npos) << piece << "\n" << text.substr(0, 3000);
+        EXPECT_NE(text.find(c.inJob), std::string::npos) << text.substr(0, 3000);
+        // The document keeps what was chosen, for when the unit comes back.
+        for (const std::string change : c.changes)
+            ExpectSettings(
+                {{change.substr(0, change.find('=')), change.substr(change.find('=') + 1)}});
+        ASSERT_EQ(Set({c.unitOn}).exitCode, 0);
+    }
 }
 
 TEST_F(SetConstraintsTest, AForcedRuleAddsItsSolutionAndRefuses) {

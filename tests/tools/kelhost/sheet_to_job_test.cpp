@@ -37,6 +37,8 @@ struct Group {
     const char* script;
     const char* document;
     std::vector<Row> rows;
+    // The device options `kelhost set` installs before the sheet.
+    std::vector<std::string> before = {};
 };
 
 const Group kGroups[] = {
@@ -85,7 +87,8 @@ const Group kGroups[] = {
           ""},
          {"Layout (booklet finishing dialog)", "BookletFinishing", "Fold",
           "\"  Booklet Finishing: Fold\"", "@BKLT=NONEDIVIDE", ""},
-     }},
+     },
+     {"DuplexOption=True", "Finisher=CFinisher"}},
     {"Job (header and footer)",
      "sheet-tab \"Job\"\n"
      "click BTN_T004_HeaderFooter\n"
@@ -175,6 +178,12 @@ TEST(SheetToJob, WhatTheSheetsSetReachesTheJob) {
         };
         ProcessResult r = kelhost({"install", "--model", BuiltSampleModel()});
         ASSERT_EQ(r.exitCode, 0) << Said(r);
+        if (!group.before.empty()) {
+            std::vector<std::string> args = {"set", kPrinter};
+            args.insert(args.end(), group.before.begin(), group.before.end());
+            r = kelhost(args);
+            ASSERT_EQ(r.exitCode, 0) << Said(r);
+        }
 
         // Process 1: the sheet, driven and confirmed.
         const fs::path script = fs::path(machine.root()) / "sheet.txt";

@@ -178,11 +178,13 @@ struct Group {
     std::vector<std::string> settings;
 };
 const Group kGroups[] = {
-    {"document", "document", {}},
+    // The finisher installed: its folding and stapling controls are dimmed
+    // out without it.
+    {"document", "document", {"Finisher=CFinisher"}},
     {"device", "device", {}},
     {"several pages a sheet", "document", {"MultipleUp=2Up"}},
-    {"trimmer", "document", {"Trimmer=Installed"}},
-    {"booklet", "document", {"PageLayout=Booklet"}},
+    {"trimmer", "document", {"Trimmer=Installed", "Finisher=CFinisher"}},
+    {"booklet", "document", {"Finisher=CFinisher", "PageLayout=Booklet"}},
     // The transparency separators in the finishing menu and the special
     // pages' advanced paper selection in the covers' paper menu, offered
     // while nothing else has been chosen on the sheet.

@@ -43,6 +43,8 @@ TEST_F(UiOptionDialogs, TheTabsShowTheOpeningControls) {
 }
 
 TEST_F(UiOptionDialogs, AScriptOpensEachDialogFromItsTab) {
+    // The finisher the folding and the booklet's stapling need.
+    ASSERT_EQ(Kelhost({"set", kPrinter, "Finisher=CFinisher"}).exitCode, 0);
     ProcessResult r =
         Ui("sheet-tab \"Layout\"\n"
            "click BTN_T006_OpenBookletFinishing\n"

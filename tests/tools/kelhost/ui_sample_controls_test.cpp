@@ -85,6 +85,8 @@ TEST_F(SampleControls, ThePaperAndPageOrderCombosOfTheGeneralTabChangeTheirSetti
 }
 
 TEST_F(SampleControls, TheBookletAndTwoColourCombosOfTheGeneralTabKeepTheirChoice) {
+    // The finisher a folded booklet needs.
+    ASSERT_EQ(RunKelhost(machine.root(), {"set", kPrinter, "Finisher=CFinisher"}).exitCode, 0);
     EXPECT_NE(Shown("CMB_T013_Booklet").find("\"Off\" (4 items"), std::string::npos);
     EXPECT_NE(Shown("CMB_T013_DualColorHue").find("\"Red and black\" (3 items"), std::string::npos);
     const ProcessResult r = Script(
@@ -145,7 +147,9 @@ TEST_F(SampleControls, TheGraphicsTabAndItsShiftDialogsKeepTheirSettingsForTheJo
 // With the booklet trimmer installed, the folding and poster dialogs open in
 // their trimmer variants, and the trim width set there reaches the job.
 TEST_F(SampleControls, WithTheTrimmerTheFoldingAndPosterDialogsSetTheTrimWidth) {
-    ProcessResult r = RunKelhost(machine.root(), {"set", kPrinter, "Trimmer=Installed"});
+    // The finisher installed too: folding is its.
+    ProcessResult r =
+        RunKelhost(machine.root(), {"set", kPrinter, "Trimmer=Installed", "Finisher=CFinisher"});
     ASSERT_EQ(r.exitCode, 0) << Said(r);
     const std::string trimOn =
         "sheet-tab \"Finishing\"\n"

@@ -72,6 +72,8 @@ TEST_F(UiScriptRules, TheFirstFailingStepEndsTheRunAndNothingIsKept) {
 // step too: it names the control and the rule's message, and the script
 // stops before its OK saves anything.
 TEST_F(UiScriptRules, AStepThatDoesNotTakeEndsTheRun) {
+    // The finisher installed, so that stapling is refused for the paper.
+    ASSERT_EQ(RunKelhost(machine.root(), {"set", kPrinter, "Finisher=CFinisher"}).exitCode, 0);
     struct Case {
         const char* script;  // its line 3 does not take
         const char* said;

@@ -104,6 +104,11 @@ TEST_F(FinishingTabFixture, ListBoxShowsTheOptionsAndAPickChangesTheFeature) {
     int selected = -2;
     std::string picked;
     OpenFinishingTab();
+    // The finisher installed: its choices are dimmed out without it.
+    pfui::Queue("finisher", [this] {
+        Set("Finisher", "CFinisher");
+        RefreshPage();
+    });
     pfui::Queue("list", [&] {
         HWND list = Control("LST_T016_PunchHole");
         ASSERT_NE(list, nullptr);
@@ -189,6 +194,11 @@ TEST_F(FinishingTabFixture, FinishingMenuChecksTheSeparatorsLineWhileInUse) {
     std::vector<std::string> plain, inUse;
     std::string staple;
     OpenFinishingTab();
+    // The finisher installed: its choices are dimmed out without it.
+    pfui::Queue("finisher", [this] {
+        Set("Finisher", "CFinisher");
+        RefreshPage();
+    });
     pfui::Queue("menu", [&] {
         HWND button = Control("BTN_T003_SelectFinishing");
         ASSERT_NE(button, nullptr);

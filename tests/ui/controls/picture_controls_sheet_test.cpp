@@ -75,6 +75,9 @@ TEST_F(PictureSheet, PictureButtonStepsThroughTheLayoutsOnlyOnAReleaseAfterAPres
     std::vector<LONG> backgrounds;
     pfui::Queue("button", [&] {
         pfui::SheetTab(pfui::CurrentSheet(), kLayoutTab);
+        // A booklet needs the duplex unit.
+        Set("DuplexOption", "True");
+        Refresh();
         HWND button = Control("CLI_T006_PageLayout");
         auto* icon = ControlObject<CClickIconCtrl>("CLI_T006_PageLayout");
         ASSERT_NE(icon, nullptr);
@@ -115,6 +118,9 @@ TEST_F(PictureSheet, PictureBesideTheButtonSelectsTheNextLayout) {
     LONG picture = 0;
     pfui::Queue("picture", [&] {
         pfui::SheetTab(pfui::CurrentSheet(), kLayoutTab);
+        // A booklet needs the duplex unit.
+        Set("DuplexOption", "True");
+        Refresh();
         auto* bitmap = ControlObject<CSelectOptionBitmap>("BMP_T006_PageLayout");
         ASSERT_NE(bitmap, nullptr);
         EXPECT_EQ(bitmap->GetBitmapID(), 28320);

@@ -149,6 +149,10 @@ TEST_F(SampleOptionDialogs, OkKeepsTheDialogsChangeAndCancelUndoesIt) {
     };
     std::vector<std::string> cancelled(cases.size()), kept(cases.size());
     pfui::Queue("change each dialog", [&, this] {
+        // The duplex unit and the finisher that booklets and folding need.
+        for (const auto& [feature, option] : std::vector<std::pair<const char*, const char*>>{
+                 {"DuplexOption", "True"}, {"Finisher", "CFinisher"}})
+            ASSERT_EQ(Object()->GetDataMgr().SetOptionString(feature, option), S_OK) << feature;
         for (size_t i = 0; i < cases.size(); ++i) {
             const Case& c = cases[i];
             Open(c.opening, [&] {
@@ -180,7 +184,9 @@ TEST_F(SampleOptionDialogs, FoldAndStapleBringsTheSubsetDownToTheSamplesMaximum)
     pfui::Queue("subset limit", [&, this] {
         IDataMgr& data = Object()->GetDataMgr();
         for (const auto& [feature, option] :
-             std::vector<std::pair<const char*, const char*>>{{"PDLKind", "PS"},
+             std::vector<std::pair<const char*, const char*>>{{"DuplexOption", "True"},
+                                                              {"Finisher", "CFinisher"},
+                                                              {"PDLKind", "PS"},
                                                               {"PageLayout", "Booklet"},
                                                               {"Divide", "CustomSubsets"},
                                                               {"SheetsPerSubsets", "30"}})
