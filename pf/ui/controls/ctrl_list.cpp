@@ -54,7 +54,7 @@ void CListBox::Update(BYTE flags, bool valueChanged) {
         const DWORD count = m_dspInfo->GetOptionCount();
         for (DWORD i = 0; i < count; ++i) {
             if (m_dspInfo->GetOptionState(i) == kOptStateHidden) continue;
-            const std::u16string text = TranslateText(m_dspInfo->GetOptionDisplayName(i));
+            const std::u16string text = RowText(i);
             SendDlgItemMessageW(m_dialog, m_controlId, LB_ADDSTRING, 0,
                                 reinterpret_cast<LPARAM>(text.c_str()));
         }
@@ -139,12 +139,16 @@ void CListBox::DrawItemText(DRAWITEMSTRUCT* item) {
     const DWORD option = RowOption(static_cast<int>(item->itemID));
     if (!m_dspInfo || option >= m_dspInfo->GetOptionCount()) return;
     SetBkMode(item->hDC, TRANSPARENT);
-    const std::u16string text = TranslateText(m_dspInfo->GetOptionDisplayName(option));
+    const std::u16string text = RowText(option);
     RECT rect = item->rcItem;
     // Every row's text starts right of the icon column, with or without icon.
     rect.left = GetSystemMetrics(SM_CXSMICON) + 1;
     DrawTextW(item->hDC, text.c_str(), static_cast<int>(text.size()), &rect,
               DT_SINGLELINE | kTextVCenter);
+}
+
+std::u16string CListBox::RowText(DWORD option) {
+    return m_dspInfo ? TranslateText(m_dspInfo->GetOptionDisplayName(option)) : std::u16string();
 }
 
 void CListBox::SetItemHeights(HDC dc) {

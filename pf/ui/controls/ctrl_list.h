@@ -46,6 +46,9 @@ class CListBox : public CCtrlBase {
     virtual void SetItemHeights(HDC dc);
 
   protected:
+    // The text of the row showing option `option`: its display name.  The
+    // list's strings and an owner-drawn row both show it.
+    virtual std::u16string RowText(DWORD option);
     // The option row `row` shows; the option count for a row past them.
     DWORD RowOption(int row) const;
     bool IsOwnerDrawn() const;

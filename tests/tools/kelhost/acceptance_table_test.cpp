@@ -116,6 +116,12 @@ const char* const kNoJobEffect =
     "kept; the job is the default job's (but for the owner password item, new every job): no "
     "header line, page attribute or ticket entry carries it, and the row cannot yet say why";
 const char* const kNotDriven = "not driven by this table yet";
+const char* const kOtherEntry =
+    "the job's paper, A3, is entry 1's: another entry's margins place only the jobs of its own "
+    "paper";
+const char* const kOtherSizes =
+    "the job's paper, A3, has an entry of its own: the margins of other sizes place only the jobs "
+    "of papers no entry names";
 const char* const kAdjustedRed = "SetBrushSource RGBColor=[209 7 7]";
 const char* const kUnitsWhy =
     "only the unit the dialogs show lengths in: every dialog's unit buttons start at the "
@@ -310,6 +316,48 @@ const Group kGroups[] = {
      "set SPN_D071_MarginsEntry_Right \"70\"\n"
      "set SPN_D071_MarginsEntry_Top \"80\"\n"
      "set SPN_D071_MarginsEntry_Bottom \"90\"\n"
+     "tab-away\n"
+     "select LST_D071_MarginsEntryList 1\n"
+     "select CMB_D071_MarginsPaperSize \"A5\"\n"
+     "set SPN_D071_MarginsEntry_Left \"21\"\n"
+     "set SPN_D071_MarginsEntry_Right \"22\"\n"
+     "set SPN_D071_MarginsEntry_Top \"23\"\n"
+     "set SPN_D071_MarginsEntry_Bottom \"24\"\n"
+     "tab-away\n"
+     "select LST_D071_MarginsEntryList 2\n"
+     "select CMB_D071_MarginsPaperSize \"Letter\"\n"
+     "set SPN_D071_MarginsEntry_Left \"31\"\n"
+     "set SPN_D071_MarginsEntry_Right \"32\"\n"
+     "set SPN_D071_MarginsEntry_Top \"33\"\n"
+     "set SPN_D071_MarginsEntry_Bottom \"34\"\n"
+     "tab-away\n"
+     "select LST_D071_MarginsEntryList 3\n"
+     "select CMB_D071_MarginsPaperSize \"Legal\"\n"
+     "set SPN_D071_MarginsEntry_Left \"41\"\n"
+     "set SPN_D071_MarginsEntry_Right \"42\"\n"
+     "set SPN_D071_MarginsEntry_Top \"43\"\n"
+     "set SPN_D071_MarginsEntry_Bottom \"44\"\n"
+     "tab-away\n"
+     "select LST_D071_MarginsEntryList 4\n"
+     "select CMB_D071_MarginsPaperSize \"Executive\"\n"
+     "set SPN_D071_MarginsEntry_Left \"51\"\n"
+     "set SPN_D071_MarginsEntry_Right \"52\"\n"
+     "set SPN_D071_MarginsEntry_Top \"53\"\n"
+     "set SPN_D071_MarginsEntry_Bottom \"54\"\n"
+     "tab-away\n"
+     "select LST_D071_MarginsEntryList 5\n"
+     "select CMB_D071_MarginsPaperSize \"A4\"\n"
+     "set SPN_D071_MarginsEntry_Left \"61\"\n"
+     "set SPN_D071_MarginsEntry_Right \"62\"\n"
+     "set SPN_D071_MarginsEntry_Top \"63\"\n"
+     "set SPN_D071_MarginsEntry_Bottom \"64\"\n"
+     "tab-away\n"
+     "select LST_D071_MarginsEntryList \"Other sizes\"\n"
+     "set SPN_D071_MarginsEntry_Left \"11\"\n"
+     "set SPN_D071_MarginsEntry_Right \"12\"\n"
+     "set SPN_D071_MarginsEntry_Top \"13\"\n"
+     "set SPN_D071_MarginsEntry_Bottom \"14\"\n"
+     "tab-away\n"
      "click 1\n"
      "click BTN_T003_MixedSizeSettings\n"
      "expect DLG_D010_MixedSizeSettings\n"
@@ -370,6 +418,39 @@ const Group kGroups[] = {
          {"MarginsEntry1_Right", K::Driven, "700", "", "BoundingBox=(0,0,3945,", ""},
          {"MarginsEntry1_Top", K::Driven, "800", "", "PageOrigin=(1417,1889)", ""},
          {"MarginsEntry1_Bottom", K::Driven, "900", "", "BoundingBox=(0,0,3945,5906)", ""},
+         // The other entries and the margins of other sizes, each picked
+         // from the dialog's entry list: kept, and they serve only the jobs
+         // of their own papers.
+         {"MarginsEntryList", K::WorkingState, "", "", "", kWorkingState},
+         {"MarginsEntry2_PaperSize", K::Driven, "A5", "", "", kOtherEntry},
+         {"MarginsEntry2_Left", K::Driven, "210", "", "", kOtherEntry},
+         {"MarginsEntry2_Right", K::Driven, "220", "", "", kOtherEntry},
+         {"MarginsEntry2_Top", K::Driven, "230", "", "", kOtherEntry},
+         {"MarginsEntry2_Bottom", K::Driven, "240", "", "", kOtherEntry},
+         {"MarginsEntry3_PaperSize", K::Driven, "Letter", "", "", kOtherEntry},
+         {"MarginsEntry3_Left", K::Driven, "310", "", "", kOtherEntry},
+         {"MarginsEntry3_Right", K::Driven, "320", "", "", kOtherEntry},
+         {"MarginsEntry3_Top", K::Driven, "330", "", "", kOtherEntry},
+         {"MarginsEntry3_Bottom", K::Driven, "340", "", "", kOtherEntry},
+         {"MarginsEntry4_PaperSize", K::Driven, "Legal", "", "", kOtherEntry},
+         {"MarginsEntry4_Left", K::Driven, "410", "", "", kOtherEntry},
+         {"MarginsEntry4_Right", K::Driven, "420", "", "", kOtherEntry},
+         {"MarginsEntry4_Top", K::Driven, "430", "", "", kOtherEntry},
+         {"MarginsEntry4_Bottom", K::Driven, "440", "", "", kOtherEntry},
+         {"MarginsEntry5_PaperSize", K::Driven, "Executive", "", "", kOtherEntry},
+         {"MarginsEntry5_Left", K::Driven, "510", "", "", kOtherEntry},
+         {"MarginsEntry5_Right", K::Driven, "520", "", "", kOtherEntry},
+         {"MarginsEntry5_Top", K::Driven, "530", "", "", kOtherEntry},
+         {"MarginsEntry5_Bottom", K::Driven, "540", "", "", kOtherEntry},
+         {"MarginsEntry6_PaperSize", K::Driven, "A4", "", "", kOtherEntry},
+         {"MarginsEntry6_Left", K::Driven, "610", "", "", kOtherEntry},
+         {"MarginsEntry6_Right", K::Driven, "620", "", "", kOtherEntry},
+         {"MarginsEntry6_Top", K::Driven, "630", "", "", kOtherEntry},
+         {"MarginsEntry6_Bottom", K::Driven, "640", "", "", kOtherEntry},
+         {"Margins_Left", K::Driven, "110", "", "", kOtherSizes},
+         {"Margins_Right", K::Driven, "120", "", "", kOtherSizes},
+         {"Margins_Top", K::Driven, "130", "", "", kOtherSizes},
+         {"Margins_Bottom", K::Driven, "140", "", "", kOtherSizes},
          {"CustomFormName", K::WorkingState, "", "", "", kWorkingState},
          {"CustomFormWidth", K::WorkingState, "", "", "", kWorkingState},
          {"CustomFormLength", K::WorkingState, "", "", "", kWorkingState},

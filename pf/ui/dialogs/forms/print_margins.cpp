@@ -423,11 +423,43 @@ std::u16string MarginsEntryRowText(IDataMgr* data, const std::string& keyword) {
     return text;
 }
 
+std::u16string CListBox_MarginsEntry::RowText(DWORD option) {
+    if (!m_dspInfo || option >= m_dspInfo->GetOptionCount()) return std::u16string();
+    return MarginsEntryRowText(m_data, m_dspInfo->GetOptionKeyword(option));
+}
+
+bool CListBox_MarginsEntry::RowsStale() {
+    if (!m_dspInfo) return false;
+    const LRESULT rows = SendDlgItemMessageW(m_dialog, m_controlId, LB_GETCOUNT, 0, 0);
+    if (rows < 0) return true;
+    for (LRESULT row = 0; row < rows; ++row) {
+        const DWORD option = RowOption(static_cast<int>(row));
+        if (option >= m_dspInfo->GetOptionCount()) return true;
+        const LRESULT length =
+            SendDlgItemMessageW(m_dialog, m_controlId, LB_GETTEXTLEN, static_cast<WPARAM>(row), 0);
+        if (length < 0 || length > 1024) return true;
+        std::u16string shown(static_cast<size_t>(length) + 1, u'\0');
+        SendDlgItemMessageW(m_dialog, m_controlId, LB_GETTEXT, static_cast<WPARAM>(row),
+                            reinterpret_cast<LPARAM>(shown.data()));
+        shown.resize(static_cast<size_t>(length));
+        if (shown != RowText(option)) return true;
+    }
+    return false;
+}
+
+BYTE CListBox_MarginsEntry::GetChangeFlags() {
+    BYTE flags = CListBox::GetChangeFlags();
+    // A paper chosen in the combo changes a row's text, not the list's
+    // options: the rows are filled again then.
+    if ((flags & (1 | 4)) == 0 && RowsStale()) flags |= 4;
+    return flags;
+}
+
 void CListBox_MarginsEntry::DrawItemText(DRAWITEMSTRUCT* item) {
     if (item == nullptr || static_cast<int>(item->itemID) < 0 || !m_dspInfo) return;
     const DWORD option = RowOption(static_cast<int>(item->itemID));
     if (option >= m_dspInfo->GetOptionCount()) return;
-    const std::u16string text = MarginsEntryRowText(m_data, m_dspInfo->GetOptionKeyword(option));
+    const std::u16string text = RowText(option);
     SetBkMode(item->hDC, TRANSPARENT);
     RECT rect = item->rcItem;
     rect.left += GetSystemMetrics(SM_CXSMICON) + 1;

@@ -161,10 +161,22 @@ class CComboBox_MarginsPaperSize
 // the undefined entry's name, or the entry paper's base display name.
 std::u16string MarginsEntryRowText(IDataMgr* data, const std::string& keyword);
 
+// The margins dialog's entry list: a row per entry showing its paper, and
+// the row of other sizes.  Picking a row makes the paper combo and the four
+// boxes edit that entry (the layout binds them through the list's feature).
+// The rows follow the entries' papers as they change.
 class CListBox_MarginsEntry : public CListBox {
   public:
     using CListBox::CListBox;
+    BYTE GetChangeFlags() override;
     void DrawItemText(DRAWITEMSTRUCT* item) override;
+
+  protected:
+    std::u16string RowText(DWORD option) override;
+
+  private:
+    // Some row's text is not what the entry now holds.
+    bool RowsStale();
 };
 
 class CMargins {
