@@ -361,7 +361,12 @@ std::u16string CheckImportedSettings(IDataMgr* data, const FavoriteEntry& entry)
         if (!ReadValueLimits(manager, feature, limits)) continue;
         // A value is quoted short: the file is anyone's.
         std::u16string shown = value.size() > 40 ? value.substr(0, 40) + u"..." : value;
-        const std::string why = CheckValueAgainstLimits(limits, feature, WideToUtf8(value), false);
+        // A text is held to the characters its entry box takes, as
+        // `kelhost set` holds it: the file is not trusted to have come from
+        // a box.
+        std::string why = CheckValueAgainstLimits(limits, feature, WideToUtf8(value), false);
+        if (why.empty())
+            why = CheckTextCharacters(manager, limits, feature, WideToUtf8(value), false);
         if (why.empty()) continue;
         if (value.size() <= 40) return Utf8ToWide(why);
         return Utf8ToWide("feature " + shownFeature + " cannot take the value \"") + shown + u"\"";
