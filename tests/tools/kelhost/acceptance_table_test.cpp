@@ -374,8 +374,8 @@ const Group kGroups[] = {
           "MediaType=\"Heavy\"",
           ""},
          {"StapleInMenu", K::Pending, "", "", "",
-          "set from the Paper tab's paper menu; stapling is the Finishing group's, whose staple "
-          "rows are open there"},
+          "driven in the Finishing group: the same feature, by the Finishing tab's staple "
+          "combo"},
          {"PunchHoleInMenu", K::Pending, "", "", "",
           "driven in the Finishing group: the same feature, by the Finishing tab's list"},
          {"CustomPageWidth", K::Pending, "", "", "", "driven in the custom size group"},
