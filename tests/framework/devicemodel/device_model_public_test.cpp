@@ -203,4 +203,29 @@ TEST_F(PublicModelTest, NamedSettingSets) {
     EXPECT_EQ(other.dmOrientation, 2);
 }
 
+// The plug-in's own "InputBin" is saved into the same set after this model:
+// the paper source field keeps its bin number under a name of its own, and a
+// numeric field never reads an option name as 0.
+TEST_F(PublicModelTest, NamedSetKeepsThePaperSourceBesideThePlugInsTraySetting) {
+    dmtest::PrinterFixture fixture;
+    dm_.dmDefaultSource = 15;
+    model_.SaveNamedSettings(fixture.printer(), u"Mine");
+    const std::u16string key = Zqpf::MakeFavoriteKeyName(u"Mine");
+    ASSERT_TRUE(Zqpf::WritePrinterUserString(fixture.printer(), key, u"InputBin", u"Auto"));
+    ASSERT_TRUE(Zqpf::WritePrinterUserString(fixture.printer(), key, u"Copies", u"Many"));
+    DEVMODEW other = FullDevmode();
+    other.dmDefaultSource = 7;
+    other.dmCopies = 2;
+    model_.SetPublicModelSource(&other);
+    model_.LoadNamedSettings(fixture.printer(), u"Mine");
+    EXPECT_EQ(other.dmDefaultSource, 15);
+    EXPECT_EQ(other.dmCopies, 2);
+
+    // A set that holds the source only under the keyword, as a number.
+    ASSERT_TRUE(Zqpf::WritePrinterUserString(fixture.printer(), Zqpf::MakeFavoriteKeyName(u"Old"),
+                                             u"InputBin", u"4"));
+    model_.LoadNamedSettings(fixture.printer(), u"Old");
+    EXPECT_EQ(other.dmDefaultSource, 4);
+}
+
 }  // namespace

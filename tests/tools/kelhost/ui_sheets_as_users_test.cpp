@@ -76,6 +76,10 @@ TEST_F(SheetsAsUsers, AFavouriteSavedInOneSheetIsOfferedAndAppliedInTheNext) {
 }
 
 TEST_F(SheetsAsUsers, ALoadedSetOfSettingsIsWhatTheSheetsOkKeeps) {
+    // A fresh printer takes its paper source from the form: its public
+    // paper source field reads "FormSource" whatever the plug-in stores.
+    const std::string source = Setting("DefaultSource");
+    EXPECT_EQ(source, "FormSource");
     ExpectSaved(Script("save.txt",
                        "sheet-tab \"Paper\"\n"
                        "click BTN_T003_SaveSetting\n"
@@ -84,27 +88,25 @@ TEST_F(SheetsAsUsers, ALoadedSetOfSettingsIsWhatTheSheetsOkKeeps) {
                        "click 1\n"
                        "ok\n"));
     // Changed on the General page, then the stored set loaded on the
-    // Paper page: the General page must not put its own values back.  (The
-    // OK reads its settings back: the loaded set leaves the sheet holding
-    // DefaultSource "Auto", which the next process reads as "FormSource",
-    // and the OK names it; that fault is open, so only the General page's
-    // settings are asserted here.)
-    const ProcessResult loaded = (Script("load.txt",
-                                         "click RBN_T013_Landscape\n"
-                                         "select CMB_T013_Duplex 0\n"
-                                         "uncheck CHK_T013_Collate\n"
-                                         "sheet-tab \"Paper\"\n"
-                                         "click BTN_T003_LoadSetting\n"
-                                         "expect DLG_D019_LoadSetting\n"
-                                         "select CMB_D019_LoadSettingName \"Mine\"\n"
-                                         "click 1\n"
-                                         "ok\n"));
-    for (const char* feature : {"Orientation:", "Duplex:", "Collate:"})
-        EXPECT_EQ(loaded.err.find(feature), std::string::npos) << Said(loaded);
-    EXPECT_NE(loaded.out.find("sheet: OK"), std::string::npos) << Said(loaded);
+    // Paper page: the General page must not put its own values back, and
+    // the set brings back the paper source the sheet held when it was
+    // saved, which the next process reads as the sheet showed it.
+    const ProcessResult loaded = Script("load.txt",
+                                        "click RBN_T013_Landscape\n"
+                                        "select CMB_T013_Duplex 0\n"
+                                        "uncheck CHK_T013_Collate\n"
+                                        "sheet-tab \"Paper\"\n"
+                                        "click BTN_T003_LoadSetting\n"
+                                        "expect DLG_D019_LoadSetting\n"
+                                        "select CMB_D019_LoadSettingName \"Mine\"\n"
+                                        "click 1\n"
+                                        "ok\n");
+    ExpectSaved(loaded);
+    EXPECT_EQ(loaded.err.find("the settings hold"), std::string::npos) << Said(loaded);
     EXPECT_EQ(Setting("Orientation"), "Portrait");
     EXPECT_EQ(Setting("Duplex"), "DuplexLongEdge");
     EXPECT_EQ(Setting("Collate"), "On");
+    EXPECT_EQ(Setting("DefaultSource"), source);
 }
 
 TEST_F(SheetsAsUsers, TheStoredFormsNameBoxKeepsWhatIsTypedAndAddingNeverReplaces) {

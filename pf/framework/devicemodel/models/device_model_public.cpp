@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cuchar>
+#include <string>
 #include <string_view>
 
 #include "framework/base/text_helpers.h"
@@ -349,13 +350,33 @@ HRESULT CDeviceModel_public::GetOptionAttribute(const char* feature, const char*
 
 void CDeviceModel_public::SetPublicModelSource(DEVMODEW* devmode) { m_devmode = devmode; }
 
+namespace {
+
+// The paper source field is kept under its field's name: "InputBin" in the
+// same set is the plug-in's own tray setting, which is saved after this
+// model and would replace the bin number by an option name.
+constexpr char kSourceValueName[] = "dmDefaultSource";
+
+const char* NamedSetValueName(const PublicFeature& row) {
+    return row.offset == PUBLIC_FIELD(dmDefaultSource) ? kSourceValueName : row.keyword;
+}
+
+bool IsWholeNumber(const std::string& text) {
+    size_t at = text.find_first_not_of(' ');
+    if (at != std::string::npos && (text[at] == '-' || text[at] == '+')) ++at;
+    if (at == std::string::npos || at >= text.size()) return false;
+    return text.find_first_not_of("0123456789", at) == std::string::npos;
+}
+
+}  // namespace
+
 void CDeviceModel_public::SaveNamedSettings(HANDLE printer, const std::u16string& name) {
     if (printer == nullptr || name.empty()) return;
     const std::u16string key = Zqpf::MakeFavoriteKeyName(name);
     for (const PublicFeature& row : kFeatures) {
         const char* value = nullptr;
         if (FAILED(GetOption(row.keyword, &value)) || value == nullptr) continue;
-        Zqpf::WritePrinterUserString(printer, key, Zqpf::Utf8ToWide(row.keyword),
+        Zqpf::WritePrinterUserString(printer, key, Zqpf::Utf8ToWide(NamedSetValueName(row)),
                                      Zqpf::Utf8ToWide(value));
     }
 }
@@ -365,9 +386,19 @@ void CDeviceModel_public::LoadNamedSettings(HANDLE printer, const std::u16string
     const std::u16string key = Zqpf::MakeFavoriteKeyName(name);
     for (const PublicFeature& row : kFeatures) {
         std::u16string value;
-        if (!Zqpf::ReadPrinterUserString(printer, key, Zqpf::Utf8ToWide(row.keyword), value))
+        // A set saved before the paper source had a name of its own holds
+        // it, if at all, under the keyword.
+        if (!Zqpf::ReadPrinterUserString(printer, key, Zqpf::Utf8ToWide(NamedSetValueName(row)),
+                                         value) &&
+            !Zqpf::ReadPrinterUserString(printer, key, Zqpf::Utf8ToWide(row.keyword), value))
             continue;
         const std::string option = Zqpf::WideToUtf8(value);
+        // A numeric field given a name (another model's setting of the same
+        // keyword) is left as it is: read as a number it would be 0, no
+        // valid value of any of these fields.
+        if ((row.kind == ValueKind::Number16 || row.kind == ValueKind::Number32) &&
+            !IsWholeNumber(option))
+            continue;
         DWORD result = 0;
         SetOption({row.keyword, option.c_str()}, &result);
     }
