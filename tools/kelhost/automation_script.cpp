@@ -22,6 +22,41 @@
 
 namespace kelhost {
 
+// A JSON string of UTF-8 text (here so the script runner, built also
+// without the host's main, can quote what it shows).
+std::string JsonString(const std::string& utf8) {
+    std::ostringstream o;
+    o << '"';
+    for (unsigned char c : utf8) {
+        switch (c) {
+            case '"':
+                o << "\\\"";
+                break;
+            case '\\':
+                o << "\\\\";
+                break;
+            case '\n':
+                o << "\\n";
+                break;
+            case '\r':
+                o << "\\r";
+                break;
+            case '\t':
+                o << "\\t";
+                break;
+            default:
+                if (c < 0x20) {
+                    static const char* hex = "0123456789abcdef";
+                    o << "\\u00" << hex[c >> 4] << hex[c & 15];
+                } else {
+                    o << static_cast<char>(c);
+                }
+        }
+    }
+    o << '"';
+    return o.str();
+}
+
 bool ReadBoundedScriptFile(const std::string& file, std::string& text, std::string& error) {
     text.clear();
     // Opened without waiting (a pipe or device must not hold the host), then

@@ -81,39 +81,6 @@ bool TakeFlag(std::vector<std::string>& args, const std::string& flag) {
     return false;
 }
 
-std::string JsonString(const std::string& utf8) {
-    std::ostringstream o;
-    o << '"';
-    for (unsigned char c : utf8) {
-        switch (c) {
-            case '"':
-                o << "\\\"";
-                break;
-            case '\\':
-                o << "\\\\";
-                break;
-            case '\n':
-                o << "\\n";
-                break;
-            case '\r':
-                o << "\\r";
-                break;
-            case '\t':
-                o << "\\t";
-                break;
-            default:
-                if (c < 0x20) {
-                    static const char* hex = "0123456789abcdef";
-                    o << "\\u00" << hex[c >> 4] << hex[c & 15];
-                } else {
-                    o << static_cast<char>(c);
-                }
-        }
-    }
-    o << '"';
-    return o.str();
-}
-
 }  // namespace kelhost
 
 namespace {
