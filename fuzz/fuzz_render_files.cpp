@@ -38,7 +38,7 @@
 #include "render/frontend/escapes/render_escapes.h"
 #include "render/frontend/pdev_lifecycle.h"
 #include "render/frontend/render_pdev.h"
-#include "render/pclxl/icc_profile.h"
+#include "framework/base/color/icc_profile.h"
 
 namespace {
 

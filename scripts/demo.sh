@@ -6,15 +6,47 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Each step shows the first lines of what a command prints and how many more
+# there are; --full shows every line (the whole JSON of the description too).
+full=0
+case "${1:-}" in
+  --full) full=1 ;;
+  "") ;;
+  -h | --help)
+    echo "usage: scripts/demo.sh [--full]"
+    exit 0
+    ;;
+  *)
+    echo "demo: unknown argument $1 (scripts/demo.sh --help)" >&2
+    exit 2
+    ;;
+esac
+lines=${KEL_DEMO_LINES:-12}
+
 step() { printf '\n== %s\n' "$*"; }
 show() {
   printf '$'
   printf ' %q' "$@"
   printf '\n'
 }
+# Prints the text given on stdin, or its first $lines lines and a count of
+# the rest.
+brief() {
+  if [ "$full" -eq 1 ]; then
+    cat
+    return
+  fi
+  awk -v max="$lines" 'NR <= max { print } END { if (NR > max) printf "   ... %d more lines (scripts/demo.sh --full shows them)\n", NR - max }'
+}
 run() {
   show "$@"
-  "$@"
+  local out status=0
+  out=$("$@" 2>&1) || status=$?
+  printf '%s\n' "$out" | brief
+  if [ "$status" -ne 0 ]; then
+    echo "demo: the command failed (exit $status)" >&2
+    exit "$status"
+  fi
 }
 
 step "installing what the build needs"
@@ -39,7 +71,6 @@ run "$kelhost" --root "$root" install --model "$build/samples/models/lc450"
 
 step "the printers the spooler now holds"
 run "$kelhost" --root "$root" printers
-run "$kelhost" --root "$root" printers --json
 
 step "writing a printer-data value, then reading it back in another process"
 run "$kelhost" --root "$root" printer-data "$printer" set Demo string hello
@@ -59,9 +90,14 @@ step "the printer's description, as the driver loads it"
 # pre-configuration from lc450.cfg merged) and writes the cache file; the
 # next process reads the cache.
 run "$kelhost" --root "$root" describe "$printer" --verbose
-show "$kelhost" --root "$root" describe "$printer" --verbose --json
-json=$("$kelhost" --root "$root" describe "$printer" --verbose --json)
-printf '%s\n' "$json"
+json=$("$kelhost" --root "$root" describe "$printer" --json)
+features=$(printf '%s\n' "$json" | grep -o '"keyword": "[^"]*", "name"' | wc -l)
+echo "the description holds $features features; the second process read the cache:"
+run "$kelhost" --root "$root" describe "$printer" --verbose --keyword "*ModelName:"
+if [ "$full" -eq 1 ]; then
+  show "$kelhost" --root "$root" describe "$printer" --json
+  printf '%s\n' "$json"
+fi
 case "$json" in
   *'"keyword": "Duplex", "name": "2-Sided Printing", "default": "DuplexLongEdge"'*) ;;
   *)
@@ -94,8 +130,8 @@ run "$kelhost" --root "$root" set "$printer" OutputTray=FaceUp MediaType=Labels
 run "$kelhost" --root "$root" check "$printer" PaperSize=A3 Duplex=DuplexLongEdge
 echo "\$ kelhost set \"$printer\" Duplex=DuplexLongEdge   (refused: exit 1 expected)"
 set +e
-"$kelhost" --root "$root" set "$printer" Duplex=DuplexLongEdge
-refused=$?
+"$kelhost" --root "$root" set "$printer" Duplex=DuplexLongEdge 2>&1 | brief
+refused=${PIPESTATUS[0]}
 set -e
 if [ "$refused" -ne 1 ]; then
   echo "demo: two-sided printing on labels was not refused (exit $refused)" >&2
@@ -124,7 +160,7 @@ job_file="$root/shapes.prn"
 run "$kelhost" --root "$root" print "$printer" "$documents/shapes.kds" -o "$job_file"
 run "$kelhost" --root "$root" jobs "$printer"
 echo "\$ kelhost pxl dump $job_file --page 1"
-"$kelhost" --root "$root" pxl dump "$job_file" --page 1
+"$kelhost" --root "$root" pxl dump "$job_file" --page 1 | brief
 pages=$("$kelhost" --root "$root" pxl dump "$job_file" | grep -c " BeginPage " || true)
 if [ "$pages" -ne 3 ]; then
   echo "demo: the sample document did not print its 3 pages ($pages)" >&2

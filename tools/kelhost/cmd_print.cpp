@@ -44,6 +44,19 @@
 namespace kelhost {
 namespace {
 
+const char kNoDocument[] =
+    "is no document kelhost print takes: it prints drawing scripts (.kds), text documents "
+    "(.txt) and images (.png, .jpg, .jpeg, .bmp)";
+
+// Whether the file's first bytes hold a zero byte, as the files of other
+// kinds (profiles, archives, programs) do and no script or text does.
+bool LooksBinary(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    char head[4096];
+    in.read(head, sizeof head);
+    return std::memchr(head, 0, static_cast<size_t>(in.gcount())) != nullptr;
+}
+
 const std::string kUsage =
     std::string(
         "usage: kelhost print PRINTER FILE... [-o OUT] [--copies N]\n"
@@ -100,7 +113,8 @@ const std::string kUsage =
         "                      \"bytes\", \"output\"} instead\n"
         "A FILE named .txt is a text document (UTF-8), one named .png, .jpg, .jpeg\n"
         "or .bmp an image: one page, fitted to the printable area with its aspect\n"
-        "ratio kept.\n"
+        "ratio kept; any other is read as a drawing script (.kds), and one that\n"
+        "does not read as a script is refused as no document.\n"
         "Scripts are read whole first: a script that is missing or bad "
         "stops the\n"
         "command before anything is printed (exit 2, with the file and "
@@ -343,11 +357,18 @@ int Run(Context& ctx, std::vector<std::string>& args) {
         script::Document part;
         std::string error;
         const bool text = textdoc::IsTextDocument(args[i]);
-        if (!(text ? textdoc::CheckFile(args[i], &part, &error)
-              : image::IsImageDocument(args[i])
-                  ? image::ParseImageFile(args[i], {}, &part, &error, {})
-                  : image::ParseDocumentFile(args[i], {}, &part, &error, discard)))
+        const bool picture = !text && image::IsImageDocument(args[i]);
+        if (!(text      ? textdoc::CheckFile(args[i], &part, &error)
+              : picture ? image::ParseImageFile(args[i], {}, &part, &error, {})
+                        : image::ParseDocumentFile(args[i], {}, &part, &error, discard))) {
+            // Any other name is read as a drawing script; a binary file
+            // that is none of the kinds is said to be so, not blamed for
+            // its first line.
+            if (!text && !picture && LooksBinary(args[i]))
+                return Fail(ctx, args[i] + ": " + kNoDocument +
+                                     " (read as a drawing script: " + error + ")");
             return Fail(ctx, args[i] + ": " + error);
+        }
         // A script that draws nothing would spool a job of no page.
         if (!text && part.pageCount == 0)
             return Fail(ctx, args[i] + ": the script draws nothing: there is no page to print");
@@ -556,8 +577,10 @@ int Run(Context& ctx, std::vector<std::string>& args) {
     return 0;
 }
 
-const Command kCommandRecord{"print", "print drawing scripts through the render plug-in", nullptr,
-                             &Run};
+const Command kCommandRecord{"print",
+                             "print drawing scripts, text documents and images through the "
+                             "render plug-in",
+                             nullptr, &Run};
 
 struct Registrar {
     Registrar() {

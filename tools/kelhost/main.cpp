@@ -25,10 +25,12 @@ std::vector<Command>& Registry() {
 
 void PrintHelp(std::ostream& out) {
     out << "usage: kelhost [--root DIR] [--answer yes|no|ok|cancel] SUBCOMMAND [ARGS...]\n"
+           "       kelhost --version | --help\n"
            "\n"
            "  --root DIR   machine root folder (default: $KEL_MACHINE_ROOT, else\n"
            "               ~/.local/share/kelhost/machine)\n"
            "  --answer A   answer to message boxes when not on a terminal\n"
+           "  --version    the host program's version\n"
            "\n"
            "subcommands:\n";
     std::map<std::string, const Command*> sorted;
@@ -121,6 +123,10 @@ int main(int argc, char** argv) {
         const std::string& a = args[i];
         if (a == "--help" || a == "-h") {
             PrintHelp(std::cout);
+            return 0;
+        }
+        if (a == "--version") {
+            std::cout << "kelhost " << KEL_VERSION << "\n";
             return 0;
         }
         if (a == "--root" || a == "--answer") {

@@ -7,7 +7,7 @@
 #include "framework/constraint/cst_info.h"
 #include "framework/devicemodel/value_limits.h"
 #include "platform/nls.h"
-#include "render/pclxl/icc_profile.h"
+#include "framework/base/color/icc_profile.h"
 
 namespace kelhost {
 

@@ -13,7 +13,7 @@
 
 #include "platform/library.h"
 #include "platform/types.h"
-#include "render/pclxl/icc_profile.h"
+#include "framework/base/color/icc_profile.h"
 
 namespace Zqpf {
 

@@ -171,17 +171,8 @@ std::string ReadFile(const std::string& path) {
 
 class ImageDocumentTest : public SamplePrinterTest {
   protected:
-    void SetUp() override {
-        SamplePrinterTest::SetUp();
-        if (HasFatalFailure()) return;
-        dir_ = machine_.root() + "/docs";
-        fs::create_directories(dir_);
-    }
-    std::string Write(const std::string& name, const std::string& bytes) {
-        const std::string path = dir_ + "/" + name;
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        return path;
+    std::string Write(const std::string& name, const std::string& bytes) const {
+        return Document(name, bytes);
     }
     ProcessResult Print(const std::vector<std::string>& files) {
         std::vector<std::string> args = {"print", kPrinter};
@@ -192,16 +183,9 @@ class ImageDocumentTest : public SamplePrinterTest {
     std::string SpooledJob(const ProcessResult& r) {
         const size_t at = r.out.find("\"job\": ");
         if (at == std::string::npos) return {};
-        char name[32];
-        std::snprintf(name, sizeof name, "%05d.SPL", std::stoi(r.out.substr(at + 7)));
-        return ReadFile(machine_.root() + "/c/Windows/System32/spool/PRINTERS/" + name);
+        return ReadFile(SpoolFile(std::stoi(r.out.substr(at + 7))));
     }
-    size_t JobCount() {
-        ProcessResult r = RunKelhost(machine_.root(), {"jobs", kPrinter, "--json"});
-        return static_cast<size_t>(std::count(r.out.begin(), r.out.end(), '{')) - 1;
-    }
-
-    std::string dir_;
+    size_t JobCount() const { return ListedJobCount(machine_.root(), kPrinter); }
 };
 
 TEST_F(ImageDocumentTest, EachImageIsAPageFittedWithItsAspectRatio) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -306,13 +307,31 @@ TEST_F(KelhostTest, ManifestFileNamesMayNotLeaveTheirFolders) {
     }
 }
 
-TEST_F(KelhostTest, EverySubcommandHasHelp) {
-    for (const char* command : {"install", "printers", "printer-data"}) {
+TEST_F(KelhostTest, EverySubcommandHasHelpAndTheHostItsVersion) {
+    // Every subcommand the overall help lists answers --help with its own
+    // usage.
+    const ProcessResult help = Kelhost({"--help"});
+    ASSERT_EQ(help.exitCode, 0) << Said(help);
+    std::istringstream lines(help.out.substr(help.out.find("subcommands:")));
+    std::string line;
+    std::getline(lines, line);
+    size_t listed = 0;
+    while (std::getline(lines, line) && line.rfind("  ", 0) == 0) {
+        const std::string command = line.substr(2, line.find(' ', 2) - 2);
         SCOPED_TRACE(command);
         ProcessResult r = Kelhost({command, "--help"});
         EXPECT_EQ(r.exitCode, 0) << Said(r);
         EXPECT_EQ(r.out.rfind(std::string("usage: kelhost ") + command, 0), 0u) << Said(r);
+        ++listed;
     }
+    EXPECT_GE(listed, 15u) << help.out;
+    EXPECT_NE(help.out.find("print drawing scripts, text documents and images"), std::string::npos)
+        << help.out;
+
+    const ProcessResult version = Kelhost({"--version"});
+    EXPECT_EQ(version.exitCode, 0) << Said(version);
+    EXPECT_EQ(version.out.rfind("kelhost ", 0), 0u) << Said(version);
+    EXPECT_NE(version.out.find_first_of("0123456789"), std::string::npos) << Said(version);
 }
 
 }  // namespace

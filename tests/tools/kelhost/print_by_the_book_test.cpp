@@ -98,14 +98,10 @@ class PrintByTheBookTest : public SamplePrinterTest {
     void SetUp() override {
         SamplePrinterTest::SetUp();
         if (HasFatalFailure()) return;
-        dir_ = machine_.root() + "/docs";
-        fs::create_directories(dir_);
-        for (int bits : {1, 4, 8, 24, 32})
-            printjob::WriteFile(dir_ + "/b" + std::to_string(bits) + ".bmp", Bmp(bits));
+        for (int bits : {1, 4, 8, 24, 32}) Document("b" + std::to_string(bits) + ".bmp", Bmp(bits));
     }
-    std::string Doc(const std::string& name, const std::string& text) {
-        printjob::WriteFile(dir_ + "/" + name, text);
-        return dir_ + "/" + name;
+    std::string Doc(const std::string& name, const std::string& text) const {
+        return Document(name, text);
     }
     void Print(const std::vector<std::string>& files, const std::vector<std::string>& sets,
                Job* job) {
@@ -118,7 +114,6 @@ class PrintByTheBookTest : public SamplePrinterTest {
         args.push_back("--json");
         printjob::DecodePrintedJob(machine_.root(), RunKelhost(machine_.root(), args), job);
     }
-    std::string dir_;
 };
 
 const char kOnePage[] = "page\nrectangle 100 100 900 700\nellipse 1000 100 1600 700\n";
@@ -423,7 +418,8 @@ TEST_F(PrintByTheBookTest, EverySampleDocumentAndImageKindReadsWhole) {
          fs::directory_iterator(std::string(KEL_SOURCE_DIR) + "/samples/documents"))
         if (entry.path().extension() == ".kds" || entry.path().extension() == ".txt")
             files.push_back(entry.path().string());
-    for (int bits : {1, 4, 8, 24, 32}) files.push_back(dir_ + "/b" + std::to_string(bits) + ".bmp");
+    for (int bits : {1, 4, 8, 24, 32})
+        files.push_back(docs_ + "/b" + std::to_string(bits) + ".bmp");
     std::sort(files.begin(), files.end());
     for (const std::string& file : files) {
         SCOPED_TRACE(file);
@@ -441,15 +437,15 @@ TEST_F(PrintByTheBookTest, EverySampleDocumentAndImageKindReadsWhole) {
 // came before.
 TEST_F(PrintByTheBookTest, TheDumpNamesABreachAndListsUpToIt) {
     ProcessResult r = RunKelhost(
-        machine_.root(), {"print", kPrinter, Doc("one.kds", kOnePage), "-o", dir_ + "/job.spl"});
+        machine_.root(), {"print", kPrinter, Doc("one.kds", kOnePage), "-o", docs_ + "/job.spl"});
     ASSERT_EQ(r.exitCode, 0) << Said(r);
-    std::string bytes = printjob::ReadFile(dir_ + "/job.spl");
+    std::string bytes = printjob::ReadFile(docs_ + "/job.spl");
     const std::string orientation("\xC0\x00\xF8\x28", 4);
     const size_t at = bytes.find(orientation);
     ASSERT_NE(at, std::string::npos);
     bytes[at + 1] = 7;
-    printjob::WriteFile(dir_ + "/bad.spl", bytes);
-    ProcessResult dump = RunKelhost(machine_.root(), {"pxl", "dump", dir_ + "/bad.spl"});
+    printjob::WriteFile(docs_ + "/bad.spl", bytes);
+    ProcessResult dump = RunKelhost(machine_.root(), {"pxl", "dump", docs_ + "/bad.spl"});
     EXPECT_EQ(dump.exitCode, 2);
     EXPECT_NE(dump.err.find("offset " + std::to_string(at) +
                             ": BeginPage: Orientation: value 7 is not one of"),
@@ -457,7 +453,7 @@ TEST_F(PrintByTheBookTest, TheDumpNamesABreachAndListsUpToIt) {
         << dump.err;
     EXPECT_EQ(dump.out.find("BeginSession"), std::string::npos);
     ProcessResult upTo =
-        RunKelhost(machine_.root(), {"pxl", "dump", dir_ + "/bad.spl", "--to-fault"});
+        RunKelhost(machine_.root(), {"pxl", "dump", docs_ + "/bad.spl", "--to-fault"});
     EXPECT_EQ(upTo.exitCode, 2);
     EXPECT_NE(upTo.out.find("BeginSession"), std::string::npos) << upTo.out;
     EXPECT_EQ(upTo.out.find("BeginPage"), std::string::npos) << upTo.out;

@@ -43,21 +43,8 @@ size_t Count(const pclxl_test::Stream& stream, const std::string& name, size_t f
 
 class PrintCommandTest : public SamplePrinterTest {
   protected:
-    void SetUp() override {
-        SamplePrinterTest::SetUp();
-        if (HasFatalFailure()) return;
-        dir_ = machine_.root() + "/docs";
-        fs::create_directories(dir_);
-    }
-    std::string Script(const std::string& name, const std::string& text) {
-        const std::string path = dir_ + "/" + name;
-        WriteFile(path, text);
-        return path;
-    }
-    std::string SpoolFile(int job) {
-        char name[32];
-        std::snprintf(name, sizeof name, "%05d.SPL", job);
-        return machine_.root() + "/c/Windows/System32/spool/PRINTERS/" + name;
+    std::string Script(const std::string& name, const std::string& text) const {
+        return Document(name, text);
     }
     // Prints and decodes the only job; fails the test on any error.
     void PrintAndDecode(const std::vector<std::string>& files, pclxl_test::Job* job,
@@ -76,13 +63,7 @@ class PrintCommandTest : public SamplePrinterTest {
         std::string error;
         ASSERT_TRUE(pclxl_test::DecodeJob(bytes, job, &error)) << error;
     }
-    size_t JobCount() {
-        ProcessResult r = Kelhost({"jobs", kPrinter, "--json"});
-        EXPECT_EQ(r.exitCode, 0) << Said(r);
-        return static_cast<size_t>(std::count(r.out.begin(), r.out.end(), '{')) - 1;
-    }
-
-    std::string dir_;
+    size_t JobCount() const { return ListedJobCount(machine_.root(), kPrinter); }
 };
 
 TEST_F(PrintCommandTest, SampleDocumentMakesAWholeJobInOrder) {
@@ -213,7 +194,7 @@ TEST_F(PrintCommandTest, PagesOfSeveralFilesFormOneDocument) {
 }
 
 TEST_F(PrintCommandTest, BadInputNamesTheLineAndLeavesNoJob) {
-    const std::string lying = dir_ + "/lying.bmp";
+    const std::string lying = docs_ + "/lying.bmp";
     {
         // A header that promises 64 by 64 pixels of 24 bits over 10 bytes.
         std::string bmp = "BM";
@@ -229,7 +210,7 @@ TEST_F(PrintCommandTest, BadInputNamesTheLineAndLeavesNoJob) {
         bmp[28] = 24;
         WriteFile(lying, bmp);
     }
-    const std::string huge = dir_ + "/huge.kds";
+    const std::string huge = docs_ + "/huge.kds";
     {
         std::ofstream out(huge, std::ios::binary);
         out << "page\n";
@@ -242,7 +223,7 @@ TEST_F(PrintCommandTest, BadInputNamesTheLineAndLeavesNoJob) {
         std::string said;
         int exit;
     } cases[] = {
-        {"missing file", dir_ + "/nowhere.kds", false, "cannot open the script", 2},
+        {"missing file", docs_ + "/nowhere.kds", false, "cannot open the script", 2},
         {"unknown call", "page\nline 0 0 10 10\nspiral 1 2\n", true, "line 3: unknown drawing call",
          2},
         {"coordinate out of range", "rectangle 0 0 100001 5\n", true,
@@ -259,6 +240,14 @@ TEST_F(PrintCommandTest, BadInputNamesTheLineAndLeavesNoJob) {
         {"huge script", huge, false, "larger than 8 MiB", 2},
         {"lying bitmap", "page\nbitmap lying.bmp 0 0\n", true,
          "line 2: lying.bmp: bitmap header promises more bytes", 2},
+        // A colour profile is none of the kinds print takes, and is said to
+        // be so; a text file of any other name is read as a script.
+        {"no document", std::string(KEL_SOURCE_DIR) + "/samples/documents/linear.icm", false,
+         "is no document kelhost print takes: it prints drawing scripts (.kds), text documents "
+         "(.txt) and images (.png, .jpg, .jpeg, .bmp)",
+         2},
+        {"script of another name", Script("page.draw", "page\nspiral 1\n"), false,
+         "page.draw: line 2: unknown drawing call", 2},
     };
     for (const Case& c : cases) {
         const std::string file = c.text ? Script("case.kds", c.file) : c.file;
@@ -274,7 +263,7 @@ TEST_F(PrintCommandTest, CallThePrinterRefusesAbortsTheJob) {
     // by the plug-in: the call fails, and the job that had begun leaves the
     // spooler.
     const std::string sample = std::string(KEL_SOURCE_DIR) + "/samples/documents/checker.bmp";
-    fs::copy_file(sample, dir_ + "/checker.bmp");
+    fs::copy_file(sample, docs_ + "/checker.bmp");
     const std::string file =
         Script("bitmap.kds", "page\nline 0 0 50 50\nbitmap checker.bmp 10 10 65536 20\n");
     ProcessResult r = Kelhost({"print", kPrinter, file});
@@ -317,7 +306,7 @@ TEST_F(PrintCommandTest, JobsListsThePrintedJobs) {
 
 TEST_F(PrintCommandTest, DumpListsOperatorsAndRefusesDamage) {
     const std::string file = Script("dump.kds", "page\nrectangle 10 10 500 500\npage\n");
-    const std::string out = dir_ + "/job.prn";
+    const std::string out = docs_ + "/job.prn";
     ProcessResult printed = Kelhost({"print", kPrinter, file, "-o", out});
     ASSERT_EQ(printed.exitCode, 0) << Said(printed);
 
@@ -341,7 +330,7 @@ TEST_F(PrintCommandTest, DumpListsOperatorsAndRefusesDamage) {
     const size_t stream = bytes.find(") HP-PCL XL");
     ASSERT_NE(stream, std::string::npos);
     const size_t line = bytes.find('\n', stream);
-    const std::string cut = dir_ + "/cut.prn";
+    const std::string cut = docs_ + "/cut.prn";
     WriteFile(cut, bytes.substr(0, line + 3));
     ProcessResult damaged = Kelhost({"pxl", "dump", cut});
     EXPECT_EQ(damaged.exitCode, 2) << Said(damaged);
@@ -354,7 +343,7 @@ TEST_F(PrintCommandTest, DumpListsOperatorsAndRefusesDamage) {
     EXPECT_NE(damaged.err.find("offset " + std::to_string(line + 1) + ": unknown byte"),
               std::string::npos)
         << Said(damaged);
-    EXPECT_EQ(Kelhost({"pxl", "dump", dir_ + "/none.prn"}).exitCode, 2);
+    EXPECT_EQ(Kelhost({"pxl", "dump", docs_ + "/none.prn"}).exitCode, 2);
 
     // The wrong file (the drawing script instead of its job) is no job, and
     // nothing is listed as if it were; a job of job-control text alone is.

@@ -26,16 +26,8 @@ using printjob::WriteFile;
 
 class PrintTextTest : public SamplePrinterTest {
   protected:
-    void SetUp() override {
-        SamplePrinterTest::SetUp();
-        if (HasFatalFailure()) return;
-        dir_ = machine_.root() + "/docs";
-        fs::create_directories(dir_);
-    }
-    std::string Text(const std::string& name, const std::string& bytes) {
-        const std::string path = dir_ + "/" + name;
-        WriteFile(path, bytes);
-        return path;
+    std::string Text(const std::string& name, const std::string& bytes) const {
+        return Document(name, bytes);
     }
     void PrintAndDecode(const std::vector<std::string>& extra, pclxl_test::Job* job,
                         pclxl_test::FontTraffic* fonts) {
@@ -47,13 +39,7 @@ class PrintTextTest : public SamplePrinterTest {
         std::string error;
         ASSERT_TRUE(pclxl_test::DecodeFonts(job->stream, fonts, &error)) << error;
     }
-    size_t JobCount() {
-        ProcessResult r = RunKelhost(machine_.root(), {"jobs", kPrinter, "--json"});
-        EXPECT_EQ(r.exitCode, 0) << Said(r);
-        return static_cast<size_t>(std::count(r.out.begin(), r.out.end(), '{')) - 1;
-    }
-
-    std::string dir_;
+    size_t JobCount() const { return ListedJobCount(machine_.root(), kPrinter); }
 };
 
 TEST_F(PrintTextTest, TextIsPaginatedWrappedAndCarriedByOneFont) {
@@ -129,7 +115,7 @@ TEST_F(PrintTextTest, BadTextAndFontOptionsPrintNothing) {
                                  "ee\n");
     const std::string cut = Text("cut.txt", "ends in \xE2\x82");
     const std::string surrogate = Text("surrogate.txt", "\xED\xA0\x80\n");
-    const std::string huge = dir_ + "/huge.txt";
+    const std::string huge = docs_ + "/huge.txt";
     WriteFile(huge, "x");
     fs::resize_file(huge, 17u << 20);
     struct Case {

@@ -10,39 +10,30 @@
 
 #include "support/kelhost_ui_script.h"
 #include "support/run_process.h"
+#include "support/sample_printer_test.h"
 #include "support/test_machine.h"
 
 namespace {
 
 const std::string kPrinter = "Larkfield LC-450";
 
-class NewUserWalk : public ::testing::Test {
+class NewUserWalk : public SamplePrinterTest {
   protected:
-    void SetUp() override { InstallSamplePrinter(machine.root()); }
-
     ProcessResult Script(const std::string& name, const std::string& text,
-                         const std::string& answer = "ok") {
-        const auto path = WriteUiScript(machine.root(), name, text);
-        return RunKelhost(machine.root(), {"--answer", answer, "ui", kPrinter, "document",
-                                           "--script", path.string()});
+                         const std::string& answer = "ok") const {
+        return UiScript(name, text, answer);
     }
-    std::string Show() {
-        const ProcessResult r = RunKelhost(machine.root(), {"ui", kPrinter, "document", "--show"});
-        EXPECT_EQ(r.exitCode, 0) << Said(r);
-        return r.out;
-    }
+    std::string Show() const { return UiShow(); }
     static size_t Count(const std::string& text, const std::string& what) {
         size_t n = 0;
         for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
             ++n;
         return n;
     }
-
-    TestMachine machine;
 };
 
 TEST_F(NewUserWalk, ThePaperSummaryReadsThePaperTypeTheComboAndTheJobHold) {
-    const ProcessResult set = RunKelhost(machine.root(), {"set", kPrinter, "MediaType=Heavy"});
+    const ProcessResult set = RunKelhost(machine_.root(), {"set", kPrinter, "MediaType=Heavy"});
     ASSERT_EQ(set.exitCode, 0) << Said(set);
     const std::string shown = Show();
     EXPECT_NE(shown.find("[CMB_T003_MediaType] \"Heavy\""), std::string::npos) << shown;
@@ -74,7 +65,7 @@ TEST_F(NewUserWalk, TheStoredFormsDialogRefusesASizeNoPaperListWouldOffer) {
         EXPECT_NE(r.exitCode, 0) << Said(r);
         EXPECT_NE(r.err.find(limits), std::string::npos) << Said(r);
     }
-    const ProcessResult listed = RunKelhost(machine.root(), {"forms", kPrinter, "list"});
+    const ProcessResult listed = RunKelhost(machine_.root(), {"forms", kPrinter, "list"});
     EXPECT_EQ(listed.out.find("Wide"), std::string::npos) << Said(listed);
     // The dialog names the same limits as the paper list's custom size.
     EXPECT_NE(Script("show.txt", "sheet-tab \"Paper\"\nclick BTN_T003_CustomForm\nshow\n")
@@ -110,14 +101,14 @@ TEST_F(NewUserWalk, AFormSavedWithShareUntickedStaysTheUsersAfterADelete) {
                                    "yes");
     ASSERT_EQ(r.exitCode, 0) << Said(r);
     EXPECT_NE(r.out.find("\"Share the form\" unchecked"), std::string::npos) << r.out;
-    const ProcessResult listed = RunKelhost(machine.root(), {"forms", kPrinter, "list"});
+    const ProcessResult listed = RunKelhost(machine_.root(), {"forms", kPrinter, "list"});
     EXPECT_NE(listed.out.find("user    ZQL_1     Second"), std::string::npos) << Said(listed);
     EXPECT_EQ(listed.out.find("shared"), std::string::npos) << Said(listed);
     EXPECT_EQ(listed.out.find("First"), std::string::npos) << Said(listed);
 }
 
 TEST_F(NewUserWalk, AFavouriteShowsDisplayNamesAndKeepsAnEmptyComment) {
-    ASSERT_EQ(RunKelhost(machine.root(), {"set", kPrinter, "Duplex=DuplexLongEdge"}).exitCode, 0);
+    ASSERT_EQ(RunKelhost(machine_.root(), {"set", kPrinter, "Duplex=DuplexLongEdge"}).exitCode, 0);
     // Saved with no comment while the built-in favourite is the current one.
     ASSERT_EQ(Script("save.txt",
                      "click BTN_T013_SaveSetting\n"

@@ -13,33 +13,20 @@
 
 #include "support/kelhost_ui_script.h"
 #include "support/run_process.h"
+#include "support/sample_printer_test.h"
 #include "support/test_machine.h"
 
 namespace {
 
 const std::string kPrinter = "Larkfield LC-450";
 
-class SheetsAsUsers : public ::testing::Test {
+class SheetsAsUsers : public SamplePrinterTest {
   protected:
-    void SetUp() override { InstallSamplePrinter(machine.root()); }
-
-    // Runs a script on the document sheet; the message boxes are answered
-    // with `answer`.
     ProcessResult Script(const std::string& name, const std::string& text,
-                         const std::string& answer = "ok") {
-        const auto path = WriteUiScript(machine.root(), name, text);
-        return RunKelhost(machine.root(), {"--answer", answer, "ui", kPrinter, "document",
-                                           "--script", path.string()});
+                         const std::string& answer = "ok") const {
+        return UiScript(name, text, answer);
     }
-    std::string Show() {
-        const ProcessResult r = RunKelhost(machine.root(), {"ui", kPrinter, "document", "--show"});
-        EXPECT_EQ(r.exitCode, 0) << Said(r);
-        return r.out;
-    }
-    // The value `kelhost settings` lists for the feature.
-    std::string Setting(const std::string& feature) {
-        return ListedSetting(machine.root(), kPrinter, feature);
-    }
+    std::string Show() const { return UiShow(); }
     // The line of --show that names the control.
     static std::string Line(const std::string& shown, const std::string& control) {
         const size_t at = shown.find("[" + control + "]");
@@ -51,8 +38,6 @@ class SheetsAsUsers : public ::testing::Test {
         EXPECT_EQ(r.exitCode, 0) << Said(r);
         EXPECT_NE(r.out.find("settings saved"), std::string::npos) << Said(r);
     }
-
-    TestMachine machine;
 };
 
 TEST_F(SheetsAsUsers, AFavouriteSavedInOneSheetIsOfferedAndAppliedInTheNext) {
@@ -66,19 +51,19 @@ TEST_F(SheetsAsUsers, AFavouriteSavedInOneSheetIsOfferedAndAppliedInTheNext) {
                        "set CMB_D058_SaveSettingName \"Trip\"\n"
                        "click 1\n"
                        "ok\n"));
-    ASSERT_EQ(RunKelhost(machine.root(), {"set", kPrinter, "Orientation=Portrait"}).exitCode, 0);
+    ASSERT_EQ(RunKelhost(machine_.root(), {"set", kPrinter, "Orientation=Portrait"}).exitCode, 0);
     EXPECT_NE(Line(Show(), "CMB_T013_SelectFavoriteName").find("(2 items"), std::string::npos);
     ExpectSaved(Script("pick.txt",
                        "select CMB_T013_SelectFavoriteName \"Standard\"\n"
                        "select CMB_T013_SelectFavoriteName \"Trip\"\n"
                        "ok\n"));
-    EXPECT_EQ(Setting("Orientation"), "Landscape");
+    EXPECT_EQ(SettingOf("Orientation"), "Landscape");
 }
 
 TEST_F(SheetsAsUsers, ALoadedSetOfSettingsIsWhatTheSheetsOkKeeps) {
     // A fresh printer takes its paper source from the form: its public
     // paper source field reads "FormSource" whatever the plug-in stores.
-    const std::string source = Setting("DefaultSource");
+    const std::string source = SettingOf("DefaultSource");
     EXPECT_EQ(source, "FormSource");
     ExpectSaved(Script("save.txt",
                        "sheet-tab \"Paper\"\n"
@@ -103,10 +88,10 @@ TEST_F(SheetsAsUsers, ALoadedSetOfSettingsIsWhatTheSheetsOkKeeps) {
                                         "ok\n");
     ExpectSaved(loaded);
     EXPECT_EQ(loaded.err.find("the settings hold"), std::string::npos) << Said(loaded);
-    EXPECT_EQ(Setting("Orientation"), "Portrait");
-    EXPECT_EQ(Setting("Duplex"), "DuplexLongEdge");
-    EXPECT_EQ(Setting("Collate"), "On");
-    EXPECT_EQ(Setting("DefaultSource"), source);
+    EXPECT_EQ(SettingOf("Orientation"), "Portrait");
+    EXPECT_EQ(SettingOf("Duplex"), "DuplexLongEdge");
+    EXPECT_EQ(SettingOf("Collate"), "On");
+    EXPECT_EQ(SettingOf("DefaultSource"), source);
 }
 
 TEST_F(SheetsAsUsers, TheStoredFormsNameBoxKeepsWhatIsTypedAndAddingNeverReplaces) {
@@ -144,7 +129,7 @@ TEST_F(SheetsAsUsers, TheStoredFormsNameBoxKeepsWhatIsTypedAndAddingNeverReplace
     EXPECT_EQ(added.exitCode, 0) << Said(added);
     EXPECT_NE(added.out.find("\"Postcard R\" cannot be saved"), std::string::npos) << added.out;
 
-    const ProcessResult forms = RunKelhost(machine.root(), {"forms", kPrinter, "list"});
+    const ProcessResult forms = RunKelhost(machine_.root(), {"forms", kPrinter, "list"});
     ASSERT_EQ(forms.exitCode, 0) << Said(forms);
     EXPECT_NE(forms.out.find("Postcard R                            210  297"), std::string::npos)
         << forms.out;
@@ -170,7 +155,7 @@ TEST_F(SheetsAsUsers, AWatermarkMadeOnTheWatermarkFormTabIsTheCurrentOne) {
 // and the set that typed it fails there, quoting the refusal, so the run
 // stops and nothing is saved.
 TEST_F(SheetsAsUsers, OneSampleCopyWrittenWithALeadingZeroFailsItsStep) {
-    ASSERT_EQ(RunKelhost(machine.root(), {"set", kPrinter, "Copies=3"}).exitCode, 0);
+    ASSERT_EQ(RunKelhost(machine_.root(), {"set", kPrinter, "Copies=3"}).exitCode, 0);
     const ProcessResult r = Script("sample.txt",
                                    "select CMB_T013_JobType \"Sample Print\"\n"
                                    "set SPN_T013_Copies \"01\"\n"
@@ -184,7 +169,7 @@ TEST_F(SheetsAsUsers, OneSampleCopyWrittenWithALeadingZeroFailsItsStep) {
               std::string::npos)
         << Said(r);
     EXPECT_NE(r.out.find("nothing saved"), std::string::npos) << r.out;
-    EXPECT_EQ(Setting("Copies"), "3");
+    EXPECT_EQ(SettingOf("Copies"), "3");
 }
 
 TEST_F(SheetsAsUsers, TheJobTabsBoxIsLabelledForTheOwnerItHoldsAndNotMasked) {
@@ -196,7 +181,7 @@ TEST_F(SheetsAsUsers, TheJobTabsBoxIsLabelledForTheOwnerItHoldsAndNotMasked) {
 }
 
 TEST_F(SheetsAsUsers, EachFontSubstitutionRowNamesItsChoice) {
-    const ProcessResult r = RunKelhost(machine.root(), {"ui", kPrinter, "device", "--show"});
+    const ProcessResult r = RunKelhost(machine_.root(), {"ui", kPrinter, "device", "--show"});
     ASSERT_EQ(r.exitCode, 0) << Said(r);
     EXPECT_NE(r.out.find("\"  Arial: Download as soft font\""), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("\"  Arial: \""), std::string::npos) << r.out;

@@ -7,6 +7,10 @@
 // All per-pixel arithmetic is integer (16-bit curves, 12-bit grid positions,
 // 16-fraction-bit factors); the floating point work happens once, when a
 // table is built at the start of a document.
+//
+// The reader lives beside the framework rather than inside the render engine
+// because two callers need the same answer: the engine's colour context, and
+// the check that a profile file could serve a job before its path is kept.
 #pragma once
 
 #include <memory>
@@ -14,8 +18,6 @@
 #include "platform/types.h"
 
 namespace Zqpf {
-
-struct RenderPDEV;
 
 constexpr LONG kColorLutCopy = -1;
 constexpr LONG kColorLutMatrix = 0;

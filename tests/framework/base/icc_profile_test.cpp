@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "render/pclxl/icc_profile.h"
+#include "framework/base/color/icc_profile.h"
 #include "support/test_machine.h"
 
 using namespace Zqpf;

@@ -1,4 +1,4 @@
-#include "render/pclxl/icc_profile.h"
+#include "framework/base/color/icc_profile.h"
 
 #include <algorithm>
 #include <array>
