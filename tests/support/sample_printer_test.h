@@ -22,11 +22,14 @@ class SamplePrinterTest : public ::testing::Test {
     static inline const std::string kSamplePrinter = "Larkfield LC-450";
 
     void SetUp() override {
-        InstallSamplePrinter(machine_.root());
-        if (HasFatalFailure()) return;
+        const ProcessResult r = RunKelhost(machine_.root(), {"install", "--model", ModelFolder()});
+        ASSERT_EQ(r.exitCode, 0) << Said(r);
         docs_ = machine_.root() + "/docs";
         std::filesystem::create_directories(docs_);
     }
+    // The model folder the printer is installed from: the built sample
+    // model, or a copy of it a fixture makes.
+    virtual std::string ModelFolder() { return BuiltSampleModel(); }
     // Runs the host program; what it said is kept in said_ for the tests
     // that search it (for secrets, say).
     ProcessResult Kelhost(const std::vector<std::string>& args) const {

@@ -17,6 +17,7 @@
 #include "framework/devicemodel/device_model_test_support.h"
 #include "support/kept_devmode.h"
 #include "support/run_process.h"
+#include "support/sample_printer_test.h"
 #include "support/settings_table.h"
 #include "support/test_machine.h"
 
@@ -31,23 +32,16 @@ std::string Entry(const std::string& keyword, const std::string& model, const st
            "\", \"option\": " + option + "}";
 }
 
-class SettingsCommandTest : public ::testing::Test {
+class SettingsCommandTest : public SamplePrinterTest {
   protected:
-    void SetUp() override {
-        ProcessResult r =
-            Kelhost({"install", "--model",
-                     dmtest::SampleModelWithPpd(fs::path(machine_.root()) / "model")});
-        ASSERT_EQ(r.exitCode, 0) << Said(r);
-    }
-    ProcessResult Kelhost(const std::vector<std::string>& args) {
-        return RunKelhost(machine_.root(), args);
+    // The sample with its PostScript description beside the PCL one.
+    std::string ModelFolder() override {
+        return dmtest::SampleModelWithPpd(fs::path(machine_.root()) / "model");
     }
     // The host's kept DEVMODE of the sample printer.
     fs::path KeptDevmode(const std::string& core) const {
         return KeptDevmodePath(machine_.root(), kPrinter, core);
     }
-
-    TestMachine machine_;
 };
 
 TEST_F(SettingsCommandTest, EachModelUnderEitherCoreDriver) {

@@ -12,6 +12,7 @@
 
 #include "framework/devicemodel/device_model_test_support.h"
 #include "support/run_process.h"
+#include "support/sample_printer_test.h"
 #include "support/test_machine.h"
 #include "support/xml_tree.h"
 
@@ -26,7 +27,7 @@ const std::string kPsk =
     "http://schemas.microsoft.com/windows/2003/08/printing/printschemakeywords";
 const std::string kPrivate = "http://schemas.zqpf.org/printing/2005/08/printticket";
 
-std::string Document(const std::string& root, const std::string& body) {
+std::string TicketXml(const std::string& root, const std::string& body) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<psf:" + root + " xmlns:psf=\"" + kPsf +
            "\" xmlns:psk=\"" + kPsk + "\" xmlns:ns0000=\"" + kPrivate + "\" version=\"1\">" + body +
            "</psf:" + root + ">\n";
@@ -41,23 +42,17 @@ const std::string kMark =
 const std::string kSize =
     "<psf:Feature name=\"psk:PageMediaSize\"><psf:Option name=\"psk:ISOA4\"/></psf:Feature>";
 
-class TicketCommandTest : public ::testing::Test {
+class TicketCommandTest : public SamplePrinterTest {
   protected:
-    void SetUp() override {
-        ProcessResult r =
-            Kelhost({"install", "--model",
-                     dmtest::SampleModelWithPpd(fs::path(machine_.root()) / "model")});
-        ASSERT_EQ(r.exitCode, 0) << Said(r);
-    }
-    ProcessResult Kelhost(const std::vector<std::string>& args) {
-        return RunKelhost(machine_.root(), args);
+    // The sample with its PostScript description beside the PCL one.
+    std::string ModelFolder() override {
+        return dmtest::SampleModelWithPpd(fs::path(machine_.root()) / "model");
     }
     std::string Write(const std::string& name, const std::string& text) {
         const fs::path file = fs::path(machine_.root()) / name;
         std::ofstream(file, std::ios::binary) << text;
         return file.string();
     }
-    TestMachine machine_;
 };
 
 TEST_F(TicketCommandTest, TheProviderCompletesTicketsAndCapabilities) {
@@ -66,12 +61,12 @@ TEST_F(TicketCommandTest, TheProviderCompletesTicketsAndCapabilities) {
         std::string root;
         std::string expected;
     } cases[] = {
-        {{}, "PrintTicket", Document("PrintTicket", kSize)},
-        {{"--caps"}, "PrintCapabilities", Document("PrintCapabilities", kSize)},
-        {{"--ps"}, "PrintTicket", Document("PrintTicket", kNup + kMark + kSize)},
+        {{}, "PrintTicket", TicketXml("PrintTicket", kSize)},
+        {{"--caps"}, "PrintCapabilities", TicketXml("PrintCapabilities", kSize)},
+        {{"--ps"}, "PrintTicket", TicketXml("PrintTicket", kNup + kMark + kSize)},
     };
     for (const Case& c : cases) {
-        const std::string file = Write("in.xml", Document(c.root, kNup + kMark + kSize));
+        const std::string file = Write("in.xml", TicketXml(c.root, kNup + kMark + kSize));
         std::vector<std::string> args{"ticket", kPrinter, file};
         args.insert(args.end(), c.flags.begin(), c.flags.end());
         ProcessResult r = Kelhost(args);
@@ -109,28 +104,28 @@ TEST_F(TicketCommandTest, HostileTicketsAreRefusedWithTheirReason) {
         std::string says;
     } cases[] = {
         {"200,000 attributes",
-         Document("PrintTicket", "<psf:Feature" + attributes + "/>"),
+         TicketXml("PrintTicket", "<psf:Feature" + attributes + "/>"),
          {},
          refusedXml},
         {"100,000 namespace declarations",
-         Document("PrintTicket", "<psf:Feature" + declarations + "/>"),
+         TicketXml("PrintTicket", "<psf:Feature" + declarations + "/>"),
          {},
          refusedXml},
         {"bad UTF-8 in an attribute",
-         Document("PrintTicket", "<psf:Feature name=\"psk:\xC3\x28\"/>"),
+         TicketXml("PrintTicket", "<psf:Feature name=\"psk:\xC3\x28\"/>"),
          {},
          "is not UTF-8 text"},
         {"an overlong form",
-         Document("PrintTicket", "<psf:Feature name=\"\xC0\xAF\"/>"),
+         TicketXml("PrintTicket", "<psf:Feature name=\"\xC0\xAF\"/>"),
          {},
          "is not UTF-8 text"},
         {"a page", "<html><body/></html>", {}, noTicket},
         {"an un-namespaced ticket", "<PrintTicket>" + kSize + "</PrintTicket>", {}, noTicket},
         {"a ticket given as capabilities",
-         Document("PrintTicket", kSize),
+         TicketXml("PrintTicket", kSize),
          {"--caps"},
          "is no print capabilities document"},
-        {"capabilities given as a ticket", Document("PrintCapabilities", kSize), {}, noTicket},
+        {"capabilities given as a ticket", TicketXml("PrintCapabilities", kSize), {}, noTicket},
     };
     for (const Case& c : cases) {
         const std::string file = Write("hostile.xml", c.text);

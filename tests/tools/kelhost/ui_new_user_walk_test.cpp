@@ -19,11 +19,6 @@ const std::string kPrinter = "Larkfield LC-450";
 
 class NewUserWalk : public SamplePrinterTest {
   protected:
-    ProcessResult Script(const std::string& name, const std::string& text,
-                         const std::string& answer = "ok") const {
-        return UiScript(name, text, answer);
-    }
-    std::string Show() const { return UiShow(); }
     static size_t Count(const std::string& text, const std::string& what) {
         size_t n = 0;
         for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
@@ -35,7 +30,7 @@ class NewUserWalk : public SamplePrinterTest {
 TEST_F(NewUserWalk, ThePaperSummaryReadsThePaperTypeTheComboAndTheJobHold) {
     const ProcessResult set = RunKelhost(machine_.root(), {"set", kPrinter, "MediaType=Heavy"});
     ASSERT_EQ(set.exitCode, 0) << Said(set);
-    const std::string shown = Show();
+    const std::string shown = UiShow();
     EXPECT_NE(shown.find("[CMB_T003_MediaType] \"Heavy\""), std::string::npos) << shown;
     EXPECT_NE(shown.find("\nPaper Type: Heavy\""), std::string::npos) << shown;
     EXPECT_EQ(shown.find("Paper Type: Plain"), std::string::npos) << shown;
@@ -51,54 +46,54 @@ TEST_F(NewUserWalk, TheStoredFormsDialogRefusesASizeNoPaperListWouldOffer) {
          {std::tuple{"SPN_D052_CustomFormWidth", "310", "between 90.0 and 297.0"},
           std::tuple{"SPN_D052_CustomFormLength", "450", "between 148.0 and 420.0"}}) {
         const ProcessResult r =
-            Script("wide.txt", std::string("sheet-tab \"Paper\"\n"
-                                           "click BTN_T003_CustomForm\n"
-                                           "set EDT_D052_CustomFormName \"Wide\"\n"
-                                           "tab-away\n"
-                                           "set ") +
-                                   box + " \"" + value +
-                                   "\"\n"
-                                   "tab-away\n"
-                                   "click BTN_D052_SaveCustomForm\n"
-                                   "click BTN_D052_OK\n"
-                                   "ok\n");
+            UiScript("wide.txt", std::string("sheet-tab \"Paper\"\n"
+                                             "click BTN_T003_CustomForm\n"
+                                             "set EDT_D052_CustomFormName \"Wide\"\n"
+                                             "tab-away\n"
+                                             "set ") +
+                                     box + " \"" + value +
+                                     "\"\n"
+                                     "tab-away\n"
+                                     "click BTN_D052_SaveCustomForm\n"
+                                     "click BTN_D052_OK\n"
+                                     "ok\n");
         EXPECT_NE(r.exitCode, 0) << Said(r);
         EXPECT_NE(r.err.find(limits), std::string::npos) << Said(r);
     }
     const ProcessResult listed = RunKelhost(machine_.root(), {"forms", kPrinter, "list"});
     EXPECT_EQ(listed.out.find("Wide"), std::string::npos) << Said(listed);
     // The dialog names the same limits as the paper list's custom size.
-    EXPECT_NE(Script("show.txt", "sheet-tab \"Paper\"\nclick BTN_T003_CustomForm\nshow\n")
+    EXPECT_NE(UiScript("show.txt", "sheet-tab \"Paper\"\nclick BTN_T003_CustomForm\nshow\n")
                   .out.find("\"Width 90.0 to 297.0 mm, length 148.0 to 420.0 mm\""),
               std::string::npos);
 }
 
 TEST_F(NewUserWalk, AFormSavedWithShareUntickedStaysTheUsersAfterADelete) {
-    ASSERT_EQ(Script("first.txt",
-                     "sheet-tab \"Paper\"\n"
-                     "click BTN_T003_CustomForm\n"
-                     "uncheck CHK_D052_ShareCustomForm\n"
-                     "set EDT_D052_CustomFormName \"First\"\n"
-                     "tab-away\n"
-                     "click BTN_D052_SaveCustomForm\n"
-                     "click BTN_D052_OK\n"
-                     "ok\n")
+    ASSERT_EQ(UiScript("first.txt",
+                       "sheet-tab \"Paper\"\n"
+                       "click BTN_T003_CustomForm\n"
+                       "uncheck CHK_D052_ShareCustomForm\n"
+                       "set EDT_D052_CustomFormName \"First\"\n"
+                       "tab-away\n"
+                       "click BTN_D052_SaveCustomForm\n"
+                       "click BTN_D052_OK\n"
+                       "ok\n")
                   .exitCode,
               0);
     // Deleting the selected form must not tick the share box again: the
     // next form goes where the box says.
-    const ProcessResult r = Script("second.txt",
-                                   "sheet-tab \"Paper\"\n"
-                                   "click BTN_T003_CustomForm\n"
-                                   "select LST_D052_CustomFormListView 0\n"
-                                   "click BTN_D052_DeleteCustomForm\n"
-                                   "set EDT_D052_CustomFormName \"Second\"\n"
-                                   "tab-away\n"
-                                   "show\n"
-                                   "click BTN_D052_SaveCustomForm\n"
-                                   "click BTN_D052_OK\n"
-                                   "ok\n",
-                                   "yes");
+    const ProcessResult r = UiScript("second.txt",
+                                     "sheet-tab \"Paper\"\n"
+                                     "click BTN_T003_CustomForm\n"
+                                     "select LST_D052_CustomFormListView 0\n"
+                                     "click BTN_D052_DeleteCustomForm\n"
+                                     "set EDT_D052_CustomFormName \"Second\"\n"
+                                     "tab-away\n"
+                                     "show\n"
+                                     "click BTN_D052_SaveCustomForm\n"
+                                     "click BTN_D052_OK\n"
+                                     "ok\n",
+                                     "yes");
     ASSERT_EQ(r.exitCode, 0) << Said(r);
     EXPECT_NE(r.out.find("\"Share the form\" unchecked"), std::string::npos) << r.out;
     const ProcessResult listed = RunKelhost(machine_.root(), {"forms", kPrinter, "list"});
@@ -110,21 +105,21 @@ TEST_F(NewUserWalk, AFormSavedWithShareUntickedStaysTheUsersAfterADelete) {
 TEST_F(NewUserWalk, AFavouriteShowsDisplayNamesAndKeepsAnEmptyComment) {
     ASSERT_EQ(RunKelhost(machine_.root(), {"set", kPrinter, "Duplex=DuplexLongEdge"}).exitCode, 0);
     // Saved with no comment while the built-in favourite is the current one.
-    ASSERT_EQ(Script("save.txt",
-                     "click BTN_T013_SaveSetting\n"
-                     "expect DLG_D058_SaveSetting\n"
-                     "set CMB_D058_SaveSettingName \"Trip\"\n"
-                     "click 1\n"
-                     "ok\n")
+    ASSERT_EQ(UiScript("save.txt",
+                       "click BTN_T013_SaveSetting\n"
+                       "expect DLG_D058_SaveSetting\n"
+                       "set CMB_D058_SaveSettingName \"Trip\"\n"
+                       "click 1\n"
+                       "ok\n")
                   .exitCode,
               0);
-    const ProcessResult r = Script("look.txt",
-                                   "click BTN_T013_EditSetting\n"
-                                   "expect DLG_D048_EditSetting\n"
-                                   "select LST_D048_FavoriteList \"Trip\"\n"
-                                   "show\n"
-                                   "cancel\n"
-                                   "cancel\n");
+    const ProcessResult r = UiScript("look.txt",
+                                     "click BTN_T013_EditSetting\n"
+                                     "expect DLG_D048_EditSetting\n"
+                                     "select LST_D048_FavoriteList \"Trip\"\n"
+                                     "show\n"
+                                     "cancel\n"
+                                     "cancel\n");
     EXPECT_NE(r.out.find("[EDT_D048_FavoriteCommentEdit] \"\"\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("Factory settings\"\n  Button 42540"), std::string::npos) << r.out;
     // The tree names each value as the sheet's combos do.

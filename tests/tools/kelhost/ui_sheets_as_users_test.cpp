@@ -22,11 +22,6 @@ const std::string kPrinter = "Larkfield LC-450";
 
 class SheetsAsUsers : public SamplePrinterTest {
   protected:
-    ProcessResult Script(const std::string& name, const std::string& text,
-                         const std::string& answer = "ok") const {
-        return UiScript(name, text, answer);
-    }
-    std::string Show() const { return UiShow(); }
     // The line of --show that names the control.
     static std::string Line(const std::string& shown, const std::string& control) {
         const size_t at = shown.find("[" + control + "]");
@@ -42,21 +37,21 @@ class SheetsAsUsers : public SamplePrinterTest {
 
 TEST_F(SheetsAsUsers, AFavouriteSavedInOneSheetIsOfferedAndAppliedInTheNext) {
     // The built-in favourite is there from the first sheet on.
-    EXPECT_NE(Line(Show(), "CMB_T013_SelectFavoriteName").find("\"Standard\" (1 item"),
+    EXPECT_NE(Line(UiShow(), "CMB_T013_SelectFavoriteName").find("\"Standard\" (1 item"),
               std::string::npos);
-    ExpectSaved(Script("save.txt",
-                       "click RBN_T013_Landscape\n"
-                       "click BTN_T013_SaveSetting\n"
-                       "expect DLG_D058_SaveSetting\n"
-                       "set CMB_D058_SaveSettingName \"Trip\"\n"
-                       "click 1\n"
-                       "ok\n"));
+    ExpectSaved(UiScript("save.txt",
+                         "click RBN_T013_Landscape\n"
+                         "click BTN_T013_SaveSetting\n"
+                         "expect DLG_D058_SaveSetting\n"
+                         "set CMB_D058_SaveSettingName \"Trip\"\n"
+                         "click 1\n"
+                         "ok\n"));
     ASSERT_EQ(RunKelhost(machine_.root(), {"set", kPrinter, "Orientation=Portrait"}).exitCode, 0);
-    EXPECT_NE(Line(Show(), "CMB_T013_SelectFavoriteName").find("(2 items"), std::string::npos);
-    ExpectSaved(Script("pick.txt",
-                       "select CMB_T013_SelectFavoriteName \"Standard\"\n"
-                       "select CMB_T013_SelectFavoriteName \"Trip\"\n"
-                       "ok\n"));
+    EXPECT_NE(Line(UiShow(), "CMB_T013_SelectFavoriteName").find("(2 items"), std::string::npos);
+    ExpectSaved(UiScript("pick.txt",
+                         "select CMB_T013_SelectFavoriteName \"Standard\"\n"
+                         "select CMB_T013_SelectFavoriteName \"Trip\"\n"
+                         "ok\n"));
     EXPECT_EQ(SettingOf("Orientation"), "Landscape");
 }
 
@@ -65,27 +60,27 @@ TEST_F(SheetsAsUsers, ALoadedSetOfSettingsIsWhatTheSheetsOkKeeps) {
     // paper source field reads "FormSource" whatever the plug-in stores.
     const std::string source = SettingOf("DefaultSource");
     EXPECT_EQ(source, "FormSource");
-    ExpectSaved(Script("save.txt",
-                       "sheet-tab \"Paper\"\n"
-                       "click BTN_T003_SaveSetting\n"
-                       "expect DLG_D018_SaveSetting\n"
-                       "set CMB_D018_SaveSettingName \"Mine\"\n"
-                       "click 1\n"
-                       "ok\n"));
+    ExpectSaved(UiScript("save.txt",
+                         "sheet-tab \"Paper\"\n"
+                         "click BTN_T003_SaveSetting\n"
+                         "expect DLG_D018_SaveSetting\n"
+                         "set CMB_D018_SaveSettingName \"Mine\"\n"
+                         "click 1\n"
+                         "ok\n"));
     // Changed on the General page, then the stored set loaded on the
     // Paper page: the General page must not put its own values back, and
     // the set brings back the paper source the sheet held when it was
     // saved, which the next process reads as the sheet showed it.
-    const ProcessResult loaded = Script("load.txt",
-                                        "click RBN_T013_Landscape\n"
-                                        "select CMB_T013_Duplex 0\n"
-                                        "uncheck CHK_T013_Collate\n"
-                                        "sheet-tab \"Paper\"\n"
-                                        "click BTN_T003_LoadSetting\n"
-                                        "expect DLG_D019_LoadSetting\n"
-                                        "select CMB_D019_LoadSettingName \"Mine\"\n"
-                                        "click 1\n"
-                                        "ok\n");
+    const ProcessResult loaded = UiScript("load.txt",
+                                          "click RBN_T013_Landscape\n"
+                                          "select CMB_T013_Duplex 0\n"
+                                          "uncheck CHK_T013_Collate\n"
+                                          "sheet-tab \"Paper\"\n"
+                                          "click BTN_T003_LoadSetting\n"
+                                          "expect DLG_D019_LoadSetting\n"
+                                          "select CMB_D019_LoadSettingName \"Mine\"\n"
+                                          "click 1\n"
+                                          "ok\n");
     ExpectSaved(loaded);
     EXPECT_EQ(loaded.err.find("the settings hold"), std::string::npos) << Said(loaded);
     EXPECT_EQ(SettingOf("Orientation"), "Portrait");
@@ -101,31 +96,31 @@ TEST_F(SheetsAsUsers, TheStoredFormsNameBoxKeepsWhatIsTypedAndAddingNeverReplace
         "expect DLG_D052_CustomForm\n";
     // Typed key by key after the box was emptied, and set as a whole.
     const ProcessResult typed =
-        Script("typed.txt", open +
-                                "set EDT_D052_CustomFormName \"\"\n"
-                                "type EDT_D052_CustomFormName \"Postcard R\"\n"
-                                "tab\n"
-                                "click BTN_D052_SaveCustomForm\n"
-                                "cancel\n"
-                                "cancel\n");
+        UiScript("typed.txt", open +
+                                  "set EDT_D052_CustomFormName \"\"\n"
+                                  "type EDT_D052_CustomFormName \"Postcard R\"\n"
+                                  "tab\n"
+                                  "click BTN_D052_SaveCustomForm\n"
+                                  "cancel\n"
+                                  "cancel\n");
     EXPECT_EQ(typed.exitCode, 0) << Said(typed);
-    const ProcessResult set = Script("set.txt", open +
-                                                    "set EDT_D052_CustomFormName \"Envelope W\"\n"
-                                                    "click BTN_D052_SaveCustomForm\n"
-                                                    "cancel\n"
-                                                    "cancel\n");
+    const ProcessResult set = UiScript("set.txt", open +
+                                                      "set EDT_D052_CustomFormName \"Envelope W\"\n"
+                                                      "click BTN_D052_SaveCustomForm\n"
+                                                      "cancel\n"
+                                                      "cancel\n");
     EXPECT_EQ(set.exitCode, 0) << Said(set);
     // "Add as a new form" with a name in use: refused, the form unchanged.
-    const ProcessResult added = Script("add.txt",
-                                       open +
-                                           "check CHK_D052_AddCustomForm\n"
-                                           "set EDT_D052_CustomFormName \"Postcard R\"\n"
-                                           "set SPN_D052_CustomFormWidth \"100\"\n"
-                                           "tab\n"
-                                           "click BTN_D052_SaveCustomForm\n"
-                                           "cancel\n"
-                                           "cancel\n",
-                                       "yes");
+    const ProcessResult added = UiScript("add.txt",
+                                         open +
+                                             "check CHK_D052_AddCustomForm\n"
+                                             "set EDT_D052_CustomFormName \"Postcard R\"\n"
+                                             "set SPN_D052_CustomFormWidth \"100\"\n"
+                                             "tab\n"
+                                             "click BTN_D052_SaveCustomForm\n"
+                                             "cancel\n"
+                                             "cancel\n",
+                                         "yes");
     EXPECT_EQ(added.exitCode, 0) << Said(added);
     EXPECT_NE(added.out.find("\"Postcard R\" cannot be saved"), std::string::npos) << added.out;
 
@@ -138,15 +133,15 @@ TEST_F(SheetsAsUsers, TheStoredFormsNameBoxKeepsWhatIsTypedAndAddingNeverReplace
 }
 
 TEST_F(SheetsAsUsers, AWatermarkMadeOnTheWatermarkFormTabIsTheCurrentOne) {
-    ExpectSaved(Script("new.txt",
-                       "sheet-tab \"Watermark/Form\"\n"
-                       "click BTN_T014_NewWatermark\n"
-                       "expect DLG_D026_EditWatermark\n"
-                       "set EDT_D026_wmName \"Mark\"\n"
-                       "set EDT_D026_wmText \"SECRET DRAFT\"\n"
-                       "click 1\n"
-                       "ok\n"));
-    const std::string shown = Show();
+    ExpectSaved(UiScript("new.txt",
+                         "sheet-tab \"Watermark/Form\"\n"
+                         "click BTN_T014_NewWatermark\n"
+                         "expect DLG_D026_EditWatermark\n"
+                         "set EDT_D026_wmName \"Mark\"\n"
+                         "set EDT_D026_wmText \"SECRET DRAFT\"\n"
+                         "click 1\n"
+                         "ok\n"));
+    const std::string shown = UiShow();
     EXPECT_NE(Line(shown, "EDT_T006_Watermark").find("\"Mark\""), std::string::npos) << shown;
     EXPECT_NE(Line(shown, "LST_T014_Watermark").find("row 3 selected"), std::string::npos) << shown;
 }
@@ -156,13 +151,13 @@ TEST_F(SheetsAsUsers, AWatermarkMadeOnTheWatermarkFormTabIsTheCurrentOne) {
 // stops and nothing is saved.
 TEST_F(SheetsAsUsers, OneSampleCopyWrittenWithALeadingZeroFailsItsStep) {
     ASSERT_EQ(RunKelhost(machine_.root(), {"set", kPrinter, "Copies=3"}).exitCode, 0);
-    const ProcessResult r = Script("sample.txt",
-                                   "select CMB_T013_JobType \"Sample Print\"\n"
-                                   "set SPN_T013_Copies \"01\"\n"
-                                   "ok\n"
-                                   "set EDT_D003_SecurePrintUserID \"jo\"\n"
-                                   "click 1\n"
-                                   "ok\n");
+    const ProcessResult r = UiScript("sample.txt",
+                                     "select CMB_T013_JobType \"Sample Print\"\n"
+                                     "set SPN_T013_Copies \"01\"\n"
+                                     "ok\n"
+                                     "set EDT_D003_SecurePrintUserID \"jo\"\n"
+                                     "click 1\n"
+                                     "ok\n");
     EXPECT_EQ(r.exitCode, 1) << Said(r);
     EXPECT_NE(r.err.find("[SPN_T013_Copies] \"01\" was refused when the focus left the box: "
                          "\"Setting Not Available\": \"Copies: 1\" cannot be selected"),
@@ -173,7 +168,7 @@ TEST_F(SheetsAsUsers, OneSampleCopyWrittenWithALeadingZeroFailsItsStep) {
 }
 
 TEST_F(SheetsAsUsers, TheJobTabsBoxIsLabelledForTheOwnerItHoldsAndNotMasked) {
-    const std::string shown = Show();
+    const std::string shown = UiShow();
     EXPECT_NE(shown.find("Static 1802 \"Document &Owner:\""), std::string::npos) << shown;
     const std::string box = Line(shown, "EDT_T004_JobDetail");
     ASSERT_FALSE(box.empty()) << shown;
