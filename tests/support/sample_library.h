@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "platform/gdi.h"
+#include "platform/gdi_draw.h"
 #include "platform/library.h"
 #include "support/test_machine.h"
 

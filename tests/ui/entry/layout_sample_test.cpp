@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "dlgtemplate.h"
 #include "framework/base/text_helpers.h"
 #include "layout_test_support.h"
 #include "platform/library.h"
+#include "support/sample_library.h"
 
 namespace {
 
@@ -113,6 +116,44 @@ TEST_F(SampleLayoutTest, JobDetailFollowsTheJobType) {
     Names features;
     handler_.GetFeatureList("EDT_T004_JobDetail", features);
     EXPECT_EQ(features, (Names{"DocumentOwner", "SecurePrintPasscode"}));
+}
+
+// Alt and a letter reaches one control of a page or dialog: no template of
+// the sample gives the same access key to two of its controls.
+TEST(SampleLayoutKeys, NoTemplateGivesAnAccessKeyTwice) {
+    TestMachine machine;
+    HMODULE library = LoadSampleLayoutLibrary(machine);
+    ASSERT_NE(library, nullptr);
+    size_t templates = 0;
+    for (unsigned id = 1; id < 0x10000; ++id) {
+        HRSRC found = FindResourceW(library, MAKEINTRESOURCEW(id), RT_DIALOG);
+        if (found == nullptr) continue;
+        const auto* data =
+            static_cast<const std::uint8_t*>(LockResource(LoadResource(library, found)));
+        pfdlg::Template dialog;
+        std::string reason;
+        ASSERT_TRUE(pfdlg::ReadTemplate(data, SizeofResource(library, found), dialog, &reason))
+            << id << ": " << reason;
+        ++templates;
+        std::map<char16_t, std::u16string> keys;
+        for (const pfdlg::Item& item : dialog.items) {
+            if (item.text.isNumber) continue;
+            const std::u16string& text = item.text.text;
+            for (size_t at = text.find(u'&'); at != std::u16string::npos && at + 1 < text.size();
+                 at = text.find(u'&', at + 2)) {
+                if (text[at + 1] == u'&') continue;
+                char16_t key = text[at + 1];
+                if (key >= u'A' && key <= u'Z') key = static_cast<char16_t>(key - u'A' + u'a');
+                const auto [place, fresh] = keys.emplace(key, text);
+                EXPECT_TRUE(fresh)
+                    << WideToUtf8(dialog.name) << ": \"" << WideToUtf8(place->second) << "\" and \""
+                    << WideToUtf8(text) << "\" share Alt+" << static_cast<char>(key);
+                break;
+            }
+        }
+    }
+    EXPECT_GE(templates, 40u);
+    FreeLibrary(library);
 }
 
 }  // namespace
