@@ -882,7 +882,7 @@ const Group kGroups[] = {
      "Advanced",
      {"TAB_T007_Advanced", "TAB_T008_AdvancedConfiguration"},
      "sheet-tab \"Advanced\"\n"
-     "select TreeView \"Copies: 1 copies\"\n"
+     "select TreeView \"Copies: 1 copy(ies)\"\n"
      "set TreeEdit \"4\"\n"
      "tab-away\n"
      "select TreeView \"2-Sided Printing: 2-Sided (Long Edge)\"\n"
@@ -901,7 +901,7 @@ const Group kGroups[] = {
      {
          // Collated copies of a one-page document: each copy a page of its
          // own.
-         {"Copies", K::Driven, "4", "\"  Copies: 4 copies\"", "ZQJOBINFO PHYSICALPAGES=4", ""},
+         {"Copies", K::Driven, "4", "\"  Copies: 4 copy(ies)\"", "ZQJOBINFO PHYSICALPAGES=4", ""},
          {"Duplex", K::Driven, "None", "\"  2-Sided Printing: 1-Sided\"", "@PJL SET DUPLEX=OFF",
           ""},
          {"MediaType", K::Driven, "Recycled", "\"  Paper Type: Recycled", "MediaType=\"Recycled\"",

@@ -122,7 +122,7 @@ TEST_F(UiScriptRules, VerbsReachControlsByLayoutNameAndWhatIsSetIsKept) {
     EXPECT_EQ(Setting("Copies"), "3");
     r = Script(
         "sheet-tab \"Advanced\"\n"
-        "select TreeView \"Copies: 3 copies\"\n"
+        "select TreeView \"Copies: 3 copy(ies)\"\n"
         "set TreeEdit \"5\"\n"
         "ok\n");
     ASSERT_EQ(r.exitCode, 0) << Said(r);

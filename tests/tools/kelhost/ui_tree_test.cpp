@@ -31,7 +31,7 @@ TEST_F(UiTreeTest, ShowListsTheItemsOfBothTrees) {
     ProcessResult document = Kelhost({"ui", kPrinter, "document", "--show"});
     ASSERT_EQ(document.exitCode, 0) << Said(document);
     for (const char* text : {"page 6 \"Advanced\" [DP_STD_TREEVIEWPAGE]", "SysTreeView32 1001",
-                             "- \"Document Options\"", "- \"  Copies: 1 copies\"",
+                             "- \"Document Options\"", "- \"  Copies: 1 copy(ies)\"",
                              "- \"Other Settings\"", "\"Versions\"", "\"Defaults\"", "\"Help\""})
         EXPECT_NE(document.out.find(text), std::string::npos) << text << "\n" << document.out;
     EXPECT_EQ(document.out.find("- \"  RESDLL"), std::string::npos)
@@ -66,7 +66,7 @@ TEST_F(UiTreeTest, ATreeChangeIsNotUndoneByAPageShownBefore) {
     // that still shows 1 when the tree changes the same setting.
     ProcessResult r = Kelhost({"ui", kPrinter, "document", "--script",
                                Script("sheet-tab \"Advanced\"\n"
-                                      "select TreeView \"Copies: 1 copies\"\n"
+                                      "select TreeView \"Copies: 1 copy(ies)\"\n"
                                       "set TreeEdit \"5\"\n"
                                       "tab-away\n"
                                       "ok\n")});
@@ -79,7 +79,7 @@ TEST_F(UiTreeTest, ATreeChangeIsNotUndoneByAPageShownBefore) {
     ASSERT_NE(box, std::string::npos) << next.out;
     const std::string line = next.out.substr(box, next.out.find('\n', box) - box);
     EXPECT_NE(line.find("\"5\""), std::string::npos) << line;
-    EXPECT_NE(next.out.find("- \"  Copies: 5 copies\""), std::string::npos) << next.out;
+    EXPECT_NE(next.out.find("- \"  Copies: 5 copy(ies)\""), std::string::npos) << next.out;
 }
 
 }  // namespace
