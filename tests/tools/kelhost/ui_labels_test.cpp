@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -213,6 +215,42 @@ TEST_F(UiLabels, EveryBranchAndValueOfTheFavouritesTreeHasAName) {
     EXPECT_NE(r.out.find("[CMB_D066_InputBin] {CComboBox_InputBinAndPaperInfo} \"Auto Select\""),
               std::string::npos)
         << r.out;
+}
+
+// Alt and a letter reaches one control of a page: on every page of both
+// sheets no two controls that are shown carry the same access key.
+TEST_F(UiLabels, NoPageGivesAnAccessKeyTwice) {
+    for (const char* sheet : {"document", "device"}) {
+        ProcessResult r = RunKelhost(machine_.root(), {"ui", kPrinter, sheet, "--show"});
+        ASSERT_EQ(r.exitCode, 0) << Said(r);
+        std::istringstream lines(r.out);
+        std::string line, page;
+        std::map<char, std::string> keys;
+        size_t pages = 0;
+        while (std::getline(lines, line)) {
+            if (line.rfind("  page ", 0) == 0) {
+                page = line;
+                keys.clear();
+                ++pages;
+                continue;
+            }
+            if (page.empty() || line.find(" hidden") != std::string::npos) continue;
+            const size_t open = line.find(" \"");
+            if (open == std::string::npos) continue;
+            const std::string text = line.substr(open + 2, line.find('"', open + 2) - open - 2);
+            for (size_t at = text.find('&'); at != std::string::npos && at + 1 < text.size();
+                 at = text.find('&', at + 2)) {
+                if (text[at + 1] == '&') continue;
+                const char key =
+                    static_cast<char>(std::tolower(static_cast<unsigned char>(text[at + 1])));
+                const auto [place, fresh] = keys.emplace(key, text);
+                EXPECT_TRUE(fresh) << sheet << ", " << page << ": \"" << place->second
+                                   << "\" and \"" << text << "\" share Alt+" << key;
+                break;
+            }
+        }
+        EXPECT_GE(pages, 2u) << sheet;
+    }
 }
 
 }  // namespace
