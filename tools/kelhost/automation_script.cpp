@@ -201,7 +201,9 @@ void PrintControls(std::ostream& out, HWND parent, int depth) {
                 reinterpret_cast<const char16_t*>(GetPropW(child, u"KelDisplayClass"));
             object != nullptr)
             out << " {" << Narrow(object) << "}";
-        out << " " << pfui::TraceText(child, pfui::Text(child));
+        // Whole, as the user reads it (a summary box holds several lines);
+        // only a text past a page of characters is cut.
+        out << " " << pfui::TraceText(child, pfui::Text(child), 4096);
         if (IsCheckable(child)) out << (pfui::Checked(child) ? " checked" : " unchecked");
         const std::string lower = Lower(cls);
         if (lower == "combobox" || lower == "listbox" || lower == "syslistview32") {

@@ -77,6 +77,17 @@ std::vector<std::string> Options(IDataMgr* data, const std::string& feature) {
 
 std::u16string Ascii(const std::string& text) { return Utf8ToWide(text); }
 
+// Talking to the device is allowed (not a protected process) and switched on.
+bool IsBidiAllowedAndOn(IDataMgr* data) {
+    if (CurrentOptionOrEmpty(data, "IsIEProtectedProcess") == "True") return false;
+    std::string feature;
+    if (data == nullptr || GetBidiCommFeatureName(data, feature) != S_OK || feature.empty())
+        return false;
+    return CurrentOptionOrEmpty(data, feature) == "On";
+}
+
+}  // namespace
+
 bool MapsOntoCoreMediaType(IDataMgr* data, const std::string& feature) {
     if (data == nullptr) return false;
     for (const char* keyword : {"*GPDKeywordMap:", "*PPDKeywordMap:"}) {
@@ -101,17 +112,6 @@ std::string SummaryPaperTypeFeature(IDataMgr* data) {
         return "MediaType";
     return "PaperType";
 }
-
-// Talking to the device is allowed (not a protected process) and switched on.
-bool IsBidiAllowedAndOn(IDataMgr* data) {
-    if (CurrentOptionOrEmpty(data, "IsIEProtectedProcess") == "True") return false;
-    std::string feature;
-    if (data == nullptr || GetBidiCommFeatureName(data, feature) != S_OK || feature.empty())
-        return false;
-    return CurrentOptionOrEmpty(data, feature) == "On";
-}
-
-}  // namespace
 
 bool GetMixSizePartnerPaper(const std::string& paper, std::string& partner) {
     static const std::pair<const char*, const char*> kPartners[] = {{"A3", "A4"},

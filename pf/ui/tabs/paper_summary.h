@@ -25,6 +25,12 @@ void RemoveBracketedText(std::u16string& text, UINT id, IDataMgr* data);
 // "|name|" for every short paper-size name that more than one tray shows.
 void BuildTrayDisplayList(std::u16string& list, IDataMgr* data);
 bool GetMixSizePartnerPaper(const std::string& paper, std::string& partner);
+// Whether the feature is mapped onto the core driver's "MediaType".
+bool MapsOntoCoreMediaType(IDataMgr* data, const std::string& feature);
+// The feature whose option is the paper type the job is printed on: the
+// model's "PaperType", or "MediaType" where that one is what the core
+// driver gets.
+std::string SummaryPaperTypeFeature(IDataMgr* data);
 
 class CEditBox_PaperSummary : public CEditBox_Summary {
   public:

@@ -39,6 +39,28 @@ TEST_F(NewUserWalk, ThePaperSummaryReadsThePaperTypeTheComboAndTheJobHold) {
     EXPECT_EQ(Count(shown, "\"  Paper Type: "), 1u) << shown;
 }
 
+// The special-pages dialogs show the job's paper as the job holds it, and
+// every summary line whole.
+TEST_F(NewUserWalk, TheSpecialPagesDialogsReadTheJobsPaperTypeAndShowEachLineWhole) {
+    const ProcessResult set = Kelhost({"set", kPrinter, "MediaType=Heavy"});
+    ASSERT_EQ(set.exitCode, 0) << Said(set);
+    for (const char* button : {"BTN_T010_AddCovers", "BTN_T010_AddInserts"}) {
+        SCOPED_TRACE(button);
+        const ProcessResult r =
+            UiScript("special.txt", std::string("sheet-tab \"Layout\"\nclick ") + button +
+                                        "\nshow\ncancel\ncancel\n");
+        ASSERT_EQ(r.exitCode, 0) << Said(r);
+        const size_t job = r.out.find("JobSettingReferenceSummary]");
+        ASSERT_NE(job, std::string::npos) << r.out;
+        const std::string summary = r.out.substr(job, r.out.find("\n  ", job) - job);
+        EXPECT_NE(summary.find("Paper Type: Heavy"), std::string::npos) << summary;
+        EXPECT_EQ(summary.find("Plain"), std::string::npos) << summary;
+    }
+    const ProcessResult covers = UiScript(
+        "covers.txt", "sheet-tab \"Layout\"\nclick BTN_T010_AddCovers\nshow\ncancel\ncancel\n");
+    EXPECT_NE(covers.out.find("Paper Type (back cover): Plain"), std::string::npos) << covers.out;
+}
+
 TEST_F(NewUserWalk, TheStoredFormsDialogRefusesASizeNoPaperListWouldOffer) {
     // 310 x 450 mm lies outside the custom-size limits: the box refuses
     // it, naming the limits, and nothing is stored.

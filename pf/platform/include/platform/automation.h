@@ -222,8 +222,9 @@ Mark TraceMark();
 std::vector<std::string> TraceSince(Mark mark, const std::string& filter = std::string());
 // Adds a line (the layer's own parts and the host use it).
 void Trace(const std::string& line);
-// The trace text of a window's text: "***" for secret windows.
-std::string TraceText(HWND window, const std::u16string& text);
+// The trace text of a window's text: "***" for secret windows; a text longer
+// than `limit` characters is cut there.
+std::string TraceText(HWND window, const std::u16string& text, size_t limit = 80);
 
 // ---- Scripts (kelhost ui and tests) -------------------------------------------
 // One script line in the driver's verbs, checked strictly.  Verbs:

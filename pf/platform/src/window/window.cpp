@@ -1530,9 +1530,9 @@ std::string Name(HWND window) {
     return pfwin::Utf8(cls) + "#" + std::to_string(serial);
 }
 
-std::string TraceText(HWND window, const std::u16string& text) {
+std::string TraceText(HWND window, const std::u16string& text, size_t limit) {
     if (window != nullptr && pfwin::IsSecret(window)) return "\"***\"";
-    std::string s = pfwin::Utf8(text.size() > 80 ? text.substr(0, 80) + u"..." : text);
+    std::string s = pfwin::Utf8(text.size() > limit ? text.substr(0, limit) + u"..." : text);
     return "\"" + s + "\"";
 }
 

@@ -20,6 +20,7 @@
 #include "ui/specialpages/sp_page_ranges.h"
 #include "ui/specialpages/sp_paper_display_info.h"
 #include "ui/tabs/main_tabs.h"
+#include "ui/tabs/paper_summary.h"
 
 namespace Zqpf {
 
@@ -176,7 +177,10 @@ std::u16string CEditBox_SPPaperSummary::ComposeText() {
         const bool fit = m_data != nullptr &&
                          m_data->GetOptionString("FitToNewPage", fitting) == S_OK &&
                          fitting != "Off";
-        return Line(fit ? "OutputPaperSize" : "PaperSize") + Line("PaperColor") + Line("PaperType");
+        // The job's paper type is the one the job is printed on, as the
+        // paper tab's summary reads it.
+        return Line(fit ? "OutputPaperSize" : "PaperSize") + Line("PaperColor") +
+               Line(SummaryPaperTypeFeature(m_data));
     }
     const bool second = n == "EDT_D035_BackCoverPaperSummary" || n == "EDT_D039_SPPaperSummary2nd";
     return PaperText(second);
