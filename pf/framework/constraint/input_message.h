@@ -52,6 +52,9 @@ ZQPF_FIXED_MESSAGE(CCstMessage_110, 4156, 4157, kMessageWarningOk);
 ZQPF_FIXED_MESSAGE(CCstMessage_111, 4148, 4149, kMessageWarningOk);
 ZQPF_FIXED_MESSAGE(CCstMessage_114, 4164, 4165, kMessageWarningOk);
 ZQPF_FIXED_MESSAGE(CCstMessage_116, 4162, 4163, kMessageWarningOk);
+// Load Settings confirmed with no stored set chosen, and with none stored.
+ZQPF_FIXED_MESSAGE(CCstMessage_LoadNoneChosen, 4171, 4172, kMessageWarningOk);
+ZQPF_FIXED_MESSAGE(CCstMessage_LoadNoneStored, 4171, 4173, kMessageWarningOk);
 
 #undef ZQPF_FIXED_MESSAGE
 

@@ -61,6 +61,27 @@ TEST_F(NewUserWalk, TheSpecialPagesDialogsReadTheJobsPaperTypeAndShowEachLineWho
     EXPECT_NE(covers.out.find("Paper Type (back cover): Plain"), std::string::npos) << covers.out;
 }
 
+// Load Settings names the choice still to make, and OK without one says so
+// rather than blaming a name no one typed; nothing is loaded or saved.
+TEST_F(NewUserWalk, LoadSettingsAsksForAStoredSettingNotForAName) {
+    const ProcessResult r = UiScript("load.txt",
+                                     "sheet-tab \"Paper\"\n"
+                                     "click BTN_T003_LoadSetting\n"
+                                     "show\n"
+                                     "ok\n"
+                                     "cancel\n"
+                                     "cancel\n");
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    EXPECT_NE(r.out.find("[CMB_D019_LoadSettingName] \"(Choose a stored setting)\""),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("(New setting)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Choose the stored setting to load from the list."), std::string::npos)
+        << Said(r);
+    EXPECT_EQ(r.out.find("accepts 1 to 20 characters"), std::string::npos) << Said(r);
+    EXPECT_NE(r.out.find("nothing saved"), std::string::npos) << Said(r);
+}
+
 TEST_F(NewUserWalk, TheStoredFormsDialogRefusesASizeNoPaperListWouldOffer) {
     // 310 x 450 mm lies outside the custom-size limits: the box refuses
     // it, naming the limits, and nothing is stored.

@@ -315,9 +315,14 @@ INT_PTR CDlgLoadSetting::OnOK(CMsgInfo& message) {
     HANDLE printer = m_data->GetPrinterHandle();
     RefreshNames(m_favorite.get());
     // Loading without a stored favourite would replace the job's settings
-    // by whatever the empty set answers: refused like an invalid name.
+    // by whatever the empty set answers: refused, saying what to choose (a
+    // name-length message would blame a name no one typed).
     if (printer == nullptr || !IsStored(m_favorite->GetRegInfo(), name)) {
-        CCstMessage_24(m_data, context, m_window, kSettingName).Show();
+        CFavoriteRegInfo* regInfo = m_favorite->GetRegInfo();
+        if (regInfo != nullptr && regInfo->GetNames().empty())
+            CCstMessage_LoadNoneStored(m_data, context, m_window).Show();
+        else
+            CCstMessage_LoadNoneChosen(m_data, context, m_window).Show();
         FocusItem(m_window, uiInfo->GetComboID());
         return 0;
     }
