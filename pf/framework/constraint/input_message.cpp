@@ -226,6 +226,15 @@ int CCstMessage_96::ShowEx(const std::string& feature) {
     return ShowSimple(kMessageWarningOk, 4095, 4096, {name, maximum});
 }
 
+int CCstMessage_96::ShowEmpty(const std::string& feature) {
+    std::u16string name;
+    GetFeatureDisplayName(feature, name);
+    std::u16string minimum;
+    std::u16string maximum;
+    GetLengthLimits(feature, minimum, maximum);
+    return ShowSimple(kMessageWarningOk, 4174, 4175, {name, maximum});
+}
+
 bool CCstMessage_99::ShowConflict(const std::string&, const std::string&,
                                   const FeatureOptionEntries&) {
     std::string limit;

@@ -370,6 +370,9 @@ class CCstMessage_96 final : public CCstMessage {
   public:
     using CCstMessage::CCstMessage;
     virtual int ShowEx(const std::string& feature);
+    // A name left empty: it is asked for, with its limits, instead of being
+    // called too long.
+    int ShowEmpty(const std::string& feature);
 };
 
 // One text inserted, with fixed numbers.

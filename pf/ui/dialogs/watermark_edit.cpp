@@ -158,7 +158,7 @@ bool SaveEditedWatermark(IDataMgr* data, CWaterMarkList* list, HWND window, int&
     // A watermark without a name could not be stored: closing would lose
     // it, so the name is asked for.
     if (name.empty()) {
-        CCstMessage_96(data, library, window).ShowEx("wmName");
+        CCstMessage_96(data, library, window).ShowEmpty("wmName");
         focusItem = kWatermarkNameItem;
         return false;
     }
@@ -368,7 +368,12 @@ bool CEditBox_WmName::IsInRange(const std::u16string& text) {
 
 void CEditBox_WmName::ShowInputError() {
     if (m_data == nullptr || !m_dspInfo) return;
-    CCstMessage_96(m_data, MessageContext(), m_dialog).ShowEx(m_dspInfo->GetFeatureName());
+    CCstMessage_96 message(m_data, MessageContext(), m_dialog);
+    // An emptied box is asked to be filled; only a long text is too long.
+    if (GetWindowText().empty())
+        message.ShowEmpty(m_dspInfo->GetFeatureName());
+    else
+        message.ShowEx(m_dspInfo->GetFeatureName());
 }
 
 int CRadioButtons_WmPosition::OnCommand(CMsgInfo& message) {

@@ -82,6 +82,20 @@ TEST_F(NewUserWalk, LoadSettingsAsksForAStoredSettingNotForAName) {
     EXPECT_NE(r.out.find("nothing saved"), std::string::npos) << Said(r);
 }
 
+// A watermark name emptied is asked for, not called too long.
+TEST_F(NewUserWalk, AnEmptiedWatermarkNameIsAskedForNotCalledTooLong) {
+    const ProcessResult r = UiScript("wm.txt",
+                                     "sheet-tab \"Watermark/Form\"\n"
+                                     "click BTN_T014_NewWatermark\n"
+                                     "set EDT_D026_wmName \"\"\n"
+                                     "ok\n");
+    EXPECT_EQ(r.exitCode, 1) << Said(r);
+    EXPECT_NE(r.out.find("Watermark Name cannot be empty: it takes 1 to 63 characters."),
+              std::string::npos)
+        << Said(r);
+    EXPECT_EQ(r.out.find("Too Long"), std::string::npos) << Said(r);
+}
+
 TEST_F(NewUserWalk, TheStoredFormsDialogRefusesASizeNoPaperListWouldOffer) {
     // 310 x 450 mm lies outside the custom-size limits: the box refuses
     // it, naming the limits, and nothing is stored.

@@ -185,7 +185,7 @@ TEST_F(WatermarkEditTest, AWatermarkWithoutANameIsNotClosedUnstored) {
     const Outcome out = Ok();
     EXPECT_FALSE(out.saved);
     EXPECT_EQ(out.focus, kWatermarkNameItem);
-    EXPECT_EQ(out.captions, std::vector<std::u16string>{u"S4095"});
+    EXPECT_EQ(out.captions, std::vector<std::u16string>{u"S4174"});
     EXPECT_EQ(m.Get("IsOpenWatermarkDialog"), "True");
 }
 
