@@ -63,6 +63,25 @@ TEST_F(PrintDocEventTest, ASampleJobWithoutItsUserIsRefusedWithTheModelsMessage)
     EXPECT_EQ(JobCount(), 0u);
 }
 
+// A secure job whose passcode is shorter than the printer's minimum: Cancel
+// in the driver's message stops the print, and the host says so, not
+// whatever call inside the checks failed last.
+TEST_F(PrintDocEventTest, ACancelledShortPasscodeIsReportedAsTheDriverStoppingTheJob) {
+    ProcessResult r = Kelhost({"set", kPrinter, "MinDigitPasscode=4"});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    r = Kelhost({"set", kPrinter, "JobType=SecurePrint", "SecurePrintUserID=u7",
+                 "SecurePrintPasscode=123"});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    r = Kelhost({"--answer", "cancel", "print", kPrinter,
+                 std::string(KEL_SOURCE_DIR) + "/samples/documents/shapes.kds"});
+    EXPECT_EQ(r.exitCode, 1) << Said(r);
+    EXPECT_NE(r.out.find("The passcode is too short for secure print."), std::string::npos)
+        << Said(r);
+    EXPECT_NE(r.err.find("the driver stopped the job"), std::string::npos) << Said(r);
+    EXPECT_EQ(r.err.find("not found"), std::string::npos) << Said(r);
+    EXPECT_EQ(JobCount(), 0u);
+}
+
 TEST_F(PrintDocEventTest, TheJobInformationOfThePlugInIsInTheJobsHeader) {
     ProcessResult r = Kelhost({"set", kPrinter, "SecurePrintUserID=alice"});
     ASSERT_EQ(r.exitCode, 0) << Said(r);
