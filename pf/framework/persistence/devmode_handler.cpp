@@ -403,9 +403,20 @@ bool CDevmodeHandler::ApplyDefaultOptions(DEVMODEW* devmode, IDevmodeDefaultsSou
     DWORD count = 0;
     if (FAILED(source->EnumFeatures(&features, &count))) return false;
     const DWORD fullSize = DWORD{devmode->dmSize} + devmode->dmDriverExtra;
+    // The paper size goes last: choosing it records the chosen form in
+    // settings of its own, whose "none" defaults would otherwise undo that
+    // record, and the first sheet's OK would then record it as a change.
+    std::vector<const char*> order;
+    std::vector<const char*> paper;
     for (DWORD i = 0; i < count && features != nullptr; ++i) {
         const char* feature = features[i];
         if (feature == nullptr) continue;
+        const bool isPaper =
+            std::strcmp(feature, "PaperSize") == 0 || std::strcmp(feature, "PageSize") == 0;
+        (isPaper ? paper : order).push_back(feature);
+    }
+    order.insert(order.end(), paper.begin(), paper.end());
+    for (const char* feature : order) {
         DWORD type = 0;
         const BYTE* data = nullptr;
         DWORD size = 0;

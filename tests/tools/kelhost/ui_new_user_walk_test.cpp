@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <tuple>
 
@@ -94,6 +95,33 @@ TEST_F(NewUserWalk, AnEmptiedWatermarkNameIsAskedForNotCalledTooLong) {
               std::string::npos)
         << Said(r);
     EXPECT_EQ(r.out.find("Too Long"), std::string::npos) << Said(r);
+}
+
+// OK on a sheet no one touched changes no setting of a fresh printer: the
+// form of its first paper is recorded with its first settings, not by the
+// first OK.  (The preferences' own mark that they were applied, and an
+// application's document-property file name, are what those sheets keep.)
+TEST_F(NewUserWalk, AnUntouchedOkOnAFreshPrinterChangesNoSetting) {
+    const ProcessResult before = Kelhost({"settings", kPrinter});
+    ASSERT_EQ(before.exitCode, 0) << Said(before);
+    EXPECT_NE(before.out.find("SelectedFormName                      A4"), std::string::npos)
+        << before.out;
+    for (const char* from : {"defaults", "preferences", "application"}) {
+        SCOPED_TRACE(from);
+        const ProcessResult r = UiScript("ok.txt", "ok\n", "ok", "document", from);
+        ASSERT_EQ(r.exitCode, 0) << Said(r);
+        const ProcessResult after = Kelhost({"settings", kPrinter});
+        std::istringstream was(before.out), is(after.out);
+        for (std::string a, b; std::getline(was, a) && std::getline(is, b);) {
+            if (a.find("PrinterPreference") != std::string::npos ||
+                a.find("DocPropFileName") != std::string::npos)
+                continue;
+            EXPECT_EQ(a, b);
+        }
+    }
+    const ProcessResult device = UiScript("ok.txt", "ok\n", "ok", "device");
+    ASSERT_EQ(device.exitCode, 0) << Said(device);
+    EXPECT_EQ(SettingOf("SelectedFormName"), "A4");
 }
 
 TEST_F(NewUserWalk, TheStoredFormsDialogRefusesASizeNoPaperListWouldOffer) {

@@ -699,11 +699,23 @@ HRESULT CFeature_PaperSize::GetOptionFromDevmodeImpl(DEVMODEW* devmode, DWORD si
 
 // ---- Setting a choice -----------------------------------------------------------------
 
-void CFeature_PaperSize::RecordSelectedForm(const FormRecord& record) {
+void CFeature_PaperSize::RecordSelectedForm(const FormRecord& record, DEVMODEW* devmode,
+                                            DWORD size) {
     if (m_manager == nullptr) return;
+    const char* kind = KindText(record.kind);
+    if (devmode != nullptr) {
+        // A DEVMODE being built (a printer's first defaults) keeps the form
+        // of its own paper; recorded in the current one instead, a new
+        // printer's settings would name no form until a sheet's OK
+        // recorded it, a change no one made.
+        const std::string name = WideToUtf8(record.formName);
+        if (m_manager->SetOptionInDevmode(devmode, size, "SelectedFormName", name.c_str()) != S_OK)
+            return;
+        if (kind != nullptr) m_manager->SetOptionInDevmode(devmode, size, "SelectedFormType", kind);
+        return;
+    }
     if (m_manager->SetOptionW("SelectedFormName", record.formName) != S_OK) return;
-    if (const char* text = KindText(record.kind))
-        m_manager->SetOptionString("SelectedFormType", text);
+    if (kind != nullptr) m_manager->SetOptionString("SelectedFormType", kind);
 }
 
 HRESULT CFeature_PaperSize::SetOptionsImpl(DEVMODEW* devmode, DWORD size, BOOL resolve,
@@ -712,7 +724,7 @@ HRESULT CFeature_PaperSize::SetOptionsImpl(DEVMODEW* devmode, DWORD size, BOOL r
     if (pairs == nullptr || count == 0) return E_FAIL;
     FormRecord* record = FindFormRecord(pairs[0].pszOption);
     if (record == nullptr) return E_FAIL;
-    RecordSelectedForm(*record);
+    RecordSelectedForm(*record, devmode, size);
 
     HRESULT hr = E_FAIL;
     switch (record->kind) {

@@ -147,7 +147,9 @@ class CFeature_PaperSize : public CFeature_PaperSize_Common {
     FormRecord* FindFormRecordByDevmode(DEVMODEW* devmode, DWORD size);
     bool MatchesDevmode(DEVMODEW* devmode, DWORD size, const FormRecord& record);
     HRESULT SetDevmodeFieldBits(DEVMODEW* devmode, DWORD size, DWORD bits, bool set);
-    void RecordSelectedForm(const FormRecord& record);
+    // Keeps the form chosen beside the choice: in the DEVMODE the choice is
+    // written to, or the current one when none is given.
+    void RecordSelectedForm(const FormRecord& record, DEVMODEW* devmode, DWORD size);
     FormRecord MakeFormRecord(LONG number, const char* option, const FORM_INFO_1W& form);
     FormRecord MakeCustomSizeRecord();
     // The slot of the record, so that answers point into the slot.
