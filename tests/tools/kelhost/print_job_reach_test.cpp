@@ -232,8 +232,8 @@ TEST_F(PrintJobReachTest, StoredCopiesAreAllPrintedAndEachSideIsAnnounced) {
         EXPECT_EQ(info.count("PHYSICALPAGES") ? info.at("PHYSICALPAGES") : "",
                   std::to_string(drawn));
         const std::vector<std::string> entries = PageInfoLines(printed.job);
-        ASSERT_EQ(entries.size(), c.sides.size());
-        for (size_t i = 0; i < entries.size(); ++i)
+        EXPECT_EQ(entries.size(), c.sides.size());
+        for (size_t i = 0; i < entries.size() && i < c.sides.size(); ++i)
             EXPECT_EQ(entries[i].find(":MODE[EMPTY]") != std::string::npos, c.sides[i].empty())
                 << "side " << i << ": " << entries[i];
         // kelhost finds every copy asked for in the job.
