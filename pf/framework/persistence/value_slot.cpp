@@ -154,6 +154,26 @@ const std::string& CFeatureOnDevmode::GetDefaultOption() {
 
 // ---- CFeatureOnDevmode_pickOne ---------------------------------------------------
 
+namespace {
+
+bool NumberFitsType(BYTE type, LONG number) {
+    switch (type) {
+        case kTypeChar:
+            return number >= -128 && number <= 127;
+        case kTypeShort:
+            return number >= -32768 && number <= 32767;
+        case kTypeBool:
+        case kTypeByte:
+            return number >= 0 && number <= 0xFF;
+        case kTypeWord:
+            return number >= 0 && number <= 0xFFFF;
+        default:
+            return true;
+    }
+}
+
+}  // namespace
+
 void CFeatureOnDevmode_pickOne::BuildOptionNumbers() {
     if (m_optionsBuilt) return;
     m_optionsBuilt = true;
@@ -190,6 +210,9 @@ bool CFeatureOnDevmode_pickOne::SetOption(BYTE* area, const char* text) {
     if (area == nullptr || text == nullptr) return false;
     LONG number = 0;
     if (!FindOptionNumber(text, &number)) return false;
+    // An option whose number the field cannot hold is refused: cut to the
+    // field's width it would read back as another option, or as none.
+    if (!NumberFitsType(GetType(), number)) return false;
     if (IsSignedType(GetType())) return SetSigned(area, number);
     if (IsUnsignedType(GetType())) return SetUnsigned(area, static_cast<DWORD>(number));
     return false;

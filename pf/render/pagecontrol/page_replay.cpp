@@ -406,28 +406,56 @@ int FlushBookletPages(RenderPDEV* pdev) {
 
 // ---- Copies, reverse order and posters --------------------------------------------------
 
-int ReplayPagesInOrder(RenderPDEV* pdev) {
+namespace {
+
+int ReplayOnePage(RenderPDEV* pdev, WORD page) {
+    if (pdev->jobSettings.poster != 0) return OutputPosterTiles(pdev, page);
+    return Replay(pdev, page, kReplayPageBegins, nullptr, kNoStoredPage, kNoTrayOverride);
+}
+
+// Every stored page in the order the job prints them, each sheet `times`
+// times: the stored sides are taken a sheet at a time (two of them when the
+// sheet is printed on both sides), and a sheet of one side gets a blank
+// back before it is printed again, so that each copy is a sheet of its own.
+int ReplaySheets(RenderPDEV* pdev, WORD times) {
     if (pdev == nullptr || pdev->output == nullptr) return -1;
     const OutputStream* s = Stream(pdev);
     const DWORD first = s->firstPage;
     const DWORD count = s->pageCount;
-    const bool reverse = pdev->jobSettings.reverseOrder != 0;
+    const JobSettings& job = pdev->jobSettings;
+    const bool reverse = job.reverseOrder != 0;
+    const PageLayout& layout = pdev->pageLayout;
+    const DWORD sides =
+        job.sidesPerSheet == 2 && job.poster == 0 &&
+                IsDuplexAllowed(pdev, &layout.output, layout.outputFullBleed, layout.tray)
+            ? 2
+            : 1;
+    auto pageAt = [&](DWORD i) {
+        return static_cast<WORD>(reverse ? first + count - 1 - i : first + i);
+    };
     int result = 0;
-    for (DWORD i = 0; i < count; ++i) {
-        const WORD page = static_cast<WORD>(reverse ? first + count - 1 - i : first + i);
-        if (pdev->jobSettings.poster != 0)
-            result |= OutputPosterTiles(pdev, page);
-        else
-            result |=
-                Replay(pdev, page, kReplayPageBegins, nullptr, kNoStoredPage, kNoTrayOverride);
+    for (DWORD sheet = 0; sheet < count; sheet += sides) {
+        const DWORD onSheet = std::min(sides, count - sheet);
+        for (WORD copy = 0; copy < times; ++copy) {
+            for (DWORD i = 0; i < onSheet; ++i) result |= ReplayOnePage(pdev, pageAt(sheet + i));
+            if (onSheet < sides && copy + 1 < times) result |= EmitBlankPage(pdev, layout.tray);
+        }
     }
     return result != 0 ? -1 : 0;
 }
 
+}  // namespace
+
+int ReplayPagesInOrder(RenderPDEV* pdev) { return ReplaySheets(pdev, 1); }
+
 int OutputStoredPagesPerCopy(RenderPDEV* pdev) {
     if (pdev == nullptr || pdev->output == nullptr) return -1;
     const JobSettings& job = pdev->jobSettings;
+    // Collated copies are the whole document again; copies that are not
+    // collated are made sheet by sheet, as the printer would make them had
+    // it been asked for them.
     const WORD copies = job.collate != 0 ? std::max<WORD>(job.copies, 1) : 1;
+    const WORD sheetCopies = job.collate != 0 ? 1 : std::max<WORD>(job.copies, 1);
     const WORD layoutTray = pdev->pageLayout.tray;
     PlacementCache& cache = pdev->placement;
     const DWORD savedFlag = cache.pageFlag;
@@ -446,7 +474,7 @@ int OutputStoredPagesPerCopy(RenderPDEV* pdev) {
             result |= EmitBlankPage(pdev, job.interposerTray);
             result |= EmitBlankBackSide(pdev, job.interposerTray, kBlankBackInterposer);
         }
-        result |= job.booklet != 0 ? FlushBookletPages(pdev) : ReplayPagesInOrder(pdev);
+        result |= job.booklet != 0 ? FlushBookletPages(pdev) : ReplaySheets(pdev, sheetCopies);
         if (job.reverseOrder != 0) {
             if (job.interposerMode == 2) result |= EmitBlankPage(pdev, job.interposerTray);
         } else if (job.backCoverFromInterposer != 0) {

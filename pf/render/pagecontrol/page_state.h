@@ -37,7 +37,10 @@ constexpr DWORD kStoreModePoster = 0x0026;
 constexpr DWORD kStoreModeBooklet = 0x003E;
 constexpr DWORD kStoreModeCopies = 0x0006;
 constexpr DWORD kStoreModeColor = 0x0004;
-constexpr DWORD kStoreModeSkippedBack = 0x0002;
+// A back side passed over keeps its page begin as a mark, as the copies'
+// pages do: the blank side it may hold is announced in the job information
+// where each replay puts it, not once where it was stored.
+constexpr DWORD kStoreModeSkippedBack = 0x0006;
 
 // Device items read here.
 constexpr WORD kItemBoxPrint = 1337;

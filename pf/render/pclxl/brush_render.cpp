@@ -353,8 +353,19 @@ int SetupBrush(RenderPDEV* pdev, int role, const POINTL* origin, BRUSHOBJ* brush
         if (PxlSetRop(pdev, PxlRopOf(rop)) != 0) return 0;
     }
     if (brush == nullptr) {
-        if (ropPair != nullptr && !Opaque(pdev)) return 0;
-        return SetNullSource(pdev, r);
+        if (ropPair == nullptr) return SetNullSource(pdev, r);
+        // A raster operation that takes no brush (inverting, blackness,
+        // whiteness) still paints: the printer paints no area with a null
+        // brush, so the fill keeps a brush whose colour the operation does
+        // not read.
+        if (!Opaque(pdev)) return 0;
+        if ((r & kRoleBrush) != 0) {
+            const DWORD kind = pdev->stateCache.brush.kind;
+            if ((kind == kSourceKindNull || kind == kSourceKindUnknown) &&
+                (PxlSetColorSpace(pdev, kPxlColorSpaceGray) != 0 || PxlSetBrushGray(pdev, 0) != 0))
+                return 0;
+        }
+        return 1;
     }
     if (brush->iSolidColor != 0xFFFFFFFF) {
         const ULONG c = brush->iSolidColor;

@@ -137,6 +137,20 @@ const char kModel[] = R"(*Feature: Tray
     *DataType: WORD(2)
     *DefaultOption: 0
 }
+*Feature: Sheet
+{
+    *OEMDataType: OEMDM_MUST
+    *InputType: PickOne
+    *DataType: BYTE
+    *Option: A4
+    {
+        *Value: 9
+    }
+    *Option: Custom
+    {
+        *Value: 256
+    }
+}
 )";
 
 class ValueSlotTest : public ::testing::Test {
@@ -219,6 +233,10 @@ TEST_F(ValueSlotTest, ConversionTable) {
         {"Count", "-1", false, "ffffffff", "4294967295"},
         // Counts above 1 serve only texts and byte arrays.
         {"Many", "1", false, "00000000", "(fails)"},
+        // An option whose number the field cannot hold is refused, not cut
+        // to another option's number (or to none).
+        {"Sheet", "A4", true, "09", "A4"},
+        {"Sheet", "Custom", false, "09", "A4"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.keyword) + " <- \"" + c.text + "\"");

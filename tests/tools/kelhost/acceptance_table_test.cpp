@@ -496,7 +496,9 @@ const Group kGroups[] = {
          {"OutputBin", K::Driven, "FinisherTray", "", "@PJL SET OUTBIN=OUTBIN104", ""},
          // One staple, in the corner the finishing tree's default keeps.
          {"StapleInMenu", K::Driven, "Staple1", "[CMB_T016_Staple]", "@PJL SET STAPLE=TOPLEFT", ""},
-         {"PunchHoleInMenu", K::Driven, "2Holes", "", "@PJL SET PUNCH=LEFT", ""},
+         // Two holes, on the edge the staple and punch edge keeps.
+         {"PunchHoleInMenu", K::Driven, "2Hole", "",
+          "@PJL SET PUNCH=LEFT ... @PJL SET JOBATTR=\"@PNHN=TWO\"", ""},
          {"SettingName", K::WorkingState, "", "", "", kWorkingState},
          {"InputBin", K::Pending, "", "", "", "driven in the folding group"},
          {"Collate", K::Pending, "", "", "", "driven on the General tab (its row there)"},
@@ -1017,8 +1019,9 @@ const Group kGroups[] = {
      "click 1\n"
      "ok\n",
      {
+         // A held job, kept on the printer under the document's name.
          {"JobType", K::Driven, "SecurePrint", "[CMB_T004_JobType] \"Secure Print\"",
-          "@PJL SET HOLDTYPE=PRIVATE", ""},
+          "@PJL SET HOLDTYPE=PRIVATE ... @PJL SET JOBNAME=\"", ""},
          // The kept ID, which the confirmation at print time opens with (the
          // print's script adds to it).
          {"SecurePrintUserID", K::Driven, "u7", "", "@PJL SET USERNAME=\"u7", ""},

@@ -191,7 +191,7 @@ TEST_F(SetConstraintsTest, OptionsOfARemovedUnitAreRefusedAndKeptOnesDoNotPrint)
          true},
         {"Finisher=None",
          "Finisher=CFinisher",
-         {"StapleInMenu=Staple1", "PunchHoleInMenu=2Holes", "FoldingType=BiFoldSingleInside"},
+         {"StapleInMenu=Staple1", "PunchHoleInMenu=2Hole", "FoldingType=BiFoldSingleInside"},
          {"STAPLE=TOPLEFT", "PUNCH=LEFT", "@FOLD=BIFOLDINSIDE"},
          {"STAPLE=TOPLEFT", "PUNCH=LEFT", "@FOLD=BIFOLD"},
          "@PJL SET STAPLE=NONE",

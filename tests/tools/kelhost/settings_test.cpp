@@ -407,7 +407,7 @@ TEST_F(SettingsCommandTest, ComputedOptionsFollowTheirFeatures) {
         std::string expected;
     } cases[] = {
         {{"Finisher=CFinisher", "StapleInMenu=Staple1"}, "FunctionSettings", "FS_Staple"},
-        {{"Finisher=CFinisher", "PunchHoleInMenu=2Holes"}, "FunctionSettings", "FS_Punch"},
+        {{"Finisher=CFinisher", "PunchHoleInMenu=2Hole"}, "FunctionSettings", "FS_Punch"},
         {{"OffsetStacking=OffsetPerJob"}, "FunctionSettings", "FS_Punch_Offset"},
         // The application's zoom applies: the stored percentage.
         {{"SpecifyZoomValue=150"}, "SpecifyZoomValue", "150"},

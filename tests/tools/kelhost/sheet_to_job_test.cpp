@@ -130,15 +130,16 @@ const Group kGroups[] = {
      "click BTN_T013_OpenPosterBooklet\n"
      "expect DLG_D061_PosterBooklet_Creep\n"
      "click RBN_D061_PageLayoutPoster\n"
-     "select CMB_D061_PosterMode \"2 x 2 Sheets\"\n"
+     "select CMB_D061_PosterMode \"3 x 3 Sheets\"\n"
      "click 1\n"
      "ok\n",
      "letter.txt",
      {
-         // Each page of two is printed on four sheets, enlarged twice.
+         // Each page of two is printed on nine sheets, enlarged three times.
          {"General (poster and booklet dialog)", "PageLayout", "Poster", "",
-          "@PJL COMMENT ZQJOBINFO PHYSICALPAGES=8", ""},
-         {"General (poster and booklet dialog)", "PosterMode", "2x2", "", "@NLPP=P4", ""},
+          "@PJL COMMENT ZQJOBINFO PHYSICALPAGES=18", ""},
+         {"General (poster and booklet dialog)", "PosterMode", "3x3", "",
+          "@PJL COMMENT ZQJOBINFO POSTER=9", ""},
      }},
     {"Layout (special pages)",
      "sheet-tab \"Layout\"\n"

@@ -67,7 +67,7 @@ TEST_F(FinishingTabFixture, SummaryListsTheFinishingLinesInOrder) {
         // The collate line names its setting: an option alone ("On") says nothing.
         collate = FeatureName("Collate") + u": " + Shown("Collate", Option("Collate"));
         Set("StapleInMenu", "Staple2");
-        Set("PunchHoleInMenu", "2Holes");
+        Set("PunchHoleInMenu", "2Hole");
         Set("FoldingType", "BiFoldSingleInside");
         RefreshPage();
     });
@@ -89,14 +89,14 @@ TEST_F(FinishingTabFixture, SummaryListsTheFinishingLinesInOrder) {
     // (the title of its folding group, then the folding type), collate.
     ASSERT_EQ(stapled.size(), 6u);
     EXPECT_EQ(stapled[0], Shown("StapleInMenu", "Staple2") + u":");
-    EXPECT_EQ(stapled[2], Shown("PunchHoleInMenu", "2Holes") + u":");
+    EXPECT_EQ(stapled[2], Shown("PunchHoleInMenu", "2Hole") + u":");
     EXPECT_EQ(stapled[4], FeatureName("BiFoldSingleTitle") + u": " +
                               Shown("FoldingType", "BiFoldSingleInside"));
     EXPECT_FALSE(FeatureName("BiFoldSingleTitle").empty());
     EXPECT_EQ(stapled[5], collate);
     ASSERT_EQ(mixed.size(), 4u);
     EXPECT_EQ(mixed[0], Shown("StapleInMenu", "Staple2"));
-    EXPECT_EQ(mixed[1], Shown("PunchHoleInMenu", "2Holes"));
+    EXPECT_EQ(mixed[1], Shown("PunchHoleInMenu", "2Hole"));
 }
 
 TEST_F(FinishingTabFixture, ListBoxShowsTheOptionsAndAPickChangesTheFeature) {

@@ -166,6 +166,7 @@ const CatalogueEntry kEntries[] = {
     {1301, 1, 8, false, 0, 0, nullptr, nullptr, 0},
     {1302, 1, 8, false, 0, 0, nullptr, nullptr, 0},
     {1332, 1, 3, false, 0, 0, nullptr, nullptr, 0},
+    {1335, 1, 0, false, 0, 0, nullptr, nullptr, 0},
     {1799, 6, 0, true, 0, 0, u"", u"", 128},
     {1800, 3, 0, true, 0, 0, nullptr, nullptr, 0},
     {1804, 3, 0, true, 0, 0, nullptr, nullptr, 0},
