@@ -15,6 +15,7 @@
 
 #include "render/pclxl/image_decode.h"
 #include "support/pclxl_reader.h"
+#include "support/png_chunks.h"
 #include "support/run_process.h"
 #include "support/sample_printer_test.h"
 #include "support/test_machine.h"
@@ -26,23 +27,9 @@ namespace {
 const std::string kPrinter = "Larkfield LC-450";
 constexpr int kSide = 96;
 
-std::uint32_t Crc32(const std::string& bytes) {
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char c : bytes) {
-        crc ^= c;
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-    }
-    return ~crc;
-}
-
-std::string Be32(std::uint32_t v) {
-    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
-            static_cast<char>(v)};
-}
-
-std::string Chunk(const std::string& type, const std::string& data) {
-    return Be32(static_cast<std::uint32_t>(data.size())) + type + data + Be32(Crc32(type + data));
-}
+using pngtest::Be32;
+using pngtest::Chunk;
+using pngtest::Crc32;
 
 std::uint32_t Pixel(int x, int y) {
     return static_cast<std::uint32_t>(x * 2) << 16 | static_cast<std::uint32_t>(y * 2) << 8 | 0x60;
