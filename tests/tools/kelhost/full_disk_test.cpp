@@ -8,8 +8,10 @@
 // host sees nothing).  Mounting needs the right to; without it the tests
 // skip.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sqlite3.h>
 #include <sys/mount.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -59,19 +61,21 @@ class FullDiskTest : public ::testing::Test {
     // Fills the disk until `leave` bytes are free.
     void Fill(std::size_t leave) {
         const std::string filler = disk_ + "/filler";
-        std::FILE* f = std::fopen(filler.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
+        const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        // To the last byte: what a big write leaves, smaller ones take.
         static const std::vector<char> chunk(1 << 16, 'x');
-        while (std::fwrite(chunk.data(), 1, chunk.size(), f) == chunk.size()) {
-        }
-        std::fclose(f);
+        for (std::size_t size = chunk.size(); size > 0; size /= 16)
+            while (::write(fd, chunk.data(), size) == static_cast<ssize_t>(size)) {
+            }
+        ::close(fd);
         if (leave > 0) {
             const auto size = fs::file_size(filler);
             fs::resize_file(filler, size > leave ? size - leave : 0);
         }
         struct statvfs st {};
         ASSERT_EQ(::statvfs(disk_.c_str(), &st), 0);
-        ASSERT_LE(st.f_bavail * st.f_frsize, leave + 65536);
+        ASSERT_LE(st.f_bavail * st.f_frsize, leave + 4096);
     }
     void Free() { fs::remove(disk_ + "/filler"); }
 
@@ -110,8 +114,20 @@ TEST_F(FullDiskTest, ReadsWorkChangesSayTheDiskIsFullAndNothingKeptIsLost) {
         ASSERT_EQ(r.exitCode, 0) << Said(r);
         const std::regex copies(std::string(" Copies +") + (indexGone ? "4" : "3") + "\n");
 
-        Fill(0);
+        if (indexGone) {
+            // A write left in the journal, as by a process killed after it
+            // committed: the journal must be read through its index.
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open((root_ + "/machine.db").c_str(), &db), SQLITE_OK);
+            sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            EXPECT_EQ(sqlite3_exec(db, "UPDATE reg_keys SET mtime=mtime+1 WHERE id=1", nullptr,
+                                   nullptr, nullptr),
+                      SQLITE_OK);
+            sqlite3_close(db);
+            ASSERT_GT(fs::file_size(root_ + "/machine.db-wal"), 0u);
+        }
         if (indexGone) fs::remove(root_ + "/machine.db-shm");
+        Fill(0);
         r = Kelhost({"settings", kPrinter});
         EXPECT_EQ(r.exitCode, 0) << Said(r);
         EXPECT_TRUE(std::regex_search(r.out, copies)) << Said(r);

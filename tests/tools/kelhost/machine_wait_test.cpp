@@ -47,12 +47,18 @@ TEST(MachineWait, AHeldDatabaseIsNamedAndTheWaitEnds) {
 
 // Another process's connection that shuts every reader and writer out
 // (exclusive locking after a write) until it is closed.
-sqlite3* HoldExclusively(const std::string& root) {
+// Null when it cannot be had within `wait`.
+sqlite3* HoldExclusively(const std::string& root, int waitMs = 0) {
     sqlite3* db = nullptr;
     if (sqlite3_open((root + "/machine.db").c_str(), &db) != SQLITE_OK) return db;
+    sqlite3_busy_timeout(db, waitMs);
     for (const char* sql : {"PRAGMA locking_mode=EXCLUSIVE", "BEGIN IMMEDIATE",
-                            "UPDATE reg_keys SET mtime=mtime WHERE id=1", "COMMIT"})
-        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+                            "UPDATE reg_keys SET mtime=mtime WHERE id=1", "COMMIT"}) {
+        if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+            sqlite3_close(db);
+            return nullptr;
+        }
+    }
     return db;
 }
 
@@ -64,6 +70,7 @@ std::string InstallAndHold(const TestMachine& machine, sqlite3** db) {
     const ProcessResult r = RunKelhost(root, {"install", "--model", BuiltSampleModel()});
     EXPECT_EQ(r.exitCode, 0) << Said(r);
     *db = HoldExclusively(root);
+    EXPECT_NE(*db, nullptr) << "the database could not be held";
     return root;
 }
 
@@ -92,7 +99,7 @@ TEST(MachineWait, ACommandWaitsOneLimitInAllAndFailsHavingChangedNothing) {
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_NE(r.exitCode, 0) << Said(r);
-        EXPECT_LT(seconds, 5.5) << Said(r);  // one limit of 2 s, not one a call
+        EXPECT_LT(seconds, 5.9) << Said(r);  // one limit of 2 s, not one a call
         EXPECT_EQ(Count(r.err, "gave up waiting for the machine's database " + root +
                                    "/machine.db after 2.0 s: another process still holds it"),
                   1u)

@@ -709,6 +709,7 @@ Tx::Tx(Mode mode) : mode_(mode) {
         // Nothing is made on a machine that cannot be written, and a write
         // fails before it starts.
         ok_ = mode == Read && Exec(db_, "BEGIN");
+        if (mode == Write && s.conn->diskFull) g_failedWrites.fetch_add(1);
         return;
     }
     if (fresh) {
