@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "platform/registry.h"
 #include "platform/rpc.h"
@@ -176,6 +177,43 @@ TEST(Machine, OpeningAMadeMachineTakesNoWriteLock) {
     sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(writer);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// The wait for other holds on the database is one budget a process: a
+// call that waited part of it leaves only the rest to the next, and once
+// spent the wait is given up (and said so) for the process; a call that
+// meets no hold still goes through.
+TEST(Machine, TheWaitForAHoldIsOneBudgetAProcess) {
+    TestMachine machine;
+    ASSERT_TRUE(PfSetMachineSetting(u"ComputerName", u"A"));
+    ::setenv("KEL_DB_WAIT_SECONDS", "2", 1);
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open((machine.root() + "/machine.db").c_str(), &holder), SQLITE_OK);
+    auto holdFor = [holder](int ms) {
+        EXPECT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        return std::thread([holder, ms] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+        });
+    };
+    std::thread release = holdFor(1300);
+    EXPECT_TRUE(PfSetMachineSetting(u"ComputerName", u"B"));  // waited, then went through
+    release.join();
+    EXPECT_FALSE(PfMachineGaveUpWaiting(nullptr));
+
+    release = holdFor(1300);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(PfSetMachineSetting(u"ComputerName", u"C"));  // the rest ran out first
+    const double waited =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    release.join();
+    EXPECT_LT(waited, 1.25);
+    std::string file;
+    EXPECT_TRUE(PfMachineGaveUpWaiting(&file));
+    EXPECT_EQ(file, machine.root() + "/machine.db");
+    EXPECT_TRUE(PfSetMachineSetting(u"ComputerName", u"D"));
+    ::unsetenv("KEL_DB_WAIT_SECONDS");
+    sqlite3_close(holder);
 }
 
 // A machine missing part of its layout (the user's profile folders here)

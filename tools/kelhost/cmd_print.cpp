@@ -454,8 +454,8 @@ int Run(Context& ctx, std::vector<std::string>& args) {
             // The spooler's own file errors: what stood in the way of the
             // job's spool file.
             const DWORD error = GetLastError();
-            const bool spoolFile = error == ERROR_CANT_RESOLVE_FILENAME ||
-                                   error == ERROR_PATH_NOT_FOUND || error == ERROR_DISK_FULL;
+            const bool spoolFile =
+                error == ERROR_CANT_RESOLVE_FILENAME || error == ERROR_PATH_NOT_FOUND;
             run.failure = "the document could not be started: " +
                           std::string(spoolFile ? "cannot make the job's spool file in "
                                                   "C:\\Windows\\System32\\spool\\PRINTERS: "
@@ -495,6 +495,11 @@ int Run(Context& ctx, std::vector<std::string>& args) {
         // The script did not go as written: the job is not kept as if it had.
         failure = "the script of the print-time dialogs did not run as written";
     }
+    // A job that failed for want of room says so, and where, whichever
+    // write of the driver or the spooler found none.
+    if (!failure.empty() && failure.find("the disk is full") == std::string::npos &&
+        !PfMachineDiskFullAt().empty())
+        failure = ErrorText(ERROR_DISK_FULL) + ": " + failure;
     if (!failure.empty()) {
         // Nothing of a failed document stays in the spooler.
         RemoveJob(printer, jobId);

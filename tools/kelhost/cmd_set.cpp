@@ -207,9 +207,10 @@ int Change(Context& ctx, std::vector<std::string>& args, bool ps,
     for (LONG situation : kSaveSituations) {
         if (manager.SaveSettings(manager.GetPrinterHandle(), situation) != S_OK ||
             PfMachineFailedWrites() != failedBefore) {
-            return Error(ctx, "cannot save the settings of printer \"" + printer +
-                                  "\": the machine's database did not take them; nothing "
-                                  "more was changed");
+            const std::string why = MachineWriteTrouble();
+            return Error(ctx, "cannot save the settings of printer \"" + printer + "\": " +
+                                  (why.empty() ? "the machine's database did not take them" : why) +
+                                  "; nothing more was changed");
         }
     }
     std::string error;

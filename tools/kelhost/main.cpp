@@ -14,6 +14,7 @@
 #include "command.h"
 #include "msgbox_answer.h"
 #include "platform/machine.h"
+#include "spooler_access.h"
 
 namespace kelhost {
 
@@ -184,12 +185,27 @@ int main(int argc, char** argv) {
         return Error(
             ctx, "the machine root " + ctx.root + " is read-only: nothing can be changed there");
     }
+    // A disk found full as the machine was opened: it is read, not changed.
+    if (ChangesTheMachine(name, rest) && !PfMachineDiskFullAt().empty()) {
+        return Error(ctx, ErrorText(ERROR_DISK_FULL) +
+                              ": nothing can be changed in the machine "
+                              "root " +
+                              ctx.root);
+    }
     // The driver's message boxes are shown on the terminal, or answered from
     // --answer when there is none to ask on.
     InstallMessageBoxAnswerer(ctx.answer);
+    int result = 0;
     try {
-        return command->run(ctx, rest);
+        result = command->run(ctx, rest);
     } catch (const std::exception& e) {
-        return Error(ctx, e.what());
+        result = Error(ctx, e.what());
     }
+    // A command that gave up waiting for the machine's database did not do
+    // all it was asked, whatever it answered after.
+    if (std::string held; result == 0 && PfMachineGaveUpWaiting(&held)) {
+        result = Error(ctx, "gave up waiting for the machine's database " + held +
+                                ", which another process holds: the command did not complete");
+    }
+    return result;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/base/text_helpers.h"
+#include "platform/machine.h"
 #include "platform/spooler.h"
 
 namespace kelhost {
@@ -47,9 +48,12 @@ inline std::string ErrorText(DWORD error) {
         case ERROR_READ_FAULT:
             text = "read fault";
             break;
-        case ERROR_DISK_FULL:
-            text = "disk full";
-            break;
+        case ERROR_DISK_FULL: {
+            // Named where: the write of this process that found no room.
+            const std::string at = PfMachineDiskFullAt();
+            return "the disk is full" + (at.empty() ? std::string() : ": no room to write " + at) +
+                   " (" + std::to_string(error) + ")";
+        }
         case ERROR_INVALID_PARAMETER:
             text = "invalid parameter";
             break;
@@ -110,6 +114,16 @@ inline std::string ErrorText(DWORD error) {
     }
     std::string code = std::to_string(error);
     return text ? std::string(text) + " (" + code + ")" : "error " + code;
+}
+
+// Why writes to the machine failed, where this process saw a cause: a
+// full disk, or a wait for the database given up.  Empty when it saw none.
+inline std::string MachineWriteTrouble() {
+    if (!PfMachineDiskFullAt().empty()) return ErrorText(ERROR_DISK_FULL);
+    if (std::string held; PfMachineGaveUpWaiting(&held))
+        return "gave up waiting for the machine's database " + held +
+               ", which another process holds";
+    return {};
 }
 
 // An open printer; closed when it goes out of scope.

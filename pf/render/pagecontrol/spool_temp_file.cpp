@@ -1,8 +1,10 @@
 #include "render/pagecontrol/spool_temp_file.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
+#include <vector>
 
 #include "platform/msgbox.h"
 #include "platform/registry.h"
@@ -19,6 +21,11 @@ constexpr const WCHAR* kTempFileKey = u"TempFile\\";
 constexpr const char16_t* kRetryWriteDefaultText =
     u"Unable to write to print file. \nCheck that you have sufficient disk space on %c drive. "
     u"\n\nClick \"OK\" to try again or \n\"Cancel\" to stop printing.";
+
+// A failed write is offered for another try at most this many times in a
+// row while no byte gets written: a full disk is seldom cured by pressing OK
+// at once, and a box answered without a user must not be retried for ever.
+constexpr int kMaxRetriesWithoutProgress = 3;
 
 // The base path is shared by every record of the process.
 std::mutex& BaseLock() {
@@ -147,6 +154,7 @@ LONG TempFileWrite(SpoolTempFile* record, const void* bytes, DWORD count) {
     const auto* data = static_cast<const BYTE*>(bytes);
     DWORD remaining = count;
     DWORD total = 0;
+    int retries = 0;
     for (;;) {
         DWORD written = 0;
         const BOOL ok = WriteFile(record->file, data, remaining, &written, nullptr);
@@ -157,7 +165,8 @@ LONG TempFileWrite(SpoolTempFile* record, const void* bytes, DWORD count) {
         data += written;
         remaining -= written;
         if (ok && remaining == 0) return static_cast<LONG>(total);
-        if (AskRetryWrite(record) != IDOK) {
+        retries = written > 0 ? 0 : retries + 1;
+        if (retries > kMaxRetriesWithoutProgress || AskRetryWrite(record) != IDOK) {
             record->usable = 0;
             return -1;
         }
@@ -229,8 +238,10 @@ int AskRetryWrite(SpoolTempFile* record) {
             message += pattern[i];
         }
     }
+    // Cancel is the default: a box answered with its default (no user to
+    // ask) stops the job rather than trying the same write again.
     return MessageBoxW(GetActiveWindow(), message.c_str(), caption,
-                       MB_SETFOREGROUND | MB_ICONINFORMATION | MB_OKCANCEL);
+                       MB_SETFOREGROUND | MB_ICONINFORMATION | MB_OKCANCEL | MB_DEFBUTTON2);
 }
 
 int DeleteOrRegisterTempFile(const std::u16string& path) {
@@ -265,7 +276,46 @@ int UnregisterTempFile(const std::u16string& path) {
                : -1;
 }
 
+namespace {
+
+// Files of ours left in the temporary folder with no record (a job killed
+// before its record was made, a disk too full to make it, the files of a
+// marked job that are listed nowhere) are deleted once they have not been
+// written for this long and no handle holds them: one of a job still
+// running is held open, or is being made this instant.
+constexpr std::int64_t kUnlistedStaleAfter = 60LL * 10000000;  // FILETIME ticks
+
+std::int64_t Ticks(const FILETIME& time) {
+    return static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) |
+                                     time.dwLowDateTime);
+}
+
+void CleanUnlistedTempFiles() {
+    WCHAR folder[MAX_PATH];
+    const DWORD length = GetTempPathW(MAX_PATH, folder);
+    if (length == 0 || length >= MAX_PATH) return;
+    const std::u16string base(folder, length);
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileW((base + u"ZQP*.tmp").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    std::vector<std::u16string> stale;
+    do {
+        const std::u16string path = base + found.cFileName;
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && IsOwnTempFileName(path) &&
+            Ticks(now) - Ticks(found.ftLastWriteTime) > kUnlistedStaleAfter)
+            stale.push_back(path);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    // One held by a handle is not deleted (it belongs to a job running).
+    for (const std::u16string& path : stale) DeleteFileW(path.c_str());
+}
+
+}  // namespace
+
 int CleanStaleTempFiles() {
+    CleanUnlistedTempFiles();
     HKEY key = nullptr;
     const std::u16string keyPath = GetTempFileRegistryBase() + kTempFileKey;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0,

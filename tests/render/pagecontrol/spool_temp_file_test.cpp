@@ -109,9 +109,36 @@ TEST_F(TempFileTest, FailedWriteRetriedAfterOkLandsOnce) {
     EXPECT_EQ(TempFileSize(&file), 8);
     const auto boxes = PfTakeShownMessageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].type, MB_SETFOREGROUND | MB_ICONINFORMATION | MB_OKCANCEL);
+    EXPECT_EQ(boxes[0].type, MB_SETFOREGROUND | MB_ICONINFORMATION | MB_OKCANCEL | MB_DEFBUTTON2);
     EXPECT_EQ(boxes[0].caption, u"");
     EXPECT_NE(boxes[0].text.find(u"disk space on C drive"), std::u16string::npos);
+}
+
+// A disk that stays full ends the write: answered by its default the box
+// cancels, and a user who keeps pressing OK is asked three times, then the
+// write fails as if cancelled.  A retry that gets bytes written asks anew.
+TEST_F(TempFileTest, RetriesOfAWriteThatGetsNowhereAreBounded) {
+    ASSERT_EQ(TempFileCreate(&file), 0);
+    PfInjectFault("WriteFile", ERROR_DISK_FULL);
+    EXPECT_EQ(TempFileWrite(&file, "data", 4), -1);  // no answer queued: the default
+    EXPECT_EQ(file.usable, 0u);
+    ASSERT_EQ(PfTakeShownMessageBoxes().size(), 1u);
+
+    ASSERT_EQ(TempFileCreate(&file), 0);
+    PfInjectFault("WriteFile", ERROR_DISK_FULL, 4);
+    for (int i = 0; i < 4; ++i) PfQueueMessageBoxAnswer(IDOK);
+    EXPECT_EQ(TempFileWrite(&file, "data", 4), -1);
+    EXPECT_EQ(file.usable, 0u);
+    EXPECT_EQ(PfTakeShownMessageBoxes().size(), 3u);
+    EXPECT_EQ(PfPendingMessageBoxAnswers(), 1u);
+    PfResetMessageBoxes();
+
+    ASSERT_EQ(TempFileCreate(&file), 0);
+    PfInjectFault("WriteFile", ERROR_DISK_FULL, 3);
+    for (int i = 0; i < 3; ++i) PfQueueMessageBoxAnswer(IDOK);
+    EXPECT_EQ(TempFileWrite(&file, "data", 4), 4);
+    EXPECT_EQ(ReadFile(file.name), "data");
+    EXPECT_EQ(PfTakeShownMessageBoxes().size(), 3u);
 }
 
 TEST_F(TempFileTest, CancelMakesTheFileUnusable) {

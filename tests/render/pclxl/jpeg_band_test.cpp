@@ -386,7 +386,8 @@ TEST_F(JpegBandTest, FailedWriteAsksWhetherToRetry) {
         EXPECT_EQ(out.result, c.result);
         const auto boxes = PfTakeShownMessageBoxes();
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].type, MB_SETFOREGROUND | MB_ICONINFORMATION | MB_OKCANCEL);
+        EXPECT_EQ(boxes[0].type,
+                  MB_SETFOREGROUND | MB_ICONINFORMATION | MB_OKCANCEL | MB_DEFBUTTON2);
         EXPECT_NE(boxes[0].text.find(u"disk space"), std::u16string::npos);
         if (c.result == kJpegBandOk) {
             const Decoded decoded = Decode(image.data(), out.length);

@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <regex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "support/run_process.h"
 #include "support/test_machine.h"
@@ -39,6 +43,96 @@ TEST(MachineWait, AHeldDatabaseIsNamedAndTheWaitEnds) {
     r = RunKelhost(machine.root(), {"set", kPrinter, "Duplex=None"});
     EXPECT_EQ(r.exitCode, 0) << Said(r);
     EXPECT_EQ(r.err.find("waiting"), std::string::npos) << Said(r);
+}
+
+// Another process's connection that shuts every reader and writer out
+// (exclusive locking after a write) until it is closed.
+// Null when it cannot be had within `wait`.
+sqlite3* HoldExclusively(const std::string& root, int waitMs = 0) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open((root + "/machine.db").c_str(), &db) != SQLITE_OK) return db;
+    sqlite3_busy_timeout(db, waitMs);
+    for (const char* sql : {"PRAGMA locking_mode=EXCLUSIVE", "BEGIN IMMEDIATE",
+                            "UPDATE reg_keys SET mtime=mtime WHERE id=1", "COMMIT"}) {
+        if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+            sqlite3_close(db);
+            return nullptr;
+        }
+    }
+    return db;
+}
+
+// The sample printer installed on a machine below `machine`'s root, which
+// this process never opens (an exclusive hold needs the database open
+// nowhere else), and that machine's database held exclusively.
+std::string InstallAndHold(const TestMachine& machine, sqlite3** db) {
+    const std::string root = machine.root() + "/held";
+    const ProcessResult r = RunKelhost(root, {"install", "--model", BuiltSampleModel()});
+    EXPECT_EQ(r.exitCode, 0) << Said(r);
+    *db = HoldExclusively(root);
+    EXPECT_NE(*db, nullptr) << "the database could not be held";
+    return root;
+}
+
+std::size_t Count(const std::string& text, const std::string& word) {
+    std::size_t n = 0;
+    for (auto at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++n;
+    return n;
+}
+
+// The wait is one budget a command: a command of many calls behind a hold
+// that does not end waits the limit once, says once that it gave up (naming
+// the database file and the time), fails, and has changed nothing; a read
+// fails the same way rather than answer from what it could not read.
+TEST(MachineWait, ACommandWaitsOneLimitInAllAndFailsHavingChangedNothing) {
+    TestMachine machine;
+    sqlite3* db = nullptr;
+    const std::string root = InstallAndHold(machine, &db);
+    ProcessResult r;
+    setenv("KEL_DB_WAIT_SECONDS", "2", 1);
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"set", kPrinter, "Copies=7"},
+          std::vector<std::string>{"settings", kPrinter}, std::vector<std::string>{"jobs"}}) {
+        SCOPED_TRACE(command.front());
+        const auto start = std::chrono::steady_clock::now();
+        r = RunKelhost(root, command);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_NE(r.exitCode, 0) << Said(r);
+        EXPECT_LT(seconds, 5.9) << Said(r);  // one limit of 2 s, not one a call
+        EXPECT_EQ(Count(r.err, "gave up waiting for the machine's database " + root +
+                                   "/machine.db after 2.0 s: another process still holds it"),
+                  1u)
+            << Said(r);
+        EXPECT_EQ(r.err.find("(1012)"), std::string::npos) << Said(r);
+        EXPECT_EQ(r.err.find("(1013)"), std::string::npos) << Said(r);
+    }
+    unsetenv("KEL_DB_WAIT_SECONDS");
+    sqlite3_close(db);
+    r = RunKelhost(root, {"settings", kPrinter});
+    EXPECT_EQ(r.exitCode, 0) << Said(r);
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(" Copies +1\n"))) << Said(r);
+}
+
+// A hold that ends within the limit: the command waits, goes on and
+// succeeds, and says no "gave up".
+TEST(MachineWait, AHoldThatEndsInTimeIsWaitedForAndTheCommandSucceeds) {
+    TestMachine machine;
+    sqlite3* db = nullptr;
+    const std::string root = InstallAndHold(machine, &db);
+    std::thread release([db] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        sqlite3_close(db);
+    });
+    setenv("KEL_DB_WAIT_SECONDS", "20", 1);
+    ProcessResult r = RunKelhost(root, {"set", kPrinter, "Copies=7"});
+    unsetenv("KEL_DB_WAIT_SECONDS");
+    release.join();
+    EXPECT_EQ(r.exitCode, 0) << Said(r);
+    EXPECT_NE(r.err.find("waiting for the machine's database "), std::string::npos) << Said(r);
+    EXPECT_EQ(r.err.find("gave up"), std::string::npos) << Said(r);
+    r = RunKelhost(root, {"settings", kPrinter});
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(" Copies +7\n"))) << Said(r);
 }
 
 // A wait limit that is no number in range is said once, and the default

@@ -33,6 +33,20 @@ bool PfMachineIsReadOnly();
 // reported as done.
 unsigned long PfMachineFailedWrites();
 
+// The wait for another process's hold on the machine's database is one
+// budget a process ($KEL_DB_WAIT_SECONDS, default 10 s, over all its calls):
+// once spent, the wait is given up for the rest of the process and every
+// later call that meets a hold fails at once (ERROR_BUSY).  True once given
+// up, with the database file waited for.
+bool PfMachineGaveUpWaiting(std::string* databaseFile);
+
+// A disk with no room: the host file of the first write of this process that
+// found none (no space left, or the user's quota), empty while none has.
+// Messages about a full disk name it; the layer's areas note each such
+// write with PfNoteDiskFull.
+std::string PfMachineDiskFullAt();
+void PfNoteDiskFull(const std::string& hostFile);
+
 // Machine settings, kept in the machine's registry database under
 // HKEY_LOCAL_MACHINE\Software\KelPlatform\Machine.  Known names:
 //   "UserName"      user of this machine (default: the login name, else "user")

@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "platform/files.h"
+#include "platform/machine.h"
 #include "platform/registry.h"
 
 namespace pf_core {
@@ -120,16 +121,11 @@ namespace {
 struct Connection {
     sqlite3* db = nullptr;
     bool readOnly = false;  // the root or its database cannot be written
-    std::string path;       // the database file, for what a wait says
-    // The wait for another process's hold on the database: since when, and
-    // whether it was said or given up.
-    std::chrono::steady_clock::time_point busySince{};
-    bool busySaid = false;
-    bool gaveUp = false;
-    // Set once a wait gave up, until a transaction begins again: the calls
-    // after it try once and fail at once, so a command of many writes ends
-    // in bounded time instead of waiting out the limit for each write.
-    bool stillHeld = false;
+    // Opened for reading because its disk had no room for what an
+    // ordinary open writes: writes fail as a full disk's, not a read-only
+    // root's.
+    bool diskFull = false;
+    std::string path;    // the database file, for what a wait says
     bool wrote = false;  // a write of this process was committed
     std::map<std::string, sqlite3_stmt*> statements;
     KeyId hklm = 0;
@@ -139,8 +135,22 @@ struct Connection {
     std::uint64_t* stamp = nullptr;
 };
 
+// The wait for other processes' holds on the database is one budget a
+// process (a command): the time waited adds up over every call, and once it
+// has run out the wait is given up for good, so that every later call that
+// meets a hold fails at once.  A command of many calls thus ends within one
+// limit, and never goes on as if a call it gave up on had been made.
+struct Waiting {
+    double waited = 0;  // seconds, over all the calls
+    std::chrono::steady_clock::time_point last{};
+    bool said = false;    // "waiting for" said
+    bool gaveUp = false;  // for the rest of the process
+    std::string path;     // the database file waited for
+};
+
 struct State {
     std::recursive_mutex mutex;
+    Waiting waiting;
     std::string chosenRoot;  // from PfSetMachineRoot
     std::string root;        // resolved root of the open connection
     pid_t pid = 0;
@@ -154,6 +164,10 @@ State& S() {
 }
 
 thread_local int t_depth = 0;
+// What the outermost transaction open on this thread met: a hold it gave
+// up waiting for, a disk with no room.
+thread_local bool t_busy = false;
+thread_local bool t_full = false;
 // The odd write stamp that this thread's open write set (0: none).
 thread_local std::uint64_t t_stamp = 0;
 
@@ -242,35 +256,29 @@ double WaitLimitSeconds() {
 }
 
 // SQLite's busy handler: waits in short steps, says after a second what it
-// waits for, and gives up with a word once the limit is reached.
+// waits for, and gives up with a word once the process's budget is spent.
 int BusyWait(void* arg, int count) {
-    auto* conn = static_cast<Connection*>(arg);
-    if (conn->stillHeld) {
-        conn->gaveUp = true;
-        return 0;
-    }
+    auto* waiting = static_cast<Waiting*>(arg);
+    if (waiting->gaveUp) return t_busy = true, 0;
     const auto now = std::chrono::steady_clock::now();
-    if (count == 0) {
-        conn->busySince = now;
-        conn->busySaid = false;
-    }
-    const double waited = std::chrono::duration<double>(now - conn->busySince).count();
+    if (count > 0) waiting->waited += std::chrono::duration<double>(now - waiting->last).count();
+    waiting->last = now;
     const double limit = WaitLimitSeconds();
-    if (waited >= limit) {
+    if (waiting->waited >= limit) {
         std::fprintf(stderr,
-                     "%s: gave up waiting for the machine's database %s after %.0f s: another "
+                     "%s: gave up waiting for the machine's database %s after %.1f s: another "
                      "process still holds it\n",
-                     program_invocation_short_name, conn->path.c_str(), waited);
-        conn->gaveUp = true;
-        conn->stillHeld = true;
+                     program_invocation_short_name, waiting->path.c_str(), waiting->waited);
+        waiting->gaveUp = true;
+        t_busy = true;
         return 0;
     }
-    if (waited >= 1 && !conn->busySaid) {
+    if (waiting->waited >= 1 && !waiting->said) {
         std::fprintf(stderr,
                      "%s: waiting for the machine's database %s: another process holds it "
-                     "(giving up after %.0f s)\n",
-                     program_invocation_short_name, conn->path.c_str(), limit);
-        conn->busySaid = true;
+                     "(giving up after %.1f s)\n",
+                     program_invocation_short_name, waiting->path.c_str(), limit);
+        waiting->said = true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(count < 20 ? 1 : 10));
     return 1;
@@ -280,7 +288,25 @@ void WaitWhenBusy(Connection* conn) {
     // Read as the database is opened, not only once it is held: a bad
     // value is said whether or not a wait comes.
     WaitLimitSeconds();
-    sqlite3_busy_handler(conn->db, BusyWait, conn);
+    S().waiting.path = conn->path;
+    sqlite3_busy_handler(conn->db, BusyWait, &S().waiting);
+}
+
+// Whether the last failure of `db` was a disk with no room (SQLite's own
+// word for it, or an I/O error whose cause was no space or the quota); such
+// a failure is noted with the database file it could not grow.
+bool NoteIfFull(sqlite3* db) {
+    if (db == nullptr) return false;
+    const int code = sqlite3_errcode(db);
+    const int cause = sqlite3_system_errno(db);
+    const bool full =
+        code == SQLITE_FULL || (code == SQLITE_IOERR && (cause == ENOSPC || cause == EDQUOT));
+    if (full) {
+        t_full = true;
+        const char* file = sqlite3_db_filename(db, "main");
+        PfNoteDiskFull(file && *file ? file : "machine.db");
+    }
+    return full;
 }
 
 bool Exec(sqlite3* db, const char* sql) {
@@ -451,30 +477,51 @@ bool Readable(sqlite3* db) {
            SQLITE_OK;
 }
 
+// The database file as a URI with one parameter: the characters a URI gives
+// a meaning are escaped.
+std::string DatabaseUri(const std::string& path, const char* parameter) {
+    std::string uri = "file:";
+    for (const char c : path) {
+        if (c == '%' || c == '?' || c == '#') {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+            uri += escaped;
+        } else {
+            uri += c;
+        }
+    }
+    return uri + "?" + parameter;
+}
+
 // Opens a machine that cannot be written for reading: through its journal
-// files where they can be read, else (with no journal left to read) as an
-// immutable file.
-Connection* OpenReadOnly(const std::string& root) {
+// files where they can be read; else with the journal's index kept in memory
+// (a disk with no room for the index file); else (with no journal left to
+// read) as an immutable file.
+Connection* OpenReadOnly(const std::string& root, bool diskFull) {
     const std::string path = root + "/machine.db";
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return nullptr;
     auto* conn = new Connection;
     conn->readOnly = true;
-    if (sqlite3_open_v2(path.c_str(), &conn->db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
-                        nullptr) == SQLITE_OK &&
-        Readable(conn->db)) {
-        conn->path = path;
-        WaitWhenBusy(conn);
-        return conn;
+    conn->diskFull = diskFull;
+    conn->path = path;
+    for (const bool indexInMemory : {false, true}) {
+        const std::string uri = DatabaseUri(path, indexInMemory ? "readonly_shm=1" : "mode=ro");
+        if (sqlite3_open_v2(uri.c_str(), &conn->db,
+                            SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                            nullptr) == SQLITE_OK) {
+            WaitWhenBusy(conn);
+            if (Readable(conn->db)) return conn;
+        }
+        sqlite3_close(conn->db);
+        conn->db = nullptr;
     }
-    sqlite3_close(conn->db);
-    conn->db = nullptr;
     const auto walSize = std::filesystem::file_size(path + "-wal", ec);
     if (!ec && walSize > 0) {
         CloseConnection(conn);
         return nullptr;  // what the journal holds would be missed
     }
-    const std::string uri = "file:" + path + "?immutable=1";
+    const std::string uri = DatabaseUri(path, "immutable=1");
     if (sqlite3_open_v2(uri.c_str(), &conn->db,
                         SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK ||
@@ -499,7 +546,7 @@ Connection* Open(const std::string& root) {
             return nullptr;
     }
     if (!RootWritable(root)) {
-        conn = OpenReadOnly(root);
+        conn = OpenReadOnly(root, false);
     } else {
         MakeFolders(root, {"c/Windows/System32/spool/drivers/x64/3",
                            "c/Windows/System32/spool/PRINTERS", "c/Windows/Temp", "c/ProgramData"});
@@ -526,12 +573,15 @@ Connection* Open(const std::string& root) {
         }
         if (!ok) {
             const int code = conn->db ? sqlite3_errcode(conn->db) : SQLITE_CANTOPEN;
+            // A disk with no room for the journal or its index still lets
+            // the machine be read.
+            const bool full = NoteIfFull(conn->db);
             CloseConnection(conn);
             conn = nullptr;
             // Writable by its modes and still refused: a database that only
             // a read may reach.
-            if (code == SQLITE_READONLY || code == SQLITE_CANTOPEN || code == SQLITE_PERM)
-                conn = OpenReadOnly(root);
+            if (full || code == SQLITE_READONLY || code == SQLITE_CANTOPEN || code == SQLITE_PERM)
+                conn = OpenReadOnly(root, full);
         }
     }
     if (!conn) return nullptr;
@@ -588,7 +638,10 @@ bool MachineReadOnly() {
     if (!(s.conn && s.pid == ThisProcess())) {
         Tx open(Tx::Read);  // opens the machine
     }
-    return s.conn && s.pid == ThisProcess() ? s.conn->readOnly : !RootWritable(ResolveRoot());
+    // A machine opened for reading because its disk is full is not a
+    // read-only one: its writes fail as a full disk's.
+    return s.conn && s.pid == ThisProcess() ? s.conn->readOnly && !s.conn->diskFull
+                                            : !RootWritable(ResolveRoot());
 }
 
 HandleLock::HandleLock() { S().mutex.lock(); }
@@ -596,9 +649,17 @@ HandleLock::~HandleLock() { S().mutex.unlock(); }
 
 DWORD Tx::Error() const {
     Connection* conn = S().conn;
-    if (conn != nullptr && conn->gaveUp) return ERROR_BUSY;
+    if (t_busy) return ERROR_BUSY;
+    if (t_full || (mode_ == Write && conn != nullptr && conn->diskFull)) return ERROR_DISK_FULL;
     if (mode_ == Read) return ERROR_CANTREAD;
     return conn && conn->readOnly ? ERROR_WRITE_PROTECT : ERROR_CANTWRITE;
+}
+
+bool GaveUpWaiting(std::string* databaseFile) {
+    State& s = S();
+    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    if (databaseFile != nullptr) *databaseFile = s.waiting.path;
+    return s.waiting.gaveUp;
 }
 
 void SwitchRoot(const std::string& hostPath) {
@@ -608,6 +669,7 @@ void SwitchRoot(const std::string& hostPath) {
         s.chosenRoot = hostPath.empty() ? std::string() : Normalise(hostPath);
         if (s.conn && s.pid == ThisProcess()) CloseConnection(s.conn);
         s.conn = nullptr;  // a connection inherited over fork is left alone
+        s.waiting = Waiting{};
         s.generation.fetch_add(1);
     }
     Tx tx(Tx::Write);  // opens the machine and makes its layout
@@ -624,12 +686,15 @@ Tx::Tx(Mode mode) : mode_(mode) {
         return;
     }
     outer_ = true;
+    t_busy = false;
+    t_full = false;
     const pid_t pid = ThisProcess();
     bool fresh = false;
     if (s.conn && s.pid != pid) {
         // SQLite connections must not be used across fork; the parent's stays
         // untouched (closing it here could disturb the parent's locks).
         s.conn = nullptr;
+        s.waiting = Waiting{};  // a new process waits on its own budget
     }
     if (!s.conn) {
         const std::string root = ResolveRoot();
@@ -640,11 +705,11 @@ Tx::Tx(Mode mode) : mode_(mode) {
     }
     db_ = s.conn ? s.conn->db : nullptr;
     if (!db_) return;
-    s.conn->gaveUp = false;
     if (s.conn->readOnly) {
         // Nothing is made on a machine that cannot be written, and a write
         // fails before it starts.
         ok_ = mode == Read && Exec(db_, "BEGIN");
+        if (mode == Write && s.conn->diskFull) g_failedWrites.fetch_add(1);
         return;
     }
     if (fresh) {
@@ -665,12 +730,8 @@ Tx::Tx(Mode mode) : mode_(mode) {
         }
     }
     ok_ = Exec(db_, mode == Write ? "BEGIN IMMEDIATE" : "BEGIN");
-    // Only a write that begins shows the holder has gone: reads go on beside
-    // it.
-    if (ok_ && mode == Write) {
-        s.conn->stillHeld = false;
-        t_stamp = StampWriteBegun(s.conn);
-    }
+    if (ok_ && mode == Write) t_stamp = StampWriteBegun(s.conn);
+    if (!ok_) NoteIfFull(db_);
     if (!ok_ && mode == Write) g_failedWrites.fetch_add(1);
 }
 
@@ -694,6 +755,7 @@ bool Tx::Commit() {
         return false;
     }
     if (!Exec(db_, "COMMIT")) {
+        NoteIfFull(db_);
         Exec(db_, "ROLLBACK");
         ok_ = false;
         if (mode_ == Write) g_failedWrites.fetch_add(1);
@@ -751,7 +813,10 @@ bool Stmt::Row() {
     if (!stmt_) return false;
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return true;
-    if (rc != SQLITE_DONE) tx_.Fail();
+    if (rc != SQLITE_DONE) {
+        NoteIfFull(tx_.db());
+        tx_.Fail();
+    }
     return false;
 }
 
@@ -761,6 +826,7 @@ bool Stmt::Run() {
     while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {
     }
     if (rc != SQLITE_DONE) {
+        NoteIfFull(tx_.db());
         tx_.Fail();
         return false;
     }

@@ -41,6 +41,9 @@ void SwitchRoot(const std::string& hostPath);
 bool MachineReadOnly();
 // Writes that failed to begin or to commit in this process.
 unsigned long MachineFailedWrites();
+// Whether this process gave up waiting for another's hold on the database
+// (see PfMachineGaveUpWaiting).
+bool GaveUpWaiting(std::string* databaseFile);
 // The machine's write stamp: it moves whenever any process of the machine
 // begins a write, so a value read while it stood still may be served again
 // for as long as it stands still.  0 when it cannot be trusted now (no stamp

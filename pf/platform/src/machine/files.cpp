@@ -11,6 +11,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -1128,7 +1129,7 @@ bool PfMapDrive(char16_t letter, const std::string& hostFolder) {
 
 // ---- Files ----------------------------------------------------------------
 
-HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD /*shareMode*/,
+HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode,
                    LPSECURITY_ATTRIBUTES /*securityAttributes*/, DWORD creationDisposition,
                    DWORD flagsAndAttributes, HANDLE /*templateFile*/) {
     if (TakeFault("CreateFileW")) return INVALID_HANDLE_VALUE;
@@ -1174,6 +1175,11 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD /*shareMode*/,
     if (existed && creationDisposition == CREATE_ALWAYS &&
         (flagsAndAttributes & FILE_ATTRIBUTE_READONLY))
         ::fchmod(fd, st.st_mode & ~mode_t{0222});
+    // A file opened without leave to delete it cannot be deleted while the
+    // handle is open, in any process: a shared lock on it says so to
+    // DeleteFileW (which takes it exclusively).  Taken without waiting; a
+    // file being deleted this instant is simply not held.
+    if (!(shareMode & FILE_SHARE_DELETE) && S_ISREG(st.st_mode)) ::flock(fd, LOCK_SH | LOCK_NB);
     if (flagsAndAttributes & FILE_FLAG_SEQUENTIAL_SCAN)
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     else if (flagsAndAttributes & FILE_FLAG_RANDOM_ACCESS)
@@ -1244,6 +1250,7 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWri
                 object->ownOffset = true;
                 continue;
             }
+            if (errno == ENOSPC || errno == EDQUOT) PfNoteDiskFull(object->hostPath);
             object->position += done;
             if (bytesWritten) *bytesWritten = done;
             return Fail(ErrorFromErrno(errno), FALSE);
@@ -1458,7 +1465,21 @@ BOOL DeleteFileW(LPCWSTR fileName) {
     if (S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED, FALSE);
     // The platform refuses to delete a read-only file.
     if (!S_ISLNK(st.st_mode) && IsReadOnlyMode(st.st_mode)) return Fail(ERROR_ACCESS_DENIED, FALSE);
-    if (::unlinkat(spot.dir, spot.name.c_str(), 0) != 0) return Fail(ErrorFromErrno(errno), FALSE);
+    // Nor one that a handle holds open without leave to delete it (see
+    // CreateFileW): a print still running keeps its files.
+    int held = -1;
+    if (S_ISREG(st.st_mode)) {
+        held =
+            ::openat(spot.dir, spot.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (held >= 0 && ::flock(held, LOCK_EX | LOCK_NB) != 0) {
+            ::close(held);
+            return Fail(ERROR_SHARING_VIOLATION, FALSE);
+        }
+    }
+    const bool removed = ::unlinkat(spot.dir, spot.name.c_str(), 0) == 0;
+    const int error = errno;
+    if (held >= 0) ::close(held);
+    if (!removed) return Fail(ErrorFromErrno(error), FALSE);
     return TRUE;
 }
 

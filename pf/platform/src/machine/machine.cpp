@@ -19,6 +19,30 @@ bool PfMachineIsReadOnly() { return MachineReadOnly(); }
 
 unsigned long PfMachineFailedWrites() { return MachineFailedWrites(); }
 
+bool PfMachineGaveUpWaiting(std::string* databaseFile) { return GaveUpWaiting(databaseFile); }
+
+namespace {
+struct DiskFull {
+    std::mutex lock;
+    std::string at;
+};
+DiskFull& TheDiskFull() {
+    static auto* full = new DiskFull;  // noted from exit-time paths too
+    return *full;
+}
+}  // namespace
+
+std::string PfMachineDiskFullAt() {
+    std::lock_guard<std::mutex> guard(TheDiskFull().lock);
+    return TheDiskFull().at;
+}
+
+void PfNoteDiskFull(const std::string& hostFile) {
+    // The first is kept: what failed after it mostly failed because of it.
+    std::lock_guard<std::mutex> guard(TheDiskFull().lock);
+    if (TheDiskFull().at.empty()) TheDiskFull().at = hostFile;
+}
+
 // Machine settings are the machine's configuration: they are read on hot
 // paths (every ANSI conversion asks for the code page) and change only when
 // the host reconfigures the machine.  So each process reads a setting once per

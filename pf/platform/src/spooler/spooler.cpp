@@ -1279,15 +1279,18 @@ BOOL WritePrinter(HANDLE printer, LPVOID buffer, DWORD cbBuf, LPDWORD written) {
     // here rather than at the document's end.
     const auto* bytes = static_cast<const char*>(buffer);
     DWORD done = 0;
+    bool full = false;
     while (done < cbBuf) {
         const ssize_t n = ::write(h->fd, bytes + done, cbBuf - done);
         if (n < 0 && errno == EINTR) continue;
+        full = n < 0 && (errno == ENOSPC || errno == EDQUOT);
         if (n <= 0) break;
         done += static_cast<DWORD>(n);
     }
     h->size += done;
     *written = done;
-    return done == cbBuf ? TRUE : Fail(ERROR_WRITE_FAULT);
+    if (full) PfNoteDiskFull(SpoolFileHostPath(h->jobId));
+    return done == cbBuf ? TRUE : Fail(full ? ERROR_DISK_FULL : ERROR_WRITE_FAULT);
 }
 
 BOOL EndPagePrinter(HANDLE printer) {
