@@ -188,6 +188,12 @@ bool PfReadRegularHostFile(const std::string& hostFile, std::size_t maxBytes, bo
 // A count of bytes as a bound is named: "64 MiB", "1 KiB", "100 bytes".
 std::string PfSizeText(unsigned long long bytes);
 
+// Makes the file of a platform path readable and writable by its owner alone
+// (0600), or a folder usable by its owner alone (0700), whatever the umask
+// made it, through no link: for files that carry what other users of the
+// host must not read (logs of the driver).  False when it cannot.
+bool PfKeepToOwner(const std::u16string& platformPath);
+
 // The layer's own writes of host files and folders below the machine root
 // (or a mapped drive's folder).  Links that exist in the path are resolved
 // and must stay inside; then every folder is opened from the root down

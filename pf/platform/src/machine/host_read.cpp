@@ -91,3 +91,12 @@ bool PfReadRegularHostFile(const std::string& hostFile, std::size_t maxBytes, bo
     ::close(fd);
     return true;
 }
+
+bool PfKeepToOwner(const std::u16string& platformPath) {
+    const std::string host = PfConfinedHostPath(platformPath);
+    struct stat info {};
+    if (host.empty() || ::lstat(host.c_str(), &info) != 0) return false;
+    if (S_ISDIR(info.st_mode)) return (info.st_mode & 07777) == 0700 || PfSetHostMode(host, 0700);
+    if (S_ISREG(info.st_mode)) return (info.st_mode & 07777) == 0600 || PfSetHostMode(host, 0600);
+    return false;
+}
