@@ -16,6 +16,7 @@
 #include "platform/commdlg.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
+#include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/propsheet.h"
 #include "spooler_access.h"
@@ -58,45 +59,7 @@ std::string JsonString(const std::string& utf8) {
 }
 
 bool ReadBoundedScriptFile(const std::string& file, std::string& text, std::string& error) {
-    text.clear();
-    // Opened without waiting (a pipe or device must not hold the host), then
-    // checked on the descriptor itself, so what is read is what was checked.
-    const int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        error = "cannot read " + file + ": " + std::strerror(errno);
-        return false;
-    }
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        error = file + " is not a regular file";
-        return false;
-    }
-    if (static_cast<unsigned long long>(info.st_size) > kScriptMaxBytes) {
-        close(fd);
-        error = file + " is larger than " + std::to_string(kScriptMaxBytes / 1024) + " KiB";
-        return false;
-    }
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            const int why = errno;
-            close(fd);
-            error = "cannot read " + file + ": " + std::strerror(why);
-            return false;
-        }
-        if (got == 0) break;
-        text.append(buffer, static_cast<size_t>(got));
-        // A file that grows while it is read is held to the same bound.
-        if (text.size() > kScriptMaxBytes) {
-            close(fd);
-            error = file + " is larger than " + std::to_string(kScriptMaxBytes / 1024) + " KiB";
-            return false;
-        }
-    }
-    close(fd);
+    if (!PfReadRegularHostFile(file, kScriptMaxBytes, true, text, error)) return false;
     size_t lines = 0;
     size_t start = 0;
     while (start < text.size()) {

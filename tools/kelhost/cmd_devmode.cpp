@@ -28,6 +28,7 @@
 #include "framework/persistence/private_devmode.h"
 #include "host_printer_context.h"
 #include "initial_devmode.h"
+#include "platform/files.h"
 #include "platform/printcore.h"
 
 namespace kelhost {
@@ -68,12 +69,11 @@ constexpr size_t kPublicHeadEnd = offsetof(DEVMODEW, dmDriverExtra) + sizeof(WOR
 // Reads a DEVMODE file whole and checks that its own sizes describe exactly
 // its bytes; `error` says what is wrong otherwise.
 bool ReadDevmodeFile(const std::string& path, std::vector<BYTE>& bytes, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read " + path;
-        return false;
-    }
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
+    // The largest DEVMODE its two size fields can describe, rounded up.
+    constexpr size_t kMaxDevmodeFileBytes = 128 * 1024;
+    std::string read;
+    if (!PfReadRegularHostFile(path, kMaxDevmodeFileBytes, true, read, error)) return false;
+    bytes.assign(read.begin(), read.end());
     if (bytes.size() < kPublicHeadEnd) {
         error = path + " is no DEVMODE: " + std::to_string(bytes.size()) +
                 " bytes, too short for the DEVMODE header";

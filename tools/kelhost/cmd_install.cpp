@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <ostream>
 #include <string>
 #include <system_error>
@@ -48,16 +47,29 @@ std::string Lower(std::string s) {
     return s;
 }
 
-// The model folder's file of that name, compared without case as the
-// platform compares file names; empty when there is none.
+// The model folder's entry of that name, compared without case as the
+// platform compares file names; empty when there is none.  A link is not
+// followed: the caller refuses it.
 fs::path FindInFolder(const fs::path& folder, const std::string& name) {
     std::error_code ec;
     fs::path exact = folder / name;
-    if (fs::is_regular_file(exact, ec)) return exact;
+    if (fs::exists(fs::symlink_status(exact, ec))) return exact;
     const std::string wanted = Lower(name);
     for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
-        if (Lower(e.path().filename().string()) == wanted && e.is_regular_file(ec)) return e.path();
+        if (Lower(e.path().filename().string()) == wanted) return e.path();
     }
+    return {};
+}
+
+// Why a model's file cannot be installed: a symbolic link (which could lead
+// anywhere on the host, its target copied into the machine as a driver
+// file) or no regular file; empty for a plain file.
+std::string RefusedEntry(const fs::path& entry) {
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(entry, ec);
+    if (fs::is_symlink(status))
+        return "is a symbolic link (a model folder's files must be its own)";
+    if (!fs::is_regular_file(status)) return "is not a regular file";
     return {};
 }
 
@@ -77,17 +89,32 @@ bool CreateFolders(const std::u16string& folder) {
 // place of the driver folder (or one above it) would have the copy written
 // outside the machine.  Empty on success, else why not.
 std::string CopyIntoMachine(const fs::path& source, const std::string& hostTarget) {
-    std::ifstream in(source, std::ios::binary);
-    if (!in) return "cannot read it";
+    // The model's file is opened through no link and checked on the
+    // descriptor: what is copied is the plain file that was checked.
+    bool notRegular = false;
+    const int in = PfOpenRegularAt(AT_FDCWD, source.c_str(), O_RDONLY | O_NOFOLLOW, &notRegular);
+    if (in < 0)
+        return notRegular       ? std::string("it is not a regular file")
+               : errno == ELOOP ? std::string("it is a symbolic link")
+                                : "cannot read it: " + std::string(std::strerror(errno));
     const int out = PfOpenHostFileForWrite(hostTarget, O_WRONLY | O_CREAT | O_TRUNC, 0644, false);
-    if (out < 0)
-        return errno == ELOOP ? std::string("a symbolic link stands in the driver folder's path")
-                              : std::string(std::strerror(errno));
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        return error == ELOOP ? std::string("a symbolic link stands in the driver folder's path")
+                              : std::string(std::strerror(error));
+    }
     std::vector<char> chunk(65536);
     std::string why;
-    while (why.empty() && in) {
-        in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-        const auto got = static_cast<size_t>(in.gcount());
+    for (bool more = true; why.empty() && more;) {
+        const ssize_t read = ::read(in, chunk.data(), chunk.size());
+        if (read < 0 && errno == EINTR) continue;
+        if (read < 0) {
+            why = "cannot read it: " + std::string(std::strerror(errno));
+            break;
+        }
+        more = read > 0;
+        const auto got = static_cast<size_t>(read);
         for (size_t put = 0; why.empty() && put < got;) {
             const ssize_t n = ::write(out, chunk.data() + put, got - put);
             if (n < 0 && errno == EINTR) continue;
@@ -97,7 +124,7 @@ std::string CopyIntoMachine(const fs::path& source, const std::string& hostTarge
                 put += static_cast<size_t>(n);
         }
     }
-    if (why.empty() && in.bad()) why = "cannot read it";
+    ::close(in);
     if (::close(out) != 0 && why.empty()) why = std::strerror(errno);
     return why;
 }
@@ -146,6 +173,10 @@ int Run(Context& ctx, std::vector<std::string>& args) {
     std::error_code ec;
     const fs::path model(modelArg);
     if (!fs::is_directory(model, ec)) return Fail(ctx, "--model " + modelArg + ": no such folder");
+    if (fs::is_symlink(fs::symlink_status(model / "model.ini", ec)))
+        return Fail(ctx, "--model " + modelArg +
+                             ": model.ini is a symbolic link (a model folder's files must be its "
+                             "own)");
     Manifest ini;
     switch (ReadManifestFile(model / "model.ini", &ini)) {
         case ManifestRead::kRead:
@@ -203,6 +234,9 @@ int Run(Context& ctx, std::vector<std::string>& args) {
         if (source.empty())
             return Fail(ctx, "--model " + modelArg + ": file " + f +
                                  " listed in model.ini is missing from the folder");
+        if (const std::string why = RefusedEntry(source); !why.empty())
+            return Fail(ctx, "--model " + modelArg + ": file " + source.filename().string() +
+                                 " listed in model.ini " + why);
         copies.emplace_back(source, f);
     }
 

@@ -5,6 +5,8 @@
 // and a job that fails on the way is taken out of the spooler again, so a
 // bad document never leaves half a job behind.
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -302,6 +304,36 @@ void RemoveJob(const std::string& printer, DWORD jobId) {
     SetJobW(handle.get(), jobId, 0, nullptr, JOB_CONTROL_DELETE);
 }
 
+// Copies the job's bytes to the user's file.  A job carries job-control
+// values (passwords and passcodes in the form the printer decodes): the copy
+// is readable by its owner alone, whatever the umask, as the spool file is.
+bool CopyJobOut(const std::string& job, const std::string& output) {
+    std::ifstream in(job, std::ios::binary);
+    if (!in) return false;
+    const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    struct stat info {};
+    // Only a file of the user's own is changed: a device named as the
+    // output keeps its modes.
+    bool ok = ::fstat(fd, &info) == 0 && (!S_ISREG(info.st_mode) || ::fchmod(fd, 0600) == 0);
+    std::vector<char> chunk(65536);
+    while (ok && in) {
+        in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        const auto got = static_cast<size_t>(in.gcount());
+        for (size_t put = 0; ok && put < got;) {
+            const ssize_t n = ::write(fd, chunk.data() + put, got - put);
+            if (n < 0 && errno == EINTR) continue;
+            ok = n > 0;
+            if (ok) put += static_cast<size_t>(n);
+        }
+    }
+    // The error of the step that failed is the one reported.
+    const int error = ok ? 0 : errno;
+    if (::close(fd) != 0) return false;
+    if (!ok || in.bad()) errno = error != 0 ? error : EIO;
+    return ok && !in.bad();
+}
+
 int Run(Context& ctx, std::vector<std::string>& args) {
     bool missing = false;
     std::string output;
@@ -554,9 +586,7 @@ int Run(Context& ctx, std::vector<std::string>& args) {
                      << "makes " << made << "\n";
     }
     if (toFile) {
-        std::ifstream in(hostPath, std::ios::binary);
-        std::ofstream out(output, std::ios::binary | std::ios::trunc);
-        if (!in || !out || !(out << in.rdbuf()) || !out.flush()) {
+        if (!CopyJobOut(hostPath, output)) {
             // The job itself was made: it stays in the spooler, and the
             // user is told where, so that it is not printed twice.
             return Error(ctx, "cannot write " + output + ": " + std::strerror(errno) +

@@ -2,7 +2,6 @@
 // the PCL XL stream and every operator of the stream with its attributes,
 // one a line.
 
-#include <fstream>
 #include <iterator>
 #include <ostream>
 #include <sstream>
@@ -11,6 +10,7 @@
 
 #include "command.h"
 #include "pclxl/pclxl_job.h"
+#include "platform/files.h"
 
 namespace kelhost {
 namespace {
@@ -38,29 +38,10 @@ const char kUsage[] =
     "job of job-control text alone is listed as text; a file with neither a\n"
     "universal exit nor a stream is no print job (exit code 2).\n";
 
-// Spool files of this system stay far below this; a larger file is not a
-// job the dump is meant for.
-constexpr std::streamoff kMaxJobBytes = std::streamoff(1) << 30;
-
-bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* why) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) {
-        *why = "cannot open " + path;
-        return false;
-    }
-    const std::streamoff size = in.tellg();
-    if (size < 0 || size > kMaxJobBytes) {
-        *why = path + " is too large to dump";
-        return false;
-    }
-    bytes->resize(static_cast<std::size_t>(size));
-    in.seekg(0);
-    if (size > 0 && !in.read(bytes->data(), size)) {
-        *why = "cannot read " + path;
-        return false;
-    }
-    return true;
-}
+// Spool files of this system stay far below this (a full-page photograph
+// is a few megabytes); a larger file is not a job the dump is meant for,
+// and the dump holds the whole file and its operators.
+constexpr std::size_t kMaxJobBytes = std::size_t(64) << 20;
 
 void PrintText(std::ostream& out, const kelpxl::Job::TextLine& line) {
     out << "text: " << (line.universalExit ? "<ESC>%-12345X" : "") << line.text << "\n";
@@ -85,7 +66,7 @@ int RunDump(Context& ctx, std::vector<std::string>& args) {
     if (args.size() != 1) return Fail(ctx, "expected one FILE (see --help)");
     std::string bytes;
     std::string why;
-    if (!ReadWholeFile(args[0], &bytes, &why)) return Fail(ctx, why);
+    if (!PfReadRegularHostFile(args[0], kMaxJobBytes, true, bytes, why)) return Fail(ctx, why);
 
     kelpxl::Job job;
     std::string error;

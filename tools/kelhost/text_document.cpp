@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include "framework/base/text_helpers.h"
+#include "platform/files.h"
 #include "platform/gdi.h"
 #include "platform/gdi_draw.h"
 #include "platform/winddi_font.h"
@@ -32,20 +32,11 @@ std::string LineError(int line, const std::string& what) {
 }
 
 bool ReadWhole(const std::string& path, std::string* bytes, std::string* error) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return *error = "cannot read the file", false;
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ec) return *error = "cannot read the file", false;
-    if (size > kMaxTextBytes) return *error = "the text is larger than 16 MiB", false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return *error = "cannot read the file", false;
-    // At most one byte past the limit: a file that grew since it was
-    // measured is refused all the same.
-    bytes->resize(static_cast<size_t>(size) + 1);
-    in.read(bytes->data(), static_cast<std::streamsize>(bytes->size()));
-    bytes->resize(static_cast<size_t>(in.gcount()));
-    if (bytes->size() > kMaxTextBytes) return *error = "the text is larger than 16 MiB", false;
-    return true;
+    if (PfReadRegularHostFile(path, kMaxTextBytes, true, *bytes, *error)) return true;
+    // The command names the file already.
+    if (error->compare(0, path.size() + 1, path + " ") == 0)
+        *error = "the file" + error->substr(path.size());
+    return false;
 }
 
 }  // namespace
@@ -307,6 +298,9 @@ class PageSink {
     virtual bool EndPage(std::string* error) = 0;
 };
 
+// The most characters one text call draws.
+constexpr size_t kMaxPieceChars = 4096;
+
 // The text laid out on the device context's page: where each line goes and
 // where the pages break, at a cost linear in the text (every character is
 // measured once, from a table filled as characters first appear).
@@ -406,30 +400,51 @@ class Layout {
             }
             ExpandTabs(raw, &line);
             // Wrapped at the last blank that fits, else where the width ends.
+            // A line is drawn in pieces of at most kMaxPieceChars characters
+            // (the engine takes at most 65,535 a call): characters the font
+            // draws with no width (missing from it, combining marks) fill no
+            // width, and their pieces follow each other on the same line.
             size_t start = 0;
+            bool continued = false;  // the piece goes on the line of the last
+            double x = left_;
             do {
-                double x = left_;
+                if (!continued) x = left_;
+                const double pieceX = x;
                 size_t end = start, lastBlank = std::u16string::npos;
+                bool capped = false;
                 while (end < line.size()) {
+                    if (end - start == kMaxPieceChars) {
+                        capped = true;
+                        break;
+                    }
                     const double w = Advance(line[end]);
-                    if (x + w > right_ && end > start) break;
+                    if (x + w > right_ && (end > start || continued)) break;
                     if (line[end] == u' ') lastBlank = end;
                     x += w;
                     ++end;
                 }
+                // A character of two code units is never cut in half.
+                if (capped && end > start + 1 && line[end] >= 0xDC00 && line[end] <= 0xDFFF) {
+                    --end;
+                    x -= Advance(line[end]);
+                }
                 size_t next = end;
-                if (end < line.size() && lastBlank != std::u16string::npos && lastBlank > start) {
+                if (!capped && end < line.size() && lastBlank != std::u16string::npos &&
+                    lastBlank > start) {
                     end = lastBlank;
                     next = lastBlank + 1;
                 }
-                if (!advance()) return false;
+                if (!continued && !advance()) return false;
                 if (end > start) {
                     piece_.assign(line, start, end - start);
-                    if (!sink.Line(left_, y, piece_, error)) return false;
+                    if (!sink.Line(static_cast<int>(std::lround(pieceX)), y, piece_, error))
+                        return false;
                 }
-                y += lineHeight_;
+                continued = capped;
+                if (!continued) y += lineHeight_;
                 start = next;
             } while (start < line.size());
+            if (continued) y += lineHeight_;
         }
         if (pageOpen && !close()) return false;
         return true;

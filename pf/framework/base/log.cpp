@@ -221,7 +221,13 @@ std::u16string CLog::GetLogFolder(const std::u16string& fileName) {
     // Another process may make the folder at the same moment: what counts is
     // that it is there afterwards.
     SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
-    if (isFolder()) return folder + u"\\";
+    if (isFolder()) {
+        // The logs carry the settings of the users' jobs: the folders made
+        // for them are their owner's alone.
+        PfKeepToOwner(root + u"DEBUG_LOG");
+        PfKeepToOwner(folder);
+        return folder + u"\\";
+    }
     // Without its folder the file would land somewhere nobody looks for it.
     return {};
 }
@@ -235,8 +241,11 @@ HANDLE CLog::OpenLogFile(const std::u16string& fileName) {
     const std::u16string path = folder + fileName;
     // Append access: every message lands at the end in one piece, also when
     // the other plug-in or another process writes the same file.
-    return CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                       OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Readable by its owner alone, whatever the umask made it.
+    if (file != INVALID_HANDLE_VALUE) PfKeepToOwner(path);
+    return file;
 }
 
 // ---- Dumps -----------------------------------------------------------------

@@ -209,7 +209,14 @@ class CPreservation {
     // ("MailNotify" in "NonDev", tray settings under older keywords).
     static bool IsOlderModelClass(WORD modelClass);
     // Writes a value to "UserInfo": printer-wide or per user by the action.
+    // A feature marked "*Security:" "Encrypt" is sealed in the user's own
+    // store instead (CUserSecrets), a blank in its place.
     bool StoreUserInfoValue(LONG action, const std::string& keyword, const std::string& text);
+    // Reads a value of "UserInfo" in its stored form: printer-wide, or per
+    // user with the printer's value behind it, the default behind both.  A
+    // secret comes from the user's own store; one still kept in the older
+    // scrambled form is moved there once.
+    bool ReadUserInfoValue(LONG action, const std::u16string& keyword, std::u16string& value);
 
     CFeatureOnDevmode* FindValueSlot(std::string_view keyword) const;
     void SetProperty(const std::u16string& name, const std::u16string& text);

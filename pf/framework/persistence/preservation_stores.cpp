@@ -5,10 +5,13 @@
 #include <utility>
 #include <vector>
 
+#include "framework/base/log.h"
 #include "framework/base/system/printer_data.h"
 #include "framework/base/text_helpers.h"
+#include "framework/base/value_encoders.h"
 #include "framework/persistence/current_user_reg_access.h"
 #include "framework/persistence/printer_user_registry.h"
+#include "framework/persistence/user_secrets.h"
 #include "platform/spooler.h"
 
 namespace Zqpf {
@@ -105,13 +108,103 @@ bool CPreservation_Devmode::ReadStoredValue(LONG action, const std::string& keyw
 
 // Kinds 2 to 4 write their values to "UserInfo" alike: the printer's copy or
 // the user's.
+namespace {
+
+// The place of a "UserInfo" secret in the user's sealed store.
+std::u16string SecretPlace(LONG action) {
+    return action == kActionPrinterWide ? u"printer|UserInfo" : u"user|UserInfo";
+}
+
+void WipeWide(std::u16string& text) {
+    volatile char16_t* p = text.data();
+    for (size_t i = 0; i < text.size(); ++i) p[i] = 0;
+    text.clear();
+}
+
+void WipeNarrow(std::string& text) {
+    volatile char* p = text.data();
+    for (size_t i = 0; i < text.size(); ++i) p[i] = 0;
+    text.clear();
+}
+
+}  // namespace
+
 bool CPreservation::StoreUserInfoValue(LONG action, const std::string& keyword,
                                        const std::string& text) {
-    if (action == kActionPrinterWide)
-        return WritePrinterValue(kUserInfo, Utf8ToWide(keyword), Utf8ToWide(text));
-    if (action == kActionPerUser)
-        return WriteUserValue(kUserInfo, Utf8ToWide(keyword), Utf8ToWide(text));
-    return false;
+    if (action != kActionPrinterWide && action != kActionPerUser) return false;
+    const std::u16string wide = Utf8ToWide(keyword);
+    auto write = [&](const std::u16string& value) {
+        return action == kActionPrinterWide ? WritePrinterValue(kUserInfo, wide, value)
+                                            : WriteUserValue(kUserInfo, wide, value);
+    };
+    const CFeatureOnDevmode* slot = FindValueSlot(keyword);
+    if (slot == nullptr || !slot->IsEncrypted()) return write(Utf8ToWide(text));
+    // A secret is sealed in the user's own store; the machine's database,
+    // which every user of the machine can read, keeps a blank in its place.
+    // A value that cannot be sealed is not stored at all.
+    std::string plain = DecodeSecuredValue(text);
+    if (plain.empty() && !text.empty()) return false;
+    std::u16string value = Utf8ToWide(plain);
+    WipeNarrow(plain);
+    const bool kept = CUserSecrets(m_printer).KeepText(SecretPlace(action), wide, value);
+    WipeWide(value);
+    return kept && write(u"");
+}
+
+bool CPreservation::ReadUserInfoValue(LONG action, const std::u16string& keyword,
+                                      std::u16string& value) {
+    const CFeatureOnDevmode* slot = FindValueSlot(WideToUtf8(keyword));
+    if (slot == nullptr || !slot->IsEncrypted())
+        return action == kActionPrinterWide ? ReadPrinterValue(kUserInfo, keyword, value)
+                                            : ReadUserValue(kUserInfo, keyword, value);
+    // The stored form the callers decode.
+    auto answer = [&](std::u16string& plain) {
+        std::string narrow = WideToUtf8(plain);
+        value = Utf8ToWide(EncodeSecuredValue(narrow));
+        const bool ok = narrow.empty() || !value.empty();
+        WipeNarrow(narrow);
+        WipeWide(plain);
+        return ok;
+    };
+    CUserSecrets secrets(m_printer);
+    // The user's own value, then the printer-wide one, as the shared places
+    // are read.
+    std::vector<LONG> places{kActionPrinterWide};
+    if (action == kActionPerUser) places.insert(places.begin(), kActionPerUser);
+    for (LONG place : places) {
+        std::u16string plain;
+        if (secrets.ReadText(SecretPlace(place), keyword, plain)) return answer(plain);
+        // A value kept before secrets were sealed (scrambled in the shared
+        // place) moves to the user's store once and is blanked there; one
+        // that no longer reads is dropped.
+        std::u16string old;
+        const bool found = place == kActionPerUser
+                               ? ReadPrinterUserString(m_printer, kUserInfo, keyword, old)
+                               : GetPrinterDataString(m_printer, kUserInfo, keyword, old);
+        if (!found) continue;
+        // A blank there is the value (an empty one, or one sealed in a store
+        // that is gone).
+        if (old.empty()) {
+            value.clear();
+            return true;
+        }
+        std::string decoded = DecodeSecuredValue(WideToUtf8(old));
+        WipeWide(old);
+        plain = Utf8ToWide(decoded);
+        WipeNarrow(decoded);
+        const bool moved = !plain.empty() && secrets.KeepText(SecretPlace(place), keyword, plain);
+        if (moved || plain.empty()) {
+            const bool blanked = place == kActionPerUser
+                                     ? WriteUserValue(kUserInfo, keyword, u"")
+                                     : WritePrinterValue(kUserInfo, keyword, u"");
+            if (plain.empty() || !blanked)
+                CLog() << "UserInfo " << WideToUtf8(keyword)
+                       << (plain.empty() ? ": a stored secret that no longer reads was dropped"
+                                         : ": the older stored form could not be blanked");
+        }
+        if (!plain.empty()) return answer(plain);
+    }
+    return GetDefaultValue(keyword, value);
 }
 
 bool CPreservation_UserInfo_DocProp::StoreValue(LONG action, const std::string& keyword,
@@ -136,9 +229,7 @@ bool CPreservation_UserInfo_DocProp::ReadStoredValue(LONG action, const std::str
         if (!found) found = GetDefaultValue(wide, value);
         return ToUtf8(found, value, text);
     }
-    if (action == kActionPrinterWide)
-        return ToUtf8(ReadPrinterValue(kUserInfo, wide, value), value, text);
-    return ToUtf8(ReadUserValue(kUserInfo, wide, value), value, text);
+    return ToUtf8(ReadUserInfoValue(action, wide, value), value, text);
 }
 
 // ---- kinds 3 and 4 -------------------------------------------------------------
@@ -152,7 +243,8 @@ bool CPreservation_UserInfo_UserOnly::ReadStoredValue(LONG action, const std::st
                                                       std::string& text) {
     const std::u16string wide = Utf8ToWide(keyword);
     std::u16string value;
-    if (action == kActionPerUser) return ToUtf8(ReadUserValue(kUserInfo, wide, value), value, text);
+    if (action == kActionPerUser)
+        return ToUtf8(ReadUserInfoValue(action, wide, value), value, text);
     if (action == kActionDefaults) return ToUtf8(GetDefaultValue(wide, value), value, text);
     return false;
 }

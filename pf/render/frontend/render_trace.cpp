@@ -104,6 +104,8 @@ bool OpenFileLocked(TraceState& state) {
     state.file = CreateFileW(state.fileName.c_str(), GENERIC_READ | FILE_APPEND_DATA,
                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    // The trace carries the job's settings: its owner's alone.
+    if (state.file != INVALID_HANDLE_VALUE) PfKeepToOwner(state.fileName);
     return state.file != INVALID_HANDLE_VALUE;
 }
 

@@ -13,6 +13,7 @@
 
 using dxdtest::Crlf;
 using dxdtest::Dump;
+using dxdtest::HostPath;
 using dxdtest::WriteDxd;
 using Zqpf::CDxdTree;
 
@@ -246,6 +247,66 @@ TEST(DxdTree, IncludeChainDeeperThanTheLimitFails) {
     WriteDxd(machine, "f" + std::to_string(files - 2) + ".dxd", Crlf("*Last: 1\n"));
     CDxdTree tree(u"C:\\dxd\\f0.dxd");
     EXPECT_EQ(Dump(tree), "*Last:=1\n");
+}
+
+// Files each including the next twice: the includes double with every file,
+// so the work is bounded by the count of includes read, not by the chain.
+TEST(DxdTree, RepeatedIncludesAreBoundedInTotal) {
+    TestMachine machine;
+    const int files = 21;
+    for (int i = 0; i < files; ++i) {
+        const std::string next = "r" + std::to_string(i + 1) + ".dxdi";
+        WriteDxd(machine, "r" + std::to_string(i) + ".dxdi",
+                 Crlf(i + 1 < files ? "*INCLUDE: " + next + "\n*INCLUDE: " + next + "\n"
+                                    : "*Leaf: 1\n"));
+    }
+    const std::string error = ParseError(u"C:\\dxd\\r0.dxdi");
+    EXPECT_NE(error.find("is one include too many: a description reads at most 1024 included "
+                         "files"),
+              std::string::npos)
+        << error;
+    EXPECT_EQ(error.rfind("C:\\dxd\\r", 0), 0u) << error;
+
+    // Just within the count: 2 + 4 + ... + 512 = 1022 includes read.
+    WriteDxd(machine, "r9.dxdi", Crlf("*Leaf: 1\n"));
+    CDxdTree tree(u"C:\\dxd\\r0.dxdi");
+    EXPECT_EQ(Dump(tree), "*Leaf:=1\n");
+    // One level more reads 2046: refused.
+    WriteDxd(machine, "r10.dxdi", Crlf("*Leaf: 1\n"));
+    WriteDxd(machine, "r9.dxdi", Crlf("*INCLUDE: r10.dxdi\n*INCLUDE: r10.dxdi\n"));
+    EXPECT_NE(ParseError(u"C:\\dxd\\r0.dxdi").find("one include too many"), std::string::npos);
+}
+
+// A description reads files of its own folder and below only.
+TEST(DxdTree, IncludesThatLeadOutOfTheFolderAreRefused) {
+    TestMachine machine;
+    namespace fs = std::filesystem;
+    WriteDxd(machine, "outside\\x.dxdi", Crlf("*Outside: 1\n"));
+    WriteDxd(machine, "model\\sub\\in.dxdi", Crlf("*Inside: 1\n"));
+    fs::create_symlink(HostPath(machine, "outside/x.dxdi"), HostPath(machine, "model/link.dxdi"));
+    fs::create_symlink(HostPath(machine, "outside"), HostPath(machine, "model/away"));
+    fs::create_symlink(HostPath(machine, "model/sub/in.dxdi"),
+                       HostPath(machine, "model/inlink.dxdi"));
+    const char* refused[] = {"../outside/x.dxdi",
+                             "..\\outside\\x.dxdi",
+                             "sub\\..\\..\\outside\\x.dxdi",
+                             "sub/.. /../outside/x.dxdi",
+                             "C:\\dxd\\outside\\x.dxdi",
+                             "\\dxd\\outside\\x.dxdi",
+                             "link.dxdi",
+                             "away\\x.dxdi"};
+    for (const char* name : refused) {
+        const auto path = WriteDxd(machine, "model\\main.dxd",
+                                   Crlf(std::string("*A: 1\n*INCLUDE: \"") + name + "\"\n"));
+        EXPECT_EQ(ParseError(path), std::string("C:\\dxd\\model\\main.dxd: the include \"") + name +
+                                        "\" leads out of the including file's folder");
+    }
+    // A subfolder, and a link that stays inside, are read.
+    const auto path = WriteDxd(
+        machine, "model\\main.dxd",
+        Crlf("*INCLUDE: \"sub\\in.dxdi\"\n*INCLUDE: inlink.dxdi\n*INCLUDE: ./sub/in.dxdi\n"));
+    CDxdTree tree(path);
+    EXPECT_EQ(Dump(tree), "*Inside:=1\n");
 }
 
 TEST(DxdTree, FilesStartingWithTwoZeroBytesAreImagesFrom45Bytes) {

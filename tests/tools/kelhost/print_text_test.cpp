@@ -149,6 +149,33 @@ TEST_F(PrintTextTest, BadTextAndFontOptionsPrintNothing) {
     EXPECT_EQ(JobCount(), 0u);
 }
 
+// Characters the font draws with no width (missing from it, combining
+// marks) fill no width: a line of 65,536 of them still prints, on one line,
+// in text calls the engine takes.
+TEST_F(PrintTextTest, LinesOfCharactersWithoutWidthPrint) {
+    std::string cjk, marks = "a", astral;
+    for (int i = 0; i < 65536; ++i) cjk += "\xE4\xB8\x80";         // U+4E00
+    for (int i = 0; i < 65535; ++i) marks += "\xCC\x81";           // U+0301
+    for (int i = 0; i < 40000; ++i) astral += "\xF0\x9F\x98\x80";  // U+1F600
+    const struct {
+        const char* name;
+        std::string text;
+        size_t characters;
+    } cases[] = {
+        {"cjk.txt", cjk + "\n", 65536},
+        {"marks.txt", marks + "\n", 65536},
+        {"astral.txt", astral + "\n", 80000},
+    };
+    for (const auto& c : cases) {
+        pclxl_test::Job job;
+        pclxl_test::FontTraffic fonts;
+        PrintAndDecode({Text(c.name, c.text)}, &job, &fonts);
+        EXPECT_EQ(pclxl_test::Pages(job.stream).size(), 1u) << c.name;
+        EXPECT_EQ(fonts.textCharacters, c.characters) << c.name;
+        EXPECT_GE(fonts.textOperators, c.characters / 4096) << c.name;
+    }
+}
+
 TEST_F(PrintTextTest, DrawingScriptsCarryTextCalls) {
     const std::string script = Text("text.kds",
                                     "page\n"

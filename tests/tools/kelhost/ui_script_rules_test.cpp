@@ -182,7 +182,7 @@ TEST_F(UiScriptRules, ScriptsAndDeviceFilesAreBoundedBeforeTheyAreRead) {
         {{"--script", "/dev/zero"}, "is not a regular file"},
         {{"--script", lineFile.string()}, "long-line.txt:1: the line is longer than 4096 bytes"},
         {{"--script", manyFile.string()}, "has more than 10000 lines"},
-        {{"--script", bigFile.string()}, "is larger than 1024 KiB"},
+        {{"--script", bigFile.string()}, "is larger than 1 MiB"},
         {{"--device", folder.string()}, "is not a regular file"},
         {{"--device", "/dev/zero"}, "is not a regular file"},
         {{"--device", badDevice.string()}, "unknown statement"},

@@ -16,6 +16,7 @@
 
 #include "framework/base/description/dxd_image.h"
 #include "framework/base/text_helpers.h"
+#include "platform/files.h"
 
 namespace Zqpf {
 
@@ -90,10 +91,56 @@ bool FileSize(const std::u16string& path, ULONGLONG* size) {
         std::to_string(CDxdTree::kMaxFileSize >> 20) + " MiB a description file may have");
 }
 
-// Refuses a file too large to be a description before a byte of it is read.
-void CheckFileSize(const std::u16string& path) {
+// Refuses a file too large to be a description before a byte of it is read;
+// answers its size (0 when it has no directory entry).
+ULONGLONG CheckFileSize(const std::u16string& path) {
     ULONGLONG size = 0;
-    if (FileSize(path, &size) && size > CDxdTree::kMaxFileSize) ThrowTooLarge(path, size);
+    if (!FileSize(path, &size)) return 0;
+    if (size > CDxdTree::kMaxFileSize) ThrowTooLarge(path, size);
+    return size;
+}
+
+// An include names a file in the including file's folder or below it: no
+// drive, no leading separator, no ".." step.
+bool StaysInFolder(const std::string& name) {
+    if (name.empty() || name[0] == '\\' || name[0] == '/' || name.find(':') != std::string::npos)
+        return false;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find_first_of("\\/", start);
+        if (end == std::string::npos) end = name.size();
+        // A step of dots (and the blanks the platform drops after them) is
+        // ".." however it is written.
+        const std::string_view step(name.data() + start, end - start);
+        if (step.find_first_not_of(". ") == std::string_view::npos &&
+            std::count(step.begin(), step.end(), '.') >= 2)
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+// The real host path of a platform path (every link resolved); empty when
+// it has none.
+std::string RealHostPath(const std::u16string& path) {
+    const std::string host = PfHostPath(path);
+    if (host.empty()) return {};
+    char* real = ::realpath(host.c_str(), nullptr);
+    if (real == nullptr) return {};
+    std::string answer(real);
+    std::free(real);
+    return answer;
+}
+
+// True when the included file, once its links are followed, is still inside
+// the including file's folder.  A file or folder that does not resolve is
+// left to the open, which names it as not found.
+bool ResolvesInside(const std::u16string& folder, const std::u16string& included) {
+    const std::string inside = RealHostPath(folder.empty() ? u"." : folder);
+    const std::string file = RealHostPath(included);
+    if (inside.empty() || file.empty()) return true;
+    return file.size() > inside.size() && file.compare(0, inside.size(), inside) == 0 &&
+           (inside.back() == '/' || file[inside.size()] == '/');
 }
 
 // True when the file of `size` bytes (as its directory entry gives them, low
@@ -630,6 +677,8 @@ void CDxdTree::LoadFile(const std::u16string& path) {
     m_includeStack.clear();
     m_pathStack.clear();
     m_statementCount = 0;
+    m_includeCount = 0;
+    m_includedBytes = 0;
     m_sizeChecked = false;
     // The directory entry is read once for the checks of the whole file.
     ULONGLONG size = 0;
@@ -698,7 +747,25 @@ void CDxdTree::ParseFile(const std::u16string& path) {
                                     std::to_string(kMaxIncludeDepth) + " files");
     }
     // LoadFile has just checked the size of its own file.
-    if (!m_sizeChecked) CheckFileSize(path);
+    if (!m_sizeChecked) {
+        // Every included file counts, and so does a file included again: a
+        // description of files each including the next twice would
+        // otherwise read its last file billions of times.
+        if (++m_includeCount > kMaxIncludeCount) {
+            throw std::invalid_argument(WideToUtf8(path) +
+                                        " is one include too many: a description "
+                                        "reads at most " +
+                                        std::to_string(kMaxIncludeCount) + " included files");
+        }
+        m_includedBytes += CheckFileSize(path);
+        if (m_includedBytes > kMaxFileSize) {
+            throw std::invalid_argument(WideToUtf8(path) +
+                                        " takes the files a description "
+                                        "includes past the " +
+                                        std::to_string(kMaxFileSize >> 20) +
+                                        " MiB a description may have");
+        }
+    }
     m_sizeChecked = false;
     if (!OpenFile(path)) ThrowNotFound(path);
     m_includeStack.push_back(key);
@@ -764,8 +831,15 @@ void CDxdTree::ParseStatements(const std::u16string& path) {
             !include && !define && !keyword && !open && KEL_DXD_STEP(IsCloseBrace(first));
         if (include || define || keyword || open || close) ++m_statementCount;
         if (include) {
-            const std::u16string included =
-                KEL_DXD_STEP(GetFolderOf(path)) + Utf8ToWide(m_tokens[1]);
+            const std::u16string folder = KEL_DXD_STEP(GetFolderOf(path));
+            const std::u16string included = folder + Utf8ToWide(m_tokens[1]);
+            // A description reads only files of its own folder: an include
+            // that leads out of it, by its name or through a symbolic link,
+            // could show any file of the machine as a description.
+            if (!StaysInFolder(m_tokens[1]) || !ResolvesInside(folder, included)) {
+                throw std::invalid_argument(WideToUtf8(path) + ": the include \"" + m_tokens[1] +
+                                            "\" leads out of the including file's folder");
+            }
             std::unique_ptr<CZqFile> outer = std::move(m_reader);
             CZqFile* outerBuffered = m_buffered;
             KEL_DXD_STEP(ParseFile(included));

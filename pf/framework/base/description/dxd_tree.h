@@ -184,6 +184,10 @@ class CDxdTree {
     // this, or a file that includes itself through any chain, is a parse
     // error instead of a recursion without end.
     static constexpr size_t kMaxIncludeDepth = 32;
+    // All the includes one load reads, each file counted every time it is
+    // included; together with the loaded file, the included files may hold
+    // kMaxFileSize bytes.  A real description includes a handful of files.
+    static constexpr DWORD kMaxIncludeCount = 1024;
     // Blocks inside blocks: a description needs a handful of levels; 256 is
     // far beyond any real one (the layout code itself follows 64 levels of
     // conditional blocks, two block levels each) and keeps every walk and
@@ -215,6 +219,9 @@ class CDxdTree {
     std::vector<std::u16string> m_pathStack;
     // Statements and comments read since LoadFile began, includes counted.
     DWORD m_statementCount = 0;
+    // Includes read and their bytes since LoadFile began.
+    DWORD m_includeCount = 0;
+    ULONGLONG m_includedBytes = 0;
 
   private:
     // NextStatement's loop; with kOwnSteps, this class's own scanner steps

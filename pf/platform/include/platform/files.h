@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <string>
 
 #include "platform/types.h"
@@ -169,6 +170,29 @@ std::u16string PfPlatformPath(const std::string& hostPath);
 // machine).  The host program uses it to let the driver read files that the
 // user names on its command line; nothing else maps drives.
 bool PfMapDrive(char16_t letter, const std::string& hostFolder);
+
+// The layer's own reads of files from outside (a file a user names, picks or
+// installs).  An existing regular file opened with open(2) `flags` relative
+// to `folder` (AT_FDCWD for a path), without waiting on it, and checked on
+// the descriptor: -1 with errno for a file that cannot be opened, and with
+// `notRegular` set for a pipe, a device, a socket or a folder, which would
+// hold a reader for ever or is no file to read.
+int PfOpenRegularAt(int folder, const char* name, int flags, bool* notRegular);
+// Reads such a host file whole, at most `maxBytes` (what it holds when
+// opened and what it grows to while it is read); without `followLinks` a
+// symbolic link in its place is refused.  False with `why` naming the file
+// and the cause (no regular file, larger than the bound, a link, the
+// system's error).
+bool PfReadRegularHostFile(const std::string& hostFile, std::size_t maxBytes, bool followLinks,
+                           std::string& bytes, std::string& why);
+// A count of bytes as a bound is named: "64 MiB", "1 KiB", "100 bytes".
+std::string PfSizeText(unsigned long long bytes);
+
+// Makes the file of a platform path readable and writable by its owner alone
+// (0600), or a folder usable by its owner alone (0700), whatever the umask
+// made it, through no link: for files that carry what other users of the
+// host must not read (logs of the driver).  False when it cannot.
+bool PfKeepToOwner(const std::u16string& platformPath);
 
 // The layer's own writes of host files and folders below the machine root
 // (or a mapped drive's folder).  Links that exist in the path are resolved

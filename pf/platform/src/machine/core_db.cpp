@@ -532,12 +532,34 @@ Connection* OpenReadOnly(const std::string& root, bool diskFull) {
     return conn;
 }
 
+// The database holds the settings of every user of the machine and the
+// records of their jobs: it and its journals are readable by their owner
+// alone (0600), whatever the umask.  The database file is made so before the
+// database opens it, and the journals SQLite makes take its modes; files of
+// an older machine are set so as it opens.
+void KeepDatabaseToOwner(const std::string& root) {
+    const std::string db = root + "/machine.db";
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        const int flags = *suffix == 0 ? O_RDWR | O_CREAT : O_RDONLY;
+        const int fd =
+            ::open((db + suffix).c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        if (fd < 0) continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 07777) != 0600)
+            ::fchmod(fd, 0600);
+        ::close(fd);
+    }
+}
+
 void CheckpointAtExit();
 
 Connection* Open(const std::string& root) {
     Connection* conn = nullptr;
     std::error_code made;
-    std::filesystem::create_directories(root, made);  // a new machine starts here
+    // A new machine starts here; the folder made for it is its owner's.
+    const bool fresh = !std::filesystem::exists(root, made);
+    std::filesystem::create_directories(root, made);
+    if (fresh && !made) ::chmod(root.c_str(), 0700);
     // The database and its journals are the machine's own files: a link in
     // their place would have the machine read and written elsewhere.
     for (const char* suffix : {"", "-wal", "-shm"}) {
@@ -550,6 +572,7 @@ Connection* Open(const std::string& root) {
     } else {
         MakeFolders(root, {"c/Windows/System32/spool/drivers/x64/3",
                            "c/Windows/System32/spool/PRINTERS", "c/Windows/Temp", "c/ProgramData"});
+        KeepDatabaseToOwner(root);
         conn = new Connection;
         const std::string path = root + "/machine.db";
         bool ok = sqlite3_open_v2(path.c_str(), &conn->db,
@@ -561,7 +584,10 @@ Connection* Open(const std::string& root) {
             WaitWhenBusy(conn);
             // Pages of the database file are read through a mapping rather
             // than a read call each.
+            // A value overwritten or deleted (a secret moved to the user's
+            // sealed store) leaves no copy in the file's free space.
             ok = Exec(conn->db, "PRAGMA journal_mode=WAL") &&
+                 Exec(conn->db, "PRAGMA secure_delete=ON") &&
                  Exec(conn->db, "PRAGMA synchronous=NORMAL") &&
                  Exec(conn->db, "PRAGMA mmap_size=268435456");
             static const bool checkpointAtExit = std::atexit(&CheckpointAtExit) == 0;

@@ -915,10 +915,21 @@ int OpenHost(int dir, const std::string& name, bool wantRead, bool wantWrite, bo
                 return -1;
             }
             if (!checkExisting(st)) return -1;
+            // A pipe, a device or a socket is no file of the platform's
+            // drives: an open or a read of one would wait for ever.
+            if (!S_ISREG(st.st_mode)) {
+                *error = ERROR_ACCESS_DENIED;
+                return -1;
+            }
             int oflags = base;
             if (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING) oflags |= O_TRUNC;
-            const int fd = ::openat(dir, name.c_str(), oflags);
+            bool notRegular = false;
+            const int fd = PfOpenRegularAt(dir, name.c_str(), oflags, &notRegular);
             if (fd >= 0) return fd;
+            if (notRegular) {
+                *error = ERROR_ACCESS_DENIED;  // put in place since it was looked at
+                return -1;
+            }
             if (errno == ENOENT) continue;
             *error = ErrorFromErrno(errno);
             return -1;
@@ -977,7 +988,9 @@ bool WriteAll(int fd, const char* data, size_t size) {
 // that a reader never sees half a copy.  With `failIfExists` the target must
 // not exist.
 DWORD CopyHostFile(const std::string& source, int dir, const std::string& name, bool failIfExists) {
-    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    bool notRegular = false;
+    const int in = PfOpenRegularAt(AT_FDCWD, source.c_str(), O_RDONLY, &notRegular);
+    if (in < 0 && notRegular) return ERROR_ACCESS_DENIED;
     if (in < 0) return errno == ENOENT ? MissingError(source) : ErrorFromErrno(errno);
     struct stat st {};
     std::vector<char> bytes;
@@ -985,7 +998,6 @@ DWORD CopyHostFile(const std::string& source, int dir, const std::string& name, 
     const int readErrno = errno;
     ::close(in);
     if (!readOk) return ErrorFromErrno(readErrno);
-    if (S_ISDIR(st.st_mode)) return ERROR_ACCESS_DENIED;
 
     static std::atomic<unsigned> copies{0};
     const std::string temporary =
