@@ -251,26 +251,28 @@ TEST(JobTypeCheck, AMailboxNumberThatCannotBeReadIsReportedLikeNone) {
 // digit short is refused with a message; the minimum is read from 1 to 12.
 TEST(JobTypeCheck, APasscodeOfTheMinimumDigitsPasses) {
     struct Case {
+        const char* jobType;
         const char* minimum;
         int digits;  // what the check reads of it
         const char* passcode;
         bool passes;
     };
     const Case cases[] = {
-        {"4", 4, "123", false},
-        {"4", 4, "1234", true},
-        {"4", 4, "12345", true},
-        {"12", 12, "12345678901", false},
-        {"12", 12, "123456789012", true},
-        {"1", 1, "", false},
-        {"13", 0, "", true},  // no minimum the check knows
+        {"SecurePrint", "4", 4, "123", false},
+        {"SecurePrint", "4", 4, "1234", true},
+        {"SecurePrint", "4", 4, "12345", true},
+        {"SecurePrint", "12", 12, "12345678901", false},
+        {"SecurePrint", "12", 12, "123456789012", true},
+        {"SecurePrint", "1", 1, "", false},
+        {"SecurePrint", "13", 0, "", true},  // no minimum the check knows
+        {"SamplePrint", "4", 4, "", true},   // a sample job has no passcode
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.minimum) + " digits, passcode of " +
+        SCOPED_TRACE(std::string(c.jobType) + ", " + c.minimum + " digits, passcode of " +
                      std::to_string(std::strlen(c.passcode)));
         PfResetMessageBoxes();
         csttest::FakeManager manager;
-        manager.AddFeature("JobType", {"NormalPrint", "SecurePrint"}, "SecurePrint");
+        manager.AddFeature("JobType", {"NormalPrint", c.jobType}, c.jobType);
         manager.AddFeature("SecurePrintUserID", {"u1"}, "u1");
         manager.AddFeature("SecurePrintPasscode", {c.passcode}, c.passcode);
         manager.AddFeature("MinDigitPasscode", {c.minimum}, c.minimum);
@@ -281,6 +283,12 @@ TEST(JobTypeCheck, APasscodeOfTheMinimumDigitsPasses) {
         EXPECT_EQ(CheckJobTypeInput(&data, nullptr, nullptr), c.passes);
         EXPECT_EQ(PfTakeShownMessageBoxes().size(), c.passes ? 0u : 1u);
     }
+    // A printer without job types, or no settings at all: nothing to check.
+    EXPECT_TRUE(CheckJobTypeInput(nullptr, nullptr, nullptr));
+    csttest::FakeManager plain;
+    MessageData data;
+    data.SetDeviceModelMgr(&plain);
+    EXPECT_TRUE(CheckJobTypeInput(&data, nullptr, nullptr));
     PfResetMessageBoxes();
 }
 
