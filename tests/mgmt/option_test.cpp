@@ -130,6 +130,8 @@ TEST_F(OptionTest, InputTrayElevenFollowsTheTrayModuleAndConfiguration) {
     EXPECT_EQ(option_->pending_options().input_tray, 13);
     EXPECT_EQ(option_->set_option(3, "Driver_InputTray", 3, 0), 0);
     EXPECT_EQ(option_->pending_options().input_tray, 13);
+    EXPECT_EQ(option_->set_option(3, "Driver_InputTray", 12, 0), 0);
+    EXPECT_EQ(option_->pending_options().input_tray, 14);
     EXPECT_EQ(option_->set_option(3, "Driver_InputTray", 14, 0), -9204);
     EXPECT_EQ(option_->set_option(3, "Driver_InputTray", 7, 0), -9202);
 
@@ -357,6 +359,9 @@ TEST_F(OptionTest, InputTraySettingFollowsModuleAndHighCapacityFeeder) {
     EXPECT_EQ(option_->set_driver_info("Driver_InputTray", 13, 0), 0);  // 16: the feeder
     EXPECT_TRUE(info->HasInteger("Driver_InputTray", &value));
     EXPECT_EQ(value, 16);
+    EXPECT_EQ(option_->set_driver_info("Driver_InputTray", 12, 0), 0);  // 14: module tray
+    EXPECT_TRUE(info->HasInteger("Driver_InputTray", &value));
+    EXPECT_EQ(value, 14);
     EXPECT_EQ(option_->set_driver_info("Driver_InputTray", 5, 0), -9234);
     EXPECT_EQ(option_->set_driver_info("Driver_InputTray", -1, 0), 0);
     ASSERT_EQ(info->SetHCFType(0), 0);
@@ -478,6 +483,7 @@ TEST_F(OptionTest, BookletLimitIsTakenOnlyFromAWellFormedCount) {
         {"Max Impression = 99999999999", 15},
         {"Max Impression = -3", 15},
         {"Impression = 20", 15},
+        {"Max = 20", 15},
         {"Max Impression = ", 15},
         {std::string(255, 'M'), 15},
     };
@@ -602,6 +608,29 @@ TEST_F(OptionTest, ApplyWritesModelOptionsTraysAndStagedValues) {
     EXPECT_EQ(text, "fd00::45");
     ASSERT_TRUE(saved->HasText("Driver_HeaderFontName", &text));
     EXPECT_EQ(text, "Mono");
+}
+
+// Of six tray records, one the printer marks as no tray and the fifth, for
+// which the driver has no place, are left out; the others reach their trays.
+TEST_F(OptionTest, ApplyLeavesOutRecordsThatAreNoTrayOfTheDriver) {
+    RefreshFrom([](CQNSMMibAccess& mib) {
+        ScriptFullPrinter(mib);
+        HNWMibTrayRecord thick;
+        thick.paper_size = 5;
+        thick.paper_text = "Thick";
+        HNWMibTrayRecord none = thick;
+        none.kind = 5;
+        mib.trays = {mib.trays[0], mib.trays[1], none, thick, thick, thick};
+    });
+    ASSERT_EQ(option_->apply_to_printer_driver(kPrinter, 5), 0);
+    auto saved = Saved();
+    int32_t value = 0;
+    EXPECT_FALSE(saved->HasInteger("InputTray4.PaperSize"));  // no tray
+    EXPECT_FALSE(saved->HasInteger("InputTray-1.PaperSize"));
+    for (const char* tray : {"InputTray5.PaperSize", "InputTray6.PaperSize"}) {
+        ASSERT_TRUE(saved->HasInteger(tray, &value)) << tray;
+        EXPECT_EQ(value, 5) << tray;
+    }
 }
 
 TEST_F(OptionTest, ApplyPassesFullDeviceTextsWithoutReadingPastThem) {

@@ -84,6 +84,21 @@ const char kScenario[] = R"(*ConstraintsArray: DuplexNeedsPlainMedia
     *Constraint: (Staple,DIMOUT,NONE)
     *Constraint: (MediaType.Label)
 }
+*ConstraintsArray: FoldHiddenOnLabels
+{
+    *Constraint: (Fold.On,HIDE,NONE)
+    *Constraint: (MediaType.Label)
+}
+*ConstraintsArray: TrimDimmedOnLabels
+{
+    *Constraint: (Trim.On,DIMOUT,NONE)
+    *Constraint: (MediaType.Label)
+}
+*ConstraintsArray: PunchStapledLandscape
+{
+    *Constraint: (Punch.On,CHANGE,Staple.On)
+    *Constraint: (Orientation.Landscape)
+}
 *ForcedConstraintsArray: NoPunchingLandscape
 {
     *Constraint: (Punch.On,NOTALLOW,NONE,WARNING_30)
@@ -116,6 +131,8 @@ class ScenarioTest : public ::testing::Test {
         manager_.AddFeature("LoopA", {"X1", "X2"}, "X2");
         manager_.AddFeature("LoopB", {"Y1", "Y2"}, "Y1");
         manager_.AddFeature("Finisher", {"None", "Inner"}, "None");
+        manager_.AddFeature("Fold", {"Off", "On"}, "Off");
+        manager_.AddFeature("Trim", {"Off", "On"}, "Off");
         handler_ = std::make_unique<CCstHandler>(fixture_.description(), &manager_);
     }
     // Check and solve; no pending option may be left, whatever the result.
@@ -132,7 +149,7 @@ class ScenarioTest : public ::testing::Test {
 };
 
 TEST_F(ScenarioTest, GroupsAreLoaded) {
-    EXPECT_EQ(handler_->GetGroups().size(), 12u);
+    EXPECT_EQ(handler_->GetGroups().size(), 15u);
     EXPECT_EQ(handler_->GetForcedGroups().size(), 3u);
 }
 
@@ -197,17 +214,39 @@ TEST_F(ScenarioTest, Refusal) {
 TEST_F(ScenarioTest, ForcedRefusal) {
     CFinalSolutionsInfo record;
     EXPECT_FALSE(Solve("Punch", "On", record));
-    // The proposed feature's former option replaces the refused one.
-    EXPECT_EQ(EntriesOf(record), (Entries{{"Punch", "Off"}}));
+    // The proposed feature's former option replaces the refused one; the
+    // ordinary pass's solution stays in the record.
+    EXPECT_EQ(EntriesOf(record), (Entries{{"Punch", "Off"}, {"Staple", "On"}}));
     // The forced groups decide the why-record alone.
     CWhyCstInfo why;
     handler_->CheckAndReset(nullptr, 0, "Punch", "On", &why);
     EXPECT_EQ(why.GetLevel(), 5);
     EXPECT_EQ(why.GetMessageName(), "WARNING_30");
+    // The ordinary rule that would staple a landscape punch is not reached.
+    EXPECT_TRUE(why.GetSolutions().empty());
 
     manager_.SetCurrent("Orientation", "Portrait");
     CFinalSolutionsInfo portrait;
     EXPECT_TRUE(Solve("Punch", "On", portrait));
+}
+
+// A rule that hides or dims an option refuses a change to it, as a rule
+// that forbids it does; without its condition the change is free.
+TEST_F(ScenarioTest, HiddenAndDimmedOptionsAreRefused) {
+    const std::pair<const char*, LONG> cases[] = {{"Fold", 9}, {"Trim", 8}};
+    for (const auto& [feature, action] : cases) {
+        manager_.SetCurrent("MediaType", "Label");
+        CFinalSolutionsInfo record;
+        EXPECT_FALSE(Solve(feature, "On", record)) << feature;
+        CWhyCstInfo why;
+        handler_->CheckAndReset(nullptr, 0, feature, "On", &why);
+        EXPECT_EQ(why.GetLevel(), action) << feature;
+        EXPECT_FALSE(handler_->IsChangeAllowed(why.GetLevel())) << feature;
+        manager_.SetCurrent("MediaType", "Plain");
+        CFinalSolutionsInfo plain;
+        EXPECT_TRUE(Solve(feature, "On", plain)) << feature;
+        EXPECT_EQ(EntriesOf(plain), (Entries{{feature, "On"}})) << feature;
+    }
 }
 
 TEST_F(ScenarioTest, ForcedSolutionsFollowTheOrdinaryOnes) {
@@ -396,7 +435,7 @@ TEST_F(MacroHandlerTest, SwitchTraceNamesTheSwitches) {
     EXPECT_TRUE(plain.GetSwitchCauses().empty());
 
     CWhyCstInfo traced;
-    handler_->CheckWithSwitchTrace(nullptr, 0, "Tray", "T2", &traced);
+    EXPECT_TRUE(handler_->CheckWithSwitchTrace(nullptr, 0, "Tray", "T2", &traced));
     EXPECT_EQ(traced.GetLevel(), 5);
     ASSERT_EQ(traced.GetSwitchCauses().size(), 1u);
     EXPECT_EQ(traced.GetSwitchCauses()[0].feature, "PaperSize");

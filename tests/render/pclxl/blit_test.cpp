@@ -244,6 +244,27 @@ TEST(RowEncoders, DeltaRowOffsetsAndRepeats) {
     }
 }
 
+// A row turned end for end, at every depth the printer takes; the bits
+// past the last pixel of a byte stay clear.
+TEST(RowEncoders, MirroredRows) {
+    struct Case {
+        DWORD bits, width;
+        std::vector<BYTE> row, mirrored;
+    } const cases[] = {
+        {1, 10, {0xC0, 0x40}, {0x80, 0xC0}},  // pixels 0, 1, 9
+        {1, 8, {0x81}, {0x81}},               // pixels 0, 7
+        {1, 3, {0x80}, {0x20}},               // pixel 0 of 3
+        {4, 3, {0x12, 0x30}, {0x32, 0x10}},   // 1 2 3
+        {8, 3, {1, 2, 3}, {3, 2, 1}},
+        {24, 2, {1, 2, 3, 4, 5, 6}, {4, 5, 6, 1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        std::vector<BYTE> row = c.row;
+        MirrorRow(c.bits, c.width, row.data());
+        EXPECT_EQ(row, c.mirrored) << c.bits << " bits, " << c.width << " pixels";
+    }
+}
+
 TEST(RowEncoders, PackBitsRunsAndLiterals) {
     std::vector<BYTE> out;
     const BYTE one[] = {7};
@@ -257,6 +278,30 @@ TEST(RowEncoders, PackBitsRunsAndLiterals) {
     out.clear();
     RleEncodeRow(same.data(), same.size(), &out);
     EXPECT_EQ(out, (std::vector<BYTE>{0x82, 5, 0x82, 5, 0xD3, 5}));  // 127 + 127 + 46
+    // Bytes without an equal neighbour, ending in a pair: literal runs of
+    // at most 128 bytes (a count byte of 0x80 is no literal), which the
+    // published decoding turns back into the row.
+    std::vector<BYTE> distinct(300);
+    for (size_t i = 0; i < distinct.size(); ++i) distinct[i] = static_cast<BYTE>(i);
+    distinct[299] = distinct[298];
+    out.clear();
+    const size_t size = RleEncodeRow(distinct.data(), distinct.size(), &out);
+    EXPECT_EQ(size, out.size());
+    EXPECT_LE(out.size(), 303u);
+    std::vector<BYTE> decoded;
+    for (size_t i = 0; i < out.size();) {
+        const int n = static_cast<signed char>(out[i++]);
+        if (n >= 0) {
+            ASSERT_LE(i + static_cast<size_t>(n) + 1, out.size());
+            decoded.insert(decoded.end(), out.begin() + static_cast<long>(i),
+                           out.begin() + static_cast<long>(i) + n + 1);
+            i += static_cast<size_t>(n) + 1;
+        } else if (n != -128) {
+            ASSERT_LT(i, out.size());
+            decoded.insert(decoded.end(), static_cast<size_t>(1 - n), out[i++]);
+        }
+    }
+    EXPECT_EQ(decoded, distinct);
 }
 
 TEST_F(BlitTest, ABlockThatDoesNotShrinkGoesRawThroughout) {

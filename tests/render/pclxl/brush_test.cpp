@@ -81,6 +81,33 @@ TEST_F(BrushTest, HatchesAreTwoColourPatternsScaledOnThePrinter) {
     EXPECT_EQ(Last(s, "SetPaintTxMode")->Find(0x2D)->value.numbers, Numbers{1});
 }
 
+// The six built-in hatches, rows of two bytes of pixels (0 = line) and two
+// bytes FF: horizontal, vertical, forward and backward diagonal, cross,
+// diagonal cross.
+TEST(HatchPatterns, EachStyleClearsItsLines) {
+    struct Row {
+        ULONG style;
+        int row;
+        BYTE first, second;
+    } const rows[] = {
+        {0, 0, 0xFF, 0xFF}, {0, 7, 0x00, 0x00},  {0, 8, 0x00, 0x00},  {0, 9, 0xFF, 0xFF},
+        {1, 0, 0xFE, 0x7F}, {1, 15, 0xFE, 0x7F}, {2, 0, 0x3F, 0xFF},  {2, 7, 0xFE, 0x7F},
+        {2, 8, 0xFF, 0x3F}, {2, 15, 0x7F, 0xFE}, {3, 0, 0x7F, 0xFE},  {3, 1, 0xFF, 0xFC},
+        {3, 8, 0xFE, 0x7F}, {3, 15, 0x3F, 0xFF}, {4, 0, 0xFE, 0x7F},  {4, 7, 0x00, 0x00},
+        {5, 0, 0x3F, 0xFE}, {5, 7, 0xFE, 0x3F},  {5, 15, 0x3F, 0xFE},
+    };
+    for (const Row& r : rows) {
+        const BYTE* pattern = HatchPattern(r.style);
+        ASSERT_NE(pattern, nullptr) << r.style;
+        const BYTE* row = pattern + 4 * r.row;
+        EXPECT_EQ(row[0], r.first) << "style " << r.style << " row " << r.row;
+        EXPECT_EQ(row[1], r.second) << "style " << r.style << " row " << r.row;
+        EXPECT_EQ(row[2], 0xFF);
+        EXPECT_EQ(row[3], 0xFF);
+    }
+    EXPECT_EQ(HatchPattern(6), nullptr);
+}
+
 TEST_F(BrushTest, UniformPatternsBecomeSolidOrNothing) {
     TestBitmap ones(8, 8, BMF_1BPP);
     for (LONG y = 0; y < 8; ++y) ones.Row(y)[0] = 0xFF;

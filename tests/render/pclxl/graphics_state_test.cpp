@@ -69,6 +69,34 @@ TEST_F(GraphicsStateTest, SourcesAfterResetAreSentOnceThenSuppressed) {
     EXPECT_EQ(s.operators[4].Find(0x09)->value.numbers, (std::vector<double>{128}));
 }
 
+// The per-page reset forgets every line and drawing state: the second page
+// sends each again, or it would print with the printer's own (hairlines).
+TEST_F(GraphicsStateTest, EveryStateIsSentAgainAfterTheReset) {
+    const WORD dash[] = {4, 2};
+    auto page = [&] {
+        ASSERT_EQ(PxlSetPenWidth(&pdev, 5), 0);
+        ASSERT_EQ(PxlSetLineCap(&pdev, PxlLineCap::Butt), 0);
+        ASSERT_EQ(PxlSetLineJoin(&pdev, PxlLineJoin::Miter), 0);
+        ASSERT_EQ(PxlSetMiterLimit(&pdev, 10), 0);
+        ASSERT_EQ(PxlSetFillMode(&pdev, PxlFillMode::NonZeroWinding), 0);
+        ASSERT_EQ(PxlSetLineDash(&pdev, 2, dash, 0), 0);
+        ASSERT_EQ(PxlSetPaintTxMode(&pdev, PxlTxMode::Opaque), 0);
+        ASSERT_EQ(PxlSetSourceTxMode(&pdev, PxlTxMode::Opaque), 0);
+        ASSERT_EQ(PxlSetRop(&pdev, PxlRop3{0xF0}), 0);
+    };
+    page();
+    page();  // the same again: all cached
+    ResetPclXlStateCache(&pdev);
+    page();
+    const auto counts = Count(Decoded());
+    for (const char* name :
+         {"SetPenWidth", "SetLineCap", "SetLineJoin", "SetMiterLimit", "SetFillMode", "SetLineDash",
+          "SetPaintTxMode", "SetSourceTxMode", "SetROP"}) {
+        const auto it = counts.find(name);
+        EXPECT_EQ(it == counts.end() ? 0 : it->second, 2) << name;
+    }
+}
+
 TEST_F(GraphicsStateTest, ColourSpaceChangeForgetsPenAndBrush) {
     ASSERT_EQ(PxlSetColorSpace(&pdev, kPxlColorSpaceRgb), 0);
     ASSERT_EQ(PxlSetBrushRgb(&pdev, 10, 20, 30), 0);

@@ -123,10 +123,6 @@ class PrintSettingsTest : public SamplePrinterTest {
         printjob::DecodePrintedJob(machine_.root(), r, job);
     }
 
-    std::string document_;
-};
-
-TEST_F(PrintSettingsTest, JobSettingsGiveTheSidesAndTheJobControlLinesAgree) {
     struct Case {
         const char* name;
         std::vector<std::string> options;
@@ -139,6 +135,45 @@ TEST_F(PrintSettingsTest, JobSettingsGiveTheSidesAndTheJobControlLinesAgree) {
         const char* nup;
         const char* pageOrder;
     };
+    // Prints with the case's options: the sides and the job-control lines
+    // agree with it.
+    void ExpectSides(const Case& c) {
+        SCOPED_TRACE(c.name);
+        pclxl_test::Job job;
+        std::string err;
+        ASSERT_NO_FATAL_FAILURE(Print(c.options, &job, &err));
+        EXPECT_EQ(Sides(job.stream), c.sides);
+
+        const auto header = Keywords(job.LeadingLines(), "@PJL SET ");
+        const auto trailer = Keywords(job.TrailingLines(), "@PJL COMMENT ZQJOBINFO ");
+        EXPECT_EQ(header.count("DUPLEX") ? header.at("DUPLEX") : "", c.duplex);
+        EXPECT_EQ(header.count("BINDING") ? header.at("BINDING") : "", c.binding);
+        EXPECT_EQ(trailer.count("DUPLEXTYPE") ? trailer.at("DUPLEXTYPE") : "", c.duplexType);
+        EXPECT_EQ(trailer.count("JOBCOPIES") ? trailer.at("JOBCOPIES") : "", c.jobCopies);
+        EXPECT_EQ(trailer.count("PAGECOPIES") ? trailer.at("PAGECOPIES") : "", c.pageCopies);
+        EXPECT_EQ(trailer.count("NUP") ? trailer.at("NUP") : "", c.nup);
+        EXPECT_EQ(trailer.count("PAGEORDER") ? trailer.at("PAGEORDER") : "", c.pageOrder);
+        EXPECT_EQ(trailer.count("LOGICALPAGES") ? trailer.at("LOGICALPAGES") : "",
+                  std::to_string(kPages));
+        // One page entry for each printed side, each naming the job's
+        // two-sidedness.
+        const std::vector<std::string> entries = PageInfoLines(job);
+        size_t printed = 0, drawn = 0;
+        for (const Side& side : c.sides) printed += side.empty() ? 0 : 1;
+        for (const std::string& entry : entries) {
+            drawn += entry.find(":MODE[EMPTY]") == std::string::npos ? 1 : 0;
+            EXPECT_NE(entry.find(std::string(":DUPLEX[") + c.duplexType + "]"), std::string::npos)
+                << entry;
+        }
+        EXPECT_EQ(drawn, printed);
+        // Whatever makes the copies, kelhost finds them in the job.
+        EXPECT_EQ(err.find("note:"), std::string::npos) << err;
+    }
+
+    std::string document_;
+};
+
+TEST_F(PrintSettingsTest, JobSettingsGiveTheSidesAndTheJobControlLinesAgree) {
     // The sample site prints on both sides unless told otherwise.
     const Case cases[] = {
         {"site default: two-sided, long edge",
@@ -177,6 +212,17 @@ TEST_F(PrintSettingsTest, JobSettingsGiveTheSidesAndTheJobControlLinesAgree) {
         {"collated copies, two-sided",
          {"--copies", "2"},
          {{0}, {1}, {2}, {3}, {4}, {}, {0}, {1}, {2}, {3}, {4}, {}},
+         "ON",
+         "LONGEDGE",
+         "DUPLEX",
+         "1",
+         "1",
+         "1",
+         "1TON"},
+        // A third copy too starts on a sheet of its own.
+        {"three collated copies, two-sided",
+         {"--copies", "3"},
+         {{0}, {1}, {2}, {3}, {4}, {}, {0}, {1}, {2}, {3}, {4}, {}, {0}, {1}, {2}, {3}, {4}, {}},
          "ON",
          "LONGEDGE",
          "DUPLEX",
@@ -248,38 +294,28 @@ TEST_F(PrintSettingsTest, JobSettingsGiveTheSidesAndTheJobControlLinesAgree) {
          "1",
          "NTO1"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        pclxl_test::Job job;
-        std::string err;
-        ASSERT_NO_FATAL_FAILURE(Print(c.options, &job, &err));
-        EXPECT_EQ(Sides(job.stream), c.sides);
+    for (const Case& c : cases) ExpectSides(c);
+}
 
-        const auto header = Keywords(job.LeadingLines(), "@PJL SET ");
-        const auto trailer = Keywords(job.TrailingLines(), "@PJL COMMENT ZQJOBINFO ");
-        EXPECT_EQ(header.count("DUPLEX") ? header.at("DUPLEX") : "", c.duplex);
-        EXPECT_EQ(header.count("BINDING") ? header.at("BINDING") : "", c.binding);
-        EXPECT_EQ(trailer.count("DUPLEXTYPE") ? trailer.at("DUPLEXTYPE") : "", c.duplexType);
-        EXPECT_EQ(trailer.count("JOBCOPIES") ? trailer.at("JOBCOPIES") : "", c.jobCopies);
-        EXPECT_EQ(trailer.count("PAGECOPIES") ? trailer.at("PAGECOPIES") : "", c.pageCopies);
-        EXPECT_EQ(trailer.count("NUP") ? trailer.at("NUP") : "", c.nup);
-        EXPECT_EQ(trailer.count("PAGEORDER") ? trailer.at("PAGEORDER") : "", c.pageOrder);
-        EXPECT_EQ(trailer.count("LOGICALPAGES") ? trailer.at("LOGICALPAGES") : "",
-                  std::to_string(kPages));
-        // One page entry for each printed side, each naming the job's
-        // two-sidedness.
-        const std::vector<std::string> entries = PageInfoLines(job);
-        size_t printed = 0, drawn = 0;
-        for (const Side& side : c.sides) printed += side.empty() ? 0 : 1;
-        for (const std::string& entry : entries) {
-            drawn += entry.find(":MODE[EMPTY]") == std::string::npos ? 1 : 0;
-            EXPECT_NE(entry.find(std::string(":DUPLEX[") + c.duplexType + "]"), std::string::npos)
-                << entry;
-        }
-        EXPECT_EQ(drawn, printed);
-        // Whatever makes the copies, kelhost finds them in the job.
-        EXPECT_EQ(err.find("note:"), std::string::npos) << err;
-    }
+// Each uncollated page three times with the last page first.
+// DISABLED: the page control does not make these copies yet (they come out
+// once, and kelhost notes the copies missing).
+TEST_F(PrintSettingsTest, DISABLED_UncollatedCopiesLastPageFirst) {
+    const Case cases[] = {
+        {"uncollated copies, last page first",
+         {"--copies", "3", "--set", "Collate=Off", "--set", "PageOrder=BackToFront", "--set",
+          "Duplex=None"},
+         {{4}, {3}, {2}, {1}, {0}},
+         "OFF",
+         "LONGEDGE",
+         "SIMPLEX",
+         "1",
+         "3",
+         "1",
+         "NTO1"},
+
+    };
+    for (const Case& c : cases) ExpectSides(c);
 }
 
 TEST_F(PrintSettingsTest, PageOrderOnTheSheetFollowsImageOrder) {

@@ -92,6 +92,8 @@ TEST_F(FavoriteImport, AHostileFileIsRefusedWithWhatWasWrongAndNothingIsStored) 
         {"a zero inside the name",
          FavoriteFile(std::string("Ev\0il", 5), "[Collate]\r\nKeyword=On\r\n"),
          "holds characters a name cannot hold"},
+        {"a delete character in the name", FavoriteFile("Ev\x7Fil", "[Collate]\r\nKeyword=On\r\n"),
+         "holds characters a name cannot hold"},
         {"a name of 100,000 characters",
          FavoriteFile(std::string(100000, 'N'), "[Collate]\r\nKeyword=On\r\n"),
          "name is longer than"},

@@ -65,4 +65,47 @@ TEST_F(SheetFixture, CustomSizeShowsAndReadsLengthsInTheChosenUnit) {
     EXPECT_EQ(PfTakeShownMessageBoxes().size(), 1u);
 }
 
+// A length is shown in hundredths of an inch rounded to the nearest, and the
+// up arrow at the maximum keeps the maximum.
+TEST_F(SheetFixture, CustomSizeRoundsInchesAndStopsAtTheMaximum) {
+    std::u16string roundedDown, roundedUp;
+    std::string atMaximum, afterSpin;
+    pfui::Queue("custom size", [&] {
+        pfui::SheetTab(pfui::CurrentSheet(), 1);
+        pfui::ExpectModal("DLG_D034_SpecifyPaperSize", [&] {
+            HWND dialog = pfui::Modal();
+            HWND width = pfui::Find(dialog, "SPN_D034_CustomPageWidth");
+            ASSERT_NE(width, nullptr);
+            auto shownInInches = [&](const std::u16string& millimetres) {
+                pfui::Click(pfui::Find(dialog, "RBN_D034_Millimeter"));
+                pfui::Focus(width);
+                SendMessageW(width, EM_SETSEL, 0, -1);
+                pfui::Type(width, millimetres);
+                pfui::Tab();
+                pfui::Click(pfui::Find(dialog, "RBN_D034_Inches"));
+                return pfui::Text(width);
+            };
+            roundedDown = shownInInches(u"211.2");  // 8.314 in
+            roundedUp = shownInInches(u"211.7");    // 8.3346 in
+            pfui::Click(pfui::Find(dialog, "RBN_D034_Millimeter"));
+            pfui::Focus(width);
+            SendMessageW(width, EM_SETSEL, 0, -1);
+            pfui::Type(width, u"297.0");
+            pfui::Tab();
+            atMaximum = Option("CustomPageWidth");
+            pfui::Spin(pfui::Find(dialog, "2111"), 1);
+            afterSpin = Option("CustomPageWidth");
+            pfui::Click(pfui::Find(dialog, "2"));
+        });
+        pfui::Click(Control("BTN_T003_SpecifyPaperSize"));
+        pfui::SheetCancel();
+    });
+    PfQueueMessageBoxAnswer(IDOK);
+    RunSheet();
+    EXPECT_EQ(roundedDown, u"8.31");
+    EXPECT_EQ(roundedUp, u"8.33");
+    EXPECT_EQ(atMaximum, "2970");
+    EXPECT_EQ(afterSpin, "2970");
+}
+
 }  // namespace

@@ -61,11 +61,28 @@ TEST(DecimalText, FormatsWithTheSeparatorAndSign) {
         {254, 10, 1, false, u"25,4"}, {-5, 10, 1, false, u"-0,5"},      {250, 10, 1, true, u"25"},
         {250, 10, 1, false, u"25,0"}, {100, 100, 2, false, u"1,00"},    {72, 1, 0, false, u"72"},
         {-7, 1, 0, false, u"-7"},     {1234, 1000, 3, false, u"1,234"}, {260, 10, 0, false, u"26"},
+        {0, 10, 1, false, u"0,0"},  // no sign on nothing
     };
     for (const Case& c : cases)
         EXPECT_EQ(FormatDecimalValue(c.value, c.divisor, c.places, u",", c.omitZero), c.text);
     // The lowest number does not overflow.
     EXPECT_EQ(FormatDecimalValue(-2147483647 - 1, 10, 1, u".", false), u"-214748364.8");
+}
+
+// A box of whole shown units over tenths rounds half away from zero, but
+// never rounds past either end of its range.
+TEST(DecimalText, ClampRoundsWithinTheRange) {
+    CEditBox_Decimal box(nullptr, nullptr, nullptr, "EDT_Length", 0, 10, false);
+    struct Case {
+        LONG value;
+        int places;
+        LONG clamped;
+    } const cases[] = {
+        {255, 0, 260},   {254, 0, 259}, {296, 0, 296},   {-255, 0, -260},
+        {-296, 0, -296}, {400, 0, 300}, {-400, 0, -300}, {255, 1, 255},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(box.ClampValue(c.value, 300, -300, 10, c.places), c.clamped) << c.value;
 }
 
 TEST(DecimalText, LengthsInUnits) {

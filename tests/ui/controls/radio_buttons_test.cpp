@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "platform/compstui.h"
 #include "platform/controls.h"
 #include "ui/entry/dsp_base.h"
 #include "ui/entry/sheet_support.h"
@@ -52,6 +53,29 @@ TEST_F(SheetFixture, OrientationButtonsShowAndChangeTheFeature) {
     EXPECT_FALSE(tip.empty());
     EXPECT_EQ(tip.find(u'&'), std::u16string::npos);
     EXPECT_NE(tip[0], u' ');
+}
+
+// Without the right to change the settings every button of the group is
+// greyed, the checked one too, and stays where the feature is.
+TEST_F(SheetFixture, RadioButtonsAreGreyedWithoutTheRightToChange) {
+    param_.dwFlags |= DM_NOPERMISSION;
+    bool portraitEnabled = true;
+    bool landscapeEnabled = true;
+    bool portraitChecked = false;
+    pfui::Queue("orientation", [&] {
+        HWND portrait = Control("RBN_T013_Portrait");
+        HWND landscape = Control("RBN_T013_Landscape");
+        ASSERT_NE(portrait, nullptr);
+        ASSERT_NE(landscape, nullptr);
+        portraitEnabled = pfui::Enabled(portrait);
+        landscapeEnabled = pfui::Enabled(landscape);
+        portraitChecked = pfui::Checked(portrait);
+        pfui::SheetCancel();
+    });
+    RunSheet();
+    EXPECT_FALSE(portraitEnabled);
+    EXPECT_FALSE(landscapeEnabled);
+    EXPECT_TRUE(portraitChecked);
 }
 
 TEST_F(SheetFixture, AUnitGroupStartsAtTheDefaultUnit) {

@@ -115,6 +115,40 @@ TEST(LaunchContext, PermissionFollowsTheSheetKindsOwnFlag) {
 
 // ---- The sample's sheets --------------------------------------------------------------------
 
+// An open document sheet holds one count of the per-user "ReferenceCounter"
+// of the bidirectional helper and gives it back when it closes; two holders
+// count 2, and every release lowers it once, never below 0.
+TEST_F(SheetFixture, AnOpenDocumentSheetHoldsOneBidiReference) {
+    const std::u16string subKey = u"Printer Bidi";
+    auto counter = [&](bool* found = nullptr) {
+        return ReadBidiReferenceCounter(printer_, subKey, found);
+    };
+    DWORD whileOpen = 0;
+    pfui::Queue("open", [&] {
+        whileOpen = counter();
+        pfui::SheetCancel();
+    });
+    RunSheet();
+    EXPECT_EQ(whileOpen, 1u);
+    EXPECT_EQ(counter(), 0u);
+    IncrementBidiReferenceCounter(printer_, subKey);
+    IncrementBidiReferenceCounter(printer_, subKey);
+    EXPECT_EQ(counter(), 2u);
+    for (DWORD left : {1u, 0u, 0u}) {
+        DecrementBidiReferenceCounter(printer_, subKey);
+        EXPECT_EQ(counter(), left);
+    }
+    // An unreadable counter counts from nothing up and is not lowered.
+    const std::u16string other = u"Printer Bidi Other";
+    bool found = true;
+    DecrementBidiReferenceCounter(printer_, other);
+    EXPECT_EQ(ReadBidiReferenceCounter(printer_, other, &found), 0u);
+    EXPECT_FALSE(found);
+    IncrementBidiReferenceCounter(printer_, other);
+    EXPECT_EQ(ReadBidiReferenceCounter(printer_, other, &found), 1u);
+    EXPECT_TRUE(found);
+}
+
 TEST_F(SheetFixture, DocumentSheetHasTheLayoutsTabsInOrder) {
     std::vector<std::u16string> titles;
     pfui::Queue("read the tabs", [&] {

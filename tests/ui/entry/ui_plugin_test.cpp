@@ -25,6 +25,7 @@
 #include "platform/spooler.h"
 #include "platform/system.h"
 #include "support/run_process.h"
+#include "support/sample_model_copy.h"
 #include "support/test_machine.h"
 #include "ui/docevent/doc_event.h"
 
@@ -403,6 +404,86 @@ TEST_F(UiPluginPrinter, PostScriptHelperIsPreferred) {
     EXPECT_EQ(plugin->QueryJobAttributes(printer_, nullptr, 1, nullptr), S_OK);
     plugin.reset();
     ps->Release();
+}
+
+// A printer whose description also knows a RAM disk, beside the sample's
+// hard disk: only then can both be "False".
+const char kRamDiskFeature[] = R"(
+*Feature: RamDisk
+{
+    *Name: "RAM disk"
+    *OEMDataType: PRINTERDATA
+    *Featuretype: PRINTER_PROPERTY
+    *InputType: PickOne
+    *DataType: BYTE
+    *DefaultOption: False
+    *Option: True
+    *Option: False
+}
+)";
+
+class UiPluginRamDisk : public UiPluginPrinter {
+  protected:
+    void SetUp() override {
+        const std::string model =
+            CopySampleModel(machine_.root(), "ramdisk-model", "lc450ram.dxd", kRamDiskFeature);
+        ProcessResult r = RunKelhost(machine_.root(), {"install", "--model", model});
+        ASSERT_EQ(r.exitCode, 0) << Said(r);
+        PRINTER_DEFAULTSW defaults{};
+        defaults.DesiredAccess = PRINTER_ALL_ACCESS;
+        ASSERT_TRUE(OpenPrinterW(name_.data(), &printer_, &defaults));
+    }
+};
+
+// With nowhere on the device to keep a collated job, the driver makes the
+// copies itself: the copy-count answer asks the spooler for one copy.
+TEST_F(UiPluginRamDisk, CopyCountIsOneWhenNeitherDiskKeepsTheJob) {
+    struct Case {
+        const char* hardDisk;
+        const char* ramDisk;
+        SHORT collate;
+        DWORD copies;
+    };
+    const Case cases[] = {
+        {"False", "False", DMCOLLATE_TRUE, 1},
+        {"False", "True", DMCOLLATE_TRUE, 5},
+        {"True", "False", DMCOLLATE_TRUE, 5},
+        {"False", "False", DMCOLLATE_FALSE, 5},
+    };
+    const std::u16string ppd = kDriverFolder + u"lc450.ppd";
+    for (const Case& c : cases) {
+        const std::string what = std::string("HardDisk=") + c.hardDisk + " RamDisk=" + c.ramDisk +
+                                 " collate " + std::to_string(c.collate);
+        // The RAM disk is the plug-in's printer property; the hard disk is
+        // the core driver's, kept in the job's DEVMODE.
+        ProcessResult r = RunKelhost(
+            machine_.root(), {"set", "Larkfield LC-450", std::string("RamDisk=") + c.ramDisk});
+        ASSERT_EQ(r.exitCode, 0) << what << Said(r);
+        IUnknown* ps = nullptr;
+        ASSERT_EQ(PfCreateCoreHelper(PfCoreDriverKind::PostScript, ppd.c_str(), &ps), S_OK);
+        PluginPtr plugin = NewPlugin();
+        ASSERT_EQ(plugin->PublishDriverInterface(ps), S_OK);
+        std::vector<BYTE> devmode;
+        ASSERT_EQ(PfCoreDriverDefaultDevmode(ps, devmode), S_OK);
+        auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
+        dm->dmFields |= DM_COLLATE;
+        dm->dmCollate = c.collate;
+        IPrintCoreHelper* core = nullptr;
+        ASSERT_EQ(ps->QueryInterface(IID_IPrintCoreHelperPS, reinterpret_cast<void**>(&core)),
+                  S_OK);
+        const PRINT_FEATURE_OPTION hardDisk{"HardDisk", c.hardDisk};
+        EXPECT_EQ(core->SetOptions(nullptr, 0, FALSE, &hardDisk, 1, nullptr, nullptr), S_OK);
+        core->Release();
+        ATTRIBUTE_INFO_1 attributes{};
+        attributes.dwDrvNumberOfCopies = 5;
+        EXPECT_EQ(
+            plugin->QueryJobAttributes(printer_, dm, 1, reinterpret_cast<LPBYTE>(&attributes)),
+            S_OK)
+            << what;
+        EXPECT_EQ(attributes.dwDrvNumberOfCopies, c.copies) << what;
+        plugin.reset();
+        ps->Release();
+    }
 }
 
 TEST_F(UiPluginPrinter, DefaultDevmodeCarriesThePluginBlock) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "framework/devicemodel/manager/data_mgr.h"
 #include "platform/controls.h"
 #include "platform/msgbox.h"
+#include "support/layoutless_data.h"
 #include "ui/docevent/system_ui_info.h"
 #include "ui/entry/sheet_support.h"
 #include "ui/tabs/job_type_check.h"
@@ -207,7 +209,7 @@ TEST_F(JobDialogs, MinimumPasscodeDigits) {
 }
 
 // Messages over numbered texts without a layout or string library.
-class MessageData : public CDataMgr {
+class MessageData : public WithoutLayout<CDataMgr> {
   public:
     bool GetLayoutText(const std::string&, std::u16string& text) override {
         text = u"String";
@@ -219,6 +221,7 @@ class MessageData : public CDataMgr {
     }
     // No layout: the dialog named is no dialog, and none opens.
     LONG GetLayoutTypeID(const std::string&) override { return 0; }
+    LONG GetLayoutLevel(const std::string&) override { return 0; }
 };
 
 TEST(JobTypeCheck, AMailboxNumberThatCannotBeReadIsReportedLikeNone) {
@@ -241,6 +244,51 @@ TEST(JobTypeCheck, AMailboxNumberThatCannotBeReadIsReportedLikeNone) {
         EXPECT_EQ(CheckJobTypeInput(&data, nullptr, nullptr), c.passes);
         EXPECT_EQ(PfTakeShownMessageBoxes().size(), c.passes ? 0u : 1u);
     }
+    PfResetMessageBoxes();
+}
+
+// A secure job's passcode needs the printer's minimum digits, no more: one
+// digit short is refused with a message; the minimum is read from 1 to 12.
+TEST(JobTypeCheck, APasscodeOfTheMinimumDigitsPasses) {
+    struct Case {
+        const char* jobType;
+        const char* minimum;
+        int digits;  // what the check reads of it
+        const char* passcode;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"SecurePrint", "4", 4, "123", false},
+        {"SecurePrint", "4", 4, "1234", true},
+        {"SecurePrint", "4", 4, "12345", true},
+        {"SecurePrint", "12", 12, "12345678901", false},
+        {"SecurePrint", "12", 12, "123456789012", true},
+        {"SecurePrint", "1", 1, "", false},
+        {"SecurePrint", "13", 0, "", true},  // no minimum the check knows
+        {"SamplePrint", "4", 4, "", true},   // a sample job has no passcode
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.jobType) + ", " + c.minimum + " digits, passcode of " +
+                     std::to_string(std::strlen(c.passcode)));
+        PfResetMessageBoxes();
+        csttest::FakeManager manager;
+        manager.AddFeature("JobType", {"NormalPrint", c.jobType}, c.jobType);
+        manager.AddFeature("SecurePrintUserID", {"u1"}, "u1");
+        manager.AddFeature("SecurePrintPasscode", {c.passcode}, c.passcode);
+        manager.AddFeature("MinDigitPasscode", {c.minimum}, c.minimum);
+        MessageData data;
+        data.SetDeviceModelMgr(&manager);
+        EXPECT_EQ(GetMinDigitPasscode(&data), c.digits);
+        PfQueueMessageBoxAnswer(IDOK);
+        EXPECT_EQ(CheckJobTypeInput(&data, nullptr, nullptr), c.passes);
+        EXPECT_EQ(PfTakeShownMessageBoxes().size(), c.passes ? 0u : 1u);
+    }
+    // A printer without job types, or no settings at all: nothing to check.
+    EXPECT_TRUE(CheckJobTypeInput(nullptr, nullptr, nullptr));
+    csttest::FakeManager plain;
+    MessageData data;
+    data.SetDeviceModelMgr(&plain);
+    EXPECT_TRUE(CheckJobTypeInput(&data, nullptr, nullptr));
     PfResetMessageBoxes();
 }
 

@@ -14,6 +14,7 @@
 #include "framework/constraint/cst_info.h"
 #include "platform/msgbox.h"
 #include "sp_test_support.h"
+#include "support/layoutless_data.h"
 #include "ui/dialogs/sp_add_dialogs.h"
 #include "ui/entry/dsp_base.h"
 #include "ui/featurecontrols/specialpages/sp_dialog_controls.h"
@@ -61,20 +62,11 @@ TEST(SPPageListCheck, CodesOfTheListRules) {
 
 // A recording data manager without a layout: every constraint check
 // accepts the change as asked, defaults come from a map.
-class DialogData : public sptest::ListData {
+class DialogData : public WithoutLayout<sptest::ListData> {
   public:
     std::map<std::string, std::string> defaults;
 
-    HRESULT GetLayoutResource(const std::string&, const std::string&, LONG,
-                              std::vector<std::string>&) override {
-        return E_FAIL;
-    }
-    std::vector<std::string>& GetLayoutAttrID(std::vector<std::string>& result, const std::string&,
-                                              const std::string&) override {
-        return result;
-    }
     bool GetLayoutText(const std::string&, std::u16string&) override { return false; }
-    bool GetLayoutFeature(const std::string&, std::string&) override { return false; }
     bool CstCheckAndConfirm(void*, DWORD, const std::string& feature, const std::string& option,
                             CFinalSolutionsInfo* final) override {
         if (feature != "DocProp" && final != nullptr) final->SetSolution(feature, option);
