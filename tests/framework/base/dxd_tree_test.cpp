@@ -308,6 +308,27 @@ TEST(DxdTree, WhatIsNoDescriptionIsRefused) {
     EXPECT_EQ(Dump(comment), "");
 }
 
+// A tree holds at most kMaxEntries entries, all its files together: the
+// entry past them is refused as it is made, naming the limit.
+TEST(DxdTree, EntriesAreBoundedAsTheyAreMade) {
+    TestMachine machine;
+    // The root node is the first of them.
+    const DWORD fit = CDxdTree::kMaxEntries - 1;
+    std::string text;
+    text.reserve(static_cast<size_t>(fit) * 14);
+    for (DWORD i = 0; i < fit; ++i) text += "*K" + std::to_string(i) + ": 1\r\n";
+    CDxdTree full(WriteDxd(machine, "full.dxd", text));
+    EXPECT_NE(full.GetRootNode()->GetNext(), nullptr);
+    try {
+        full.LoadFile(WriteDxd(machine, "one.dxd", "*Last: 1\r\n"));
+        ADD_FAILURE() << "an entry past the limit was taken";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(),
+                     "the description has more than 524288 entries (blocks counted), more than a "
+                     "description may have");
+    }
+}
+
 // 100,000 levels are refused as soon as the limit is passed: the parse stops
 // there, and no tree that deep is ever built or dumped.
 TEST(DxdTree, NestingIsCheckedAsItIsRead) {

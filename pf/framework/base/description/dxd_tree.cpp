@@ -601,6 +601,10 @@ CDxdTree::CDxdTree() : m_store(std::make_unique<Store>()) {
 }
 
 CParseNode* CDxdTree::NewNode() {
+    if (++m_nodeCount > kMaxEntries) {
+        throw std::invalid_argument("the description has more than " + std::to_string(kMaxEntries) +
+                                    " entries (blocks counted), more than a description may have");
+    }
     CParseNode* node = new (m_store->NodeMemory()) CParseNode;
     node->m_keyword = node->m_value = m_store->empty;
     return node;
