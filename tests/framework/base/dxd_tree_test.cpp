@@ -329,6 +329,23 @@ TEST(DxdTree, EntriesAreBoundedAsTheyAreMade) {
     }
 }
 
+// A macro's text stands in for every part of a value that names it: a
+// value that grows past kMaxTextLength so is refused as it grows, not built.
+TEST(DxdTree, ValuesGrownByTheirMacrosAreBounded) {
+    TestMachine machine;
+    const std::string define = "#DEFINE M " + std::string(1u << 20, 'x') + "\r\n";
+    auto parts = [](int n) {
+        std::string value = "M";
+        for (int i = 1; i < n; ++i) value += ".M";
+        return value;
+    };
+    CDxdTree fits(WriteDxd(machine, "fits.dxd", define + "*K: " + parts(15) + "\r\n"));
+    ASSERT_NE(fits.GetRootNode()->GetNext(), nullptr);
+    EXPECT_EQ(fits.GetRootNode()->GetNext()->GetValue().size(), 15u * (1u << 20) + 14u);
+    EXPECT_EQ(ParseError(WriteDxd(machine, "grows.dxd", define + "*K: " + parts(100000) + "\r\n")),
+              "a keyword or value is longer than 16 MiB, as read or with its macros expanded");
+}
+
 // 100,000 levels are refused as soon as the limit is passed: the parse stops
 // there, and no tree that deep is ever built or dumped.
 TEST(DxdTree, NestingIsCheckedAsItIsRead) {

@@ -91,6 +91,12 @@ bool FileSize(const std::u16string& path, ULONGLONG* size) {
 }
 
 // Refuses a file too large to be a description before a byte of it is read.
+[[noreturn]] void ThrowTextTooLong() {
+    throw std::invalid_argument("a keyword or value is longer than " +
+                                std::to_string(CDxdTree::kMaxTextLength >> 20) +
+                                " MiB, as read or with its macros expanded");
+}
+
 void CheckFileSize(const std::u16string& path) {
     ULONGLONG size = 0;
     if (FileSize(path, &size) && size > CDxdTree::kMaxFileSize) ThrowTooLarge(path, size);
@@ -742,6 +748,8 @@ void CDxdTree::ParseStatements(const std::u16string& path) {
         }
     };
     while (next()) {
+        for (const std::string& token : m_tokens)
+            if (token.size() > kMaxTextLength) ThrowTextTooLong();
         const std::string& first = m_tokens[0];
         // An empty statement (the end of a line end pair, a blank line) is
         // none of the statements below.
@@ -1292,7 +1300,9 @@ std::string CDxdTree::ExpandValue(const std::string& value) const {
         // One pass: a macro's text is not expanded again, so a macro that
         // names itself cannot loop.
         auto it = m_macros.find(part);
-        expanded += it != m_macros.end() ? it->second : part;
+        const std::string& text = it != m_macros.end() ? it->second : part;
+        if (expanded.size() + text.size() > kMaxTextLength) ThrowTextTooLong();
+        expanded += text;
     }
     return expanded;
 }

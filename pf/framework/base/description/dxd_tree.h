@@ -198,6 +198,10 @@ class CDxdTree {
     // keeps a tree near a hundred megabytes however its files are made; the
     // largest real description holds a small fraction of it.
     static constexpr DWORD kMaxEntries = 512u * 1024u;
+    // The longest keyword or value, as read and after its macros are
+    // expanded: a macro's text stands in for each dot-separated part that
+    // names it, so a short file could otherwise grow a value without end.
+    static constexpr size_t kMaxTextLength = 16u * 1024u * 1024u;
 
   protected:
     // A tree with its root node and no file loaded, for readers that supply
