@@ -5,6 +5,7 @@
 
 #include <stdlib.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,16 @@
 #include "platform/machine.h"
 
 namespace fuzzroot {
+
+inline volatile std::uint8_t g_touched = 0;
+
+// Reads every byte, so that what a reader answered is used.
+inline void Touch(const void* bytes, size_t size) {
+    const auto* p = static_cast<const std::uint8_t*>(bytes);
+    std::uint8_t sum = 0;
+    for (size_t i = 0; i < size; ++i) sum = static_cast<std::uint8_t>(sum + p[i]);
+    g_touched = sum;
+}
 
 class FileRoot {
   public:

@@ -3,14 +3,14 @@
 // pre-configuration, log and render-trace sections, all read through the
 // platform's settings-file reader), the same reader over document-property
 // and favourites files, resource libraries, the GPD and PPD of the
-// core-driver stand-ins, the compiled image read from a file, and the
-// printer-data blobs read back (field-layout caches, package data, keyword
-// caches and the account information of a printer's settings).  A refused
+// core-driver stand-ins and the compiled image read from a file (the
+// printer-data blobs read back have a target of their own,
+// fuzz_printer_data: their stores cost a hundred times more a run).  A refused
 // input is a fine answer; a crash, a sanitizer report, a hang or a blow-up is
 // a failure.
 //
 // Input layout: byte 0 picks the reader (its value modulo the number of
-// kinds), the rest is the file or blob.
+// kinds, 7), the rest is the file or blob.
 //   0  a ".cfg" file: the DEVMODE-emulation table (both versions) and its
 //      translations, the pre-configuration tables and their description
 //      text, and the sections and keys the log and the render trace read
@@ -21,10 +21,6 @@
 //   4  a PPD
 //   5  a compiled description image read from a file
 //   6  a field-layout cache blob
-//   7  printer data of a printer, read back by its settings stores and the
-//      account information: up to 8 values, each a byte that picks the
-//      value's name, a byte with its type, a 16-bit size and that many bytes
-//      (the last one takes whatever is left)
 
 #include <sys/stat.h>
 
@@ -45,12 +41,9 @@
 #include "framework/base/description/dxd_tree.h"
 #include "framework/base/description/pre_config_info.h"
 #include "framework/base/system/printer_data.h"
-#include "framework/persistence/account_info.h"
 #include "framework/persistence/dme_table.h"
 #include "framework/persistence/field_layout.h"
-#include "framework/persistence/printer_driver_settings.h"
 #include "fuzz_file_root.h"
-#include "fuzz_printer.h"
 #include "platform/devmode.h"
 #include "platform/machine.h"
 #include "platform/profile.h"
@@ -62,14 +55,7 @@ namespace {
 
 using namespace Zqpf;
 
-volatile BYTE g_touched;
-
-void Touch(const void* bytes, size_t size) {
-    const BYTE* p = static_cast<const BYTE*>(bytes);
-    BYTE sum = 0;
-    for (size_t i = 0; i < size; ++i) sum = static_cast<BYTE>(sum + p[i]);
-    g_touched = sum;
-}
+using fuzzroot::Touch;
 
 void Fail(const char* what) {
     std::fprintf(stderr, "fuzz_files: %s\n", what);
@@ -239,146 +225,12 @@ void FuzzLayoutCache(const uint8_t* data, size_t size) {
     }
 }
 
-// ---- printer data read back ----
-
-// PRINTERDATA features of every kind the stores keep: a number, a word, a
-// pick-one, a scrambled text, and the accounting features that the account
-// information carries.
-const char kPrinterModel[] = R"(*Feature: Theta
-{
-    *OEMDataType: PRINTERDATA
-    *DefaultOption: 1
-}
-*Feature: Kappa
-{
-    *OEMDataType: PRINTERDATA
-    *DataType: WORD
-    *DefaultOption: 2
-}
-*Feature: Pick
-{
-    *OEMDataType: PRINTERDATA
-    *InputType: PickOne
-    *DataType: BYTE
-    *Option: A
-    *Option: B
-}
-*Feature: AccountMode
-{
-    *OEMDataType: PRINTERDATA
-    *InputType: PickOne
-    *DataType: BYTE
-    *Option: Administrator
-    *Option: User
-}
-*Feature: UserID_Admin
-{
-    *OEMDataType: PRINTERDATA
-    *DataType: STR(16)
-    *DefaultOption: none
-}
-*Feature: UserPassword_Admin
-{
-    *OEMDataType: PRINTERDATA
-    *Security: Encrypt
-    *DataType: STR(16)
-    *DefaultOption: none
-}
-*Feature: Alpha
-{
-    *OEMDataType: OEMDM_MUST
-    *DataType: STR(8)
-    *DefaultOption: abc
-}
-)";
-
-const char16_t* const kValueNames[] = {
-    u"FeatureDataCache_PrinterData_Ex",
-    u"FeatureDataCache_PrinterData",
-    u"PackageData_DriverSettings_Ex",
-    u"PackageData_DriverSettings",
-    u"DriverSettingsFeatureKeywordCache_Ex",
-    u"DriverSettingsFeatureKeywordCache",
-    u"OEMJobAccountMode",
-    u"OEMJobAccountInfo",
-    u"FeatureDataCache_Devmode",
-    u"FeatureDataCache_ID",
-};
-const char16_t* const kValueKeys[] = {u"PrinterDriverData", u"PrinterDriverData\\DriverSettings"};
-
-struct PrinterFixture {
-    PrinterFixture() {
-        TheRoot();
-        const std::string drivers = TheRoot().root + "/c/Windows/System32/spool/drivers/x64/3";
-        std::filesystem::create_directories(drivers);
-        for (const char* file : {"kelrender.dll", "kelui.dll", "test.gpd"})
-            std::ofstream(drivers + "/" + file, std::ios::binary);
-        std::ofstream(TheRoot().root + "/c/input/printer.dxd", std::ios::binary) << kPrinterModel;
-
-        printer = fuzzprinter::AddAndOpenPrinter();
-        CDxdTree tree(u"C:\\input\\printer.dxd");
-        description =
-            std::make_unique<CDeviceDescription_PlugIn_bin>(CDxdImage::Build(tree.GetRootNode()));
-    }
-    HANDLE printer = nullptr;
-    std::unique_ptr<CDeviceDescription_PlugIn_bin> description;
-};
-
-PrinterFixture& ThePrinter() {
-    static PrinterFixture fixture;
-    return fixture;
-}
-
-void FuzzPrinterData(const uint8_t* data, size_t size) {
-    PrinterFixture& f = ThePrinter();
-    // A fresh start: none of the values, and the caches of this description
-    // current unless the input says otherwise.
-    for (const char16_t* key : kValueKeys)
-        for (const char16_t* name : kValueNames) DeletePrinterDataExW(f.printer, key, name);
-    DWORD hash = f.description->GetSourceHash();
-    SetPrinterDataExW(f.printer, u"PrinterDriverData", u"FeatureDataCache_ID", REG_BINARY,
-                      reinterpret_cast<LPBYTE>(&hash), sizeof hash);
-    for (int n = 0; n < 8 && size >= 4; ++n) {
-        const uint8_t pick = data[0];
-        static constexpr DWORD kTypes[] = {REG_BINARY, REG_MULTI_SZ, REG_DWORD, REG_SZ};
-        const DWORD type = kTypes[data[1] % 4];
-        size_t length = data[2] | (data[3] << 8);
-        data += 4;
-        size -= 4;
-        if (n == 7 || length > size) length = size;
-        std::vector<BYTE> value(data, data + length);
-        data += length;
-        size -= length;
-        const char16_t* name = kValueNames[pick % (sizeof kValueNames / sizeof kValueNames[0])];
-        const char16_t* key = kValueKeys[(pick >> 7) & 1];
-        SetPrinterDataExW(f.printer, key, name, type, value.empty() ? nullptr : value.data(),
-                          static_cast<DWORD>(value.size()));
-    }
-    {
-        CPrinterDriverSettings settings(f.description.get(), f.printer, nullptr);
-        settings.Load(f.printer, kSourcePrinterProperties);
-        for (const char* feature :
-             {"Theta", "Kappa", "Pick", "AccountMode", "UserID_Admin", "UserPassword_Admin"}) {
-            const char* text = nullptr;
-            if (settings.GetOption(nullptr, 0, feature, &text) == S_OK && text != nullptr)
-                Touch(text, std::strlen(text));
-        }
-        // What was read is saved again: the saved values read back.
-        settings.SetOption(nullptr, 0, "Kappa", "7");
-        settings.Save(f.printer, kSourcePrinterProperties);
-    }
-    CDevicePortal portal;
-    portal.ParseAccountInfo(f.printer);
-    for (const std::u16string& line : portal.BuildAccountInfo())
-        Touch(line.data(), line.size() * sizeof(char16_t));
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     TheRoot();
-    const uint8_t kind = data[0] % 8;
+    const uint8_t kind = data[0] % 7;
     ++data;
     --size;
     switch (kind) {
@@ -400,11 +252,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 5:
             FuzzImageFile(data, size);
             break;
-        case 6:
-            FuzzLayoutCache(data, size);
-            break;
         default:
-            FuzzPrinterData(data, size);
+            FuzzLayoutCache(data, size);
             break;
     }
     return 0;

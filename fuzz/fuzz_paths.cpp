@@ -34,6 +34,9 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* const kNames[] = {"a", "b", "Temp", "x.txt", "..", ".", "A", "TEMP"};
+// Steps of one input: room for a maze of links and then writes through each
+// of them (an input of some 600 bytes).
+constexpr int kMaxSteps = 96;
 
 struct Input {
     const uint8_t* data;
@@ -134,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::map<std::string, std::string> before = Listing(machine.outside);
 
     Input in{data, size};
-    for (int step = 0; step < 24 && in.More(); ++step) {
+    for (int step = 0; step < kMaxSteps && in.More(); ++step) {
         const int op = in.Byte() % 9;
         const Path path = ReadPath(in);
         const std::u16string p = path.Platform();

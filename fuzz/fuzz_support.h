@@ -8,6 +8,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "framework/base/description/dxd_tree.h"
 #include "framework/base/system/zqfile.h"
@@ -53,6 +55,45 @@ class MemoryTree : public Zqpf::CDxdTree {
   private:
     const uint8_t* data_;
     size_t size_;
+};
+
+// A parser over several files, all of them pieces of the fuzz input: the
+// input is cut at each kFileSeparator byte into the files 0.dxd, 1.dxdi,
+// 2.dxdi, ... (at most kMaxFiles), which include each other by those names;
+// a name no piece has is not found.
+class MemoryFiles : public Zqpf::CDxdTree {
+  public:
+    static constexpr uint8_t kFileSeparator = 0x1E;
+    static constexpr size_t kMaxFiles = 8;
+
+    MemoryFiles(const uint8_t* data, size_t size) {
+        size_t start = 0;
+        for (size_t i = 0; i <= size && pieces_.size() < kMaxFiles; ++i) {
+            if (i < size && (data[i] != kFileSeparator || pieces_.size() + 1 == kMaxFiles))
+                continue;
+            pieces_.push_back({data + start, i - start});
+            start = i + 1;
+        }
+    }
+    // The first file's path.
+    static std::u16string MainPath() { return u"C:\\fuzz\\0.dxd"; }
+
+    bool OpenFile(const std::u16string& path) override {
+        const size_t slash = path.find_last_of(u'\\');
+        const std::u16string name = path.substr(slash == std::u16string::npos ? 0 : slash + 1);
+        for (size_t i = 0; i < pieces_.size(); ++i) {
+            const std::string own = std::to_string(i) + (i == 0 ? ".dxd" : ".dxdi");
+            if (name != std::u16string(own.begin(), own.end())) continue;
+            m_reader = std::make_unique<MemoryFile>(pieces_[i].first, pieces_[i].second);
+            m_pushedBack = -1;
+            return true;
+        }
+        return false;
+    }
+    bool IsBinaryFile(const std::u16string&) override { return false; }
+
+  private:
+    std::vector<std::pair<const uint8_t*, size_t>> pieces_;
 };
 
 }  // namespace dxdfuzz

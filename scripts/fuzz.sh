@@ -16,11 +16,13 @@
 # the render engine's direct-image records and device-font data, and the
 # platform's writes against symbolic links in the machine root, and the
 # script files of the host program (automation steps through the bounded
-# reader, device scripts through the communication library's stand-in), for
+# reader, device scripts through the communication library's stand-in), the
+# printer data the settings stores read back, a description spread over
+# several files, and inputs grown to the readers' size limits, for
 # a short fixed time each, one after the other, under
 # AddressSanitizer and UndefinedBehaviorSanitizer, in a clang build of their
-# own.  KEL_FUZZ_SECONDS (default 20) is the time of each target: the sixteen
-# take about six minutes on 8 cores.  A crash, a leak, a
+# own.  KEL_FUZZ_SECONDS (default 20) is the time of each target: the nineteen
+# take about seven minutes on 8 cores.  A crash, a leak, a
 # hang or a sanitizer report fails the script; without clang it only says so.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -38,7 +40,8 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKEL_SANITIZE=ON -DKEL_WERROR=OFF -DKEL_TESTS=OFF -DKEL_BENCH=OFF -DKEL_FUZZ=ON >/dev/null
 targets="fuzz_dxd_text fuzz_dxd_image fuzz_devmode fuzz_records fuzz_files fuzz_render_files
   fuzz_ui_files fuzz_pictures fuzz_mgmt fuzz_manifest fuzz_truetype fuzz_print_ticket
-  fuzz_direct_image fuzz_device_font fuzz_paths fuzz_scripts"
+  fuzz_direct_image fuzz_device_font fuzz_paths fuzz_scripts fuzz_printer_data fuzz_dxd_files
+  fuzz_caps"
 # shellcheck disable=SC2086
 cmake --build "$build" --target $targets
 
@@ -64,6 +67,7 @@ run fuzz_dxd_image fuzz/corpus/image 8192
 run fuzz_devmode fuzz/corpus/devmode 8192
 run fuzz_records fuzz/corpus/records 8192
 run fuzz_files fuzz/corpus/files 8192
+run fuzz_printer_data fuzz/corpus/printerdata 8192
 run fuzz_render_files fuzz/corpus/render 8192
 run fuzz_ui_files fuzz/corpus/ui 4096
 run fuzz_pictures fuzz/corpus/pictures 8192
@@ -73,7 +77,12 @@ run fuzz_truetype fuzz/corpus/truetype 65536
 run fuzz_print_ticket fuzz/corpus/ticket 16384 -dict=fuzz/xml.dict
 run fuzz_direct_image fuzz/corpus/direct 4096
 run fuzz_device_font fuzz/corpus/devicefont 4096
-run fuzz_paths fuzz/corpus/paths 256
+# A program of up to 96 steps, at its full length from the start.
+run fuzz_paths fuzz/corpus/paths 1024 -len_control=0
 # Long enough for a line past its bound.
 run fuzz_scripts fuzz/corpus/scripts 8192 -dict=fuzz/scripts.dict
+# Up to eight files including each other.
+run fuzz_dxd_files fuzz/corpus/dxdfiles 32768 -dict=fuzz/dxd.dict
+# Each input grows to megabytes: a run takes up to a few seconds.
+run fuzz_caps fuzz/corpus/caps 4096
 echo "fuzz: no crash"

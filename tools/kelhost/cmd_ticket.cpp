@@ -39,7 +39,8 @@ const char kUsage[] =
     "\n"
     "Documents are read under the system's rules for untrusted XML: UTF-8\n"
     "only, no document type declarations, at most 256 levels, 256 attributes\n"
-    "and 64 namespace declarations an element (256 in scope), at most 16 MiB.\n"
+    "and 64 namespace declarations an element (256 in scope), 262144 nodes\n"
+    "(elements, attributes, texts, comments), at most 16 MiB.\n"
     "A document whose root is no PrintTicket (with --caps: PrintCapabilities)\n"
     "of the print schema's framework namespace is refused.\n"
     "Exit codes: 0 done, 1 the printer or the plug-in failed, 2 bad input (no\n"
@@ -95,13 +96,18 @@ int Run(Context& ctx, std::vector<std::string>& args) {
     const std::uintmax_t size = std::filesystem::file_size(file, ec);
     if (ec) return Fail(ctx, "cannot read " + file);
     if (size > kMaxDocumentBytes) return Fail(ctx, file + " is larger than 16 MiB");
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (!in && !in.eof()) return Fail(ctx, "cannot read " + file);
     // The document is UTF-8: a byte that is none is refused, not replaced.
+    // Each form of the text is let go once the next is made: a document at
+    // the size limit is held twice at most.
     std::u16string text;
-    if (!DecodeDocument(bytes.str(), &text)) return Fail(ctx, file + " is not UTF-8 text");
+    {
+        std::ifstream in(file, std::ios::binary);
+        std::string bytes(static_cast<size_t>(size), '\0');
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!in || static_cast<std::uintmax_t>(in.gcount()) != size)
+            return Fail(ctx, "cannot read " + file);
+        if (!DecodeDocument(bytes, &text)) return Fail(ctx, file + " is not UTF-8 text");
+    }
 
     HostPrinterContext context;
     if (const int failed = context.Open(ctx, printer, ps, false); failed != 0) return failed;
@@ -144,15 +150,23 @@ int Run(Context& ctx, std::vector<std::string>& args) {
         return Error(ctx, "no XML document could be made");
     ComPtr<IXMLDOMDocument2> doc(rawDoc);
     BSTR xml = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    std::u16string().swap(text);
     VARIANT_BOOL loaded = VARIANT_FALSE;
     hr = doc->loadXML(xml, &loaded);
     SysFreeString(xml);
-    if (hr != S_OK || loaded != VARIANT_TRUE)
-        return Fail(ctx, file +
-                             " is no XML document the system accepts (it is not well formed, or "
-                             "holds a document type declaration, more than 256 levels, an "
-                             "element with more than 256 attributes or 64 namespace "
-                             "declarations, or more than 256 declarations in scope)");
+    if (hr != S_OK || loaded != VARIANT_TRUE) {
+        // The loader says which of its rules the document broke.
+        std::string why = "it is not well formed";
+        IXMLDOMParseError* error = nullptr;
+        if (SUCCEEDED(doc->get_parseError(&error)) && error != nullptr) {
+            BSTR reason = nullptr;
+            if (SUCCEEDED(error->get_reason(&reason)) && SysStringLen(reason) > 0)
+                why = Narrow(std::u16string(reason, SysStringLen(reason)));
+            SysFreeString(reason);
+            error->Release();
+        }
+        return Fail(ctx, file + " is no XML document the system accepts: " + why);
+    }
 
     if (caps) {
         hr = provider->CompletePrintCapabilities(nullptr, doc.get());

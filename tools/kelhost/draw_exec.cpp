@@ -1,5 +1,6 @@
 #include "draw_exec.h"
 
+#include "image_bands.h"
 #include "text_document.h"
 
 #include <cstring>
@@ -301,13 +302,15 @@ class Player {
             case Op::Bitmap: {
                 const Bitmap& b = *call.bitmap;
                 const long rows = b.height < 0 ? -b.height : b.height;
-                const int w = n.size() == 4 ? i(2) : static_cast<int>(b.width);
-                const int h = n.size() == 4 ? i(3) : static_cast<int>(rows);
-                const int drawn = StretchDIBits(
-                    m_dc, i(0), i(1), w, h, 0, 0, static_cast<int>(b.width), static_cast<int>(rows),
-                    b.bits.data(), reinterpret_cast<const BITMAPINFO*>(b.info.data()),
-                    DIB_RGB_COLORS, SRCCOPY);
-                return drawn > 0 ? true : Fail(call, "bitmap");
+                image::Placement place;
+                place.x = n[0];
+                place.y = n[1];
+                place.width = n.size() == 4 ? n[2] : b.width;
+                place.height = n.size() == 4 ? n[3] : rows;
+                const bool drawn = b.bits.size() <= image::Bands::kBandBytes
+                                       ? DrawBitmap(b, place)
+                                       : DrawInBands(b, place);
+                return drawn ? true : Fail(call, "bitmap");
             }
             case Op::PatBlt:
                 return PatBlt(m_dc, i(0), i(1), i(2), i(3), static_cast<DWORD>(n[4]))
@@ -315,6 +318,32 @@ class Player {
                            : Fail(call, "patblt");
         }
         return Fail(call, "an unknown call");
+    }
+
+    // The whole bitmap in one call.
+    bool DrawBitmap(const Bitmap& b, const image::Placement& place) {
+        const long rows = b.height < 0 ? -b.height : b.height;
+        return StretchDIBits(m_dc, static_cast<int>(place.x), static_cast<int>(place.y),
+                             static_cast<int>(place.width), static_cast<int>(place.height), 0, 0,
+                             static_cast<int>(b.width), static_cast<int>(rows), b.bits.data(),
+                             reinterpret_cast<const BITMAPINFO*>(b.info.data()), DIB_RGB_COLORS,
+                             SRCCOPY) > 0;
+    }
+
+    // A large bitmap a band of rows at a time, as image documents are
+    // drawn: the road below never holds more than a band of it, however
+    // large it is and however often the script draws it.
+    bool DrawInBands(const Bitmap& b, const image::Placement& place) {
+        const CallSink sink = [&](const Call& band, std::string*) {
+            image::Placement share;
+            share.x = band.numbers[0];
+            share.y = band.numbers[1];
+            share.width = band.numbers[2];
+            share.height = band.numbers[3];
+            return DrawBitmap(*band.bitmap, share);
+        };
+        std::string why;
+        return image::BandBitmap(b, place, sink, false, &why);
     }
 
     HDC m_dc;

@@ -65,7 +65,8 @@ const char kScriptHelp[] =
     "                              (the pattern is the brush)\n"
     "File names are taken from the script's folder unless absolute.  A script\n"
     "is at most 8 MiB, a line 64 KiB, a call 16384 points, a bitmap file\n"
-    "64 MiB and 16384 pixels a side; a document at most 10000 pages.\n";
+    "64 MiB and 16384 pixels a side, the bitmaps drawn 128 Mi pixels in all\n"
+    "(each draw counted); a document at most 10000 pages.\n";
 
 namespace {
 
@@ -140,6 +141,8 @@ struct Parser {
     bool inPath = false;
     int saveDepth = 0;
     std::map<std::string, std::shared_ptr<const Bitmap>> bitmaps;
+    // The pixels of the bitmaps drawn so far, each draw counted.
+    std::uint64_t bitmapPixels = 0;
     const CallSink* sink = nullptr;
 
     // A call read: to the sink, or kept in the document.
@@ -432,6 +435,13 @@ struct Parser {
             if (w.size() == 6 && (call.numbers[2] <= 0 || call.numbers[3] <= 0))
                 return Bad("bitmap width and height must be positive");
             if (!LoadBitmap(w[1], &call.bitmap)) return false;
+            const std::uint64_t rows = static_cast<std::uint64_t>(
+                call.bitmap->height < 0 ? -call.bitmap->height : call.bitmap->height);
+            bitmapPixels += static_cast<std::uint64_t>(call.bitmap->width) * rows;
+            if (bitmapPixels > kMaxBitmapPixelsDrawn)
+                return Bad("the bitmaps drawn come to more than " +
+                           std::to_string(kMaxBitmapPixelsDrawn >> 20) +
+                           " Mi pixels in all (each draw counted)");
         } else if (name == "font") {
             call.op = Op::Font;
             if (inPath) return Bad("font inside a path (endpath first)");
@@ -615,7 +625,11 @@ bool ReadBitmapFile(const std::string& path, Bitmap* out, std::string* error) {
     out->info[33] = static_cast<std::uint8_t>((colorsUsed >> 8) & 0xFF);
     out->info[34] = out->info[35] = 0;
     if (colorsUsed > 0) std::memcpy(&out->info[40], &file[14 + headerSize], 4 * colorsUsed);
-    out->bits.assign(file.begin() + offBits, file.begin() + static_cast<long>(offBits + pixels));
+    // The file's bytes become the pixels in place: a large bitmap is held
+    // once, never twice.
+    file.erase(file.begin(), file.begin() + offBits);
+    file.resize(static_cast<std::size_t>(pixels));
+    out->bits = std::move(file);
     out->width = width;
     out->height = height;
     out->bitCount = bitCount;

@@ -25,6 +25,10 @@ constexpr int kMaxPages = 10000;
 // Bitmaps named by a script.
 constexpr std::uint64_t kMaxBitmapFileBytes = 64u << 20;
 constexpr long kMaxBitmapSide = 16384;
+// The pixels of all the bitmaps a script draws, each draw counted: every
+// draw sends its bitmap's pixels to the printer again, so the time and the
+// size of the job follow this sum.
+constexpr std::uint64_t kMaxBitmapPixelsDrawn = 128ull << 20;
 // Font heights (device units) of the "font" call.
 constexpr long kMaxFontHeight = 20000;
 

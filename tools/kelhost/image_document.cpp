@@ -1,5 +1,7 @@
 #include "image_document.h"
 
+#include "image_bands.h"
+
 #include <algorithm>
 #include <cctype>
 #include <csetjmp>
@@ -44,137 +46,6 @@ bool SizeAllowed(unsigned long w, unsigned long h, std::string* error) {
     }
     return true;
 }
-
-// The page of one image, handed on in bands of rows: each band is a bitmap
-// of its own drawn into its share of the destination rectangle, so that no
-// step of the road ever holds more than a band of the image's pixels.
-class Bands {
-  public:
-    // A band holds about this many bytes of pixels.
-    static constexpr size_t kBandBytes = 1u << 20;
-
-    Bands(long width, long height, int bitCount, std::vector<std::uint8_t> colourTable,
-          const PageArea& area, const script::CallSink& sink, std::string* error)
-        : width_(width),
-          height_(height),
-          bitCount_(bitCount),
-          table_(std::move(colourTable)),
-          sink_(sink),
-          error_(error) {
-        stride_ = (static_cast<size_t>(width) * static_cast<size_t>(bitCount) + 31) / 32 * 4;
-        // Fitted with its aspect ratio, centred.
-        const double scale =
-            std::min(static_cast<double>(area.width) / static_cast<double>(width),
-                     static_cast<double>(area.height) / static_cast<double>(height));
-        dw_ = std::max(1L, static_cast<long>(static_cast<double>(width) * scale));
-        dh_ = std::max(1L, static_cast<long>(static_cast<double>(height) * scale));
-        x_ = (area.width - dw_) / 2;
-        y_ = (area.height - dh_) / 2;
-        rowsPerBand_ = std::max<long>(1, static_cast<long>(kBandBytes / stride_));
-        // Every band covers at least one row of the page.
-        rowsPerBand_ = std::max(rowsPerBand_, (height + dh_ - 1) / dh_);
-        rowsPerBand_ = std::min(rowsPerBand_, height);
-    }
-
-    size_t Stride() const { return stride_; }
-
-    // The page's first calls.
-    bool Begin() {
-        script::Call page;
-        page.op = script::Op::Page;
-        script::Call reset;
-        reset.op = script::Op::ResetTransform;
-        script::Call unclip;
-        unclip.op = script::Op::ClipReset;
-        for (const script::Call* call : {&page, &reset, &unclip})
-            if (sink_ && !sink_(*call, error_)) return false;
-        return true;
-    }
-
-    // Where the next row (top-down) goes; null when memory runs out.
-    std::uint8_t* NextRow() {
-        if (!band_) {
-            const long rows = std::min(rowsPerBand_, height_ - done_);
-            const size_t bytes = stride_ * static_cast<size_t>(rows);
-            try {
-                // The last band's pixels, when the page is done with them,
-                // take the next band's: every row is written over.
-                if (spare_ && spare_->bits.size() == bytes) {
-                    band_ = std::move(spare_);
-                } else {
-                    band_ = std::make_shared<script::Bitmap>();
-                    band_->bits.assign(bytes, 0xFF);
-                }
-                spare_.reset();
-            } catch (const std::bad_alloc&) {
-                *error_ = "not enough memory for the image";
-                band_.reset();
-                return nullptr;
-            }
-            bandFirst_ = done_;
-            bandRows_ = rows;
-        }
-        return band_->bits.data() + stride_ * static_cast<size_t>(done_ - bandFirst_);
-    }
-
-    // The row given by NextRow is filled; a full band is drawn.
-    bool RowDone() {
-        ++done_;
-        if (done_ - bandFirst_ < bandRows_ && done_ < height_) return true;
-        return Flush();
-    }
-
-    bool Finished() const { return done_ == height_; }
-
-  private:
-    bool Flush() {
-        auto band = std::move(band_);
-        band_.reset();
-        BITMAPINFOHEADER header{};
-        header.biSize = sizeof header;
-        header.biWidth = static_cast<LONG>(width_);
-        header.biHeight = -static_cast<LONG>(bandRows_);
-        header.biPlanes = 1;
-        header.biBitCount = static_cast<WORD>(bitCount_);
-        header.biClrUsed = static_cast<DWORD>(table_.size() / 4);
-        band->info.assign(reinterpret_cast<const std::uint8_t*>(&header),
-                          reinterpret_cast<const std::uint8_t*>(&header) + sizeof header);
-        band->info.insert(band->info.end(), table_.begin(), table_.end());
-        band->width = width_;
-        band->height = -bandRows_;
-        band->bitCount = bitCount_;
-        // The band's share of the destination: the same rounding for the
-        // bottom of one band and the top of the next, so bands meet exactly.
-        const long top = y_ + static_cast<long>(static_cast<long long>(bandFirst_) * dh_ / height_);
-        const long bottom =
-            y_ + static_cast<long>(static_cast<long long>(bandFirst_ + bandRows_) * dh_ / height_);
-        if (bottom <= top || !sink_) {
-            spare_ = std::move(band);
-            return true;
-        }
-        bool drawn = true;
-        {
-            script::Call draw;
-            draw.op = script::Op::Bitmap;
-            draw.numbers = {x_, top, dw_, bottom - top};
-            draw.bitmap = band;
-            drawn = sink_(draw, error_);
-        }
-        if (band.use_count() == 1) spare_ = std::move(band);
-        return drawn;
-    }
-
-    long width_, height_;
-    int bitCount_;
-    std::vector<std::uint8_t> table_;
-    const script::CallSink& sink_;
-    std::string* error_;
-    size_t stride_ = 0;
-    long dw_ = 1, dh_ = 1, x_ = 0, y_ = 0;
-    long rowsPerBand_ = 1;
-    long done_ = 0, bandFirst_ = 0, bandRows_ = 0;
-    std::shared_ptr<script::Bitmap> band_, spare_;
-};
 
 // ---- PNG ------------------------------------------------------------------------------
 
@@ -367,8 +238,9 @@ bool ReadPng(const std::string& path, const PageArea& area, const script::CallSi
         return *error = "the PNG file's colours cannot be read", false;
     if (shape.palette && shape.paletteCount == 0)
         return *error = "the PNG file's palette is missing", false;
-    Bands bands(static_cast<long>(shape.width), static_cast<long>(shape.height), 24, {}, area, sink,
-                error);
+    Bands bands(static_cast<long>(shape.width), static_cast<long>(shape.height), 24, {},
+                FitToArea(static_cast<long>(shape.width), static_cast<long>(shape.height), area),
+                sink, error);
     if (!bands.Begin()) return false;
     // An interlaced image is complete only after its last pass: it is read
     // again for each strip of rows, so that a strip is all it holds.
@@ -454,7 +326,10 @@ bool DecodeJpeg(std::FILE* file, const PageArea& area, const script::CallSink& s
         return false;
     }
     bands = new Bands(static_cast<long>(info.output_width), static_cast<long>(info.output_height),
-                      24, {}, area, sink, error);
+                      24, {},
+                      FitToArea(static_cast<long>(info.output_width),
+                                static_cast<long>(info.output_height), area),
+                      sink, error);
     bool drawn = bands->Begin();
     while (drawn && info.output_scanline < info.output_height) {
         JSAMPROW row = bands->NextRow();
@@ -536,20 +411,8 @@ bool ReadBmp(const std::string& path, const PageArea& area, const script::CallSi
              std::string* error) {
     script::Bitmap bitmap;
     if (!script::ReadBitmapFile(path, &bitmap, error)) return false;
-    const long w = bitmap.width;
     const long h = bitmap.height < 0 ? -bitmap.height : bitmap.height;
-    std::vector<std::uint8_t> table(bitmap.info.begin() + 40, bitmap.info.end());
-    Bands bands(w, h, bitmap.bitCount, std::move(table), area, sink, error);
-    if (!bands.Begin()) return false;
-    const size_t stride = bands.Stride();
-    for (long row = 0; row < h; ++row) {
-        const long stored = bitmap.height < 0 ? row : h - 1 - row;
-        std::uint8_t* out = bands.NextRow();
-        if (out == nullptr) return false;
-        std::memcpy(out, bitmap.bits.data() + stride * static_cast<size_t>(stored), stride);
-        if (!bands.RowDone()) return false;
-    }
-    return true;
+    return BandBitmap(bitmap, FitToArea(bitmap.width, h, area), sink, true, error);
 }
 
 }  // namespace

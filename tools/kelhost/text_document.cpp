@@ -301,6 +301,59 @@ class PageSink {
 // The most characters one text call draws.
 constexpr size_t kMaxPieceChars = 4096;
 
+// A line with its tabs expanded to the next multiple of 8 columns, made
+// only as far as it is read: the characters from the last Drop on are kept.
+class ExpandedLine {
+  public:
+    void Reset(const std::u16string& raw) {
+        raw_ = &raw;
+        at_ = 0;
+        column_ = 0;
+        blanks_ = 0;
+        first_ = 0;
+        kept_.clear();
+    }
+    // Whether the expanded line has a character at `i` (at or after the
+    // last Drop).
+    bool Has(size_t i) {
+        while (first_ + kept_.size() <= i)
+            if (!Grow()) return false;
+        return true;
+    }
+    char16_t At(size_t i) const { return kept_[i - first_]; }
+    void Copy(size_t from, size_t to, std::u16string* out) const {
+        out->assign(kept_, from - first_, to - from);
+    }
+    // The characters before `i` are not read again.
+    void Drop(size_t i) {
+        const size_t n = std::min(i - first_, kept_.size());
+        kept_.erase(0, n);
+        first_ += n;
+    }
+
+  private:
+    bool Grow() {
+        if (blanks_ == 0) {
+            if (at_ >= raw_->size()) return false;
+            const char16_t c = (*raw_)[at_++];
+            if (c != u'\t') {
+                kept_.push_back(c);
+                ++column_;
+                return true;
+            }
+            blanks_ = 8 - column_ % 8;
+        }
+        --blanks_;
+        kept_.push_back(u' ');
+        ++column_;
+        return true;
+    }
+
+    const std::u16string* raw_ = nullptr;
+    size_t at_ = 0, column_ = 0, blanks_ = 0, first_ = 0;
+    std::u16string kept_;
+};
+
 // The text laid out on the device context's page: where each line goes and
 // where the pages break, at a cost linear in the text (every character is
 // measured once, from a table filled as characters first appear).
@@ -352,7 +405,8 @@ class Layout {
     // more pages than a document may have stops at the first page too many.
     bool Run(std::string_view bytes, PageSink& sink, int* pages, std::string* error) {
         LineReader reader(bytes);
-        std::u16string raw, line;
+        std::u16string raw;
+        ExpandedLine line;
         bool pageOpen = false;
         int y = top_;
         *pages = 0;
@@ -398,7 +452,9 @@ class Layout {
                 if (!advance()) return false;
                 y += lineHeight_;
             }
-            ExpandTabs(raw, &line);
+            // Tabs are expanded as the line is wrapped, a piece at a time: a
+            // line of tabs never stands expanded whole.
+            line.Reset(raw);
             // Wrapped at the last blank that fits, else where the width ends.
             // A line is drawn in pieces of at most kMaxPieceChars characters
             // (the engine takes at most 65,535 a call): characters the font
@@ -412,38 +468,47 @@ class Layout {
                 const double pieceX = x;
                 size_t end = start, lastBlank = std::u16string::npos;
                 bool capped = false;
-                while (end < line.size()) {
+                bool visible = false;
+                while (line.Has(end)) {
                     if (end - start == kMaxPieceChars) {
                         capped = true;
                         break;
                     }
-                    const double w = Advance(line[end]);
+                    const char16_t c = line.At(end);
+                    const double w = Advance(c);
                     if (x + w > right_ && (end > start || continued)) break;
-                    if (line[end] == u' ') lastBlank = end;
+                    if (c == u' ')
+                        lastBlank = end;
+                    else
+                        visible = true;
                     x += w;
                     ++end;
                 }
                 // A character of two code units is never cut in half.
-                if (capped && end > start + 1 && line[end] >= 0xDC00 && line[end] <= 0xDFFF) {
+                if (capped && end > start + 1 && line.Has(end) && line.At(end) >= 0xDC00 &&
+                    line.At(end) <= 0xDFFF) {
                     --end;
-                    x -= Advance(line[end]);
+                    x -= Advance(line.At(end));
                 }
                 size_t next = end;
-                if (!capped && end < line.size() && lastBlank != std::u16string::npos &&
+                if (!capped && line.Has(end) && lastBlank != std::u16string::npos &&
                     lastBlank > start) {
                     end = lastBlank;
                     next = lastBlank + 1;
                 }
                 if (!continued && !advance()) return false;
-                if (end > start) {
-                    piece_.assign(line, start, end - start);
+                // A piece of blanks alone shows nothing: it takes its place
+                // and is not drawn.
+                if (end > start && visible) {
+                    line.Copy(start, end, &piece_);
                     if (!sink.Line(static_cast<int>(std::lround(pieceX)), y, piece_, error))
                         return false;
                 }
                 continued = capped;
                 if (!continued) y += lineHeight_;
                 start = next;
-            } while (start < line.size());
+                line.Drop(start);
+            } while (line.Has(start));
             if (continued) y += lineHeight_;
         }
         if (pageOpen && !close()) return false;
@@ -460,26 +525,6 @@ class Layout {
         else
             known = std::max(0.0, PfCharAdvance(measure_, c));
         return known;
-    }
-
-    // Tabs to the next multiple of 8 blanks.
-    static void ExpandTabs(const std::u16string& raw, std::u16string* line) {
-        line->clear();
-        if (raw.find(u'\t') == std::u16string::npos) {
-            *line = raw;
-            return;
-        }
-        size_t column = 0;
-        for (char16_t c : raw) {
-            if (c == u'\t') {
-                const size_t n = 8 - column % 8;
-                line->append(n, u' ');
-                column += n;
-            } else {
-                line->push_back(c);
-                ++column;
-            }
-        }
     }
 
     HDC dc_;

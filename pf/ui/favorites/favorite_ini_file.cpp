@@ -225,7 +225,12 @@ bool CFavoriteINIFileInfo::Write(const FavoriteEntry& entry) {
 
 bool CFavoriteINIFileInfo::CheckModel() {
     m_problem.clear();
-    if (m_data == nullptr || !IsFavoriteFileSizeAcceptable(m_path)) return false;
+    if (m_data == nullptr) return false;
+    if (!IsFavoriteFileSizeAcceptable(m_path)) {
+        m_problem = u"it cannot be read, or is larger than " + Number(kMaxFavoriteFileBytes >> 10) +
+                    u" KiB, more than any favourite takes";
+        return false;
+    }
     std::u16string ownId;
     GetCustomizeID(ownId);
     const std::u16string fileId = ReadKey(kHeader, kCustomizeId, kCustomizeIdRoom, m_path);

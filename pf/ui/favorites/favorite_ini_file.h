@@ -42,9 +42,12 @@ struct FavoriteEntry {
 
 inline constexpr char16_t kFavoriteFileExtension[] = u"kfv";
 
-// No file this system writes comes near this size: the reads are bounded
-// anyway, and a larger file is refused before the INI calls load it whole.
-inline constexpr DWORD kMaxFavoriteFileBytes = 1u << 20;
+// No file this system writes comes near this size (an export of every
+// setting of the sample is a few kilobytes): the reads are bounded anyway,
+// and a larger file is refused before the INI calls load it whole.  Each
+// section is read through a call that loads the file, so the import's work
+// grows with this size times the sections the names' room lets through.
+inline constexpr DWORD kMaxFavoriteFileBytes = 256u << 10;
 
 // The file exists and is no larger than kMaxFavoriteFileBytes.
 bool IsFavoriteFileSizeAcceptable(const std::u16string& path);

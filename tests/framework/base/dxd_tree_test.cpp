@@ -369,6 +369,44 @@ TEST(DxdTree, WhatIsNoDescriptionIsRefused) {
     EXPECT_EQ(Dump(comment), "");
 }
 
+// A tree holds at most kMaxEntries entries, all its files together: the
+// entry past them is refused as it is made, naming the limit.
+TEST(DxdTree, EntriesAreBoundedAsTheyAreMade) {
+    TestMachine machine;
+    // The root node is the first of them.
+    const DWORD fit = CDxdTree::kMaxEntries - 1;
+    std::string text;
+    text.reserve(static_cast<size_t>(fit) * 14);
+    for (DWORD i = 0; i < fit; ++i) text += "*K" + std::to_string(i) + ": 1\r\n";
+    CDxdTree full(WriteDxd(machine, "full.dxd", text));
+    EXPECT_NE(full.GetRootNode()->GetNext(), nullptr);
+    try {
+        full.LoadFile(WriteDxd(machine, "one.dxd", "*Last: 1\r\n"));
+        ADD_FAILURE() << "an entry past the limit was taken";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(),
+                     "the description has more than 524288 entries (blocks counted), more than a "
+                     "description may have");
+    }
+}
+
+// A macro's text stands in for every part of a value that names it: a
+// value that grows past kMaxTextLength so is refused as it grows, not built.
+TEST(DxdTree, ValuesGrownByTheirMacrosAreBounded) {
+    TestMachine machine;
+    const std::string define = "#DEFINE M " + std::string(1u << 20, 'x') + "\r\n";
+    auto parts = [](int n) {
+        std::string value = "M";
+        for (int i = 1; i < n; ++i) value += ".M";
+        return value;
+    };
+    CDxdTree fits(WriteDxd(machine, "fits.dxd", define + "*K: " + parts(15) + "\r\n"));
+    ASSERT_NE(fits.GetRootNode()->GetNext(), nullptr);
+    EXPECT_EQ(fits.GetRootNode()->GetNext()->GetValue().size(), 15u * (1u << 20) + 14u);
+    EXPECT_EQ(ParseError(WriteDxd(machine, "grows.dxd", define + "*K: " + parts(100000) + "\r\n")),
+              "a keyword or value is longer than 16 MiB, as read or with its macros expanded");
+}
+
 // 100,000 levels are refused as soon as the limit is passed: the parse stops
 // there, and no tree that deep is ever built or dumped.
 TEST(DxdTree, NestingIsCheckedAsItIsRead) {

@@ -326,6 +326,37 @@ TEST_F(ImageDocumentTest, ALargeImageGoesOutInBandsThatTileItsPlace) {
     EXPECT_NEAR(images[0].destWidth * 3.0, height * 4.0, 8.0);
 }
 
+// A drawing script's bitmap larger than a band takes the same road: bands
+// of rows, top first, tiling the place the script gave it, each with its
+// own rows of the bottom-up file.
+TEST_F(ImageDocumentTest, AScriptsLargeBitmapGoesOutInBandsThatTileItsPlace) {
+    auto index = [](int x, int y) { return (x * 3 + y * 5) & 0xFF; };
+    Write("gray.bmp", IndexedBmp(2000, 1500, index, 256));
+    ProcessResult r = Print({Write("draw.kds", "page\nbitmap gray.bmp 300 400 2000 1500\n")});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    pclxl_test::Job job;
+    std::string error;
+    ASSERT_TRUE(pclxl_test::DecodeJob(SpooledJob(r), &job, &error)) << error;
+    const auto images = image_test::Images(job.stream, &error);
+    ASSERT_TRUE(error.empty()) << error;
+    ASSERT_GE(images.size(), 3u);
+    int rows = 0;
+    for (const auto& band : images) {
+        EXPECT_EQ(band.width, 2000);
+        EXPECT_EQ(band.x, 300);
+        EXPECT_EQ(band.destWidth, 2000);
+        EXPECT_EQ(band.y, 400 + rows);
+        EXPECT_EQ(band.destHeight, band.height);
+        for (int y = 0; y < band.height; y += 89)
+            for (int x = 0; x < 2000; x += 131) {
+                const std::uint32_t v = static_cast<std::uint32_t>(index(x, rows + y));
+                ASSERT_EQ(band.Rgb(x, y), v << 16 | v << 8 | v) << x << "," << rows + y;
+            }
+        rows += band.height;
+    }
+    EXPECT_EQ(rows, 1500);
+}
+
 TEST_F(ImageDocumentTest, AnInterlacedImagePrintsItsPixels) {
     auto pixel = [](int x, int y) {
         return static_cast<std::uint32_t>(x * 9) << 16 | static_cast<std::uint32_t>(y * 5) << 8 |

@@ -210,6 +210,23 @@ TEST_F(PrintCommandTest, BadInputNamesTheLineAndLeavesNoJob) {
         bmp[28] = 24;
         WriteFile(lying, bmp);
     }
+    {
+        // 8192 by 8192 pixels of one bit, 64 Mi pixels a draw.
+        std::string bmp = "BM";
+        bmp.resize(62, '\0');
+        auto put32 = [&](size_t at, unsigned v) {
+            for (int i = 0; i < 4; ++i) bmp[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+        };
+        put32(10, 62);
+        put32(14, 40);
+        put32(18, 8192);
+        put32(22, 8192);
+        bmp[26] = 1;
+        bmp[28] = 1;
+        put32(46, 2);
+        bmp.resize(62 + 1024 * 8192, '\0');
+        WriteFile(docs_ + "/wide.bmp", bmp);
+    }
     const std::string huge = docs_ + "/huge.kds";
     {
         std::ofstream out(huge, std::ios::binary);
@@ -248,6 +265,10 @@ TEST_F(PrintCommandTest, BadInputNamesTheLineAndLeavesNoJob) {
          2},
         {"script of another name", Script("page.draw", "page\nspiral 1\n"), false,
          "page.draw: line 2: unknown drawing call", 2},
+        // Every draw sends the bitmap again: the third passes the sum.
+        {"bitmaps past their sum",
+         "page\nbitmap wide.bmp 0 0 10 10\nbitmap wide.bmp 0 0 10 10\nbitmap wide.bmp 0 0 10 10\n",
+         true, "line 4: the bitmaps drawn come to more than 128 Mi pixels in all", 2},
     };
     for (const Case& c : cases) {
         const std::string file = c.text ? Script("case.kds", c.file) : c.file;

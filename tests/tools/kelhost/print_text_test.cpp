@@ -85,6 +85,45 @@ TEST_F(PrintTextTest, TextIsPaginatedWrappedAndCarriedByOneFont) {
     EXPECT_EQ(standIn.downloads.size(), 1u);
 }
 
+// Tabs stop every 8 columns, also through a line wrapped many times: a text
+// with tabs prints exactly as the same text with the blanks written out.  A
+// piece of a wrapped line that holds only blanks takes its line and draws
+// nothing.
+TEST_F(PrintTextTest, TabsStopEveryEightColumnsAndBlankPiecesAreNotDrawn) {
+    const std::string tabbed =
+        "a\tbc\td\n\tx" + std::string(1999, '\t') + "y\n" + std::string(3000, '\t') + "\nend\n";
+    std::string blanks;
+    size_t column = 0;
+    for (char c : tabbed) {
+        if (c == '\t') {
+            blanks.append(8 - column % 8, ' ');
+            column += 8 - column % 8;
+        } else {
+            blanks += c;
+            column = c == '\n' ? 0 : column + 1;
+        }
+    }
+    auto texts = [](const pclxl_test::Job& job) {
+        std::vector<std::vector<double>> out;
+        for (const auto& op : job.stream.operators) {
+            if (op.Name() != "Text" && op.Name() != "SetCursor") continue;
+            for (const auto& a : op.attributes) out.push_back(a.value.numbers);
+        }
+        return out;
+    };
+    pclxl_test::Job withTabs, withBlanks;
+    pclxl_test::FontTraffic tabFonts, blankFonts;
+    PrintAndDecode({Text("tabs.txt", tabbed)}, &withTabs, &tabFonts);
+    PrintAndDecode({Text("blanks.txt", blanks)}, &withBlanks, &blankFonts);
+    // 24,000 columns of blanks wrap into some 300 lines on 5 pages.
+    EXPECT_GE(pclxl_test::Pages(withTabs.stream).size(), 5u);
+    EXPECT_EQ(pclxl_test::Pages(withTabs.stream).size(),
+              pclxl_test::Pages(withBlanks.stream).size());
+    EXPECT_EQ(texts(withTabs), texts(withBlanks));
+    // "a bc d", the piece with "x", the one with "y", and "end".
+    EXPECT_EQ(tabFonts.textOperators, 4u);
+}
+
 TEST_F(PrintTextTest, APrintersDeviceFontCarriesTheTextWithoutADownload) {
     std::string text;
     for (int i = 0; i < 70; ++i) text += "line " + std::to_string(i) + "\n";

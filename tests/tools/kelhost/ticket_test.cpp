@@ -95,6 +95,9 @@ TEST_F(TicketCommandTest, HostileTicketsAreRefusedWithTheirReason) {
     for (int i = 0; i < 200000; ++i) attributes += " a" + std::to_string(i) + "=\"v\"";
     for (int i = 0; i < 100000; ++i)
         declarations += " xmlns:n" + std::to_string(i) + "=\"urn:" + std::to_string(i) + "\"";
+    // Nodes are counted as the tree is built: one past the limit stops it.
+    std::string tiny;
+    for (int i = 0; i < 262144; ++i) tiny += "<a/>";
     const std::string refusedXml = "is no XML document the system accepts";
     const std::string noTicket = "is no print ticket";
     struct Case {
@@ -106,11 +109,19 @@ TEST_F(TicketCommandTest, HostileTicketsAreRefusedWithTheirReason) {
         {"200,000 attributes",
          TicketXml("PrintTicket", "<psf:Feature" + attributes + "/>"),
          {},
-         refusedXml},
+         refusedXml + ": an element holds more than 256 attributes"},
         {"100,000 namespace declarations",
          TicketXml("PrintTicket", "<psf:Feature" + declarations + "/>"),
          {},
-         refusedXml},
+         refusedXml + ": an element holds more than 64 namespace declarations"},
+        {"262,144 tiny elements beside the root and its 4 attributes",
+         Document("PrintTicket", tiny),
+         {},
+         refusedXml + ": it holds more than 262144 nodes"},
+        {"a document type declaration",
+         "<!DOCTYPE a [<!ENTITY x \"xx\">]><a>&x;</a>",
+         {},
+         refusedXml + ": it holds a document type declaration"},
         {"bad UTF-8 in an attribute",
          TicketXml("PrintTicket", "<psf:Feature name=\"psk:\xC3\x28\"/>"),
          {},

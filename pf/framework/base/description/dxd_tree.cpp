@@ -91,6 +91,12 @@ bool FileSize(const std::u16string& path, ULONGLONG* size) {
         std::to_string(CDxdTree::kMaxFileSize >> 20) + " MiB a description file may have");
 }
 
+[[noreturn]] void ThrowTextTooLong() {
+    throw std::invalid_argument("a keyword or value is longer than " +
+                                std::to_string(CDxdTree::kMaxTextLength >> 20) +
+                                " MiB, as read or with its macros expanded");
+}
+
 // Refuses a file too large to be a description before a byte of it is read;
 // answers its size (0 when it has no directory entry).
 ULONGLONG CheckFileSize(const std::u16string& path) {
@@ -648,6 +654,10 @@ CDxdTree::CDxdTree() : m_store(std::make_unique<Store>()) {
 }
 
 CParseNode* CDxdTree::NewNode() {
+    if (++m_nodeCount > kMaxEntries) {
+        throw std::invalid_argument("the description has more than " + std::to_string(kMaxEntries) +
+                                    " entries (blocks counted), more than a description may have");
+    }
     CParseNode* node = new (m_store->NodeMemory()) CParseNode;
     node->m_keyword = node->m_value = m_store->empty;
     return node;
@@ -805,6 +815,8 @@ void CDxdTree::ParseStatements(const std::u16string& path) {
         }
     };
     while (next()) {
+        for (const std::string& token : m_tokens)
+            if (token.size() > kMaxTextLength) ThrowTextTooLong();
         const std::string& first = m_tokens[0];
         // An empty statement (the end of a line end pair, a blank line) is
         // none of the statements below.
@@ -1362,7 +1374,9 @@ std::string CDxdTree::ExpandValue(const std::string& value) const {
         // One pass: a macro's text is not expanded again, so a macro that
         // names itself cannot loop.
         auto it = m_macros.find(part);
-        expanded += it != m_macros.end() ? it->second : part;
+        const std::string& text = it != m_macros.end() ? it->second : part;
+        if (expanded.size() + text.size() > kMaxTextLength) ThrowTextTooLong();
+        expanded += text;
     }
     return expanded;
 }

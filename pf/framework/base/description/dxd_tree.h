@@ -108,8 +108,9 @@ struct CParseNode::Text {
 // description is refused the same way, before or while it is read: a file
 // above kMaxFileSize, an empty file, a text holding a zero byte (UTF-16 or
 // binary data), a loaded text without a single statement or comment, a compiled file
-// that fails its image checks, blocks nested deeper than kMaxNestingDepth
-// and include chains longer than kMaxIncludeDepth.
+// that fails its image checks, blocks nested deeper than kMaxNestingDepth,
+// include chains longer than kMaxIncludeDepth and trees of more than
+// kMaxEntries entries.
 class CDxdTree {
   public:
     // Creates the root node and loads the first file.
@@ -196,6 +197,15 @@ class CDxdTree {
     // The largest description file (text or compiled) that is read at all;
     // real descriptions are a few megabytes.
     static constexpr ULONGLONG kMaxFileSize = 64ull * 1024 * 1024;
+    // The entries of one tree, all its files together (each block's first
+    // node counted): a tree holds about two hundred bytes an entry, so this
+    // keeps a tree near a hundred megabytes however its files are made; the
+    // largest real description holds a small fraction of it.
+    static constexpr DWORD kMaxEntries = 512u * 1024u;
+    // The longest keyword or value, as read and after its macros are
+    // expanded: a macro's text stands in for each dot-separated part that
+    // names it, so a short file could otherwise grow a value without end.
+    static constexpr size_t kMaxTextLength = 16u * 1024u * 1024u;
 
   protected:
     // A tree with its root node and no file loaded, for readers that supply
@@ -254,6 +264,8 @@ class CDxdTree {
     // Nodes, texts and level indexes of this tree.
     struct Store;
     std::unique_ptr<Store> m_store;
+    // Nodes made for the tree so far (its root among them).
+    DWORD m_nodeCount = 0;
     // Set while LoadFile hands the file whose size it checked to ParseFile.
     bool m_sizeChecked = false;
     // The reader OpenFile made (null for readers of others): read directly.

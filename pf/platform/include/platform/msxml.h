@@ -32,6 +32,8 @@ PF_DEFINE_GUID(IID_IXMLDOMElement, 0x2933BF86, 0x7B36, 0x11D2, 0xB2, 0x0E, 0x00,
                0x3E, 0x60);
 PF_DEFINE_GUID(IID_IXMLDOMDocument2, 0x2933BF95, 0x7B36, 0x11D2, 0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98,
                0x3E, 0x60);
+PF_DEFINE_GUID(IID_IXMLDOMParseError, 0x3EFAA426, 0x272F, 0x11D2, 0x83, 0x6F, 0x00, 0x00, 0xF8,
+               0x7A, 0x77, 0x82);
 PF_DEFINE_GUID(IID_IMXNamespaceManager, 0xC90352F6, 0x643C, 0x4FBC, 0xBB, 0x23, 0xE9, 0x96, 0xEB,
                0x2D, 0x51, 0xFD);
 
@@ -126,6 +128,17 @@ struct IXMLDOMNodeList : IUnknown {
     ~IXMLDOMNodeList() = default;
 };
 
+// Why the last loadXML of a document refused its text: errorCode 0 and an
+// empty reason after a load that took, or before any load.
+struct IXMLDOMParseError : IUnknown {
+    virtual HRESULT get_errorCode(LONG* code) = 0;
+    // One sentence of what was wrong ("it holds more than ... nodes").
+    virtual HRESULT get_reason(BSTR* reason) = 0;
+
+  protected:
+    ~IXMLDOMParseError() = default;
+};
+
 struct IXMLDOMDocument : IXMLDOMNode {
     // S_FALSE and null for an empty document.
     virtual HRESULT get_documentElement(IXMLDOMElement** element) = 0;
@@ -140,6 +153,8 @@ struct IXMLDOMDocument : IXMLDOMNode {
     // whether it did.  A refused or malformed text answers S_FALSE and
     // VARIANT_FALSE and leaves the document unchanged.
     virtual HRESULT loadXML(BSTR text, VARIANT_BOOL* ok) = 0;
+    // What the last loadXML refused, as a parse error object.
+    virtual HRESULT get_parseError(IXMLDOMParseError** error) = 0;
 
   protected:
     ~IXMLDOMDocument() = default;

@@ -83,6 +83,12 @@ constexpr size_t kMaxTextChars = 16u * 1024u * 1024u;
 constexpr size_t kMaxAttributesPerElement = 256;  // namespace declarations included
 constexpr size_t kMaxNamespacesPerElement = 64;
 constexpr size_t kMaxNamespacesInScope = 256;
+// The nodes of a document (elements, attributes, texts, comments and
+// processing instructions): each costs the document model a few hundred
+// bytes, so a text of tiny elements at the size limit would take gigabytes.
+// The count stops the parser as it passes the limit, before the rest of the
+// tree is built.  A full capabilities document holds a few thousand.
+constexpr size_t kMaxNodes = 256u * 1024u;
 // A private interface that hands a wrapper's own object back, so a node
 // given to a method is known to be one of ours.
 PF_DEFINE_GUID(IID_PfXmlNodeSelf, 0x5E0A3C41, 0x9B7D, 0x4C21, 0x8E, 0x11, 0x3A, 0x52, 0x6F, 0x90,
@@ -636,11 +642,7 @@ class Element final : public Node<IXMLDOMElement> {
 };
 
 // The parser's rules for untrusted text: a document type declaration stops it.
-void RefuseDoctype(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
-    auto* parser = static_cast<xmlParserCtxtPtr>(context);
-    parser->wellFormed = 0;
-    xmlStopParser(parser);
-}
+void RefuseDoctype(void* context, const xmlChar*, const xmlChar*, const xmlChar*);
 
 // Whether every element keeps to the limits on attributes and namespace
 // declarations.  One pass over the text, before the parser sees it: the
@@ -649,7 +651,7 @@ void RefuseDoctype(void* context, const xmlChar*, const xmlChar*, const xmlChar*
 // The scan reads the markup as the parser does (comments, character data,
 // processing instructions and declarations skipped, quoted values taken
 // whole); a text it cannot follow is left to the parser, which refuses it.
-bool KeepsToElementLimits(const std::string& text) {
+std::string KeepsToElementLimits(const std::string& text) {
     const char* const begin = text.data();
     const char* const end = begin + text.size();
     auto find = [end](const char* from, const char* what) -> const char* {
@@ -697,13 +699,15 @@ bool KeepsToElementLimits(const std::string& text) {
             while (q < end && *q != '>') {
                 if (*q == '"' || *q == '\'') {
                     const void* quote = std::memchr(q + 1, *q, static_cast<size_t>(end - q - 1));
-                    if (quote == nullptr) return true;
+                    if (quote == nullptr) return {};
                     q = static_cast<const char*>(quote) + 1;
                     last = '"';
                     continue;
                 }
                 if (*q == '=') {
-                    if (++attributes > kMaxAttributesPerElement) return false;
+                    if (++attributes > kMaxAttributesPerElement)
+                        return "an element holds more than " +
+                               std::to_string(kMaxAttributesPerElement) + " attributes";
                     const char* nameEnd = q;
                     while (nameEnd > p && (nameEnd[-1] == ' ' || nameEnd[-1] == '\t' ||
                                            nameEnd[-1] == '\r' || nameEnd[-1] == '\n'))
@@ -718,50 +722,173 @@ bool KeepsToElementLimits(const std::string& text) {
                         (length == 5 || nameStart[5] == ':')) {
                         if (++declarations > kMaxNamespacesPerElement ||
                             inScope + declarations > kMaxNamespacesInScope)
-                            return false;
+                            return "an element holds more than " +
+                                   std::to_string(kMaxNamespacesPerElement) +
+                                   " namespace declarations, or more than " +
+                                   std::to_string(kMaxNamespacesInScope) + " are in scope";
                     }
                 }
                 if (*q != ' ' && *q != '\t' && *q != '\r' && *q != '\n') last = *q;
                 ++q;
             }
-            if (q >= end) return true;
+            if (q >= end) return {};
             if (last != '/') {
                 declaredPerLevel.push_back(declarations);
                 inScope += declarations;
             }
             close = q;
         }
-        if (close == nullptr) return true;
+        if (close == nullptr) return {};
         p = close + 1;
     }
-    return true;
+    return {};
 }
 
-xmlDocPtr ParseUntrusted(const std::string& text) {
+// The count of the nodes the parser has made, kept by callbacks laid over
+// the tree builder's own: each counts, then hands on.  Set only while
+// ParseUntrusted runs, on its thread.
+struct NodeCount {
+    xmlSAXHandler builder;  // the tree builder's callbacks
+    xmlParserCtxtPtr parser = nullptr;
+    size_t nodes = 0;
+    bool inText = false;  // a text goes to the builder in pieces
+    bool over = false;
+    bool doctype = false;
+};
+thread_local NodeCount* t_count = nullptr;
+
+void RefuseDoctype(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
+    auto* parser = static_cast<xmlParserCtxtPtr>(context);
+    if (t_count != nullptr) t_count->doctype = true;
+    parser->wellFormed = 0;
+    xmlStopParser(parser);
+}
+
+bool CountNode() {
+    NodeCount* count = t_count;
+    count->inText = false;
+    if (++count->nodes <= kMaxNodes) return true;
+    count->over = true;
+    count->parser->wellFormed = 0;
+    xmlStopParser(count->parser);
+    return false;
+}
+
+bool CountText() {
+    if (t_count->inText) return true;
+    const bool counted = CountNode();
+    t_count->inText = true;
+    return counted;
+}
+
+void CountedStartElement(void* context, const xmlChar* local, const xmlChar* prefix,
+                         const xmlChar* uri, int namespaces, const xmlChar** declarations,
+                         int attributes, int defaulted, const xmlChar** values) {
+    // The element, its attributes and its namespace declarations.
+    for (int i = 0; i <= attributes + namespaces; ++i)
+        if (!CountNode()) return;
+    t_count->builder.startElementNs(context, local, prefix, uri, namespaces, declarations,
+                                    attributes, defaulted, values);
+}
+
+void CountedEndElement(void* context, const xmlChar* local, const xmlChar* prefix,
+                       const xmlChar* uri) {
+    t_count->inText = false;
+    t_count->builder.endElementNs(context, local, prefix, uri);
+}
+
+void CountedCharacters(void* context, const xmlChar* text, int length) {
+    if (CountText()) t_count->builder.characters(context, text, length);
+}
+
+void CountedWhitespace(void* context, const xmlChar* text, int length) {
+    if (CountText()) t_count->builder.ignorableWhitespace(context, text, length);
+}
+
+void CountedCdata(void* context, const xmlChar* text, int length) {
+    if (CountNode()) t_count->builder.cdataBlock(context, text, length);
+}
+
+void CountedComment(void* context, const xmlChar* text) {
+    if (CountNode()) t_count->builder.comment(context, text);
+}
+
+void CountedInstruction(void* context, const xmlChar* target, const xmlChar* data) {
+    if (CountNode()) t_count->builder.processingInstruction(context, target, data);
+}
+
+// The document of an untrusted text; null with the reason when it is
+// refused.
+xmlDocPtr ParseUntrusted(const std::string& text, std::string* reason) {
     if (text.size() > kMaxTextChars * 3 || text.size() > static_cast<size_t>(INT32_MAX)) {
+        *reason = "it is larger than 16 MiB";
         return nullptr;
     }
-    if (!KeepsToElementLimits(text)) return nullptr;
+    *reason = KeepsToElementLimits(text);
+    if (!reason->empty()) return nullptr;
     xmlParserCtxtPtr parser = xmlCreateMemoryParserCtxt(text.data(), static_cast<int>(text.size()));
-    if (parser == nullptr) return nullptr;
+    if (parser == nullptr) {
+        *reason = "there is not enough memory to read it";
+        return nullptr;
+    }
     parser->sax->internalSubset = &RefuseDoctype;
     parser->sax->externalSubset = &RefuseDoctype;
     // The text is UTF-8 whatever its declaration says: it was decoded before
     // it came here.
     xmlCtxtUseOptions(
         parser, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_IGNORE_ENC);
+    NodeCount count;
+    count.builder = *parser->sax;
+    count.parser = parser;
+    xmlSAXHandler* sax = parser->sax;
+    if (sax->startElementNs != nullptr) sax->startElementNs = &CountedStartElement;
+    if (sax->endElementNs != nullptr) sax->endElementNs = &CountedEndElement;
+    if (sax->characters != nullptr) sax->characters = &CountedCharacters;
+    if (sax->ignorableWhitespace != nullptr) sax->ignorableWhitespace = &CountedWhitespace;
+    if (sax->cdataBlock != nullptr) sax->cdataBlock = &CountedCdata;
+    if (sax->comment != nullptr) sax->comment = &CountedComment;
+    if (sax->processingInstruction != nullptr) sax->processingInstruction = &CountedInstruction;
+    t_count = &count;
     xmlParseDocument(parser);
+    t_count = nullptr;
     xmlDocPtr doc = parser->myDoc;
-    const bool ok = parser->wellFormed != 0 && doc != nullptr && doc->intSubset == nullptr &&
-                    doc->extSubset == nullptr;
+    const bool doctype =
+        count.doctype ||
+        (doc != nullptr && (doc->intSubset != nullptr || doc->extSubset != nullptr));
+    const bool ok = parser->wellFormed != 0 && doc != nullptr && !doctype;
     parser->myDoc = nullptr;
     xmlFreeParserCtxt(parser);
     if (!ok) {
         if (doc != nullptr) xmlFreeDoc(doc);
+        if (count.over)
+            *reason = "it holds more than " + std::to_string(kMaxNodes) +
+                      " nodes (elements, attributes, texts and comments)";
+        else if (doctype)
+            *reason = "it holds a document type declaration";
+        else
+            *reason = "it is not well formed XML, or is nested deeper than 256 levels";
         return nullptr;
     }
     return doc;
 }
+
+class ParseError final : public pfcom::ComObject<IXMLDOMParseError> {
+  public:
+    explicit ParseError(std::string reason) : reason_(std::move(reason)) {}
+    HRESULT QueryInterface(REFIID riid, void** ppv) override {
+        return Serve(riid, ppv, IsEqualIID(riid, IID_IXMLDOMParseError));
+    }
+    HRESULT get_errorCode(LONG* code) override {
+        if (code == nullptr) return E_INVALIDARG;
+        *code = reason_.empty() ? 0 : static_cast<LONG>(E_FAIL);
+        return S_OK;
+    }
+    HRESULT get_reason(BSTR* reason) override { return Answer(FromUtf8(reason_.c_str()), reason); }
+
+  private:
+    ~ParseError() override = default;
+    std::string reason_;
+};
 
 class Document final : public Node<IXMLDOMDocument2> {
   public:
@@ -823,11 +950,21 @@ class Document final : public Node<IXMLDOMDocument2> {
     HRESULT loadXML(BSTR text, VARIANT_BOOL* ok) override {
         if (ok != nullptr) *ok = VARIANT_FALSE;
         if (text == nullptr) return E_INVALIDARG;
-        if (SysStringLen(text) > kMaxTextChars) return S_FALSE;
-        std::string utf8;
-        if (!DocumentToUtf8(text, SysStringLen(text), &utf8)) return S_FALSE;
-        xmlDocPtr doc = ParseUntrusted(utf8);
+        if (SysStringLen(text) > kMaxTextChars) {
+            reason_ = "it is larger than 16 MiB";
+            return S_FALSE;
+        }
+        xmlDocPtr doc = nullptr;
+        {
+            std::string utf8;
+            if (!DocumentToUtf8(text, SysStringLen(text), &utf8)) {
+                reason_ = "it holds a character that is not whole (a lone surrogate)";
+                return S_FALSE;
+            }
+            doc = ParseUntrusted(utf8, &reason_);
+        }
         if (doc == nullptr) return S_FALSE;
+        reason_.clear();
         auto holder = std::make_shared<Holder>(doc);
         holder_ = holder;
         node_ = reinterpret_cast<xmlNodePtr>(doc);
@@ -835,10 +972,18 @@ class Document final : public Node<IXMLDOMDocument2> {
         return S_OK;
     }
 
+    HRESULT get_parseError(IXMLDOMParseError** error) override {
+        if (error == nullptr) return E_INVALIDARG;
+        *error = new (std::nothrow) ParseError(reason_);
+        return *error == nullptr ? E_OUTOFMEMORY : S_OK;
+    }
+
   private:
     bool Serves(REFIID riid) const override {
         return IsEqualIID(riid, IID_IXMLDOMDocument) || IsEqualIID(riid, IID_IXMLDOMDocument2);
     }
+    // Why the last load refused its text; empty after one that took.
+    std::string reason_;
 };
 
 IXMLDOMNode* Wrap(const HolderPtr& holder, xmlNodePtr node) {

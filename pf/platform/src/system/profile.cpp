@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/files.h"
@@ -171,6 +173,12 @@ void SplitLines(const std::u16string& text, std::vector<std::u16string>& lines) 
     if (start < text.size()) lines.push_back(text.substr(start));
 }
 
+// The ANSI code pages whose first 128 characters are ASCII.
+bool AsciiReadsAsItself(UINT codePage) {
+    return codePage == CP_UTF8 || codePage == 874 || (codePage >= 932 && codePage <= 950) ||
+           (codePage >= 1250 && codePage <= 1258);
+}
+
 // Loads the profile; a missing file is an empty one.  False only when the
 // file exists and cannot be read.
 bool Load(const std::u16string& path, Profile& profile) {
@@ -194,6 +202,11 @@ bool Load(const std::u16string& path, Profile& profile) {
                static_cast<BYTE>(bytes[1]) == 0xBB && static_cast<BYTE>(bytes[2]) == 0xBF) {
         profile.encoding = Encoding::Utf8;
         text = FromCodePage(CP_UTF8, bytes.data() + 3, bytes.size() - 3);
+    } else if (AsciiReadsAsItself(GetACP()) && std::all_of(bytes.begin(), bytes.end(), [](char c) {
+                   return static_cast<unsigned char>(c) < 0x80;
+               })) {
+        // Plain ASCII, the common file, is widened without the converter.
+        text.assign(bytes.begin(), bytes.end());
     } else {
         text = FromCodePage(CP_ACP, bytes.data(), bytes.size());
     }
@@ -270,28 +283,47 @@ std::mutex& WriteLock() {
 
 // ---- queries over the lines --------------------------------------------------
 
+// Whether the line is a section header, as Classify finds it, without
+// making its parts: every query walks every line of the file.
+bool IsSectionLine(const std::u16string& line) {
+    for (WCHAR c : line) {
+        if (IsBlank(c)) continue;
+        return c == u'[';
+    }
+    return false;
+}
+
 // Ranges [first, last) of the bodies of every section named `name`.
 std::vector<std::pair<size_t, size_t>> SectionBodies(const Profile& p, const std::u16string& name) {
     std::vector<std::pair<size_t, size_t>> bodies;
     for (size_t i = 0; i < p.lines.size(); ++i) {
-        const LineInfo info = Classify(p.lines[i]);
-        if (info.kind != LineInfo::Section || !SameName(info.name, name)) continue;
+        if (!IsSectionLine(p.lines[i]) || !SameName(Classify(p.lines[i]).name, name)) continue;
         size_t end = i + 1;
-        while (end < p.lines.size() && Classify(p.lines[end]).kind != LineInfo::Section) ++end;
+        while (end < p.lines.size() && !IsSectionLine(p.lines[end])) ++end;
         bodies.emplace_back(i + 1, end);
         i = end - 1;
     }
     return bodies;
 }
 
-std::vector<std::u16string> SectionNames(const Profile& p) {
+// The distinct section names in file order.  A file of many sections costs
+// one pass: names are told apart through their folded forms in a hash set.
+// Past `room` characters of names (terminators counted) no caller's buffer
+// takes more, so the list ends there.
+std::vector<std::u16string> SectionNames(const Profile& p,
+                                         size_t room = std::numeric_limits<size_t>::max()) {
     std::vector<std::u16string> names;
+    std::unordered_set<std::u16string> seen;
+    size_t length = 0;
     for (const auto& line : p.lines) {
+        if (!IsSectionLine(line)) continue;
         const LineInfo info = Classify(line);
-        if (info.kind != LineInfo::Section) continue;
-        bool seen = false;
-        for (const auto& n : names) seen = seen || SameName(n, info.name);
-        if (!seen) names.push_back(info.name);
+        std::u16string folded = info.name;
+        for (WCHAR& c : folded) c = Fold(c);
+        if (!seen.insert(std::move(folded)).second) continue;
+        names.push_back(info.name);
+        length += info.name.size() + 1;
+        if (length > room) break;
     }
     return names;
 }
@@ -637,7 +669,7 @@ DWORD GetPrivateProfileSectionNamesW(LPWSTR returnedBuffer, DWORD size, LPCWSTR 
     if (!returnedBuffer || size == 0) return 0;
     Profile p;
     LoadForRead(fileName, p);
-    return CopyList(SectionNames(p), returnedBuffer, size);
+    return CopyList(SectionNames(p, size), returnedBuffer, size);
 }
 
 BOOL GetPrivateProfileStructW(LPCWSTR section, LPCWSTR key, LPVOID structData, UINT size,
