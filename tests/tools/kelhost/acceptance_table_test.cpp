@@ -460,6 +460,7 @@ const Group kGroups[] = {
          {"CustomFormListView", K::WorkingState, "", "", "", kWorkingState},
          {"CustomFormSizeInfo", K::WorkingState, "", "", "", kWorkingState},
          {"SettingNameSelect", K::WorkingState, "", "", "", kWorkingState},
+         {"SettingNameLoadSelect", K::WorkingState, "", "", "", kWorkingState},
      },
      "document",
      {},

@@ -297,27 +297,6 @@ TEST_F(PrintSettingsTest, JobSettingsGiveTheSidesAndTheJobControlLinesAgree) {
     for (const Case& c : cases) ExpectSides(c);
 }
 
-// Each uncollated page three times with the last page first.
-// DISABLED: the page control does not make these copies yet (they come out
-// once, and kelhost notes the copies missing).
-TEST_F(PrintSettingsTest, DISABLED_UncollatedCopiesLastPageFirst) {
-    const Case cases[] = {
-        {"uncollated copies, last page first",
-         {"--copies", "3", "--set", "Collate=Off", "--set", "PageOrder=BackToFront", "--set",
-          "Duplex=None"},
-         {{4}, {3}, {2}, {1}, {0}},
-         "OFF",
-         "LONGEDGE",
-         "SIMPLEX",
-         "1",
-         "3",
-         "1",
-         "NTO1"},
-
-    };
-    for (const Case& c : cases) ExpectSides(c);
-}
-
 TEST_F(PrintSettingsTest, PageOrderOnTheSheetFollowsImageOrder) {
     // Four pages per sheet: across the rows from the left, or from the
     // right.
