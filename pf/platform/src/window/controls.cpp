@@ -154,7 +154,11 @@ LRESULT ButtonProc(HWND button, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_LBUTTONDBLCLK:
             if (type == BS_GROUPBOX || s == nullptr) return 0;
             SetFocus(button);
-            if (IsWindow(button)) s->pushed = true;
+            // A press that did not keep the focus is no click: a window
+            // the focus change opened (a message box of the box left,
+            // which refused its entry) took the mouse from the button, and
+            // the box it went back to keeps it.
+            if (IsWindow(button) && GetFocus() == button) s->pushed = true;
             return 0;
         case WM_LBUTTONUP:
             if (s == nullptr || !s->pushed) return 0;
