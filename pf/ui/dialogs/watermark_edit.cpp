@@ -79,11 +79,12 @@ bool ReadFont(IDataMgr* data, LOGFONTW& font) {
     return true;
 }
 
-// A bitmap file the print can draw: the one reader the job's watermark
-// uses judges it (rows bottom-up or top-down alike), so the dialog never
-// refuses a file the print takes, nor takes one it would leave out.
+// A bitmap file the print can draw: the reader the job's watermark uses
+// judges it (rows bottom-up or top-down alike), so the dialog never refuses
+// a file the print draws, nor takes one it would leave out; a file whose
+// header announces more rows than it holds is not offered to the user.
 bool IsUsableBitmap(const std::u16string& path) {
-    return !path.empty() && !LoadDibFile(path, false, 100).empty();
+    return !path.empty() && !LoadDibFile(path, false, 100, true).empty();
 }
 
 }  // namespace
