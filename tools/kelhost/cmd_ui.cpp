@@ -102,7 +102,11 @@ const std::string kUsage =
         "\n"
         "Without a script the sheet closes with Cancel after --show, and nothing\n"
         "is saved.  On OK the plug-in saves its settings and the printer's DEVMODE\n"
-        "is kept, so that `kelhost settings PRINTER` shows the change.  The\n"
+        "is kept, so that `kelhost settings PRINTER` shows the change; a sheet\n"
+        "cancelled after Apply keeps what the last Apply saved and drops what was\n"
+        "changed after it.  The printing defaults' sheet (--from defaults) keeps\n"
+        "the printer's own DEVMODE, the others the user's, which starts from the\n"
+        "printer's.  The\n"
         "settings are then read back as the next process reads them: every setting\n"
         "the sheet held at OK that they do not hold is named on stderr (a secret\n"
         "without its value), \"settings saved\" is not printed and the exit code is\n"
@@ -204,12 +208,21 @@ int Run(Context& ctx, std::vector<std::string>& args) {
     // A printer's first DEVMODE starts at its description's defaults, as
     // every other command makes it: the core driver's bare default would
     // save other values (Collate off) when the sheet is confirmed.
+    // The printing defaults' sheet edits the printer's own default DEVMODE;
+    // every other sheet the user's own, which starts from the printer's.
+    const DevmodeScope scope =
+        document && from == "defaults" ? DevmodeScope::PrinterDefaults : DevmodeScope::User;
     {
         std::error_code ec;
-        if (!std::filesystem::exists(DevmodeFile(ctx.root, printer, ps), ec) &&
-            !std::filesystem::exists(LegacyDevmodeFile(ctx.root, printer, ps), ec)) {
+        const bool kept =
+            scope == DevmodeScope::User
+                ? std::filesystem::exists(DevmodeFile(ctx.root, printer, ps), ec) ||
+                      std::filesystem::exists(LegacyDevmodeFile(ctx.root, printer, ps), ec)
+                : std::filesystem::exists(PrinterDefaultsDevmodeFile(ctx.root, printer, ps), ec);
+        if (!kept) {
             HostPrinterContext first;
-            if (const int failed = first.Open(ctx, printer, ps, true); failed != 0) return failed;
+            if (const int failed = first.Open(ctx, printer, ps, true, scope); failed != 0)
+                return failed;
         }
     }
 
@@ -222,8 +235,8 @@ int Run(Context& ctx, std::vector<std::string>& args) {
         if (!lock.Acquire(ctx.root, printer, lockError)) return Error(ctx, lockError);
     }
     std::filesystem::path devmodeFile;
-    if (const int failed =
-            TakeHostDevmode(ctx, printer, ps, helper.get(), false, devmodeFile, devmode);
+    if (const int failed = TakeHostDevmode(ctx, printer, ps, helper.get(), false, devmodeFile,
+                                           devmode, nullptr, scope);
         failed != 0)
         return failed;
     synced.Rebase();
@@ -300,10 +313,34 @@ int Run(Context& ctx, std::vector<std::string>& args) {
     } standInRemoval{deviceLibrary};
     std::vector<std::string> layoutProblems;
     bool pluginFailed = false;
+    // The DEVMODE the core driver keeps: its own part as it holds it, the
+    // public fields and the plug-in's block as the sheet left them, with
+    // what its own calls changed last (its user-interface face sets options
+    // unseen by the helper's).
+    auto keptImage = [&]() {
+        synced.Sync();
+        std::vector<BYTE> current;
+        if (SUCCEEDED(PfCoreDriverGetCurrentDevmode(helper.get(), current)) &&
+            current.size() == devmode.size()) {
+            for (size_t i = 0; i < current.size(); ++i) {
+                const bool sizes = i >= offsetof(DEVMODEW, dmSize) &&
+                                   i < offsetof(DEVMODEW, dmDriverExtra) + sizeof(WORD);
+                const bool core = i >= dm->dmSize && i < blockOffset;
+                if (!sizes && !core) current[i] = devmode[i];
+            }
+        } else {
+            current = devmode;
+        }
+        return current;
+    };
+    // What the last apply saved: a sheet cancelled after Apply keeps that,
+    // and drops what was changed after it, as the platform's sheets do.
+    std::vector<BYTE> appliedImage;
     PfComPropSheetHost host(owner);
     auto ownerCall = [&](PPROPSHEETUI_INFO info, LPARAM lParam) -> LONG {
         const HRESULT result = document ? plugin->DocumentPropertySheets(info, lParam)
                                         : plugin->DevicePropertySheets(info, lParam);
+        if (info->Reason == PROPSHEETUI_REASON_SET_RESULT) appliedImage = keptImage();
         if (info->Reason != PROPSHEETUI_REASON_INIT) return static_cast<LONG>(result);
         // The core driver's own answer to INIT; a layout whose templates do
         // not fit it ends the sheet before it is shown.
@@ -341,23 +378,10 @@ int Run(Context& ctx, std::vector<std::string>& args) {
     }
 
     if (run.sheetResult == 1) {
-        // The core driver keeps its DEVMODE: its own part as it holds it,
-        // the public fields and the plug-in's block as the sheet left them,
-        // with what its own calls changed last (its user-interface face
-        // sets options unseen by the helper's).
-        synced.Sync();
-        std::vector<BYTE> current;
-        if (SUCCEEDED(PfCoreDriverGetCurrentDevmode(helper.get(), current)) &&
-            current.size() == devmode.size()) {
-            for (size_t i = 0; i < current.size(); ++i) {
-                const bool sizes = i >= offsetof(DEVMODEW, dmSize) &&
-                                   i < offsetof(DEVMODEW, dmDriverExtra) + sizeof(WORD);
-                const bool core = i >= dm->dmSize && i < blockOffset;
-                if (!sizes && !core) current[i] = devmode[i];
-            }
-        } else {
-            current = devmode;
-        }
+        // Closed with OK: the DEVMODE as the sheet left it.  Cancelled after
+        // Apply: as the last apply saved it.
+        const bool cancelledAfterApply = !run.closedWithOk && !appliedImage.empty();
+        const std::vector<BYTE> current = cancelledAfterApply ? appliedImage : keptImage();
         std::string why;
         if (!WriteKeptDevmode(devmodeFile, current, printer, ps, why))
             return Error(ctx, "cannot keep the DEVMODE in " + devmodeFile.string() + ": " + why);
@@ -369,16 +393,25 @@ int Run(Context& ctx, std::vector<std::string>& args) {
         }
         lock.Release();
         std::vector<std::string> notKept;
-        if (const int failed = SheetSettingsNotKept(ctx, printer, ps, document, held, notKept);
+        if (const int failed =
+                SheetSettingsNotKept(ctx, printer, ps, document, held, notKept, scope);
             failed != 0)
             return failed;
         for (const std::string& line : notKept) *ctx.err << "kelhost ui: " << line << "\n";
+        const std::string closed =
+            cancelledAfterApply ? "sheet: Cancel after Apply, " : "sheet: OK, ";
         if (!notKept.empty()) {
-            *ctx.out << "sheet: OK, " << run.setResultCalls << " page(s) applied, "
-                     << notKept.size() << " setting(s) not kept\n";
+            *ctx.out << closed << run.setResultCalls << " page(s) applied, " << notKept.size()
+                     << " setting(s) not kept\n";
             return 1;
         }
-        *ctx.out << "sheet: OK, " << run.setResultCalls << " page(s) applied, settings saved\n";
+        if (cancelledAfterApply) {
+            *ctx.out << closed << run.setResultCalls
+                     << " page(s) applied, the applied settings saved, the changes made after "
+                        "Apply dropped\n";
+        } else {
+            *ctx.out << "sheet: OK, " << run.setResultCalls << " page(s) applied, settings saved\n";
+        }
     } else if (run.sheetResult == 0) {
         *ctx.out << "sheet: closed without OK, nothing saved\n";
     } else {

@@ -104,6 +104,11 @@ fs::path LegacyDevmodeFile(const std::string& root, const std::string& printer, 
     return fs::path(root) / "kelhost" / "devmodes" / name.str();
 }
 
+fs::path PrinterDefaultsDevmodeFile(const std::string& root, const std::string& printer, bool ps) {
+    return fs::path(root) / "kelhost" / "devmodes" /
+           (PrinterFileStem(printer) + ".defaults" + CoreSuffix(ps));
+}
+
 // ---- SettingsLock -----------------------------------------------------------
 
 SettingsLock::~SettingsLock() { Release(); }
@@ -679,15 +684,17 @@ HRESULT HostDevModeEntry::BuildDefault(OEMDMPARAM* param) {
 
 int TakeHostDevmode(Context& ctx, const std::string& printer, bool ps, IUnknown* helper,
                     bool keepNewDevmode, std::filesystem::path& file, std::vector<BYTE>& devmode,
-                    bool* madeDefault) {
+                    bool* madeDefault, DevmodeScope scope) {
     if (madeDefault != nullptr) *madeDefault = false;
     // The host's DEVMODE of this printer: kept, or the core driver's default,
     // each as the core driver takes it.  A DEVMODE kept where an older host
     // kept it is taken over once.
-    file = DevmodeFile(ctx.root, printer, ps);
+    const bool user = scope == DevmodeScope::User;
+    file = user ? DevmodeFile(ctx.root, printer, ps)
+                : PrinterDefaultsDevmodeFile(ctx.root, printer, ps);
     std::error_code ec;
     const fs::path legacy = LegacyDevmodeFile(ctx.root, printer, ps);
-    if (legacy != file && fs::symlink_status(file, ec).type() == fs::file_type::not_found &&
+    if (user && legacy != file && fs::symlink_status(file, ec).type() == fs::file_type::not_found &&
         fs::symlink_status(legacy, ec).type() == fs::file_type::regular) {
         const bool moved = !PfMachineIsReadOnly() &&
                            PfMakeHostFolders(file.parent_path().string()) &&
@@ -695,7 +702,29 @@ int TakeHostDevmode(Context& ctx, const std::string& printer, bool ps, IUnknown*
         if (!moved) file = legacy;  // a root that cannot be written: read it where it is
     }
     std::string damage;
-    const KeptDevmodeRead kept = ReadKeptDevmode(file, helper, printer, ps, devmode, damage);
+    KeptDevmodeRead kept = ReadKeptDevmode(file, helper, printer, ps, devmode, damage);
+    if (kept == KeptDevmodeRead::Missing && user) {
+        // A user with no preferences of their own starts from the printer's
+        // defaults, as the platform gives a new user the printer's default
+        // DEVMODE.
+        std::string unread;
+        const fs::path defaults = PrinterDefaultsDevmodeFile(ctx.root, printer, ps);
+        if (ReadKeptDevmode(defaults, helper, printer, ps, devmode, unread) ==
+            KeptDevmodeRead::Read) {
+            std::string error;
+            if (keepNewDevmode && !PfMachineIsReadOnly() &&
+                !WriteKeptDevmode(file, devmode, printer, ps, error)) {
+                *ctx.err << "kelhost " << ctx.command << ": cannot keep the DEVMODE: " << error
+                         << "\n";
+            }
+            return 0;
+        }
+        if (!unread.empty()) {
+            *ctx.err << "kelhost " << ctx.command << ": warning: the printer's default DEVMODE "
+                     << defaults.string() << " is damaged (" << unread
+                     << "); the core driver's default is used\n";
+        }
+    }
     if (kept == KeptDevmodeRead::Damaged) {
         // Reported and set aside, never silently replaced: the user may want
         // what it held.
@@ -726,8 +755,8 @@ int TakeHostDevmode(Context& ctx, const std::string& printer, bool ps, IUnknown*
     return 0;
 }
 
-int HostPrinterContext::Open(Context& ctx, const std::string& printer, bool ps,
-                             bool keepNewDevmode) {
+int HostPrinterContext::Open(Context& ctx, const std::string& printer, bool ps, bool keepNewDevmode,
+                             DevmodeScope scope) {
     printer_ = printer;
     ps_ = ps;
     // Held until the context goes: a command reads the printer's settings
@@ -808,7 +837,7 @@ int HostPrinterContext::Open(Context& ctx, const std::string& printer, bool ps,
     bool fresh = false;
     entry_->SetApplyInitialSettings(true);
     const int taken = TakeHostDevmode(ctx, printer, ps, helper_.get(), keepNewDevmode, devmodeFile_,
-                                      devmode_, &fresh);
+                                      devmode_, &fresh, scope);
     entry_->SetApplyInitialSettings(false);
     if (taken != 0) return taken;
 

@@ -32,6 +32,15 @@ std::filesystem::path DevmodeFile(const std::string& root, const std::string& pr
 // Where an older host kept it (the machine root's "kelhost/devmodes").
 std::filesystem::path LegacyDevmodeFile(const std::string& root, const std::string& printer,
                                         bool ps);
+// The printer's own default DEVMODE (its printing defaults), kept apart from
+// every user's preferences as the platform keeps a printer's default DEVMODE
+// beside each user's: a file of the machine root, named as the user's is
+// with ".defaults" before the core driver's suffix.
+std::filesystem::path PrinterDefaultsDevmodeFile(const std::string& root,
+                                                 const std::string& printer, bool ps);
+// Which DEVMODE a command reads and keeps: the user's own (the printing
+// preferences, what the user's jobs print with), or the printer's defaults.
+enum class DevmodeScope { User, PrinterDefaults };
 
 // The lock of one printer's settings: exclusive, taken before the settings
 // are read and held until they are written back (or the process ends, as a
@@ -76,10 +85,12 @@ void BlankDevmodeSecrets(std::vector<BYTE>& devmode, const std::string& printer,
 // where an older host kept it is taken over once.  `file` is where it is
 // kept.  Answers 0, or the exit code after the failure was reported.  The
 // caller holds the printer's SettingsLock when it will write the DEVMODE.
-// `madeDefault` (when given) tells whether the default was made.
+// `madeDefault` (when given) tells whether the default was made.  A user
+// who kept no DEVMODE of their own starts from the printer's defaults when
+// the printer has any (kept as the user's at once when `keepNewDevmode`).
 int TakeHostDevmode(Context& ctx, const std::string& printer, bool ps, IUnknown* helper,
                     bool keepNewDevmode, std::filesystem::path& file, std::vector<BYTE>& devmode,
-                    bool* madeDefault = nullptr);
+                    bool* madeDefault = nullptr, DevmodeScope scope = DevmodeScope::User);
 
 // Values the description marks "*Security: Encrypt" (passwords, community
 // names) are secrets: never shown in the clear, always as this mask.
@@ -168,7 +179,8 @@ class HostPrinterContext {
     // makes the core driver's default one, keeping it at once when
     // `keepNewDevmode`), starts the manager and loads the settings.  Answers
     // 0, or the exit code after the failure was reported through `ctx`.
-    int Open(Context& ctx, const std::string& printer, bool ps, bool keepNewDevmode);
+    int Open(Context& ctx, const std::string& printer, bool ps, bool keepNewDevmode,
+             DevmodeScope scope = DevmodeScope::User);
 
     Zqpf::CDeviceModelMgr& Manager() { return *manager_; }
     // The core driver played, with the plug-ins' DevMode entry registered.

@@ -28,13 +28,20 @@ bool SheetHolds(Zqpf::CDeviceModelMgr& manager, const std::string& feature, bool
 
 int SheetSettingsNotKept(Context& ctx, const std::string& printer, bool ps, bool document,
                          const std::vector<PfAppliedSetting>& held,
-                         std::vector<std::string>& notKept) {
+                         std::vector<std::string>& notKept, DevmodeScope scope) {
     // The host keeps its own copy of the process's form stores, read when
     // it first needed them: the sheet may have added a form since, so they
-    // are read again, as a new process reads them.
-    Zqpf::CForm::GetInstance(nullptr)->Reload();
+    // are read again, as a new process reads them, through a handle open
+    // now (the one they were first read through may be closed: on a new
+    // printer the host made its first DEVMODE over a context of its own).
+    PrinterHandle live;
+    if (live.Open(Wide(printer), PRINTER_ACCESS_USE) == ERROR_SUCCESS)
+        Zqpf::CForm::GetInstance(nullptr)->Reload(live.get());
+    else
+        Zqpf::CForm::GetInstance(nullptr)->Reload();
     HostPrinterContext readBack;
-    if (const int failed = readBack.Open(ctx, printer, ps, false); failed != 0) return failed;
+    if (const int failed = readBack.Open(ctx, printer, ps, false, scope); failed != 0)
+        return failed;
     Zqpf::CDeviceModelMgr& manager = readBack.Manager();
     for (const PfAppliedSetting& setting : held) {
         if (!setting.value) continue;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "command.h"
+#include "host_printer_context.h"
 #include "platform/compstui.h"
 
 namespace kelhost {
@@ -22,9 +23,11 @@ namespace kelhost {
 // that sheet does not hold, and on a document sheet the printer's own
 // store, which that sheet does not save.  Answers 0, or the exit code
 // after a failure to read the printer was reported through `ctx`.  The
-// caller holds no lock of the printer's settings.
+// caller holds no lock of the printer's settings.  `scope` is the DEVMODE
+// the sheet kept (the printing defaults' sheet keeps the printer's own).
 int SheetSettingsNotKept(Context& ctx, const std::string& printer, bool ps, bool document,
                          const std::vector<PfAppliedSetting>& held,
-                         std::vector<std::string>& notKept);
+                         std::vector<std::string>& notKept,
+                         DevmodeScope scope = DevmodeScope::User);
 
 }  // namespace kelhost

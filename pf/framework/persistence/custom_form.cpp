@@ -463,6 +463,12 @@ bool CForm::Reload() {
     return true;
 }
 
+bool CForm::Reload(HANDLE printer) {
+    CCriticalSectionLock hold(FormLock());
+    for (const auto& store : m_stores) store->SetPrinter(printer);
+    return Reload();
+}
+
 bool CForm::FindByName(const std::u16string& formName, LONG kind, FormRecord& record) {
     CCriticalSectionLock hold(FormLock());
     record.kind = kind;

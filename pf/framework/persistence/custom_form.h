@@ -242,6 +242,10 @@ class CForm {
     virtual bool DeleteForm(const FormRecord& record);
     // Every store loads its list again; true.
     virtual bool Reload();
+    // Every store is bound to `printer` (an open handle) and loads its list
+    // again from it: a store bound to a handle since closed would load
+    // nothing and keep the list it had.  True.
+    bool Reload(HANDLE printer);
     // The record's kind becomes `kind`; that store's FindByName.
     virtual bool FindByName(const std::u16string& formName, LONG kind, FormRecord& record);
     virtual bool FindByInternalName(const std::string& internalName, FormRecord& record);

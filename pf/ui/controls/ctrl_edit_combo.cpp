@@ -13,6 +13,7 @@
 #include "ui/controls/tool_tip.h"
 #include "ui/entry/dsp_base.h"
 #include "ui/entry/dsp_info.h"
+#include "ui/favorites/favorite_ini_file.h"
 
 namespace Zqpf {
 
@@ -225,6 +226,8 @@ bool CEditComboBox_Favorite::IsNameValid(const std::u16string& text, bool refuse
     const DWORD minimum = GetMinLength();
     const DWORD maximum = GetMaxLength();
     if (refuseBlank && !text.empty() && IsBlankText(text)) return false;
+    // What the favourites' store and import take as a name, and no more.
+    if (!text.empty() && !IsStorableFavoriteName(text, true)) return false;
     return characters && text.size() >= minimum && text.size() <= maximum;
 }
 

@@ -364,6 +364,14 @@ LONG CEditBox_Decimal::ClampValue(LONG value, LONG maximum, LONG minimum, LONG d
     return m;
 }
 
+LONG CEditBox_Decimal::StoredValueOf(LONG shown) {
+    // A shown value inside the shown range may still convert to one just
+    // past the stored range (3.54 in is 89.9 mm where 90.0 is the least):
+    // what is stored is held to the stored range, whichever way the box
+    // was left (Enter, Tab or a step of its arrows).
+    return std::clamp(ToInternal(shown), GetStoredMin(), std::max(GetStoredMin(), GetStoredMax()));
+}
+
 std::u16string CEditBox_Decimal::DisplayText(LONG shown) {
     if (m_unitFlag) {
         LONG maximum = 0;
@@ -412,9 +420,7 @@ int CEditBox_Decimal::OnKillFocus(CMsgInfo& message) {
     std::u16string text = GetWindowText();
     if (!FilterNumericText(text)) {
         if (m_dspInfo && !ShowsKeptValue(text)) {
-            const LONG stored = std::clamp(ToInternal(m_lastParsed), GetStoredMin(),
-                                           std::max(GetStoredMin(), GetStoredMax()));
-            m_dspInfo->SetValue(stored);
+            m_dspInfo->SetValue(StoredValueOf(m_lastParsed));
             m_dspInfo->CommitValue();
         }
         message.PostRefresh();
@@ -478,7 +484,7 @@ LONG CSpinEditBox_Decimal::StepValue(CMsgInfo& message) {
 int CSpinEditBox_Decimal::OnDeltaPos(CMsgInfo& message) {
     m_lastParsed = StepValue(message);
     if (m_dspInfo) {
-        m_dspInfo->SetValue(ToInternal(m_lastParsed));
+        m_dspInfo->SetValue(StoredValueOf(m_lastParsed));
         m_dspInfo->CommitValue();
     }
     message.PostRefresh();
@@ -497,7 +503,7 @@ bool CSpinEditBox_Decimal::Validate() {
         return false;
     }
     if (m_dspInfo && !ShowsKeptValue(text)) {
-        m_dspInfo->SetValue(ToInternal(m_lastParsed));
+        m_dspInfo->SetValue(StoredValueOf(m_lastParsed));
         m_dspInfo->CommitValue();
     }
     return true;

@@ -90,6 +90,8 @@ class CEditBox_Decimal : public CEditBox_Value {
   protected:
     // The text the box writes for a value in the shown unit.
     std::u16string DisplayText(LONG shown);
+    // The stored value of a shown one, held to the stored range.
+    LONG StoredValueOf(LONG shown);
     // True while the box holds the text it wrote for the kept value: nothing
     // was typed, so the kept value stands exactly.  Read back from a text in
     // another unit (5.91 in for 150.0 mm) it would move by the rounding.

@@ -9,6 +9,7 @@
 #include "framework/devicemodel/features/feature_kinds.h"
 #include "framework/devicemodel/manager/data_mgr.h"
 #include "framework/devicemodel/manager/device_model_mgr.h"
+#include "framework/devicemodel/value_limits.h"
 #include "framework/persistence/field_layout.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
@@ -92,6 +93,17 @@ void StoreAndCut(CEditBoxMBCS& box, HWND window, CDspInfo* info, std::u16string 
     SendMessageW(window, EM_SETSEL, 0, -1);
 }
 
+// Whether the job's account lines can carry the text as the feature's
+// box holds it: the one check `kelhost set` makes of a typed text (control
+// characters, the feature's character rules), so the dialog refuses what a
+// job line would leave out, not only what the store refuses.
+bool IsCarriedText(IDataMgr* data, const std::string& feature, const std::u16string& text) {
+    IDeviceModelMgr* manager = data != nullptr ? data->GetDeviceModelMgr() : nullptr;
+    CValueLimits limits;
+    if (manager == nullptr || !ReadValueLimits(manager, feature, limits)) return true;
+    return CheckTextCharacters(manager, limits, feature, WideToUtf8(text), false).empty();
+}
+
 }  // namespace
 
 // ---- The job-owner and billing-ID boxes -----------------------------------------------
@@ -104,7 +116,7 @@ int CEditBox_JobOwnerName::OnUpdate(CMsgInfo&) {
 
 bool CEditBox_JobOwnerName::IsInRange(const std::u16string& text) {
     if (!text.empty() && IsBlankText(text)) return false;
-    return IsTextAllowed(text);
+    return IsTextAllowed(text) && IsCarriedText(m_data, GetFeatureName(), text);
 }
 
 bool CEditBox_JobOwnerNamePassword::IsInRange(const std::u16string& text) {
@@ -134,7 +146,7 @@ int CEditBox_BillingID::OnUpdate(CMsgInfo&) {
 
 bool CEditBox_BillingID::IsInRange(const std::u16string& text) {
     if (!text.empty() && IsBlankText(text)) return false;
-    return IsTextAllowed(text);
+    return IsTextAllowed(text) && IsCarriedText(m_data, GetFeatureName(), text);
 }
 
 bool CEditBox_BillingIDPassword::Validate() {

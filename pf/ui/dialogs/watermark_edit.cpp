@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/gdi.h"
 #include "ui/controls/file_dialogs.h"
+#include "ui/docevent/watermark_unidrv.h"
 #include "ui/entry/dsp_base.h"
 #include "ui/entry/dsp_info.h"
 #include "ui/watermark/watermark_list.h"
@@ -78,29 +79,12 @@ bool ReadFont(IDataMgr* data, LOGFONTW& font) {
     return true;
 }
 
-// A bitmap file the painter can draw: the platform's loader takes it (its
-// header agrees with the file) and it has bottom-up rows and columns.
-// Checked without a drawing context, which the editor does not hold.
+// A bitmap file the print can draw: the reader the job's watermark uses
+// judges it (rows bottom-up or top-down alike), so the dialog never refuses
+// a file the print draws, nor takes one it would leave out; a file whose
+// header announces more rows than it holds is not offered to the user.
 bool IsUsableBitmap(const std::u16string& path) {
-    if (path.empty()) return false;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    BYTE head[sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER)] = {};
-    DWORD read = 0;
-    const bool complete = ReadFile(file, head, sizeof head, &read, nullptr) && read == sizeof head;
-    CloseHandle(file);
-    if (!complete) return false;
-    BITMAPFILEHEADER fileHeader{};
-    BITMAPINFOHEADER info{};
-    std::memcpy(&fileHeader, head, sizeof fileHeader);
-    std::memcpy(&info, head + sizeof fileHeader, sizeof info);
-    if (fileHeader.bfType != 0x4D42 || info.biWidth <= 0 || info.biHeight <= 0) return false;
-    HANDLE image = LoadImageW(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0,
-                              LR_LOADFROMFILE | LR_CREATEDIBSECTION);
-    if (image == nullptr) return false;
-    DeleteObject(static_cast<HGDIOBJ>(image));
-    return true;
+    return !path.empty() && !LoadDibFile(path, false, 100, true).empty();
 }
 
 }  // namespace

@@ -151,7 +151,8 @@ bool ReadDibHeader(HANDLE file, bool grey, int density, PackedDib& block) {
 
 // The pixel rows behind the colour table; a file a little short leaves the
 // rest 0.  `fileSize` is the file's size.
-bool ReadDibBits(HANDLE file, DWORD fileSize, PackedDib& block, bool grey, int density) {
+bool ReadDibBits(HANDLE file, DWORD fileSize, PackedDib& block, bool grey, int density,
+                 DWORD shortfall) {
     BITMAPINFOHEADER header{};
     std::memcpy(&header, block.data(), sizeof(header));
     const size_t pixelsAt = block.size();
@@ -163,7 +164,7 @@ bool ReadDibBits(HANDLE file, DWORD fileSize, PackedDib& block, bool grey, int d
     const DWORD at = SetFilePointer(file, 0, nullptr, FILE_CURRENT);
     if (at == INVALID_SET_FILE_POINTER) return false;
     const uint64_t held = at < fileSize ? fileSize - at : 0;
-    if (need > held + kMaxDibShortfall) return false;
+    if (need > held + shortfall) return false;
     block.resize(pixelsAt + static_cast<size_t>(need), 0);
     BYTE* pixels = block.data() + pixelsAt;
     for (DWORD done = 0; done < header.biSizeImage;) {
@@ -214,7 +215,7 @@ void LightenPalette(RGBQUAD* colours, DWORD count, int density) {
     }
 }
 
-PackedDib LoadDibFile(const std::u16string& path, bool grey, int density) {
+PackedDib LoadDibFile(const std::u16string& path, bool grey, int density, bool whole) {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE || file == nullptr) return {};
@@ -224,7 +225,7 @@ PackedDib LoadDibFile(const std::u16string& path, bool grey, int density) {
     if (size == INVALID_FILE_SIZE || high != 0 || size > kMaxDibFileSize) return {};
     PackedDib block;
     if (!ReadDibHeader(file, grey, density, block)) return {};
-    if (!ReadDibBits(file, size, block, grey, density)) return {};
+    if (!ReadDibBits(file, size, block, grey, density, whole ? 0 : kMaxDibShortfall)) return {};
     return block;
 }
 

@@ -40,8 +40,11 @@ bool DrawBitmapStamp(const StampContext& stamp, IStampCanvas& canvas, const Page
                      bool transparent, LONG scale, bool sheetMode, bool grey, int density);
 
 // The bitmap file as a packed bitmap, turned grey and lightened by the
-// density; empty when the file is missing or not a bitmap this reads.
-PackedDib LoadDibFile(const std::u16string& path, bool grey, int density);
+// density; empty when the file is missing or not a bitmap this reads.  Its
+// rows may lie bottom-up or top-down.  The print takes a file a little
+// short of its rows (kMaxDibShortfall); with `whole`, as the watermark
+// dialog judges a file the user picks, its rows must all be there.
+PackedDib LoadDibFile(const std::u16string& path, bool grey, int density, bool whole = false);
 
 // "wmPosition" as a position code; 0 (tiled) when unreadable or unknown.
 StampPosition ReadWatermarkPositionCode(IDeviceModelMgr& settings);

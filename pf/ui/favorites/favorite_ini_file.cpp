@@ -103,20 +103,18 @@ std::vector<std::u16string> ReadList(DWORD room, Call call, bool* cut = nullptr)
     return WholeItems(buffer, count, room);
 }
 
-// A favourite's name becomes a key of the user's store: no control
-// character (U+0000 included), no backslash, not only blanks.
-bool IsStorableFavoriteName(const std::u16string& name) {
+std::u16string Number(size_t value) { return Utf8ToWide(std::to_string(value)); }
+
+}  // namespace
+
+bool IsStorableFavoriteName(const std::u16string& name, bool blankAllowed) {
     bool visible = false;
     for (char16_t c : name) {
         if (c < 0x20 || c == 0x7F || c == u'\\') return false;
         if (c != u' ' && c != u'\t' && c != 0x3000) visible = true;
     }
-    return visible;
+    return visible || blankAllowed;
 }
-
-std::u16string Number(size_t value) { return Utf8ToWide(std::to_string(value)); }
-
-}  // namespace
 
 bool IsFavoriteFileSizeAcceptable(const std::u16string& path) {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,

@@ -52,6 +52,13 @@ inline constexpr DWORD kMaxFavoriteFileBytes = 256u << 10;
 // The file exists and is no larger than kMaxFavoriteFileBytes.
 bool IsFavoriteFileSizeAcceptable(const std::u16string& path);
 
+// A favourite's name becomes a key of the user's store and a line of its
+// exported file: no control character (U+0000 included), no backslash, and
+// not only blanks unless `blankAllowed` (a box still being typed in).  The
+// sheet's name boxes and the import judge a name by this one rule, so a
+// favourite the sheet saved is one its own export brings back.
+bool IsStorableFavoriteName(const std::u16string& name, bool blankAllowed = false);
+
 class CFavoriteINIFileInfo {
   public:
     // The data manager is the caller's and must outlive this object; the

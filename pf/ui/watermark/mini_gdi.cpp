@@ -1,6 +1,7 @@
 #include "ui/watermark/mini_gdi.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -181,11 +182,13 @@ bool CBitmap::ReadHeader() {
     if (file.Read(&info, sizeof(info)) != sizeof(info)) return false;
     // No rows, no columns, or 24-bit rows past the limit: nothing this
     // draws, and nothing to allocate or loop over.
-    if (info.biWidth <= 0 || info.biHeight <= 0) return false;
-    if (Stride24(info.biWidth) > kMaxBitmapDecodedBytes / static_cast<DWORD>(info.biHeight))
-        return false;
+    // Rows stored top-down (a negative height) are as good as bottom-up
+    // ones: the platform's loader turns them, and the print draws them.
+    if (info.biWidth <= 0 || info.biHeight == 0 || info.biHeight == INT32_MIN) return false;
+    const LONG rows = info.biHeight < 0 ? -info.biHeight : info.biHeight;
+    if (Stride24(info.biWidth) > kMaxBitmapDecodedBytes / static_cast<DWORD>(rows)) return false;
     width_ = info.biWidth;
-    height_ = info.biHeight;
+    height_ = rows;
     xPelsPerMeter_ = info.biXPelsPerMeter != 0 ? info.biXPelsPerMeter : kDefaultPelsPerMeter;
     yPelsPerMeter_ = info.biYPelsPerMeter != 0 ? info.biYPelsPerMeter : kDefaultPelsPerMeter;
     if (info.biSize == 108 || info.biSize == 124) {

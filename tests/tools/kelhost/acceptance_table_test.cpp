@@ -21,6 +21,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -1385,6 +1386,202 @@ TEST_P(ByTab, WhatItsSheetsSetReachesTheJob) {
         }
     }
 }
+
+// How a sheet closes, row by row over three processes as above: an
+// untouched OK of every sheet kind keeps what the settings held, and a
+// sheet cancelled after Apply keeps what Apply saved and drops what was
+// changed after it.  The settings are compared whole: only the row's
+// features may differ.
+struct Closing {
+    const char* name;
+    const char* sheet;
+    const char* from;    // where a document sheet is opened from; "" for the default
+    const char* script;  // ends the sheet
+    const char* said;    // a piece of what the run prints
+    // The user's settings the run changes, as `kelhost settings` shows them.
+    std::vector<std::pair<const char*, const char*>> kept;
+    const char* shown;  // a piece of the next --show of the same sheet; "" for unchanged
+    const char* inJob;  // a piece of the next job absent from the default job; "" for none
+    // Settings an untouched OK still changes, not asserted: what stands in
+    // the way is in `why`.
+    std::vector<const char*> open = {};
+    const char* why = "";
+};
+
+const Closing kClosings[] = {
+    {"UntouchedOkPreferences",
+     "document",
+     "preferences",
+     "ok\n",
+     "settings saved",
+     {},
+     "",
+     "",
+     {"SelectedFormName", "PrinterPreference"},
+     "an untouched OK of the preferences still saves the form name and the preference mark "
+     "it did not show"},
+    {"UntouchedOkDefaults", "document", "defaults", "ok\n", "settings saved", {}, "", ""},
+    // The application's document gets the driver's own file for the
+    // settings that do not travel in its DEVMODE, made at its first OK.
+    {"UntouchedOkApplication",
+     "document",
+     "application",
+     "ok\n",
+     "settings saved",
+     {},
+     "",
+     "",
+     {"DocPropFileName", "SelectedFormName"},
+     "the document's own settings file is made at the first OK; the form name is saved unseen"},
+    {"UntouchedOkDevice",
+     "device",
+     "",
+     "ok\n",
+     "settings saved",
+     {},
+     "",
+     "",
+     {"SelectedFormName"},
+     "an untouched OK still saves the form name it did not show"},
+    {"ApplyThenCancelDocument",
+     "document",
+     "",
+     "uncheck CHK_T013_Collate\n"
+     "set SPN_T013_Copies \"3\"\n"
+     "tab-away\n"
+     "apply\n"
+     "set SPN_T013_Copies \"4\"\n"
+     "tab-away\n"
+     "check CHK_T013_Collate\n"
+     "cancel\n",
+     "sheet: Cancel after Apply",
+     {{"Copies", "3"}, {"Collate", "Off"}},
+     "[SPN_T013_Copies] {CSpinEditBox_Copies} \"3\"",
+     "ZQJOBINFO PAGECOPIES=3",
+     {"SelectedFormName", "PrinterPreference"},
+     "what the apply saves unseen, as an untouched OK does"},
+    // The printer's defaults are not the user's: the user's settings stay.
+    {"ApplyThenCancelDefaults",
+     "document",
+     "defaults",
+     "set SPN_T013_Copies \"5\"\n"
+     "tab-away\n"
+     "apply\n"
+     "set SPN_T013_Copies \"6\"\n"
+     "tab-away\n"
+     "cancel\n",
+     "sheet: Cancel after Apply",
+     {},
+     "[SPN_T013_Copies] {CSpinEditBox_Copies} \"5\"",
+     ""},
+    {"ApplyThenCancelDevice",
+     "device",
+     "",
+     "select CMB_T001_HardDisk \"Installed\"\n"
+     "apply\n"
+     "select CMB_T001_HardDisk \"Not Installed\"\n"
+     "cancel\n",
+     "sheet: Cancel after Apply",
+     {{"HardDisk", "True"}},
+     "[CMB_T001_HardDisk] \"Installed\"",
+     "",
+     {"SelectedFormName"},
+     "what the apply saves unseen, as an untouched OK does"},
+};
+
+// The rows of a settings table by feature.
+std::map<std::string, std::string> TableRows(const std::string& table) {
+    std::map<std::string, std::string> rows;
+    std::istringstream lines(table);
+    std::string line, store, feature;
+    while (std::getline(lines, line)) {
+        std::istringstream row(line);
+        if (row >> store >> feature) rows[feature] = line;
+    }
+    return rows;
+}
+
+void PrintTo(const Closing* row, std::ostream* os) { *os << row->name; }
+
+class SheetClosing : public ::testing::TestWithParam<const Closing*> {};
+
+TEST_P(SheetClosing, KeepsWhatItsCloseSaysAndNothingElse) {
+    const Closing& row = *GetParam();
+    for (const char* feature : row.open)
+        std::cout << "[ row open ] " << row.name << ": " << feature << ": " << row.why << "\n";
+    TestMachine machine;
+    InstallSamplePrinter(machine.root());
+    if (HasFatalFailure()) return;
+    std::vector<std::string> sheet = {"ui", kPrinter, row.sheet};
+    if (*row.from != 0) sheet.insert(sheet.end(), {"--from", row.from});
+    auto show = [&]() {
+        std::vector<std::string> args = sheet;
+        args.push_back("--show");
+        const ProcessResult r = RunKelhost(machine.root(), args);
+        EXPECT_EQ(r.exitCode, 0) << Said(r);
+        return r.out;
+    };
+    auto settings = [&]() {
+        const ProcessResult r = RunKelhost(machine.root(), {"settings", kPrinter});
+        EXPECT_EQ(r.exitCode, 0) << Said(r);
+        return r.out;
+    };
+    const std::string defaultJob = PrintedJob(machine.root(), "");
+    const std::string settingsBefore = settings();
+    const std::string shownBefore = show();
+
+    // Process 1: the sheet, driven and closed.
+    std::vector<std::string> args = sheet;
+    args.insert(args.end(),
+                {"--script", WriteUiScript(machine.root(), "sheet.txt", row.script).string()});
+    args.insert(args.begin(), {"--answer", "ok"});
+    const ProcessResult r = RunKelhost(machine.root(), args);
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    EXPECT_NE(r.out.find(row.said), std::string::npos) << Said(r);
+    EXPECT_EQ(r.err.find("not kept"), std::string::npos) << Said(r);
+
+    // Process 2: the settings and the next sheet.
+    const std::map<std::string, std::string> before = TableRows(settingsBefore);
+    const std::string settingsAfter = settings();
+    const std::map<std::string, std::string> after = TableRows(settingsAfter);
+    EXPECT_EQ(before.size(), after.size());
+    for (const auto& [feature, line] : after) {
+        bool named = false;
+        for (const auto& [keptFeature, option] : row.kept) named = named || feature == keptFeature;
+        for (const char* open : row.open) named = named || feature == open;
+        if (named) continue;
+        const auto old = before.find(feature);
+        EXPECT_TRUE(old != before.end() && old->second == line)
+            << "changed: " << line << " (was: " << (old != before.end() ? old->second : "none")
+            << ")";
+    }
+    for (const auto& [feature, option] : row.kept)
+        EXPECT_EQ(TableOption(settingsAfter, feature), option) << feature;
+    const std::string shownAfter = show();
+    if (*row.shown != 0) {
+        EXPECT_NE(shownAfter.find(row.shown), std::string::npos) << shownAfter;
+    } else if (row.open.empty()) {
+        EXPECT_EQ(shownAfter, shownBefore);
+    }
+
+    // Process 3: the job.
+    if (*row.inJob != 0) {
+        const std::string job = PrintedJob(machine.root(), "");
+        EXPECT_TRUE(InJob(job, row.inJob)) << row.inJob << "\n" << job.substr(0, 6000);
+        EXPECT_FALSE(InJob(defaultJob, row.inJob)) << "the default job shows it too";
+    }
+}
+
+std::vector<const Closing*> AllClosings() {
+    std::vector<const Closing*> all;
+    for (const Closing& row : kClosings) all.push_back(&row);
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sample, SheetClosing, ::testing::ValuesIn(AllClosings()),
+                         [](const ::testing::TestParamInfo<const Closing*>& info) {
+                             return std::string(info.param->name);
+                         });
 
 std::vector<const Group*> AllGroups() {
     std::vector<const Group*> all;

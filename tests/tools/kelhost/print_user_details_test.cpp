@@ -121,6 +121,30 @@ TEST_F(PrintUserDetailsTest, TheJobOwnerTypedAtPrintTimeIsTheJobsOwner) {
     EXPECT_EQ(kept, "carol") << settings.out;
 }
 
+// A job owner's name goes out in a quoted job line, which cannot carry a
+// double quote: the dialog refuses it where it is typed, as `set` refuses
+// it, and no job goes out without its owner.  A name the line carries goes
+// out whole.
+TEST_F(PrintUserDetailsTest, AnOwnerNameTheJobLineCannotCarryIsRefused) {
+    ProcessResult r =
+        Print(Script("expect DLG_D030_EnterUserDetails\n"
+                     "type EDT_D030_JobOwnerName_Popup \"ca\\\"rol\"\n"
+                     "click \"text:OK\"\n"));
+    EXPECT_EQ(r.exitCode, 1) << Said(r);
+    EXPECT_NE(r.out.find("message box: Invalid Entry"), std::string::npos) << Said(r);
+    EXPECT_EQ(JobCount(), 0u);
+    r = Kelhost({"set", kPrinter, "JobOwnerName_User=ca\"rol"});
+    EXPECT_EQ(r.exitCode, 2) << Said(r);
+    EXPECT_NE(r.err.find("'\"' (U+0022) is forbidden"), std::string::npos) << Said(r);
+
+    r =
+        Print(Script("expect DLG_D030_EnterUserDetails\n"
+                     "type EDT_D030_JobOwnerName_Popup \"carol o'neil\"\n"
+                     "click \"text:OK\"\n"));
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    EXPECT_TRUE(Has(Head(r), "@PJL SET JOBATTR=\"@JOAU=carol o'neil\"")) << Said(r);
+}
+
 TEST_F(PrintUserDetailsTest, ACancelledDialogCancelsTheJob) {
     const ProcessResult r = Print(Script("expect DLG_D030_EnterUserDetails\nclick 2\n"));
     EXPECT_EQ(r.exitCode, 1) << Said(r);

@@ -156,11 +156,12 @@ TEST_F(UiOptionDialogs, AWidthTheTrimmerRefusesFailsItsStep) {
 
 namespace {
 
-// A script over the printing defaults in a process of its own; its output.
-ProcessResult DefaultsScript(const std::string& root, const std::string& text) {
+// A script over the printing preferences (the user's settings, which
+// `kelhost settings` lists) in a process of its own; its output.
+ProcessResult PreferencesScript(const std::string& root, const std::string& text) {
     const fs::path script = WriteUiScript(root, "units.txt", text);
-    return RunKelhost(root, {"--answer", "ok", "ui", kPrinter, "document", "--from", "defaults",
-                             "--script", script.string()});
+    return RunKelhost(root,
+                      {"--answer", "ok", "ui", kPrinter, "document", "--script", script.string()});
 }
 
 }  // namespace
@@ -188,8 +189,8 @@ TEST_F(UiOptionDialogs, AUnitSwitchOrARefusalKeepsTheKeptValue) {
     for (const Width& w : {Width{"0.5", "@TRMR=1485\""}, Width{"5.50", "@TRMR=1397\""},
                            Width{"9.99", "@TRMR=1397\""}}) {
         SCOPED_TRACE(w.typed);
-        r = DefaultsScript(root, trimmer + "answer msgbox ok\nset SPN_D059_TrimWidth \"" + w.typed +
-                                     "\"\ntab\nclick 1\nok\n");
+        r = PreferencesScript(root, trimmer + "answer msgbox ok\nset SPN_D059_TrimWidth \"" +
+                                        w.typed + "\"\ntab\nclick 1\nok\n");
         EXPECT_NE(r.out.find("settings saved"), std::string::npos) << Said(r);
         const std::string header = PrintedJobHeader(root, kPrinter);
         EXPECT_NE(header.find(w.header), std::string::npos) << header;
@@ -207,38 +208,39 @@ TEST_F(UiOptionDialogs, AUnitSwitchOrARefusalKeepsTheKeptValue) {
     for (const Margin& m : {Margin{"Millimeter", "10", "100"}, Margin{"Inches", "11", "100"},
                             Margin{"Inches", "0.5", "127"}}) {
         SCOPED_TRACE(m.typed);
-        r = DefaultsScript(root, creep + "click RBN_D078_" + m.unit +
-                                     "\nanswer msgbox ok\nset SPN_D078_CreepMarginSize \"" +
-                                     m.typed + "\"\ntab\nclick 1\nok\n");
+        r = PreferencesScript(root, creep + "click RBN_D078_" + m.unit +
+                                        "\nanswer msgbox ok\nset SPN_D078_CreepMarginSize \"" +
+                                        m.typed + "\"\ntab\nclick 1\nok\n");
         EXPECT_NE(r.out.find("settings saved"), std::string::npos) << Said(r);
         EXPECT_EQ(ListedSetting(root, kPrinter, "CreepMarginSize"), m.kept);
     }
 
     // A creep size entered stays when the dialog opens again (the paper type
     // puts its own size back there): it is the size of the paper type.
-    r = DefaultsScript(root, creep +
-                                 "click RBN_D078_Millimeter\nset SPN_D078_CreepSize \"0.50\"\n"
-                                 "tab\nclick 1\nok\n");
+    r = PreferencesScript(root, creep +
+                                    "click RBN_D078_Millimeter\nset SPN_D078_CreepSize \"0.50\"\n"
+                                    "tab\nclick 1\nok\n");
     ASSERT_EQ(r.exitCode, 0) << Said(r);
-    r = DefaultsScript(root, "sheet-tab \"Layout\"\nclick BTN_T006_CreepSettings\nclick 1\nok\n");
+    r = PreferencesScript(root,
+                          "sheet-tab \"Layout\"\nclick BTN_T006_CreepSettings\nclick 1\nok\n");
     ASSERT_EQ(r.exitCode, 0) << Said(r);
     EXPECT_EQ(ListedSetting(root, kPrinter, "CreepSize"), "50");
     EXPECT_EQ(ListedSetting(root, kPrinter, "NormalPaperCreepSize"), "50");
 
     const std::string open = "sheet-tab \"Paper\"\nclick BTN_T003_SpecifyPaperSize\n";
-    r = DefaultsScript(root, open +
-                                 "set SPN_D034_CustomPageWidth \"150.0\"\n"
-                                 "set SPN_D034_CustomPageLength \"200.0\"\n"
-                                 "tab\nclick 1\nok\n");
+    r = PreferencesScript(root, open +
+                                    "set SPN_D034_CustomPageWidth \"150.0\"\n"
+                                    "set SPN_D034_CustomPageLength \"200.0\"\n"
+                                    "tab\nclick 1\nok\n");
     ASSERT_EQ(r.exitCode, 0) << Said(r);
-    r = DefaultsScript(root, open + "click RBN_D034_Inches\nclick 1\nok\n");
+    r = PreferencesScript(root, open + "click RBN_D034_Inches\nclick 1\nok\n");
     ASSERT_EQ(r.exitCode, 0) << Said(r);
     EXPECT_EQ(ListedSetting(root, kPrinter, "CustomPageWidth"), "1500");
     EXPECT_EQ(ListedSetting(root, kPrinter, "CustomPageLength"), "2000");
-    r = DefaultsScript(root, open +
-                                 "click RBN_D034_Inches\n"
-                                 "set SPN_D034_CustomPageWidth \"5.00\"\n"
-                                 "tab\nclick 1\nok\n");
+    r = PreferencesScript(root, open +
+                                    "click RBN_D034_Inches\n"
+                                    "set SPN_D034_CustomPageWidth \"5.00\"\n"
+                                    "tab\nclick 1\nok\n");
     ASSERT_EQ(r.exitCode, 0) << Said(r);
     EXPECT_EQ(ListedSetting(root, kPrinter, "CustomPageWidth"), "1270");
     EXPECT_EQ(ListedSetting(root, kPrinter, "CustomPageLength"), "2000");

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/machine.h"
 #include "support/run_process.h"
 #include "support/test_machine.h"
 
@@ -79,6 +80,70 @@ TEST(UiPreferences, TheFirstSheetOfANewPrinterKeepsTheDescriptionsDefaults) {
     EXPECT_EQ(r.out.substr(collate, r.out.find('\n', collate) - collate).find(" Off"),
               std::string::npos)
         << r.out;
+}
+
+// The printer's defaults and each user's preferences are two DEVMODEs: a
+// change in one does not show in the other, and a user who never kept
+// preferences starts from the printer's defaults, in the sheet, in the
+// settings and in the job.
+TEST(UiPreferences, ThePrintersDefaultsAndEachUsersPreferencesAreKeptApart) {
+    TestMachine machine;
+    ProcessResult r = Kelhost(machine, {"install", "--model", BuiltSampleModel()});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    auto copies = [&machine](const std::vector<std::string>& sheet, const char* value) {
+        const fs::path script = fs::path(machine.root()) / "copies.txt";
+        std::ofstream(script) << "set SPN_T013_Copies \"" << value << "\"\ntab-away\nok\n";
+        std::vector<std::string> args = {"ui", kPrinter, "document", "--script", script.string()};
+        args.insert(args.end(), sheet.begin(), sheet.end());
+        const ProcessResult run = Kelhost(machine, args);
+        EXPECT_EQ(run.exitCode, 0) << Said(run);
+        EXPECT_NE(run.out.find("settings saved"), std::string::npos) << run.out;
+    };
+    auto shown = [&machine](const std::vector<std::string>& sheet) {
+        std::vector<std::string> args = {"ui", kPrinter, "document", "--show"};
+        args.insert(args.end(), sheet.begin(), sheet.end());
+        const ProcessResult run = Kelhost(machine, args);
+        EXPECT_EQ(run.exitCode, 0) << Said(run);
+        return ShownLine(run.out, "SPN_T013_Copies");
+    };
+    auto listed = [&machine]() {
+        const ProcessResult run = Kelhost(machine, {"settings", kPrinter});
+        EXPECT_EQ(run.exitCode, 0) << Said(run);
+        const size_t at = run.out.find(" Copies ");
+        return at == std::string::npos ? std::string()
+                                       : run.out.substr(at, run.out.find('\n', at) - at);
+    };
+    const std::vector<std::string> preferences = {};
+    const std::vector<std::string> defaults = {"--from", "defaults"};
+
+    copies(preferences, "7");
+    EXPECT_NE(shown(defaults).find("\"1\""), std::string::npos);
+    EXPECT_NE(shown(preferences).find("\"7\""), std::string::npos);
+    copies(defaults, "5");
+    EXPECT_NE(shown(defaults).find("\"5\""), std::string::npos);
+    EXPECT_NE(shown(preferences).find("\"7\""), std::string::npos);
+    EXPECT_NE(listed().find(" 7"), std::string::npos) << listed();
+
+    // Another user of the machine, who kept nothing yet.
+    ASSERT_TRUE(PfSetMachineSetting(u"UserName", u"second"));
+    EXPECT_NE(shown(preferences).find("\"5\""), std::string::npos);
+    EXPECT_NE(listed().find(" 5"), std::string::npos) << listed();
+    const fs::path page = fs::path(machine.root()) / "page.kds";
+    const fs::path out = fs::path(machine.root()) / "job.pxl";
+    std::ofstream(page) << "page\nrectangle 100 100 400 300\n";
+    r = Kelhost(machine, {"print", kPrinter, page.string(), "-o", out.string()});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    r = Kelhost(machine, {"pxl", "dump", out.string()});
+    // Five collated copies of the one page, each copy a sheet of its own.
+    size_t pages = 0;
+    for (size_t at = r.out.find(" BeginPage "); at != std::string::npos;
+         at = r.out.find(" BeginPage ", at + 1))
+        ++pages;
+    EXPECT_GE(pages, 5u) << r.out.substr(0, 3000);
+    // Their own preferences are theirs alone.
+    copies(preferences, "2");
+    ASSERT_TRUE(PfSetMachineSetting(u"UserName", u"third"));
+    EXPECT_NE(shown(preferences).find("\"5\""), std::string::npos);
 }
 
 }  // namespace

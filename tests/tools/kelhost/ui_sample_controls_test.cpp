@@ -21,8 +21,7 @@ class SampleControls : public ::testing::Test {
   protected:
     void SetUp() override { InstallSamplePrinter(machine.root()); }
     std::string Shown(const std::string& control) {
-        const ProcessResult r = RunKelhost(
-            machine.root(), {"ui", kPrinter, "document", "--from", "defaults", "--show"});
+        const ProcessResult r = RunKelhost(machine.root(), {"ui", kPrinter, "document", "--show"});
         EXPECT_EQ(r.exitCode, 0) << Said(r);
         const size_t at = r.out.find("[" + control + "]");
         if (at == std::string::npos) return {};
@@ -31,8 +30,8 @@ class SampleControls : public ::testing::Test {
     }
     ProcessResult Script(const std::string& text) {
         const auto path = WriteUiScript(machine.root(), "s.txt", text);
-        return RunKelhost(machine.root(), {"--answer", "ok", "ui", kPrinter, "document", "--from",
-                                           "defaults", "--script", path.string()});
+        return RunKelhost(machine.root(), {"--answer", "ok", "ui", kPrinter, "document", "--script",
+                                           path.string()});
     }
     // Two pages on each sheet, chosen in the advanced tree.
     void TwoUp() {

@@ -257,7 +257,14 @@ TEST_F(FavoritesEditor, ExportDeleteAndImportBackWithForeignAndDamagedFilesRefus
              EXPECT_TRUE(pfui::Focused(Item(dialog, "EDT_D048_FavoriteNameEdit")));
              EXPECT_FALSE(pfui::Enabled(Item(dialog, "BTN_D048_FavoriteUp")) &&
                           pfui::Enabled(Item(dialog, "BTN_D048_FavoriteDown")));
+             // A click on Cancel takes the focus from the name, which is
+             // refused again: the message box takes the mouse, and the click
+             // is lost.  Esc closes the dialog.
+             PfTakeShownMessageBoxes();
              pfui::Click(Item(dialog, "2"));
+             EXPECT_EQ(PfTakeShownMessageBoxes().size(), 1u);
+             ASSERT_EQ(pfui::Modal(), dialog);
+             pfui::Key(VK_ESCAPE);
          }},
         [this] { StoreTwo(); },
         [&](size_t opening) {

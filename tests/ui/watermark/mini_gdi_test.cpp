@@ -452,6 +452,32 @@ class MiniGdiBitmapTest : public MiniGdiTest {
     CGraphics graphics_;
 };
 
+// Rows stored top-down (a negative height) load as the same picture: the
+// first stored row is the top one.
+TEST_F(MiniGdiBitmapTest, ATopDownFileLoadsWithItsFirstRowOnTop) {
+    BmpLayout layout;
+    layout.width = 3;
+    layout.height = 3;
+    layout.pixel = [](int x, int y) {
+        return static_cast<std::uint32_t>(x) | (static_cast<std::uint32_t>(y) << 8) | (200U << 16);
+    };
+    std::string bytes = MakeBmp(layout);
+    const std::int32_t topDown = -3;
+    std::memcpy(bytes.data() + 14 + 8, &topDown, sizeof topDown);
+    CBitmap bitmap(WriteCFile(machine_, "topdown.bmp", bytes));
+    ASSERT_TRUE(bitmap.LoadFile());
+    ASSERT_TRUE(bitmap.IsLoaded());
+    EXPECT_EQ(bitmap.Width(), 3);
+    EXPECT_EQ(bitmap.Height(), 3);
+    // The copy is bottom-up: its row 0 is the file's last row.
+    for (int x = 0; x < 3; ++x) {
+        EXPECT_EQ(Pixel(bitmap, x, 0)[0], x);
+        EXPECT_EQ(Pixel(bitmap, x, 0)[1], 2);
+        EXPECT_EQ(Pixel(bitmap, x, 2)[1], 0);
+        EXPECT_EQ(Pixel(bitmap, x, 2)[2], 200);
+    }
+}
+
 TEST_F(MiniGdiBitmapTest, HeaderGivesSizesDensityAndTheColourTable) {
     BmpLayout eight;
     eight.width = 2;

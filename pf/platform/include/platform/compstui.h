@@ -99,6 +99,9 @@ struct PfComPropSheetRun {
     // What PropertySheetW answered: 1 after a completed apply, 0 without, -1
     // when the sheet could not be made.
     INT_PTR sheetResult = -1;
+    // Whether OK closed the sheet; false for Cancel, also after an Apply
+    // (sheetResult is 1 then), and when the sheet never ran.
+    bool closedWithOk = false;
     // The title the owner set in GET_INFO_HEADER.
     std::u16string title;
     // The pages added, and how many SET_RESULT calls reached the owner.

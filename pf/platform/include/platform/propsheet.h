@@ -189,6 +189,12 @@ BOOL DestroyPropertySheetPage(HPROPSHEETPAGE page);
 // the sheet takes over (and frees).  nStartPage past the end starts on the
 // first page.
 INT_PTR PropertySheetW(LPCPROPSHEETHEADERW header);
+// The layer's own: whether the last sheet PropertySheetW ran on this thread
+// was closed by OK (every page accepted its PSN_APPLY with TRUE).  The
+// answer of PropertySheetW is 1 after any completed apply, so a sheet
+// cancelled after Apply answers 1 as well; a host that keeps what the sheet
+// changed tells the two apart with this.
+bool PfLastPropertySheetClosedWithOk();
 
 // ---- Activation contexts (no side-by-side assemblies here) ------------------
 constexpr DWORD ACTCTX_FLAG_PROCESSOR_ARCHITECTURE_VALID = 0x001;

@@ -446,16 +446,18 @@ bool ReadAt(const std::vector<BYTE>& bytes, size_t offset, T& out) {
 
 size_t Stride24(int width) { return ((static_cast<size_t>(width) * 24 + 31) / 32) * 4; }
 
-// Decodes an uncompressed bitmap file into 24-bit bottom-up rows.
+// Decodes an uncompressed bitmap file into 24-bit bottom-up rows; a file
+// whose rows are stored top-down (a negative height) is turned over.
 bool DecodeBitmap(const std::vector<BYTE>& bytes, HGDIOBJ__& out) {
     BITMAPFILEHEADER file{};
     BITMAPINFOHEADER info{};
     if (!ReadAt(bytes, 0, file) || file.bfType != 0x4D42) return false;
     if (!ReadAt(bytes, sizeof(file), info)) return false;
     if (info.biSize != 40 && info.biSize != 108 && info.biSize != 124) return false;
-    if (info.biCompression != BI_RGB || info.biWidth <= 0 || info.biHeight <= 0 ||
-        info.biWidth > 32768 || info.biHeight > 32768)
+    if (info.biCompression != BI_RGB || info.biWidth <= 0 || info.biHeight == 0 ||
+        info.biWidth > 32768 || info.biHeight > 32768 || info.biHeight < -32768)
         return false;
+    const bool topDown = info.biHeight < 0;
     const int bits = info.biBitCount;
     if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) return false;
     std::vector<RGBQUAD> table;
@@ -468,7 +470,7 @@ bool DecodeBitmap(const std::vector<BYTE>& bytes, HGDIOBJ__& out) {
             if (!ReadAt(bytes, at + i * 4, table[i])) return false;
     }
     const int width = info.biWidth;
-    const int height = info.biHeight;
+    const int height = topDown ? -info.biHeight : info.biHeight;
     const size_t srcStride = ((static_cast<size_t>(width) * bits + 31) / 32) * 4;
     if (file.bfOffBits > bytes.size() ||
         (bytes.size() - file.bfOffBits) / srcStride < static_cast<size_t>(height))
@@ -478,7 +480,8 @@ bool DecodeBitmap(const std::vector<BYTE>& bytes, HGDIOBJ__& out) {
     out.rows.assign(dstStride * static_cast<size_t>(height), 0);
     for (int y = 0; y < height; ++y) {
         const BYTE* src = bytes.data() + file.bfOffBits + srcStride * static_cast<size_t>(y);
-        BYTE* dst = out.rows.data() + dstStride * static_cast<size_t>(y);
+        const int row = topDown ? height - 1 - y : y;
+        BYTE* dst = out.rows.data() + dstStride * static_cast<size_t>(row);
         for (int x = 0; x < width; ++x) {
             BYTE b = 0, g = 0, r = 0;
             if (bits >= 24) {

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/automation.h"
+#include "platform/propsheet.h"
 #include "ui_internal.h"
 
 struct PfComPropSheetHost::State {
@@ -102,6 +103,7 @@ PfComPropSheetRun PfComPropSheetHost::Run(const Owner& owner, LPARAM initParam, 
             // SET_RESULT until the sheet is gone.
             s.pages.clear();
             s.run.sheetResult = PropertySheetW(&sheet);
+            s.run.closedWithOk = PfLastPropertySheetClosedWithOk();
         }
     }
     CallOwner(s, PROPSHEETUI_REASON_DESTROY, s.run.sheetResult == 1 ? TRUE : FALSE);

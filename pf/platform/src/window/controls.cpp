@@ -151,11 +151,17 @@ LRESULT ButtonProc(HWND button, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_NCHITTEST:
             return type == BS_GROUPBOX ? HTTRANSPARENT : HTCLIENT;
         case WM_LBUTTONDOWN:
-        case WM_LBUTTONDBLCLK:
+        case WM_LBUTTONDBLCLK: {
             if (type == BS_GROUPBOX || s == nullptr) return 0;
+            // A press whose focus change opened a modal window (a message
+            // box of the box left, which refused its entry) lost the mouse
+            // to it: no click follows, and what the box refused is not
+            // acted on behind the user's back.
+            const std::uint64_t modals = pfwin::ModalsOpened();
             SetFocus(button);
-            if (IsWindow(button)) s->pushed = true;
+            if (IsWindow(button) && pfwin::ModalsOpened() == modals) s->pushed = true;
             return 0;
+        }
         case WM_LBUTTONUP:
             if (s == nullptr || !s->pushed) return 0;
             s->pushed = false;

@@ -4,6 +4,7 @@
 // the window core, the dialogs, menus, sheets and timers all stand above it,
 // and the driver's actions above them.
 #include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 
@@ -20,6 +21,7 @@ struct DriverState {
     std::function<void(const std::string&)> failureHandler;
     std::vector<std::string> failures;
     std::vector<HWND> modalStack;
+    std::uint64_t modalsOpened = 0;
     // The trace ring: `first` is the number of the oldest line kept.
     std::deque<std::string> trace;
     pfui::Mark first = 0;
@@ -49,6 +51,12 @@ void SetShiftDown(bool down) {
 void PushModal(HWND window) {
     std::lock_guard<std::mutex> guard(D().lock);
     D().modalStack.push_back(window);
+    ++D().modalsOpened;
+}
+
+std::uint64_t ModalsOpened() {
+    std::lock_guard<std::mutex> guard(D().lock);
+    return D().modalsOpened;
 }
 
 void PopModal(HWND window) {

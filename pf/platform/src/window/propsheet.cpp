@@ -38,6 +38,7 @@ struct Sheet {
     std::vector<Page> pages;
     int current = -1;
     bool applied = false;
+    bool closedWithOk = false;
     bool ended = false;
     RECT pageArea{};
 };
@@ -47,6 +48,8 @@ struct Sheets {
     std::map<HWND, Sheet*> byFrame;
     std::set<HPROPSHEETPAGE__*> livePages;
 };
+
+thread_local bool gLastSheetClosedWithOk = false;
 
 Sheets& S() {
     static Sheets* sheets = new Sheets();
@@ -160,7 +163,10 @@ bool Apply(Sheet& sheet, bool ok) {
     }
     sheet.applied = true;
     if (HWND apply = GetDlgItem(sheet.frame, IDC_PSHEET_APPLYNOW)) EnableWindow(apply, FALSE);
-    if (ok) sheet.ended = true;
+    if (ok) {
+        sheet.ended = true;
+        sheet.closedWithOk = true;
+    }
     return true;
 }
 
@@ -342,7 +348,10 @@ BOOL DestroyPropertySheetPage(HPROPSHEETPAGE page) {
     return TRUE;
 }
 
+bool PfLastPropertySheetClosedWithOk() { return gLastSheetClosedWithOk; }
+
 INT_PTR PropertySheetW(LPCPROPSHEETHEADERW header) {
+    gLastSheetClosedWithOk = false;
     if (header == nullptr || header->dwSize < offsetof(PROPSHEETHEADERW, pfnCallback) ||
         header->nPages == 0 || header->nPages > 1000 ||
         ((header->dwFlags & PSH_PROPSHEETPAGE) != 0 ? header->ppsp == nullptr
@@ -483,6 +492,7 @@ INT_PTR PropertySheetW(LPCPROPSHEETHEADERW header) {
                 if (!Cancel(*live)) live->ended = true;
             });
         answer = sheet->applied ? 1 : 0;
+        gLastSheetClosedWithOk = sheet->closedWithOk;
     }
     if (disabledOwner && IsWindow(owner)) EnableWindow(owner, TRUE);
     if (IsWindow(frame)) DestroyWindow(frame);

@@ -122,6 +122,9 @@ int SheetCurrentPage(HWND frame);
 // The modal stack of the driver, for windows that run no loop of their own
 // (message boxes are answered by their service while they are open).
 void PushModal(HWND window);
+// How many modal windows (dialogs, sheets, message boxes) were opened so
+// far: a press that opened one on its way lost the mouse to it.
+std::uint64_t ModalsOpened();
 void PopModal(HWND window);
 // Whether windows are in use: a live top-level window other than the
 // desktop.  Message boxes are modal windows then.

@@ -22,6 +22,7 @@
 #include "ui/entry/dsp_base.h"
 #include "ui/favorites/favorite_data_cache.h"
 #include "ui/favorites/favorite_import_resolve.h"
+#include "ui/favorites/favorite_ini_file.h"
 #include "ui/favorites/favorite_tree.h"
 
 namespace Zqpf {
@@ -330,7 +331,7 @@ std::u16string CEditBox_SettingName::CurrentName() const {
 }
 
 bool CEditBox_SettingName::IsInRange(const std::u16string& text) {
-    return CEditBox::IsInRange(text) && !IsBlankText(text);
+    return CEditBox::IsInRange(text) && !IsBlankText(text) && IsStorableFavoriteName(text);
 }
 
 int CEditBox_SettingName::OnUpdate(CMsgInfo&) {

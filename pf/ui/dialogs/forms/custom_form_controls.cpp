@@ -621,7 +621,7 @@ int CSpinEditBox_Decimal_CustomForm::OnCommand(CMsgInfo& message) {
 int CSpinEditBox_Decimal_CustomForm::OnDeltaPos(CMsgInfo& message) {
     // The step is shown, not committed: leaving the box commits it.
     m_lastParsed = StepValue(message);
-    if (m_dspInfo) m_dspInfo->SetValue(ToInternal(m_lastParsed));
+    if (m_dspInfo) m_dspInfo->SetValue(StoredValueOf(m_lastParsed));
     SetWindowTextW(m_window, FormatValue(m_lastParsed).c_str());
     return 1;
 }
@@ -661,8 +661,11 @@ int CSpinEditBox_Decimal_CustomForm::OnKillFocus(CMsgInfo& message) {
 }
 
 bool CSpinEditBox_Decimal_CustomForm::Validate() {
+    // A size inside the limits, or one refused, is judged as every decimal
+    // box judges it: the stored value held to the stored range, a size the
+    // box shows as it was kept left as it was.
     std::u16string text = GetWindowText();
-    if (FilterNumericText(text) && Option(m_data, "DisplayOversizedPaper") != "On")
+    if (!FilterNumericText(text) || Option(m_data, "DisplayOversizedPaper") != "On")
         return CSpinEditBox_Decimal::Validate();
     // Oversized paper allowed: the last accepted size is the one used.
     if (m_dspInfo) {
