@@ -102,6 +102,27 @@ TEST(FontEngine, AMissingMemberIsSimulatedAndAVerticalFaceKeepsItsAtSign) {
     EXPECT_EQ(Text(ifi, ifi->dpwszFaceName), u"@DejaVu Sans");
 }
 
+TEST(FontEngine, AFontPutInOrTakenOutIsSeenByTheVeryNextRealisation) {
+    // However soon it follows the last one: no time passes between them here.
+    TestMachine machine;
+    const std::string folder = machine.root() + "/c/Windows/Fonts";
+    const std::string dejavu = "/usr/share/fonts/truetype/dejavu/";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(dejavu + "DejaVuSans.ttf", folder + "/one.ttf");
+    const LOGFONTW lf = Font(u"DejaVu Sans", -50);
+    {
+        Realised font(lf);
+        ASSERT_NE(font.f, nullptr);
+        EXPECT_EQ(PfFontFaceOf(font.f)->file, folder + "/one.ttf");
+    }
+    std::filesystem::remove(folder + "/one.ttf");
+    std::filesystem::copy_file(dejavu + "DejaVuSans-Bold.ttf", folder + "/two.ttf");
+    Realised font(lf);
+    ASSERT_NE(font.f, nullptr);
+    EXPECT_EQ(PfFontFaceOf(font.f)->file, folder + "/two.ttf");
+    EXPECT_TRUE(PfFontFaceOf(font.f)->bold);
+}
+
 TEST(FontEngine, TheTransformFileAndGlyphsFollowTheRequest) {
     TestMachine machine;
     // 200 logical units of em at two device units per logical unit.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 
 namespace kelpxl {
 
@@ -326,6 +327,14 @@ const Attribute* Operator::Find(unsigned id) const {
     for (const Attribute& a : attributes)
         if (a.id == id) return &a;
     return nullptr;
+}
+
+const Attribute& Operator::At(unsigned id) const {
+    if (const Attribute* a = Find(id)) return *a;
+    std::ostringstream what;
+    what << Name() << " at offset " << offset << " has no attribute " << AttributeName(id)
+         << " (0x" << std::hex << id << ")";
+    throw std::out_of_range(what.str());
 }
 
 std::string Operator::Name() const { return OperatorName(code); }

@@ -39,7 +39,13 @@ struct Operator {
     // The tag of the embedded data's length (0xFA or 0xFB).
     std::uint8_t dataTag = 0;
 
+    // The attribute, or null when the operator has none of that id.
     const Attribute* Find(unsigned id) const;
+    // The attribute the caller counts on: one that is missing throws
+    // std::out_of_range naming the operator, its offset and the attribute,
+    // so that a test reading it fails with that message instead of
+    // following a null pointer out of the whole test program.
+    const Attribute& At(unsigned id) const;
     std::string Name() const;
 };
 

@@ -186,20 +186,20 @@ TEST_F(DirectImageRoad, AJpegInPiecesGoesOutAsOneImageAtItsPlaceAndTurn) {
         ASSERT_EQ(reads.size(), 1u);
         ASSERT_TRUE(reads[0]->data.has_value());
         EXPECT_EQ(*reads[0]->data, std::string(jpeg.begin(), jpeg.end())) << "the bytes as given";
-        EXPECT_EQ(reads[0]->Find(0x65)->value.numbers[0], 2) << "JPEG compression";
+        EXPECT_EQ(reads[0]->At(0x65).value.numbers[0], 2) << "JPEG compression";
         const auto* begin = Named(s, "BeginImage")[0];
-        EXPECT_EQ(begin->Find(0x6C)->value.numbers[0], 48);  // source width
-        EXPECT_EQ(begin->Find(0x6B)->value.numbers[0], 32);  // source height
-        EXPECT_EQ(begin->Find(0x67)->value.numbers, (std::vector<double>{300, 400}));
+        EXPECT_EQ(begin->At(0x6C).value.numbers[0], 48);  // source width
+        EXPECT_EQ(begin->At(0x6B).value.numbers[0], 32);  // source height
+        EXPECT_EQ(begin->At(0x67).value.numbers, (std::vector<double>{300, 400}));
         std::vector<std::string> expected = {"SetColorSpace"};
         if (c.angle != 0) expected.push_back("SetPageRotation");
         for (const char* n : {"SetCursor", "BeginImage", "ReadImage", "EndImage"})
             expected.push_back(n);
         EXPECT_EQ(ImageNames(s), expected);
         const auto spaces = Named(s, "SetColorSpace");
-        EXPECT_EQ(spaces.back()->Find(0x03)->value.numbers[0], c.colorSpace);
+        EXPECT_EQ(spaces.back()->At(0x03).value.numbers[0], c.colorSpace);
         const auto cursors = Named(s, "SetCursor");
-        EXPECT_EQ(cursors.back()->Find(0x4C)->value.numbers,
+        EXPECT_EQ(cursors.back()->At(0x4C).value.numbers,
                   (std::vector<double>{c.cursorX, c.cursorY}));
         // The page turns around the image: before it, and back after EndImage.
         std::vector<double> turns;
@@ -209,9 +209,9 @@ TEST_F(DirectImageRoad, AJpegInPiecesGoesOutAsOneImageAtItsPlaceAndTurn) {
             if (s.operators[i].Name() == "EndImage") end = i;
         }
         if (first >= 2 && s.operators[first - 2].Name() == "SetPageRotation")
-            turns.push_back(s.operators[first - 2].Find(0x29)->value.numbers[0]);
+            turns.push_back(s.operators[first - 2].At(0x29).value.numbers[0]);
         if (end + 1 < s.operators.size() && s.operators[end + 1].Name() == "SetPageRotation")
-            turns.push_back(s.operators[end + 1].Find(0x29)->value.numbers[0]);
+            turns.push_back(s.operators[end + 1].At(0x29).value.numbers[0]);
         if (c.angle != 0)
             EXPECT_EQ(turns, (std::vector<double>{c.angle, double(c.rotation)}));
         else

@@ -121,7 +121,7 @@ TEST_F(PaperOffsetTest, TheStampOfAnImposedSheetIsPlacedOnTheSheetAndClippedToIt
     std::vector<std::string> clips;
     for (const auto& op : s.operators) {
         if (op.Name() == "SetClipRectangle") {
-            const auto& box = op.Find(0x42)->value.numbers;
+            const auto& box = op.At(0x42).value.numbers;
             ASSERT_EQ(box.size(), 4u);
             EXPECT_EQ(box[0], 0);
             EXPECT_EQ(box[1], 0);

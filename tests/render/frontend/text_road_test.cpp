@@ -169,7 +169,7 @@ TEST_F(TextRoad, AVerticalFaceGoesOutAsABitmapFont) {
     EXPECT_NE(f.name.find(":BM"), std::string::npos);
     bool writingMode = false;
     for (const auto& op : job.stream.operators)
-        if (op.Name() == "SetCharAttributes") writingMode = op.Find(0xAD)->value.numbers[0] == 1;
+        if (op.Name() == "SetCharAttributes") writingMode = op.At(0xAD).value.numbers[0] == 1;
     EXPECT_TRUE(writingMode);
 }
 
@@ -234,9 +234,9 @@ TEST_F(TextRoad, ADeviceFontStandsInWhereThePairsSaySo) {
     std::vector<std::vector<double>> texts;
     for (const auto& op : job.stream.operators) {
         if (op.Name() == "SetFont")
-            setFonts.push_back(op.Find(0xA8)->value.Text() + "/" +
-                               std::to_string(static_cast<int>(op.Find(0xAA)->value.numbers[0])));
-        if (op.Name() == "Text") texts.push_back(op.Find(0xAB)->value.numbers);
+            setFonts.push_back(op.At(0xA8).value.Text() + "/" +
+                               std::to_string(static_cast<int>(op.At(0xAA).value.numbers[0])));
+        if (op.Name() == "Text") texts.push_back(op.At(0xAB).value.numbers);
     }
     ASSERT_EQ(setFonts.size(), 2u);
     EXPECT_EQ(setFonts[0], "Norvale Sans    /1252");
@@ -313,15 +313,15 @@ TEST_F(TextRoad, TheDriversDeviceFontsAreListedAndPrintedAsPrinterText) {
     std::vector<const pclxl_test::Operator*> texts;
     for (const auto& op : job.stream.operators) {
         if (op.Name() == "SetFont")
-            setFonts.push_back(op.Find(0xA8)->value.Text() + "/" +
-                               std::to_string(static_cast<int>(op.Find(0xAA)->value.numbers[0])));
+            setFonts.push_back(op.At(0xA8).value.Text() + "/" +
+                               std::to_string(static_cast<int>(op.At(0xAA).value.numbers[0])));
         if (op.Name() == "Text") texts.push_back(&op);
         EXPECT_NE(op.Name(), "BeginFontHeader");
         EXPECT_NE(op.Name(), "ReadChar");
     }
     ASSERT_EQ(texts.size(), 3u);
-    EXPECT_EQ(texts[0]->Find(0xAB)->value.numbers, (std::vector<double>{'H', 'e', 'l', 'l', 'o'}));
-    EXPECT_EQ(texts[1]->Find(0xAB)->value.numbers,
+    EXPECT_EQ(texts[0]->At(0xAB).value.numbers, (std::vector<double>{'H', 'e', 'l', 'l', 'o'}));
+    EXPECT_EQ(texts[1]->At(0xAB).value.numbers,
               (std::vector<double>{'W', 'o', 'r', 'l', 'd', ' ', '4', '2'}));
     ASSERT_FALSE(setFonts.empty());
     for (const auto& f : setFonts) EXPECT_EQ(f, setFonts[0]);

@@ -36,15 +36,15 @@ std::vector<std::vector<Placement>> Sides(const kelpxl::Stream& stream) {
             sides.back().emplace_back();
             placing = true;
         } else if (placing && name == "SetPageOrigin") {
-            const auto& v = op.Find(0x2A)->value.numbers;
+            const auto& v = op.At(0x2A).value.numbers;
             sides.back().back().x += v[0];
             sides.back().back().y += v[1];
         } else if (placing && name == "SetPageScale") {
-            const auto& v = op.Find(0x2B)->value.numbers;
+            const auto& v = op.At(0x2B).value.numbers;
             sides.back().back().scaleX = v[0];
             sides.back().back().scaleY = v[1];
         } else if (placing && name == "SetPageRotation") {
-            sides.back().back().angle = static_cast<int>(op.Find(0x29)->value.numbers[0]);
+            sides.back().back().angle = static_cast<int>(op.At(0x29).value.numbers[0]);
             placing = false;
         }
     }
@@ -160,7 +160,7 @@ TEST_F(ImposedJobTest, TwoSidedFourUpKeepsThePlacementsOnTheBack) {
 std::vector<double> Sources(const kelpxl::Stream& stream) {
     std::vector<double> sources;
     for (const auto& op : stream.operators)
-        if (op.Name() == "BeginPage") sources.push_back(op.Find(0x26)->value.numbers[0]);
+        if (op.Name() == "BeginPage") sources.push_back(op.At(0x26).value.numbers[0]);
     return sources;
 }
 

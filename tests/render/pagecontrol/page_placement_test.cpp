@@ -58,7 +58,7 @@ class PagePlacementTest : public EncoderTest {
     static std::vector<std::string> Comments(const Stream& s) {
         std::vector<std::string> texts;
         for (const auto& op : s.operators)
-            if (op.Name() == "Comment") texts.push_back(op.Find(0x81)->value.Text());
+            if (op.Name() == "Comment") texts.push_back(op.At(0x81).value.Text());
         return texts;
     }
 };
@@ -70,14 +70,14 @@ TEST_F(PagePlacementTest, SessionOpensWithUnitsAndDataSourceThenThePendingBlock)
     EXPECT_TRUE(pdev.pendingSessionBytes.empty());
     const Stream s = Decoded();
     ASSERT_EQ(s.Names(), (std::vector<std::string>{"BeginSession", "OpenDataSource", "EndPage"}));
-    const auto& units = s.operators[0].Find(0x89)->value;
+    const auto& units = s.operators[0].At(0x89).value;
     EXPECT_EQ(units.tag, 0xD1);
     ASSERT_EQ(units.numbers.size(), 2u);
     EXPECT_GT(units.numbers[0], 0);
-    EXPECT_EQ(s.operators[0].Find(0x86)->value.numbers, (std::vector<double>{0}));
+    EXPECT_EQ(s.operators[0].At(0x86).value.numbers, (std::vector<double>{0}));
     ASSERT_NE(s.operators[0].Find(0x8F), nullptr);
-    EXPECT_EQ(s.operators[1].Find(0x88)->value.numbers, (std::vector<double>{0}));
-    EXPECT_EQ(s.operators[1].Find(0x82)->value.numbers, (std::vector<double>{1}));
+    EXPECT_EQ(s.operators[1].At(0x88).value.numbers, (std::vector<double>{0}));
+    EXPECT_EQ(s.operators[1].At(0x82).value.numbers, (std::vector<double>{1}));
 }
 
 TEST_F(PagePlacementTest, PageBeginCommentsFollowColourAndDirection) {
@@ -97,8 +97,8 @@ TEST_F(PagePlacementTest, PageBeginCommentsFollowColourAndDirection) {
         const Stream s = Decoded();
         EXPECT_EQ(Comments(s), c.comments) << int{c.colour};
         EXPECT_EQ(s.Names().back(), "BeginPage");
-        EXPECT_EQ(s.operators.back().Find(0x25)->value.numbers, (std::vector<double>{9}));
-        EXPECT_EQ(s.operators.back().Find(0x26)->value.numbers, (std::vector<double>{1}));
+        EXPECT_EQ(s.operators.back().At(0x25).value.numbers, (std::vector<double>{9}));
+        EXPECT_EQ(s.operators.back().At(0x26).value.numbers, (std::vector<double>{1}));
     }
     // One page entry per page begin.
     EXPECT_EQ(pdev.jobInfo->pages->Count(), 3u);
@@ -112,8 +112,8 @@ TEST_F(PagePlacementTest, CustomSizeGoesOutInMillimetresAndColourSetIsAnnounced)
     const Stream s = Decoded();
     const auto& begin = s.operators[2];
     ASSERT_EQ(begin.Name(), "BeginPage");
-    EXPECT_EQ(begin.Find(0x2F)->value.numbers, (std::vector<double>{100, 150}));
-    EXPECT_EQ(begin.Find(0x30)->value.numbers, (std::vector<double>{1}));
+    EXPECT_EQ(begin.At(0x2F).value.numbers, (std::vector<double>{100, 150}));
+    EXPECT_EQ(begin.At(0x30).value.numbers, (std::vector<double>{1}));
     EXPECT_EQ(begin.Find(0x25), nullptr);
     EXPECT_EQ(Comments(s).back(), std::string("EJ\x02\x44"));
 }
@@ -195,7 +195,7 @@ TEST_F(PagePlacementTest, RenderStoredPagesEndsReplaysAndDiscards) {
     EXPECT_EQ(pdev.page.storeControl, 0u);
     const Stream decoded = Decoded();
     ASSERT_FALSE(decoded.operators.empty());
-    EXPECT_EQ(decoded.operators[0].Find(0x81)->value.Text(), "ZQPC=03");
+    EXPECT_EQ(decoded.operators[0].At(0x81).value.Text(), "ZQPC=03");
     EXPECT_EQ(Decoded().Names(),
               (std::vector<std::string>{"Comment", "Comment", "BeginPage", "PushGS", "Rectangle"}));
 }
@@ -324,10 +324,10 @@ TEST_F(OverlayFormTest, TheFormIsDefinedOnceAndExecutedOnEveryPage) {
                              "BeginStream", "ReadStream", "EndStream", "Comment", "Comment",
                              "BeginPage", "PushGS", "ExecStream", "PopGS", "EndPage", "Comment",
                              "Comment", "BeginPage", "PushGS", "ExecStream", "PopGS"}));
-    EXPECT_EQ(s.operators[1].Find(0x8C)->value.numbers, (std::vector<double>{8}));
+    EXPECT_EQ(s.operators[1].At(0x8C).value.numbers, (std::vector<double>{8}));
     ASSERT_TRUE(s.operators[1].data.has_value());
     EXPECT_EQ(*s.operators[1].data, "FORMDATA");
-    EXPECT_EQ(s.operators[0].Find(0x8B)->value.Text(), "MACRO");
+    EXPECT_EQ(s.operators[0].At(0x8B).value.Text(), "MACRO");
 }
 
 TEST_F(OverlayFormTest, AnEmptyFormSendsNothingAndIsDeleted) {

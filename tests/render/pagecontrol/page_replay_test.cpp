@@ -40,7 +40,7 @@ class PageReplayTest : public JobControlTest {
             } else if (name == "Rectangle") {
                 EXPECT_TRUE(open) << "drawing outside a side";
                 if (!sides.empty())
-                    sides.back().push_back(static_cast<int>(op.Find(0x42)->value.numbers[0]) - 10);
+                    sides.back().push_back(static_cast<int>(op.At(0x42).value.numbers[0]) - 10);
             }
         }
         EXPECT_FALSE(open) << "the last side is not closed";
@@ -244,7 +244,7 @@ TEST_F(PageReplayTest, PosterPageIsPrintedOncePerTileShiftedByATile) {
     std::vector<std::pair<double, double>> origins;
     for (const auto& op : job.stream.operators)
         if (op.Name() == "SetPageOrigin") {
-            const auto& v = op.Find(0x2A)->value.numbers;
+            const auto& v = op.At(0x2A).value.numbers;
             origins.emplace_back(v[0], v[1]);
         }
     ASSERT_GE(origins.size(), 4u);

@@ -31,10 +31,10 @@ TEST_F(BlitTest, BlacknessAndWhitenessAreOneGrayRectangle) {
     std::vector<double> grays;
     int rectangles = 0;
     for (const auto& op : s.operators) {
-        if (op.Name() == "SetBrushSource") grays.push_back(op.Find(0x09)->value.numbers[0]);
+        if (op.Name() == "SetBrushSource") grays.push_back(op.At(0x09).value.numbers[0]);
         if (op.Name() == "Rectangle") {
             ++rectangles;
-            EXPECT_EQ(op.Find(0x42)->value.numbers, (std::vector<double>{10, 20, 110, 220}));
+            EXPECT_EQ(op.At(0x42).value.numbers, (std::vector<double>{10, 20, 110, 220}));
         }
     }
     EXPECT_EQ(grays, (std::vector<double>{0, 255}));
@@ -50,7 +50,7 @@ TEST_F(BlitTest, AFillUnderAClipRectangleIsCutWithoutAClip) {
     for (const auto& op : s.operators) {
         EXPECT_NE(op.Name(), "SetClipRectangle");
         if (op.Name() == "Rectangle") {
-            EXPECT_EQ(op.Find(0x42)->value.numbers, (std::vector<double>{50, 20, 80, 100}));
+            EXPECT_EQ(op.At(0x42).value.numbers, (std::vector<double>{50, 20, 80, 100}));
         }
     }
     // A clip that leaves nothing draws nothing and is no failure.
@@ -78,9 +78,9 @@ TEST_F(BlitTest, APatternFillSetsTheBrushAndOneRectangle) {
     int rectangles = 0;
     for (const auto& op : s.operators) {
         if (op.Name() == "SetBrushSource" && op.Find(0x0B) != nullptr)
-            red = op.Find(0x0B)->value.numbers == std::vector<double>{255, 0, 0};
+            red = op.At(0x0B).value.numbers == std::vector<double>{255, 0, 0};
         if (op.Name() == "SetROP") {
-            EXPECT_EQ(op.Find(0x2C)->value.numbers[0], 0xF0);
+            EXPECT_EQ(op.At(0x2C).value.numbers[0], 0xF0);
         }
         rectangles += op.Name() == "Rectangle";
     }
@@ -318,7 +318,7 @@ TEST_F(BlitTest, ABlockThatDoesNotShrinkGoesRawThroughout) {
     for (const auto& op : s.operators)
         if (op.Name() == "ReadImage") {
             ++blocks;
-            EXPECT_EQ(op.Find(0x65)->value.numbers[0], 0);
+            EXPECT_EQ(op.At(0x65).value.numbers[0], 0);
             EXPECT_LE(op.data->size(), kImageBlockBytes);
         }
     EXPECT_EQ(blocks, 3);  // 116 rows of 3000 bytes a block
@@ -392,7 +392,7 @@ TEST_F(BlitTest, JpegBandsAndTheirFailures) {
 std::vector<double> Rops(const pclxl_test::Stream& s) {
     std::vector<double> rops;
     for (const auto& op : s.operators)
-        if (op.Name() == "SetROP") rops.push_back(op.Find(0x2C)->value.numbers[0]);
+        if (op.Name() == "SetROP") rops.push_back(op.At(0x2C).value.numbers[0]);
     return rops;
 }
 
@@ -509,7 +509,7 @@ TEST_F(BlitTest, FeedRotationTurnsLargeImages) {
     const auto s = Decoded();
     std::vector<double> turns;
     for (const auto& op : s.operators)
-        if (op.Name() == "SetPageRotation") turns.push_back(op.Find(0x29)->value.numbers[0]);
+        if (op.Name() == "SetPageRotation") turns.push_back(op.At(0x29).value.numbers[0]);
     EXPECT_EQ(turns, (std::vector<double>{90, 270}));
     const auto images = Images();
     ASSERT_EQ(images.size(), 2u);

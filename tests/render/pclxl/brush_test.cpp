@@ -51,16 +51,16 @@ TEST_F(BrushTest, HatchesAreTwoColourPatternsScaledOnThePrinter) {
     auto s = Decoded();
     const auto* begin = Last(s, "BeginRastPattern");
     ASSERT_NE(begin, nullptr);
-    EXPECT_EQ(begin->Find(0x64)->value.numbers, Numbers{1});  // indexed
-    EXPECT_EQ(begin->Find(0x62)->value.numbers, Numbers{0});  // one bit
-    EXPECT_EQ(begin->Find(0x6C)->value.numbers, Numbers{16});
+    EXPECT_EQ(begin->At(0x64).value.numbers, Numbers{1});  // indexed
+    EXPECT_EQ(begin->At(0x62).value.numbers, Numbers{0});  // one bit
+    EXPECT_EQ(begin->At(0x6C).value.numbers, Numbers{16});
     // 16 pixels of 4/1200 inch (the default pattern resolution of 150 dpi,
     // halved for hatches) in device pixels.
     const double side = 16.0 * GetDeviceItemShort(&pdev, 20) * 4 / 1200;
-    EXPECT_EQ(begin->Find(0x67)->value.numbers, (Numbers{side, side}));
+    EXPECT_EQ(begin->At(0x67).value.numbers, (Numbers{side, side}));
     const auto* space = Last(s, "SetColorSpace");
     ASSERT_NE(space, nullptr);
-    EXPECT_EQ(space->Find(0x06)->value.numbers, (Numbers{255, 0, 0, 255, 255, 255}));
+    EXPECT_EQ(space->At(0x06).value.numbers, (Numbers{255, 0, 0, 255, 255, 255}));
     // Row 7 of the cross: all line but for nothing; row 0: pixels 7 and 8.
     const auto* rows = Last(s, "ReadRastPattern");
     ASSERT_TRUE(rows != nullptr && rows->data.has_value());
@@ -76,9 +76,9 @@ TEST_F(BrushTest, HatchesAreTwoColourPatternsScaledOnThePrinter) {
     const WORD transparent = 0xAAF0;
     ASSERT_EQ(SetupBrush(&pdev, kRoleBrush, nullptr, &white, &transparent), 1);
     s = Decoded();
-    EXPECT_EQ(Last(s, "SetColorSpace")->Find(0x06)->value.numbers,
+    EXPECT_EQ(Last(s, "SetColorSpace")->At(0x06).value.numbers,
               (Numbers{254, 254, 254, 255, 255, 255}));
-    EXPECT_EQ(Last(s, "SetPaintTxMode")->Find(0x2D)->value.numbers, Numbers{1});
+    EXPECT_EQ(Last(s, "SetPaintTxMode")->At(0x2D).value.numbers, Numbers{1});
 }
 
 // The six built-in hatches, rows of two bytes of pixels (0 = line) and two
@@ -117,7 +117,7 @@ TEST_F(BrushTest, UniformPatternsBecomeSolidOrNothing) {
     ASSERT_EQ(SetupBrush(&pdev, kRoleBrush, nullptr, &brush, &opaque), 1);
     auto s = Decoded();
     EXPECT_EQ(Count(s, "BeginRastPattern"), 0u);
-    EXPECT_EQ(Last(s, "SetBrushSource")->Find(0x0B)->value.numbers, (Numbers{0, 255, 0}));
+    EXPECT_EQ(Last(s, "SetBrushSource")->At(0x0B).value.numbers, (Numbers{0, 255, 0}));
     ASSERT_EQ(SetupBrush(&pdev, kRoleBrush, nullptr, &brush, &transparent), 1);
     s = Decoded();
     EXPECT_NE(Last(s, "SetBrushSource")->Find(0x04), nullptr);  // NullBrush
@@ -130,7 +130,7 @@ TEST_F(BrushTest, UniformPatternsBecomeSolidOrNothing) {
     ASSERT_EQ(SetupBrush(&pdev, kRoleBrush, nullptr, &same, &opaque), 1);
     s = Decoded();
     EXPECT_EQ(Count(s, "BeginRastPattern"), 0u);
-    EXPECT_EQ(Last(s, "SetBrushSource")->Find(0x0B)->value.numbers, (Numbers{0x12, 0x34, 0x56}));
+    EXPECT_EQ(Last(s, "SetBrushSource")->At(0x0B).value.numbers, (Numbers{0x12, 0x34, 0x56}));
 }
 
 TEST_F(BrushTest, ColourPatternsGoOutIndexedOrDirect) {
@@ -143,11 +143,11 @@ TEST_F(BrushTest, ColourPatternsGoOutIndexedOrDirect) {
     auto s = Decoded();
     const auto* begin = Last(s, "BeginRastPattern");
     ASSERT_NE(begin, nullptr);
-    EXPECT_EQ(begin->Find(0x62)->value.numbers, Numbers{1});  // four bits
+    EXPECT_EQ(begin->At(0x62).value.numbers, Numbers{1});  // four bits
     // 8 pixels of 8/1200 inch in device pixels.
     const double side = 8.0 * GetDeviceItemShort(&pdev, 20) * 8 / 1200;
-    EXPECT_EQ(begin->Find(0x67)->value.numbers, (Numbers{side, side}));
-    const auto& table = Last(s, "SetColorSpace")->Find(0x06)->value.numbers;
+    EXPECT_EQ(begin->At(0x67).value.numbers, (Numbers{side, side}));
+    const auto& table = Last(s, "SetColorSpace")->At(0x06).value.numbers;
     ASSERT_EQ(table.size(), 48u);  // 16 entries, the missing ones black
     EXPECT_EQ((Numbers{table[0], table[1], table[2], table[3], table[4], table[5], table[9]}),
               (Numbers{255, 0, 0, 0, 255, 0, 0}));
@@ -159,7 +159,7 @@ TEST_F(BrushTest, ColourPatternsGoOutIndexedOrDirect) {
     ASSERT_EQ(SetupBrush(&pdev, kRoleBrush, nullptr, &direct, &opaque), 1);
     s = Decoded();
     begin = Last(s, "BeginRastPattern");
-    EXPECT_EQ(begin->Find(0x64)->value.numbers, Numbers{0});  // direct
+    EXPECT_EQ(begin->At(0x64).value.numbers, Numbers{0});  // direct
     const auto* rows = Last(s, "ReadRastPattern");
     ASSERT_TRUE(rows != nullptr && rows->data.has_value());
     ASSERT_EQ(rows->data->size(), 8u * 8 * 3);
@@ -171,9 +171,9 @@ TEST_F(BrushTest, PensTakeOnlyTheRopsTheyCanDraw) {
     solid.iSolidColor = 0x00000000;
     const WORD xorPen = MixToRopPair(0x0707);
     ASSERT_EQ(SetupBrush(&pdev, kRolePen, nullptr, &solid, &xorPen), 1);
-    EXPECT_EQ(Last(Decoded(), "SetROP")->Find(0x2C)->value.numbers, Numbers{240});
+    EXPECT_EQ(Last(Decoded(), "SetROP")->At(0x2C).value.numbers, Numbers{240});
     ASSERT_EQ(SetupBrush(&pdev, kRoleBrush, nullptr, &solid, &xorPen), 1);
-    EXPECT_EQ(Last(Decoded(), "SetROP")->Find(0x2C)->value.numbers, Numbers{90});
+    EXPECT_EQ(Last(Decoded(), "SetROP")->At(0x2C).value.numbers, Numbers{90});
 }
 
 TEST_F(BrushTest, RealisingRefusesWhatItCannotHold) {

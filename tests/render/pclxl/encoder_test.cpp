@@ -105,7 +105,7 @@ TEST_F(EncoderTest, EmptyCommentAndTextComment) {
     ASSERT_EQ(s.operators.size(), 2u);
     EXPECT_EQ(s.operators[1].Name(), "Comment");
     ASSERT_NE(s.operators[1].Find(0x81), nullptr);
-    EXPECT_EQ(s.operators[1].Find(0x81)->value.Text(), "ZQPT=01");
+    EXPECT_EQ(s.operators[1].At(0x81).value.Text(), "ZQPT=01");
 }
 
 TEST_F(EncoderTest, MacroStreamOperators) {
@@ -118,10 +118,10 @@ TEST_F(EncoderTest, MacroStreamOperators) {
     const Stream s = Decoded();
     EXPECT_EQ(s.Names(),
               (std::vector<std::string>{"BeginStream", "ReadStream", "EndStream", "ExecStream"}));
-    EXPECT_EQ(s.operators[1].Find(0x8C)->value.tag, 0xC2);
-    EXPECT_EQ(s.operators[1].Find(0x8C)->value.numbers[0], 3);
+    EXPECT_EQ(s.operators[1].At(0x8C).value.tag, 0xC2);
+    EXPECT_EQ(s.operators[1].At(0x8C).value.numbers[0], 3);
     EXPECT_EQ(s.operators[1].data, "abc");
-    EXPECT_EQ(s.operators[3].Find(0x8B)->value.Text(), "MACRO");
+    EXPECT_EQ(s.operators[3].At(0x8B).value.Text(), "MACRO");
 }
 
 TEST_F(EncoderTest, BeginPageForms) {
@@ -154,11 +154,11 @@ TEST_F(EncoderTest, BeginPageNamesTheMediaTypeGiven) {
     const Stream s = Decoded();
     ASSERT_EQ(s.operators.size(), 3u);
     ASSERT_NE(s.operators[0].Find(0x27), nullptr);
-    EXPECT_EQ(s.operators[0].Find(0x27)->value.Text(), "Heavy");
+    EXPECT_EQ(s.operators[0].At(0x27).value.Text(), "Heavy");
     // An empty name sends none; a long one is cut to what the attribute holds.
     EXPECT_EQ(s.operators[1].Find(0x27), nullptr);
     ASSERT_NE(s.operators[2].Find(0x27), nullptr);
-    EXPECT_EQ(s.operators[2].Find(0x27)->value.Text(), std::string(255, 'x'));
+    EXPECT_EQ(s.operators[2].At(0x27).value.Text(), std::string(255, 'x'));
 }
 
 TEST(PageAngle, NormalisedByWholeTurns) {
@@ -228,7 +228,7 @@ TEST_F(EncoderTest, PlacementClassifiesTheMatrix) {
             ASSERT_FALSE(ops.empty());
             EXPECT_EQ(ops.front().first, "Comment");
             const Stream s = Decoded();
-            EXPECT_EQ(s.operators[0].Find(0x81)->value.Text(), c.comment);
+            EXPECT_EQ(s.operators[0].At(0x81).value.Text(), c.comment);
             ops.erase(ops.begin());
         }
         ASSERT_EQ(ops.size(), 5u);

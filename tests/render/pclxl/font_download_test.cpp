@@ -568,7 +568,7 @@ TEST_F(EncoderTest, RedTextGetsABarUnderItsBox) {
     const auto& r = ops.back();
     EXPECT_EQ(r.Name(), "Rectangle");
     // Height 101: a bar 5 units thick, 3 above the bottom and 2 below.
-    EXPECT_EQ(r.Find(0x42)->value.numbers, (std::vector<double>{10, 98, 70, 103}));
+    EXPECT_EQ(r.At(0x42).value.numbers, (std::vector<double>{10, 98, 70, 103}));
 }
 
 }  // namespace

@@ -62,11 +62,11 @@ TEST_F(GraphicsStateTest, SourcesAfterResetAreSentOnceThenSuppressed) {
     ASSERT_EQ(s.Names(),
               (std::vector<std::string>{"SetBrushSource", "SetBrushSource", "SetPenSource",
                                         "SetBrushSource", "SetPenSource"}));
-    EXPECT_EQ(s.operators[0].Find(0x0B)->value.numbers, (std::vector<double>{0, 0, 0}));
-    EXPECT_EQ(s.operators[1].Find(0x09)->value.numbers, (std::vector<double>{128}));
+    EXPECT_EQ(s.operators[0].At(0x0B).value.numbers, (std::vector<double>{0, 0, 0}));
+    EXPECT_EQ(s.operators[1].At(0x09).value.numbers, (std::vector<double>{128}));
     EXPECT_NE(s.operators[2].Find(0x05), nullptr);
     EXPECT_NE(s.operators[3].Find(0x04), nullptr);
-    EXPECT_EQ(s.operators[4].Find(0x09)->value.numbers, (std::vector<double>{128}));
+    EXPECT_EQ(s.operators[4].At(0x09).value.numbers, (std::vector<double>{128}));
 }
 
 // The per-page reset forgets every line and drawing state: the second page
@@ -130,14 +130,14 @@ TEST_F(GraphicsStateTest, PalettesArePaddedToTheirTableAndCached) {
     ASSERT_EQ(PxlSetColorSpace(&pdev, kPxlColorSpaceRgb), 0);
     const Stream s = Decoded();
     ASSERT_EQ(s.Names(), std::vector<std::string>(6, "SetColorSpace"));
-    EXPECT_EQ(s.operators[3].Find(0x06)->value.numbers.size(), 6u);
+    EXPECT_EQ(s.operators[3].At(0x06).value.numbers.size(), 6u);
     EXPECT_EQ(s.operators[5].Find(0x06), nullptr);
-    const auto& grayData = s.operators[0].Find(0x06)->value.numbers;
+    const auto& grayData = s.operators[0].At(0x06).value.numbers;
     ASSERT_EQ(grayData.size(), 16u);
     EXPECT_EQ(grayData[1], 128);
     EXPECT_TRUE(std::all_of(grayData.begin() + 3, grayData.end(), [](double v) { return v == 0; }));
-    EXPECT_EQ(s.operators[0].Find(0x02)->value.numbers, (std::vector<double>{2}));  // e8Bit
-    EXPECT_EQ(s.operators[1].Find(0x06)->value.numbers.size(), 6u);
+    EXPECT_EQ(s.operators[0].At(0x02).value.numbers, (std::vector<double>{2}));  // e8Bit
+    EXPECT_EQ(s.operators[1].At(0x06).value.numbers.size(), 6u);
     EXPECT_EQ(s.operators[2].Find(0x06), nullptr);
 }
 
@@ -153,9 +153,9 @@ TEST_F(GraphicsStateTest, DashesUpToTwentyEntriesAreCached) {
     EXPECT_EQ(PxlSetLineDash(&pdev, 0, twenty.data(), 0), -1);
     const Stream s = Decoded();
     ASSERT_EQ(s.Names(), std::vector<std::string>(3, "SetLineDash"));
-    EXPECT_EQ(s.operators[0].Find(0x4A)->value.numbers.size(), 20u);
+    EXPECT_EQ(s.operators[0].At(0x4A).value.numbers.size(), 20u);
     EXPECT_EQ(s.operators[0].Find(0x43), nullptr);
-    EXPECT_EQ(s.operators[1].Find(0x43)->value.numbers, (std::vector<double>{5}));
+    EXPECT_EQ(s.operators[1].At(0x43).value.numbers, (std::vector<double>{5}));
     EXPECT_NE(s.operators[2].Find(0x4E), nullptr);
 }
 
@@ -172,12 +172,12 @@ TEST_F(GraphicsStateTest, ClipFollowsTheCacheAndPageTransforms) {
     ASSERT_EQ(PxlSetClipModeEvenOdd(&pdev), 0);
     ASSERT_EQ(PxlSetClipModeEvenOdd(&pdev), 0);
     const Stream s = Decoded();
-    EXPECT_EQ(s.Names(),
+    ASSERT_EQ(s.Names(),
               (std::vector<std::string>{"SetClipToPage", "SetClipRectangle", "SetPageOrigin",
                                         "SetClipRectangle", "SetClipReplace", "SetClipReplace",
                                         "SetClipMode"}));
-    EXPECT_EQ(s.operators[1].Find(0x42)->value.numbers, (std::vector<double>{10, 20, 300, 400}));
-    EXPECT_EQ(s.operators[1].Find(0x53)->value.numbers, (std::vector<double>{0}));
+    EXPECT_EQ(s.operators[1].At(0x42).value.numbers, (std::vector<double>{10, 20, 300, 400}));
+    EXPECT_EQ(s.operators[1].At(0x53).value.numbers, (std::vector<double>{0}));
 }
 
 TEST_F(GraphicsStateTest, WideClipRectangleGoesOutInsideAPointFrame) {
@@ -225,11 +225,13 @@ TEST_F(GraphicsStateTest, PatternsAreComparedByColourSpacePaletteAndData) {
     EXPECT_EQ(counts.at("SetBrushSource"), 3);
     EXPECT_EQ(counts.at("SetPenSource"), 1);
     EXPECT_EQ(counts.at("SetColorSpace"), 1);
+    ASSERT_GE(s.operators.size(), 5u);
     const auto& read = s.operators[2];
     ASSERT_EQ(read.Name(), "ReadRastPattern");
+    ASSERT_TRUE(read.data.has_value());
     EXPECT_EQ(read.data->size(), 192u);
-    EXPECT_EQ(read.Find(0x6E)->value.numbers, (std::vector<double>{1}));
-    EXPECT_EQ(s.operators[4].Find(0x0C)->value.numbers, (std::vector<double>{3, 0}));
+    EXPECT_EQ(read.At(0x6E).value.numbers, (std::vector<double>{1}));
+    EXPECT_EQ(s.operators[4].At(0x0C).value.numbers, (std::vector<double>{3, 0}));
 }
 
 TEST_F(GraphicsStateTest, ByteAndWordValuesCompareTheirLowBits) {
@@ -244,11 +246,11 @@ TEST_F(GraphicsStateTest, ByteAndWordValuesCompareTheirLowBits) {
     ASSERT_EQ(PxlSetSourceTxMode(&pdev, PxlTxMode::Opaque), 0);
     ASSERT_EQ(PxlSetPaintTxMode(&pdev, PxlTxMode::Opaque), 0);
     const Stream s = Decoded();
-    EXPECT_EQ(s.Names(),
+    ASSERT_EQ(s.Names(),
               (std::vector<std::string>{"SetROP", "SetPenWidth", "SetMiterLimit", "SetFillMode",
                                         "SetPaintTxMode", "SetSourceTxMode"}));
-    EXPECT_EQ(s.operators[0].Find(0x2C)->value.numbers, (std::vector<double>{0xF0}));
-    EXPECT_EQ(s.operators[1].Find(0x4B)->value.numbers, (std::vector<double>{5}));
+    EXPECT_EQ(s.operators[0].At(0x2C).value.numbers, (std::vector<double>{0xF0}));
+    EXPECT_EQ(s.operators[1].At(0x4B).value.numbers, (std::vector<double>{5}));
 }
 
 TEST_F(GraphicsStateTest, FontIsSentUntilTheCharacterStateIsKnown) {

@@ -130,21 +130,21 @@ inline std::vector<DecodedImage> Images(const pclxl_test::Stream& s, std::string
     for (const auto& op : s.operators) {
         const std::string name = op.Name();
         if (name == "SetColorSpace") {
-            space = static_cast<int>(op.Find(0x03)->value.numbers[0]);
+            space = static_cast<int>(op.At(0x03).value.numbers[0]);
             palette.clear();
             if (const auto* p = op.Find(0x06))
                 for (double v : p->value.numbers) palette += static_cast<char>(static_cast<int>(v));
         } else if (name == "SetCursor") {
-            cx = op.Find(0x4C)->value.numbers[0];
-            cy = op.Find(0x4C)->value.numbers[1];
+            cx = op.At(0x4C).value.numbers[0];
+            cy = op.At(0x4C).value.numbers[1];
         } else if (name == "BeginImage") {
             DecodedImage image;
-            image.mapping = static_cast<int>(op.Find(0x64)->value.numbers[0]);
-            image.depth = static_cast<int>(op.Find(0x62)->value.numbers[0]);
-            image.width = static_cast<int>(op.Find(0x6C)->value.numbers[0]);
-            image.height = static_cast<int>(op.Find(0x6B)->value.numbers[0]);
-            image.destWidth = static_cast<int>(op.Find(0x67)->value.numbers[0]);
-            image.destHeight = static_cast<int>(op.Find(0x67)->value.numbers[1]);
+            image.mapping = static_cast<int>(op.At(0x64).value.numbers[0]);
+            image.depth = static_cast<int>(op.At(0x62).value.numbers[0]);
+            image.width = static_cast<int>(op.At(0x6C).value.numbers[0]);
+            image.height = static_cast<int>(op.At(0x6B).value.numbers[0]);
+            image.destWidth = static_cast<int>(op.At(0x67).value.numbers[0]);
+            image.destHeight = static_cast<int>(op.At(0x67).value.numbers[1]);
             image.space = space;
             image.palette = palette;
             image.x = cx;
@@ -153,13 +153,13 @@ inline std::vector<DecodedImage> Images(const pclxl_test::Stream& s, std::string
             seed.assign(image.RowBytes(), '\0');
         } else if (name == "ReadImage" && !images.empty()) {
             DecodedImage& image = images.back();
-            const int mode = static_cast<int>(op.Find(0x65)->value.numbers[0]);
+            const int mode = static_cast<int>(op.At(0x65).value.numbers[0]);
             image.modes.push_back(mode);
             if (mode == 2) {
                 image.jpeg = true;
                 continue;
             }
-            const int rows = static_cast<int>(op.Find(0x63)->value.numbers[0]);
+            const int rows = static_cast<int>(op.At(0x63).value.numbers[0]);
             if (!op.data ||
                 !Unpack(mode, *op.data, image.RowBytes(), rows, &seed, &image.rows, error))
                 return {};

@@ -38,7 +38,7 @@ TEST_F(EncoderTest, SetCursorOutOfRangeIsFramed) {
                                {"SetCursor", {0, 0}},
                                {"SetPageOrigin", {-32768, -10}},
                                {"SetPageOrigin", {-7232, 0}}}));
-    EXPECT_EQ(s.operators[2].Find(0x4C)->value.tag, 0xD0);
+    EXPECT_EQ(s.operators[2].At(0x4C).value.tag, 0xD0);
 }
 
 TEST_F(EncoderTest, LineToAndShapesPickTheirForms) {
@@ -49,10 +49,10 @@ TEST_F(EncoderTest, LineToAndShapesPickTheirForms) {
     const Stream s = Decoded();
     ASSERT_EQ(s.Names(),
               (std::vector<std::string>{"LinePath", "Rectangle", "Rectangle", "Ellipse"}));
-    EXPECT_EQ(s.operators[0].Find(0x45)->value.tag, 0xD3);
-    EXPECT_EQ(s.operators[1].Find(0x42)->value.tag, 0xE3);
-    EXPECT_EQ(s.operators[2].Find(0x42)->value.tag, 0xE0);
-    EXPECT_EQ(s.operators[3].Find(0x42)->value.numbers, (std::vector<double>{10, 20, 30, 40}));
+    EXPECT_EQ(s.operators[0].At(0x45).value.tag, 0xD3);
+    EXPECT_EQ(s.operators[1].At(0x42).value.tag, 0xE3);
+    EXPECT_EQ(s.operators[2].At(0x42).value.tag, 0xE0);
+    EXPECT_EQ(s.operators[3].At(0x42).value.numbers, (std::vector<double>{10, 20, 30, 40}));
 }
 
 TEST_F(EncoderTest, RectangleWiderThanSixteenBitsIsScaled) {
@@ -71,9 +71,9 @@ TEST_F(EncoderTest, LinePathSplitsRunsAt65535Points) {
     ASSERT_EQ(PxlLinePath(&pdev, static_cast<DWORD>(points.size()), points.data(), nullptr), 0);
     const Stream s = Decoded();
     ASSERT_EQ(s.Names(), (std::vector<std::string>{"LinePath", "LinePath"}));
-    EXPECT_EQ(s.operators[0].Find(0x4D)->value.numbers[0], 65535);
-    EXPECT_EQ(s.operators[1].Find(0x4D)->value.numbers[0], 4465);
-    EXPECT_EQ(s.operators[0].Find(0x50)->value.numbers[0], PxlByte(kPointTypeUByte));
+    EXPECT_EQ(s.operators[0].At(0x4D).value.numbers[0], 65535);
+    EXPECT_EQ(s.operators[1].At(0x4D).value.numbers[0], 4465);
+    EXPECT_EQ(s.operators[0].At(0x50).value.numbers[0], PxlByte(kPointTypeUByte));
     ASSERT_TRUE(s.operators[0].data.has_value());
     EXPECT_EQ(s.operators[0].data->size(), 65535u * 2);
     EXPECT_EQ(s.operators[1].data->size(), 4465u * 2);
@@ -113,13 +113,13 @@ TEST_F(EncoderTest, BezierRunIsCutToWholeCurves) {
     const auto names = s.Names();
     ASSERT_GE(names.size(), 3u);
     EXPECT_EQ(names.front(), "BezierRelPath");
-    EXPECT_EQ(s.operators[0].Find(0x4D)->value.numbers[0], 6);
+    EXPECT_EQ(s.operators[0].At(0x4D).value.numbers[0], 6);
     // The last curve goes out in its own frame.
     size_t curve = 0;
     for (size_t i = 1; i < names.size(); ++i)
         if (names[i] == "BezierPath" || names[i] == "BezierRelPath") curve = i;
     ASSERT_GT(curve, 1u);
-    EXPECT_EQ(s.operators[curve].Find(0x4D)->value.numbers[0], 3);
+    EXPECT_EQ(s.operators[curve].At(0x4D).value.numbers[0], 3);
     EXPECT_EQ(names[1], "SetPageOrigin");
     EXPECT_EQ(names.back(), "SetPageOrigin");
 }
@@ -148,11 +148,11 @@ TEST_F(EncoderTest, GlyphAndFontHeaderDownload) {
     const Stream s = Decoded();
     ASSERT_EQ(s.Names(), (std::vector<std::string>{"ReadChar", "BeginFontHeader", "ReadFontHeader",
                                                    "EndFontHeader", "RemoveFont"}));
-    EXPECT_EQ(s.operators[1].Find(0xA8)->value.Text(), "Font1");
-    EXPECT_EQ(s.operators[1].Find(0xA9)->value.numbers[0], 0);
-    EXPECT_EQ(s.operators[2].Find(0xA7)->value.numbers[0], 4);
+    EXPECT_EQ(s.operators[1].At(0xA8).value.Text(), "Font1");
+    EXPECT_EQ(s.operators[1].At(0xA9).value.numbers[0], 0);
+    EXPECT_EQ(s.operators[2].At(0xA7).value.numbers[0], 4);
     EXPECT_EQ(s.operators[2].data->size(), 4u);
-    EXPECT_EQ(s.operators[4].Find(0xA8)->value.Text(), "Font1");
+    EXPECT_EQ(s.operators[4].At(0xA8).value.Text(), "Font1");
 }
 
 // ---- Point fitting and encoding ---------------------------------------

@@ -2,6 +2,8 @@
 // rely on it would pass on garbage.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "support/pclxl_reader.h"
 
 namespace {
@@ -21,11 +23,21 @@ TEST(PclXlReader, DecodesHeaderOperatorsAndData) {
     ASSERT_TRUE(pclxl_test::Decode(bytes, &s, &error, true)) << error;
     EXPECT_EQ(s.header, ") BINDING;1;0");
     ASSERT_EQ(s.Names(), (std::vector<std::string>{"BeginSession", "PassThrough", "EndSession"}));
-    EXPECT_EQ(s.operators[0].Find(0x89)->value.numbers, (std::vector<double>{600, 600}));
+    EXPECT_EQ(s.operators[0].At(0x89).value.numbers, (std::vector<double>{600, 600}));
     EXPECT_EQ(pclxl_test::AttributeName(s.operators[0].attributes[1].id), "Measure");
     EXPECT_EQ(s.operators[1].data, "hi");
     EXPECT_EQ(s.operators[1].dataTag, 0xFB);
     EXPECT_FALSE(s.operators[2].data.has_value());
+    // An attribute counted on but missing fails the reading test, naming it.
+    EXPECT_EQ(s.operators[0].Find(0x8F), nullptr);
+    try {
+        (void)s.operators[0].At(0x8F);
+        ADD_FAILURE() << "a missing attribute was found";
+    } catch (const std::out_of_range& e) {
+        const std::string expected =
+            "BeginSession at offset " + std::to_string(s.operators[0].offset) + " has no attribute";
+        EXPECT_EQ(std::string(e.what()).rfind(expected, 0), 0u) << e.what();
+    }
 }
 
 TEST(PclXlReader, RefusesMalformedBytes) {

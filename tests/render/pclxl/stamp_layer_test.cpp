@@ -65,16 +65,16 @@ TEST_F(StampLayerTest, ASolidColourIsPunchedBlackThenFilledThroughTheScreen) {
         const auto s = Decoded();
         const auto rops = All(s, "SetROP");
         ASSERT_FALSE(rops.empty());
-        EXPECT_EQ(rops.back()->Find(0x2C)->value.numbers, Numbers{p.rop});
+        EXPECT_EQ(rops.back()->At(0x2C).value.numbers, Numbers{p.rop});
         const auto begins = All(s, "BeginRastPattern");
         ASSERT_EQ(begins.size(), ++seen);
-        EXPECT_EQ(begins.back()->Find(0x6C)->value.numbers, Numbers{8});
-        EXPECT_EQ(begins.back()->Find(0x67)->value.numbers, (Numbers{side, side}));
-        EXPECT_EQ(All(s, "SetColorSpace").back()->Find(0x06)->value.numbers, p.palette);
+        EXPECT_EQ(begins.back()->At(0x6C).value.numbers, Numbers{8});
+        EXPECT_EQ(begins.back()->At(0x67).value.numbers, (Numbers{side, side}));
+        EXPECT_EQ(All(s, "SetColorSpace").back()->At(0x06).value.numbers, p.palette);
         // Two cleared pixels a row: a quarter of the area.
         EXPECT_EQ(RowBytes(All(s, "ReadRastPattern").back()), "\xBB\xBB\xEE\xEE\xBB\xBB\xEE\xEE");
         // The pattern is opaque.
-        EXPECT_EQ(All(s, "SetPaintTxMode").back()->Find(0x2D)->value.numbers, Numbers{0});
+        EXPECT_EQ(All(s, "SetPaintTxMode").back()->At(0x2D).value.numbers, Numbers{0});
         const auto sources = All(s, p.role == -kRolePen ? "SetPenSource" : "SetBrushSource");
         ASSERT_FALSE(sources.empty());
         EXPECT_EQ(sources.back()->Find(0x0B), nullptr);  // no solid colour
@@ -90,7 +90,7 @@ TEST_F(StampLayerTest, WithoutATargetOrOutsideStampModeTheColourStaysSolid) {
         ASSERT_EQ(SetupBrush(&pdev, -kRoleBrush, nullptr, &red, &copy), 1);
         const auto s = Decoded();
         EXPECT_TRUE(All(s, "BeginRastPattern").empty());
-        EXPECT_EQ(All(s, "SetBrushSource").back()->Find(0x0B)->value.numbers, (Numbers{255, 0, 0}));
+        EXPECT_EQ(All(s, "SetBrushSource").back()->At(0x0B).value.numbers, (Numbers{255, 0, 0}));
     }
 }
 
@@ -105,9 +105,9 @@ TEST_F(StampLayerTest, APatternFillIsDrawnAgainInTheStampPass) {
         const auto rectangles = All(s, "Rectangle");
         ASSERT_EQ(rectangles.size() - before, target != 0 ? 2u : 1u);
         for (size_t i = before; i < rectangles.size(); ++i)
-            EXPECT_EQ(rectangles[i]->Find(0x42)->value.numbers, (Numbers{10, 20, 110, 220}));
+            EXPECT_EQ(rectangles[i]->At(0x42).value.numbers, (Numbers{10, 20, 110, 220}));
         const auto rops = All(s, "SetROP");
-        EXPECT_EQ(rops.back()->Find(0x2C)->value.numbers, Numbers{target != 0 ? 250.0 : 240.0});
+        EXPECT_EQ(rops.back()->At(0x2C).value.numbers, Numbers{target != 0 ? 250.0 : 240.0});
     }
 }
 
@@ -136,7 +136,7 @@ TEST_F(StampLayerTest, ATextBackgroundAndItsBarsAreScreenedInBothPasses) {
         double rop = -1;
         size_t seen = 0;
         for (const auto& op : after.operators) {
-            if (op.Name() == "SetROP") rop = op.Find(0x2C)->value.numbers[0];
+            if (op.Name() == "SetROP") rop = op.At(0x2C).value.numbers[0];
             if (op.Name() == "Rectangle" && ++seen > rectanglesBefore) rops.push_back(rop);
         }
         if (target != 0) {
@@ -188,13 +188,12 @@ TEST_F(StampLayerTest, RedTextDotScreensAreTransparentAtThreeHundredDpi) {
     ASSERT_EQ(begins.size(), 1u);
     // 8 pattern pixels of 4/1200 inch.
     const double side = 8.0 * GetDeviceItemShort(&pdev, 20) * 4 / 1200;
-    EXPECT_EQ(begins[0]->Find(0x67)->value.numbers, (Numbers{side, side}));
+    EXPECT_EQ(begins[0]->At(0x67).value.numbers, (Numbers{side, side}));
     EXPECT_EQ(RowBytes(All(stream, "ReadRastPattern").back()), "\x77\xFF\xDD\xFF\x77\xFF\xDD\xFF");
-    EXPECT_EQ(All(stream, "SetColorSpace").back()->Find(0x06)->value.numbers,
+    EXPECT_EQ(All(stream, "SetColorSpace").back()->At(0x06).value.numbers,
               (Numbers{255, 0, 0, 255, 255, 255}));
-    EXPECT_EQ(All(stream, "SetPaintTxMode").back()->Find(0x2D)->value.numbers, Numbers{1});
-    EXPECT_EQ(All(stream, "Rectangle").back()->Find(0x42)->value.numbers,
-              (Numbers{10, 0, 70, 101}));
+    EXPECT_EQ(All(stream, "SetPaintTxMode").back()->At(0x2D).value.numbers, Numbers{1});
+    EXPECT_EQ(All(stream, "Rectangle").back()->At(0x42).value.numbers, (Numbers{10, 0, 70, 101}));
 }
 
 }  // namespace

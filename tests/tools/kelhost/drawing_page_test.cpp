@@ -119,7 +119,7 @@ TEST(DrawingPage, ImageClippedPatternEllipseBezierAndRopFills) {
     EXPECT_LT(pattern, ellipse);
     // The box is the call's: its right and bottom edges lie just past the
     // last pixel the ellipse covers, so the printer draws it at full size.
-    EXPECT_EQ(ops[ellipse].Find(0x42)->value.numbers, (std::vector<double>{50, 50, 450, 350}));
+    EXPECT_EQ(ops[ellipse].At(0x42).value.numbers, (std::vector<double>{50, 50, 450, 350}));
     // The bezier: stroked by a blue pen of width 3, after the clip is gone.
     const size_t bezier = std::min(find("BezierPath", ellipse), find("BezierRelPath", ellipse));
     ASSERT_LT(bezier, ops.size());
@@ -128,17 +128,17 @@ TEST(DrawingPage, ImageClippedPatternEllipseBezierAndRopFills) {
     bool bluePen = false;
     for (size_t i = ellipse; i < bezier; ++i)
         if (ops[i].Name() == "SetPenSource" && ops[i].Find(0x0B) != nullptr)
-            bluePen = ops[i].Find(0x0B)->value.numbers == std::vector<double>{0, 0, 255};
+            bluePen = ops[i].At(0x0B).value.numbers == std::vector<double>{0, 0, 255};
     EXPECT_TRUE(bluePen);
     // The fills: one red rectangle, one black.
     const size_t red = find("Rectangle", bezier);
     const size_t black = find("Rectangle", red + 1);
     ASSERT_LT(black, ops.size());
-    EXPECT_EQ(ops[red].Find(0x42)->value.numbers, (std::vector<double>{600, 400, 700, 450}));
+    EXPECT_EQ(ops[red].At(0x42).value.numbers, (std::vector<double>{600, 400, 700, 450}));
     bool gray0 = false;
     for (size_t i = red; i < black; ++i)
         if (ops[i].Name() == "SetBrushSource" && ops[i].Find(0x09) != nullptr)
-            gray0 = ops[i].Find(0x09)->value.numbers == std::vector<double>{0};
+            gray0 = ops[i].At(0x09).value.numbers == std::vector<double>{0};
     EXPECT_TRUE(gray0);
 }
 

@@ -74,7 +74,7 @@ std::vector<std::vector<std::pair<double, double>>> Origins(const pclxl_test::St
         if (name == "BeginPage") {
             sides.emplace_back();
         } else if (name == "SetPageOrigin" && !sides.empty()) {
-            const auto& v = op.Find(0x2A)->value.numbers;
+            const auto& v = op.At(0x2A).value.numbers;
             sides.back().emplace_back(v[0], v[1]);
         }
     }
@@ -368,11 +368,11 @@ Placed FirstPagePlaced(const pclxl_test::Stream& stream) {
         const std::string name = op.Name();
         if (name == "EndPage") break;
         if (name == "SetPageOrigin" && !origin) {
-            const auto& v = op.Find(0x2A)->value.numbers;
+            const auto& v = op.At(0x2A).value.numbers;
             placed.origin = {v[0], v[1]};
             origin = true;
         } else if (name == "SetClipRectangle" && op.Find(0x42) != nullptr) {
-            placed.clip = op.Find(0x42)->value.numbers;
+            placed.clip = op.At(0x42).value.numbers;
         }
     }
     return placed;

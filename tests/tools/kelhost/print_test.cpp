@@ -94,8 +94,8 @@ TEST_F(PrintCommandTest, SampleDocumentMakesAWholeJobInOrder) {
         ASSERT_NE(page.end, std::string::npos) << "a page is never closed";
         // The page comments go right before each page begin.
         ASSERT_GE(page.begin, 2u);
-        EXPECT_EQ(ops[page.begin - 2].Find(0x81)->value.Text().rfind("ZQPC=", 0), 0u);
-        EXPECT_EQ(ops[page.begin - 1].Find(0x81)->value.Text().rfind("ZQDD=", 0), 0u);
+        EXPECT_EQ(ops[page.begin - 2].At(0x81).value.Text().rfind("ZQPC=", 0), 0u);
+        EXPECT_EQ(ops[page.begin - 1].At(0x81).value.Text().rfind("ZQDD=", 0), 0u);
         EXPECT_GT(Count(job.stream, "PaintPath", page.begin, page.end) +
                       Count(job.stream, "Rectangle", page.begin, page.end),
                   0u);

@@ -139,7 +139,7 @@ TEST_F(PrintTextTest, APrintersDeviceFontCarriesTheTextWithoutADownload) {
     for (const auto& op : job.stream.operators) {
         if (op.Name() != "SetFont") continue;
         ++setFonts;
-        EXPECT_EQ(op.Find(0xA8)->value.Text().rfind("Kestrel", 0), 0u);
+        EXPECT_EQ(op.At(0xA8).value.Text().rfind("Kestrel", 0), 0u);
     }
     EXPECT_GE(setFonts, 1u);
     // The long line wrapped at the margin: every line one Text.
@@ -235,8 +235,8 @@ TEST_F(PrintTextTest, DrawingScriptsCarryTextCalls) {
     bool red = false, turned = false;
     for (const auto& op : job.stream.operators) {
         if (op.Name() == "SetBrushSource" && op.Find(0x0B) != nullptr)
-            red = red || op.Find(0x0B)->value.numbers == std::vector<double>{255, 0, 0};
-        if (op.Name() == "SetCharAngle") turned = turned || op.Find(0xA1)->value.numbers[0] == 90;
+            red = red || op.At(0x0B).value.numbers == std::vector<double>{255, 0, 0};
+        if (op.Name() == "SetCharAngle") turned = turned || op.At(0xA1).value.numbers[0] == 90;
     }
     EXPECT_TRUE(red);
     EXPECT_TRUE(turned);

@@ -70,7 +70,7 @@ std::vector<PageText> TextsByPage(const pclxl_test::Stream& stream) {
                         : grey != nullptr ? grey->value.numbers
                                           : std::vector<double>{};
             } else if (op.Name() == "SetCursor" && op.Find(0x4C) != nullptr) {
-                cursor = op.Find(0x4C)->value.numbers;
+                cursor = op.At(0x4C).value.numbers;
             } else if (op.Name() == "Text") {
                 const auto* data = op.Find(0xAB);
                 page.characters.push_back(data != nullptr ? data->value.numbers.size() : 0);

@@ -149,8 +149,8 @@ TEST_F(RasterCompressionTest, JpegSettingSendsTheImageAsOneJpegStream) {
     const auto blocks = ReadImages(job.stream);
     ASSERT_EQ(blocks.size(), 1u);
     const auto& block = *blocks[0];
-    EXPECT_EQ(block.Find(0x65)->value.numbers[0], 2) << "CompressMode";
-    EXPECT_EQ(block.Find(0x63)->value.numbers[0], kSide) << "BlockHeight";
+    EXPECT_EQ(block.At(0x65).value.numbers[0], 2) << "CompressMode";
+    EXPECT_EQ(block.At(0x63).value.numbers[0], kSide) << "BlockHeight";
     ASSERT_TRUE(block.data);
     const std::string& stream = *block.data;
     EXPECT_LT(stream.size(), static_cast<size_t>(kSide * kSide * 3));
@@ -203,7 +203,7 @@ TEST_F(RasterCompressionTest, JpegFallsBackToTheStandardCompression) {
         ASSERT_FALSE(images[0].modes.empty());
         for (int mode : images[0].modes) EXPECT_NE(mode, 0) << choice;
         for (const auto* block : ReadImages(job.stream))
-            blocks[index] += std::to_string(block->Find(0x65)->value.numbers[0]) + ":" +
+            blocks[index] += std::to_string(block->At(0x65).value.numbers[0]) + ":" +
                              (block->data ? *block->data : std::string()) + ";";
         ++index;
     }

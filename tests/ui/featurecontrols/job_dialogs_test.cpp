@@ -183,7 +183,8 @@ TEST_F(JobDialogs, JobTypeCheckOpensTheDialogWithTheFieldFocused) {
             pfui::Click(pfui::Find(dialog, "2"));
         });
         passed = CheckJobTypeInput(data, &info, pfui::CurrentSheet());
-        // A user ID lets the secure job pass (the sample asks no minimum).
+        // A user ID lets the secure job pass (the sample's default asks no
+        // minimum).
         ASSERT_EQ(data->SetOptionString("SecurePrintUserID", "u1"), S_OK);
         EXPECT_TRUE(CheckJobTypeInput(data, &info, pfui::CurrentSheet()));
         ASSERT_EQ(data->SetOptionString("JobType", "NormalPrint"), S_OK);
@@ -197,15 +198,55 @@ TEST_F(JobDialogs, JobTypeCheckOpensTheDialogWithTheFieldFocused) {
     EXPECT_EQ(PfTakeShownMessageBoxes().size(), 1u);
 }
 
-TEST_F(JobDialogs, MinimumPasscodeDigits) {
-    pfui::Queue("read", [&] {
+TEST_F(JobDialogs, MinimumPasscodeDigitsHoldAtBothEnds) {
+    // The sample's minima: none by default, 4 or 8 digits as the printer
+    // reports.  A passcode one digit short is refused with its dialog open
+    // on the passcode; one of exactly the minimum passes.
+    struct Case {
+        const char* minimum;
+        int digits;
+        const char* passcode;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"0", 0, "", true},         {"4", 4, "123", false},     {"4", 4, "1234", true},
+        {"8", 8, "1234567", false}, {"8", 8, "12345678", true},
+    };
+    std::vector<std::string> focused;
+    pfui::Queue("check the passcode", [&] {
         IDataMgr* data = &Object()->GetDataMgr();
-        // The sample has no "MinDigitPasscode": no minimum.
-        EXPECT_EQ(GetMinDigitPasscode(data), 0);
         EXPECT_EQ(GetMinDigitPasscode(nullptr), 0);
+        EXPECT_EQ(GetMinDigitPasscode(data), 0);
+        ASSERT_EQ(data->SetOptionString("JobType", "SecurePrint"), S_OK);
+        ASSERT_EQ(data->SetOptionString("SecurePrintUserID", "u1"), S_OK);
+        CSystemUIInfo info(nullptr, &param_, nullptr, 1);
+        for (const Case& c : cases) {
+            SCOPED_TRACE("minimum " + std::string(c.minimum) + ", a passcode of " +
+                         std::to_string(std::string(c.passcode).size()));
+            ASSERT_EQ(data->SetOptionString("MinDigitPasscode", c.minimum), S_OK);
+            EXPECT_EQ(GetMinDigitPasscode(data), c.digits);
+            ASSERT_EQ(data->SetOptionString("SecurePrintPasscode", c.passcode), S_OK);
+            if (!c.passes) {
+                pfui::ExpectModal("DLG_D002_SecurePrint", [&] {
+                    focused.push_back(pfui::Name(GetFocus()));
+                    pfui::Click(pfui::Find(pfui::Modal(), "2"));
+                });
+            }
+            EXPECT_EQ(CheckJobTypeInput(data, &info, pfui::CurrentSheet()), c.passes);
+        }
         pfui::SheetCancel();
     });
     RunSheet();
+    // Each refusal names its minimum (the passcode box says it again when
+    // its dialog is left with Cancel).
+    std::vector<std::u16string> texts;
+    for (const PfMessageBox& box : PfTakeShownMessageBoxes()) texts.push_back(box.text);
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_NE(texts.front().find(u"at least 4 digits"), std::u16string::npos);
+    EXPECT_NE(texts.back().find(u"at least 8 digits"), std::u16string::npos);
+    ASSERT_EQ(focused.size(), 2u);
+    for (const std::string& name : focused)
+        EXPECT_NE(name.find("EDT_D002_SecurePrintPasscode"), std::string::npos) << name;
 }
 
 // Messages over numbered texts without a layout or string library.

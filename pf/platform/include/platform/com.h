@@ -133,3 +133,11 @@ extern "C" HRESULT DllCanUnloadNow();
 LONG PfRegisterInprocServer(REFCLSID clsid, const std::u16string& moduleName);
 // Removes the class's registration (its whole key).
 LONG PfUnregisterInprocServer(REFCLSID clsid);
+
+// The system's own classes need no registry entry.  Those of a higher area
+// of the layer (the window manager's file dialogs) are served by a function
+// that area adds at start, so that this area names none of it: it answers
+// CLASS_E_CLASSNOTAVAILABLE for a class it does not serve.  Adding the same
+// function twice adds it once.  Thread-safe.
+using PfBuiltinClassServer = HRESULT (*)(REFCLSID clsid, REFIID riid, LPVOID* ppv);
+void PfAddBuiltinClassServer(PfBuiltinClassServer serve);

@@ -205,6 +205,12 @@ struct IFileSaveDialog : IFileDialog {
 // built-in module "Shell32.dll".
 HRESULT SHCreateItemFromParsingName(LPCWSTR path, IBindCtx* context, REFIID riid, void** ppv);
 
+// The class objects of the item dialogs (CLSID_FileOpenDialog,
+// CLSID_FileSaveDialog; CLASS_E_CLASSNOTAVAILABLE for any other class), and
+// the registration of "Shell32.dll".  Installed at start (window_start.cpp).
+HRESULT PfFileDialogClassObject(REFCLSID clsid, REFIID riid, LPVOID* ppv);
+void PfRegisterShellModule();
+
 // ---- The layer's own: answers and records -----------------------------------------------------
 
 // Queues the answer of a next file dialog: a path or bare name, or (with

@@ -259,4 +259,14 @@ BOOL ExpandEnvironmentStringsForUserW(HANDLE token, LPCWSTR source, LPWSTR desti
 // the registration of "Kernel32" with them.  The module loader merges them
 // with the other "Kernel32" entry points of the layer.
 PfBuiltinExports PfSystemKernel32Exports();
+// Registers "Kernel32" and runs every registrar added below.  The module
+// loader calls it once, at its first call; tests call it again after they
+// took a module away.
 void PfRegisterSystemModules();
+// A higher area of the layer (the window manager) provides built-in modules
+// of its own: it adds their registrar at start, and the registrar runs with
+// the system's modules (at once when they are registered already), so that
+// no lower area names a higher one and no link order matters.  Adding the
+// same registrar twice adds it once.  Thread-safe.
+using PfBuiltinModuleRegistrar = void (*)();
+void PfAddBuiltinModuleRegistrar(PfBuiltinModuleRegistrar registrar);

@@ -1,6 +1,7 @@
 // Apartments, task memory and creation of registered in-process classes.
 #include "platform/com.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -174,10 +175,45 @@ void CoUninitialize() {
 
 void CoFreeUnusedLibraries() { FreeUnusedModules(); }
 
-// The system's own classes: the XML classes (msxml.cpp) and the file
-// dialogs (commdlg.cpp).
+// The system's own classes: the XML classes (msxml.cpp), then those the
+// higher areas added.
 HRESULT PfXmlClassObject(REFCLSID clsid, REFIID riid, LPVOID* ppv);
-HRESULT PfFileDialogClassObject(REFCLSID clsid, REFIID riid, LPVOID* ppv);
+
+namespace {
+
+struct ClassServers {
+    std::mutex lock;
+    std::vector<PfBuiltinClassServer> list;
+};
+
+ClassServers& Servers() {
+    static ClassServers servers;
+    return servers;
+}
+
+HRESULT BuiltinClassObject(REFCLSID clsid, REFIID riid, LPVOID* ppv) {
+    HRESULT hr = PfXmlClassObject(clsid, riid, ppv);
+    if (hr != CLASS_E_CLASSNOTAVAILABLE) return hr;
+    std::vector<PfBuiltinClassServer> servers;
+    {
+        std::lock_guard<std::mutex> guard(Servers().lock);
+        servers = Servers().list;
+    }
+    for (PfBuiltinClassServer serve : servers) {
+        hr = serve(clsid, riid, ppv);
+        if (hr != CLASS_E_CLASSNOTAVAILABLE) return hr;
+    }
+    return CLASS_E_CLASSNOTAVAILABLE;
+}
+
+}  // namespace
+
+void PfAddBuiltinClassServer(PfBuiltinClassServer serve) {
+    if (serve == nullptr) return;
+    std::lock_guard<std::mutex> guard(Servers().lock);
+    auto& list = Servers().list;
+    if (std::find(list.begin(), list.end(), serve) == list.end()) list.push_back(serve);
+}
 
 HRESULT CoGetClassObject(REFCLSID clsid, DWORD clsContext, LPVOID, REFIID riid, LPVOID* ppv) {
     if (ppv == nullptr) return E_POINTER;
@@ -185,8 +221,7 @@ HRESULT CoGetClassObject(REFCLSID clsid, DWORD clsContext, LPVOID, REFIID riid, 
     if (tApartment.count == 0) return CO_E_NOTINITIALIZED;
     if ((clsContext & CLSCTX_INPROC_SERVER) == 0) return REGDB_E_CLASSNOTREG;
     // The system's own classes need no registry entry.
-    HRESULT builtin = PfXmlClassObject(clsid, riid, ppv);
-    if (builtin == CLASS_E_CLASSNOTAVAILABLE) builtin = PfFileDialogClassObject(clsid, riid, ppv);
+    const HRESULT builtin = BuiltinClassObject(clsid, riid, ppv);
     if (builtin != CLASS_E_CLASSNOTAVAILABLE) return builtin;
     std::u16string moduleName = RegisteredModule(clsid);
     if (moduleName.empty()) return REGDB_E_CLASSNOTREG;

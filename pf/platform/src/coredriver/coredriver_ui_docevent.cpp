@@ -173,48 +173,9 @@ std::shared_ptr<DcEvents> MakeContext(LPFNGETCLASSOBJECT entry, HANDLE printer,
     return c;
 }
 
-}  // namespace
-
-// ---- Registration ---------------------------------------------------------------------
-
-bool PfRegisterUiCoreDriver(const std::string& pluginHostPath, std::string* error) {
-    std::string ignored;
-    if (error == nullptr) error = &ignored;
-    void* dl = dlopen(pluginHostPath.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (dl == nullptr) {
-        const char* why = dlerror();
-        *error = "cannot load the user-interface plug-in " + pluginHostPath +
-                 (why != nullptr ? std::string(": ") + why : std::string());
-        return false;
-    }
-    auto entry = reinterpret_cast<LPFNGETCLASSOBJECT>(dlsym(dl, "DllGetClassObject"));
-    if (entry == nullptr) {
-        dlclose(dl);
-        *error = "the user-interface plug-in " + pluginHostPath + " exports no DllGetClassObject";
-        return false;
-    }
-    // The module is never unloaded: states, window classes and module
-    // references of the plug-in may outlive every context.
-    PfRegisterUiCoreDriverEntry(entry);
-    return true;
-}
-
-void PfRegisterUiCoreDriverEntry(LPFNGETCLASSOBJECT getClassObject) {
-    std::lock_guard<std::mutex> guard(g_lock);
-    g_entry = getClassObject;
-}
-
-void PfUnregisterUiCoreDriver() { PfRegisterUiCoreDriverEntry(nullptr); }
-
-size_t PfUiCoreDriverContextCount() {
-    std::lock_guard<std::mutex> guard(g_lock);
-    return Contexts().size();
-}
-
 // ---- The doors ---------------------------------------------------------------------------
 
-bool PfDocEventCreateDc(HDC dc, LPCWSTR device, const DEVMODEW* devmode,
-                        std::vector<BYTE>* replaced) {
+bool UiCreateDc(HDC dc, LPCWSTR device, const DEVMODEW* devmode, std::vector<BYTE>* replaced) {
     if (replaced != nullptr) replaced->clear();
     LPFNGETCLASSOBJECT entry = nullptr;
     {
@@ -268,7 +229,7 @@ bool PfDocEventCreateDc(HDC dc, LPCWSTR device, const DEVMODEW* devmode,
     return true;
 }
 
-void PfDocEventCreateDcPost(HDC dc, bool made) {
+void UiCreateDcPost(HDC dc, bool made) {
     std::shared_ptr<DcEvents> c = Find(dc);
     if (c == nullptr) return;
     // The address of the DEVMODE the plug-in handed back (null when it gave
@@ -277,7 +238,7 @@ void PfDocEventCreateDcPost(HDC dc, bool made) {
     Deliver(*c, dc, DOCUMENTEVENT_CREATEDCPOST, sizeof(taken), &taken, 0, nullptr);
 }
 
-void PfDocEventDeleteDc(HDC dc) {
+void UiDeleteDc(HDC dc) {
     std::shared_ptr<DcEvents> c;
     {
         std::lock_guard<std::mutex> guard(g_lock);
@@ -292,7 +253,7 @@ void PfDocEventDeleteDc(HDC dc) {
     Contexts().erase(dc);
 }
 
-int PfDocEventStartDoc(HDC dc, const DOCINFOW* info) {
+int UiStartDoc(HDC dc, const DOCINFOW* info) {
     std::shared_ptr<DcEvents> c = Find(dc);
     if (c == nullptr) return PfPrinterDcStartDoc(dc, info);
     if (info == nullptr || c->docOpen) {
@@ -325,7 +286,7 @@ int PfDocEventStartDoc(HDC dc, const DOCINFOW* info) {
     return job;
 }
 
-int PfDocEventEndDoc(HDC dc, bool abort) {
+int UiEndDoc(HDC dc, bool abort) {
     std::shared_ptr<DcEvents> c = Find(dc);
     if (c == nullptr || !c->docOpen) return PfPrinterDcEndDoc(dc, abort);
     if (abort) {
@@ -353,7 +314,7 @@ int PfDocEventEndDoc(HDC dc, bool abort) {
     return ended;
 }
 
-HDC PfDocEventResetDc(HDC dc, const DEVMODEW* devmode) {
+HDC UiResetDc(HDC dc, const DEVMODEW* devmode) {
     std::shared_ptr<DcEvents> c = Find(dc);
     if (c == nullptr) return PfPrinterDcReset(dc, devmode);
     const DEVMODEW* offered = devmode;
@@ -374,7 +335,7 @@ HDC PfDocEventResetDc(HDC dc, const DEVMODEW* devmode) {
     return reset;
 }
 
-bool PfDocEventPage(HDC dc, bool start) {
+bool UiPage(HDC dc, bool start) {
     std::shared_ptr<DcEvents> c = Find(dc);
     if (c == nullptr) return true;
     const DWORD before = GetLastError();
@@ -386,11 +347,58 @@ bool PfDocEventPage(HDC dc, bool start) {
     return true;
 }
 
-void PfDocEventEscape(HDC dc, int escape, int inSize, LPCSTR in, int outSize, LPSTR out) {
+void UiEscape(HDC dc, int escape, int inSize, LPCSTR in, int outSize, LPSTR out) {
     std::shared_ptr<DcEvents> c = Find(dc);
     // The plug-in's own escapes while it answers an event are not its events.
     if (c == nullptr || c->depth > 0) return;
     DOCEVENT_ESCAPE record{escape, inSize, const_cast<char*>(in)};
     Deliver(*c, dc, DOCUMENTEVENT_ESCAPE, sizeof(record), &record, static_cast<ULONG>(outSize),
             out);
+}
+
+const PfDocEventDoors kDoors{&UiCreateDc, &UiCreateDcPost, &UiDeleteDc, &UiStartDoc,
+                             &UiEndDoc,   &UiResetDc,      &UiPage,     &UiEscape};
+
+}  // namespace
+
+// ---- Registration ---------------------------------------------------------------------
+
+bool PfRegisterUiCoreDriver(const std::string& pluginHostPath, std::string* error) {
+    std::string ignored;
+    if (error == nullptr) error = &ignored;
+    void* dl = dlopen(pluginHostPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (dl == nullptr) {
+        const char* why = dlerror();
+        *error = "cannot load the user-interface plug-in " + pluginHostPath +
+                 (why != nullptr ? std::string(": ") + why : std::string());
+        return false;
+    }
+    auto entry = reinterpret_cast<LPFNGETCLASSOBJECT>(dlsym(dl, "DllGetClassObject"));
+    if (entry == nullptr) {
+        dlclose(dl);
+        *error = "the user-interface plug-in " + pluginHostPath + " exports no DllGetClassObject";
+        return false;
+    }
+    // The module is never unloaded: states, window classes and module
+    // references of the plug-in may outlive every context.
+    PfRegisterUiCoreDriverEntry(entry);
+    return true;
+}
+
+void PfRegisterUiCoreDriverEntry(LPFNGETCLASSOBJECT getClassObject) {
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        g_entry = getClassObject;
+    }
+    // The printer contexts reach the plug-in through the doors from now
+    // on; they stay (doing nothing without an entry) for the contexts made
+    // while one was registered.
+    if (getClassObject != nullptr) PfInstallDocEventDoors(&kDoors);
+}
+
+void PfUnregisterUiCoreDriver() { PfRegisterUiCoreDriverEntry(nullptr); }
+
+size_t PfUiCoreDriverContextCount() {
+    std::lock_guard<std::mutex> guard(g_lock);
+    return Contexts().size();
 }

@@ -1,5 +1,6 @@
 #include "platform/docevent.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -20,6 +21,68 @@ ReceiverTable& Receivers() {
 }
 
 }  // namespace
+
+// ---- The doors into the user-interface core driver ---------------------------------------
+
+namespace {
+
+std::atomic<const PfDocEventDoors*> g_doors{nullptr};
+
+const PfDocEventDoors* Doors() { return g_doors.load(std::memory_order_acquire); }
+
+}  // namespace
+
+void PfInstallDocEventDoors(const PfDocEventDoors* doors) {
+    g_doors.store(doors, std::memory_order_release);
+}
+
+bool PfDocEventCreateDc(HDC dc, LPCWSTR device, const DEVMODEW* devmode,
+                        std::vector<BYTE>* replaced) {
+    const PfDocEventDoors* d = Doors();
+    if (d != nullptr && d->createDc != nullptr) return d->createDc(dc, device, devmode, replaced);
+    if (replaced != nullptr) replaced->clear();
+    return true;
+}
+
+void PfDocEventCreateDcPost(HDC dc, bool made) {
+    const PfDocEventDoors* d = Doors();
+    if (d != nullptr && d->createDcPost != nullptr) d->createDcPost(dc, made);
+}
+
+void PfDocEventDeleteDc(HDC dc) {
+    const PfDocEventDoors* d = Doors();
+    if (d != nullptr && d->deleteDc != nullptr) d->deleteDc(dc);
+}
+
+int PfDocEventStartDoc(HDC dc, const DOCINFOW* info) {
+    const PfDocEventDoors* d = Doors();
+    if (d != nullptr && d->startDoc != nullptr) return d->startDoc(dc, info);
+    return PfPrinterDcStartDoc(dc, info);
+}
+
+int PfDocEventEndDoc(HDC dc, bool abort) {
+    const PfDocEventDoors* d = Doors();
+    if (d != nullptr && d->endDoc != nullptr) return d->endDoc(dc, abort);
+    return PfPrinterDcEndDoc(dc, abort);
+}
+
+HDC PfDocEventResetDc(HDC dc, const DEVMODEW* devmode) {
+    const PfDocEventDoors* d = Doors();
+    if (d != nullptr && d->resetDc != nullptr) return d->resetDc(dc, devmode);
+    return PfPrinterDcReset(dc, devmode);
+}
+
+bool PfDocEventPage(HDC dc, bool start) {
+    const PfDocEventDoors* d = Doors();
+    return d == nullptr || d->page == nullptr || d->page(dc, start);
+}
+
+void PfDocEventEscape(HDC dc, int escape, int inSize, LPCSTR in, int outSize, LPSTR out) {
+    const PfDocEventDoors* d = Doors();
+    if (d != nullptr && d->escape != nullptr) d->escape(dc, escape, inSize, in, outSize, out);
+}
+
+// ---- Escape and page receivers -----------------------------------------------------------
 
 void PfSetEscapeReceiver(HDC dc, PfEscapeReceiver receiver) {
     ReceiverTable& table = Receivers();

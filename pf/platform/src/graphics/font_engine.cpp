@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -33,7 +32,6 @@
 
 #include "engine_internal.h"
 #include "freetype_calls.h"
-#include "machine/core_db.h"
 #include "platform/files.h"
 #include "platform/gdi_print.h"
 #include "platform/library.h"
@@ -259,21 +257,13 @@ struct FolderWatch {
     }
 };
 
-// `recent`: a realisation may take the faces as they were read a few
-// milliseconds ago (a page of text realises its font for every line);
-// a listing always looks.
-const std::vector<PfFontFace>& ScanFaces(bool recent = false) {
+// Every call looks (a page of text realises its font for every line, and
+// with the watch a look is one read that finds nothing): a font put in or
+// taken out just before is seen by the very next realisation, however soon
+// it comes.
+const std::vector<PfFontFace>& ScanFaces() {
     FaceList& list = Faces();
     static FolderWatch watch;
-    static std::chrono::steady_clock::time_point looked{};
-    static std::uint64_t lookedRoot = 0;
-    const auto now = std::chrono::steady_clock::now();
-    const std::uint64_t root = pf_core::RootGeneration();
-    if (recent && !list.faces.empty() && watch.fd >= 0 && root == lookedRoot &&
-        now - looked < std::chrono::milliseconds(20))
-        return list.faces;
-    looked = now;
-    lookedRoot = root;
     const std::string folder = FontsFolder();
     if (list.folder == folder && !list.faces.empty() && watch.fd >= 0 && !watch.Changed(folder))
         return list.faces;
@@ -623,7 +613,7 @@ void FreeFont(PfRealisedFont* font) {
 
 PfRealisedFont* PfRealiseFont(const LOGFONTW& lf, const XFORM& toDevice) {
     std::lock_guard<std::recursive_mutex> guard(FontLock());
-    const std::vector<PfFontFace>& faces = ScanFaces(true);
+    const std::vector<PfFontFace>& faces = ScanFaces();
     std::vector<PfRealisedFont*>& idle = IdleFonts();
     for (size_t i = idle.size(); i-- > 0;) {
         PfRealisedFont* kept = idle[i];

@@ -3,7 +3,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -507,18 +509,48 @@ PfBuiltinExports PfSystemKernel32Exports() {
     };
 }
 
-// The built-in modules of the window manager, which stands above this part
-// of the layer: the shell's module of the file dialogs (commdlg.cpp), and
-// those of platform/msgbox.h and platform/htmlhelp.h.
-void PfRegisterShellModule();
-void PfRegisterMessageBoxModules();
-void PfRegisterHtmlHelpModule();
+namespace {
+
+// The registrars of the higher areas' built-in modules, and whether the
+// system's modules were registered already (a registrar added later runs at
+// once).
+struct ModuleRegistrars {
+    std::mutex lock;
+    std::vector<PfBuiltinModuleRegistrar> list;
+    bool registered = false;
+};
+
+ModuleRegistrars& Registrars() {
+    static ModuleRegistrars registrars;
+    return registrars;
+}
+
+}  // namespace
+
+void PfAddBuiltinModuleRegistrar(PfBuiltinModuleRegistrar registrar) {
+    if (registrar == nullptr) return;
+    ModuleRegistrars& r = Registrars();
+    bool now = false;
+    {
+        std::lock_guard<std::mutex> guard(r.lock);
+        if (std::find(r.list.begin(), r.list.end(), registrar) != r.list.end()) return;
+        r.list.push_back(registrar);
+        now = r.registered;
+    }
+    // Outside the lock: the registrar registers modules of its own.
+    if (now) registrar();
+}
 
 void PfRegisterSystemModules() {
     PfBuiltinExports kernel32 = PfSystemKernel32Exports();
     for (auto& entry : PfKernel32AnsiLoaderExports()) kernel32.push_back(std::move(entry));
     PfRegisterBuiltinModule(u"Kernel32", kernel32);
-    PfRegisterMessageBoxModules();
-    PfRegisterHtmlHelpModule();
-    PfRegisterShellModule();
+    std::vector<PfBuiltinModuleRegistrar> registrars;
+    {
+        ModuleRegistrars& r = Registrars();
+        std::lock_guard<std::mutex> guard(r.lock);
+        r.registered = true;
+        registrars = r.list;
+    }
+    for (PfBuiltinModuleRegistrar registrar : registrars) registrar();
 }

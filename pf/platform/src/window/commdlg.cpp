@@ -17,9 +17,6 @@
 #include "platform/msgbox.h"
 #include "platform/system.h"
 
-HRESULT PfFileDialogClassObject(REFCLSID clsid, REFIID riid, LPVOID* ppv);
-void PfRegisterShellModule();
-
 namespace {
 
 constexpr size_t kMaxPathChars = 32767;
