@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "command.h"
+#include "framework/persistence/preservation.h"
 #include "msgbox_answer.h"
 #include "platform/machine.h"
 
@@ -181,9 +182,15 @@ int main(int argc, char** argv) {
     // The driver's message boxes are shown on the terminal, or answered from
     // --answer when there is none to ask on.
     InstallMessageBoxAnswerer(ctx.answer);
+    int answer = 0;
     try {
-        return command->run(ctx, rest);
+        answer = command->run(ctx, rest);
     } catch (const std::exception& e) {
-        return Error(ctx, e.what());
+        answer = Error(ctx, e.what());
     }
+    // A stored setting the driver could not take as it stands (read as its
+    // default instead) is told, whatever the command was.
+    for (const std::string& note : Zqpf::TakeStoredValueNotes())
+        *ctx.err << "kelhost " << name << ": note: " << note << "\n";
+    return answer;
 }
