@@ -55,7 +55,9 @@ StoredValueNotes& Notes() {
     return notes;
 }
 
-void SayOnce(const std::string& note) {
+}  // namespace
+
+void SayForTheUser(const std::string& note) {
     StoredValueNotes& notes = Notes();
     {
         std::lock_guard<std::mutex> guard(notes.lock);
@@ -64,6 +66,8 @@ void SayOnce(const std::string& note) {
     }
     CLog() << note << std::endl;
 }
+
+namespace {
 
 bool Equal(const char* a, const char* b) {
     if (a == nullptr || b == nullptr) return a == b;
@@ -471,8 +475,8 @@ void CPreservation::KeepWithinLimits(const std::string& keyword, CFeatureOnDevmo
     std::string limits = number ? "outside its limits" : "not a whole number within its limits";
     if (hasLow) limits += " from " + std::to_string(low);
     if (hasHigh) limits += " to " + std::to_string(high);
-    SayOnce(keyword + ": the stored value \"" + text + "\" is " + limits +
-            "; it is read as the default " + fallback);
+    SayForTheUser(keyword + ": the stored value \"" + text + "\" is " + limits +
+                  "; it is read as the default " + fallback);
     text = fallback;
 }
 

@@ -51,6 +51,9 @@ constexpr BYTE kPackageScrambleKey = 0xA7;
 // CPreservation::KeepWithinLimits) since the last call, each once a
 // process: for a host that tells its user.
 std::vector<std::string> TakeStoredValueNotes();
+// A note for the user of what the stores could not keep as it was: said
+// once a process in the debug log, and to TakeStoredValueNotes.
+void SayForTheUser(const std::string& note);
 
 class CPreservation {
   public:
