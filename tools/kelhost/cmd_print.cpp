@@ -146,8 +146,15 @@ bool NotInTheJob(const std::string& dataType) {
 // The job's DEVMODE: the printer's kept one as the core driver takes it,
 // with this job's settings applied.  The kept DEVMODE itself is left as it
 // was.
+// What the job's settings ask of the printer's storage, read where the
+// job's DEVMODE is made: told back when the job came out otherwise.
+struct JobTypeAsked {
+    std::string jobType;
+    std::string hardDisk;
+};
+
 int JobDevmode(Context& ctx, const std::string& printer, std::vector<std::string>& sets,
-               std::vector<BYTE>* devmode) {
+               std::vector<BYTE>* devmode, JobTypeAsked* asked) {
     HostPrinterContext context;
     if (const int failed = context.Open(ctx, printer, false, false); failed != 0) return failed;
     // Also without settings of its own the job's DEVMODE is made as below:
@@ -231,7 +238,44 @@ int JobDevmode(Context& ctx, const std::string& printer, std::vector<std::string
         FAILED(PfCoreDriverGetCurrentDevmode(context.CoreHelper(), taken)))
         return Error(ctx, "cannot read the job's DEVMODE back");
     *devmode = std::move(taken);
+    manager.GetOptionString("JobType", asked->jobType);
+    manager.GetOptionString("HardDisk", asked->hardDisk);
     return 0;
+}
+
+// The job-information word of the kept job a job type asks for; empty for
+// a job type that keeps nothing on the printer.
+std::string StoredJobTypeOf(const std::string& jobType) {
+    if (jobType == "SecurePrint") return "SECURITY";
+    if (jobType == "SamplePrint") return "PROOF";
+    if (jobType == "DelayedPrint") return "DELAY";
+    if (jobType == "SaveToMailBox") return "PERSONALBOX";
+    return {};
+}
+
+// A job that asked to be kept on the printer and came out as an ordinary
+// one (the driver prints it as a normal job when the printer lacks the
+// storage the job type needs): the user is told, not left to find out at
+// the printer.
+void NoteJobTypeChanged(Context& ctx, const JobTypeAsked& asked,
+                        const std::vector<std::string>& trailingLines) {
+    const std::string wanted = StoredJobTypeOf(asked.jobType);
+    if (wanted.empty()) return;
+    const std::string key = "@PJL COMMENT ZQJOBINFO STOREDJOBTYPE=";
+    for (const std::string& line : trailingLines) {
+        if (line.rfind(key, 0) != 0) continue;
+        const std::string stored = line.substr(key.size());
+        if (stored == wanted) return;
+        *ctx.err << "kelhost print: note: JobType=" << asked.jobType << " was asked for; the job "
+                 << "prints as " << (stored == "IMMEDIATE" ? "a normal job" : stored)
+                 << " (STOREDJOBTYPE=" << stored << ")"
+                 << (asked.hardDisk == "True" ? ""
+                                              : ": the printer has no hard disk to keep it "
+                                                "(HardDisk=" +
+                                                    asked.hardDisk + ")")
+                 << "\n";
+        return;
+    }
 }
 
 // Reads the scripts again and plays each call as it is read.
@@ -412,7 +456,9 @@ int Run(Context& ctx, std::vector<std::string>& args) {
     if (document.name.empty()) document.name = std::filesystem::path(args[1]).filename().string();
 
     std::vector<BYTE> devmode;
-    if (const int failed = JobDevmode(ctx, printer, sets, &devmode); failed != 0) return failed;
+    JobTypeAsked asked;
+    if (const int failed = JobDevmode(ctx, printer, sets, &devmode, &asked); failed != 0)
+        return failed;
     if (devmode.size() < sizeof(DEVMODEW)) return Error(ctx, "the job's DEVMODE is too short");
     if (copiesGiven) {
         // The setting put the number into the DEVMODE (a later --set may
@@ -585,6 +631,7 @@ int Run(Context& ctx, std::vector<std::string>& args) {
             *ctx.err << "kelhost print: note: " << copies << " copies were asked for; the job "
                      << "makes " << made << "\n";
     }
+    NoteJobTypeChanged(ctx, asked, spooled.trailingLines);
     if (toFile) {
         if (!CopyJobOut(hostPath, output)) {
             // The job itself was made: it stays in the spooler, and the

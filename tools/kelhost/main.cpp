@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "command.h"
+#include "framework/persistence/preservation.h"
 #include "msgbox_answer.h"
 #include "platform/machine.h"
 #include "spooler_access.h"
@@ -201,6 +202,10 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         result = Error(ctx, e.what());
     }
+    // A stored setting the driver could not take as it stands (read as its
+    // default instead) is told, whatever the command was.
+    for (const std::string& note : Zqpf::TakeStoredValueNotes())
+        *ctx.err << "kelhost " << name << ": note: " << note << "\n";
     // A command that gave up waiting for the machine's database did not do
     // all it was asked, whatever it answered after.
     if (std::string held; result == 0 && PfMachineGaveUpWaiting(&held)) {

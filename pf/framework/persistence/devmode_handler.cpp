@@ -168,6 +168,37 @@ bool CDevmodeHandler::EnsureDevmodeLayout() {
     return m_layoutBuilt;
 }
 
+WORD CDevmodeHandler::LayoutMark() {
+    if (m_layoutMark != 0 || !EnsureDevmodeLayout()) return m_layoutMark;
+    DWORD hash = 2166136261u;
+    auto mix = [&hash](const void* bytes, size_t length) {
+        for (size_t i = 0; i < length; ++i) {
+            hash ^= static_cast<const BYTE*>(bytes)[i];
+            hash *= 16777619u;
+        }
+    };
+    for (const FieldEntry& entry : m_store.GetLayout()) {
+        const char* keyword = m_description->GetRecordValue(entry.recordIndex);
+        const std::string_view name = keyword != nullptr ? keyword : "";
+        mix(name.data(), name.size() + 1);
+        const BYTE place[] = {static_cast<BYTE>(entry.offset),
+                              static_cast<BYTE>(entry.offset >> 8),
+                              static_cast<BYTE>(entry.count),
+                              static_cast<BYTE>(entry.count >> 8),
+                              entry.elementSize,
+                              entry.typeByte};
+        mix(place, sizeof place);
+    }
+    // The top bit tells a mark from the bytes older blocks left there.
+    m_layoutMark = static_cast<WORD>(kLayoutMarkBit | (((hash >> 16) ^ hash) & 0x7FFF));
+    return m_layoutMark;
+}
+
+bool CDevmodeHandler::IsOfAnotherLayout(const BYTE* block) {
+    const WORD mark = ReadLe16(block + offsetof(PrivateDevmodeHeader, layoutMark));
+    return (mark & kLayoutMarkBit) != 0 && LayoutMark() != 0 && mark != LayoutMark();
+}
+
 namespace {
 
 // The data area of the private block of `devmode` when the block is of the
@@ -224,6 +255,10 @@ DWORD CDevmodeHandler::GetSize() {
 const BYTE* CDevmodeHandler::AcceptStoredDefault(DWORD size) {
     if (!IsAcceptableStoredDefault(m_cache.data(), std::min<size_t>(size, m_cache.size())))
         return nullptr;
+    // A default kept for another layout of the description (one that gained
+    // or lost a setting) would put its values in the wrong places: a new
+    // default is built instead.
+    if (IsOfAnotherLayout(m_cache.data())) return nullptr;
     m_cacheValid = true;
     WidenStoredDefault();
     return m_cache.data();
@@ -258,6 +293,7 @@ void CDevmodeHandler::WidenStoredDefault() {
     WriteLe32(block + offsetof(PrivateDevmodeHeader, signatureCopy), kPrivateDevmodeSignature);
     WriteLe32(block + offsetof(PrivateDevmodeHeader, versionCopy), kDriverVersion);
     WriteLe32(block + offsetof(PrivateDevmodeHeader, version), kDriverVersion);
+    WriteLe16(block + offsetof(PrivateDevmodeHeader, layoutMark), LayoutMark());
     // Kept so that the next process reads the wider block; a failed write
     // only means it is widened again.
     WriteDefaultToPrinterData(block);
@@ -374,6 +410,7 @@ void CDevmodeHandler::WritePrivateDevmodeHeader(BYTE* block) {
     WriteLe32(block + offsetof(PrivateDevmodeHeader, sizeCopy), size);
     WriteLe32(block + offsetof(PrivateDevmodeHeader, signatureCopy), kPrivateDevmodeSignature);
     WriteLe32(block + offsetof(PrivateDevmodeHeader, versionCopy), kDriverVersion);
+    WriteLe16(block + offsetof(PrivateDevmodeHeader, layoutMark), LayoutMark());
 }
 
 void CDevmodeHandler::SetModelIdAndLocaleFlags(BYTE* block, IDevmodeDefaultsSource* source) {
@@ -500,6 +537,17 @@ void CDevmodeHandler::CopyOldPrivateDevmode(const BYTE* in, DWORD inSize, BYTE* 
     DWORD target = kModelIdAt;
     if (version >= kVersion65) {
         if (std::memcmp(in + kModelIdAt, out + kModelIdAt, sizeof(LONG)) != 0) return;
+        if (IsOfAnotherLayout(in)) {
+            // Made for another layout of the description: its bytes would be
+            // read in the wrong places.  The settings start again from the
+            // defaults the output holds, and the user is told.
+            if (outSize >= kFlagsAt + 2) std::memcpy(out + kFlagsAt, in + kFlagsAt, 2);
+            SayForTheUser(
+                "the settings kept in this DEVMODE were made for another layout of the printer's "
+                "description (a setting was added or removed); they start again from the "
+                "defaults");
+            return;
+        }
     } else {
         // These blocks had no model id; their flags began at byte 24.
         target = kFlagsAt;

@@ -140,6 +140,14 @@ class CDevmodeHandler {
                                  std::string& option);
     bool EnsureDescription();
     bool EnsureDevmodeLayout();
+    // The mark of the layout of the block's data: kLayoutMarkBit and a
+    // 15-bit hash of each field's keyword, offset, count, element size and
+    // type in layout order; 0 without a layout.  The same description gives the
+    // same mark in every process and plug-in.
+    WORD LayoutMark();
+    // A block of this driver whose mark names another layout (one without
+    // the mark's bit, from before blocks carried one, names none).
+    bool IsOfAnotherLayout(const BYTE* block);
 
     // A DEVMODE kept in a file (an application's saved settings, an export)
     // holds no secret.  KeepSecretsApart blanks the secret fields of the
@@ -238,6 +246,7 @@ class CDevmodeHandler {
     CDeviceDescription_PlugIn* m_description = nullptr;
     CPreservation_Devmode m_store;
     bool m_layoutTried = false;
+    WORD m_layoutMark = 0;
     bool m_layoutBuilt = false;
     bool m_cacheValid = false;
     std::vector<BYTE> m_cache;

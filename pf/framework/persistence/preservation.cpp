@@ -1,8 +1,13 @@
 #include "framework/persistence/preservation.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <typeinfo>
 
+#include "framework/base/log.h"
 #include "framework/base/system/printer_data.h"
 #include "framework/base/text_helpers.h"
 #include "framework/base/value_encoders.h"
@@ -10,6 +15,57 @@
 #include "framework/persistence/core_driver_kind.h"
 
 namespace Zqpf {
+
+namespace {
+
+// A whole decimal number, all of the text (a list's first value when
+// `first` is set: what "*MinValue:" and "*MaxValue:" give).
+bool ParseWhole(const char* text, bool first, long long* value) {
+    if (text == nullptr || *text == 0) return false;
+    errno = 0;
+    char* end = nullptr;
+    *value = std::strtoll(text, &end, 10);
+    if (errno != 0 || end == text) return false;
+    return *end == 0 || (first && *end == ',');
+}
+
+bool IsWholeNumberType(BYTE type) {
+    switch (type) {
+        case kTypeChar:
+        case kTypeShort:
+        case kTypeLong:
+        case kTypeByte:
+        case kTypeWord:
+        case kTypeDword:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The values this process read as their default, each said once.
+struct StoredValueNotes {
+    std::mutex lock;
+    std::set<std::string> said;
+    std::vector<std::string> pending;
+};
+
+StoredValueNotes& Notes() {
+    static StoredValueNotes notes;
+    return notes;
+}
+
+}  // namespace
+
+void SayForTheUser(const std::string& note) {
+    StoredValueNotes& notes = Notes();
+    {
+        std::lock_guard<std::mutex> guard(notes.lock);
+        if (!notes.said.insert(note).second) return;
+        notes.pending.push_back(note);
+    }
+    CLog() << note << std::endl;
+}
 
 namespace {
 
@@ -393,11 +449,43 @@ bool CPreservation::LoadStoredValue(LONG action, const std::string& keyword,
         std::string plain = DecodeSecuredValue(text);
         Wipe(text);
         text = std::move(plain);
+    } else {
+        KeepWithinLimits(keyword, slot, text);
     }
     const bool written = WriteValue(m_attachedData, slot, text.c_str()) == S_OK;
     if (written) slot->SetState(static_cast<ValueState>(m_loadMark));
     if (slot->IsEncrypted()) Wipe(text);
     return written;
+}
+
+void CPreservation::KeepWithinLimits(const std::string& keyword, CFeatureOnDevmode* slot,
+                                     std::string& text) {
+    if (m_description == nullptr || !IsWholeNumberType(slot->GetType())) return;
+    const DxdEntryRef feature(slot->GetEntry().recordIndex);
+    if (!Equal(GetFeatureAttribute(feature, "*InputType:"), "Integer")) return;
+    long long low = 0, high = 0, value = 0;
+    const bool hasLow = ParseWhole(GetFeatureAttribute(feature, "*MinValue:"), true, &low);
+    const bool hasHigh = ParseWhole(GetFeatureAttribute(feature, "*MaxValue:"), true, &high);
+    const bool number = ParseWhole(text.c_str(), false, &value);
+    if (number && (!hasLow || value >= low) && (!hasHigh || value <= high)) return;
+    // A value the feature cannot hold (written by hand, or by another
+    // version of the description) would stop every print that reads it:
+    // the print reads the default instead, and says so once.
+    const std::string& fallback = slot->GetDefaultOption();
+    std::string limits = number ? "outside its limits" : "not a whole number within its limits";
+    if (hasLow) limits += " from " + std::to_string(low);
+    if (hasHigh) limits += " to " + std::to_string(high);
+    SayForTheUser(keyword + ": the stored value \"" + text + "\" is " + limits +
+                  "; it is read as the default " + fallback);
+    text = fallback;
+}
+
+std::vector<std::string> TakeStoredValueNotes() {
+    StoredValueNotes& notes = Notes();
+    std::lock_guard<std::mutex> guard(notes.lock);
+    std::vector<std::string> out;
+    out.swap(notes.pending);
+    return out;
 }
 
 void CPreservation::Load(HANDLE printer, LONG action, LONG sourceType) {

@@ -47,6 +47,14 @@ struct StoreWords {
 // package data), in printer data and in the per-user copies alike.
 constexpr BYTE kPackageScrambleKey = 0xA7;
 
+// The notes of stored values read as their feature's default (see
+// CPreservation::KeepWithinLimits) since the last call, each once a
+// process: for a host that tells its user.
+std::vector<std::string> TakeStoredValueNotes();
+// A note for the user of what the stores could not keep as it was: said
+// once a process in the debug log, and to TakeStoredValueNotes.
+void SayForTheUser(const std::string& note);
+
 class CPreservation {
   public:
     // Initial data size until a layout is built.
@@ -121,6 +129,11 @@ class CPreservation {
     // Packs the values in list order without alignment.
     virtual void AssignOffsets(DWORD& runningSize, std::vector<FieldEntry>& entries);
     virtual bool LoadStoredValue(LONG action, const std::string& keyword, CFeatureOnDevmode* slot);
+    // A stored whole number of an "Integer" feature outside its
+    // "*MinValue:" to "*MaxValue:" (or no number at all) becomes the
+    // feature's default, said once in the debug log and to
+    // TakeStoredValueNotes.
+    void KeepWithinLimits(const std::string& keyword, CFeatureOnDevmode* slot, std::string& text);
 
     // ---- The places of the stores ----------------------------------------
     // Single values are REG_SZ option texts named by the feature keyword, in a

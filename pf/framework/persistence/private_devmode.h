@@ -29,11 +29,18 @@ struct PrivateDevmodeHeader {
     LONG modelId;          // "*ModelID:" of the description
     BYTE initialSettings;  // 1 while the initial settings are still to be applied
     BYTE localeLetter;     // 1 when the user's locale asked for Letter paper
-    BYTE reserved[2];
+    // The mark of the data's layout (CDevmodeHandler::LayoutMark), with
+    // kLayoutMarkBit set: a block of another layout is never read in this
+    // one's places.  Blocks written before blocks carried it have the bit
+    // clear (these two bytes were left as they were) and are taken as they
+    // are.
+    WORD layoutMark;
 };
+constexpr WORD kLayoutMarkBit = 0x8000;
 static_assert(sizeof(PrivateDevmodeHeader) == kPrivateDevmodeHeaderSize);
 static_assert(offsetof(PrivateDevmodeHeader, modelId) == 24 &&
-              offsetof(PrivateDevmodeHeader, initialSettings) == 28);
+              offsetof(PrivateDevmodeHeader, initialSettings) == 28 &&
+              offsetof(PrivateDevmodeHeader, layoutMark) == 30);
 
 // "a.b.c.d" packed as ((a x 16 + (b & 15)) x 256 + (c & 255)) x 65536 +
 // (d & 0xFFFF), kept to 32 bits; a missing component counts as 0.

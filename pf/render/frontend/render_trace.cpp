@@ -72,9 +72,14 @@ DWORD SwitchesLocked(TraceState& state) {
     return state.switches;
 }
 
+// The decision on hook lines is kept for the process once it is taken; it
+// is taken only when the printer's settings file is known.  A hook called
+// before any PDEV (a load probe, a DisableDriver) has no settings yet: it
+// writes nothing and leaves the decision to the first hook that has them.
 bool HookLinesOnLocked(TraceState& state) {
     if (state.hookDecision < 0) {
         const DWORD switches = SwitchesLocked(state);
+        if (state.settingsPath.empty()) return false;
         state.hookDecision = (switches & kTraceOn) != 0 && (switches & kTraceHooks) != 0 ? 1 : 0;
     }
     return state.hookDecision == 1;

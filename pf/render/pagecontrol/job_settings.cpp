@@ -526,7 +526,8 @@ int BuildJobSettings(JobSettings* settings, RenderPDEV* pdev, DWORD pclXlVersion
     if (anyHeaderFooter && s.booklet && nup == 1 &&
         KeywordTrue(pdev, "*CapSupport_SWITCH_BOOKLET_HEADERFOOTER:"))
         s.bookletHeaderFooterSwitched = 1;
-    if (nup != 1) s.bookletHeaderFooter = 0;
+    // The header and footer stay on for N-up: they print once on each sheet
+    // (they are due with the sheet's stamp, and carry the sheet's number).
 
     if (nup > 1 || s.booklet) {
         s.outputPaperFollowsPaper = 0;

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "framework/devicemodel/feature_set_switches.h"
-#include "framework/persistence/core_driver_kind.h"
 #include "framework/constraint/input_message.h"
+#include "framework/devicemodel/feature_set_switches.h"
 #include "framework/devicemodel/qsb_info.h"
+#include "framework/persistence/core_driver_kind.h"
 #include "platform/docevent.h"
 #include "platform/spooler.h"
 #include "platform/window.h"
@@ -112,6 +112,7 @@ int CDocEventPCLGWL::OnResetDCPost(DWORD inSize, PVOID in, DWORD outSize, PVOID 
 int CDocEventPCLGWL::OnEndPage(DWORD inSize, PVOID in, DWORD outSize, PVOID out) {
     CDocEvent::OnEndPage(inSize, in, outSize, out);
     FetchRenderDeviceOptions();
+    if (m_extraPageOpen) return DOCUMENTEVENT_SUCCESS;
     return OnPageBoundary(kPageInfoEndOfPage);
 }
 
@@ -178,11 +179,13 @@ int CDocEventPCLGWL::DrawPageWatermark(const PageInfoRecord& record) {
 
 bool CDocEventPCLGWL::BeginExtraPage() {
     StartPage(GetDC());
+    m_extraPageOpen = true;
     return SetCallStartPage(GetDC(), 1) > 0;
 }
 
 void CDocEventPCLGWL::EndExtraPage() {
     EndPage(GetDC());
+    m_extraPageOpen = false;
     SetCallStartPage(GetDC(), 0);
 }
 

@@ -87,6 +87,9 @@ class CDocEventPCLGWL : public CDocEvent {
     void RefreshHeaderFooterContext();
 
     std::unique_ptr<HeaderFooterContext> m_headerFooter;
+    // Set while the extra page of the document's end is open: its own end
+    // of page carries the marks drawn on it already, and draws none again.
+    bool m_extraPageOpen = false;
     PescStatus m_pescStatus{};
     std::vector<BYTE> m_qsbData;
     std::vector<BYTE> m_jobOwnerData;

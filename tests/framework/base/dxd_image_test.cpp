@@ -282,6 +282,35 @@ std::vector<Damage> DamagesOfTheFixture() {
     };
 }
 
+// Damage that no size, id or level shows: a changed text, a changed hash,
+// texts out of their order.  A cache file asked for whole finds it.
+TEST(DxdImage, ACacheFileWithChangedTextsIsNotWhole) {
+    TestMachine machine;
+    const struct {
+        const char* what;
+        void (*damage)(Bytes&);
+    } cases[] = {
+        {"a text byte", [](Bytes& b) { b[153] = static_cast<BYTE>(b[153] ^ 0x01); }},
+        {"a keyword hash", [](Bytes& b) { PutWord(b, 56 + 4, 0x1234); }},
+        {"two texts' index entries exchanged",
+         [](Bytes& b) {
+             const Bytes first(b.begin() + 132, b.begin() + 136);
+             std::copy(b.begin() + 136, b.begin() + 140, b.begin() + 132);
+             std::copy(first.begin(), first.end(), b.begin() + 136);
+         }},
+    };
+    for (const auto& c : cases) {
+        Bytes bytes = kFixtureImage;
+        c.damage(bytes);
+        const std::u16string path =
+            WriteDxd(machine, "changed.dxdc", std::string(bytes.begin(), bytes.end()));
+        auto image = CDxdImage::LoadCacheFile(path);
+        ASSERT_TRUE(image->IsValid()) << c.what;
+        EXPECT_FALSE(image->IsWholeTree()) << c.what;
+        EXPECT_EQ(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES) << c.what;
+    }
+}
+
 TEST(DxdImage, RefusesDamagedImages) {
     ASSERT_TRUE(CDxdImage::LoadFromBytes(kFixtureImage)->IsValid());
     for (const Damage& c : DamagesOfTheFixture()) {

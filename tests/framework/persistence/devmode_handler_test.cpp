@@ -476,6 +476,11 @@ TEST_F(HandlerTest, ConvertOlderAndForeignBlocks) {
     std::vector<BYTE> fresh = tailOf(outDefault());
     fresh[4] = 1;
     fresh[5] = 0;
+    // A fresh header carries the mark of the block's layout.
+    const WORD mark = handler_->LayoutMark();
+    ASSERT_NE(mark & kLayoutMarkBit, 0);
+    fresh[6] = static_cast<BYTE>(mark);
+    fresh[7] = static_cast<BYTE>(mark >> 8);
 
     const ConvertCase cases[] = {
         {"6.2 block", v62, v62tail},
@@ -486,6 +491,21 @@ TEST_F(HandlerTest, ConvertOlderAndForeignBlocks) {
         {"below 1.0: flags only", old, oldTail},
         {"foreign signature", foreign(Block(36, 0x66000000, 5)), fresh},
         // The size copy says more than the block holds: nothing is copied.
+        // A block marked for another layout of the description: its data
+        // stays out, the flags come along.
+        {"6.6 block of another layout",
+         [&] {
+             auto b = marked(Block(36, 0x66000000, 5));
+             b[30] = static_cast<BYTE>(mark ^ 1);
+             b[31] = static_cast<BYTE>(mark >> 8);
+             return b;
+         }(),
+         [&] {
+             auto t = tailOf(outDefault());
+             t[4] = 28;
+             t[5] = 29;
+             return t;
+         }()},
         {"size copy beyond the block",
          [&] {
              auto b = marked(Block(36, 0x66000000, 5));

@@ -134,6 +134,17 @@ TEST_F(RenderTraceTest, HookDecisionIsMadeOnce) {
     EXPECT_EQ(TraceFile(), "plain\n");
 }
 
+// A hook called before any printer's settings are known (a load probe)
+// does not decide for the process: the first hook after the settings are
+// read does.
+TEST_F(RenderTraceTest, HookDecisionWaitsForTheSettings) {
+    EXPECT_EQ(TraceEnter(u"DrvDisableDriver"), 1);
+    EXPECT_EQ(TraceLeave(u"DrvDisableDriver"), 1);
+    Configure("Log=0x3\n");
+    EXPECT_EQ(TraceEnter(u"DrvEnablePDEV"), 1);
+    EXPECT_EQ(TraceFile(), "IN <<DrvEnablePDEV\n");
+}
+
 TEST_F(RenderTraceTest, LongLinesAreDroppedWhole) {
     Configure("Log=1\n");
     EXPECT_EQ(TraceWrite(std::u16string(513, u'a')), 1);

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,55 @@ TEST_F(DescribeTest, FreshProcessesReadTheCacheUntilASourceChanges) {
         EXPECT_NE(cached.err.find(kFromCache), std::string::npos) << change.what << "\n"
                                                                   << cached.err;
     }
+}
+
+// Damage inside the cache file that leaves its sizes as they were: the
+// process that meets it reads the description files instead, and serves
+// the whole description; the next one writes the cache again.
+TEST_F(DescribeTest, ACacheDamagedInsideIsNeverServedInPart) {
+    const ProcessResult first = Describe();
+    ASSERT_EQ(first.exitCode, 0) << Said(first);
+    const ProcessResult settings = Kelhost({"settings", kPrinter});
+    ASSERT_EQ(settings.exitCode, 0) << Said(settings);
+    const std::string cache = DriverFile("Larkfield LC-450 PCL6.dxdc");
+    std::string good;
+    {
+        std::ifstream in(cache, std::ios::binary);
+        good.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_GT(good.size(), 1000u);
+    // Places through the file (records, the text index and the text pool),
+    // each met first by another command.
+    struct Case {
+        double at;
+        const char* command;
+    } const cases[] = {{0.3, "describe"}, {0.6, "settings"}, {0.9, "set"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        std::string damaged = good;
+        const size_t middle = static_cast<size_t>(static_cast<double>(good.size()) * c.at);
+        for (size_t i = middle; i < middle + 8; ++i)
+            damaged[i] = static_cast<char>(damaged[i] ^ 0x5A);
+        std::ofstream(cache, std::ios::binary | std::ios::trunc) << damaged;
+        const std::string command = c.command;
+        if (command == "describe") {
+            const ProcessResult r = Describe();
+            ASSERT_EQ(r.exitCode, 0) << Said(r);
+            EXPECT_NE(r.err.find(kParsed), std::string::npos) << r.err;
+            EXPECT_EQ(r.out, first.out);
+        } else if (command == "settings") {
+            const ProcessResult r = Kelhost({"settings", kPrinter});
+            EXPECT_EQ(r.exitCode, 0) << Said(r);
+            EXPECT_EQ(r.out, settings.out);
+        } else {
+            const ProcessResult r = Kelhost({"set", kPrinter, "TonerSave=On"});
+            EXPECT_EQ(r.exitCode, 0) << Said(r);
+            EXPECT_EQ(ListedSetting(machine_.root(), kPrinter, "TonerSave"), "On");
+        }
+    }
+    const ProcessResult cached = Describe();
+    EXPECT_NE(cached.err.find(kFromCache), std::string::npos) << cached.err;
+    EXPECT_EQ(cached.out, first.out);
 }
 
 TEST_F(DescribeTest, ListsFeaturesWithDisplayNamesAndDefaults) {

@@ -347,6 +347,37 @@ TEST_F(SampleHeaderFooterTest, ItemsAtOnePlaceAreJoinedIntoOneText) {
     EXPECT_EQ(l.font.find("Bold"), std::string::npos) << l.font;
 }
 
+// On an N-up sheet the items print once on each sheet, as on the sheet of
+// one page, with the sheet's number: the logical pages are turned on the
+// sheet, and the items with them (the sheet's top left is the paper's bottom
+// left, its bottom centre the paper's right edge).  A last sheet that is not
+// full gets them once as well.
+TEST_F(SampleHeaderFooterTest, TheItemsPrintOnEachNupSheet) {
+    KeepAndShow({"MultipleUp=2Up", "HFUserNameToPrint=On", "HFUserNamePosition=LeftTop",
+                 "HFPageNumberToPrint=On", "HFPageNumberPosition=Bottom"});
+    pclxl_test::Job job;
+    PrintScriptAndDecode(
+        "page\nrectangle 100 100 400 400\npage\nrectangle 100 100 400 400\n"
+        "page\nrectangle 100 100 400 400\n",
+        &job);
+    const size_t user = LoginName(job).size();
+    ASSERT_GT(user, 0u);
+    const auto sheets = TextsBySheet(job.stream);
+    ASSERT_EQ(sheets.size(), 2u);
+    for (size_t s = 0; s < sheets.size(); ++s) {
+        SCOPED_TRACE("sheet " + std::to_string(s + 1));
+        ASSERT_EQ(sheets[s].size(), 2u);
+        const Landing& name = sheets[s][0].characters == user ? sheets[s][0] : sheets[s][1];
+        const Landing& number = &name == &sheets[s][0] ? sheets[s][1] : sheets[s][0];
+        EXPECT_EQ(name.characters, user);
+        EXPECT_EQ(number.characters, 6u);  // "Page n"
+        EXPECT_NEAR(name.x / kSheetWidth, 0.0, 0.08) << name.x;
+        EXPECT_NEAR(name.y / kSheetHeight, 1.0, 0.08) << name.y;
+        EXPECT_NEAR(number.x / kSheetWidth, 0.96, 0.08) << number.x;
+        EXPECT_NEAR(number.y / kSheetHeight, 0.5, 0.08) << number.y;
+    }
+}
+
 TEST_F(SampleHeaderFooterTest, NoItemOnNoText) {
     KeepAndShow({"HFFontSize=20", "HFFontBold=On"});
     pclxl_test::Job job;

@@ -150,7 +150,9 @@ TEST_F(SheetsAsUsers, AWatermarkMadeOnTheWatermarkFormTabIsTheCurrentOne) {
 // and the set that typed it fails there, quoting the refusal, so the run
 // stops and nothing is saved.
 TEST_F(SheetsAsUsers, OneSampleCopyWrittenWithALeadingZeroFailsItsStep) {
-    ASSERT_EQ(RunKelhost(machine_.root(), {"set", kPrinter, "Copies=3"}).exitCode, 0);
+    // A sample job is kept on the printer's hard disk.
+    ASSERT_EQ(
+        RunKelhost(machine_.root(), {"set", kPrinter, "HardDisk=True", "Copies=3"}).exitCode, 0);
     const ProcessResult r = UiScript("sample.txt",
                                      "select CMB_T013_JobType \"Sample Print\"\n"
                                      "set SPN_T013_Copies \"01\"\n"

@@ -51,6 +51,9 @@ TEST_F(SheetFixture, TheJobTypeListRefusesASampleJobOfOneCopy) {
     std::u16string shown;
     pfui::Queue("job type", [&] {
         IDataMgr& data = Object()->GetDataMgr();
+        // A sample job is kept on the printer's hard disk: without it the
+        // list refuses the job type whatever the copies.
+        ASSERT_EQ(data.SetOptionString("HardDisk", "True"), S_OK);
         HWND job = Control("CMB_T013_JobType");
         ASSERT_NE(job, nullptr);
         const std::u16string normal = pfui::Text(job);

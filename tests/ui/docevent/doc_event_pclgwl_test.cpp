@@ -264,10 +264,11 @@ TEST_F(UniDocEvents, EndOfDocumentDrawsOnOneExtraPageAndClosesIt) {
     render.log.clear();
     EXPECT_EQ(Event(DOCUMENTEVENT_ENDDOCPRE), DOCUMENTEVENT_SUCCESS);
     // The extra page's EndPage brings a page event of its own while the
-    // render side still knows the page as opened by the plug-in.
-    EXPECT_EQ(PageWork(),
-              (Log{"pageinfo 1", "StartPage", "callstartpage 1", "stamp 1", "watermark", "stamp 0",
-                   "headerfooter 1", "EndPage", "pageinfo 0", "callstartpage 0"}));
+    // render side still knows the page as opened by the plug-in: the marks
+    // are on that page already, so it draws nothing again (asked, the render
+    // side would find the sheet's marks due a second time).
+    EXPECT_EQ(PageWork(), (Log{"pageinfo 1", "StartPage", "callstartpage 1", "stamp 1", "watermark",
+                               "stamp 0", "headerfooter 1", "EndPage", "callstartpage 0"}));
 }
 
 TEST_F(UniDocEvents, EndOfDocumentBeforeAnyDevmodeDoesNothing) {

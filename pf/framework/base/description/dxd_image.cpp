@@ -536,11 +536,34 @@ bool CDxdImage::ValidateContents() const {
     return CheckRecords(h, m_data, RecordCheck::kAny);
 }
 
+bool CDxdImage::TextsMatchRecords() const {
+    const DxdImageHeader& h = m_header;
+    const char* pool = reinterpret_cast<const char*>(m_data + h.poolOffset);
+    // One hash a text, worked out once; the pool ends with a zero byte, so
+    // each text ends inside it.
+    std::vector<SHORT> hashes(h.indexEntries, 0);
+    const char* previous = nullptr;
+    for (DWORD id = 1; id < h.indexEntries; ++id) {
+        const char* text = pool + ReadIndex(id);
+        if (previous != nullptr &&
+            std::strcmp(previous, text) >= 0)  // strcmp compares bytes as unsigned
+            return false;
+        previous = text;
+        hashes[id] = HashText(text, std::strlen(text));
+    }
+    for (DWORD n = 1; n < h.recordCount; ++n) {
+        const DxdRecord r = GetRecord(n);
+        if (IsZero(r)) continue;
+        if (r.keywordHash != hashes[r.keywordId] || r.valueHash != hashes[r.valueId]) return false;
+    }
+    return true;
+}
+
 bool CDxdImage::IsWholeTree() const {
     if (!IsValid()) return false;
     int known = m_whole.load(std::memory_order_acquire);
     if (known == 0) {
-        known = ValidateContents() ? 1 : 2;
+        known = ValidateContents() && TextsMatchRecords() ? 1 : 2;
         m_whole.store(known, std::memory_order_release);
         if (known == 2) NoteDamage("a record or text index entry fails its check");
     }

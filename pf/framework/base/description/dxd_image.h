@@ -128,8 +128,12 @@ class CDxdImage {
     // First record of the entry's block; 0 when it has none.
     DWORD GetChildLevel(DWORD n) const;
     // True when every record and text of the image passes the checks of
-    // LoadFile (always for an image built or loaded by LoadFile); worked out
-    // once.  Callers that walk every level of a cache file ask first.
+    // LoadFile (always for an image built or loaded by LoadFile), and, for a
+    // cache file, when its texts are in their order and every record's
+    // hashes are those of its texts (damage whose sizes agree: a byte
+    // changed in a record or a text); worked out once.  Callers that walk
+    // every level of a cache file, or serve it as the description, ask
+    // first.
     bool IsWholeTree() const;
     // Text of an id; "" for an id outside the index.
     const char* GetText(DWORD id) const;
@@ -188,6 +192,9 @@ class CDxdImage {
     bool Validate() const { return ValidateLayout() && ValidateContents(); }
     bool ValidateLayout() const;
     bool ValidateContents() const;
+    // The texts in ascending byte order and each record's hashes those of
+    // its texts; after ValidateContents.
+    bool TextsMatchRecords() const;
     // A record or text of a cache file checked on use failed its check.
     void NoteDamage(const char* what) const;
     // Takes the bytes given as the image, or drops them when they are none.

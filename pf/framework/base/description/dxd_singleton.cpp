@@ -68,8 +68,7 @@ class TemporaryFile {
 
 void ReportCacheDamage(const std::u16string& path, const char* what) {
     CLog() << "The description cache file " << WideToUtf8(path) << " is damaged (" << what
-           << "): what it lacks is missing from this process's description, and the file is "
-              "removed so that the next process builds it again from the description files";
+           << "): it is not used, and is removed; the description is read from its files";
 }
 
 bool IsCacheImage(const CDxdImage& image, DWORD sourceHash) {
@@ -249,11 +248,15 @@ std::unique_ptr<CDeviceDescription_PlugIn> CDXDSingleton::Load(HANDLE printer,
     for (DWORD location = 0; location < files.GetCacheLocationCount() && !image; ++location) {
         const std::u16string path = files.GetCacheFilePath(location);
         if (path.empty()) continue;
-        // Checked on use: a load reads the pages its lookups touch, not the
-        // whole file.  A cache whose layout fails its checks is never used.
+        // A cache whose layout fails its checks is never used.  One that is
+        // to serve as the description is checked whole first: damage inside
+        // a file whose sizes agree would otherwise be found only where a
+        // lookup reads it, after part of the description had been served
+        // as if it were all of it.  A damaged file is removed, and this
+        // process parses the text files.
         CDxdImage::SetDamageReporter(ReportCacheDamage);
         std::unique_ptr<CDxdImage> cached = CDxdImage::LoadCacheFile(path);
-        if (cached && IsCacheImage(*cached, sourceHash)) {
+        if (cached && IsCacheImage(*cached, sourceHash) && cached->IsWholeTree()) {
             image = std::move(cached);
             cachePath = path;
         }
