@@ -298,12 +298,8 @@ int CDocEvent::OnStartDocPre(DWORD, PVOID, DWORD, PVOID) {
     if (createJobType != 0) return bound;
     SetEffectiveJobType();
     const int prompts = RunJobPrompts();
-    const int answer = prompts == DOCUMENTEVENT_SUCCESS ? CheckJobSettings() : prompts;
-    // A prompt or check that stops the job (the user's Cancel, or a message
-    // that it cannot be printed as set) tells the application the print was
-    // cancelled, whatever call inside the checks last failed.
-    if (answer == DOCUMENTEVENT_FAILURE) SetLastError(ERROR_PRINT_CANCELLED);
-    return answer;
+    if (prompts == DOCUMENTEVENT_SUCCESS) return CheckJobSettings();
+    return prompts;
 }
 
 int CDocEvent::OnStartDocPost(DWORD inSize, PVOID in, DWORD, PVOID) {

@@ -283,13 +283,20 @@ bool CDocEvent::CheckSecureSamplePrint(IDataMgr* data, HWND owner) {
         const size_t length = passcode.size();
         std::fill(passcode.begin(), passcode.end(), '\0');
         if (length < static_cast<size_t>(MinDigitPasscode(data))) {
+            // The job stops on the driver's own message: the application is
+            // told the print was cancelled, not the error some call inside
+            // the checks left behind.
             if (m_jobTypeFixed) {
                 CCstMessage_79 message(data, MessageContextOf(data), owner);
                 message.Show();
+                SetLastError(ERROR_PRINT_CANCELLED);
                 return false;
             }
             CCstMessage_78 message(data, MessageContextOf(data), owner);
-            if (message.Show() != IDOK) return false;
+            if (message.Show() != IDOK) {
+                SetLastError(ERROR_PRINT_CANCELLED);
+                return false;
+            }
             m_jobInfo.SetString(kJobItemJobType, "NormalPrint");
         }
     }

@@ -85,7 +85,7 @@ TEST_F(OutsideFiles, APipeIsRefusedAtOnceWhereAFileIsRead) {
         KelhostWithin(machine.root(),
                       {"--answer", "ok", "ui", kPrinter, "document", "--script", script.string()});
     EXPECT_EQ(r.exitCode, 0) << Said(r);
-    EXPECT_NE(r.out.find("The file \"pipe.kfv\" cannot be used here"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("The file \"pipe.kfv\" cannot be imported"), std::string::npos) << r.out;
 }
 
 TEST_F(OutsideFiles, AFileOverItsReadersBoundIsRefusedNamingTheBound) {

@@ -30,7 +30,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using printjob::Keywords;
 using printjob::kPrinter;
+using printjob::PageInfoLines;
 
 // A job as the third process left it: decoded by the strict reader, and the
 // dump `kelhost pxl dump` makes of the same spool file.
@@ -40,18 +42,6 @@ struct PrintedJob {
     std::string err;  // what `kelhost print` said on its error stream
 };
 
-// "NAME=VALUE" lines that start with `prefix`, by name (the last of each).
-std::map<std::string, std::string> Keywords(const std::vector<std::string>& lines,
-                                            const std::string& prefix) {
-    std::map<std::string, std::string> found;
-    for (const std::string& line : lines) {
-        if (line.rfind(prefix, 0) != 0) continue;
-        const std::string item = line.substr(prefix.size());
-        const size_t equals = item.find('=');
-        if (equals != std::string::npos) found[item.substr(0, equals)] = item.substr(equals + 1);
-    }
-    return found;
-}
 
 std::string Joined(const std::vector<std::string>& lines) {
     std::string text;
@@ -59,12 +49,6 @@ std::string Joined(const std::vector<std::string>& lines) {
     return text;
 }
 
-std::vector<std::string> PageInfoLines(const pclxl_test::Job& job) {
-    std::vector<std::string> lines;
-    for (const std::string& line : job.TrailingLines())
-        if (line.rfind("@PJL COMMENT ZQJOBINFO PAGEINFO=", 0) == 0) lines.push_back(line);
-    return lines;
-}
 
 // The document pages on each sheet side, in stream order (an empty side is
 // a blank one): page i of the test documents draws a rectangle whose left
@@ -86,18 +70,6 @@ std::vector<std::vector<int>> SidesOf(const pclxl_test::Stream& stream) {
 
 class PrintJobReachTest : public SamplePrinterTest {
   protected:
-    void SetUp() override {
-        SamplePrinterTest::SetUp();
-        if (HasFatalFailure()) return;
-        fs::create_directories(machine_.root() + "/docs");
-    }
-
-    std::string Document(const std::string& name, const std::string& text) {
-        const std::string path = machine_.root() + "/docs/" + name;
-        std::ofstream(path, std::ios::binary) << text;
-        return path;
-    }
-
     // Process 1: the settings, kept under the printer's rules.
     void Set(const std::vector<std::string>& settings) {
         std::vector<std::string> args = {"set", kPrinter};
@@ -107,9 +79,7 @@ class PrintJobReachTest : public SamplePrinterTest {
     }
 
     // Process 2: what `kelhost settings` lists.
-    std::string Listed(const std::string& feature) {
-        return ListedSetting(machine_.root(), kPrinter, feature);
-    }
+    std::string Listed(const std::string& feature) { return SettingOf(feature); }
 
     // Process 3: the print, then both readings of its job.
     void Print(const std::string& document, PrintedJob* out) {
@@ -117,10 +87,8 @@ class PrintJobReachTest : public SamplePrinterTest {
         out->err = r.err;
         ASSERT_NO_FATAL_FAILURE(printjob::DecodePrintedJob(machine_.root(), r, &out->job));
         const size_t at = r.out.find("\"job\": ");
-        char name[32];
-        std::snprintf(name, sizeof name, "%05d.SPL", std::stoi(r.out.substr(at + 7)));
-        const ProcessResult dump = Kelhost(
-            {"pxl", "dump", machine_.root() + "/c/Windows/System32/spool/PRINTERS/" + name});
+        const ProcessResult dump =
+            Kelhost({"pxl", "dump", SpoolFile(std::stoi(r.out.substr(at + 7)))});
         ASSERT_EQ(dump.exitCode, 0) << Said(dump);
         out->dump = dump.out;
     }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,28 @@ inline void WriteFile(const std::string& path, const std::string& bytes) {
 
 // Decodes the job that the answer of a successful `print ... --json` names,
 // from the spool folder of the machine at `root`.
+// "NAME=VALUE" lines that start with `prefix` ("@PJL SET ", "@PJL COMMENT
+// ZQJOBINFO "), by name (the last of each name).
+inline std::map<std::string, std::string> Keywords(const std::vector<std::string>& lines,
+                                                   const std::string& prefix) {
+    std::map<std::string, std::string> found;
+    for (const std::string& line : lines) {
+        if (line.rfind(prefix, 0) != 0) continue;
+        const std::string item = line.substr(prefix.size());
+        const size_t equals = item.find('=');
+        if (equals != std::string::npos) found[item.substr(0, equals)] = item.substr(equals + 1);
+    }
+    return found;
+}
+
+// The job-information comment's page lines, in order.
+inline std::vector<std::string> PageInfoLines(const pclxl_test::Job& job) {
+    std::vector<std::string> lines;
+    for (const std::string& line : job.TrailingLines())
+        if (line.rfind("@PJL COMMENT ZQJOBINFO PAGEINFO=", 0) == 0) lines.push_back(line);
+    return lines;
+}
+
 inline void DecodePrintedJob(const std::string& root, const ProcessResult& r,
                              pclxl_test::Job* job) {
     ASSERT_EQ(r.exitCode, 0) << Said(r);

@@ -26,7 +26,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using printjob::Keywords;
 using printjob::kPrinter;
+using printjob::PageInfoLines;
 constexpr int kPages = 5;
 
 // A document of five pages; page i draws one rectangle whose left edge,
@@ -81,26 +83,7 @@ std::vector<std::vector<std::pair<double, double>>> Origins(const pclxl_test::St
     return sides;
 }
 
-// "@PJL SET NAME=VALUE" lines of the header and "@PJL COMMENT ZQJOBINFO
-// NAME=VALUE" lines of the trailer, by name (the last of each name).
-std::map<std::string, std::string> Keywords(const std::vector<std::string>& lines,
-                                            const std::string& prefix) {
-    std::map<std::string, std::string> found;
-    for (const std::string& line : lines) {
-        if (line.rfind(prefix, 0) != 0) continue;
-        const std::string item = line.substr(prefix.size());
-        const size_t equals = item.find('=');
-        if (equals != std::string::npos) found[item.substr(0, equals)] = item.substr(equals + 1);
-    }
-    return found;
-}
 
-std::vector<std::string> PageInfoLines(const pclxl_test::Job& job) {
-    std::vector<std::string> lines;
-    for (const std::string& line : job.TrailingLines())
-        if (line.rfind("@PJL COMMENT ZQJOBINFO PAGEINFO=", 0) == 0) lines.push_back(line);
-    return lines;
-}
 
 class PrintSettingsTest : public SamplePrinterTest {
   protected:

@@ -115,7 +115,7 @@ TEST_F(TicketCommandTest, HostileTicketsAreRefusedWithTheirReason) {
          {},
          refusedXml + ": an element holds more than 64 namespace declarations"},
         {"262,144 tiny elements beside the root and its 4 attributes",
-         Document("PrintTicket", tiny),
+         TicketXml("PrintTicket", tiny),
          {},
          refusedXml + ": it holds more than 262144 nodes"},
         {"a document type declaration",

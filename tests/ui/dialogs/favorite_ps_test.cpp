@@ -30,6 +30,8 @@ using Names = std::vector<std::u16string>;
 constexpr char kSave[] = "DLG_D018_SaveSetting";
 constexpr char kLoad[] = "DLG_D019_LoadSetting";
 constexpr char16_t kExtra[] = u"(New setting)";
+// The load dialog names its first entry as the choice still to make.
+constexpr char16_t kLoadExtra[] = u"(Choose a stored setting)";
 
 class NamedSettings : public SheetFixture {
   protected:
@@ -240,7 +242,7 @@ TEST_F(NamedSettings, LoadDeletesByButtonAndAppliesTheChosenSet) {
         kLoad, {[&](HWND dialog) {
             HWND combo = Item(dialog, "CMB_D019_LoadSettingName");
             HWND remove = Item(dialog, "BTN_D019_DeleteSetting");
-            EXPECT_EQ(pfui::Items(combo), (Names{u"Front", u"Spare", kExtra}));
+            EXPECT_EQ(pfui::Items(combo), (Names{u"Front", u"Spare", kLoadExtra}));
             EXPECT_EQ(pfui::Selected(combo), 2);
             EXPECT_FALSE(pfui::Enabled(remove));
             pfui::Select(combo, 1);
@@ -251,11 +253,11 @@ TEST_F(NamedSettings, LoadDeletesByButtonAndAppliesTheChosenSet) {
             PfQueueMessageBoxAnswer(IDOK);
             pfui::Click(remove);
             afterDelete = Stored();
-            EXPECT_EQ(pfui::Items(combo), (Names{u"Front", kExtra}));
-            // No stored set chosen: OK refuses.
+            EXPECT_EQ(pfui::Items(combo), (Names{u"Front", kLoadExtra}));
+            // No stored set chosen: OK refuses, saying what to choose.
             PfTakeShownMessageBoxes();
             pfui::Click(Item(dialog, "1"));
-            EXPECT_EQ(Captions(), std::vector<std::u16string>{u"Invalid Entry"});
+            EXPECT_EQ(Captions(), std::vector<std::u16string>{u"Load Settings"});
             ASSERT_EQ(pfui::Modal(), dialog);
             pfui::Select(combo, 0);
             before = Option("CoverPage");

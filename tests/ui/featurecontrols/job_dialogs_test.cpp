@@ -229,7 +229,9 @@ TEST_F(JobDialogs, MinimumPasscodeDigitsHoldAtBothEnds) {
             if (!c.passes) {
                 pfui::ExpectModal("DLG_D002_SecurePrint", [&] {
                     focused.push_back(pfui::Name(GetFocus()));
-                    pfui::Click(pfui::Find(pfui::Modal(), "2"));
+                    // Esc leaves the dialog; a click on Cancel would move the
+                    // focus first, and the refusal it shows takes the click.
+                    pfui::Key(VK_ESCAPE);
                 });
             }
             EXPECT_EQ(CheckJobTypeInput(data, &info, pfui::CurrentSheet()), c.passes);
