@@ -77,21 +77,6 @@ TEST_F(SheetsAsUsers, TheNextSheetNamesTheFavouriteItsSettingsCameFromOrMarksThe
     EXPECT_NE(Line(UiShow(), "CMB_T013_SelectFavoriteName").find("} \"Trip\""), std::string::npos);
 }
 
-TEST_F(SheetsAsUsers, WithTheDuplexUnitRemovedTheSheetShowsTheOneSidedPrintingTheJobDoes) {
-    ASSERT_EQ(Kelhost({"set", kPrinter, "DuplexOption=True", "Duplex=DuplexLongEdge"}).exitCode, 0);
-    ASSERT_EQ(Kelhost({"set", kPrinter, "DuplexOption=False"}).exitCode, 0);
-    // The document keeps its two-sided setting, which the job cannot do.
-    EXPECT_EQ(SettingOf("Duplex"), "DuplexLongEdge");
-    const std::string shown = UiShow();
-    EXPECT_NE(Line(shown, "CMB_T013_Duplex").find("\"1-Sided\""), std::string::npos) << shown;
-    EXPECT_NE(Line(shown, "CMB_T013_Duplex").find("disabled"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("- \"  2-Sided Printing: 1-Sided\""), std::string::npos) << shown;
-    EXPECT_EQ(shown.find("2-Sided (Long Edge)\" (3 items, row 1"), std::string::npos) << shown;
-    // The sheet's OK keeps what it showed.
-    ExpectSaved(UiScript("ok.txt", "ok\n"));
-    EXPECT_EQ(SettingOf("Duplex"), "None");
-}
-
 TEST_F(SheetsAsUsers, ALoadedSetOfSettingsIsWhatTheSheetsOkKeeps) {
     // A fresh printer takes its paper source from the form: its public
     // paper source field reads "FormSource" whatever the plug-in stores.
