@@ -166,7 +166,13 @@ void PrintControls(std::ostream& out, HWND parent, int depth) {
             out << " {" << Narrow(object) << "}";
         // Whole, as the user reads it (a summary box holds several lines);
         // only a text past a page of characters is cut.
-        out << " " << pfui::TraceText(child, pfui::Text(child), 4096);
+        // An owner-drawn field the plug-in names the drawn text of (the
+        // favourites combo's changed mark) shows that text.
+        std::u16string text = pfui::Text(child);
+        if (const auto* field = reinterpret_cast<const char16_t*>(GetPropW(child, u"KelFieldText"));
+            field != nullptr && field[0] != 0)
+            text = field;
+        out << " " << pfui::TraceText(child, text, 4096);
         if (IsCheckable(child)) out << (pfui::Checked(child) ? " checked" : " unchecked");
         const std::string lower = Lower(cls);
         if (lower == "combobox" || lower == "listbox" || lower == "syslistview32") {
@@ -244,7 +250,12 @@ void ScriptRun::Begin(bool allOrNothing) {
     pfui::SetFailureHandler([this](const std::string& message) {
         if (m_allOrNothing && !m_failures.empty()) return;
         m_failures.push_back(m_runningStep.empty() ? message : m_runningStep + ": " + message);
-        if (m_allOrNothing) pfui::DropSteps();
+        if (m_allOrNothing) {
+            pfui::DropSteps();
+            // A file dialog open now takes no further answer: it ends as
+            // cancelled, and nothing is written.
+            PfForgetFileDialogAnswers();
+        }
     });
 }
 

@@ -364,8 +364,10 @@ int Run(Context& ctx, std::vector<std::string>& args) {
         return Error(ctx, "the plug-in added no pages to the sheet");
     for (const std::string& failure : failures) *ctx.err << "kelhost ui: " << failure << "\n";
     // The answers the file dialogs refused, as their user would have been
-    // told (a long answer quoted in part).
+    // told (a long answer quoted in part); a script's refused answer is
+    // its failure, told above.
     for (const PfFileDialogRequest& request : PfTakeFileDialogRequests()) {
+        if (hasScript) continue;
         for (const auto& [answer, why] : request.refused) {
             std::string shown = Narrow(answer.substr(0, 80));
             if (answer.size() > 80) shown += "...";

@@ -14,6 +14,7 @@
 #include "command.h"
 #include "framework/persistence/preservation.h"
 #include "msgbox_answer.h"
+#include "platform/htmlhelp.h"
 #include "platform/machine.h"
 #include "spooler_access.h"
 
@@ -88,6 +89,22 @@ bool TakeFlag(std::vector<std::string>& args, const std::string& flag) {
 }  // namespace kelhost
 
 namespace {
+
+// A help request as the run shows it: "help: FILE TOPIC" ("file::topic"
+// split), "help: FILE context N" for a context number, "help: FILE" for a
+// whole file.
+std::string HelpRequestLine(const PfHelpRequest& request) {
+    std::string file = Zqpf::WideToUtf8(request.file);
+    std::string topic;
+    if (const size_t at = file.find("::"); at != std::string::npos) {
+        topic = file.substr(at + 2);
+        file.erase(at);
+    }
+    std::string line = "help: " + file;
+    if (request.command == HH_HELP_CONTEXT) line += " context " + std::to_string(request.number);
+    if (!topic.empty()) line += " " + topic;
+    return line;
+}
 
 // Whether a command (with its arguments) changes the machine: its printers,
 // settings, printer data, forms or driver files.
@@ -196,6 +213,9 @@ int main(int argc, char** argv) {
     // The driver's message boxes are shown on the terminal, or answered from
     // --answer when there is none to ask on.
     InstallMessageBoxAnswerer(ctx.answer);
+    // No help viewer is started: the topic asked for is shown instead.
+    PfSetHelpObserver(
+        [](const PfHelpRequest& request) { std::cout << HelpRequestLine(request) << "\n"; });
     int result = 0;
     try {
         result = command->run(ctx, rest);

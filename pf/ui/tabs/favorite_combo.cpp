@@ -195,6 +195,8 @@ CComboBox_SelectFavoriteName::CComboBox_SelectFavoriteName(CSystemUIInfo* info, 
       m_command(data != nullptr ? std::make_unique<CUICmd_Favorite>(data) : nullptr) {}
 
 CComboBox_SelectFavoriteName::~CComboBox_SelectFavoriteName() {
+    if (GetWindow() != nullptr && IsWindow(GetWindow()))
+        RemovePropW(GetWindow(), kFieldTextProperty);
     // The display information refers to the command: it goes first.
     SetDspInfo(nullptr);
 }
@@ -230,9 +232,20 @@ bool CComboBox_SelectFavoriteName::Initialize(CToolTip* toolTip) {
 int CComboBox_SelectFavoriteName::Refresh(CMsgInfo& message) {
     const int result = CComboBox::Refresh(message);
     UpdateChangedMark();
+    PublishFieldText();
     if (GetWindow() != nullptr) InvalidateRect(GetWindow(), nullptr, TRUE);
     UpdateToolTipText();
     return result;
+}
+
+void CComboBox_SelectFavoriteName::PublishFieldText() {
+    CDspInfo* info = GetDspInfo();
+    m_fieldText = info != nullptr && info->GetSelection() < info->GetOptionCount()
+                      ? GetItemDisplayText(info->GetSelection(), true)
+                      : std::u16string();
+    if (GetWindow() != nullptr)
+        SetPropW(GetWindow(), kFieldTextProperty,
+                 reinterpret_cast<HANDLE>(const_cast<char16_t*>(m_fieldText.c_str())));
 }
 
 void CComboBox_SelectFavoriteName::UpdateToolTipText() {

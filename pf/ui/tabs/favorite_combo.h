@@ -97,6 +97,8 @@ class CComboBox_SelectFavoriteName : public CComboBox {
     // Recomputes "IsFavoriteChanged"; true when the settings differ from the
     // selected favourite.
     virtual bool UpdateChangedMark();
+    // The text the edit field draws now.
+    const std::u16string& GetFieldText() const { return m_fieldText; }
 
     const std::string& GetBitmapAttribute() const { return m_bitmapAttribute; }
     const std::u16string& GetComment() const { return m_comment; }
@@ -106,7 +108,14 @@ class CComboBox_SelectFavoriteName : public CComboBox {
     std::string m_bitmapAttribute = "*Bitmap:";
 
   private:
+    // Names the text the edit field draws on the window, for the host's
+    // text view of the sheet (an owner-drawn field has no text of its own).
+    void PublishFieldText();
+
     std::u16string m_comment;
+    // What the edit field draws: the name, with the changed mark when the
+    // settings no longer match the favourite.
+    std::u16string m_fieldText;
     std::unique_ptr<CUICmd_Favorite> m_command;
 };
 

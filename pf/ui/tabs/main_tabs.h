@@ -24,6 +24,10 @@ class IDataMgr;
 // the host's text view of a sheet.  Its value is a static wide string.
 inline constexpr char16_t kDisplayClassProperty[] = u"KelDisplayClass";
 void SetDisplayClassName(HWND window, const char16_t* name);
+// The window property that holds the text an owner-drawn field draws (the
+// favourites combo's name with its changed mark), for the same view.  Its
+// value is a wide string the control owns while the property is set.
+inline constexpr char16_t kFieldTextProperty[] = u"KelFieldText";
 // The class name the property holds; empty when there is none.
 std::u16string GetDisplayClassName(HWND window);
 // Names the control's own class (its most derived one, without the

@@ -20,6 +20,15 @@ namespace {
 
 const std::string kPrinter = "Larkfield LC-450";
 
+// Saves the favourite "Trip" of landscape pages from the General tab.
+const std::string kSaveTripLandscape =
+    "click RBN_T013_Landscape\n"
+    "click BTN_T013_SaveSetting\n"
+    "expect DLG_D058_SaveSetting\n"
+    "set CMB_D058_SaveSettingName \"Trip\"\n"
+    "click 1\n"
+    "ok\n";
+
 class SheetsAsUsers : public SamplePrinterTest {
   protected:
     // The line of --show that names the control.
@@ -39,13 +48,7 @@ TEST_F(SheetsAsUsers, AFavouriteSavedInOneSheetIsOfferedAndAppliedInTheNext) {
     // The built-in favourite is there from the first sheet on.
     EXPECT_NE(Line(UiShow(), "CMB_T013_SelectFavoriteName").find("\"Standard\" (1 item"),
               std::string::npos);
-    ExpectSaved(UiScript("save.txt",
-                         "click RBN_T013_Landscape\n"
-                         "click BTN_T013_SaveSetting\n"
-                         "expect DLG_D058_SaveSetting\n"
-                         "set CMB_D058_SaveSettingName \"Trip\"\n"
-                         "click 1\n"
-                         "ok\n"));
+    ExpectSaved(UiScript("save.txt", kSaveTripLandscape));
     ASSERT_EQ(RunKelhost(machine_.root(), {"set", kPrinter, "Orientation=Portrait"}).exitCode, 0);
     EXPECT_NE(Line(UiShow(), "CMB_T013_SelectFavoriteName").find("(2 items"), std::string::npos);
     ExpectSaved(UiScript("pick.txt",
@@ -53,6 +56,25 @@ TEST_F(SheetsAsUsers, AFavouriteSavedInOneSheetIsOfferedAndAppliedInTheNext) {
                          "select CMB_T013_SelectFavoriteName \"Trip\"\n"
                          "ok\n"));
     EXPECT_EQ(SettingOf("Orientation"), "Landscape");
+}
+
+TEST_F(SheetsAsUsers, TheNextSheetNamesTheFavouriteItsSettingsCameFromOrMarksThemChanged) {
+    ExpectSaved(UiScript("save.txt", kSaveTripLandscape));
+    ExpectSaved(UiScript("standard.txt", "select CMB_T013_SelectFavoriteName \"Standard\"\nok\n"));
+    EXPECT_EQ(SettingOf("Orientation"), "Portrait");
+    ExpectSaved(UiScript("trip.txt", "select CMB_T013_SelectFavoriteName \"Trip\"\nok\n"));
+    const std::string combo = "[CMB_T013_SelectFavoriteName]";
+    EXPECT_NE(Line(UiShow(), "CMB_T013_SelectFavoriteName")
+                  .find(combo + " {CComboBox_SelectFavoriteName} \"Trip\""),
+              std::string::npos)
+        << UiShow();
+    // A setting changed outside the sheet: the field says the settings
+    // are no longer the favourite's, and says so no more once they are.
+    ASSERT_EQ(Kelhost({"set", kPrinter, "Copies=3"}).exitCode, 0);
+    EXPECT_NE(Line(UiShow(), "CMB_T013_SelectFavoriteName").find("\"(Changed) Trip\""),
+              std::string::npos);
+    ASSERT_EQ(Kelhost({"set", kPrinter, "Copies=1"}).exitCode, 0);
+    EXPECT_NE(Line(UiShow(), "CMB_T013_SelectFavoriteName").find("} \"Trip\""), std::string::npos);
 }
 
 TEST_F(SheetsAsUsers, ALoadedSetOfSettingsIsWhatTheSheetsOkKeeps) {

@@ -5,6 +5,7 @@
 // name ("hhctrl.ocx", export "HtmlHelpW").
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,5 +35,8 @@ struct PfHelpRequest {
 };
 // The requests since the last call (at most the latest 1000), oldest first.
 std::vector<PfHelpRequest> PfTakeHelpRequests();
+// Called with every request HtmlHelpW records, after it is recorded, on the
+// calling thread (a host shows what help was asked for).  Empty: none.
+void PfSetHelpObserver(std::function<void(const PfHelpRequest&)> observer);
 // Registers the built-in module "hhctrl.ocx".
 void PfRegisterHtmlHelpModule();

@@ -425,6 +425,15 @@ bool SetText(HWND control, const std::u16string& text) {
         FailNotTaken("set " + Name(control) + " " + TraceText(control, text), boxes);
         return false;
     }
+    // A box that holds only the start of the text cut it at its limit: the
+    // rest is not set, whatever the driver later makes of it.
+    if (const std::u16string held = Text(control);
+        held.size() < text.size() && text.compare(0, held.size(), held) == 0) {
+        Fail("set " + Name(control) + " " + TraceText(control, text) + ": the box kept " +
+             std::to_string(held.size()) + " of its " + std::to_string(text.size()) +
+             " characters, " + TraceText(control, held));
+        return false;
+    }
     return true;
 }
 
@@ -1175,9 +1184,10 @@ static bool ParseOneStep(const std::string& line, Step& step, std::string& error
         if (!want(2)) return false;
         const std::string name = Plain(t[1]);
         static const std::pair<const char*, UINT> kKeys[] = {
-            {"up", VK_UP},        {"down", VK_DOWN},     {"left", VK_LEFT},     {"right", VK_RIGHT},
-            {"enter", VK_RETURN}, {"escape", VK_ESCAPE}, {"space", VK_SPACE},   {"home", VK_HOME},
-            {"end", VK_END},      {"delete", VK_DELETE}, {"backspace", VK_BACK}};
+            {"up", VK_UP},         {"down", VK_DOWN},      {"left", VK_LEFT},
+            {"right", VK_RIGHT},   {"enter", VK_RETURN},   {"escape", VK_ESCAPE},
+            {"space", VK_SPACE},   {"home", VK_HOME},      {"end", VK_END},
+            {"delete", VK_DELETE}, {"backspace", VK_BACK}, {"f1", VK_F1}};
         UINT vk = 0;
         for (const auto& k : kKeys)
             if (name == k.first) vk = k.second;

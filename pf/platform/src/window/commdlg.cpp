@@ -10,12 +10,14 @@
 #include <optional>
 
 #include "com/com_object.h"
+#include "platform/automation.h"
 #include "platform/controls.h"
 #include "platform/files.h"
 #include "platform/gdi.h"
 #include "platform/library.h"
 #include "platform/msgbox.h"
 #include "platform/system.h"
+#include "ui_internal.h"
 
 namespace {
 
@@ -185,6 +187,8 @@ void Record(const PfFileDialogRequest& request) {
     while (s.requests.size() > 1000) s.requests.pop_front();
 }
 
+constexpr char kDeclinedReplace[] = "the user would not replace the file";
+
 // Takes answers until one is acceptable; empty when the dialog ends
 // cancelled.  The request gets what was refused and what was chosen.
 std::u16string Choose(PfFileDialogRequest& request) {
@@ -244,7 +248,7 @@ std::u16string Choose(PfFileDialogRequest& request) {
             const std::u16string caption = request.title.empty() ? u"Save As" : request.title;
             if (MessageBoxW(request.owner, text.c_str(), caption.c_str(),
                             MB_YESNO | MB_ICONWARNING) != IDYES) {
-                why = "the user would not replace the file";
+                why = kDeclinedReplace;
             }
         }
         if (why.empty()) {
@@ -252,6 +256,13 @@ std::u16string Choose(PfFileDialogRequest& request) {
             return path;
         }
         request.refused.emplace_back(answer, why);
+        // A script answers for its user: an answer the dialog refuses is a
+        // failed step (a declined replacement is the user's own choice).
+        if (why != kDeclinedReplace) {
+            std::string shown = pfwin::Utf8(answer.substr(0, 80));
+            if (answer.size() > 80) shown += "...";
+            pfui::Fail("the file dialog refused \"" + shown + "\": " + why);
+        }
     }
     return {};
 }

@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <mutex>
+#include <utility>
 
 #include "platform/automation.h"
 #include "platform/library.h"
@@ -13,6 +14,7 @@ struct Help {
     std::mutex lock;
     std::deque<PfHelpRequest> requests;
     HWND window = nullptr;
+    std::function<void(const PfHelpRequest&)> observer;
 };
 
 Help& Hh() {
@@ -65,12 +67,15 @@ HWND HtmlHelpW(HWND caller, LPCWSTR file, UINT command, DWORD_PTR data) {
     pfui::Trace("help " + pfwin::Utf8(request.file) + " command=" + std::to_string(command) +
                 (command == HH_HELP_CONTEXT ? " context=" + std::to_string(data) : std::string()));
     HWND window = nullptr;
+    std::function<void(const PfHelpRequest&)> observer;
     {
         std::lock_guard<std::mutex> guard(Hh().lock);
         Hh().requests.push_back(request);
         while (Hh().requests.size() > 1000) Hh().requests.pop_front();
         window = Hh().window;
+        observer = Hh().observer;
     }
+    if (observer) observer(request);
     // Nothing is started: a pseudo window stands for the viewer.
     RegisterHelpClass();
     if (!IsWindow(window)) {
@@ -89,6 +94,11 @@ std::vector<PfHelpRequest> PfTakeHelpRequests() {
     std::vector<PfHelpRequest> out(Hh().requests.begin(), Hh().requests.end());
     Hh().requests.clear();
     return out;
+}
+
+void PfSetHelpObserver(std::function<void(const PfHelpRequest&)> observer) {
+    std::lock_guard<std::mutex> guard(Hh().lock);
+    Hh().observer = std::move(observer);
 }
 
 void PfRegisterHtmlHelpModule() {
