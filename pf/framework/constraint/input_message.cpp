@@ -217,22 +217,17 @@ int CCstMessage_86::ShowEx(const std::string& feature, const std::u16string& fir
     return message.Show();
 }
 
-int CCstMessage_96::ShowEx(const std::string& feature) {
-    std::u16string name;
-    GetFeatureDisplayName(feature, name);
-    std::u16string minimum;
-    std::u16string maximum;
-    GetLengthLimits(feature, minimum, maximum);
-    return ShowSimple(kMessageWarningOk, 4095, 4096, {name, maximum});
-}
+int CCstMessage_96::ShowEx(const std::string& feature) { return ShowNamed(feature, 4095, 4096); }
 
-int CCstMessage_96::ShowEmpty(const std::string& feature) {
+int CCstMessage_96::ShowEmpty(const std::string& feature) { return ShowNamed(feature, 4174, 4175); }
+
+int CCstMessage_96::ShowNamed(const std::string& feature, UINT caption, UINT text) {
     std::u16string name;
     GetFeatureDisplayName(feature, name);
     std::u16string minimum;
     std::u16string maximum;
     GetLengthLimits(feature, minimum, maximum);
-    return ShowSimple(kMessageWarningOk, 4174, 4175, {name, maximum});
+    return ShowSimple(kMessageWarningOk, caption, text, {name, maximum});
 }
 
 bool CCstMessage_99::ShowConflict(const std::string&, const std::string&,

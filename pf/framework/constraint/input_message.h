@@ -373,6 +373,10 @@ class CCstMessage_96 final : public CCstMessage {
     // A name left empty: it is asked for, with its limits, instead of being
     // called too long.
     int ShowEmpty(const std::string& feature);
+
+  private:
+    // The feature's name and its most characters in the texts given.
+    int ShowNamed(const std::string& feature, UINT caption, UINT text);
 };
 
 // One text inserted, with fixed numbers.
