@@ -55,7 +55,13 @@ scripts/deps.sh
 build=${KEL_BUILD_DIR:-build/release}
 step "building an optimised tree in $build"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKEL_TESTS=OFF -DKEL_BENCH=OFF >/dev/null
-cmake --build "$build"
+# The build's own lines go to a log; they are shown only when it fails.
+if ! cmake --build "$build" >"$build/build.log" 2>&1; then
+  tail -n 40 "$build/build.log"
+  echo "demo: the build failed (the whole log: $build/build.log)" >&2
+  exit 1
+fi
+echo "built (the build's log: $build/build.log)"
 kelhost="$build/tools/kelhost/kelhost"
 
 root=$(mktemp -d)
