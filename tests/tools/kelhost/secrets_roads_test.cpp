@@ -30,11 +30,6 @@ const std::string kMask = "********";
 
 class SecretsRoadsTest : public SamplePrinterTest {
   protected:
-    ProcessResult Kelhost(const std::vector<std::string>& args) {
-        ProcessResult r = RunKelhost(machine_.root(), args);
-        said_ += r.out + r.err;
-        return r;
-    }
     std::string Script(const std::string& name, const std::string& text) const {
         const fs::path file = fs::path(machine_.root()) / name;
         std::ofstream(file) << text;
@@ -59,8 +54,6 @@ class SecretsRoadsTest : public SamplePrinterTest {
         if (!std::regex_search(bytes, m, std::regex("HOLDENCRYPTKEY=\"([^\"]*)\""))) return "";
         return Zqpf::DecodeSecuredValue(m[1]);
     }
-
-    std::string said_;
 };
 
 // The secure-print dialog: the typed passcode is kept with the host's
