@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <tuple>
+#include <type_traits>
 
 #include "engine_internal.h"
 #include "gdi_internal.h"
@@ -2276,13 +2277,14 @@ BOOL SetPair(HDC dc, T DcState::*field, T value, T* previous, bool extent) {
     DcState* s = StateOf(dc);
     if (s == nullptr) return FALSE;
     if (previous != nullptr) *previous = s->*field;
-    if (extent) {
-        // Extents only count in the scalable modes; zero is refused.
-        if (s->mapMode != MM_ISOTROPIC && s->mapMode != MM_ANISOTROPIC) return TRUE;
-        const SIZE& e = reinterpret_cast<const SIZE&>(value);
-        if (e.cx == 0 || e.cy == 0) {
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return FALSE;
+    if constexpr (std::is_same_v<T, SIZE>) {
+        if (extent) {
+            // Extents only count in the scalable modes; zero is refused.
+            if (s->mapMode != MM_ISOTROPIC && s->mapMode != MM_ANISOTROPIC) return TRUE;
+            if (value.cx == 0 || value.cy == 0) {
+                SetLastError(ERROR_INVALID_PARAMETER);
+                return FALSE;
+            }
         }
     }
     s->*field = value;
