@@ -16,8 +16,10 @@
 // bands (the peer with its own JPEG compression), a page of 300 shapes with
 // solid fills, a one-line print (its CPU time and the lock calls it makes
 // on the machine database, counted by strace where installed), the peak
-// memory of a 10,000-page text beside a 1,000-page one on a fresh printer
-// and on one whose settings were saved once through the document sheet,
+// memory of a 10,000-page text file (lines of 36 characters, to stay within
+// the host's 16 MiB for a text file) beside a 1,000-page one, on a fresh
+// printer and on one whose settings were just saved through the document
+// sheet,
 // and the memory of a description beyond the cache's limits beside the PPD
 // reader's (from bench_peer_load --memory-only).  A final table sets each
 // figure beside its goal.  The peer runs when "gs" is installed (Debian's
@@ -38,6 +40,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -150,12 +153,12 @@ std::string PsText(const std::string& s) {
     return out + ")";
 }
 
-// A text of `pages` pages of 40 lines of 75 characters: the host's text
+// A text of `pages` pages of 40 lines of `columns` characters: the host's text
 // document (a form feed ends each page) and the same lines placed in
 // Courier at 10 points, 12 points apart, half an inch from the corner.
 // Answers the number of characters that are not blanks, the glyphs both
 // jobs must draw.
-long MakeText(int pages, const std::string& txt, const std::string& ps) {
+long MakeText(int pages, const std::string& txt, const std::string& ps, size_t columns = 75) {
     long glyphs = 0;
     static const char* kWords[] = {"printer", "driver", "page",  "stream", "font",  "glyph",
                                    "band",    "image",  "queue", "spool",  "paper", "tray",
@@ -167,11 +170,11 @@ long MakeText(int pages, const std::string& txt, const std::string& ps) {
     for (int page = 0; page < pages; ++page) {
         for (int l = 0; l < 40; ++l) {
             std::string line;
-            while (line.size() < 75) {
+            while (line.size() < columns) {
                 if (!line.empty()) line += ' ';
                 line += kWords[random() % (sizeof kWords / sizeof kWords[0])];
             }
-            line.resize(75);
+            line.resize(columns);
             glyphs += static_cast<long>(
                 std::count_if(line.begin(), line.end(), [](char c) { return c != ' '; }));
             t << line << "\n";
@@ -779,28 +782,17 @@ int main(int argc, char** argv) {
 
     // Peak memory of a long text: 10,000 pages beside 1,000 (flat in pages:
     // the longer job may not need more), on a fresh printer and on one whose
-    // settings were saved once through the document sheet (OK pressed).
+    // settings were just saved through the document sheet (OK pressed).
     const std::string memoryWork = "peak memory, 10,000 text pages";
     if (wanted(memoryWork) || wanted("saved printer")) {
-        // The host takes a text file of at most 16 MiB: the 10,000 pages are
-        // the 1,000-page text ten times over, printed as one document.
-        std::vector<std::string> tenfold, tenfoldPs;
-        for (int k = 0; k < 10; ++k) {
-            tenfold.push_back(dir + "/text1000.txt");
-            tenfoldPs.push_back(dir + "/text1000.ps");
-        }
-        benchhost::SampleRoot saved("peer-saved");
+        // One text file of 10,000 pages, as a user would print it: the host
+        // takes a text file of at most 16 MiB, so its lines are of 36
+        // characters (14 MiB in all); the 1,000 pages are of the same lines.
+        MakeText(1000, dir + "/long1000.txt", dir + "/long1000.ps", 36);
+        MakeText(10000, dir + "/long10000.txt", dir + "/long10000.ps", 36);
         {
             std::ofstream script(dir + "/ok.script");
             script << "ok\n";
-        }
-        const Measured sheet = RunProcess({KEL_KELHOST_PATH, "--root", saved.root, "ui", printer,
-                                           "document", "--script", dir + "/ok.script"},
-                                          log);
-        if (!sheet.ok) {
-            std::fprintf(stderr, "saving the settings through the sheet failed (see %s)\n",
-                         log.c_str());
-            return 1;
         }
         double peerPeak = 0;
         if (peer) {
@@ -808,7 +800,7 @@ int main(int argc, char** argv) {
                                            "-dNOPAUSE", "-dBATCH",
                                            "-dSAFER",   "-sDEVICE=pxlmono",
                                            "-r600",     "-sOutputFile=" + dir + "/peer.pxl"};
-            gs.insert(gs.end(), tenfoldPs.begin(), tenfoldPs.end());
+            gs.push_back(dir + "/long10000.ps");
             const Measured b = RunProcess(gs, log);
             if (!b.ok) {
                 std::fprintf(stderr, "%s: gs failed (see %s)\n", memoryWork.c_str(), log.c_str());
@@ -820,14 +812,31 @@ int main(int argc, char** argv) {
             fs::remove(dir + "/peer.pxl", ec);
         }
         for (const bool savedPrinter : {false, true}) {
-            const std::string& root = savedPrinter ? saved.root : machine.root;
-            const std::string rootSpool = root + "/c/Windows/System32/spool/PRINTERS";
             double peaks[2] = {0, 0};
             for (int k = 0; k < 2; ++k) {
-                std::vector<std::string> args = {dir + "/text1000.txt"};
-                if (k == 1) args = tenfold;
-                args.insert(args.end(), {"--font", font});
-                const Measured a = RunProcess(ourPrint(root, args), log);
+                // The saved printer: a new one whose settings are saved
+                // through the document sheet (OK pressed) just before the
+                // print, the first print after the save being the one that
+                // costs more.
+                std::unique_ptr<benchhost::SampleRoot> saved;
+                if (savedPrinter) {
+                    saved = std::make_unique<benchhost::SampleRoot>("peer-saved");
+                    if (!RunProcess({KEL_KELHOST_PATH, "--root", saved->root, "ui", printer,
+                                     "document", "--script", dir + "/ok.script"},
+                                    dir + "/sheet.log")
+                             .ok) {
+                        std::fprintf(stderr,
+                                     "saving the settings through the sheet failed (see %s)\n",
+                                     (dir + "/sheet.log").c_str());
+                        return 1;
+                    }
+                }
+                const std::string& root = saved ? saved->root : machine.root;
+                const std::string rootSpool = root + "/c/Windows/System32/spool/PRINTERS";
+                const Measured a = RunProcess(
+                    ourPrint(root,
+                             {dir + (k == 0 ? "/long1000.txt" : "/long10000.txt"), "--font", font}),
+                    log);
                 TakeSpoolFile(rootSpool, "");
                 if (!a.ok) {
                     std::fprintf(stderr, "%s: kelhost print failed (see %s)\n", memoryWork.c_str(),
