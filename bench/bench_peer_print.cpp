@@ -875,13 +875,20 @@ int main(int argc, char** argv) {
         double oursMiB = 0, peerMiB = 0, ratio = 0;
         bool found = false;
         char line[512];
+        std::string said;
         while (pipe != nullptr && std::fgets(line, sizeof line, pipe) != nullptr) {
             found = found ||
                     std::sscanf(line, "description memory: ours %lf MiB, peer %lf MiB, ratio %lf",
                                 &oursMiB, &peerMiB, &ratio) == 3;
-            std::fputs(line, stdout);
+            said += line;
         }
         if (pipe != nullptr) pclose(pipe);
+        if (found)
+            std::fputs(said.c_str(), stdout);
+        else
+            std::printf(
+                "description memory: not measured (bench_peer_load --memory-only did not "
+                "answer)\n");
         table.push_back({"description memory, 4,000+ features",
                          found ? Format("%.1f MiB", oursMiB) : "-",
                          found ? Format("%.1f MiB", peerMiB) : "-",
