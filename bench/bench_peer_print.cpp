@@ -556,7 +556,9 @@ std::string TakeSpoolFile(const std::string& spool, const std::string& keepAs) {
         std::string ext = entry.path().extension().string();
         for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         if (!keepAs.empty() && ext == ".SPL" && kept.empty()) {
+            // A kept folder elsewhere (--keep) may be on another file system.
             fs::rename(entry.path(), keepAs, ec);
+            if (ec) fs::copy_file(entry.path(), keepAs, fs::copy_options::overwrite_existing, ec);
             if (!ec) kept = keepAs;
         }
         fs::remove(entry.path(), ec);
