@@ -28,6 +28,8 @@ struct Run {
 inline Run RunKelhost(const std::string& root, const std::vector<std::string>& args) {
     Run run;
     const std::string outFile = root + "/bench.out";
+    // The child's freopen would write out what the parent still buffers.
+    std::fflush(stdout);
     const pid_t pid = fork();
     if (pid == 0) {
         std::vector<std::string> all = {KEL_KELHOST_PATH, "--root", root};

@@ -15,7 +15,7 @@ packages=(
   libfreetype-dev fonts-dejavu-core fonts-liberation
   libxml2-dev
   libsodium-dev
-  ghostscript
+  ghostscript strace
 )
 
 missing=()

@@ -76,11 +76,19 @@ std::string LineError(int line, const std::string& what) {
     return s.str();
 }
 
+// The blank-separated words of a line, blanks as the C locale has them
+// (space, tab, line feed, vertical tab, form feed, carriage return).  Split
+// by hand: a string stream for each line cost more than drawing the shape.
 std::vector<std::string> Words(const std::string& line) {
     std::vector<std::string> words;
-    std::istringstream in(line);
-    std::string w;
-    while (in >> w) words.push_back(w);
+    auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    std::size_t at = 0;
+    while (at < line.size()) {
+        while (at < line.size() && blank(line[at])) ++at;
+        const std::size_t start = at;
+        while (at < line.size() && !blank(line[at])) ++at;
+        if (at > start) words.emplace_back(line, start, at - start);
+    }
     return words;
 }
 

@@ -143,3 +143,67 @@ TEST(DrawingPage, ImageClippedPatternEllipseBezierAndRopFills) {
 }
 
 }  // namespace
+
+namespace {
+
+// The operators of a job's stream with their attribute values, leaving out
+// the comments (they carry the time of printing).
+std::vector<std::string> Drawn(const std::string& jobBytes, std::string* error) {
+    pclxl_test::Job job;
+    std::vector<std::string> out;
+    if (!pclxl_test::DecodeJob(jobBytes, &job, error)) return out;
+    for (const auto& op : job.stream.operators) {
+        if (op.Name() == "Comment") continue;
+        std::string line = op.Name();
+        for (const auto& a : op.attributes) {
+            line += " " + std::to_string(a.id) + "=";
+            for (double n : a.value.numbers) line += std::to_string(n) + ",";
+        }
+        out.push_back(line);
+    }
+    return out;
+}
+
+// A script's words may be apart by any blanks (tabs, several spaces, a
+// vertical tab or form feed) and its lines may end in CR LF: each way draws
+// what single spaces draw.
+TEST(DrawingPage, WordsApartByAnyBlanksDrawTheSame) {
+    TestMachine machine;
+    ProcessResult r = RunKelhost(machine.root(), {"install", "--model", BuiltSampleModel()});
+    ASSERT_EQ(r.exitCode, 0) << Said(r);
+    const std::string dir = machine.root() + "/docs";
+    fs::create_directories(dir);
+    std::ofstream(dir + "/plain.kds") << "document Blanks apart\n"
+                                         "page\n"
+                                         "pen 4 #102030 dash\n"
+                                         "brush solid #C08040\n"
+                                         "rectangle 100 100 900 600\n"
+                                         "# a note\n"
+                                         "polygon 100 900 500 700 900 900\n"
+                                         "line 50 50 1000 1200\n";
+    std::ofstream(dir + "/blanks.kds", std::ios::binary)
+        << "  document \t Blanks   apart\r\n"
+           "page\t\r\n"
+           "\tpen 4\t#102030  dash \r\n"
+           "brush\vsolid\f#C08040\r\n"
+           "rectangle   100 100\t\t900 600\r\n"
+           "   # a note\r\n"
+           "\r\n"
+           "polygon 100\t900 500 700 900 900   \r\n"
+           "line 50 50 1000 1200";
+    std::vector<std::string> drawn[2];
+    const char* names[2] = {"plain", "blanks"};
+    for (int i = 0; i < 2; ++i) {
+        const std::string out = dir + "/" + names[i] + ".pxl";
+        r = RunKelhost(machine.root(),
+                       {"print", kPrinter, dir + "/" + names[i] + ".kds", "-o", out});
+        ASSERT_EQ(r.exitCode, 0) << names[i] << ": " << Said(r);
+        std::string error;
+        drawn[i] = Drawn(ReadFile(out), &error);
+        ASSERT_TRUE(error.empty()) << names[i] << ": " << error;
+    }
+    ASSERT_GT(drawn[0].size(), 10u);
+    EXPECT_EQ(drawn[0], drawn[1]);
+}
+
+}  // namespace
