@@ -7,6 +7,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <thread>
@@ -114,13 +117,39 @@ TEST(MachineWait, ACommandWaitsOneLimitInAllAndFailsHavingChangedNothing) {
     EXPECT_TRUE(std::regex_search(r.out, std::regex(" Copies +1\n"))) << Said(r);
 }
 
+// True once a process of the host program has the database below `root`
+// open: held exclusively, that process is then waiting for it.  A release
+// timed from the start of the command instead comes before the command has
+// reached the database at all when a busy machine starts it slowly.
+bool AHostProcessHasTheDatabaseOpen(const std::string& root) {
+    const std::string database = root + "/machine.db";
+    std::error_code ec;
+    for (const auto& proc : std::filesystem::directory_iterator("/proc", ec)) {
+        std::ifstream cmdline(proc.path() / "cmdline");
+        std::string args((std::istreambuf_iterator<char>(cmdline)),
+                         std::istreambuf_iterator<char>());
+        if (args.find(root) == std::string::npos || args.find("kelhost") == std::string::npos)
+            continue;
+        std::error_code fdEc;
+        for (const auto& fd : std::filesystem::directory_iterator(proc.path() / "fd", fdEc)) {
+            std::error_code linkEc;
+            if (std::filesystem::read_symlink(fd.path(), linkEc).string() == database) return true;
+        }
+    }
+    return false;
+}
+
 // A hold that ends within the limit: the command waits, goes on and
 // succeeds, and says no "gave up".
 TEST(MachineWait, AHoldThatEndsInTimeIsWaitedForAndTheCommandSucceeds) {
     TestMachine machine;
     sqlite3* db = nullptr;
     const std::string root = InstallAndHold(machine, &db);
-    std::thread release([db] {
+    std::thread release([db, root] {
+        // Released 1.5 s after the command has come to the database, past
+        // the second after which a wait is said.
+        for (int i = 0; i < 2000 && !AHostProcessHasTheDatabaseOpen(root); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         sqlite3_close(db);
     });
