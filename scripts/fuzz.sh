@@ -83,6 +83,7 @@ run fuzz_paths fuzz/corpus/paths 1024 -len_control=0
 run fuzz_scripts fuzz/corpus/scripts 8192 -dict=fuzz/scripts.dict
 # Up to eight files including each other.
 run fuzz_dxd_files fuzz/corpus/dxdfiles 32768 -dict=fuzz/dxd.dict
-# Each input grows to megabytes: a run takes up to a few seconds.
-run fuzz_caps fuzz/corpus/caps 4096
+# Each input grows to megabytes: a run takes up to a few seconds, over ten
+# on a busy machine, so its time limit is longer (the later flag holds).
+run fuzz_caps fuzz/corpus/caps 4096 -timeout=30
 echo "fuzz: no crash"
