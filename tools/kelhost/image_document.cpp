@@ -12,6 +12,7 @@
 #include <new>
 
 #include <png.h>
+#include <zlib.h>
 
 // The platform's TRUE and FALSE come first: the JPEG library's
 // configuration header defines them only where they are not defined yet.
@@ -80,9 +81,12 @@ struct PngShape {
 // decoded, only those are kept, in `strip`).  Kept apart so that no C++
 // object lives in the frame the library jumps back into.
 using RowTake = bool (*)(void* user, long row, const std::uint8_t* data);
+// Where the next row of a file that is not interlaced may be decoded to, or
+// null for the scratch row; kept in the frame for the same reason.
+using RowPlace = std::uint8_t* (*)(void* user);
 
 bool PngPass(const std::string& path, PngShape* shape, long first, long count, std::uint8_t* strip,
-             std::uint8_t* scratch, RowTake take, void* user, bool checked, std::string* error) {
+             std::uint8_t* scratch, RowTake take, RowPlace place, void* user, std::string* error) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) return *error = "cannot open the PNG file", false;
     PngState state{};
@@ -102,15 +106,10 @@ bool PngPass(const std::string& path, PngShape* shape, long first, long count, s
                  state.message;
         return false;
     }
+    // The check before the job reads the file's structure only: the
+    // checksums of its data are verified here, as it is decoded, and a
+    // mismatch fails the print (the job is removed).
     png_init_io(png, file);
-    if (checked) {
-        // The file's checksums were verified when it was checked before the
-        // job: printing does not compute them again.
-        png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
-#ifdef PNG_IGNORE_ADLER32
-        png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
-#endif
-    }
     png_read_info(png, info);
     const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
     const int type = png_get_color_type(png, info);
@@ -163,9 +162,12 @@ bool PngPass(const std::string& path, PngShape* shape, long first, long count, s
         for (png_uint_32 row = 0; row < h; ++row) {
             const long r = static_cast<long>(row);
             const bool kept = r >= first && r < first + count;
-            std::uint8_t* target = !shape->interlaced ? scratch
-                                   : kept ? strip + static_cast<size_t>(r - first) * shape->rowBytes
-                                          : scratch;
+            std::uint8_t* target = scratch;
+            if (shape->interlaced) {
+                if (kept) target = strip + static_cast<size_t>(r - first) * shape->rowBytes;
+            } else if (kept && place != nullptr) {
+                if (std::uint8_t* at = place(user); at != nullptr) target = at;
+            }
             png_read_row(png, target, nullptr);
             if (!shape->interlaced && kept && !take(user, r, target)) {
                 taken = false;
@@ -223,16 +225,120 @@ bool TakePngRow(void* user, long row, const std::uint8_t* data) {
             out[3 * x + 1] = white(data[4 * x + 1], a);
             out[3 * x + 2] = white(data[4 * x + 2], a);
         }
-    } else {
+    } else if (out != data) {
         std::memcpy(out, data, 3 * s.width);
     }
     return rows->bands->RowDone();
 }
 
+// Rows of blue, green and red bytes are decoded straight into the band.
+std::uint8_t* PlacePngRow(void* user) {
+    auto* rows = static_cast<PngRows*>(user);
+    const PngShape& s = *rows->shape;
+    if (s.palette || s.channels != 3 || s.rowBytes != 3 * s.width) return nullptr;
+    return rows->bands->NextRow();
+}
+
+std::uint32_t Be32(const unsigned char* p) {
+    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+
+// Whether a PNG file's header and chunks are sound, read without decoding
+// its pixels: the signature; the header chunk first, whole, with its
+// checksum, a size that is printed and a known colour type and depth; a
+// palette (whole, with its checksum) before the data where the colours
+// need one; no chunk the decoder would have to refuse; image data; every
+// chunk whole up to the end chunk.  The pixel data is inflated, and its
+// checksums verified, only once, while the page is drawn: damage found
+// there stops the print and removes the job (PlayFiles).  Memory is a few
+// hundred bytes whatever the file; time grows with its count of chunks.
+bool CheckPng(std::FILE* file, std::string* error) {
+    const auto damaged = [error](const std::string& why) {
+        *error = "the PNG file is damaged: " + why;
+        return false;
+    };
+    unsigned char head[8];
+    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (std::fread(head, 1, 8, file) != 8 || std::memcmp(head, kSignature, 8) != 0)
+        return *error = "not a readable PNG file: it does not begin as one", false;
+    if (std::fseek(file, 0, SEEK_END) != 0) return damaged("it cannot be read");
+    const long fileSize = std::ftell(file);
+    if (fileSize < 8 || std::fseek(file, 8, SEEK_SET) != 0) return damaged("it cannot be read");
+    long at = 8;
+    bool first = true, palette = false, havePalette = false, haveData = false;
+    for (;;) {
+        unsigned char chunk[12];
+        if (fileSize - at < 12 || std::fread(chunk, 1, 8, file) != 8)
+            return damaged("it ends before its end chunk");
+        const std::uint32_t length = Be32(chunk);
+        const std::string type(reinterpret_cast<const char*>(chunk + 4), 4);
+        for (char c : type)
+            if (!std::isalpha(static_cast<unsigned char>(c)))
+                return damaged("a chunk's name is not letters");
+        if (length > 0x7FFFFFFFu || static_cast<unsigned long long>(length) + 12 >
+                                        static_cast<unsigned long long>(fileSize - at))
+            return damaged("it ends inside its " + type + " chunk");
+        if (first != (type == "IHDR")) return damaged("its header chunk is not the first");
+        // The header and the palette are small: read whole, checksum and all.
+        unsigned char data[768 + 4];
+        const bool read = type == "IHDR" || (type == "PLTE" && palette);
+        if (read) {
+            if (type == "IHDR" ? length != 13 : (length == 0 || length > 768 || length % 3 != 0))
+                return damaged("its " + type + " chunk has the wrong length");
+            if (std::fread(data, 1, length + 4, file) != length + 4)
+                return damaged("it ends inside its " + type + " chunk");
+            std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, chunk + 4, 4));
+            crc = static_cast<std::uint32_t>(crc32(crc, data, length));
+            if (crc != Be32(data + length)) return damaged(type + ": CRC error");
+        }
+        if (type == "IHDR") {
+            const std::uint32_t w = Be32(data), h = Be32(data + 4);
+            const int depth = data[8], colour = data[9];
+            if (w > 0x7FFFFFFFu || h > 0x7FFFFFFFu)
+                return *error = "not a readable PNG file: its size is out of range", false;
+            if (!SizeAllowed(w, h, error)) return false;
+            const bool known =
+                (colour == 0 &&
+                 (depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16)) ||
+                (colour == 3 && (depth == 1 || depth == 2 || depth == 4 || depth == 8)) ||
+                ((colour == 2 || colour == 4 || colour == 6) && (depth == 8 || depth == 16));
+            if (!known || data[10] != 0 || data[11] != 0 || data[12] > 1)
+                return *error =
+                           "not a readable PNG file: its colour type, depth or methods "
+                           "are unknown",
+                       false;
+            palette = colour == 3;
+            first = false;
+        } else if (type == "PLTE") {
+            if (haveData) return damaged("its palette comes after its image data");
+            havePalette = true;
+        } else if (type == "IDAT") {
+            if (palette && !havePalette) return *error = "the PNG file's palette is missing", false;
+            haveData = true;
+        } else if (type == "IEND") {
+            if (!haveData) return damaged("it has no image data");
+            return true;
+        } else if (std::isupper(static_cast<unsigned char>(type[0]))) {
+            // A chunk the decoder must understand to draw the image.
+            return damaged("its " + type + " chunk is of an unknown kind");
+        }
+        at += 12 + static_cast<long>(length);
+        if (!read && std::fseek(file, at, SEEK_SET) != 0)
+            return damaged("it ends inside its " + type + " chunk");
+    }
+}
+
 bool ReadPng(const std::string& path, const PageArea& area, const script::CallSink& sink,
              std::string* error) {
+    if (!sink) {
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        if (file == nullptr) return *error = "cannot open the PNG file", false;
+        const bool sound = CheckPng(file, error);
+        std::fclose(file);
+        return sound;
+    }
     PngShape shape;
-    if (!PngPass(path, &shape, 0, 0, nullptr, nullptr, nullptr, nullptr, false, error))
+    if (!PngPass(path, &shape, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, error))
         return false;
     if (shape.palette ? shape.channels != 1 : shape.channels != 3 && shape.channels != 4)
         return *error = "the PNG file's colours cannot be read", false;
@@ -262,8 +368,8 @@ bool ReadPng(const std::string& path, const PageArea& area, const script::CallSi
     PngRows rows{&shape, &bands, error};
     for (long first = 0; first < height; first += stripRows) {
         const long count = std::min(stripRows, height - first);
-        if (!PngPass(path, &shape, first, count, strip.data(), scratch.data(), TakePngRow, &rows,
-                     static_cast<bool>(sink), error))
+        if (!PngPass(path, &shape, first, count, strip.data(), scratch.data(), TakePngRow,
+                     PlacePngRow, &rows, error))
             return false;
     }
     return bands.Finished() ? true : (*error = "the PNG file is damaged: rows are missing", false);

@@ -180,23 +180,28 @@ int CompressJpegBand(RenderPDEV* pdev, BYTE format, PxlColorSpace space, DWORD w
     const bool gray = format == kImageFormatDirectGray;
     const bool grayPalette = format == kImageFormatIndexedGray && rowBytes == width;
     if (!rgb && !gray && !grayPalette) return 1;
-    // A copy of the rows, so that the raster way still has them whole when
-    // the stream cannot be read back; every byte is written before use.
-    std::unique_ptr<BYTE[]> block(new (std::nothrow) BYTE[raw]);
-    if (!block) return 1;
+    // The rows stay as they are, so that the raster way still has them
+    // whole when the stream cannot be read back: the stream goes to a
+    // buffer of its own, of which only the stream's bytes are touched.  A
+    // gray palette's indexes are turned into their gray levels first.
+    std::unique_ptr<BYTE[]> stream(new (std::nothrow) BYTE[raw]);
+    if (!stream) return 1;
+    std::unique_ptr<BYTE[]> levels;
+    const BYTE* rows = pixels->data();
     if (grayPalette) {
+        levels.reset(new (std::nothrow) BYTE[raw]);
+        if (!levels) return 1;
         for (DWORD i = 0; i < raw; ++i) {
             const BYTE index = (*pixels)[i];
-            block[i] = index < palette.size() ? palette[index] : 0;
+            levels[i] = index < palette.size() ? palette[index] : 0;
         }
-    } else {
-        std::memcpy(block.get(), pixels->data(), raw);
+        rows = levels.get();
     }
     BYTE code = rgb ? kJpegBandFormatRgb : kImageFormatDirectGray;
     BYTE jpegState = 1;
     DWORD length = raw;
-    const WORD result =
-        JpegCompressBand(&state->bandFile, &code, width, height, &jpegState, &length, block.get());
+    const WORD result = JpegCompressBandTo(&state->bandFile, &code, width, height, &jpegState,
+                                           &length, rows, stream.get(), &state->jpegTables);
     // Nothing of the image is written yet: whatever went wrong in the JPEG
     // stage (a stream not smaller, an unusable band file, a failed read of
     // the stream back), the caller sends it the raster way instead of
@@ -210,7 +215,7 @@ int CompressJpegBand(RenderPDEV* pdev, BYTE format, PxlColorSpace space, DWORD w
         return 0;
     if (PxlReadImage(pdev, 0, static_cast<WORD>(height), kPxlCompressJpeg, 3, length) != 0)
         return 0;
-    if (WriteData(pdev, length, block.get()) != 0) return 0;
+    if (WriteData(pdev, length, stream.get()) != 0) return 0;
     *sent = true;
     return 1;
 }
@@ -307,10 +312,8 @@ size_t RleEncodeRow(const BYTE* bytes, size_t count, std::vector<BYTE>* out) {
     return size;
 }
 
-void DeltaRowEncode(const BYTE* row, BYTE* seed, size_t count, std::vector<BYTE>* out) {
-    const size_t countAt = out->size();
-    out->push_back(0);
-    out->push_back(0);
+size_t DeltaRowEncodeTo(const BYTE* row, BYTE* seed, size_t count, BYTE* out) {
+    BYTE* put = out + 2;
     size_t last = 0;
     size_t i = 0;
     while (i < count) {
@@ -318,28 +321,33 @@ void DeltaRowEncode(const BYTE* row, BYTE* seed, size_t count, std::vector<BYTE>
             ++i;
             continue;
         }
-        size_t c = 0;
+        size_t c = 1;
         while (c < 8 && i + c < count && row[i + c] != seed[i + c]) ++c;
         const size_t offset = i - last;
         if (offset < 31) {
-            out->push_back(static_cast<BYTE>((c - 1) * 32 + offset));
+            *put++ = static_cast<BYTE>((c - 1) * 32 + offset);
         } else {
-            out->push_back(static_cast<BYTE>((c - 1) * 32 + 31));
+            *put++ = static_cast<BYTE>((c - 1) * 32 + 31);
             size_t rest = offset - 31;
-            while (rest >= 255) {
-                out->push_back(255);
-                rest -= 255;
-            }
-            out->push_back(static_cast<BYTE>(rest));
+            for (; rest >= 255; rest -= 255) *put++ = 255;
+            *put++ = static_cast<BYTE>(rest);
         }
-        out->insert(out->end(), row + i, row + i + c);
+        std::memcpy(put, row + i, c);
+        put += c;
         i += c;
         last = i;
     }
-    const size_t written = out->size() - countAt - 2;
-    (*out)[countAt] = static_cast<BYTE>(written & 0xFF);
-    (*out)[countAt + 1] = static_cast<BYTE>((written >> 8) & 0xFF);
+    const size_t written = static_cast<size_t>(put - out) - 2;
+    out[0] = static_cast<BYTE>(written & 0xFF);
+    out[1] = static_cast<BYTE>((written >> 8) & 0xFF);
     std::memcpy(seed, row, count);
+    return written + 2;
+}
+
+void DeltaRowEncode(const BYTE* row, BYTE* seed, size_t count, std::vector<BYTE>* out) {
+    const size_t at = out->size();
+    out->resize(at + DeltaRowBound(count));
+    out->resize(at + DeltaRowEncodeTo(row, seed, count, out->data() + at));
 }
 
 void MirrorRow(DWORD bits, DWORD width, BYTE* row) {
@@ -373,47 +381,68 @@ int CompressRasterBand(RenderPDEV* pdev, DWORD rowBytes, DWORD rows, PxlCompress
     const DWORD padding = (4 - rowBytes % 4) % 4;
     const DWORD padded = rowBytes + padding;
     const DWORD perBlock = RowsPerBlock(padded, rows);
-    std::vector<BYTE> raw;
-    if (!Resize(&raw, size_t{perBlock} * padded)) return 0;
-    std::vector<BYTE> packed;
+    // Rows that need no padding are sent raw straight from the pixels; only
+    // padded rows are put together in a block of their own.
+    std::unique_ptr<BYTE[]> raw;
+    if (padding != 0) {
+        raw.reset(new (std::nothrow) BYTE[size_t{perBlock} * padded]);
+        if (!raw) return 0;
+    }
+    // Every byte of the compressed block is written before it is sent.
+    std::unique_ptr<BYTE[]> packed;
     std::vector<BYTE> seed;
     PxlCompressMode mode = compressMode;
+    static const BYTE kZeros[4] = {0, 0, 0, 0};
+    std::vector<BYTE> paddingRle;
     if (mode != kPxlCompressNone) {
         try {
-            packed.reserve(size_t{perBlock} * 3 + raw.size() * 15 / 10);
+            if (mode == kPxlCompressRle && padding != 0) RleEncodeRow(kZeros, padding, &paddingRle);
+            const size_t perRow = mode == kPxlCompressDeltaRow
+                                      ? DeltaRowBound(rowBytes)
+                                      : RleBound(rowBytes) + paddingRle.size();
+            packed.reset(new BYTE[size_t{perBlock} * perRow]);
             seed.assign(rowBytes, 0);
         } catch (const std::bad_alloc&) {
             mode = kPxlCompressNone;
         }
     }
-    static const BYTE kZeros[4] = {0, 0, 0, 0};
-    std::vector<BYTE> paddingRle;
-    if (mode == kPxlCompressRle && padding != 0) RleEncodeRow(kZeros, padding, &paddingRle);
+    std::vector<BYTE> rleRow;
     bool first = true;
     for (DWORD start = 0; start < rows; start += perBlock) {
         const DWORD count = std::min(perBlock, rows - start);
-        packed.clear();
+        const DWORD rawSize = count * padded;
+        size_t packedSize = 0;
         for (DWORD r = 0; r < count; ++r) {
             const BYTE* row = pixels + size_t{start + r} * rowBytes;
-            BYTE* target = raw.data() + size_t{r} * padded;
-            std::memcpy(target, row, rowBytes);
-            std::memset(target + rowBytes, 0, padding);
-            if (mode == kPxlCompressDeltaRow) {
-                DeltaRowEncode(row, seed.data(), rowBytes, &packed);
-            } else if (mode == kPxlCompressRle) {
-                RleEncodeRow(row, rowBytes, &packed);
-                packed.insert(packed.end(), paddingRle.begin(), paddingRle.end());
+            if (raw) {
+                BYTE* target = raw.get() + size_t{r} * padded;
+                std::memcpy(target, row, rowBytes);
+                std::memset(target + rowBytes, 0, padding);
             }
+            if (mode == kPxlCompressDeltaRow) {
+                packedSize +=
+                    DeltaRowEncodeTo(row, seed.data(), rowBytes, packed.get() + packedSize);
+            } else if (mode == kPxlCompressRle) {
+                rleRow.clear();
+                RleEncodeRow(row, rowBytes, &rleRow);
+                rleRow.insert(rleRow.end(), paddingRle.begin(), paddingRle.end());
+                std::memcpy(packed.get() + packedSize, rleRow.data(), rleRow.size());
+                packedSize += rleRow.size();
+            }
+            // The first block goes raw once its compressed form is not
+            // smaller, and so does the rest of the image: the rows left of
+            // it need not be compressed (the size only grows).
+            if (first && mode != kPxlCompressNone && packedSize >= rawSize) mode = kPxlCompressNone;
         }
-        const DWORD rawSize = count * padded;
-        // Compression is kept only while the first block got smaller by it.
-        if (first && mode != kPxlCompressNone && packed.size() >= rawSize) mode = kPxlCompressNone;
         first = false;
         const bool compressed = mode != kPxlCompressNone;
-        const DWORD size = compressed ? static_cast<DWORD>(packed.size()) : rawSize;
+        const DWORD size = compressed ? static_cast<DWORD>(packedSize) : rawSize;
+        const BYTE* data = compressed ? packed.get()
+                           : raw      ? raw.get()
+                                      : pixels + size_t{start} * rowBytes;
         if (PxlReadImage(pdev, static_cast<WORD>(start), static_cast<WORD>(count), mode, 4, size) !=
                 0 ||
-            WriteData(pdev, size, compressed ? packed.data() : raw.data()) != 0)
+            WriteData(pdev, size, data) != 0)
             return 0;
     }
     return 1;
@@ -763,13 +792,11 @@ int SendImage(RenderPDEV* pdev, const ImageBlit& blit) {
             if (converted == 2) out.resize(entries);
             palette.swap(out);
         } else {
-            std::vector<BYTE> out;
-            if (!Resize(&out, image.rows.size())) return 0;
+            // In place: the rows are this image's own copy.
             converted = ConvertImageColors(pdev, pdev->colorContext.get(), image.rows.data(),
-                                           out.data(), width, height, nullptr, nullptr, 0,
+                                           image.rows.data(), width, height, nullptr, nullptr, 0,
                                            kImageFormatRgb24, 24, false);
-            if (converted == 2) out.resize(size_t{width} * height);
-            image.rows.swap(out);
+            if (converted == 2) image.rows.resize(size_t{width} * height);
         }
         if (converted == 2) {
             space = kPxlColorSpaceGray;

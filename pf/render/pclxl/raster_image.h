@@ -21,6 +21,7 @@
 #include "render/pagecontrol/color_detect.h"
 #include "render/pagecontrol/spool_temp_file.h"
 #include "render/pclxl/color_context.h"
+#include "render/pclxl/jpeg_tables.h"
 #include "render/pclxl/path_render.h"
 #include "render/pclxl/pclxl_enumerations.h"
 
@@ -118,6 +119,8 @@ struct ImageOutputState {
     WORD bandKind = kBandKindNone;
     ImageTurnBuffer turnBuffer;
     ImageQueue queue;
+    // The Huffman tables the document's JPEG images share.
+    JpegBandTables jpegTables;
     // Set when a flush that the batch decision started lost its images.
     bool batchFlushFailed = false;
 };
@@ -150,6 +153,16 @@ size_t RleEncodeRow(const BYTE* bytes, size_t count, std::vector<BYTE>* out);
 // One delta-row row against its seed: the 2-byte count, low byte first, and
 // the commands; the seed becomes the row.
 void DeltaRowEncode(const BYTE* row, BYTE* seed, size_t count, std::vector<BYTE>* out);
+// The same into `out`, which holds at least DeltaRowBound(count) bytes;
+// answers the bytes written.
+size_t DeltaRowEncodeTo(const BYTE* row, BYTE* seed, size_t count, BYTE* out);
+// The most bytes one delta-row row of `count` bytes can take: its count;
+// per differing byte at most itself and a command; per run of 31 or more
+// equal bytes at most one offset byte and one per 255 of them.
+constexpr size_t DeltaRowBound(size_t count) { return 2 + 2 * count + count / 15 + 2; }
+// The most bytes PackBits takes for `count` bytes: no run takes more than
+// twice its bytes (a literal of one byte is two).
+constexpr size_t RleBound(size_t count) { return 2 * count + 2; }
 
 // Reverses the order of `width` pixels of `bits` bits in the row (1, 4, 8
 // or 24 bits); the row keeps its first pixel at its first bit.
