@@ -1,5 +1,6 @@
 #include "render/pclxl/jpeg_band.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdint>
 #include <cstring>
@@ -336,10 +337,19 @@ void JpegMakeHuffmanCodes(const long long freq[256], JpegHuffmanCodes* out) {
     if (longest > 0) --count[longest];
     std::memset(out, 0, sizeof *out);
     for (int i = 1; i <= 16; ++i) out->bits[i] = static_cast<UINT8>(count[i]);
-    int p = 0;
-    for (int len = 1; len < kSymbols + 1 && p < 256; ++len)
-        for (int s = 0; s < 256 && p < 256; ++s)
-            if (length[s] == len) out->huffval[p++] = static_cast<UINT8>(s);
+    // The symbols from the shortest code to the longest; of one length
+    // before the adjustment, the more frequent first, so that the lengths
+    // the adjustment hands out never favour a rarer symbol.
+    int order[256];
+    int n = 0;
+    for (int s = 0; s < 256; ++s)
+        if (length[s] > 0) order[n++] = s;
+    std::sort(order, order + n, [&](int a, int b) {
+        if (length[a] != length[b]) return length[a] < length[b];
+        if (freq[a] != freq[b]) return freq[a] > freq[b];
+        return a < b;
+    });
+    for (int i = 0; i < n; ++i) out->huffval[i] = static_cast<UINT8>(order[i]);
 }
 
 void JpegCompleteHuffmanCodes(const JpegHuffmanCodes& learned, bool dc, JpegHuffmanCodes* out) {
