@@ -11,7 +11,10 @@
 #include <memory>
 #include <new>
 
+#include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 // The platform's TRUE and FALSE come first: the JPEG library's
@@ -34,6 +37,9 @@ std::string Lower(std::string s) {
 std::string Extension(const std::string& path) {
     return Lower(std::filesystem::path(path).extension().string());
 }
+
+// The read buffer of an image file.
+constexpr size_t kReadBuffer = 64 * 1024;
 
 bool SizeAllowed(unsigned long w, unsigned long h, std::string* error) {
     if (w == 0 || h == 0) return *error = "the image is empty", false;
@@ -89,6 +95,9 @@ bool PngPass(const std::string& path, PngShape* shape, long first, long count, s
              std::uint8_t* scratch, RowTake take, RowPlace place, void* user, std::string* error) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) return *error = "cannot open the PNG file", false;
+    // The decoder asks for a few kilobytes at a time: the file is read in
+    // larger pieces.
+    std::setvbuf(file, nullptr, _IOFBF, kReadBuffer);
     PngState state{};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, PngFail, PngWarn);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
@@ -252,31 +261,35 @@ std::uint32_t Be32(const unsigned char* p) {
 // checksums verified, only once, while the page is drawn: damage found
 // there stops the print and removes the job (PlayFiles).  Memory is a few
 // hundred bytes whatever the file; time grows with its count of chunks.
-bool CheckPng(std::FILE* file, std::string* error) {
+bool CheckPng(int file, std::string* error) {
     const auto damaged = [error](const std::string& why) {
         *error = "the PNG file is damaged: " + why;
         return false;
     };
+    // Each read names its place in the file: a chunk's data is stepped
+    // over, never read.
+    const auto readAt = [file](void* to, size_t count, long long offset) {
+        return ::pread(file, to, count, static_cast<off_t>(offset)) == static_cast<ssize_t>(count);
+    };
     unsigned char head[8];
     static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (std::fread(head, 1, 8, file) != 8 || std::memcmp(head, kSignature, 8) != 0)
+    if (!readAt(head, 8, 0) || std::memcmp(head, kSignature, 8) != 0)
         return *error = "not a readable PNG file: it does not begin as one", false;
-    if (std::fseek(file, 0, SEEK_END) != 0) return damaged("it cannot be read");
-    const long fileSize = std::ftell(file);
-    if (fileSize < 8 || std::fseek(file, 8, SEEK_SET) != 0) return damaged("it cannot be read");
-    long at = 8;
+    struct stat info {};
+    if (::fstat(file, &info) != 0) return damaged("it cannot be read");
+    const long long fileSize = static_cast<long long>(info.st_size);
+    long long at = 8;
     bool first = true, palette = false, havePalette = false, haveData = false;
     for (;;) {
         unsigned char chunk[12];
-        if (fileSize - at < 12 || std::fread(chunk, 1, 8, file) != 8)
+        if (fileSize - at < 12 || !readAt(chunk, 8, at))
             return damaged("it ends before its end chunk");
         const std::uint32_t length = Be32(chunk);
         const std::string type(reinterpret_cast<const char*>(chunk + 4), 4);
         for (char c : type)
             if (!std::isalpha(static_cast<unsigned char>(c)))
                 return damaged("a chunk's name is not letters");
-        if (length > 0x7FFFFFFFu || static_cast<unsigned long long>(length) + 12 >
-                                        static_cast<unsigned long long>(fileSize - at))
+        if (length > 0x7FFFFFFFu || static_cast<long long>(length) + 12 > fileSize - at)
             return damaged("it ends inside its " + type + " chunk");
         if (first != (type == "IHDR")) return damaged("its header chunk is not the first");
         // The header and the palette are small: read whole, checksum and all.
@@ -285,7 +298,7 @@ bool CheckPng(std::FILE* file, std::string* error) {
         if (read) {
             if (type == "IHDR" ? length != 13 : (length == 0 || length > 768 || length % 3 != 0))
                 return damaged("its " + type + " chunk has the wrong length");
-            if (std::fread(data, 1, length + 4, file) != length + 4)
+            if (!readAt(data, length + 4, at + 8))
                 return damaged("it ends inside its " + type + " chunk");
             std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, chunk + 4, 4));
             crc = static_cast<std::uint32_t>(crc32(crc, data, length));
@@ -322,19 +335,17 @@ bool CheckPng(std::FILE* file, std::string* error) {
             // A chunk the decoder must understand to draw the image.
             return damaged("its " + type + " chunk is of an unknown kind");
         }
-        at += 12 + static_cast<long>(length);
-        if (!read && std::fseek(file, at, SEEK_SET) != 0)
-            return damaged("it ends inside its " + type + " chunk");
+        at += 12 + static_cast<long long>(length);
     }
 }
 
 bool ReadPng(const std::string& path, const PageArea& area, const script::CallSink& sink,
              std::string* error) {
     if (!sink) {
-        std::FILE* file = std::fopen(path.c_str(), "rb");
-        if (file == nullptr) return *error = "cannot open the PNG file", false;
+        const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (file < 0) return *error = "cannot open the PNG file", false;
         const bool sound = CheckPng(file, error);
-        std::fclose(file);
+        ::close(file);
         return sound;
     }
     PngShape shape;
@@ -443,8 +454,19 @@ bool DecodeJpeg(std::FILE* file, const PageArea& area, const script::CallSink& s
             drawn = false;
             break;
         }
-        jpeg_read_scanlines(&info, &row, 1);
-        drawn = bands->RowDone();
+        // Several rows a call, as many as the band has left: the library
+        // then upsamples straight into them instead of through a row of
+        // its own.
+        JSAMPROW rows[16];
+        const long count = std::min<long>(16, bands->RowsLeftInBand());
+        for (long i = 0; i < count; ++i) rows[i] = row + bands->Stride() * static_cast<size_t>(i);
+        const JDIMENSION got =
+            jpeg_read_scanlines(&info, rows, static_cast<JDIMENSION>(std::max(1L, count)));
+        for (JDIMENSION i = 0; drawn && i < got; ++i) drawn = bands->RowDone();
+        if (got == 0) {
+            *error = "the JPEG file is damaged: its data is incomplete or corrupt";
+            drawn = false;
+        }
     }
     if (drawn) jpeg_finish_decompress(&info);
     // A stream the library had to patch up (cut short, corrupt data) is not
@@ -504,6 +526,7 @@ bool ReadJpeg(const std::string& path, const PageArea& area, const script::CallS
               std::string* error) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) return *error = "cannot open the JPEG file", false;
+    std::setvbuf(file, nullptr, _IOFBF, kReadBuffer);
     const bool read = sink ? DecodeJpeg(file, area, sink, error) : CheckJpeg(file, error);
     std::fclose(file);
     return read;

@@ -1,9 +1,14 @@
 #include "render/pclxl/raster_image.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <new>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "platform/printoem.h"
 #include "render/frontend/devicedata/device_items.h"
@@ -38,9 +43,33 @@ int WriteData(RenderPDEV* pdev, DWORD length, const void* bytes) {
     return OutputWrite(pdev->output.get(), length, bytes) == static_cast<LONG>(length) ? 0 : -1;
 }
 
-void SwapRedBlue(BYTE* bytes, size_t count) {
-    for (size_t i = 0; i + 3 <= count; i += 3) std::swap(bytes[i], bytes[i + 2]);
+// Five pixels a step through a byte shuffle where the processor has one:
+// a photograph's rows are swapped on their way to the printer.
+#if defined(__x86_64__)
+__attribute__((target("ssse3"))) size_t SwapRedBlueWide(BYTE* bytes, size_t count) {
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+    size_t i = 0;
+    // Each step rewrites 15 bytes and puts the 16th back as it was.
+    for (; i + 16 <= count; i += 15) {
+        auto* at = reinterpret_cast<__m128i*>(bytes + i);
+        _mm_storeu_si128(at, _mm_shuffle_epi8(_mm_loadu_si128(at), order));
+    }
+    return i;
 }
+#endif
+
+}  // namespace
+
+void SwapRedBlue(BYTE* bytes, size_t count) {
+    size_t i = 0;
+#if defined(__x86_64__)
+    static const bool wide = __builtin_cpu_supports("ssse3");
+    if (wide) i = SwapRedBlueWide(bytes, count);
+#endif
+    for (; i + 3 <= count; i += 3) std::swap(bytes[i], bytes[i + 2]);
+}
+
+namespace {
 
 // The colour of one pixel of a 16-, 24- or 32-bit surface as the engine's
 // device colour 0x00RRGGBB.
@@ -468,7 +497,17 @@ bool ExtractImageRows(SURFOBJ* source, POINTL origin, DWORD width, DWORD height,
         return false;
     out->heldBits = mono ? 1 : bits <= 8 ? bits : 24;
     out->rowBytes = static_cast<DWORD>((ULONGLONG{out->heldBits} * width + 7) / 8);
-    if (!Resize(&out->rows, size_t{out->rowBytes} * height)) return false;
+    // Pixels of fewer than 8 bits are set bit by bit into cleared bytes;
+    // every byte of the others is written below, so rows handed in at
+    // their size are not cleared first.
+    try {
+        if (out->heldBits < 8)
+            out->rows.assign(size_t{out->rowBytes} * height, 0);
+        else
+            out->rows.resize(size_t{out->rowBytes} * height);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     const Translation kind = bits > 8 ? ClassifyTranslation(translation, bits) : Translation::None;
     if (kind == Translation::Translate && translation == nullptr && bits != 16) return false;
     std::vector<BYTE> palette;
@@ -710,6 +749,16 @@ int SendImage(RenderPDEV* pdev, const ImageBlit& blit) {
         return FlushPendingImages(pdev, 0) == 0 && ApplyClip(pdev, blit.clip, &bounds) == 1;
     };
     ExtractedImage image;
+    // The document's spare rows take this image's pixels, and take back
+    // whatever buffer the image ends with.
+    struct SpareRows {
+        std::vector<BYTE>& spare;
+        std::vector<BYTE>& rows;
+        ~SpareRows() {
+            if (rows.capacity() <= kSpareRowsBytes) spare.swap(rows);
+        }
+    } spareRows{pdev->imageOutput->spareRows, image.rows};
+    image.rows.swap(pdev->imageOutput->spareRows);
     const auto extract = [&] {
         return ExtractImageRows(blit.source, blit.sourcePoint, blit.width, blit.height,
                                 blit.translation, false, dest.mirrorX && reduction == nullptr,

@@ -50,6 +50,8 @@ constexpr WORD kBandKindRaster = 7;
 constexpr DWORD kImageBlockBytes = 350000;
 // Images smaller than this are never sent as JPEG.
 constexpr DWORD kJpegSmallestImage = 1024;
+// The largest rows buffer a document keeps for its next image.
+constexpr size_t kSpareRowsBytes = 4u << 20;
 // The largest image side the stream can describe.
 constexpr DWORD kImageMaxSide = 65535;
 
@@ -121,6 +123,11 @@ struct ImageOutputState {
     ImageQueue queue;
     // The Huffman tables the document's JPEG images share.
     JpegBandTables jpegTables;
+    // The rows of the last image sent, of at most kSpareRowsBytes, lent to
+    // the next one: a large image comes in bands of one size, and its
+    // rows are then neither allocated nor cleared again.  Only a buffer:
+    // every image writes all of its bytes before it uses them.
+    std::vector<BYTE> spareRows;
     // Set when a flush that the batch decision started lost its images.
     bool batchFlushFailed = false;
 };
@@ -146,6 +153,11 @@ int PxlReadImage(RenderPDEV* pdev, WORD startLine, WORD blockHeight, PxlCompress
 int PxlEndImage(RenderPDEV* pdev);
 
 // ---- Row encoders ---------------------------------------------------------
+
+// Swaps the first and third byte of every whole 3-byte pixel of `count`
+// bytes (blue-green-red into red-green-blue and back); a partial pixel at
+// the end is left alone.
+void SwapRedBlue(BYTE* bytes, size_t count);
 
 // PackBits with runs of at most 127 bytes; appends to `out` (when given) and
 // answers the encoded size.

@@ -244,6 +244,19 @@ TEST(RowEncoders, DeltaRowOffsetsAndRepeats) {
     }
 }
 
+TEST(RowEncoders, RedAndBlueSwapInEveryPixelOfAnyLength) {
+    // Lengths around the five-pixel steps of the wide way, with a partial
+    // pixel at the end, at an odd start.
+    for (size_t count = 0; count <= 70; ++count) {
+        std::vector<BYTE> bytes(count + 1), expected;
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<BYTE>(i * 7 + 1);
+        expected = bytes;
+        for (size_t i = 1; i + 3 <= count + 1; i += 3) std::swap(expected[i], expected[i + 2]);
+        SwapRedBlue(bytes.data() + 1, count);
+        EXPECT_EQ(bytes, expected) << count;
+    }
+}
+
 // A row turned end for end, at every depth the printer takes; the bits
 // past the last pixel of a byte stay clear.
 TEST(RowEncoders, MirroredRows) {
