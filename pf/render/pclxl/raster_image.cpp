@@ -48,13 +48,20 @@ int WriteData(RenderPDEV* pdev, DWORD length, const void* bytes) {
 #if defined(__x86_64__)
 __attribute__((target("ssse3"))) size_t SwapRedBlueWide(BYTE* bytes, size_t count) {
     const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+    if (count < 16) return 0;
+    // Each step rewrites 15 bytes and puts the 16th back as it was.  The
+    // next 16 bytes are loaded before this step's are stored: a load that
+    // overlapped the store just made would wait for it.
+    auto at = [bytes](size_t i) { return reinterpret_cast<__m128i*>(bytes + i); };
     size_t i = 0;
-    // Each step rewrites 15 bytes and puts the 16th back as it was.
-    for (; i + 16 <= count; i += 15) {
-        auto* at = reinterpret_cast<__m128i*>(bytes + i);
-        _mm_storeu_si128(at, _mm_shuffle_epi8(_mm_loadu_si128(at), order));
+    __m128i current = _mm_loadu_si128(at(0));
+    for (; i + 15 + 16 <= count; i += 15) {
+        const __m128i next = _mm_loadu_si128(at(i + 15));
+        _mm_storeu_si128(at(i), _mm_shuffle_epi8(current, order));
+        current = next;
     }
-    return i;
+    _mm_storeu_si128(at(i), _mm_shuffle_epi8(current, order));
+    return i + 15;
 }
 #endif
 
@@ -404,6 +411,35 @@ void MirrorRow(DWORD bits, DWORD width, BYTE* row) {
     }
 }
 
+// The fewest bytes the delta-row form of `count` rows can take, the first
+// against a seed of zeros and each later one against the row before: per
+// row its 2-byte count, every byte that differs from the seed and a
+// command for each 8 of them at least.  Counting differing bytes is much
+// quicker than encoding them, and an image whose rows differ in almost
+// every byte (a photograph) is known to go raw without being encoded.
+size_t DeltaRowLowerBound(const BYTE* pixels, DWORD rowBytes, DWORD count) {
+    size_t bound = 0;
+    for (DWORD r = 0; r < count; ++r) {
+        const BYTE* row = pixels + size_t{r} * rowBytes;
+        const BYTE* seed = r == 0 ? nullptr : row - rowBytes;
+        size_t differ = 0;
+        size_t i = 0;
+#if defined(__x86_64__)
+        const __m128i zero = _mm_setzero_si128();
+        for (; i + 16 <= rowBytes; i += 16) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+            const __m128i b =
+                seed != nullptr ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(seed + i)) : zero;
+            const unsigned same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)));
+            differ += static_cast<size_t>(16 - __builtin_popcount(same));
+        }
+#endif
+        for (; i < rowBytes; ++i) differ += row[i] != (seed != nullptr ? seed[i] : 0) ? 1 : 0;
+        bound += 2 + differ + (differ + 7) / 8;
+    }
+    return bound;
+}
+
 int CompressRasterBand(RenderPDEV* pdev, DWORD rowBytes, DWORD rows, PxlCompressMode compressMode,
                        const BYTE* pixels) {
     if (pdev == nullptr || pixels == nullptr || rowBytes == 0 || rows == 0) return 0;
@@ -435,6 +471,12 @@ int CompressRasterBand(RenderPDEV* pdev, DWORD rowBytes, DWORD rows, PxlCompress
             mode = kPxlCompressNone;
         }
     }
+    // The first block goes raw when even its smallest delta-row form would
+    // not be smaller (the choice the encoding itself would make).
+    if (mode == kPxlCompressDeltaRow &&
+        DeltaRowLowerBound(pixels, rowBytes, std::min(perBlock, rows)) >=
+            size_t{std::min(perBlock, rows)} * padded)
+        mode = kPxlCompressNone;
     std::vector<BYTE> rleRow;
     bool first = true;
     for (DWORD start = 0; start < rows; start += perBlock) {

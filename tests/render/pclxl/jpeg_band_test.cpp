@@ -517,8 +517,9 @@ TEST(JpegTables, CodesFitSixteenBitsLeaveTheAllOnesCodeAndFollowFrequency) {
         // A more frequent symbol never has the longer code.
         for (size_t i = 0; i < lengths.size(); ++i)
             for (size_t j = 0; j < lengths.size(); ++j)
-                if (freq[codes.huffval[i]] > freq[codes.huffval[j]])
+                if (freq[codes.huffval[i]] > freq[codes.huffval[j]]) {
                     EXPECT_LE(lengths[i], lengths[j]) << int{codes.huffval[i]};
+                }
     }
 }
 
