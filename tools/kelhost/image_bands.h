@@ -104,6 +104,10 @@ class Bands {
         return band_->bits.data() + stride_ * static_cast<size_t>(done_ - bandFirst_);
     }
 
+    // After NextRow: the rows from it to the end of its band, which follow
+    // it `Stride()` bytes apart and may be filled at once.
+    long RowsLeftInBand() const { return band_ ? bandFirst_ + bandRows_ - done_ : 0; }
+
     // The row given by NextRow is filled; a full band is drawn.
     bool RowDone() {
         ++done_;

@@ -11,7 +11,11 @@
 #include <memory>
 #include <new>
 
+#include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
 
 // The platform's TRUE and FALSE come first: the JPEG library's
 // configuration header defines them only where they are not defined yet.
@@ -33,6 +37,9 @@ std::string Lower(std::string s) {
 std::string Extension(const std::string& path) {
     return Lower(std::filesystem::path(path).extension().string());
 }
+
+// The read buffer of an image file.
+constexpr size_t kReadBuffer = 64 * 1024;
 
 bool SizeAllowed(unsigned long w, unsigned long h, std::string* error) {
     if (w == 0 || h == 0) return *error = "the image is empty", false;
@@ -80,11 +87,17 @@ struct PngShape {
 // decoded, only those are kept, in `strip`).  Kept apart so that no C++
 // object lives in the frame the library jumps back into.
 using RowTake = bool (*)(void* user, long row, const std::uint8_t* data);
+// Where the next row of a file that is not interlaced may be decoded to, or
+// null for the scratch row; kept in the frame for the same reason.
+using RowPlace = std::uint8_t* (*)(void* user);
 
 bool PngPass(const std::string& path, PngShape* shape, long first, long count, std::uint8_t* strip,
-             std::uint8_t* scratch, RowTake take, void* user, bool checked, std::string* error) {
+             std::uint8_t* scratch, RowTake take, RowPlace place, void* user, std::string* error) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) return *error = "cannot open the PNG file", false;
+    // The decoder asks for a few kilobytes at a time: the file is read in
+    // larger pieces.
+    std::setvbuf(file, nullptr, _IOFBF, kReadBuffer);
     PngState state{};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, PngFail, PngWarn);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
@@ -102,15 +115,10 @@ bool PngPass(const std::string& path, PngShape* shape, long first, long count, s
                  state.message;
         return false;
     }
+    // The check before the job reads the file's structure only: the
+    // checksums of its data are verified here, as it is decoded, and a
+    // mismatch fails the print (the job is removed).
     png_init_io(png, file);
-    if (checked) {
-        // The file's checksums were verified when it was checked before the
-        // job: printing does not compute them again.
-        png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
-#ifdef PNG_IGNORE_ADLER32
-        png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
-#endif
-    }
     png_read_info(png, info);
     const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
     const int type = png_get_color_type(png, info);
@@ -163,9 +171,12 @@ bool PngPass(const std::string& path, PngShape* shape, long first, long count, s
         for (png_uint_32 row = 0; row < h; ++row) {
             const long r = static_cast<long>(row);
             const bool kept = r >= first && r < first + count;
-            std::uint8_t* target = !shape->interlaced ? scratch
-                                   : kept ? strip + static_cast<size_t>(r - first) * shape->rowBytes
-                                          : scratch;
+            std::uint8_t* target = scratch;
+            if (shape->interlaced) {
+                if (kept) target = strip + static_cast<size_t>(r - first) * shape->rowBytes;
+            } else if (kept && place != nullptr) {
+                if (std::uint8_t* at = place(user); at != nullptr) target = at;
+            }
             png_read_row(png, target, nullptr);
             if (!shape->interlaced && kept && !take(user, r, target)) {
                 taken = false;
@@ -223,16 +234,122 @@ bool TakePngRow(void* user, long row, const std::uint8_t* data) {
             out[3 * x + 1] = white(data[4 * x + 1], a);
             out[3 * x + 2] = white(data[4 * x + 2], a);
         }
-    } else {
+    } else if (out != data) {
         std::memcpy(out, data, 3 * s.width);
     }
     return rows->bands->RowDone();
 }
 
+// Rows of blue, green and red bytes are decoded straight into the band.
+std::uint8_t* PlacePngRow(void* user) {
+    auto* rows = static_cast<PngRows*>(user);
+    const PngShape& s = *rows->shape;
+    if (s.palette || s.channels != 3 || s.rowBytes != 3 * s.width) return nullptr;
+    return rows->bands->NextRow();
+}
+
+std::uint32_t Be32(const unsigned char* p) {
+    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+
+// Whether a PNG file's header and chunks are sound, read without decoding
+// its pixels: the signature; the header chunk first, whole, with its
+// checksum, a size that is printed and a known colour type and depth; a
+// palette (whole, with its checksum) before the data where the colours
+// need one; no chunk the decoder would have to refuse; image data; every
+// chunk whole up to the end chunk.  The pixel data is inflated, and its
+// checksums verified, only once, while the page is drawn: damage found
+// there stops the print and removes the job (PlayFiles).  Memory is a few
+// hundred bytes whatever the file; time grows with its count of chunks.
+bool CheckPng(int file, std::string* error) {
+    const auto damaged = [error](const std::string& why) {
+        *error = "the PNG file is damaged: " + why;
+        return false;
+    };
+    // Each read names its place in the file: a chunk's data is stepped
+    // over, never read.
+    const auto readAt = [file](void* to, size_t count, long long offset) {
+        return ::pread(file, to, count, static_cast<off_t>(offset)) == static_cast<ssize_t>(count);
+    };
+    unsigned char head[8];
+    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (!readAt(head, 8, 0) || std::memcmp(head, kSignature, 8) != 0)
+        return *error = "not a readable PNG file: it does not begin as one", false;
+    struct stat info {};
+    if (::fstat(file, &info) != 0) return damaged("it cannot be read");
+    const long long fileSize = static_cast<long long>(info.st_size);
+    long long at = 8;
+    bool first = true, palette = false, havePalette = false, haveData = false;
+    for (;;) {
+        unsigned char chunk[12];
+        if (fileSize - at < 12 || !readAt(chunk, 8, at))
+            return damaged("it ends before its end chunk");
+        const std::uint32_t length = Be32(chunk);
+        const std::string type(reinterpret_cast<const char*>(chunk + 4), 4);
+        for (char c : type)
+            if (!std::isalpha(static_cast<unsigned char>(c)))
+                return damaged("a chunk's name is not letters");
+        if (length > 0x7FFFFFFFu || static_cast<long long>(length) + 12 > fileSize - at)
+            return damaged("it ends inside its " + type + " chunk");
+        if (first != (type == "IHDR")) return damaged("its header chunk is not the first");
+        // The header and the palette are small: read whole, checksum and all.
+        unsigned char data[768 + 4];
+        const bool read = type == "IHDR" || (type == "PLTE" && palette);
+        if (read) {
+            if (type == "IHDR" ? length != 13 : (length == 0 || length > 768 || length % 3 != 0))
+                return damaged("its " + type + " chunk has the wrong length");
+            if (!readAt(data, length + 4, at + 8))
+                return damaged("it ends inside its " + type + " chunk");
+            std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, chunk + 4, 4));
+            crc = static_cast<std::uint32_t>(crc32(crc, data, length));
+            if (crc != Be32(data + length)) return damaged(type + ": CRC error");
+        }
+        if (type == "IHDR") {
+            const std::uint32_t w = Be32(data), h = Be32(data + 4);
+            const int depth = data[8], colour = data[9];
+            if (w > 0x7FFFFFFFu || h > 0x7FFFFFFFu)
+                return *error = "not a readable PNG file: its size is out of range", false;
+            if (!SizeAllowed(w, h, error)) return false;
+            const bool known =
+                (colour == 0 &&
+                 (depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16)) ||
+                (colour == 3 && (depth == 1 || depth == 2 || depth == 4 || depth == 8)) ||
+                ((colour == 2 || colour == 4 || colour == 6) && (depth == 8 || depth == 16));
+            if (!known || data[10] != 0 || data[11] != 0 || data[12] > 1)
+                return *error =
+                           "not a readable PNG file: its colour type, depth or methods "
+                           "are unknown",
+                       false;
+            palette = colour == 3;
+            first = false;
+        } else if (type == "PLTE") {
+            if (haveData) return damaged("its palette comes after its image data");
+            havePalette = true;
+        } else if (type == "IDAT") {
+            if (palette && !havePalette) return *error = "the PNG file's palette is missing", false;
+            haveData = true;
+        } else if (type == "IEND") {
+            if (!haveData) return damaged("it has no image data");
+            return true;
+        } else if (std::isupper(static_cast<unsigned char>(type[0]))) {
+            // A chunk the decoder must understand to draw the image.
+            return damaged("its " + type + " chunk is of an unknown kind");
+        }
+        at += 12 + static_cast<long long>(length);
+    }
+}
+
 bool ReadPng(const std::string& path, const PageArea& area, const script::CallSink& sink,
              std::string* error) {
+    if (!sink) {
+        const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (file < 0) return *error = "cannot open the PNG file", false;
+        const bool sound = CheckPng(file, error);
+        ::close(file);
+        return sound;
+    }
     PngShape shape;
-    if (!PngPass(path, &shape, 0, 0, nullptr, nullptr, nullptr, nullptr, false, error))
+    if (!PngPass(path, &shape, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, error))
         return false;
     if (shape.palette ? shape.channels != 1 : shape.channels != 3 && shape.channels != 4)
         return *error = "the PNG file's colours cannot be read", false;
@@ -262,8 +379,8 @@ bool ReadPng(const std::string& path, const PageArea& area, const script::CallSi
     PngRows rows{&shape, &bands, error};
     for (long first = 0; first < height; first += stripRows) {
         const long count = std::min(stripRows, height - first);
-        if (!PngPass(path, &shape, first, count, strip.data(), scratch.data(), TakePngRow, &rows,
-                     static_cast<bool>(sink), error))
+        if (!PngPass(path, &shape, first, count, strip.data(), scratch.data(), TakePngRow,
+                     PlacePngRow, &rows, error))
             return false;
     }
     return bands.Finished() ? true : (*error = "the PNG file is damaged: rows are missing", false);
@@ -337,8 +454,19 @@ bool DecodeJpeg(std::FILE* file, const PageArea& area, const script::CallSink& s
             drawn = false;
             break;
         }
-        jpeg_read_scanlines(&info, &row, 1);
-        drawn = bands->RowDone();
+        // Several rows a call, as many as the band has left: the library
+        // then upsamples straight into them instead of through a row of
+        // its own.
+        JSAMPROW rows[16];
+        const long count = std::min<long>(16, bands->RowsLeftInBand());
+        for (long i = 0; i < count; ++i) rows[i] = row + bands->Stride() * static_cast<size_t>(i);
+        const JDIMENSION got =
+            jpeg_read_scanlines(&info, rows, static_cast<JDIMENSION>(std::max(1L, count)));
+        for (JDIMENSION i = 0; drawn && i < got; ++i) drawn = bands->RowDone();
+        if (got == 0) {
+            *error = "the JPEG file is damaged: its data is incomplete or corrupt";
+            drawn = false;
+        }
     }
     if (drawn) jpeg_finish_decompress(&info);
     // A stream the library had to patch up (cut short, corrupt data) is not
@@ -398,6 +526,7 @@ bool ReadJpeg(const std::string& path, const PageArea& area, const script::CallS
               std::string* error) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) return *error = "cannot open the JPEG file", false;
+    std::setvbuf(file, nullptr, _IOFBF, kReadBuffer);
     const bool read = sink ? DecodeJpeg(file, area, sink, error) : CheckJpeg(file, error);
     std::fclose(file);
     return read;

@@ -31,8 +31,10 @@ struct PageArea {
 
 // Reads the image and hands the page's calls ("page", the reset of the
 // transform and the clip, the bitmap in bands of rows) to `sink`.  Without
-// a sink the file is only checked (a JPEG as far as its coefficients, every
-// row of a PNG or BMP with its palette indexes).  False with the reason.
+// a sink the file is only checked: a JPEG by its header, a PNG by its
+// header and the structure of its chunks (neither is decoded: damage in
+// their data is found while the page is drawn), a BMP with every row and
+// its palette indexes.  False with the reason.
 bool ParseImageFile(const std::string& path, const PageArea& area, script::Document* out,
                     std::string* error, const script::CallSink& sink);
 

@@ -1,5 +1,7 @@
 #include "spool_pages.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -10,7 +12,11 @@ namespace {
 
 class Reader {
   public:
-    explicit Reader(std::FILE* file) : file_(file) {}
+    explicit Reader(std::FILE* file) : file_(file) {
+        struct stat info {};
+        if (::fstat(::fileno(file), &info) == 0 && info.st_size >= 0)
+            fileSize_ = static_cast<std::uint64_t>(info.st_size);
+    }
 
     bool Get(std::uint8_t* b) {
         if (at_ == size_ && !Fill()) return false;
@@ -19,6 +25,17 @@ class Reader {
         return true;
     }
     bool Skip(std::uint64_t n) {
+        // Past what the buffer holds, the bytes (an image's data) are
+        // stepped over in the file, not read; those the file lacks are
+        // read to its end as before and found missing.
+        const std::uint64_t held = size_ - at_;
+        if (n > held && fileSize_ >= offset_ + n) {
+            if (std::fseek(file_, static_cast<long>(n - held), SEEK_CUR) == 0) {
+                offset_ += n;
+                at_ = size_ = 0;
+                return true;
+            }
+        }
         while (n > 0) {
             if (at_ == size_ && !Fill()) return false;
             const std::uint64_t take = std::min<std::uint64_t>(n, size_ - at_);
@@ -51,6 +68,7 @@ class Reader {
     std::uint8_t buffer_[64 * 1024];
     std::size_t at_ = 0, size_ = 0;
     std::uint64_t offset_ = 0;
+    std::uint64_t fileSize_ = 0;
 };
 
 constexpr char kStreamClass[] = ") HP-PCL XL";

@@ -17,7 +17,8 @@ struct SpooledJob {
     std::vector<std::string> trailingLines;
 };
 
-// Reads the job at `path` once, 64 KiB at a time.  False with the byte
+// Reads the job at `path` once, 64 KiB at a time, stepping over the data
+// of images and other embedded data without reading it.  False with the byte
 // offset and the reason when the stream is not well formed (the count so far
 // is kept).
 bool ReadSpooledJob(const std::string& path, SpooledJob* job, std::string* error);

@@ -509,26 +509,41 @@ int ConvertImageColors(RenderPDEV* pdev, ColorContext* context, const BYTE* pixe
     } else {
         return -1;
     }
+    // The colours are worked on where they end: in the target itself (which
+    // may be the source), or, for gray output, which is a third of the size,
+    // in a work copy when a colour step comes first.
+    const bool gray = (steps & kStepBlackOnly) != 0;
+    const bool colourSteps =
+        (steps & (kStepImageTwoColor | kStepTemperature | kStepProfile | kStepMatrix)) != 0;
     std::vector<BYTE> work;
-    if (!TakeWork(work, source, n)) return -1;
+    BYTE* colours = target;
+    if (gray) {
+        if (colourSteps) {
+            if (!TakeWork(work, source, n)) return -1;
+            colours = work.data();
+        } else {
+            colours = const_cast<BYTE*>(source);
+        }
+    } else if (target != source) {
+        std::memmove(target, source, n * 3);
+    }
     const DWORD count = static_cast<DWORD>(n);
     if (steps & kStepImageTwoColor) {
-        ApplyTwoColorLut(context->twoColorLut, work.data(), work.data(), count);
-        Detect(pdev, work.data(), count);
+        ApplyTwoColorLut(context->twoColorLut, colours, colours, count);
+        Detect(pdev, colours, count);
     }
-    if (steps & kStepTemperature)
-        ApplyColorLut(context->temperatureLut, work.data(), work.data(), count);
-    if (steps & kStepProfile) ApplyColorLut(context->imageLut, work.data(), work.data(), count);
-    if (steps & kStepMatrix)
-        ApplyAdjustMatrix(context->matrices[2], work.data(), work.data(), count);
-    if (steps & kStepBlackOnly) {
+    if (steps & kStepTemperature) ApplyColorLut(context->temperatureLut, colours, colours, count);
+    if (steps & kStepProfile) ApplyColorLut(context->imageLut, colours, colours, count);
+    if (steps & kStepMatrix) ApplyAdjustMatrix(context->matrices[2], colours, colours, count);
+    if (gray) {
+        // Front to back: a gray byte is written only where its colour, or
+        // one before it, was read (the target may be the source).
         for (size_t i = 0; i < n; ++i) {
-            const BYTE* c = work.data() + 3 * i;
+            const BYTE* c = colours + 3 * i;
             target[i] = static_cast<BYTE>((c[0] * 28 + c[1] * 151 + c[2] * 77) / 256);
         }
         return 2;
     }
-    std::memcpy(target, work.data(), work.size());
     return 1;
 }
 

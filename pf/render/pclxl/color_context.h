@@ -11,9 +11,9 @@
 
 #include <cstddef>
 
+#include "framework/base/color/icc_profile.h"
 #include "platform/library.h"
 #include "platform/types.h"
-#include "framework/base/color/icc_profile.h"
 
 namespace Zqpf {
 
@@ -167,7 +167,8 @@ constexpr DWORD kImageFormatRgb24 = 4;
 constexpr DWORD kImageFormatIndexed = 11;
 // Direct images: width * height pixels of 3 bytes, rows back to back.
 // Indexed images: the palette (3 bytes an entry) is converted; the pixels
-// are copied.
+// are copied.  `out` may be `pixels` (and `paletteOut` `palette`): the
+// colours are then converted in place.
 int ConvertImageColors(RenderPDEV* pdev, ColorContext* context, const BYTE* pixels, BYTE* out,
                        DWORD width, DWORD height, const BYTE* palette, BYTE* paletteOut,
                        DWORD paletteEntries, DWORD format, DWORD bits, bool blackWhitePalette);

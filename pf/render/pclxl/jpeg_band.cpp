@@ -1,7 +1,9 @@
 #include "render/pclxl/jpeg_band.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdint>
+#include <cstring>
 
 #include <jerror.h>
 #undef TRUE
@@ -35,6 +37,11 @@ struct JpegBandJob {
     JSAMPLE* rgbRow;
     DWORD row;
     DWORD bytesEmitted;
+    // The document's shared tables, or none: with `useTables` they code the
+    // image, with `learnTables` this image's optimised tables become them.
+    JpegBandTables* tables;
+    bool useTables;
+    bool learnTables;
 };
 
 void JpegErrorExit(j_common_ptr cinfo) {
@@ -122,7 +129,22 @@ WORD RunCompressor(JpegBandJob* job) {
     constexpr bool kSwap = true;
 #endif
     jpeg_set_defaults(cinfo);
-    cinfo->optimize_coding = TRUE;
+    const int kind = job->rgb ? 1 : 0;
+    const int tableCount = job->rgb ? 2 : 1;
+    if (job->useTables) {
+        // The defaults made every table this image uses: their codes are
+        // replaced by the document's.
+        for (int t = 0; t < tableCount; ++t) {
+            JHUFF_TBL* dc = cinfo->dc_huff_tbl_ptrs[t];
+            JHUFF_TBL* ac = cinfo->ac_huff_tbl_ptrs[t];
+            if (dc == nullptr || ac == nullptr) ERREXIT(cinfo, JERR_NO_HUFF_TABLE);
+            std::memcpy(dc->bits, job->tables->dc[kind][t].bits, sizeof dc->bits);
+            std::memcpy(dc->huffval, job->tables->dc[kind][t].huffval, sizeof dc->huffval);
+            std::memcpy(ac->bits, job->tables->ac[kind][t].bits, sizeof ac->bits);
+            std::memcpy(ac->huffval, job->tables->ac[kind][t].huffval, sizeof ac->huffval);
+        }
+    }
+    cinfo->optimize_coding = job->useTables ? FALSE : TRUE;
     jpeg_set_quality(cinfo, kJpegBandQuality, TRUE);
     jpeg_start_compress(cinfo, TRUE);
 
@@ -142,6 +164,23 @@ WORD RunCompressor(JpegBandJob* job) {
     }
     jpeg_finish_compress(cinfo);
 
+    if (job->learnTables) {
+        // The optimising pass left this image's tables in the compressor.
+        bool whole = true;
+        for (int t = 0; t < tableCount; ++t)
+            whole = whole && cinfo->dc_huff_tbl_ptrs[t] != nullptr &&
+                    cinfo->ac_huff_tbl_ptrs[t] != nullptr;
+        for (int t = 0; whole && t < tableCount; ++t) {
+            JpegHuffmanCodes dc{}, ac{};
+            std::memcpy(dc.bits, cinfo->dc_huff_tbl_ptrs[t]->bits, sizeof dc.bits);
+            std::memcpy(dc.huffval, cinfo->dc_huff_tbl_ptrs[t]->huffval, sizeof dc.huffval);
+            std::memcpy(ac.bits, cinfo->ac_huff_tbl_ptrs[t]->bits, sizeof ac.bits);
+            std::memcpy(ac.huffval, cinfo->ac_huff_tbl_ptrs[t]->huffval, sizeof ac.huffval);
+            JpegCompleteHuffmanCodes(dc, true, &job->tables->dc[kind][t]);
+            JpegCompleteHuffmanCodes(ac, false, &job->tables->ac[kind][t]);
+        }
+        job->tables->learned[kind] = whole;
+    }
     job->bytesEmitted = reinterpret_cast<JpegBandDestination*>(cinfo->dest)->bytesEmitted;
     jpeg_destroy_compress(cinfo);
     return kJpegBandOk;
@@ -194,10 +233,11 @@ WORD JpegReadBackStream(SpoolTempFile* bandFile, DWORD count, BYTE* buffer) {
     return kJpegBandOk;
 }
 
-WORD JpegCompressBand(SpoolTempFile* bandFile, BYTE* colorCode, DWORD width, DWORD rows,
-                      BYTE* jpegState, DWORD* length, BYTE* buffer) {
+WORD JpegCompressBandTo(SpoolTempFile* bandFile, BYTE* colorCode, DWORD width, DWORD rows,
+                        BYTE* jpegState, DWORD* length, const BYTE* buffer, BYTE* stream,
+                        JpegBandTables* tables) {
     if (bandFile == nullptr || colorCode == nullptr || jpegState == nullptr || length == nullptr ||
-        buffer == nullptr)
+        buffer == nullptr || stream == nullptr)
         return kJpegBandMissingArgument;
     const bool rgb = *colorCode == kJpegBandFormatRgb;
     // The rows are read from the buffer, which is only known to hold the
@@ -212,16 +252,126 @@ WORD JpegCompressBand(SpoolTempFile* bandFile, BYTE* colorCode, DWORD width, DWO
     job.width = width;
     job.height = rows;
     job.rgb = rgb;
+    job.tables = tables;
+    if (tables != nullptr) {
+        job.useTables = tables->learned[rgb ? 1 : 0];
+        job.learnTables = !job.useTables && rawSize >= kJpegBandLearnBytes;
+    }
     const WORD result = RunCompressor(&job);
     if (result != kJpegBandOk) return result;
     if (job.bytesEmitted >= *length) return kJpegBandNotSmaller;
 
-    const WORD readBack = JpegReadBackStream(bandFile, job.bytesEmitted, buffer);
+    const WORD readBack = JpegReadBackStream(bandFile, job.bytesEmitted, stream);
     if (readBack != kJpegBandOk) return readBack;
     *length = job.bytesEmitted;
     *colorCode = kJpegBandFormatJpeg;
     *jpegState = kJpegBandStateCompressed;
     return kJpegBandOk;
+}
+
+WORD JpegCompressBand(SpoolTempFile* bandFile, BYTE* colorCode, DWORD width, DWORD rows,
+                      BYTE* jpegState, DWORD* length, BYTE* buffer) {
+    return JpegCompressBandTo(bandFile, colorCode, width, rows, jpegState, length, buffer, buffer,
+                              nullptr);
+}
+
+// ---- Huffman tables ----------------------------------------------------------
+
+void JpegMakeHuffmanCodes(const long long freq[256], JpegHuffmanCodes* out) {
+    // Code lengths by repeatedly joining the two least frequent trees; one
+    // more symbol (256) of the least frequency holds the all-ones code, so
+    // that no real symbol gets it.
+    constexpr int kSymbols = 257;
+    long long f[kSymbols];
+    int length[kSymbols];
+    int next[kSymbols];
+    for (int i = 0; i < 256; ++i) f[i] = freq[i];
+    f[256] = 1;
+    for (int i = 0; i < kSymbols; ++i) {
+        length[i] = 0;
+        next[i] = -1;
+    }
+    for (;;) {
+        int a = -1, b = -1;
+        for (int i = 0; i < kSymbols; ++i) {
+            if (f[i] == 0) continue;
+            if (a < 0 || f[i] <= f[a]) {
+                b = a;
+                a = i;
+            } else if (b < 0 || f[i] <= f[b]) {
+                b = i;
+            }
+        }
+        if (b < 0) break;
+        f[a] += f[b];
+        f[b] = 0;
+        // Every symbol of both trees goes one level deeper; b's chain is
+        // hung after a's.
+        int i = a;
+        for (;; i = next[i]) {
+            ++length[i];
+            if (next[i] < 0) break;
+        }
+        next[i] = b;
+        for (i = b; i >= 0; i = next[i]) ++length[i];
+    }
+    // Counts per length, longer codes than 16 bits folded in by the
+    // standard adjustment: two codes of the longest length become one a
+    // level up, and a shorter code is split to make room.
+    int count[kSymbols + 1] = {};
+    for (int i = 0; i < kSymbols; ++i)
+        if (length[i] > 0) ++count[length[i]];
+    for (int i = kSymbols; i > 16; --i) {
+        while (count[i] > 0) {
+            int j = i - 2;
+            while (count[j] == 0) --j;
+            count[i] -= 2;
+            count[i - 1] += 1;
+            count[j + 1] += 2;
+            count[j] -= 1;
+        }
+    }
+    // The reserved symbol goes: one code of the longest length fewer.
+    int longest = 16;
+    while (longest > 0 && count[longest] == 0) --longest;
+    if (longest > 0) --count[longest];
+    std::memset(out, 0, sizeof *out);
+    for (int i = 1; i <= 16; ++i) out->bits[i] = static_cast<UINT8>(count[i]);
+    // The symbols from the shortest code to the longest; of one length
+    // before the adjustment, the more frequent first, so that the lengths
+    // the adjustment hands out never favour a rarer symbol.
+    int order[256];
+    int n = 0;
+    for (int s = 0; s < 256; ++s)
+        if (length[s] > 0) order[n++] = s;
+    std::sort(order, order + n, [&](int a, int b) {
+        if (length[a] != length[b]) return length[a] < length[b];
+        if (freq[a] != freq[b]) return freq[a] > freq[b];
+        return a < b;
+    });
+    for (int i = 0; i < n; ++i) out->huffval[i] = static_cast<UINT8>(order[i]);
+}
+
+void JpegCompleteHuffmanCodes(const JpegHuffmanCodes& learned, bool dc, JpegHuffmanCodes* out) {
+    long long freq[256] = {};
+    // The table's own symbols weigh as their lengths say, far above the
+    // added ones, which weigh the least.
+    int at = 0;
+    for (int len = 1; len <= 16; ++len)
+        for (int k = 0; k < learned.bits[len] && at < 256; ++k, ++at)
+            freq[learned.huffval[at]] = (1LL << (16 - len)) * 256;
+    const auto add = [&freq](int symbol) {
+        if (freq[symbol] == 0) freq[symbol] = 1;
+    };
+    if (dc) {
+        for (int category = 0; category <= 11; ++category) add(category);
+    } else {
+        add(0x00);
+        add(0xF0);
+        for (int run = 0; run < 16; ++run)
+            for (int size = 1; size <= 10; ++size) add(run << 4 | size);
+    }
+    JpegMakeHuffmanCodes(freq, out);
 }
 
 }  // namespace Zqpf

@@ -14,6 +14,7 @@
 // header defines them as macros only where they are not defined yet.
 #include "platform/types.h"
 #include "render/pagecontrol/spool_temp_file.h"
+#include "render/pclxl/jpeg_tables.h"
 
 #include <jpeglib.h>
 #undef TRUE
@@ -73,6 +74,14 @@ void JpegTermDestination(j_compress_ptr cinfo);
 // they were.  A band file without an open, usable file gets a new one.
 WORD JpegCompressBand(SpoolTempFile* bandFile, BYTE* colorCode, DWORD width, DWORD rows,
                       BYTE* jpegState, DWORD* length, BYTE* buffer);
+
+// As JpegCompressBand, with two differences: the stream goes to `stream`
+// (at least *length bytes), the rows in `buffer` stay as they are, so that
+// they can still be sent another way whatever happens; and with `tables`
+// the document's shared Huffman tables are learned or used.
+WORD JpegCompressBandTo(SpoolTempFile* bandFile, BYTE* colorCode, DWORD width, DWORD rows,
+                        BYTE* jpegState, DWORD* length, const BYTE* buffer, BYTE* stream,
+                        JpegBandTables* tables);
 
 // The read-back step: the first `count` bytes of the band file into
 // `buffer`.  kJpegBandOk; kJpegBandFileError when the file cannot be flushed

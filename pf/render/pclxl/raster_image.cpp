@@ -1,9 +1,14 @@
 #include "render/pclxl/raster_image.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <new>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "platform/printoem.h"
 #include "render/frontend/devicedata/device_items.h"
@@ -38,9 +43,40 @@ int WriteData(RenderPDEV* pdev, DWORD length, const void* bytes) {
     return OutputWrite(pdev->output.get(), length, bytes) == static_cast<LONG>(length) ? 0 : -1;
 }
 
-void SwapRedBlue(BYTE* bytes, size_t count) {
-    for (size_t i = 0; i + 3 <= count; i += 3) std::swap(bytes[i], bytes[i + 2]);
+// Five pixels a step through a byte shuffle where the processor has one:
+// a photograph's rows are swapped on their way to the printer.
+#if defined(__x86_64__)
+__attribute__((target("ssse3"))) size_t SwapRedBlueWide(BYTE* bytes, size_t count) {
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+    if (count < 16) return 0;
+    // Each step rewrites 15 bytes and puts the 16th back as it was.  The
+    // next 16 bytes are loaded before this step's are stored: a load that
+    // overlapped the store just made would wait for it.
+    auto at = [bytes](size_t i) { return reinterpret_cast<__m128i*>(bytes + i); };
+    size_t i = 0;
+    __m128i current = _mm_loadu_si128(at(0));
+    for (; i + 15 + 16 <= count; i += 15) {
+        const __m128i next = _mm_loadu_si128(at(i + 15));
+        _mm_storeu_si128(at(i), _mm_shuffle_epi8(current, order));
+        current = next;
+    }
+    _mm_storeu_si128(at(i), _mm_shuffle_epi8(current, order));
+    return i + 15;
 }
+#endif
+
+}  // namespace
+
+void SwapRedBlue(BYTE* bytes, size_t count) {
+    size_t i = 0;
+#if defined(__x86_64__)
+    static const bool wide = __builtin_cpu_supports("ssse3");
+    if (wide) i = SwapRedBlueWide(bytes, count);
+#endif
+    for (; i + 3 <= count; i += 3) std::swap(bytes[i], bytes[i + 2]);
+}
+
+namespace {
 
 // The colour of one pixel of a 16-, 24- or 32-bit surface as the engine's
 // device colour 0x00RRGGBB.
@@ -180,23 +216,28 @@ int CompressJpegBand(RenderPDEV* pdev, BYTE format, PxlColorSpace space, DWORD w
     const bool gray = format == kImageFormatDirectGray;
     const bool grayPalette = format == kImageFormatIndexedGray && rowBytes == width;
     if (!rgb && !gray && !grayPalette) return 1;
-    // A copy of the rows, so that the raster way still has them whole when
-    // the stream cannot be read back; every byte is written before use.
-    std::unique_ptr<BYTE[]> block(new (std::nothrow) BYTE[raw]);
-    if (!block) return 1;
+    // The rows stay as they are, so that the raster way still has them
+    // whole when the stream cannot be read back: the stream goes to a
+    // buffer of its own, of which only the stream's bytes are touched.  A
+    // gray palette's indexes are turned into their gray levels first.
+    std::unique_ptr<BYTE[]> stream(new (std::nothrow) BYTE[raw]);
+    if (!stream) return 1;
+    std::unique_ptr<BYTE[]> levels;
+    const BYTE* rows = pixels->data();
     if (grayPalette) {
+        levels.reset(new (std::nothrow) BYTE[raw]);
+        if (!levels) return 1;
         for (DWORD i = 0; i < raw; ++i) {
             const BYTE index = (*pixels)[i];
-            block[i] = index < palette.size() ? palette[index] : 0;
+            levels[i] = index < palette.size() ? palette[index] : 0;
         }
-    } else {
-        std::memcpy(block.get(), pixels->data(), raw);
+        rows = levels.get();
     }
     BYTE code = rgb ? kJpegBandFormatRgb : kImageFormatDirectGray;
     BYTE jpegState = 1;
     DWORD length = raw;
-    const WORD result =
-        JpegCompressBand(&state->bandFile, &code, width, height, &jpegState, &length, block.get());
+    const WORD result = JpegCompressBandTo(&state->bandFile, &code, width, height, &jpegState,
+                                           &length, rows, stream.get(), &state->jpegTables);
     // Nothing of the image is written yet: whatever went wrong in the JPEG
     // stage (a stream not smaller, an unusable band file, a failed read of
     // the stream back), the caller sends it the raster way instead of
@@ -210,7 +251,7 @@ int CompressJpegBand(RenderPDEV* pdev, BYTE format, PxlColorSpace space, DWORD w
         return 0;
     if (PxlReadImage(pdev, 0, static_cast<WORD>(height), kPxlCompressJpeg, 3, length) != 0)
         return 0;
-    if (WriteData(pdev, length, block.get()) != 0) return 0;
+    if (WriteData(pdev, length, stream.get()) != 0) return 0;
     *sent = true;
     return 1;
 }
@@ -307,10 +348,8 @@ size_t RleEncodeRow(const BYTE* bytes, size_t count, std::vector<BYTE>* out) {
     return size;
 }
 
-void DeltaRowEncode(const BYTE* row, BYTE* seed, size_t count, std::vector<BYTE>* out) {
-    const size_t countAt = out->size();
-    out->push_back(0);
-    out->push_back(0);
+size_t DeltaRowEncodeTo(const BYTE* row, BYTE* seed, size_t count, BYTE* out) {
+    BYTE* put = out + 2;
     size_t last = 0;
     size_t i = 0;
     while (i < count) {
@@ -318,28 +357,33 @@ void DeltaRowEncode(const BYTE* row, BYTE* seed, size_t count, std::vector<BYTE>
             ++i;
             continue;
         }
-        size_t c = 0;
+        size_t c = 1;
         while (c < 8 && i + c < count && row[i + c] != seed[i + c]) ++c;
         const size_t offset = i - last;
         if (offset < 31) {
-            out->push_back(static_cast<BYTE>((c - 1) * 32 + offset));
+            *put++ = static_cast<BYTE>((c - 1) * 32 + offset);
         } else {
-            out->push_back(static_cast<BYTE>((c - 1) * 32 + 31));
+            *put++ = static_cast<BYTE>((c - 1) * 32 + 31);
             size_t rest = offset - 31;
-            while (rest >= 255) {
-                out->push_back(255);
-                rest -= 255;
-            }
-            out->push_back(static_cast<BYTE>(rest));
+            for (; rest >= 255; rest -= 255) *put++ = 255;
+            *put++ = static_cast<BYTE>(rest);
         }
-        out->insert(out->end(), row + i, row + i + c);
+        std::memcpy(put, row + i, c);
+        put += c;
         i += c;
         last = i;
     }
-    const size_t written = out->size() - countAt - 2;
-    (*out)[countAt] = static_cast<BYTE>(written & 0xFF);
-    (*out)[countAt + 1] = static_cast<BYTE>((written >> 8) & 0xFF);
+    const size_t written = static_cast<size_t>(put - out) - 2;
+    out[0] = static_cast<BYTE>(written & 0xFF);
+    out[1] = static_cast<BYTE>((written >> 8) & 0xFF);
     std::memcpy(seed, row, count);
+    return written + 2;
+}
+
+void DeltaRowEncode(const BYTE* row, BYTE* seed, size_t count, std::vector<BYTE>* out) {
+    const size_t at = out->size();
+    out->resize(at + DeltaRowBound(count));
+    out->resize(at + DeltaRowEncodeTo(row, seed, count, out->data() + at));
 }
 
 void MirrorRow(DWORD bits, DWORD width, BYTE* row) {
@@ -367,53 +411,109 @@ void MirrorRow(DWORD bits, DWORD width, BYTE* row) {
     }
 }
 
+// The fewest bytes the delta-row form of `count` rows can take, the first
+// against a seed of zeros and each later one against the row before: per
+// row its 2-byte count, every byte that differs from the seed and a
+// command for each 8 of them at least.  Counting differing bytes is much
+// quicker than encoding them, and an image whose rows differ in almost
+// every byte (a photograph) is known to go raw without being encoded.
+size_t DeltaRowLowerBound(const BYTE* pixels, DWORD rowBytes, DWORD count) {
+    size_t bound = 0;
+    for (DWORD r = 0; r < count; ++r) {
+        const BYTE* row = pixels + size_t{r} * rowBytes;
+        const BYTE* seed = r == 0 ? nullptr : row - rowBytes;
+        size_t differ = 0;
+        size_t i = 0;
+#if defined(__x86_64__)
+        const __m128i zero = _mm_setzero_si128();
+        for (; i + 16 <= rowBytes; i += 16) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+            const __m128i b =
+                seed != nullptr ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(seed + i)) : zero;
+            const unsigned same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)));
+            differ += static_cast<size_t>(16 - __builtin_popcount(same));
+        }
+#endif
+        for (; i < rowBytes; ++i) differ += row[i] != (seed != nullptr ? seed[i] : 0) ? 1 : 0;
+        bound += 2 + differ + (differ + 7) / 8;
+    }
+    return bound;
+}
+
 int CompressRasterBand(RenderPDEV* pdev, DWORD rowBytes, DWORD rows, PxlCompressMode compressMode,
                        const BYTE* pixels) {
     if (pdev == nullptr || pixels == nullptr || rowBytes == 0 || rows == 0) return 0;
     const DWORD padding = (4 - rowBytes % 4) % 4;
     const DWORD padded = rowBytes + padding;
     const DWORD perBlock = RowsPerBlock(padded, rows);
-    std::vector<BYTE> raw;
-    if (!Resize(&raw, size_t{perBlock} * padded)) return 0;
-    std::vector<BYTE> packed;
+    // Rows that need no padding are sent raw straight from the pixels; only
+    // padded rows are put together in a block of their own.
+    std::unique_ptr<BYTE[]> raw;
+    if (padding != 0) {
+        raw.reset(new (std::nothrow) BYTE[size_t{perBlock} * padded]);
+        if (!raw) return 0;
+    }
+    // Every byte of the compressed block is written before it is sent.
+    std::unique_ptr<BYTE[]> packed;
     std::vector<BYTE> seed;
     PxlCompressMode mode = compressMode;
+    static const BYTE kZeros[4] = {0, 0, 0, 0};
+    std::vector<BYTE> paddingRle;
     if (mode != kPxlCompressNone) {
         try {
-            packed.reserve(size_t{perBlock} * 3 + raw.size() * 15 / 10);
+            if (mode == kPxlCompressRle && padding != 0) RleEncodeRow(kZeros, padding, &paddingRle);
+            const size_t perRow = mode == kPxlCompressDeltaRow
+                                      ? DeltaRowBound(rowBytes)
+                                      : RleBound(rowBytes) + paddingRle.size();
+            packed.reset(new BYTE[size_t{perBlock} * perRow]);
             seed.assign(rowBytes, 0);
         } catch (const std::bad_alloc&) {
             mode = kPxlCompressNone;
         }
     }
-    static const BYTE kZeros[4] = {0, 0, 0, 0};
-    std::vector<BYTE> paddingRle;
-    if (mode == kPxlCompressRle && padding != 0) RleEncodeRow(kZeros, padding, &paddingRle);
+    // The first block goes raw when even its smallest delta-row form would
+    // not be smaller (the choice the encoding itself would make).
+    if (mode == kPxlCompressDeltaRow &&
+        DeltaRowLowerBound(pixels, rowBytes, std::min(perBlock, rows)) >=
+            size_t{std::min(perBlock, rows)} * padded)
+        mode = kPxlCompressNone;
+    std::vector<BYTE> rleRow;
     bool first = true;
     for (DWORD start = 0; start < rows; start += perBlock) {
         const DWORD count = std::min(perBlock, rows - start);
-        packed.clear();
+        const DWORD rawSize = count * padded;
+        size_t packedSize = 0;
         for (DWORD r = 0; r < count; ++r) {
             const BYTE* row = pixels + size_t{start + r} * rowBytes;
-            BYTE* target = raw.data() + size_t{r} * padded;
-            std::memcpy(target, row, rowBytes);
-            std::memset(target + rowBytes, 0, padding);
-            if (mode == kPxlCompressDeltaRow) {
-                DeltaRowEncode(row, seed.data(), rowBytes, &packed);
-            } else if (mode == kPxlCompressRle) {
-                RleEncodeRow(row, rowBytes, &packed);
-                packed.insert(packed.end(), paddingRle.begin(), paddingRle.end());
+            if (raw) {
+                BYTE* target = raw.get() + size_t{r} * padded;
+                std::memcpy(target, row, rowBytes);
+                std::memset(target + rowBytes, 0, padding);
             }
+            if (mode == kPxlCompressDeltaRow) {
+                packedSize +=
+                    DeltaRowEncodeTo(row, seed.data(), rowBytes, packed.get() + packedSize);
+            } else if (mode == kPxlCompressRle) {
+                rleRow.clear();
+                RleEncodeRow(row, rowBytes, &rleRow);
+                rleRow.insert(rleRow.end(), paddingRle.begin(), paddingRle.end());
+                std::memcpy(packed.get() + packedSize, rleRow.data(), rleRow.size());
+                packedSize += rleRow.size();
+            }
+            // The first block goes raw once its compressed form is not
+            // smaller, and so does the rest of the image: the rows left of
+            // it need not be compressed (the size only grows).
+            if (first && mode != kPxlCompressNone && packedSize >= rawSize) mode = kPxlCompressNone;
         }
-        const DWORD rawSize = count * padded;
-        // Compression is kept only while the first block got smaller by it.
-        if (first && mode != kPxlCompressNone && packed.size() >= rawSize) mode = kPxlCompressNone;
         first = false;
         const bool compressed = mode != kPxlCompressNone;
-        const DWORD size = compressed ? static_cast<DWORD>(packed.size()) : rawSize;
+        const DWORD size = compressed ? static_cast<DWORD>(packedSize) : rawSize;
+        const BYTE* data = compressed ? packed.get()
+                           : raw      ? raw.get()
+                                      : pixels + size_t{start} * rowBytes;
         if (PxlReadImage(pdev, static_cast<WORD>(start), static_cast<WORD>(count), mode, 4, size) !=
                 0 ||
-            WriteData(pdev, size, compressed ? packed.data() : raw.data()) != 0)
+            WriteData(pdev, size, data) != 0)
             return 0;
     }
     return 1;
@@ -439,7 +539,17 @@ bool ExtractImageRows(SURFOBJ* source, POINTL origin, DWORD width, DWORD height,
         return false;
     out->heldBits = mono ? 1 : bits <= 8 ? bits : 24;
     out->rowBytes = static_cast<DWORD>((ULONGLONG{out->heldBits} * width + 7) / 8);
-    if (!Resize(&out->rows, size_t{out->rowBytes} * height)) return false;
+    // Pixels of fewer than 8 bits are set bit by bit into cleared bytes;
+    // every byte of the others is written below, so rows handed in at
+    // their size are not cleared first.
+    try {
+        if (out->heldBits < 8)
+            out->rows.assign(size_t{out->rowBytes} * height, 0);
+        else
+            out->rows.resize(size_t{out->rowBytes} * height);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     const Translation kind = bits > 8 ? ClassifyTranslation(translation, bits) : Translation::None;
     if (kind == Translation::Translate && translation == nullptr && bits != 16) return false;
     std::vector<BYTE> palette;
@@ -681,6 +791,16 @@ int SendImage(RenderPDEV* pdev, const ImageBlit& blit) {
         return FlushPendingImages(pdev, 0) == 0 && ApplyClip(pdev, blit.clip, &bounds) == 1;
     };
     ExtractedImage image;
+    // The document's spare rows take this image's pixels, and take back
+    // whatever buffer the image ends with.
+    struct SpareRows {
+        std::vector<BYTE>& spare;
+        std::vector<BYTE>& rows;
+        ~SpareRows() {
+            if (rows.capacity() <= kSpareRowsBytes) spare.swap(rows);
+        }
+    } spareRows{pdev->imageOutput->spareRows, image.rows};
+    image.rows.swap(pdev->imageOutput->spareRows);
     const auto extract = [&] {
         return ExtractImageRows(blit.source, blit.sourcePoint, blit.width, blit.height,
                                 blit.translation, false, dest.mirrorX && reduction == nullptr,
@@ -763,13 +883,11 @@ int SendImage(RenderPDEV* pdev, const ImageBlit& blit) {
             if (converted == 2) out.resize(entries);
             palette.swap(out);
         } else {
-            std::vector<BYTE> out;
-            if (!Resize(&out, image.rows.size())) return 0;
+            // In place: the rows are this image's own copy.
             converted = ConvertImageColors(pdev, pdev->colorContext.get(), image.rows.data(),
-                                           out.data(), width, height, nullptr, nullptr, 0,
+                                           image.rows.data(), width, height, nullptr, nullptr, 0,
                                            kImageFormatRgb24, 24, false);
-            if (converted == 2) out.resize(size_t{width} * height);
-            image.rows.swap(out);
+            if (converted == 2) image.rows.resize(size_t{width} * height);
         }
         if (converted == 2) {
             space = kPxlColorSpaceGray;

@@ -21,6 +21,7 @@
 #include "render/pagecontrol/color_detect.h"
 #include "render/pagecontrol/spool_temp_file.h"
 #include "render/pclxl/color_context.h"
+#include "render/pclxl/jpeg_tables.h"
 #include "render/pclxl/path_render.h"
 #include "render/pclxl/pclxl_enumerations.h"
 
@@ -49,6 +50,8 @@ constexpr WORD kBandKindRaster = 7;
 constexpr DWORD kImageBlockBytes = 350000;
 // Images smaller than this are never sent as JPEG.
 constexpr DWORD kJpegSmallestImage = 1024;
+// The largest rows buffer a document keeps for its next image.
+constexpr size_t kSpareRowsBytes = 4u << 20;
 // The largest image side the stream can describe.
 constexpr DWORD kImageMaxSide = 65535;
 
@@ -118,6 +121,13 @@ struct ImageOutputState {
     WORD bandKind = kBandKindNone;
     ImageTurnBuffer turnBuffer;
     ImageQueue queue;
+    // The Huffman tables the document's JPEG images share.
+    JpegBandTables jpegTables;
+    // The rows of the last image sent, of at most kSpareRowsBytes, lent to
+    // the next one: a large image comes in bands of one size, and its
+    // rows are then neither allocated nor cleared again.  Only a buffer:
+    // every image writes all of its bytes before it uses them.
+    std::vector<BYTE> spareRows;
     // Set when a flush that the batch decision started lost its images.
     bool batchFlushFailed = false;
 };
@@ -144,12 +154,27 @@ int PxlEndImage(RenderPDEV* pdev);
 
 // ---- Row encoders ---------------------------------------------------------
 
+// Swaps the first and third byte of every whole 3-byte pixel of `count`
+// bytes (blue-green-red into red-green-blue and back); a partial pixel at
+// the end is left alone.
+void SwapRedBlue(BYTE* bytes, size_t count);
+
 // PackBits with runs of at most 127 bytes; appends to `out` (when given) and
 // answers the encoded size.
 size_t RleEncodeRow(const BYTE* bytes, size_t count, std::vector<BYTE>* out);
 // One delta-row row against its seed: the 2-byte count, low byte first, and
 // the commands; the seed becomes the row.
 void DeltaRowEncode(const BYTE* row, BYTE* seed, size_t count, std::vector<BYTE>* out);
+// The same into `out`, which holds at least DeltaRowBound(count) bytes;
+// answers the bytes written.
+size_t DeltaRowEncodeTo(const BYTE* row, BYTE* seed, size_t count, BYTE* out);
+// The most bytes one delta-row row of `count` bytes can take: its count;
+// per differing byte at most itself and a command; per run of 31 or more
+// equal bytes at most one offset byte and one per 255 of them.
+constexpr size_t DeltaRowBound(size_t count) { return 2 + 2 * count + count / 15 + 2; }
+// The most bytes PackBits takes for `count` bytes: no run takes more than
+// twice its bytes (a literal of one byte is two).
+constexpr size_t RleBound(size_t count) { return 2 * count + 2; }
 
 // Reverses the order of `width` pixels of `bits` bits in the row (1, 4, 8
 // or 24 bits); the row keeps its first pixel at its first bit.

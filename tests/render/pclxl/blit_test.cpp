@@ -244,6 +244,19 @@ TEST(RowEncoders, DeltaRowOffsetsAndRepeats) {
     }
 }
 
+TEST(RowEncoders, RedAndBlueSwapInEveryPixelOfAnyLength) {
+    // Lengths around the five-pixel steps of the wide way, with a partial
+    // pixel at the end, at an odd start.
+    for (size_t count = 0; count <= 70; ++count) {
+        std::vector<BYTE> bytes(count + 1), expected;
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<BYTE>(i * 7 + 1);
+        expected = bytes;
+        for (size_t i = 1; i + 3 <= count + 1; i += 3) std::swap(expected[i], expected[i + 2]);
+        SwapRedBlue(bytes.data() + 1, count);
+        EXPECT_EQ(bytes, expected) << count;
+    }
+}
+
 // A row turned end for end, at every depth the printer takes; the bits
 // past the last pixel of a byte stay clear.
 TEST(RowEncoders, MirroredRows) {
@@ -305,23 +318,53 @@ TEST(RowEncoders, PackBitsRunsAndLiterals) {
 }
 
 TEST_F(BlitTest, ABlockThatDoesNotShrinkGoesRawThroughout) {
-    // Noise does not compress: every block of the image is sent raw.
-    const DWORD rowBytes = 3000, rows = 300;
-    std::vector<BYTE> pixels(rowBytes * rows);
-    unsigned seed = 1;
-    for (auto& p : pixels) p = static_cast<BYTE>((seed = seed * 1103515245 + 12345) >> 16);
-    ASSERT_EQ(PxlBeginImage(&pdev, kPxlDirectPixel, kPxlDepth8, 1000, rows, 1000, rows), 0);
-    ASSERT_EQ(CompressRasterBand(&pdev, rowBytes, rows, kPxlCompressDeltaRow, pixels.data()), 1);
-    ASSERT_EQ(PxlEndImage(&pdev), 0);
+    // Noise does not compress: every block of the image is sent raw, as
+    // the rows with their zero padding, whether the rows need padding (and
+    // go through a block of their own) or not (and go from the pixels).
+    const DWORD rows = 300;
+    const DWORD widths[] = {3000, 2999, 3001};
+    std::vector<std::vector<BYTE>> images;
+    for (DWORD rowBytes : widths) {
+        std::vector<BYTE> pixels(size_t{rowBytes} * rows);
+        unsigned seed = rowBytes;
+        for (auto& p : pixels) p = static_cast<BYTE>((seed = seed * 1103515245 + 12345) >> 16);
+        ASSERT_EQ(PxlBeginImage(&pdev, kPxlDirectPixel, kPxlDepth8, 1000, rows, 1000, rows), 0);
+        ASSERT_EQ(CompressRasterBand(&pdev, rowBytes, rows, kPxlCompressDeltaRow, pixels.data()),
+                  1);
+        ASSERT_EQ(PxlEndImage(&pdev), 0);
+        images.push_back(std::move(pixels));
+    }
     const auto s = Decoded();
-    int blocks = 0;
-    for (const auto& op : s.operators)
-        if (op.Name() == "ReadImage") {
-            ++blocks;
-            EXPECT_EQ(op.At(0x65).value.numbers[0], 0);
-            EXPECT_LE(op.data->size(), kImageBlockBytes);
+    int image = -1, blocks = 0;
+    DWORD row = 0;
+    const auto imageDone = [&] {
+        if (image < 0) return;
+        EXPECT_EQ(blocks, 3) << widths[image];  // 116 rows of 3000 bytes a block
+        EXPECT_EQ(row, rows) << widths[image];
+    };
+    for (const auto& op : s.operators) {
+        if (op.Name() == "BeginImage") {
+            imageDone();
+            ++image;
+            blocks = 0;
+            row = 0;
         }
-    EXPECT_EQ(blocks, 3);  // 116 rows of 3000 bytes a block
+        if (op.Name() != "ReadImage") continue;
+        ASSERT_GE(image, 0);
+        const DWORD rowBytes = widths[image], padded = (rowBytes + 3) / 4 * 4;
+        ++blocks;
+        EXPECT_EQ(op.At(0x65).value.numbers[0], 0);
+        EXPECT_LE(op.data->size(), kImageBlockBytes);
+        ASSERT_EQ(op.data->size() % padded, 0u);
+        for (size_t at = 0; at < op.data->size(); at += padded, ++row) {
+            const auto* sent = reinterpret_cast<const BYTE*>(op.data->data()) + at;
+            ASSERT_EQ(std::memcmp(sent, images[image].data() + size_t{row} * rowBytes, rowBytes), 0)
+                << rowBytes << ": row " << row;
+            for (DWORD k = rowBytes; k < padded; ++k) ASSERT_EQ(sent[k], 0) << "row " << row;
+        }
+    }
+    imageDone();
+    EXPECT_EQ(image, 2);
 }
 
 // ---- Limits ---------------------------------------------------------------------------

@@ -711,6 +711,12 @@ TEST_F(ColorContextTest, ImageStepsMatrixAndGrayOutput) {
                                  kImageFormatRgb24, 24, false),
               1);
     EXPECT_EQ(out, Colors({60, 70, 80, 255, 50, 150}));
+    // In place, as the image road converts its own rows: the same colours.
+    std::vector<BYTE> rows = in;
+    EXPECT_EQ(ConvertImageColors(&pdev_, context_, rows.data(), rows.data(), 2, 1, nullptr, nullptr,
+                                 0, kImageFormatRgb24, 24, false),
+              1);
+    EXPECT_EQ(rows, out);
 
     // Black and white: the matrix, then one gray byte a pixel, and only
     // width * height bytes written.
@@ -724,6 +730,22 @@ TEST_F(ColorContextTest, ImageStepsMatrixAndGrayOutput) {
     EXPECT_EQ(out[0], (60 * 28 + 70 * 151 + 80 * 77) / 256);
     EXPECT_EQ(out[1], (255 * 28 + 50 * 151 + 150 * 77) / 256);
     for (int i = 2; i < 6; ++i) EXPECT_EQ(out[i], 0xAA) << i;
+    // In place the gray bytes take the front of the rows, and the source
+    // pixels they come from are read before they are written over.
+    rows = in;
+    EXPECT_EQ(ConvertImageColors(&pdev_, context_, rows.data(), rows.data(), 2, 1, nullptr, nullptr,
+                                 0, kImageFormatRgb24, 24, false),
+              2);
+    EXPECT_EQ(rows[0], out[0]);
+    EXPECT_EQ(rows[1], out[1]);
+    // Gray without a colour step first: read straight from the rows.
+    context_->steps[2] = kStepBlackOnly;
+    rows = out = Colors({60, 70, 80, 255, 50, 150});
+    EXPECT_EQ(ConvertImageColors(&pdev_, context_, out.data(), out.data(), 2, 1, nullptr, nullptr,
+                                 0, kImageFormatRgb24, 24, false),
+              2);
+    EXPECT_EQ(out[0], (60 * 28 + 70 * 151 + 80 * 77) / 256);
+    EXPECT_EQ(out[1], (255 * 28 + 50 * 151 + 150 * 77) / 256);
 }
 
 TEST_F(ColorContextTest, ImageArgumentsAndSizes) {

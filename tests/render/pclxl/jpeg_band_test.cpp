@@ -469,4 +469,159 @@ TEST_F(JpegBandTest, FullBufferGoesOutOnceAndTerminationAddsNothing) {
     jpeg_destroy_compress(&cinfo);
 }
 
+// ---- Shared Huffman tables --------------------------------------------------
+
+// The code lengths a table gives its symbols, in its order.
+std::vector<int> LengthsOf(const JpegHuffmanCodes& codes) {
+    std::vector<int> lengths;
+    for (int len = 1; len <= 16; ++len)
+        for (int k = 0; k < codes.bits[len]; ++k) lengths.push_back(len);
+    return lengths;
+}
+
+TEST(JpegTables, CodesFitSixteenBitsLeaveTheAllOnesCodeAndFollowFrequency) {
+    struct Case {
+        const char* name;
+        std::vector<long long> freq;  // of symbols 0, 1, ...
+    };
+    std::vector<long long> fibonacci = {1, 1};
+    while (fibonacci.size() < 40) fibonacci.push_back(fibonacci.end()[-1] + fibonacci.end()[-2]);
+    const Case cases[] = {
+        {"one symbol", {5}},
+        {"two symbols", {1, 1000}},
+        {"every byte alike", std::vector<long long>(256, 7)},
+        // Plain Huffman coding would give this codes of up to 39 bits.
+        {"fibonacci", fibonacci},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        long long freq[256] = {};
+        for (size_t i = 0; i < c.freq.size(); ++i) freq[i] = c.freq[i];
+        JpegHuffmanCodes codes{};
+        JpegMakeHuffmanCodes(freq, &codes);
+        const std::vector<int> lengths = LengthsOf(codes);
+        ASSERT_EQ(lengths.size(), c.freq.size());
+        // Every symbol once; the code space not full (the all-ones code of
+        // the longest length is left out).
+        std::vector<bool> seen(256, false);
+        double kraft = 0;
+        for (size_t i = 0; i < lengths.size(); ++i) {
+            const int symbol = codes.huffval[i];
+            ASSERT_LT(static_cast<size_t>(symbol), c.freq.size());
+            EXPECT_FALSE(seen[symbol]);
+            seen[symbol] = true;
+            kraft += 1.0 / static_cast<double>(1 << lengths[i]);
+        }
+        EXPECT_LT(kraft, 1.0);
+        EXPECT_GT(kraft, 0.49);
+        // A more frequent symbol never has the longer code.
+        for (size_t i = 0; i < lengths.size(); ++i)
+            for (size_t j = 0; j < lengths.size(); ++j)
+                if (freq[codes.huffval[i]] > freq[codes.huffval[j]]) {
+                    EXPECT_LE(lengths[i], lengths[j]) << int{codes.huffval[i]};
+                }
+    }
+}
+
+TEST(JpegTables, CompletedTablesCodeEverySymbolOfABaselineStream) {
+    // A learned table of three symbols.
+    JpegHuffmanCodes learned{};
+    learned.bits[1] = 1;
+    learned.bits[2] = 2;
+    learned.huffval[0] = 0x01;
+    learned.huffval[1] = 0x00;
+    learned.huffval[2] = 0x02;
+    struct Case {
+        bool dc;
+        size_t symbols;
+    } const cases[] = {{true, 12}, {false, 162}};
+    for (const Case& c : cases) {
+        JpegHuffmanCodes done{};
+        JpegCompleteHuffmanCodes(learned, c.dc, &done);
+        const std::vector<int> lengths = LengthsOf(done);
+        ASSERT_EQ(lengths.size(), c.symbols) << c.dc;
+        std::vector<bool> seen(256, false);
+        for (size_t i = 0; i < lengths.size(); ++i) seen[done.huffval[i]] = true;
+        if (c.dc) {
+            for (int s = 0; s <= 11; ++s) EXPECT_TRUE(seen[s]) << s;
+        } else {
+            EXPECT_TRUE(seen[0x00] && seen[0xF0]);
+            for (int run = 0; run < 16; ++run)
+                for (int size = 1; size <= 10; ++size) EXPECT_TRUE(seen[run << 4 | size]);
+        }
+        // The learned symbols keep the shortest codes.
+        for (size_t i = 0; i < 3; ++i) EXPECT_LE(done.huffval[i], 2) << i;
+    }
+}
+
+// Sharp edges of full contrast: coefficients and runs that a smooth image
+// never has.
+std::vector<BYTE> EdgeImage(DWORD width, DWORD rows, int components) {
+    std::vector<BYTE> image(static_cast<size_t>(width) * rows * components);
+    for (DWORD y = 0; y < rows; ++y)
+        for (DWORD x = 0; x < width; ++x)
+            for (int k = 0; k < components; ++k)
+                image[(static_cast<size_t>(y) * width + x) * components + k] =
+                    ((x / (3 + k) + y / 5) % 2 != 0) ? 255 : static_cast<BYTE>(x * 7 + y);
+    return image;
+}
+
+TEST_F(JpegBandTest, LaterImagesAreCodedWithTheFirstImagesTablesAndDecodeToTheSamePixels) {
+    struct Case {
+        const char* name;
+        BYTE colorCode;
+        int components;
+    } const cases[] = {{"gray", 1, 1}, {"rgb", 4, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool rgb = c.components == 3;
+        JpegBandTables tables;
+        // A small image teaches nothing; a large smooth one is learned from.
+        const std::vector<BYTE> small = rgb ? BgrImage(40, 24) : GrayImage(48, 32);
+        std::vector<BYTE> stream(small.size());
+        BYTE code = c.colorCode, state = 1;
+        DWORD length = static_cast<DWORD>(small.size());
+        ASSERT_EQ(JpegCompressBandTo(&band, &code, rgb ? 40 : 48, rgb ? 24 : 32, &state, &length,
+                                     small.data(), stream.data(), &tables),
+                  kJpegBandOk);
+        EXPECT_FALSE(tables.learned[rgb ? 1 : 0]);
+        const std::vector<BYTE> smooth = rgb ? BgrImage(320, 256) : GrayImage(512, 256);
+        stream.assign(smooth.size(), 0);
+        code = c.colorCode;
+        length = static_cast<DWORD>(smooth.size());
+        ASSERT_EQ(JpegCompressBandTo(&band, &code, rgb ? 320 : 512, 256, &state, &length,
+                                     smooth.data(), stream.data(), &tables),
+                  kJpegBandOk);
+        EXPECT_TRUE(tables.learned[rgb ? 1 : 0]);
+        EXPECT_FALSE(tables.learned[rgb ? 0 : 1]);
+
+        // An image of quite other content, coded with those tables: the rows
+        // are left as they were, and the stream decodes to exactly the
+        // pixels of the same image optimised on its own.
+        const DWORD w = 256, h = 128;
+        const std::vector<BYTE> edges = EdgeImage(w, h, c.components);
+        std::vector<BYTE> rows = edges;
+        std::vector<BYTE> shared(edges.size());
+        code = c.colorCode;
+        length = static_cast<DWORD>(edges.size());
+        ASSERT_EQ(JpegCompressBandTo(&band, &code, w, h, &state, &length, rows.data(),
+                                     shared.data(), &tables),
+                  kJpegBandOk);
+        EXPECT_EQ(rows, edges);
+        const Decoded fromShared = Decode(shared.data(), length);
+        ASSERT_TRUE(fromShared.ok);
+
+        std::vector<BYTE> alone = edges;
+        const Outcome out = Compress(alone, c.colorCode, w, h);
+        ASSERT_EQ(out.result, kJpegBandOk);
+        const Decoded fromAlone = Decode(alone.data(), out.length);
+        ASSERT_TRUE(fromAlone.ok);
+        EXPECT_EQ(fromShared.pixels, fromAlone.pixels);
+        // Only the codes differ: the optimised stream is the shorter.
+        EXPECT_GE(length, out.length);
+        EXPECT_NE(std::string(shared.begin(), shared.begin() + length),
+                  std::string(alone.begin(), alone.begin() + out.length));
+    }
+}
+
 }  // namespace

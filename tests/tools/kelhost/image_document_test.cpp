@@ -151,6 +151,15 @@ std::string IndexedBmp(int w, int h, Index index, int colours) {
     return file;
 }
 
+// `bytes` with the byte at `at` replaced, or with `insert` put in at `at`.
+std::string WithByte(std::string bytes, size_t at, char value) {
+    bytes.at(at) = value;
+    return bytes;
+}
+std::string Spliced(const std::string& bytes, size_t at, const std::string& insert) {
+    return bytes.substr(0, at) + insert + bytes.substr(at);
+}
+
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -219,6 +228,13 @@ TEST_F(ImageDocumentTest, BadImagesStopBeforeAnythingIsPrinted) {
          Png(
              4, 4, [](int, int) { return 0u; }, 100000),
          "pixels are printed"},
+        {"header checksum wrong", "crc.png", WithByte(good, 29, '\x55'), "IHDR: CRC error"},
+        {"a critical chunk of an unknown kind", "kind.png", Spliced(good, 33, Chunk("QUUX", "abc")),
+         "QUUX chunk is of an unknown kind"},
+        {"no end chunk", "noend.png", good.substr(0, good.size() - 12), "before its end chunk"},
+        {"no image data", "nodata.png", good.substr(0, 33) + Chunk("IEND", ""), "no image data"},
+        {"a palette image without its palette", "nopal.png",
+         PngFile(2, 2, 8, 3, std::string("\0\0\0\0\0\0", 6)), "palette is missing"},
         {"not a JPEG", "text.jpg", "hello", "JPEG file is damaged"},
         {"JPEG cut short", "short.jpeg",
          ReadFile(std::string(KEL_FIXTURES_DIR) + "/images/small.jpg").substr(0, 200), "JPEG"},
@@ -229,8 +245,48 @@ TEST_F(ImageDocumentTest, BadImagesStopBeforeAnythingIsPrinted) {
         EXPECT_EQ(r.exitCode, 2) << c.what << ": " << Said(r);
         EXPECT_NE(r.err.find(c.name), std::string::npos) << c.what << ": " << Said(r);
         EXPECT_NE(r.err.find(c.said), std::string::npos) << c.what << ": " << Said(r);
+        // Refused by the check, before a job was made.
+        EXPECT_EQ(r.err.find("the job was removed"), std::string::npos)
+            << c.what << ": " << Said(r);
     }
     EXPECT_EQ(JobCount(), 0u);
+}
+
+// A PNG's data is inflated only while its page is drawn: data that proves
+// damaged there (a chunk's checksum, the compressed stream, rows missing)
+// stops the print, the job is removed, and the file is refused by name.
+TEST_F(ImageDocumentTest, APngDamagedInItsDataIsRefusedAndItsJobRemoved) {
+    const auto grey = [](int x, int y) {
+        return static_cast<std::uint32_t>(x * 40 + y) * 0x010101u;
+    };
+    const std::string good = Png(6, 4, grey);
+    // The image data chunk follows the signature (8) and the header (25);
+    // its checksum and the end chunk (12) close the file.
+    std::string stream = good.substr(33 + 8, good.size() - 33 - 8 - 4 - 12);
+    stream[2] = '\x07';  // a deflate block of the reserved kind, checksummed
+    const std::string badStream = good.substr(0, 33) + Chunk("IDAT", stream) + Chunk("IEND", "");
+    std::string rows;
+    for (int y = 0; y < 2; ++y) rows += std::string(1 + 6 * 3, '\0');
+    struct Case {
+        const char* what;
+        std::string name, bytes;
+    } const cases[] = {
+        {"data checksum wrong", "datacrc.png", WithByte(good, good.size() - 16, '\x11')},
+        {"compressed stream broken", "stream.png", badStream},
+        {"rows missing", "rows.png", PngFile(6, 4, 8, 2, rows)},
+    };
+    for (const Case& c : cases) {
+        ProcessResult r = Print({Write(c.name, c.bytes)});
+        EXPECT_EQ(r.exitCode, 2) << c.what << ": " << Said(r);
+        EXPECT_NE(r.err.find(c.name + ": the PNG file is damaged"), std::string::npos)
+            << c.what << ": " << Said(r);
+        EXPECT_NE(r.err.find("the job was removed"), std::string::npos)
+            << c.what << ": " << Said(r);
+    }
+    EXPECT_EQ(JobCount(), 0u);
+    // The same image whole prints.
+    ProcessResult r = Print({Write("whole.png", good)});
+    EXPECT_EQ(r.exitCode, 0) << Said(r);
 }
 
 // A JPEG whose header is sound but whose image data is cut short is read

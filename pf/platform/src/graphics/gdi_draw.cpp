@@ -1378,8 +1378,16 @@ bool ReadDib(const BITMAPINFO* info, const void* bits, UINT usage, UINT bandStar
     out.height = static_cast<LONG>(lines);
     out.format = format;
     out.stride = static_cast<LONG>(stride);
-    out.bits.resize(static_cast<size_t>(stride * lines));
     const BYTE* src = static_cast<const BYTE*>(bits);
+    if (!bottomUp) {
+        // Already top first: the blit reads the caller's rows.
+        out.bits.clear();
+        out.view = src;
+        out.viewBytes = static_cast<size_t>(stride * lines);
+        return true;
+    }
+    out.view = nullptr;
+    out.bits.resize(static_cast<size_t>(stride * lines));
     for (UINT r = 0; r < lines; ++r) {
         // Stored row r of the band; top first in the copy.
         const UINT target = bottomUp ? lines - 1 - r : r;
@@ -2517,7 +2525,7 @@ int SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, const void* bits,
         const long long scan = static_cast<long long>(start) + (bottomUp ? band.height - 1 - r : r);
         const long long y = bottomUp ? static_cast<long long>(imageHeight) - 1 - scan : scan;
         if (y < 0 || y >= o->bmHeight) continue;
-        const BYTE* row = band.bits.data() + static_cast<size_t>(r) * band.stride;
+        const BYTE* row = band.Bits() + static_cast<size_t>(r) * band.stride;
         for (LONG x = 0; x < width; ++x) {
             ULONG rgb = 0;
             auto fromPalette = [&](size_t index) {

@@ -73,7 +73,9 @@ struct PfFigure {
 
 // A source bitmap of a blit: rows top first in `format` (BMF_1BPP, 4, 8,
 // 24 or 32), `stride` bytes each, with its palette (0x00RRGGBB) for the
-// palette formats.
+// palette formats.  The rows are its own (`bits`), or, for a caller's
+// bitmap already stored top first, the caller's own rows (`view`, read
+// only, alive for the call): a band of a large image is then not copied.
 struct PfBltSource {
     LONG width = 0;
     LONG height = 0;
@@ -81,6 +83,10 @@ struct PfBltSource {
     LONG stride = 0;
     std::vector<BYTE> bits;
     std::vector<ULONG> palette;
+    const BYTE* view = nullptr;
+    size_t viewBytes = 0;
+    const BYTE* Bits() const { return view != nullptr ? view : bits.data(); }
+    size_t Size() const { return view != nullptr ? viewBytes : bits.size(); }
 };
 
 // Device parallelogram of a blit: corners top-left, top-right, bottom-left

@@ -772,15 +772,15 @@ BOOL PfPrinterDcBlt(HDC dc, const PfDrawSnapshot& state, const PfBltSource* sour
     RECTL srcRect = call.srcRect;
     if (source != nullptr) {
         if (source->width <= 0 || source->height <= 0 ||
-            source->bits.size() <
+            source->Size() <
                 static_cast<size_t>(source->stride) * static_cast<size_t>(source->height))
             return Invalid();
+        // The engine bitmap is made over the source's rows, not a copy of
+        // them: a blit's source is only read, and the rows outlive the call.
         bitmap = EngCreateBitmap(SIZEL{source->width, source->height}, source->stride,
-                                 source->format, BMF_TOPDOWN, nullptr);
+                                 source->format, BMF_TOPDOWN, const_cast<BYTE*>(source->Bits()));
         if (bitmap == nullptr) return FALSE;
         src = EngLockSurface(reinterpret_cast<HSURF>(bitmap));
-        std::memcpy(src->pvBits, source->bits.data(),
-                    static_cast<size_t>(source->stride) * static_cast<size_t>(source->height));
         XlateRec* x = NewXlate();
         objects.xlates.push_back(x);
         x->xo.iDstType = static_cast<USHORT>(PfEngPaletteMode(p->devInfo.hpalDefault));
