@@ -539,8 +539,10 @@ int RenderGlyphRun(RenderPDEV* pdev, ULONG colour, DWORD count, GLYPHPOS* glyphs
     WORD deviceIndex = kNoDeviceFont;
     TextFontMemoEntry* memo = MemoEntryOf(pdev, font);
     if (ChooseTextMethod(pdev, font, text, memo, &method, &deviceIndex) != 0) return -1;
-    std::u16string characters(unicode, unicode + count);
+    // The characters are sent only by a device font.
+    std::u16string characters;
     if (method == kTextMethodDevice) {
+        characters.assign(unicode, unicode + count);
         const auto& fonts = GetDeviceFontNames(pdev);
         if (deviceIndex >= fonts.size()) return -1;
         if ((font->flFontType & FO_TYPE_DEVICE) != 0) {

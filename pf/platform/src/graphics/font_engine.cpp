@@ -12,8 +12,8 @@
 #include FT_TRUETYPE_TAGS_H
 
 #include <dirent.h>
-#include <pthread.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -1062,8 +1062,6 @@ bool PfLayoutText(PfRealisedFont* f, POINTL origin, const WCHAR* text, UINT coun
     // Baseline start: down from the cell's top by the ascent.
     const double bx = origin.x + ascent * s, by = origin.y + ascent * c;
     const bool glyphIndex = (options & ETO_GLYPH_INDEX) != 0;
-    layout->glyphs.reserve(count);
-    layout->positions.reserve(count);
     const bool horizontal = std::fabs(s) < 1e-9 && c > 0;
     const bool vertical = std::fabs(c) < 1e-9;
     // A fixed-pitch font laid out by its own advances steps by a whole increment.
@@ -1074,13 +1072,18 @@ bool PfLayoutText(PfRealisedFont* f, POINTL origin, const WCHAR* text, UINT coun
         if (charInc <= 0) charInc = 0;
     }
     double pen = 0;
+    layout->glyphs.resize(count);
+    layout->positions.resize(count);
+    HGLYPH* glyphs = layout->glyphs.data();
+    POINTL* positions = layout->positions.data();
+    const FT_UInt glyphCount = static_cast<FT_UInt>(face->num_glyphs);
     for (UINT i = 0; i < count; ++i) {
         FT_UInt g = glyphIndex ? text[i] : GlyphOf(f, text[i]);
-        if (g >= static_cast<FT_UInt>(face->num_glyphs)) g = 0;
-        layout->glyphs.push_back(g);
+        if (g >= glyphCount) g = 0;
+        glyphs[i] = g;
         const LONG px = static_cast<LONG>(RoundPosition(bx + pen * c));
         const LONG py = static_cast<LONG>(RoundPosition(by - pen * s));
-        layout->positions.push_back(POINTL{px, py});
+        positions[i] = POINTL{px, py};
         if (dx != nullptr)
             pen += dx[i];
         else if (charInc != 0)
