@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "framework/base/color/icc_profile.h"
 #include "framework/base/text_helpers.h"
 #include "framework/constraint/constraint_rule.h"
 #include "framework/constraint/cst_info.h"
 #include "framework/devicemodel/value_limits.h"
 #include "platform/nls.h"
+#include "framework/base/color/icc_profile.h"
 
 namespace kelhost {
 
