@@ -539,12 +539,16 @@ int DownloadCharacters(RenderPDEV* pdev, FONTOBJ* fontObject, STROBJ* text, DWOR
     // reach kNone, the table stops below it).
     {
         const DownloadedFont& font = list->fonts.front();
-        DWORD known = 0;
-        for (; known < runLength; ++known)
-            if (font.codes.Find(codes[known]) == GlyphCodes::kNone) break;
-        if (known == runLength) {
-            for (DWORD i = 0; i < runLength; ++i) codes[i] = font.codes.Find(codes[i]);
-            return 0;
+        for (DWORD i = 0; i < runLength; ++i) {
+            const WORD code = font.codes.Find(codes[i]);
+            if (code == GlyphCodes::kNone) {
+                // A new glyph: the handles before it are put back (the
+                // table holds each code's handle) for the full road.
+                for (DWORD k = 0; k < i; ++k) codes[k] = font.table[codes[k]];
+                break;
+            }
+            codes[i] = code;
+            if (i + 1 == runLength) return 0;
         }
     }
     // A table that cannot take the run's new glyphs starts again with a fresh one.
