@@ -333,6 +333,8 @@ class ExpandedLine {
         return true;
     }
     char16_t At(size_t i) const { return plain_ ? (*raw_)[i] : kept_[i - first_]; }
+    // The line has no tab: its characters are those of the raw line.
+    bool Plain() const { return plain_; }
     void Copy(size_t from, size_t to, std::u16string* out) const {
         if (plain_)
             out->assign(*raw_, from, to - from);
@@ -472,6 +474,12 @@ class Layout {
             // Tabs are expanded as the line is wrapped, a piece at a time: a
             // line of tabs never stands expanded whole.
             line.Reset(raw);
+            // Every character's width is known before the line is wrapped
+            // (a tab expands to blanks, whose width is known): the wrap
+            // below only reads the table.
+            for (const char16_t c : raw)
+                if (advances_[c] < 0) Advance(c);
+            const double* widths = advances_.data();
             // Wrapped at the last blank that fits, else where the width ends.
             // A line is drawn in pieces of at most kMaxPieceChars characters
             // (the engine takes at most 65,535 a call): characters the font
@@ -486,20 +494,38 @@ class Layout {
                 size_t end = start, lastBlank = std::u16string::npos;
                 bool capped = false;
                 bool visible = false;
-                while (line.Has(end)) {
-                    if (end - start == kMaxPieceChars) {
-                        capped = true;
-                        break;
+                // The characters that fit from `start`, read through `has`
+                // and `at`: in place for a line without tabs, so that the
+                // loop makes no call.
+                auto fit = [&](auto has, auto at) {
+                    const double right = right_;
+                    double xx = x;
+                    bool seen = false;
+                    while (has(end)) {
+                        if (end - start == kMaxPieceChars) {
+                            capped = true;
+                            break;
+                        }
+                        const char16_t c = at(end);
+                        const double w = widths[c];
+                        if (xx + w > right && (end > start || continued)) break;
+                        if (c == u' ')
+                            lastBlank = end;
+                        else
+                            seen = true;
+                        xx += w;
+                        ++end;
                     }
-                    const char16_t c = line.At(end);
-                    const double w = Advance(c);
-                    if (x + w > right_ && (end > start || continued)) break;
-                    if (c == u' ')
-                        lastBlank = end;
-                    else
-                        visible = true;
-                    x += w;
-                    ++end;
+                    x = xx;
+                    visible = seen;
+                };
+                if (line.Plain()) {
+                    const char16_t* p = raw.data();
+                    const size_t n = raw.size();
+                    fit([n](size_t i) { return i < n; }, [p](size_t i) { return p[i]; });
+                } else {
+                    fit([&line](size_t i) { return line.Has(i); },
+                        [&line](size_t i) { return line.At(i); });
                 }
                 // A character of two code units is never cut in half.
                 if (capped && end > start + 1 && line.Has(end) && line.At(end) >= 0xDC00 &&
