@@ -1078,9 +1078,13 @@ bool PfLayoutText(PfRealisedFont* f, POINTL origin, const WCHAR* text, UINT coun
     POINTL* positions = layout->positions.data();
     const FT_UInt glyphCount = static_cast<FT_UInt>(face->num_glyphs);
     for (UINT i = 0; i < count; ++i) {
-        FT_UInt g = glyphIndex ? text[i] : GlyphOf(f, text[i]);
-        if (g >= glyphCount) g = 0;
-        glyphs[i] = g;
+        const FT_UInt g = glyphIndex ? text[i] : GlyphOf(f, text[i]);
+        glyphs[i] = g < glyphCount ? g : 0;
+    }
+    // The glyphs are placed in a loop of their own: with given advances or
+    // a fixed increment it makes no call, and the pen stays in a register.
+    for (UINT i = 0; i < count; ++i) {
+        const FT_UInt g = static_cast<FT_UInt>(glyphs[i]);
         const LONG px = static_cast<LONG>(RoundPosition(bx + pen * c));
         const LONG py = static_cast<LONG>(RoundPosition(by - pen * s));
         positions[i] = POINTL{px, py};
