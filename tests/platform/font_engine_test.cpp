@@ -2,6 +2,8 @@
 // from a LOGFONT, their metrics, transform, file, glyphs and layout, glyph
 // sets, and the text road of a printer context to the driver's DrvTextOut.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -121,6 +123,38 @@ TEST(FontEngine, AFontPutInOrTakenOutIsSeenByTheVeryNextRealisation) {
     ASSERT_NE(font.f, nullptr);
     EXPECT_EQ(PfFontFaceOf(font.f)->file, folder + "/two.ttf");
     EXPECT_TRUE(PfFontFaceOf(font.f)->bold);
+}
+
+// A child made by fork looks at the folder through a watch of its own: had
+// it read the parent's, it would take the news of a font put in meanwhile
+// from the parent, which would then print with the old face.
+TEST(FontEngine, AForkedChildLeavesTheParentsNewsOfTheFolderToIt) {
+    TestMachine machine;
+    const std::string folder = machine.root() + "/c/Windows/Fonts";
+    const std::string dejavu = "/usr/share/fonts/truetype/dejavu/";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(dejavu + "DejaVuSans.ttf", folder + "/one.ttf");
+    const LOGFONTW lf = Font(u"DejaVu Sans", -50);
+    {
+        Realised font(lf);
+        ASSERT_NE(font.f, nullptr);
+        EXPECT_EQ(PfFontFaceOf(font.f)->file, folder + "/one.ttf");
+    }
+    std::filesystem::remove(folder + "/one.ttf");
+    std::filesystem::copy_file(dejavu + "DejaVuSans-Bold.ttf", folder + "/two.ttf");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The child sees the change too, and its look is its own.
+        Realised font(lf);
+        _exit(font.f != nullptr && PfFontFaceOf(font.f)->file == folder + "/two.ttf" ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    Realised font(lf);
+    ASSERT_NE(font.f, nullptr);
+    EXPECT_EQ(PfFontFaceOf(font.f)->file, folder + "/two.ttf");
 }
 
 TEST(FontEngine, TheTransformFileAndGlyphsFollowTheRequest) {

@@ -278,21 +278,57 @@ void NoteJobTypeChanged(Context& ctx, const JobTypeAsked& asked,
     }
 }
 
+// The text documents' bytes as they were checked, kept so that a text is
+// read once and counted and printed from the bytes checked.  Texts past
+// kMaxTextBytes in all are not kept (many long texts are not held at once):
+// they are read again where they are counted and printed, and their
+// reading is checked again there.
+struct KeptTexts {
+    std::vector<std::string> bytes;  // by argument
+    std::vector<bool> kept;
+    std::uint64_t total = 0;
+
+    void Keep(size_t i, std::string&& text) {
+        if (bytes.size() <= i) {
+            bytes.resize(i + 1);
+            kept.resize(i + 1, false);
+        }
+        if (total + text.size() > textdoc::kMaxTextBytes) return;
+        total += text.size();
+        bytes[i] = std::move(text);
+        kept[i] = true;
+    }
+    // The text of argument i: the bytes kept, else read again into
+    // `scratch`.  False with the reason.
+    bool Text(const std::vector<std::string>& args, size_t i, std::string* scratch,
+              std::string_view* text, std::string* error) const {
+        if (i < kept.size() && kept[i]) {
+            *text = bytes[i];
+            return true;
+        }
+        if (!textdoc::ReadFile(args[i], scratch, error)) return false;
+        *text = *scratch;
+        return true;
+    }
+};
+
 // Reads the scripts again and plays each call as it is read.
 // A file whose own reading fails while it is played (a JPEG whose image
 // data proves damaged is only read then, or a file changed since it was
 // checked) sets *fileFault: the file is refused, not the printer.
-bool PlayFiles(HDC dc, const std::vector<std::string>& args, const textdoc::TextOptions& text,
-               std::string* failure, bool* fileFault) {
+bool PlayFiles(HDC dc, const std::vector<std::string>& args, const KeptTexts& texts,
+               const textdoc::TextOptions& text, std::string* failure, bool* fileFault) {
     script::ScriptPlayer player(dc, failure);
     const script::CallSink play = [&player](const script::Call& call, std::string*) {
         return player.One(call);
     };
     for (size_t i = 1; i < args.size(); ++i) {
         if (textdoc::IsTextDocument(args[i])) {
-            std::string error;
+            std::string error, scratch;
             if (!player.Finish()) return false;
-            if (!textdoc::Print(dc, args[i], text, &error))
+            std::string_view bytes;
+            if (!texts.Text(args, i, &scratch, &bytes, &error) ||
+                !textdoc::Print(dc, bytes, text, &error))
                 return *failure = args[i] + ": " + error, false;
             continue;
         }
@@ -428,13 +464,14 @@ int Run(Context& ctx, std::vector<std::string>& args) {
     // calls are not kept: they are read again as they are played, so a long
     // document is never held whole.
     script::Document document;
+    KeptTexts texts;
     const script::CallSink discard = [](const script::Call&, std::string*) { return true; };
     for (size_t i = 1; i < args.size(); ++i) {
         script::Document part;
-        std::string error;
+        std::string error, textBytes;
         const bool text = textdoc::IsTextDocument(args[i]);
         const bool picture = !text && image::IsImageDocument(args[i]);
-        if (!(text      ? textdoc::CheckFile(args[i], &part, &error)
+        if (!(text      ? textdoc::CheckFile(args[i], &part, &textBytes, &error)
               : picture ? image::ParseImageFile(args[i], {}, &part, &error, {})
                         : image::ParseDocumentFile(args[i], {}, &part, &error, discard))) {
             // Any other name is read as a drawing script; a binary file
@@ -445,6 +482,7 @@ int Run(Context& ctx, std::vector<std::string>& args) {
                                      " (read as a drawing script: " + error + ")");
             return Fail(ctx, args[i] + ": " + error);
         }
+        if (text) texts.Keep(i, std::move(textBytes));
         // A script that draws nothing would spool a job of no page.
         if (!text && part.pageCount == 0)
             return Fail(ctx, args[i] + ": the script draws nothing: there is no page to print");
@@ -512,8 +550,10 @@ int Run(Context& ctx, std::vector<std::string>& args) {
         for (size_t i = 1; i < args.size(); ++i) {
             if (!textdoc::IsTextDocument(args[i])) continue;
             int textPages = 0;
-            std::string error;
-            if (!textdoc::CountPages(dc, args[i], textOptions, &textPages, &error)) {
+            std::string error, scratch;
+            std::string_view bytes;
+            if (!texts.Text(args, i, &scratch, &bytes, &error) ||
+                !textdoc::CountPages(dc, bytes, textOptions, &textPages, &error)) {
                 run.refusal = args[i] + ": " + error;
             } else if ((pages += textPages) > script::kMaxPages) {
                 run.refusal = args[i] + ": the document has more than 10000 pages";
@@ -539,7 +579,7 @@ int Run(Context& ctx, std::vector<std::string>& args) {
                                                   "C:\\Windows\\System32\\spool\\PRINTERS: "
                                                 : "") +
                           ErrorText(error);
-        } else if (!PlayFiles(dc, args, textOptions, &run.failure, &run.fileFault)) {
+        } else if (!PlayFiles(dc, args, texts, textOptions, &run.failure, &run.fileFault)) {
             AbortDoc(dc);
         } else if (EndDoc(dc) <= 0) {
             run.failure = "the document could not be ended: " + ErrorText(GetLastError());

@@ -31,15 +31,15 @@ std::string LineError(int line, const std::string& what) {
     return "line " + std::to_string(line) + ": " + what;
 }
 
-bool ReadWhole(const std::string& path, std::string* bytes, std::string* error) {
+}  // namespace
+
+bool ReadFile(const std::string& path, std::string* bytes, std::string* error) {
     if (PfReadRegularHostFile(path, kMaxTextBytes, true, *bytes, *error)) return true;
     // The command names the file already.
     if (error->compare(0, path.size() + 1, path + " ") == 0)
         *error = "the file" + error->substr(path.size());
     return false;
 }
-
-}  // namespace
 
 bool ParseFont(const std::string& text, TextOptions* options, std::string* error) {
     const size_t comma = text.rfind(',');
@@ -78,9 +78,17 @@ LineReader::Kind LineReader::Next(std::u16string* line, std::string* error) {
     while (at_ < bytes_.size()) {
         const unsigned char c = static_cast<unsigned char>(bytes_[at_]);
         if (c >= 0x20 && c < 0x7F) {
-            // The common case, taken a byte at a time without the decoder.
-            line->push_back(static_cast<char16_t>(c));
-            ++at_;
+            // The common case: a run of printable ASCII widened at once,
+            // without the decoder.
+            size_t end = at_ + 1;
+            while (end < bytes_.size() && static_cast<unsigned char>(bytes_[end]) >= 0x20 &&
+                   static_cast<unsigned char>(bytes_[end]) < 0x7F)
+                ++end;
+            const size_t had = line->size();
+            line->resize(had + (end - at_));
+            char16_t* out = line->data() + had;
+            for (size_t k = at_; k < end; ++k) *out++ = static_cast<unsigned char>(bytes_[k]);
+            at_ = end;
             continue;
         }
         char32_t code = 0;
@@ -165,9 +173,10 @@ bool DecodeText(const std::string& bytes, std::vector<std::u16string>* lines, st
     }
 }
 
-bool CheckFile(const std::string& path, script::Document* out, std::string* error) {
-    std::string bytes;
-    if (!ReadWhole(path, &bytes, error)) return false;
+bool CheckFile(const std::string& path, script::Document* out, std::string* text,
+               std::string* error) {
+    std::string& bytes = *text;
+    if (!ReadFile(path, &bytes, error)) return false;
     LineReader reader(bytes);
     std::u16string line;
     bool something = false;
@@ -312,20 +321,29 @@ class ExpandedLine {
         blanks_ = 0;
         first_ = 0;
         kept_.clear();
+        // A line without tabs is its own expansion: it is read in place.
+        plain_ = raw.find(u'\t') == std::u16string::npos;
     }
     // Whether the expanded line has a character at `i` (at or after the
     // last Drop).
     bool Has(size_t i) {
+        if (plain_) return i < raw_->size();
         while (first_ + kept_.size() <= i)
             if (!Grow()) return false;
         return true;
     }
-    char16_t At(size_t i) const { return kept_[i - first_]; }
+    char16_t At(size_t i) const { return plain_ ? (*raw_)[i] : kept_[i - first_]; }
+    // The line has no tab: its characters are those of the raw line.
+    bool Plain() const { return plain_; }
     void Copy(size_t from, size_t to, std::u16string* out) const {
-        out->assign(kept_, from - first_, to - from);
+        if (plain_)
+            out->assign(*raw_, from, to - from);
+        else
+            out->assign(kept_, from - first_, to - from);
     }
     // The characters before `i` are not read again.
     void Drop(size_t i) {
+        if (plain_) return;
         const size_t n = std::min(i - first_, kept_.size());
         kept_.erase(0, n);
         first_ += n;
@@ -351,6 +369,7 @@ class ExpandedLine {
 
     const std::u16string* raw_ = nullptr;
     size_t at_ = 0, column_ = 0, blanks_ = 0, first_ = 0;
+    bool plain_ = false;
     std::u16string kept_;
 };
 
@@ -455,6 +474,12 @@ class Layout {
             // Tabs are expanded as the line is wrapped, a piece at a time: a
             // line of tabs never stands expanded whole.
             line.Reset(raw);
+            // Every character's width is known before the line is wrapped
+            // (a tab expands to blanks, whose width is known): the wrap
+            // below only reads the table.
+            for (const char16_t c : raw)
+                if (advances_[c] < 0) Advance(c);
+            const double* widths = advances_.data();
             // Wrapped at the last blank that fits, else where the width ends.
             // A line is drawn in pieces of at most kMaxPieceChars characters
             // (the engine takes at most 65,535 a call): characters the font
@@ -469,20 +494,38 @@ class Layout {
                 size_t end = start, lastBlank = std::u16string::npos;
                 bool capped = false;
                 bool visible = false;
-                while (line.Has(end)) {
-                    if (end - start == kMaxPieceChars) {
-                        capped = true;
-                        break;
+                // The characters that fit from `start`, read through `has`
+                // and `at`: in place for a line without tabs, so that the
+                // loop makes no call.
+                auto fit = [&](auto has, auto at) {
+                    const double right = right_;
+                    double xx = x;
+                    bool seen = false;
+                    while (has(end)) {
+                        if (end - start == kMaxPieceChars) {
+                            capped = true;
+                            break;
+                        }
+                        const char16_t c = at(end);
+                        const double w = widths[c];
+                        if (xx + w > right && (end > start || continued)) break;
+                        if (c == u' ')
+                            lastBlank = end;
+                        else
+                            seen = true;
+                        xx += w;
+                        ++end;
                     }
-                    const char16_t c = line.At(end);
-                    const double w = Advance(c);
-                    if (x + w > right_ && (end > start || continued)) break;
-                    if (c == u' ')
-                        lastBlank = end;
-                    else
-                        visible = true;
-                    x += w;
-                    ++end;
+                    x = xx;
+                    visible = seen;
+                };
+                if (line.Plain()) {
+                    const char16_t* p = raw.data();
+                    const size_t n = raw.size();
+                    fit([n](size_t i) { return i < n; }, [p](size_t i) { return p[i]; });
+                } else {
+                    fit([&line](size_t i) { return line.Has(i); },
+                        [&line](size_t i) { return line.At(i); });
                 }
                 // A character of two code units is never cut in half.
                 if (capped && end > start + 1 && line.Has(end) && line.At(end) >= 0xDC00 &&
@@ -576,10 +619,8 @@ class DrawingSink : public PageSink {
 
 }  // namespace
 
-bool CountPages(HDC dc, const std::string& path, const TextOptions& options, int* pages,
+bool CountPages(HDC dc, std::string_view bytes, const TextOptions& options, int* pages,
                 std::string* error) {
-    std::string bytes;
-    if (!ReadWhole(path, &bytes, error)) return false;
     Layout layout(dc, options);
     if (!layout.Init(error)) return false;
     CountingSink count;
@@ -588,9 +629,7 @@ bool CountPages(HDC dc, const std::string& path, const TextOptions& options, int
     return true;
 }
 
-bool Print(HDC dc, const std::string& path, const TextOptions& options, std::string* error) {
-    std::string bytes;
-    if (!ReadWhole(path, &bytes, error)) return false;
+bool Print(HDC dc, std::string_view bytes, const TextOptions& options, std::string* error) {
     Layout layout(dc, options);
     if (!layout.Init(error)) return false;
     HFONT font = CreateFontIndirectW(&layout.Font());

@@ -36,10 +36,16 @@ bool CheckFace(HDC dc, const std::u16string& face, std::string* error);
 // A document of this kind: its name ends in ".txt".
 bool IsTextDocument(const std::string& path);
 
+// Reads the file (at most kMaxTextBytes, a regular file); false with the
+// reason.
+bool ReadFile(const std::string& path, std::string* bytes, std::string* error);
+
 // Reads and checks the file; the document's name is the file's.  A text
 // with nothing on it (no character but line ends and blanks lines) is
-// refused.  Its pages are counted on the printer (CountPages).
-bool CheckFile(const std::string& path, script::Document* out, std::string* error);
+// refused.  The bytes checked are handed back in `bytes`, so that the
+// pages counted and printed are the ones checked (CountPages, Print).
+bool CheckFile(const std::string& path, script::Document* out, std::string* bytes,
+               std::string* error);
 
 // The lines of a text one at a time, UTF-8 decoded, line ends taken off,
 // tab kept, other control characters left out; a form feed comes as a
@@ -64,16 +70,16 @@ class LineReader {
 // a bad sequence.
 bool DecodeText(const std::string& bytes, std::vector<std::u16string>* lines, std::string* error);
 
-// The pages the file makes on `dc`, laid out as Print lays them out, with
+// The pages the text makes on `dc`, laid out as Print lays them out, with
 // nothing drawn; false with the reason (more than a document's pages, or
 // none).
-bool CountPages(HDC dc, const std::string& path, const TextOptions& options, int* pages,
+bool CountPages(HDC dc, std::string_view bytes, const TextOptions& options, int* pages,
                 std::string* error);
 
-// Prints the file's pages on `dc` (StartPage / EndPage for each, the
+// Prints the text's pages on `dc` (StartPage / EndPage for each, the
 // document itself is the caller's): a form feed ends its page, and one at
 // the end of the text starts no other.  False with the reason.
-bool Print(HDC dc, const std::string& path, const TextOptions& options, std::string* error);
+bool Print(HDC dc, std::string_view bytes, const TextOptions& options, std::string* error);
 
 // The help text of the format, for `kelhost print --help`.
 extern const char kTextHelp[];

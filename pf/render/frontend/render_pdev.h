@@ -101,6 +101,7 @@ struct RenderPageState {
 
 struct DownloadedFontList;
 struct DeviceFontList;
+struct TextFontMemo;
 
 struct RenderPDEV {
     RenderPDEV();
@@ -225,6 +226,9 @@ struct RenderPDEV {
     std::shared_ptr<DownloadedFontList> downloadedFonts;
     // The model's device fonts (font_substitution.h), read on first use.
     std::shared_ptr<DeviceFontList> deviceFonts;
+    // What the last fonts' runs decided (text_output.cpp), made on first
+    // use; it stays with this record, so a reset record decides afresh.
+    std::shared_ptr<TextFontMemo> textFontMemo;
 
     DWORD trailingMagic = 0;
 };

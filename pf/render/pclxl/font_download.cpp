@@ -19,6 +19,32 @@
 namespace Zqpf {
 
 // One font downloaded into the printer.
+// The codes of a font's glyph handles: small handles (the glyph indices of
+// most fonts) are found in a table by the handle, at most 8 KiB a font,
+// others by a map.
+class GlyphCodes {
+  public:
+    static constexpr WORD kNone = 0xFFFF;
+    WORD Find(HGLYPH handle) const {
+        if (handle < kFlat) return handle < flat_.size() ? flat_[handle] : kNone;
+        const auto it = rest_.find(handle);
+        return it != rest_.end() ? it->second : kNone;
+    }
+    void Add(HGLYPH handle, WORD code) {
+        if (handle < kFlat) {
+            if (handle >= flat_.size()) flat_.resize(static_cast<size_t>(handle) + 1, kNone);
+            flat_[handle] = code;
+        } else {
+            rest_.emplace(handle, code);
+        }
+    }
+
+  private:
+    static constexpr HGLYPH kFlat = 4096;
+    std::vector<WORD> flat_;
+    std::unordered_map<HGLYPH, WORD> rest_;
+};
+
 struct DownloadedFont {
     std::string name;
     int kind = kFontKindTrueType;
@@ -28,7 +54,7 @@ struct DownloadedFont {
     bool withoutMetrics = false;
     // Glyph handles by code, and codes by glyph handle.
     std::vector<HGLYPH> table;
-    std::unordered_map<HGLYPH, WORD> codes;
+    GlyphCodes codes;
     // Component glyphs already sent with code 0xFFFF.
     std::set<WORD> components;
 };
@@ -509,12 +535,28 @@ int DownloadCharacters(RenderPDEV* pdev, FONTOBJ* fontObject, STROBJ* text, DWOR
     DownloadedFontList* list = ListOf(pdev, false);
     if (list == nullptr || list->fonts.empty() || codes == nullptr || runLength == 0) return -1;
     if (list->fonts.front().name != attributes.fontName) return -1;
+    // A run of glyphs the font has already: only their codes (codes never
+    // reach kNone, the table stops below it).
+    {
+        const DownloadedFont& font = list->fonts.front();
+        for (DWORD i = 0; i < runLength; ++i) {
+            const WORD code = font.codes.Find(codes[i]);
+            if (code == GlyphCodes::kNone) {
+                // A new glyph: the handles before it are put back (the
+                // table holds each code's handle) for the full road.
+                for (DWORD k = 0; k < i; ++k) codes[k] = font.table[codes[k]];
+                break;
+            }
+            codes[i] = code;
+            if (i + 1 == runLength) return 0;
+        }
+    }
     // A table that cannot take the run's new glyphs starts again with a fresh one.
     {
         DownloadedFont& font = list->fonts.front();
         std::set<HGLYPH> fresh;
         for (DWORD i = 0; i < runLength; ++i)
-            if (font.codes.count(codes[i]) == 0) fresh.insert(codes[i]);
+            if (font.codes.Find(codes[i]) == GlyphCodes::kNone) fresh.insert(codes[i]);
         if (font.table.size() + fresh.size() > font.capacity) {
             if (RemoveDownloadedFont(pdev, list, list->fonts.begin()) != 0) return -1;
             if (EnsureFontDownloaded(pdev, fontObject, text, runLength, kind, attributes, parsed) !=
@@ -527,9 +569,9 @@ int DownloadCharacters(RenderPDEV* pdev, FONTOBJ* fontObject, STROBJ* text, DWOR
     bool begun = false;
     for (DWORD i = 0; i < runLength; ++i) {
         HGLYPH handle = codes[i];
-        auto found = font.codes.find(handle);
-        if (found != font.codes.end()) {
-            codes[i] = found->second;
+        const WORD found = font.codes.Find(handle);
+        if (found != GlyphCodes::kNone) {
+            codes[i] = found;
             continue;
         }
         const WORD code = static_cast<WORD>(font.table.size());
@@ -552,7 +594,7 @@ int DownloadCharacters(RenderPDEV* pdev, FONTOBJ* fontObject, STROBJ* text, DWOR
                 return -1;
         }
         font.table.push_back(handle);
-        font.codes.emplace(handle, code);
+        font.codes.Add(handle, code);
         ++list->stats.characters;
         codes[i] = code;
     }

@@ -164,8 +164,19 @@ int WriteWordArray(RenderPDEV* pdev, BYTE tag, DWORD count, const T* values) {
     Bytes head;
     CountDatum(head.u8(tag), count);
     if (Emit(pdev, head) != 0) return -1;
-    for (DWORD i = 0; i < count; ++i)
-        if (PxlWriteRawUInt16(pdev, static_cast<WORD>(values[i])) != 0) return -1;
+    // The values go out low byte first in blocks, one write a block: the
+    // same bytes as one value at a time, at a fraction of the calls.
+    BYTE block[512];
+    for (DWORD i = 0; i < count;) {
+        const DWORD n = std::min<DWORD>(count - i, sizeof block / 2);
+        for (DWORD k = 0; k < n; ++k) {
+            const WORD v = static_cast<WORD>(values[i + k]);
+            block[2 * k] = static_cast<BYTE>(v);
+            block[2 * k + 1] = static_cast<BYTE>(v >> 8);
+        }
+        if (Emit(pdev, block, 2 * n) != 0) return -1;
+        i += n;
+    }
     return 0;
 }
 

@@ -394,14 +394,97 @@ int WriteTextRun(RenderPDEV* pdev, STROBJ* text, DWORD count, const GLYPHPOS* gl
     return 0;
 }
 
+}  // namespace
+
+// What a font's runs decided, kept for the next runs of the same font (a
+// page of text draws its font line after line): the device font standing
+// in for it, and the attributes, name and parsed file of its runs.  An
+// entry serves only the very realisation it was made for (the engine gives
+// every realisation a number of its own, and a font object keeps it only
+// while its metrics, transform and file stay as they are) under the same
+// device items, substitution pairs and device font list; anything else
+// makes a new entry.  Font objects without a number are never kept.
+struct TextFontMemoKey {
+    const FONTOBJ* font = nullptr;
+    ULONG uniq = 0;
+    FLONG type = 0;
+    ULONG face = 0;
+    ULONG trueTypeFile = 0;
+    LONG trueTypeHandling = 0;
+    LONG neverDownload = 0;
+    LONG substitution = 0;
+    const void* pairs = nullptr;
+    const void* deviceFonts = nullptr;
+    bool operator==(const TextFontMemoKey&) const = default;
+};
+
+struct TextFontMemoEntry {
+    TextFontMemoKey key;
+    bool substituted = false;  // the stand-in device font was looked for
+    WORD substituteIndex = kNoDeviceFont;
+    bool computed = false;  // the attributes for methodIn and deviceIndex
+    int methodIn = 0;
+    WORD deviceIndex = kNoDeviceFont;
+    int method = 0;
+    TextAttributes attributes;
+    ParsedTrueType parsed;
+    bool parsedOk = false;
+};
+
+struct TextFontMemo {
+    // A few fonts alternate on a page (headings, emphasis); the oldest
+    // entry makes room.
+    TextFontMemoEntry entries[4];
+    unsigned next = 0;
+};
+
+namespace {
+
+// The entry of the run's font, made (emptied) when there is none; null for
+// a font object the engine gave no number.
+TextFontMemoEntry* MemoEntryOf(RenderPDEV* pdev, FONTOBJ* font) {
+    if (font->iUniq == 0) return nullptr;
+    TextFontMemoKey key;
+    key.font = font;
+    key.uniq = font->iUniq;
+    key.type = font->flFontType;
+    key.face = font->iFace;
+    key.trueTypeFile = font->iTTUniq;
+    key.trueTypeHandling = GetDeviceItemLong(pdev, kItemTrueTypeHandling);
+    key.neverDownload = GetDeviceItemLong(pdev, kItemNeverDownloadTrueType);
+    key.substitution = GetDeviceItemLong(pdev, kItemDeviceFontSubstitution);
+    key.pairs = pdev->fontSubstitutionPairs.get();
+    GetDeviceFontNames(pdev);
+    key.deviceFonts = pdev->deviceFonts.get();
+    if (pdev->textFontMemo == nullptr) pdev->textFontMemo = std::make_shared<TextFontMemo>();
+    TextFontMemo& memo = *pdev->textFontMemo;
+    for (TextFontMemoEntry& e : memo.entries)
+        if (e.key == key) return &e;
+    TextFontMemoEntry& e = memo.entries[memo.next++ % std::size(memo.entries)];
+    e = TextFontMemoEntry{};
+    e.key = key;
+    return &e;
+}
+
+int SubstituteDeviceFontOnce(RenderPDEV* pdev, FONTOBJ* font, TextFontMemoEntry* memo,
+                             WORD* index) {
+    if (memo == nullptr) return SubstituteDeviceFont(pdev, font, index);
+    if (!memo->substituted) {
+        if (SubstituteDeviceFont(pdev, font, &memo->substituteIndex) != 0) return -1;
+        memo->substituted = true;
+    }
+    *index = memo->substituteIndex;
+    return 0;
+}
+
 int DownloadMethod(RenderPDEV* pdev, FONTOBJ* font) {
     const bool trueType = (font->flFontType & FO_TYPE_TRUETYPE) != 0;
     const bool never = GetDeviceItemLong(pdev, kItemNeverDownloadTrueType) != 0;
     return trueType && !never ? kTextMethodTrueType : kTextMethodBitmap;
 }
 
-int ChooseTextMethod(RenderPDEV* pdev, FONTOBJ* font, STROBJ* text, int* method,
-                     WORD* deviceIndex) {
+int ChooseTextMethod(RenderPDEV* pdev, FONTOBJ* font, STROBJ* text, TextFontMemoEntry* memo,
+                     int* method, WORD* deviceIndex) {
     *deviceIndex = kNoDeviceFont;
     *method = DownloadMethod(pdev, font);
     if ((font->flFontType & FO_TYPE_DEVICE) != 0) {
@@ -423,7 +506,7 @@ int ChooseTextMethod(RenderPDEV* pdev, FONTOBJ* font, STROBJ* text, int* method,
     if ((text->flAccel & SO_GLYPHINDEX_TEXTOUT) != 0) return 0;
     if (GetDeviceItemLong(pdev, kItemTrueTypeHandling) == 3 &&
         (text->flAccel & SO_DO_NOT_SUBSTITUTE_DEVICE_FONT) == 0) {
-        if (SubstituteDeviceFont(pdev, font, deviceIndex) != 0) return -1;
+        if (SubstituteDeviceFontOnce(pdev, font, memo, deviceIndex) != 0) return -1;
         if (*deviceIndex != kNoDeviceFont) *method = kTextMethodDevice;
     }
     return 0;
@@ -454,9 +537,12 @@ int RenderGlyphRun(RenderPDEV* pdev, ULONG colour, DWORD count, GLYPHPOS* glyphs
     if (SetTextColor(pdev, colour, mix, pass) != 0) return -1;
     int method = kTextMethodTrueType;
     WORD deviceIndex = kNoDeviceFont;
-    if (ChooseTextMethod(pdev, font, text, &method, &deviceIndex) != 0) return -1;
-    std::u16string characters(unicode, unicode + count);
+    TextFontMemoEntry* memo = MemoEntryOf(pdev, font);
+    if (ChooseTextMethod(pdev, font, text, memo, &method, &deviceIndex) != 0) return -1;
+    // The characters are sent only by a device font.
+    std::u16string characters;
     if (method == kTextMethodDevice) {
+        characters.assign(unicode, unicode + count);
         const auto& fonts = GetDeviceFontNames(pdev);
         if (deviceIndex >= fonts.size()) return -1;
         if ((font->flFontType & FO_TYPE_DEVICE) != 0) {
@@ -468,25 +554,47 @@ int RenderGlyphRun(RenderPDEV* pdev, ULONG colour, DWORD count, GLYPHPOS* glyphs
             method = DownloadMethod(pdev, font);
         }
     }
-    TextAttributes attributes;
-    ParsedTrueType parsed;
+    TextAttributes computedAttributes;
+    ParsedTrueType computedParsed;
     bool parsedOk = false;
-    if (ComputeTextAttributes(pdev, font, &method, deviceIndex, &attributes, &parsed, &parsedOk) !=
-        0)
-        return -1;
+    const TextAttributes* attributes = &computedAttributes;
+    const ParsedTrueType* parsed = &computedParsed;
+    if (memo != nullptr && memo->computed && memo->methodIn == method &&
+        memo->deviceIndex == deviceIndex) {
+        method = memo->method;
+        attributes = &memo->attributes;
+        parsed = &memo->parsed;
+        parsedOk = memo->parsedOk;
+    } else {
+        const int methodIn = method;
+        if (ComputeTextAttributes(pdev, font, &method, deviceIndex, &computedAttributes,
+                                  &computedParsed, &parsedOk) != 0)
+            return -1;
+        if (memo != nullptr) {
+            memo->computed = true;
+            memo->methodIn = methodIn;
+            memo->deviceIndex = deviceIndex;
+            memo->method = method;
+            memo->attributes = std::move(computedAttributes);
+            memo->parsed = computedParsed;
+            memo->parsedOk = parsedOk;
+            attributes = &memo->attributes;
+            parsed = &memo->parsed;
+        }
+    }
     std::vector<DWORD> codes(count);
     if (method == kTextMethodDevice) {
         for (DWORD i = 0; i < count; ++i) codes[i] = characters[i];
-        return WriteTextRun(pdev, text, count, glyphs, codes.data(), attributes);
+        return WriteTextRun(pdev, text, count, glyphs, codes.data(), *attributes);
     }
     const int kind = method == kTextMethodTrueType ? kFontKindTrueType : kFontKindBitmap;
     for (DWORD i = 0; i < count; ++i) codes[i] = glyphs[i].hg;
-    if (EnsureFontDownloaded(pdev, font, text, count, kind, attributes,
-                             parsedOk ? &parsed : nullptr) != 0 ||
-        DownloadCharacters(pdev, font, text, count, glyphs, kind, attributes,
-                           parsedOk ? &parsed : nullptr, codes.data()) != 0)
+    if (EnsureFontDownloaded(pdev, font, text, count, kind, *attributes,
+                             parsedOk ? parsed : nullptr) != 0 ||
+        DownloadCharacters(pdev, font, text, count, glyphs, kind, *attributes,
+                           parsedOk ? parsed : nullptr, codes.data()) != 0)
         return -1;
-    return WriteTextRun(pdev, text, count, glyphs, codes.data(), attributes);
+    return WriteTextRun(pdev, text, count, glyphs, codes.data(), *attributes);
 }
 
 }  // namespace

@@ -155,6 +155,69 @@ TEST_F(TextRoad, PlainHorizontalTextSendsItsAttributesOnce) {
     EXPECT_EQ(texts[1]->Find(0xB0), nullptr);
 }
 
+// Faces, sizes and styles taking turns on a page: each line goes out in its
+// own font, under its own name and size, however often the fonts alternate.
+TEST_F(TextRoad, FontsTakingTurnsEachKeepTheirOwnNameAndSize) {
+    HDC dc = CreateDCW(nullptr, kPrinter.c_str(), nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+    struct Face {
+        const char16_t* face;
+        int points;
+        LONG weight;
+        const char* name;
+    };
+    const Face faces[] = {{u"Liberation Sans", 10, FW_NORMAL, "Liberation Sans:OL"},
+                          {u"DejaVu Sans", 10, FW_NORMAL, "DejaVu Sans:OL"},
+                          {u"Liberation Sans", 14, FW_NORMAL, "Liberation Sans:OL"},
+                          {u"Liberation Sans", 10, FW_BOLD, "Liberation Sans Bold:OL:B"}};
+    std::vector<HFONT> fonts;
+    for (const Face& f : faces) {
+        LOGFONTW lf{};
+        lf.lfHeight = -MulDiv(f.points, dpi, 72);
+        lf.lfWeight = f.weight;
+        for (int i = 0; f.face[i] != 0; ++i) lf.lfFaceName[i] = f.face[i];
+        fonts.push_back(CreateFontIndirectW(&lf));
+    }
+    const std::vector<int> order = {0, 1, 0, 2, 0, 3, 1, 3, 0};
+    DOCINFOW info{sizeof(DOCINFOW), u"text", nullptr, nullptr, 0};
+    ASSERT_GT(StartDocW(dc, &info), 0);
+    const DWORD jobId = JobOf(dc);
+    ASSERT_GT(StartPage(dc), 0);
+    SetBkMode(dc, TRANSPARENT);
+    int y = dpi / 2;
+    for (int k : order) {
+        SelectObject(dc, fonts[k]);
+        ASSERT_TRUE(ExtTextOutW(dc, dpi / 2, y, 0, nullptr, u"Turns", 5, nullptr));
+        y += dpi / 4;
+    }
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    for (HFONT f : fonts) DeleteObject(f);
+    pclxl_test::Job job;
+    std::string error;
+    ASSERT_TRUE(pclxl_test::DecodeJob(JobBytes(jobId), &job, &error)) << error;
+    // The font each Text operator is drawn in: the last SetFont before it.
+    std::vector<std::pair<std::string, double>> drawn;
+    std::pair<std::string, double> current;
+    for (const auto& op : job.stream.operators) {
+        if (op.Name() == "SetFont")
+            current = {op.At(0xA8).value.Text(), op.At(0xA6).value.numbers.at(0)};
+        if (op.Name() == "Text") drawn.push_back(current);
+    }
+    ASSERT_EQ(drawn.size(), order.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        const Face& f = faces[order[i]];
+        EXPECT_EQ(drawn[i].first, f.name) << i;
+        // The same face at 14 points is drawn bigger than at 10.
+        EXPECT_EQ(drawn[i].second,
+                  drawn[std::find(order.begin(), order.end(), order[i]) - order.begin()].second)
+            << i;
+    }
+    EXPECT_GT(drawn[3].second, drawn[0].second * 1.3);
+}
+
 TEST_F(TextRoad, AVerticalFaceGoesOutAsABitmapFont) {
     pclxl_test::Job job;
     pclxl_test::FontTraffic fonts;
@@ -228,8 +291,9 @@ TEST_F(TextRoad, ADeviceFontStandsInWhereThePairsSaySo) {
 
     pclxl_test::Job job;
     pclxl_test::FontTraffic fonts;
-    // The second line holds a character the device font's code page lacks.
-    Print({{u"Hello", u"\u03A9mega"}}, u"Liberation Sans", &job, &fonts);
+    // The second line holds a character the device font's code page lacks;
+    // the third goes back to the device font.
+    Print({{u"Hello", u"\u03A9mega", u"Hello"}}, u"Liberation Sans", &job, &fonts);
     std::vector<std::string> setFonts;
     std::vector<std::vector<double>> texts;
     for (const auto& op : job.stream.operators) {
@@ -238,11 +302,13 @@ TEST_F(TextRoad, ADeviceFontStandsInWhereThePairsSaySo) {
                                std::to_string(static_cast<int>(op.At(0xAA).value.numbers[0])));
         if (op.Name() == "Text") texts.push_back(op.At(0xAB).value.numbers);
     }
-    ASSERT_EQ(setFonts.size(), 2u);
+    ASSERT_EQ(setFonts.size(), 3u);
     EXPECT_EQ(setFonts[0], "Norvale Sans    /1252");
     EXPECT_EQ(setFonts[1], "Liberation Sans:OL/590");
-    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(setFonts[2], setFonts[0]);
+    ASSERT_EQ(texts.size(), 3u);
     EXPECT_EQ(texts[0], (std::vector<double>{'H', 'e', 'l', 'l', 'o'}));
+    EXPECT_EQ(texts[2], texts[0]);
     // Only the second line's font was downloaded.
     ASSERT_EQ(fonts.downloads.size(), 1u);
     EXPECT_EQ(fonts.downloads[0].chars.size() - fonts.downloads[0].componentChars, 5u);

@@ -35,6 +35,25 @@ TEST_F(EncoderTest, ArrayCountDatumSwitchesToUInt16At256) {
     EXPECT_EQ(Hex(Bytes().substr(both.size())), "C9 C0 02 01 00 34 12 CB C0 01 FF FF");
 }
 
+// Word arrays go out in blocks: every value, low byte first, in order,
+// however the count falls on a block's edge.
+TEST_F(EncoderTest, LongWordArraysKeepEveryValueInOrder) {
+    for (const DWORD count : {255u, 256u, 257u, 513u, 1000u}) {
+        std::vector<WORD> words(count);
+        for (DWORD i = 0; i < count; ++i) words[i] = static_cast<WORD>(i * 257 + 3);
+        const std::string before = Bytes();
+        ASSERT_EQ(PxlWriteUInt16Array(&pdev, count, words.data()), 0);
+        const std::string written = Bytes().substr(before.size());
+        const size_t head = count < 256 ? 3 : 4;
+        ASSERT_EQ(written.size(), head + 2 * count) << count;
+        for (DWORD i = 0; i < count; ++i) {
+            const WORD v = static_cast<WORD>(static_cast<BYTE>(written[head + 2 * i]) |
+                                             static_cast<BYTE>(written[head + 2 * i + 1]) << 8);
+            ASSERT_EQ(v, words[i]) << count << " at " << i;
+        }
+    }
+}
+
 TEST_F(EncoderTest, ArraysBeyond65535ElementsAreRefusedUnwritten) {
     const std::vector<BYTE> data(65536, 0);
     const std::vector<WORD> words(65536, 0);

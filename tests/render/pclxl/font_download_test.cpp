@@ -3,6 +3,8 @@
 // with the tests' font reader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -282,6 +284,15 @@ TEST_F(FontDownload, TenNewGlyphsThenTheSameRunAgain) {
     EXPECT_EQ(traffic.downloads[0].chars[0].glyphId, 2u);
     EXPECT_EQ(traffic.downloads[0].chars[0].glyphBytes, 20u);
     EXPECT_EQ(traffic.downloads[0].chars[0].contours, 1);
+
+    // Handles far beyond the font's glyphs (each its missing glyph) keep
+    // codes of their own, mixed with known ones; known again, none is sent.
+    ASSERT_EQ(Download(font, {5000, 70000, 5000, 2}, "Test:OL", &codes), 0);
+    EXPECT_EQ(codes, (std::vector<DWORD>{10, 11, 10, 0}));
+    ASSERT_EQ(Download(font, {70000, 5000, 11}, "Test:OL", &codes), 0);
+    EXPECT_EQ(codes, (std::vector<DWORD>{11, 10, 9}));
+    const auto later = Decoded().Names();
+    EXPECT_EQ(std::count(later.begin(), later.end(), "ReadChar"), 12);
 }
 
 // A page store that plays its pages again or out of order (copies, posters,

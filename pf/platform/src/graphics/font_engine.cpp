@@ -13,11 +13,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstddef>
@@ -211,15 +213,28 @@ FaceList& Faces() {
 // Tells whether the folder may have changed since it was last read: a
 // watch on it (no path to walk, one read that finds nothing), else its
 // modification time.
+// A process made by fork shares the watch's descriptor with its parent:
+// the child's first look makes a watch of its own.  The counter moves in
+// the child at every fork, so that a look costs no call to learn the
+// process.
+std::atomic<unsigned> forks{0};
+
 struct FolderWatch {
     int fd = -1;
-    pid_t pid = 0;
+    unsigned forksSeen = 0;
     std::string folder;
+
+    FolderWatch() {
+        static const int registered =
+            pthread_atfork(nullptr, nullptr, [] { forks.fetch_add(1, std::memory_order_relaxed); });
+        (void)registered;
+    }
 
     // False when nothing happened in the folder since the last call.
     bool Changed(const std::string& path) {
-        if (fd >= 0 && (pid != getpid() || folder != path)) {
-            if (pid == getpid()) close(fd);
+        const bool forked = forksSeen != forks.load(std::memory_order_relaxed);
+        if (fd >= 0 && (forked || folder != path)) {
+            if (!forked) close(fd);
             fd = -1;
         }
         if (fd < 0) return true;
@@ -243,9 +258,9 @@ struct FolderWatch {
     }
     // Watches `path` from now on.
     void Watch(const std::string& path) {
-        if (fd >= 0 && pid == getpid()) close(fd);
+        if (fd >= 0 && forksSeen == forks.load(std::memory_order_relaxed)) close(fd);
         fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        pid = getpid();
+        forksSeen = forks.load(std::memory_order_relaxed);
         folder = path;
         if (fd >= 0 &&
             inotify_add_watch(fd, path.c_str(),
@@ -1016,6 +1031,24 @@ double AdvanceOf(PfRealisedFont* f, FT_UInt g) {
 
 }  // namespace
 
+namespace {
+
+// std::lround without the library call (the nearest whole number, halves
+// away from zero) for the glyph positions of a layout; values far out of a
+// position's range go to std::lround itself.
+long RoundPosition(double v) {
+    if (!(std::fabs(v) < 4503599627370496.0)) return std::lround(v);  // 2^52, or NaN
+    long t = static_cast<long>(v);
+    const double rest = v - static_cast<double>(t);  // exact below 2^52
+    if (rest >= 0.5)
+        ++t;
+    else if (rest <= -0.5)
+        --t;
+    return t;
+}
+
+}  // namespace
+
 bool PfLayoutText(PfRealisedFont* f, POINTL origin, const WCHAR* text, UINT count, const LONG* dx,
                   UINT options, PfTextLayout* layout) {
     std::lock_guard<std::recursive_mutex> guard(FontLock());
@@ -1029,8 +1062,6 @@ bool PfLayoutText(PfRealisedFont* f, POINTL origin, const WCHAR* text, UINT coun
     // Baseline start: down from the cell's top by the ascent.
     const double bx = origin.x + ascent * s, by = origin.y + ascent * c;
     const bool glyphIndex = (options & ETO_GLYPH_INDEX) != 0;
-    layout->glyphs.reserve(count);
-    layout->positions.reserve(count);
     const bool horizontal = std::fabs(s) < 1e-9 && c > 0;
     const bool vertical = std::fabs(c) < 1e-9;
     // A fixed-pitch font laid out by its own advances steps by a whole increment.
@@ -1041,13 +1072,22 @@ bool PfLayoutText(PfRealisedFont* f, POINTL origin, const WCHAR* text, UINT coun
         if (charInc <= 0) charInc = 0;
     }
     double pen = 0;
+    layout->glyphs.resize(count);
+    layout->positions.resize(count);
+    HGLYPH* glyphs = layout->glyphs.data();
+    POINTL* positions = layout->positions.data();
+    const FT_UInt glyphCount = static_cast<FT_UInt>(face->num_glyphs);
     for (UINT i = 0; i < count; ++i) {
-        FT_UInt g = glyphIndex ? text[i] : GlyphOf(f, text[i]);
-        if (g >= static_cast<FT_UInt>(face->num_glyphs)) g = 0;
-        layout->glyphs.push_back(g);
-        const LONG px = static_cast<LONG>(std::lround(bx + pen * c));
-        const LONG py = static_cast<LONG>(std::lround(by - pen * s));
-        layout->positions.push_back(POINTL{px, py});
+        const FT_UInt g = glyphIndex ? text[i] : GlyphOf(f, text[i]);
+        glyphs[i] = g < glyphCount ? g : 0;
+    }
+    // The glyphs are placed in a loop of their own: with given advances or
+    // a fixed increment it makes no call, and the pen stays in a register.
+    for (UINT i = 0; i < count; ++i) {
+        const FT_UInt g = static_cast<FT_UInt>(glyphs[i]);
+        const LONG px = static_cast<LONG>(RoundPosition(bx + pen * c));
+        const LONG py = static_cast<LONG>(RoundPosition(by - pen * s));
+        positions[i] = POINTL{px, py};
         if (dx != nullptr)
             pen += dx[i];
         else if (charInc != 0)

@@ -936,7 +936,9 @@ BOOL PfPrinterDcText(HDC dc, const PfTextCall& call) {
     std::vector<GLYPHPOS> glyphs(layout.glyphs.size());
     for (size_t i = 0; i < glyphs.size(); ++i)
         glyphs[i] = GLYPHPOS{layout.glyphs[i], nullptr, layout.positions[i]};
-    std::vector<WCHAR> chars(call.text);
+    std::vector<WCHAR> chars;
+    chars.reserve(call.text.size() + 1);
+    chars.assign(call.text.begin(), call.text.end());
     chars.push_back(0);
     STROBJ text{};
     text.cGlyphs = static_cast<ULONG>(glyphs.size());
