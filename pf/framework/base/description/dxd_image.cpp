@@ -126,7 +126,7 @@ void SortTexts(std::vector<const CParseNode::Text*>& texts) {
         std::uint64_t low;
         const CParseNode::Text* text;
     };
-    auto key = [](const std::string& text, size_t from) {
+    auto key = [](std::string_view text, size_t from) {
         std::uint64_t k = 0;
         const size_t n = text.size() > from ? std::min<size_t>(text.size() - from, 8) : 0;
         for (size_t i = 0; i < n; ++i)
@@ -140,10 +140,10 @@ void SortTexts(std::vector<const CParseNode::Text*>& texts) {
         if (a.high != b.high) return a.high < b.high;
         if (a.low != b.low) return a.low < b.low;
         // The same first sixteen bytes: a text of at most sixteen comes first.
-        const std::string& x = a.text->text;
-        const std::string& y = b.text->text;
+        const std::string_view x = a.text->text;
+        const std::string_view y = b.text->text;
         if (x.size() <= 16 || y.size() <= 16) return x.size() < y.size();
-        return x.compare(16, std::string::npos, y, 16) < 0;
+        return x.substr(16) < y.substr(16);
     });
     for (size_t i = 0; i < keyed.size(); ++i) texts[i] = keyed[i].text;
 }
@@ -192,9 +192,9 @@ bool CDxdImage::BuildStringPool(DWORD recordCount) {
     std::memcpy(index, &indexEntries, 4);
     DWORD offset = 0;
     for (size_t i = 0; i < m_texts.size(); ++i) {
-        const std::string& text = m_texts[i]->text;
+        const std::string_view text = m_texts[i]->text;
         std::memcpy(index + 4u * (i + 1), &offset, 4);
-        std::memcpy(pool + offset, text.data(), text.size());
+        if (!text.empty()) std::memcpy(pool + offset, text.data(), text.size());
         offset += static_cast<DWORD>(text.size()) + 1;  // the zero byte is already there
     }
     return true;

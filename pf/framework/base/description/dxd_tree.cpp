@@ -245,107 +245,90 @@ void EraseOrdered(std::vector<CParseNode*>& list, CParseNode* node) {
     if (at != list.end()) list.erase(at);
 }
 
-// Memory for the bulk of a tree, zero-filled.  A large description takes
-// tens of megabytes whose pages are each met once; large pieces are mapped
-// on their own with huge pages advised, so that the system fills them a
-// large page at a time instead of trapping on every small one.
+// Memory for one tree, zero-filled and carved in order: its nodes, texts,
+// tables and level indexes, which all link to each other by offsets within
+// one stretch of addresses (CTreeLink).  The stretch is reserved whole, with
+// no memory behind it; memory is given to it as the tree grows, a small
+// piece first (what a small description takes), then in runs of 2 MiB with
+// huge pages advised, so that the system fills a large tree a large page at
+// a time instead of trapping on every small one.  Everything goes back with
+// the tree.
 constexpr size_t kHugePage = size_t{2} << 20;
-
-constexpr size_t kMappedBulk = size_t{256} << 10;
-// The first block of every tree: what a small description takes.
+// The first memory of every tree: what a small description takes.
 constexpr size_t kFirstBlock = size_t{64} << 10;
+constexpr std::uintptr_t kStretch = CTreeLink<CParseNode>::kStretchSize;
 
-// A mapped piece ends on a small page: huge pages are advised over its
-// whole 2 MiB runs, and a shorter tail takes small pages, which the system
-// fills only where they are written.
-size_t MappedLength(size_t bytes) {
-    constexpr size_t kPage = 4096;
-    return (bytes + kPage - 1) & ~(kPage - 1);
-}
-
-void* GetBulk(size_t bytes) {
-    if (bytes < kMappedBulk) {
-        void* memory = std::calloc(1, bytes);
-        if (!memory) throw std::bad_alloc();
-        return memory;
-    }
-    const size_t length = MappedLength(bytes);
-    void* mapped = ::mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE,
-                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED) throw std::bad_alloc();
-    // Aligned to the huge page; the rest of the mapping is given back.
-    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
-    const std::uintptr_t aligned = (start + kHugePage - 1) & ~std::uintptr_t{kHugePage - 1};
-    if (aligned > start) ::munmap(mapped, aligned - start);
-    const std::uintptr_t end = start + length + kHugePage;
-    if (end > aligned + length)
-        ::munmap(reinterpret_cast<void*>(aligned + length), end - aligned - length);
-#ifdef MADV_HUGEPAGE
-    ::madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
-#endif
-    return reinterpret_cast<void*>(aligned);
-}
-
-void PutBulk(void* memory, size_t bytes) {
-    if (!memory) return;
-    if (bytes < kMappedBulk) {
-        std::free(memory);
-        return;
-    }
-    ::munmap(memory, MappedLength(bytes));
-}
-
-// Zero-filled memory carved in order from blocks that go all at once: the
-// nodes, texts and tables of one tree.  A small tree takes little; a large
-// one takes huge pages, and a large table a block of its own.
 class Arena {
   public:
-    Arena() = default;
+    Arena() {
+        // Reserved twice over, so that a whole stretch aligned to its size
+        // lies inside; the rest is given back at once.
+        void* mapped = ::mmap(nullptr, 2 * kStretch, PROT_NONE,
+                              MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (mapped == MAP_FAILED) throw std::bad_alloc();
+        const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+        const std::uintptr_t aligned = (start + kStretch - 1) & ~(kStretch - 1);
+        if (aligned > start) ::munmap(mapped, aligned - start);
+        const std::uintptr_t end = start + 2 * kStretch;
+        if (end > aligned + kStretch)
+            ::munmap(reinterpret_cast<void*>(aligned + kStretch), end - aligned - kStretch);
+        m_start = reinterpret_cast<char*>(aligned);
+        // Offset 0 is no link: the first bytes are left unused.
+        m_used = alignof(std::max_align_t);
+    }
     Arena(const Arena&) = delete;
     Arena& operator=(const Arena&) = delete;
-    ~Arena() {
-        for (auto& [memory, bytes] : m_blocks) PutBulk(memory, bytes);
-    }
+    ~Arena() { ::munmap(m_start, kStretch); }
 
-    // About how many bytes the whole tree will take: the blocks up to that
-    // are sized to it, so that a small tree does not have the system fill a
-    // last huge page of which it uses a fraction.
+    // About how many bytes the whole tree will take: memory is given up to
+    // that in one step where it fits, so that a small tree does not have the
+    // system fill a last huge page of which it uses a fraction.
     void Expect(size_t bytes) { m_expected = bytes; }
 
     void* Carve(size_t bytes) {
         bytes = (bytes + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
-        if (bytes >= kHugePage) {
-            m_blocks.emplace_back(GetBulk(bytes), bytes);
-            m_taken += bytes;
-            return m_blocks.back().first;
+        if (bytes > kStretch - m_used) {
+            throw std::invalid_argument("the description takes more than " +
+                                        std::to_string(kStretch >> 20) +
+                                        " MiB as a parse tree, more than a description may take");
         }
-        if (m_left < bytes) {
-            size_t size = m_blocks.empty() && bytes <= kFirstBlock ? kFirstBlock : kHugePage;
-            if (size == kHugePage && m_expected > m_taken) {
-                // Up to the size expected, and never less than a mapped piece.
-                size = std::max({bytes, kMappedBulk, std::min(m_expected - m_taken, kHugePage)});
-            }
-            m_taken += size;
-            m_blocks.emplace_back(GetBulk(size), size);
-            char* block = static_cast<char*>(m_blocks.back().first);
-            // A piece that leaves less of the new block than the old one
-            // has left is cut from the new block's end.
-            if (size - bytes < m_left) return block + size - bytes;
-            m_free = block;
-            m_left = size;
-        }
-        void* at = m_free;
-        m_free += bytes;
-        m_left -= bytes;
+        if (m_used + bytes > m_given) Give(m_used + bytes);
+        void* at = m_start + m_used;
+        m_used += bytes;
         return at;
     }
 
   private:
-    std::vector<std::pair<void*, size_t>> m_blocks;
-    char* m_free = nullptr;
-    size_t m_left = 0;
+    // Gives memory to the stretch up to at least `needed` bytes.
+    void Give(size_t needed) {
+        constexpr size_t kPage = 4096;
+        size_t upTo;
+        if (m_given == 0 && needed <= kFirstBlock) {
+            upTo = kFirstBlock;
+        } else {
+            // Whole runs of huge pages, up to the size expected where that
+            // is more, never past the stretch.
+            upTo = (needed + kHugePage - 1) & ~(kHugePage - 1);
+            if (m_expected > upTo) upTo = std::min(m_expected, upTo + 4 * kHugePage);
+            upTo = (upTo + kPage - 1) & ~(kPage - 1);
+        }
+        upTo = std::min<size_t>(upTo, kStretch);
+        if (::mprotect(m_start + m_given, upTo - m_given, PROT_READ | PROT_WRITE) != 0)
+            throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+        // Huge pages over the whole runs of 2 MiB only: a small tree's
+        // pieces take small pages, filled only where they are written.
+        const size_t from = (m_given + kHugePage - 1) & ~(kHugePage - 1);
+        const size_t to = upTo & ~(kHugePage - 1);
+        if (to > from) ::madvise(m_start + from, to - from, MADV_HUGEPAGE);
+#endif
+        m_given = upTo;
+    }
+
+    char* m_start = nullptr;
+    size_t m_used = 0;      // bytes carved, from the stretch's start
+    size_t m_given = 0;     // bytes with memory behind them
     size_t m_expected = 0;  // bytes; 0 when not known
-    size_t m_taken = 0;     // bytes of the blocks so far
 };
 
 // A fixed number of zero-filled elements of a trivial type in an arena;
@@ -373,7 +356,7 @@ constexpr BYTE kKindKnown = 1, kKindMerge = 2, kKindRepeatable = 4, kKindEverVal
 
 // True when the two texts hold the same bytes; short texts, compared a
 // word at a time.
-inline bool SameText(const std::string& a, std::string_view b) {
+inline bool SameText(std::string_view a, std::string_view b) {
     const size_t n = a.size();
     if (n != b.size()) return false;
     const char* x = a.data();
@@ -431,14 +414,14 @@ struct CParseNode::LevelIndex {
         lastList = &it->second;
         return lastList;
     }
-    // Entries by keyword and value: an open table of chains (m_sameNext),
+    // Entries by keyword and value: an open table of chains (SameNext()),
     // never emptied of keys.  Chains are short: entries with the same
     // keyword and value are few.
     struct Same {
-        const Text* keyword = nullptr;
-        const Text* value = nullptr;
-        CParseNode* first = nullptr;
-        CParseNode* last = nullptr;
+        CTreeLink<const Text> keyword;
+        CTreeLink<const Text> value;
+        CTreeLink<CParseNode> first;
+        CTreeLink<CParseNode> last;
     };
     explicit LevelIndex(Arena& arena) : arena(arena), same(arena, 64) {}
     Arena& arena;
@@ -487,7 +470,7 @@ struct CDxdTree::Store {
     ~Store() {
         // Texts short enough to be held in place own nothing: only the
         // others are destroyed, without reading every text again.
-        for (CParseNode::Text* text : heldApart) text->~Text();
+        for (CParseNode::LevelIndex* index : indexes) index->~LevelIndex();
     }
 
     // Nodes, texts and tables, in the order they are made.
@@ -503,7 +486,9 @@ struct CDxdTree::Store {
         std::uint32_t number = 0;
     };
     static std::uint32_t TagOf(size_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
-    Table<Slot> table{arena, 1024};
+    // Kept only while a file is loaded (see ReleaseTable), apart from the
+    // arena so that a table replaced by a larger one goes at once.
+    mutable std::vector<Slot> table = std::vector<Slot>(1024);
     size_t textCount = 0;
     static constexpr size_t kRunTexts = 512;
     std::vector<CParseNode::Text*> runs;
@@ -522,8 +507,9 @@ struct CDxdTree::Store {
         return new (TextAt(static_cast<std::uint32_t>(textCount))) CParseNode::Text;
     }
     // Places every text in a table of `slots` slots.
-    void Rehash(size_t slots) {
-        table = Table<Slot>(arena, slots);
+    void Rehash(size_t slots) const {
+        std::vector<Slot>().swap(table);
+        table.resize(slots);
         const size_t mask = slots - 1;
         for (size_t n = 0; n < textCount; ++n) {
             const size_t hash = TextAt(static_cast<std::uint32_t>(n))->hash;
@@ -533,13 +519,58 @@ struct CDxdTree::Store {
         }
     }
     const CParseNode::Text* empty = nullptr;
-    // The texts whose bytes are held apart from the text itself.
-    std::vector<CParseNode::Text*> heldApart;
-    const size_t heldInPlace = std::string().capacity();
+    // The bytes of the texts, one after the other in blocks that go with the
+    // tree; a long text takes a block of its own.
+    static constexpr size_t kByteBlock = size_t{256} << 10;
+    std::vector<std::unique_ptr<char[]>> byteBlocks;
+    char* bytesFree = nullptr;
+    size_t bytesLeft = 0;
+    std::string_view KeepBytes(std::string_view text) {
+        // An empty text still points at a byte, as every text's bytes do.
+        if (text.empty()) return std::string_view("", 0);
+        char* at;
+        if (text.size() > kByteBlock / 4) {
+            byteBlocks.reserve(byteBlocks.size() + 1);
+            byteBlocks.push_back(std::make_unique_for_overwrite<char[]>(text.size()));
+            at = byteBlocks.back().get();
+        } else {
+            if (bytesLeft < text.size()) {
+                byteBlocks.reserve(byteBlocks.size() + 1);
+                byteBlocks.push_back(std::make_unique_for_overwrite<char[]>(kByteBlock));
+                bytesFree = byteBlocks.back().get();
+                bytesLeft = kByteBlock;
+            }
+            at = bytesFree;
+            bytesFree += text.size();
+            bytesLeft -= text.size();
+        }
+        std::memcpy(at, text.data(), text.size());
+        return {at, text.size()};
+    }
 
-    std::deque<CParseNode::LevelIndex> indexes;
+    // The level indexes, made in the arena; their tables are their own.
+    std::vector<CParseNode::LevelIndex*> indexes;
+    CParseNode::LevelIndex* NewIndex() {
+        indexes.reserve(indexes.size() + 1);
+        auto* index =
+            new (arena.Carve(sizeof(CParseNode::LevelIndex))) CParseNode::LevelIndex(arena);
+        indexes.push_back(index);
+        return index;
+    }
+
+    // The table of texts is wanted only while entries are added: once a
+    // file is loaded it goes, which leaves its memory to the image built
+    // next, and the next text looked up places every text again.
+    void ReleaseTable() { std::vector<Slot>().swap(table); }
+    void EnsureTable() const {
+        if (!table.empty()) return;
+        size_t slots = 1024;
+        while (slots < 2 * (textCount + 1)) slots *= 2;
+        Rehash(slots);
+    }
 
     const CParseNode::Text* Find(std::string_view text, size_t hash) const {
+        EnsureTable();
         const size_t mask = table.size() - 1;
         const std::uint32_t tag = TagOf(hash);
         for (size_t i = hash & mask;; i = (i + 1) & mask) {
@@ -571,12 +602,14 @@ struct CDxdTree::Store {
 
     // Room for about `texts` texts without growing the table on the way.
     void Expect(size_t texts) {
+        EnsureTable();
         size_t slots = table.size();
         while (slots < 2 * texts && slots < (size_t{1} << 24)) slots *= 2;
         if (slots != table.size()) Rehash(slots);
     }
 
     const CParseNode::Text* Lookup(std::string_view text) {
+        EnsureTable();
         const size_t hash = HashBytes(text);
         const std::uint32_t tag = TagOf(hash);
         size_t mask = table.size() - 1;
@@ -594,8 +627,7 @@ struct CDxdTree::Store {
         CParseNode::Text& added = *NewText();
         ++textCount;
         added.hash = hash;
-        if (text.size() > heldInPlace) heldApart.push_back(&added);
-        added.text.assign(text.data(), text.size());
+        added.text = KeepBytes(text);
         if (2 * textCount > table.size()) {
             Rehash(table.size() * 2);
             return &added;
@@ -605,10 +637,16 @@ struct CDxdTree::Store {
     }
 };
 
-CParseNode::CParseNode() : m_keyword(&EmptyText()), m_value(&EmptyText()) {}
+CParseNode::CParseNode() = default;
 
-const std::string& CParseNode::GetKeyword() const { return m_keyword->text; }
-const std::string& CParseNode::GetValue() const { return m_value->text; }
+std::string_view CParseNode::GetKeyword() const {
+    const Text* keyword = m_keyword;
+    return keyword ? keyword->text : EmptyText().text;
+}
+std::string_view CParseNode::GetValue() const {
+    const Text* value = m_value;
+    return value ? value->text : EmptyText().text;
+}
 
 namespace {
 
@@ -629,16 +667,16 @@ CParseNode::~CParseNode() {
         if (m_level && m_level->m_last == this) m_level->m_last = m_prev;
         m_prev->m_next = m_next;
         if (m_next) m_next->m_prev = m_prev;
-    } else if (m_parent && m_parent->m_firstChild == this) {
+    } else if (Parent() && Parent()->m_firstChild == this) {
         // First node of a level: the level goes with it, and its owner has no
         // block afterwards.  Its entries are in no index from now on.
-        m_parent->m_firstChild = nullptr;
+        Parent()->m_firstChild = nullptr;
         for (CParseNode* n = m_next; n; n = n->m_next) {
             ForgetSoleEntry(n, n->m_value);
             n->m_indexed = false;
         }
     }
-    m_parent = m_firstChild = m_prev = m_next = nullptr;
+    m_shared = m_firstChild = m_prev = m_next = nullptr;
 }
 
 // ---- CDxdTree: construction and loading --------------------------------------
@@ -681,6 +719,11 @@ CDxdTree::~CDxdTree() {
 CParseNode* CDxdTree::GetRootNode() const { return m_root; }
 
 void CDxdTree::LoadFile(const std::u16string& path) {
+    // However the load ends, the table of texts goes with it.
+    struct ReleaseTable {
+        Store& store;
+        ~ReleaseTable() { store.ReleaseTable(); }
+    } release{*m_store};
     m_current = m_root;
     m_depth = 0;
     m_macros.clear();
@@ -724,10 +767,11 @@ void CDxdTree::LoadFile(const std::u16string& path) {
         MergeImage(*image, 1);
         return;
     }
-    // A description text holds about one distinct text in every forty
-    // bytes: the table of texts starts large enough for that.
+    // A description text holds about one distinct text in every forty to
+    // sixty bytes: the table of texts starts large enough for one in every
+    // sixty-four (at most half full), and a denser text grows it once.
     if (found) {
-        m_store->Expect(static_cast<size_t>(size / 40));
+        m_store->Expect(static_cast<size_t>(size / 64));
         // Its nodes and texts take six to eight times the bytes of the text.
         m_store->arena.Expect(static_cast<size_t>(std::min<ULONGLONG>(size, kMaxFileSize)) * 8);
     }
@@ -1472,7 +1516,7 @@ void CDxdTree::PushLevel() {
         m_current = level->m_last ? level->m_last : level;
     } else {
         CParseNode* placeholder = NewNode();
-        placeholder->m_parent = m_current;
+        placeholder->Parent() = m_current;
         placeholder->m_level = placeholder;
         placeholder->m_last = placeholder;
         m_current->m_firstChild = placeholder;
@@ -1484,8 +1528,8 @@ void CDxdTree::PushLevel() {
 bool CDxdTree::PopLevel() {
     if (m_depth <= 0) return false;
     CParseNode* first = LevelOf(m_current);
-    if (!first->m_parent) return false;  // already at the top level
-    m_current = first->m_parent;
+    if (!first->Parent()) return false;  // already at the top level
+    m_current = first->Parent();
     --m_depth;
     return true;
 }
@@ -1505,7 +1549,7 @@ using Same = CParseNode::LevelIndex::Same;
 }  // namespace
 
 void CDxdTree::BuildIndex(CParseNode* level) {
-    level->m_index = &m_store->indexes.emplace_back(m_store->arena);
+    level->m_index = m_store->NewIndex();
     for (CParseNode* n = level->m_next; n; n = n->m_next) IndexEntry(n);
 }
 
@@ -1545,12 +1589,12 @@ void CDxdTree::ChainSame(CParseNode::LevelIndex& index, CParseNode* node) {
     if (same.last && same.last->m_seq < node->m_seq) {
         after = same.last;
     } else {
-        for (CParseNode* n = same.first; n && n->m_seq < node->m_seq; n = n->m_sameNext) after = n;
+        for (CParseNode* n = same.first; n && n->m_seq < node->m_seq; n = n->SameNext()) after = n;
     }
-    CParseNode*& link = after ? after->m_sameNext : same.first;
-    node->m_sameNext = link;
+    CTreeLink<CParseNode>& link = after ? after->SameNext() : same.first;
+    node->SameNext() = link;
     link = node;
-    if (!node->m_sameNext) same.last = node;
+    if (!node->SameNext()) same.last = node;
 }
 
 void CParseNode::Unindex() {
@@ -1568,13 +1612,14 @@ void CParseNode::Unindex() {
 void CParseNode::UnchainSame(LevelIndex& index) {
     if (LevelIndex::Same* same = index.FindSame(m_keyword, m_value)) {
         CParseNode* before = nullptr;
-        for (CParseNode* n = same->first; n && n != this; n = n->m_sameNext) before = n;
-        if ((before ? before->m_sameNext : same->first) == this) {
-            (before ? before->m_sameNext : same->first) = m_sameNext;
+        for (CParseNode* n = same->first; n && n != this; n = n->SameNext()) before = n;
+        CTreeLink<CParseNode>& link = before ? before->SameNext() : same->first;
+        if (link == this) {
+            link = SameNext();
             if (same->last == this) same->last = before;
         }
     }
-    m_sameNext = nullptr;
+    SameNext() = nullptr;
 }
 
 void CDxdTree::UnindexEntry(CParseNode* node) { node->Unindex(); }
@@ -1659,7 +1704,7 @@ bool CDxdTree::FindOwnEntryWithValue(const CParseNode::Text* keyword,
         CParseNode* found = same->last;
         if (found->m_seq > seq) {
             found = nullptr;
-            for (CParseNode* n = same->first; n && n->m_seq <= seq; n = n->m_sameNext) found = n;
+            for (CParseNode* n = same->first; n && n->m_seq <= seq; n = n->SameNext()) found = n;
         }
         m_current = found ? found : same->first;
         return true;
@@ -1758,8 +1803,9 @@ void CDxdTree::InsertEntry(Steps& steps) {
 void CDxdTree::AddOwnEntry(const CParseNode::Text* keyword, const CParseNode::Text* value) {
     if (!(keyword->kind & kKindKnown)) {
         keyword->kind |= static_cast<BYTE>(
-            kKindKnown | (CDxdTree::IsMergeBlockKeyword(keyword->text) ? kKindMerge : 0) |
-            (CDxdTree::IsRepeatableKeyword(keyword->text) ? kKindRepeatable : 0));
+            kKindKnown |
+            (CDxdTree::IsMergeBlockKeyword(std::string(keyword->text)) ? kKindMerge : 0) |
+            (CDxdTree::IsRepeatableKeyword(std::string(keyword->text)) ? kKindRepeatable : 0));
     }
     struct OwnSteps {
         CDxdTree& tree;
