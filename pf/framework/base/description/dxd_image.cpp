@@ -75,8 +75,10 @@ std::unique_ptr<CDxdImage> CDxdImage::BuildImage(const CParseNode* root, bool al
             image->m_wide = true;
         }
         if (!image->BuildStringPool(recordCount)) return nullptr;
-        image->WriteRecords(root);
+        // The texts carry their ids now: the list goes before the records
+        // take their memory.
         image->m_texts = {};
+        image->WriteRecords(root);
         return image;
     } catch (const std::bad_alloc&) {
         return nullptr;
@@ -86,8 +88,9 @@ std::unique_ptr<CDxdImage> CDxdImage::BuildImage(const CParseNode* root, bool al
 DWORD CDxdImage::CollectTexts(const CParseNode* root) {
     // Each text of the tree is met once per build: the first meeting marks
     // it with this build's number and takes it.
-    static std::atomic<ULONGLONG> builds{0};
-    const ULONGLONG build = ++builds;
+    static std::atomic<DWORD> builds{0};
+    DWORD build = ++builds;
+    if (build == 0) build = ++builds;  // 0 marks a text no build met
     auto take = [&](const CParseNode::Text* text) {
         if (text->build == build) return;
         text->build = build;
@@ -102,8 +105,8 @@ DWORD CDxdImage::CollectTexts(const CParseNode* root) {
         levels.pop_back();
         for (const CParseNode* e = placeholder->m_next; e; e = e->m_next) {
             ++count;
-            take(e->m_keyword);
-            take(e->m_value);
+            take(e->Keyword());
+            take(e->Value());
             if (e->m_firstChild) {
                 ++count;
                 levels.push_back(e->m_firstChild);
@@ -135,17 +138,18 @@ void SortTexts(std::vector<const CParseNode::Text*>& texts) {
     };
     std::vector<Keyed> keyed;
     keyed.reserve(texts.size());
-    for (const CParseNode::Text* t : texts) keyed.push_back({key(t->text, 0), key(t->text, 8), t});
+    for (const CParseNode::Text* t : texts)
+        keyed.push_back({key(t->View(), 0), key(t->View(), 8), t});
     std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
         if (a.high != b.high) return a.high < b.high;
         if (a.low != b.low) return a.low < b.low;
         // The same first sixteen bytes: a text of at most sixteen comes first.
-        const std::string_view x = a.text->text;
-        const std::string_view y = b.text->text;
+        const std::string_view x = a.text->View();
+        const std::string_view y = b.text->View();
         if (x.size() <= 16 || y.size() <= 16) return x.size() < y.size();
         return x.substr(16) < y.substr(16);
     });
-    for (size_t i = 0; i < keyed.size(); ++i) texts[i] = keyed[i].text;
+    for (size_t i = 0; i < texts.size(); ++i) texts[i] = keyed[i].text;
 }
 
 }  // namespace
@@ -159,8 +163,8 @@ bool CDxdImage::BuildStringPool(DWORD recordCount) {
     for (size_t i = 0; i < m_texts.size(); ++i) {
         const CParseNode::Text* t = m_texts[i];
         t->id = static_cast<DWORD>(i + 1);
-        t->textHash = HashText(t->text.data(), t->text.size());
-        poolSize += t->text.size() + 1;
+        t->textHash = HashText(t->View().data(), t->length);
+        poolSize += t->length + 1;
     }
 
     const DWORD indexEntries = static_cast<DWORD>(m_texts.size()) + 1u;
@@ -192,7 +196,7 @@ bool CDxdImage::BuildStringPool(DWORD recordCount) {
     std::memcpy(index, &indexEntries, 4);
     DWORD offset = 0;
     for (size_t i = 0; i < m_texts.size(); ++i) {
-        const std::string_view text = m_texts[i]->text;
+        const std::string_view text = m_texts[i]->View();
         std::memcpy(index + 4u * (i + 1), &offset, 4);
         if (!text.empty()) std::memcpy(pool + offset, text.data(), text.size());
         offset += static_cast<DWORD>(text.size()) + 1;  // the zero byte is already there
@@ -218,8 +222,8 @@ void CDxdImage::WriteRecords(const CParseNode* root) {
                     &next, 4);
         for (const CParseNode* e = first; e; e = e->m_next) {
             DxdRecord r{};
-            const CParseNode::Text* keyword = e->m_keyword;
-            const CParseNode::Text* value = e->m_value;
+            const CParseNode::Text* keyword = e->Keyword();
+            const CParseNode::Text* value = e->Value();
             if (m_wide) {
                 // Ids beyond 16 bits live beside the records; the records'
                 // own fields only mark them as entries.

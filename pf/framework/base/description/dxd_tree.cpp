@@ -285,17 +285,19 @@ class Arena {
     // system fill a last huge page of which it uses a fraction.
     void Expect(size_t bytes) { m_expected = bytes; }
 
-    void* Carve(size_t bytes) {
-        bytes = (bytes + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
-        if (bytes > kStretch - m_used) {
+    // `align` a power of two; nodes take their own alignment only, so that
+    // none is rounded up to a larger one.
+    void* Carve(size_t bytes, size_t align = alignof(std::max_align_t)) {
+        const size_t at = (m_used + align - 1) & ~(align - 1);
+        bytes = (bytes + align - 1) & ~(align - 1);
+        if (at > kStretch || bytes > kStretch - at) {
             throw std::invalid_argument("the description takes more than " +
                                         std::to_string(kStretch >> 20) +
                                         " MiB as a parse tree, more than a description may take");
         }
-        if (m_used + bytes > m_given) Give(m_used + bytes);
-        void* at = m_start + m_used;
-        m_used += bytes;
-        return at;
+        if (at + bytes > m_given) Give(at + bytes);
+        m_used = at + bytes;
+        return m_start + at;
     }
 
   private:
@@ -381,11 +383,6 @@ inline bool SameText(std::string_view a, std::string_view b) {
     for (size_t i = 0; i < n; ++i)
         if (x[i] != y[i]) return false;
     return true;
-}
-
-const CParseNode::Text& EmptyText() {
-    static const CParseNode::Text empty;
-    return empty;
 }
 
 }  // namespace
@@ -475,7 +472,7 @@ struct CDxdTree::Store {
 
     // Nodes, texts and tables, in the order they are made.
     Arena arena;
-    void* NodeMemory() { return arena.Carve(sizeof(CParseNode)); }
+    void* NodeMemory() { return arena.Carve(sizeof(CParseNode), alignof(CParseNode)); }
 
     // The table of texts: a slot holds the upper half of a text's hash and
     // its number (plus one; zero marks a free slot), so that a slot takes
@@ -519,33 +516,29 @@ struct CDxdTree::Store {
         }
     }
     const CParseNode::Text* empty = nullptr;
-    // The bytes of the texts, one after the other in blocks that go with the
-    // tree; a long text takes a block of its own.
-    static constexpr size_t kByteBlock = size_t{256} << 10;
-    std::vector<std::unique_ptr<char[]>> byteBlocks;
+    // The bytes of the texts, each followed by a zero byte, one after the
+    // other in pieces of the arena; a long text takes a piece of its own.
+    static constexpr size_t kBytePiece = size_t{64} << 10;
     char* bytesFree = nullptr;
     size_t bytesLeft = 0;
-    std::string_view KeepBytes(std::string_view text) {
-        // An empty text still points at a byte, as every text's bytes do.
-        if (text.empty()) return std::string_view("", 0);
+    void KeepBytes(CParseNode::Text& text, std::string_view bytes) {
+        const size_t size = bytes.size() + 1;
         char* at;
-        if (text.size() > kByteBlock / 4) {
-            byteBlocks.reserve(byteBlocks.size() + 1);
-            byteBlocks.push_back(std::make_unique_for_overwrite<char[]>(text.size()));
-            at = byteBlocks.back().get();
+        if (size > kBytePiece / 4) {
+            at = static_cast<char*>(arena.Carve(size));
         } else {
-            if (bytesLeft < text.size()) {
-                byteBlocks.reserve(byteBlocks.size() + 1);
-                byteBlocks.push_back(std::make_unique_for_overwrite<char[]>(kByteBlock));
-                bytesFree = byteBlocks.back().get();
-                bytesLeft = kByteBlock;
+            if (bytesLeft < size) {
+                bytesFree = static_cast<char*>(arena.Carve(kBytePiece));
+                bytesLeft = kBytePiece;
             }
             at = bytesFree;
-            bytesFree += text.size();
-            bytesLeft -= text.size();
+            bytesFree += size;
+            bytesLeft -= size;
         }
-        std::memcpy(at, text.data(), text.size());
-        return {at, text.size()};
+        if (!bytes.empty()) std::memcpy(at, bytes.data(), bytes.size());
+        at[bytes.size()] = '\0';
+        text.bytes = at;
+        text.length = static_cast<DWORD>(bytes.size());
     }
 
     // The level indexes, made in the arena; their tables are their own.
@@ -578,7 +571,7 @@ struct CDxdTree::Store {
             if (!s.number) return nullptr;
             if (s.tag != tag) continue;
             const CParseNode::Text* found = TextAt(s.number - 1);
-            if (found->hash == hash && found->text == text) return found;
+            if (found->hash == hash && found->View() == text) return found;
         }
     }
 
@@ -594,7 +587,7 @@ struct CDxdTree::Store {
 
     const CParseNode::Text* Intern(std::string_view text) {
         const CParseNode::Text*& memo = recent[RecentSlot(text)];
-        if (memo && SameText(memo->text, text)) return memo;
+        if (memo && SameText(memo->View(), text)) return memo;
         const CParseNode::Text* found = Lookup(text);
         memo = found;
         return found;
@@ -619,7 +612,7 @@ struct CDxdTree::Store {
             if (!s.number) break;
             if (s.tag != tag) continue;
             const CParseNode::Text* found = TextAt(s.number - 1);
-            if (found->hash == hash && SameText(found->text, text)) return found;
+            if (found->hash == hash && SameText(found->View(), text)) return found;
         }
         if (textCount >= std::uint32_t{0xFFFFFFFE}) throw std::length_error("too many texts");
         // Counted at once: a text left empty by a failed copy is never
@@ -627,7 +620,7 @@ struct CDxdTree::Store {
         CParseNode::Text& added = *NewText();
         ++textCount;
         added.hash = hash;
-        added.text = KeepBytes(text);
+        KeepBytes(added, text);
         if (2 * textCount > table.size()) {
             Rehash(table.size() * 2);
             return &added;
@@ -640,12 +633,12 @@ struct CDxdTree::Store {
 CParseNode::CParseNode() = default;
 
 std::string_view CParseNode::GetKeyword() const {
-    const Text* keyword = m_keyword;
-    return keyword ? keyword->text : EmptyText().text;
+    const Text* keyword = Keyword();
+    return keyword ? keyword->View() : std::string_view();
 }
 std::string_view CParseNode::GetValue() const {
-    const Text* value = m_value;
-    return value ? value->text : EmptyText().text;
+    const Text* value = Value();
+    return value ? value->View() : std::string_view();
 }
 
 namespace {
@@ -661,10 +654,10 @@ void ForgetSoleEntry(CParseNode* node, const CParseNode::Text* value) {
 CParseNode::~CParseNode() {
     // The node's memory stays with the tree's store; what goes is its place
     // in the tree.  Nodes below it become unreachable with it.
-    ForgetSoleEntry(this, m_value);
+    ForgetSoleEntry(this, Value());
     if (m_prev) {
         Unindex();
-        if (m_level && m_level->m_last == this) m_level->m_last = m_prev;
+        if (m_level && m_level->Last() == this) m_level->SetLast(m_prev);
         m_prev->m_next = m_next;
         if (m_next) m_next->m_prev = m_prev;
     } else if (Parent() && Parent()->m_firstChild == this) {
@@ -672,7 +665,7 @@ CParseNode::~CParseNode() {
         // block afterwards.  Its entries are in no index from now on.
         Parent()->m_firstChild = nullptr;
         for (CParseNode* n = m_next; n; n = n->m_next) {
-            ForgetSoleEntry(n, n->m_value);
+            ForgetSoleEntry(n, n->Value());
             n->m_indexed = false;
         }
     }
@@ -688,7 +681,7 @@ CDxdTree::CDxdTree() : m_store(std::make_unique<Store>()) {
     m_root = NewNode();
     m_current = m_root;
     m_root->m_level = m_root;
-    m_root->m_last = m_root;
+    m_root->SetLast(m_root);
 }
 
 CParseNode* CDxdTree::NewNode() {
@@ -697,7 +690,6 @@ CParseNode* CDxdTree::NewNode() {
                                     " entries (blocks counted), more than a description may have");
     }
     CParseNode* node = new (m_store->NodeMemory()) CParseNode;
-    node->m_keyword = node->m_value = m_store->empty;
     return node;
 }
 
@@ -1513,12 +1505,12 @@ void CDxdTree::PushLevel() {
     if (CParseNode* block = m_current->m_firstChild) {
         // New entries follow the block's old ones.
         CParseNode* level = LevelOf(block);
-        m_current = level->m_last ? level->m_last : level;
+        m_current = level->Last() ? level->Last() : level;
     } else {
         CParseNode* placeholder = NewNode();
         placeholder->Parent() = m_current;
         placeholder->m_level = placeholder;
-        placeholder->m_last = placeholder;
+        placeholder->SetLast(placeholder);
         m_current->m_firstChild = placeholder;
         m_current = placeholder;
     }
@@ -1549,16 +1541,16 @@ using Same = CParseNode::LevelIndex::Same;
 }  // namespace
 
 void CDxdTree::BuildIndex(CParseNode* level) {
-    level->m_index = m_store->NewIndex();
+    level->SetIndex(m_store->NewIndex());
     for (CParseNode* n = level->m_next; n; n = n->m_next) IndexEntry(n);
 }
 
 void CDxdTree::IndexEntry(CParseNode* node) {
     CParseNode* level = LevelOf(node);
-    if (!level->m_index || node == level || node->m_indexed) return;
+    if (!level->Index() || node == level || node->m_indexed) return;
     auto seqOf = [](const CParseNode* n) { return n->m_seq; };
-    CParseNode::LevelIndex& index = *level->m_index;
-    InsertOrdered(index.ListOf(node->m_keyword), node, node->m_seq, seqOf);
+    CParseNode::LevelIndex& index = *level->Index();
+    InsertOrdered(index.ListOf(node->Keyword()), node, node->m_seq, seqOf);
     node->m_indexed = true;
     ChainSame(index, node);
 }
@@ -1575,15 +1567,15 @@ void CDxdTree::TakeValue(CParseNode* node, const CParseNode::Text* value) {
     value->kind |= kKindManyEntries;
     CParseNode* first = value->soleEntry;
     value->soleEntry = nullptr;
-    if (first && first->m_indexed && first->m_value == value) {
-        if (CParseNode* level = LevelOf(first); level->m_index) ChainSame(*level->m_index, first);
+    if (first && first->m_indexed && first->Value() == value) {
+        if (CParseNode* level = LevelOf(first); level->Index()) ChainSame(*level->Index(), first);
     }
 }
 
 void CDxdTree::ChainSame(CParseNode::LevelIndex& index, CParseNode* node) {
     // The sole entry of a value is found through the value itself.
-    if (!(node->m_value->kind & kKindManyEntries)) return;
-    Same& same = index.AddSame(node->m_keyword, node->m_value);
+    if (!(node->Value()->kind & kKindManyEntries)) return;
+    Same& same = index.AddSame(node->Keyword(), node->Value());
     // Into the chain in level order; entries are nearly always appended.
     CParseNode* after = nullptr;
     if (same.last && same.last->m_seq < node->m_seq) {
@@ -1603,14 +1595,14 @@ void CParseNode::Unindex() {
     CParseNode* level = m_level;
     if (!level)
         for (level = this; level->m_prev;) level = level->m_prev;
-    if (!level->m_index) return;
-    LevelIndex& index = *level->m_index;
-    if (std::vector<CParseNode*>* list = index.FindList(m_keyword)) EraseOrdered(*list, this);
+    if (!level->Index()) return;
+    LevelIndex& index = *level->Index();
+    if (std::vector<CParseNode*>* list = index.FindList(Keyword())) EraseOrdered(*list, this);
     UnchainSame(index);
 }
 
 void CParseNode::UnchainSame(LevelIndex& index) {
-    if (LevelIndex::Same* same = index.FindSame(m_keyword, m_value)) {
+    if (LevelIndex::Same* same = index.FindSame(Keyword(), Value())) {
         CParseNode* before = nullptr;
         for (CParseNode* n = same->first; n && n != this; n = n->SameNext()) before = n;
         CTreeLink<CParseNode>& link = before ? before->SameNext() : same->first;
@@ -1626,24 +1618,28 @@ void CDxdTree::UnindexEntry(CParseNode* node) { node->Unindex(); }
 
 void CDxdTree::AppendEntry() {
     CParseNode* level = LevelOf(m_current);
-    CParseNode* last = level->m_last ? level->m_last : m_current;
+    CParseNode* last = level->Last() ? level->Last() : m_current;
     while (last->m_next) last = last->m_next;
     CParseNode* node = NewNode();
     node->m_prev = last;
     node->m_level = level;
     node->m_seq = last->m_seq + 1;
+    node->SetKeyword(m_store->empty);
+    node->SetValue(m_store->empty);
     last->m_next = node;
-    level->m_last = node;
+    level->SetLast(node);
     m_current = node;
 }
 
 void CDxdTree::SetOwnEntry(const CParseNode::Text* keyword, const CParseNode::Text* value) {
+    // A level's first node keeps its empty keyword and value.
+    if (m_current->m_seq == 0) return;
     CParseNode* level = LevelOf(m_current);
     UnindexEntry(m_current);
-    m_current->m_keyword = keyword;
-    m_current->m_value = value;
+    m_current->SetKeyword(keyword);
+    m_current->SetValue(value);
     TakeValue(m_current, value);
-    if (!level->m_index && level->m_last && level->m_last->m_seq >= kIndexedLevelSize) {
+    if (!level->Index() && level->Last() && level->Last()->m_seq >= kIndexedLevelSize) {
         BuildIndex(level);
     } else {
         IndexEntry(m_current);
@@ -1656,19 +1652,20 @@ void CDxdTree::SetEntry(const std::string& keyword, const std::string& value) {
 
 void CDxdTree::SetOwnEntryValue(const CParseNode::Text* value) {
     CParseNode* node = m_current;
-    if (node->m_value == value) return;
+    if (node->m_seq == 0) return;  // as SetOwnEntry
+    if (node->Value() == value) return;
     CParseNode* level = LevelOf(node);
-    if (!node->m_indexed || !level->m_index) {
-        node->m_value = value;
+    if (!node->m_indexed || !level->Index()) {
+        node->SetValue(value);
         TakeValue(node, value);
         IndexEntry(node);
         return;
     }
     // The keyword stays: only the chain of the same keyword and value moves.
-    node->UnchainSame(*level->m_index);
-    node->m_value = value;
+    node->UnchainSame(*level->Index());
+    node->SetValue(value);
     TakeValue(node, value);
-    ChainSame(*level->m_index, node);
+    ChainSame(*level->Index(), node);
 }
 
 void CDxdTree::SetEntryValue(const std::string& value) { SetOwnEntryValue(Intern(value)); }
@@ -1686,18 +1683,18 @@ bool CDxdTree::FindOwnEntryWithValue(const CParseNode::Text* keyword,
                                      const CParseNode::Text* value) {
     // A value no entry ever had needs no search for entries with it.
     if (!(value->kind & kKindEverValue)) return false;
-    if (const CParseNode* level = LevelOf(m_current); level->m_index) {
+    if (const CParseNode* level = LevelOf(m_current); level->Index()) {
         if (!(value->kind & kKindManyEntries)) {
             // The one entry that ever had the value, if it has it still,
             // here, under this keyword.
             CParseNode* sole = value->soleEntry;
-            if (!sole || sole == level || !sole->m_indexed || sole->m_value != value ||
-                sole->m_keyword != keyword || LevelOf(sole) != level)
+            if (!sole || sole == level || !sole->m_indexed || sole->Value() != value ||
+                sole->Keyword() != keyword || LevelOf(sole) != level)
                 return false;
             m_current = sole;
             return true;
         }
-        const Same* same = level->m_index->FindSame(keyword, value);
+        const Same* same = level->Index()->FindSame(keyword, value);
         if (!same || !same->first) return false;
         // The nearest at or before the current entry, else the first after.
         const DWORD seq = m_current->m_seq;
@@ -1711,7 +1708,7 @@ bool CDxdTree::FindOwnEntryWithValue(const CParseNode::Text* keyword,
     }
     // A level's first node is a placeholder, never an entry to be found.
     auto matches = [&](const CParseNode* n) {
-        return n->m_prev && n->m_keyword == keyword && n->m_value == value;
+        return n->m_prev && n->Keyword() == keyword && n->Value() == value;
     };
     for (CParseNode* n = m_current; n; n = n->m_prev) {
         if (matches(n)) {
@@ -1735,19 +1732,19 @@ bool CDxdTree::FindEntryWithValue(const std::string& keyword, const std::string&
 }
 
 bool CDxdTree::FindOwnEntryByKeyword(const CParseNode::Text* keyword) {
-    if (const CParseNode* level = LevelOf(m_current); level->m_index) {
-        CParseNode* found = Nearest(level->m_index->FindList(keyword));
+    if (const CParseNode* level = LevelOf(m_current); level->Index()) {
+        CParseNode* found = Nearest(level->Index()->FindList(keyword));
         if (found) m_current = found;
         return found != nullptr;
     }
     for (CParseNode* n = m_current; n && n->m_prev; n = n->m_prev) {
-        if (n->m_keyword == keyword) {
+        if (n->Keyword() == keyword) {
             m_current = n;
             return true;
         }
     }
     for (CParseNode* n = m_current->m_next; n; n = n->m_next) {
-        if (n->m_keyword == keyword) {
+        if (n->Keyword() == keyword) {
             m_current = n;
             return true;
         }
@@ -1804,8 +1801,8 @@ void CDxdTree::AddOwnEntry(const CParseNode::Text* keyword, const CParseNode::Te
     if (!(keyword->kind & kKindKnown)) {
         keyword->kind |= static_cast<BYTE>(
             kKindKnown |
-            (CDxdTree::IsMergeBlockKeyword(std::string(keyword->text)) ? kKindMerge : 0) |
-            (CDxdTree::IsRepeatableKeyword(std::string(keyword->text)) ? kKindRepeatable : 0));
+            (CDxdTree::IsMergeBlockKeyword(std::string(keyword->View())) ? kKindMerge : 0) |
+            (CDxdTree::IsRepeatableKeyword(std::string(keyword->View())) ? kKindRepeatable : 0));
     }
     struct OwnSteps {
         CDxdTree& tree;

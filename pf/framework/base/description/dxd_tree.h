@@ -27,37 +27,59 @@ class CDxdImage;
 // inside its tree's stretch, so it is never copied: it is read as a pointer
 // and set from one.  Offset 0 (the stretch's first bytes hold nothing) is
 // none.
-template <typename T>
-class CTreeLink {
+class CTreeSlot {
   public:
     // The stretch of one tree: 1 GiB of addresses, of which only what the
     // tree uses is ever given memory.
     static constexpr std::uintptr_t kStretchSize = std::uintptr_t{1} << 30;
 
-    CTreeLink() = default;
-    CTreeLink(const CTreeLink&) = delete;
-    CTreeLink& operator=(const CTreeLink& other) { return *this = other.get(); }
-    CTreeLink& operator=(T* target) {
+    CTreeSlot() = default;
+    CTreeSlot(const CTreeSlot&) = delete;
+    CTreeSlot& operator=(const CTreeSlot&) = delete;
+
+    template <typename T>
+    T* Get() const {
+        return m_offset == 0 ? nullptr : reinterpret_cast<T*>(Start() + m_offset);
+    }
+    template <typename T>
+    void Set(T* target) {
         if (target == nullptr) {
             m_offset = 0;
-            return *this;
+            return;
         }
         const std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(target) - Start();
         // A target outside the link's own stretch cannot be named: naming
         // it would link to whatever lies at the offset.
         if (offset == 0 || offset >= kStretchSize) std::abort();
         m_offset = static_cast<std::uint32_t>(offset);
-        return *this;
     }
-    T* get() const { return m_offset == 0 ? nullptr : reinterpret_cast<T*>(Start() + m_offset); }
-    operator T*() const { return get(); }
-    T* operator->() const { return get(); }
 
   private:
     std::uintptr_t Start() const {
         return reinterpret_cast<std::uintptr_t>(this) & ~(kStretchSize - 1);
     }
     std::uint32_t m_offset = 0;
+};
+
+// A link to a part of one kind, read as a pointer and set from one.
+template <typename T>
+class CTreeLink {
+  public:
+    static constexpr std::uintptr_t kStretchSize = CTreeSlot::kStretchSize;
+
+    CTreeLink() = default;
+    CTreeLink(const CTreeLink&) = delete;
+    CTreeLink& operator=(const CTreeLink& other) { return *this = other.get(); }
+    CTreeLink& operator=(T* target) {
+        m_slot.Set(target);
+        return *this;
+    }
+    T* get() const { return m_slot.template Get<T>(); }
+    operator T*() const { return get(); }
+    T* operator->() const { return get(); }
+
+  private:
+    CTreeSlot m_slot;
 };
 
 // One node of the parse tree.  A level is a list of nodes whose first node is
@@ -113,10 +135,6 @@ class CParseNode {
     DWORD m_seq : 31 = 0;
     // Whether the level's index holds the entry.
     DWORD m_indexed : 1 = 0;
-    // On a level's first node: its last node and, for a long level, its
-    // index.
-    CTreeLink<CParseNode> m_last;
-    CTreeLink<LevelIndex> m_index;
 
     // A level's first node links to the entry that owns the level (none on
     // the root node); an entry of a level with an index links to the next
@@ -130,28 +148,42 @@ class CParseNode {
     CTreeLink<CParseNode> m_firstChild;
     CTreeLink<CParseNode> m_prev;
     CTreeLink<CParseNode> m_next;
-    // None only while the node is made: the tree sets both to its empty
-    // text at once.
-    CTreeLink<const Text> m_keyword;
-    CTreeLink<const Text> m_value;
+    // An entry's keyword and value (set to the tree's empty text when the
+    // entry is appended).  A level's first node has an empty keyword and
+    // value: its two slots hold its last node and, for a long level, its
+    // index instead.
+    CTreeSlot m_slotA;
+    CTreeSlot m_slotB;
+    const Text* Keyword() const { return m_seq == 0 ? nullptr : m_slotA.Get<const Text>(); }
+    const Text* Value() const { return m_seq == 0 ? nullptr : m_slotB.Get<const Text>(); }
+    void SetKeyword(const Text* keyword) { m_slotA.Set(keyword); }
+    void SetValue(const Text* value) { m_slotB.Set(value); }
+    // Of a level's first node only.
+    CParseNode* Last() const { return m_slotA.Get<CParseNode>(); }
+    void SetLast(CParseNode* last) { m_slotA.Set(last); }
+    LevelIndex* Index() const { return m_slotB.Get<LevelIndex>(); }
+    void SetIndex(LevelIndex* index) { m_slotB.Set(index); }
 };
 
 struct CParseNode::Text {
-    // The bytes, kept in the tree's own store of text bytes.
-    std::string_view text;
+    // The bytes, kept in the tree's stretch and followed by a zero byte.
+    std::string_view View() const { return {bytes.get(), length}; }
+    CTreeLink<const char> bytes;
+    DWORD length = 0;
     size_t hash = 0;
-    // Scratch of the image builder: the build that last met the text, and
-    // the id and hash it gave the text.
-    mutable ULONGLONG build = 0;
+    // Scratch of the image builder: the build that last met the text (a
+    // number of 32 bits, which comes round again only after four billion
+    // builds in one process), and the id and hash it gave the text.
+    mutable DWORD build = 0;
     mutable DWORD id = 0;
-    mutable SHORT textHash = 0;
-    // What the parser's keyword lists say of the text, worked out once, and
-    // whether one entry or several ever took it as its value.
-    mutable BYTE kind = 0;
     // While a single entry ever took the text as its value: that entry.  A
     // value of one entry only (a name of its own) stays out of the level
     // index's table of keyword and value pairs until a second entry takes it.
     mutable CTreeLink<CParseNode> soleEntry;
+    mutable SHORT textHash = 0;
+    // What the parser's keyword lists say of the text, worked out once, and
+    // whether one entry or several ever took it as its value.
+    mutable BYTE kind = 0;
 };
 
 // Parser of description files.  Parse errors are thrown as
