@@ -157,6 +157,9 @@ void SortTexts(std::vector<const CParseNode::Text*>& texts) {
 bool CDxdImage::BuildStringPool(DWORD recordCount) {
     if (m_texts.size() > kMaxTexts && !m_wide) return false;
     if (m_texts.size() >= 0xFFFFFFFFull) return false;
+    // Beyond 16 bits an id keeps its high bits beside its record: seven for
+    // a keyword (the eighth marks the record as an entry), eight for a value.
+    if (m_wide && m_texts.size() >= (size_t{1} << 23)) return false;
     // Ids follow the ascending byte order of the texts.
     SortTexts(m_texts);
     ULONGLONG poolSize = 0;
@@ -177,7 +180,7 @@ bool CDxdImage::BuildStringPool(DWORD recordCount) {
     m_data = m_owned.data();
     m_size = m_owned.size();
     m_indexEntries = indexEntries;
-    if (m_wide) m_wideIds.assign(2ull * recordCount, 0);
+    if (m_wide) m_wideHigh.assign(2ull * recordCount, 0);
     m_header = DxdImageHeader{};
     std::memcpy(m_header.magic, kBuiltMagic, 4);
     m_header.version = 1;
@@ -224,15 +227,14 @@ void CDxdImage::WriteRecords(const CParseNode* root) {
             DxdRecord r{};
             const CParseNode::Text* keyword = e->Keyword();
             const CParseNode::Text* value = e->Value();
+            // Ids beyond 16 bits keep their high bits beside the records,
+            // with the mark that tells an entry from a terminator (whose
+            // record may look alike).
+            r.keywordId = static_cast<WORD>(keyword->id);
+            r.valueId = static_cast<WORD>(value->id);
             if (m_wide) {
-                // Ids beyond 16 bits live beside the records; the records'
-                // own fields only mark them as entries.
-                m_wideIds[2ull * next] = keyword->id;
-                m_wideIds[2ull * next + 1] = value->id;
-                r.keywordId = r.valueId = 0xFFFF;
-            } else {
-                r.keywordId = static_cast<WORD>(keyword->id);
-                r.valueId = static_cast<WORD>(value->id);
+                m_wideHigh[2ull * next] = static_cast<BYTE>(0x80u | (keyword->id >> 16));
+                m_wideHigh[2ull * next + 1] = static_cast<BYTE>(value->id >> 16);
             }
             r.keywordHash = keyword->textHash;
             r.valueHash = value->textHash;
@@ -948,16 +950,21 @@ DxdRecord CDxdImage::GetRecord(DWORD n) const {
     return r;
 }
 
-bool CDxdImage::IsEntry(DWORD n) const { return n >= 1 && !IsZero(GetRecord(n)); }
+bool CDxdImage::IsEntry(DWORD n) const {
+    if (m_wide) return n >= 1 && n < GetRecordCount() && (m_wideHigh[2ull * n] & 0x80u);
+    return n >= 1 && !IsZero(GetRecord(n));
+}
 
 DWORD CDxdImage::GetKeywordId(DWORD n) const {
-    if (m_wide) return n < m_header.recordCount ? m_wideIds[2ull * n] : 0;
-    return GetRecord(n).keywordId;
+    const DWORD low = GetRecord(n).keywordId;
+    if (!m_wide || n >= GetRecordCount()) return low;
+    return low | (DWORD{m_wideHigh[2ull * n] & 0x7Fu} << 16);
 }
 
 DWORD CDxdImage::GetValueId(DWORD n) const {
-    if (m_wide) return n < m_header.recordCount ? m_wideIds[2ull * n + 1] : 0;
-    return GetRecord(n).valueId;
+    const DWORD low = GetRecord(n).valueId;
+    if (!m_wide || n >= GetRecordCount()) return low;
+    return low | (DWORD{m_wideHigh[2ull * n + 1]} << 16);
 }
 
 const char* CDxdImage::GetText(DWORD id) const {
