@@ -86,34 +86,56 @@ std::unique_ptr<CDxdImage> CDxdImage::BuildImage(const CParseNode* root, bool al
 }
 
 DWORD CDxdImage::CollectTexts(const CParseNode* root) {
-    // Each text of the tree is met once per build: the first meeting marks
-    // it with this build's number and takes it.
+    // Each text of the tree is met once per build: a first walk marks every
+    // text with this build's number and counts them and the records, so
+    // that the list is made at its size at once (a large description's list
+    // grown step by step would leave as much again behind); a second walk
+    // takes each marked text and marks it with a second number.
     static std::atomic<DWORD> builds{0};
-    DWORD build = ++builds;
-    if (build == 0) build = ++builds;  // 0 marks a text no build met
+    auto number = [&] {
+        DWORD n = ++builds;
+        return n != 0 ? n : ++builds;  // 0 marks a text no build met
+    };
+    const DWORD counted = number();
+    const DWORD taken = number();
+    size_t texts = 0;
+    auto count = [&](const CParseNode::Text* text) {
+        if (text->build == counted) return;
+        text->build = counted;
+        ++texts;
+    };
     auto take = [&](const CParseNode::Text* text) {
-        if (text->build == build) return;
-        text->build = build;
+        if (text->build != counted) return;
+        text->build = taken;
         m_texts.push_back(text);
     };
     // Record 0, then every level (the top level and every block, empty or
     // not) with its entries and its terminator.
-    ULONGLONG count = 2;
-    std::vector<const CParseNode*> levels{root};
-    while (!levels.empty()) {
-        const CParseNode* placeholder = levels.back();
-        levels.pop_back();
-        for (const CParseNode* e = placeholder->m_next; e; e = e->m_next) {
-            ++count;
-            take(e->Keyword());
-            take(e->Value());
-            if (e->m_firstChild) {
-                ++count;
-                levels.push_back(e->m_firstChild);
+    ULONGLONG records = 2;
+    std::vector<const CParseNode*> levels;
+    for (const bool taking : {false, true}) {
+        levels.assign(1, root);
+        while (!levels.empty()) {
+            const CParseNode* placeholder = levels.back();
+            levels.pop_back();
+            for (const CParseNode* e = placeholder->m_next; e; e = e->m_next) {
+                if (taking) {
+                    take(e->Keyword());
+                    take(e->Value());
+                } else {
+                    ++records;
+                    count(e->Keyword());
+                    count(e->Value());
+                }
+                if (e->m_firstChild) {
+                    if (!taking) ++records;
+                    levels.push_back(e->m_firstChild);
+                }
             }
         }
+        if (!taking) m_texts.reserve(texts);
     }
-    return count > 0xFFFFFFFFull ? 0xFFFFFFFF : static_cast<DWORD>(count);
+    return records > 0xFFFFFFFFull ? 0xFFFFFFFF : static_cast<DWORD>(records);
 }
 
 namespace {
