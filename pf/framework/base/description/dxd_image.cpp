@@ -112,6 +112,7 @@ DWORD CDxdImage::CollectTexts(const CParseNode* root) {
     // Record 0, then every level (the top level and every block, empty or
     // not) with its entries and its terminator.
     ULONGLONG records = 2;
+    m_levelCount = 1;
     std::vector<const CParseNode*> levels;
     for (const bool taking : {false, true}) {
         levels.assign(1, root);
@@ -128,7 +129,10 @@ DWORD CDxdImage::CollectTexts(const CParseNode* root) {
                     count(e->Value());
                 }
                 if (e->m_firstChild) {
-                    if (!taking) ++records;
+                    if (!taking) {
+                        ++records;
+                        ++m_levelCount;
+                    }
                     levels.push_back(e->m_firstChild);
                 }
             }
@@ -239,6 +243,7 @@ void CDxdImage::WriteRecords(const CParseNode* root) {
     // entries are queued to follow in the order of those entries.
     BYTE* records = m_owned.data() + m_header.recordsOffset;
     std::vector<std::pair<DWORD, const CParseNode*>> queue;
+    queue.reserve(m_levelCount);
     queue.emplace_back(0, root->m_next);
     DWORD next = 1;
     for (size_t head = 0; head < queue.size(); ++head) {

@@ -232,6 +232,9 @@ class CDxdImage {
     // Used while building: the distinct texts of the tree (which outlives
     // the build), then in byte order; each text keeps its id and hash.
     std::vector<const CParseNode::Text*> m_texts;
+    // The levels of the tree, counted with its texts: the top level and
+    // one for each block.
+    size_t m_levelCount = 0;
 };
 
 }  // namespace Zqpf
