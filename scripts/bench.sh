@@ -9,13 +9,3 @@ scripts/deps.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/release --target bench_peer_print kelhost kelrender kelui
 build/release/bench/bench_peer_print "$@"
-# The peak memory of a description too large for a cache file, beside the PPD
-# reader's on a PPD of the same shape (whole processes in pairs); left out
-# when only some of the print works are asked for.
-case " $* " in
-  *" --only "*) ;;
-  *)
-    cmake --build build/release --target bench_peer_load
-    build/release/bench/bench_peer_load --memory-only
-    ;;
-esac
