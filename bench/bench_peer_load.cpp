@@ -158,12 +158,13 @@ struct Files {
     std::vector<std::string> cache;    // host paths of the cache files
     std::vector<size_t> textBytes;
 
-    Files() {
-        root = benchmachine::MakeRoot("peer");
+    template <size_t N>
+    explicit Files(const peershape::Shape (&shapes)[N], const char* tag = "peer") {
+        root = benchmachine::MakeRoot(tag);
         const std::string folder = benchmachine::DriverFolder(root);
         fs::create_directories(folder);
         for (const char* f : {"render.dll", "ui.dll"}) std::ofstream(folder + f);
-        for (const peershape::Shape& s : kShapes) {
+        for (const peershape::Shape& s : shapes) {
             const std::string name =
                 "shape" + std::to_string(s.features) + "_" + std::to_string(s.rules);
             const std::string description = peershape::Description(s);
@@ -193,7 +194,7 @@ struct Files {
 };
 
 Files& TheFiles() {
-    static Files files;
+    static Files files(kShapes);
     return files;
 }
 
@@ -462,7 +463,132 @@ BENCHMARK(BM_RefreshAfterOneChange)->Iterations(15)->Unit(benchmark::kMillisecon
 void BM_RefreshOfEveryGroup(benchmark::State& state) { RefreshGrowth(state, true); }
 BENCHMARK(BM_RefreshOfEveryGroup)->Iterations(15)->Unit(benchmark::kMillisecond);
 
+// ---- Peak memory of a description no cache file can hold -------------------------
+
+// 4,000 features of ten options, each option with a name and a command of its
+// own: more distinct texts than a cache file can number, so every process
+// parses the text files and serves the description from memory.
+const peershape::Shape kBeyondCacheShape[] = {{4000, 20000, 10, true}};
+
+// What one whole process cost, as kel_peak_run reports it.
+struct ProcessCost {
+    double peakMiB = 0;
+    double cpuSeconds = 0;
+};
+
+// Runs `args` through kel_peak_run, so that the peak is the program's own
+// and not this process's (which holds the generated files in memory).  A run
+// that fails ends the program: it measured nothing.
+ProcessCost RunForPeak(const std::vector<std::string>& args, const std::string& machineRoot) {
+    const std::string report = machineRoot + "/peak_run.txt";
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "KEL_MACHINE_ROOT=", 17) != 0) env.emplace_back(*e);
+    env.push_back("KEL_MACHINE_ROOT=" + machineRoot);
+    std::vector<std::string> all{KEL_PEAK_RUN_PATH};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv, envp;
+    for (const std::string& a : all) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, report.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    pid_t pid = 0;
+    const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0) benchmachine::Die(("starting " + args[0]).c_str());
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        benchmachine::Die(("running " + args[0] + " " + args.back()).c_str());
+    ProcessCost cost;
+    long kib = 0;
+    double cpu = 0;
+    std::FILE* in = std::fopen(report.c_str(), "r");
+    const bool read = in && std::fscanf(in, "peak_kib %ld cpu_s %lf", &kib, &cpu) == 2;
+    if (in) std::fclose(in);
+    if (!read || kib <= 0) benchmachine::Die("reading the peak of a process");
+    cost.peakMiB = static_cast<double>(kib) / 1024.0;
+    cost.cpuSeconds = cpu;
+    return cost;
+}
+
+// Builds the description beyond the cache's limits and the PPD file of the
+// same shape, then measures `pairs` pairs of whole processes, one of ours
+// loading the description and one parsing the PPD file, taken one after the
+// other, and prints the medians of the peaks, of the CPU times and of the
+// pair ratios.
+int MemoryOnly(int pairs) {
+    Files files(kBeyondCacheShape, "peer-memory");
+    std::vector<double> ours, peer, ratios, oursCpu, peerCpu, cpuRatios;
+    for (int i = 0; i < pairs; ++i) {
+        const ProcessCost a = RunForPeak({KEL_LOAD_ONCE_PATH, files.printer[0]}, files.root);
+        // A load that found room for a cache would measure another road.
+        if (fs::exists(files.cache[0])) benchmachine::Die("loading without a cache file");
+        oursCpu.push_back(a.cpuSeconds * 1e3);
+        ours.push_back(a.peakMiB);
+#ifdef KEL_PPD_ONCE_PATH
+        const ProcessCost b = RunForPeak({KEL_PPD_ONCE_PATH, files.ppd[0]}, files.root);
+        peer.push_back(b.peakMiB);
+        peerCpu.push_back(b.cpuSeconds * 1e3);
+        ratios.push_back(a.peakMiB / b.peakMiB);
+        if (b.cpuSeconds > 0) cpuRatios.push_back(a.cpuSeconds / b.cpuSeconds);
+#endif
+    }
+    double load[3] = {0, 0, 0};
+    if (getloadavg(load, 3) < 1) load[0] = -1;
+    const peershape::Shape& s = kBeyondCacheShape[0];
+    std::printf(
+        "description beyond the cache: %d features / %d rules, %.1f MiB of text, %d pairs, "
+        "load %.1f\n",
+        s.features, s.rules, static_cast<double>(files.textBytes[0]) / (1024.0 * 1024.0), pairs,
+        load[0]);
+    if (peer.empty()) {
+        std::printf("description memory: ours %.1f MiB, peer - (no PPD reader built)\n",
+                    Median(ours));
+        std::printf("description load time: ours %.1f ms, peer -\n", Median(oursCpu));
+    } else {
+        std::printf("description memory: ours %.1f MiB, peer %.1f MiB, ratio %.2f\n", Median(ours),
+                    Median(peer), Median(ratios));
+        std::printf("description load time: ours %.1f ms, peer %.1f ms, ratio %.2f\n",
+                    Median(oursCpu), Median(peerCpu), Median(cpuRatios));
+    }
+    std::fflush(stdout);
+    return 0;
+}
+
 }  // namespace
+
+// --memory-only [--pairs N]: the peak memory of a description beyond the
+// cache's limits beside the PPD reader's, and nothing else; any other
+// command line runs the benchmarks.
+int main(int argc, char** argv) {
+    bool memoryOnly = false;
+    int pairs = 9;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--memory-only") {
+            memoryOnly = true;
+        } else if (memoryOnly && a == "--pairs" && i + 1 < argc) {
+            pairs = std::atoi(argv[++i]);
+            if (pairs < 1 || pairs > 1000) {
+                std::fprintf(stderr, "bench_peer_load: --pairs takes 1 to 1000\n");
+                return 2;
+            }
+        } else if (memoryOnly) {
+            std::fprintf(stderr, "bench_peer_load: --memory-only [--pairs N]\n");
+            return 2;
+        }
+    }
+    if (memoryOnly) return MemoryOnly(pairs);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
 
 #ifdef KEL_HAVE_CUPS
 #pragma GCC diagnostic pop

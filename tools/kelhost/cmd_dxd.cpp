@@ -36,7 +36,7 @@ const char kUsage[] =
     "its checks, a file above 64 MiB (refused before it is read), blocks nested\n"
     "deeper than 256 levels, includes chained through more than 32 files.\n";
 
-void WriteEscaped(std::ostream& out, const std::string& text) {
+void WriteEscaped(std::ostream& out, std::string_view text) {
     static const char kHex[] = "0123456789ABCDEF";
     for (unsigned char c : text) {
         switch (c) {

@@ -173,6 +173,11 @@ TEST(DxdImage, MoreTextsThanIdsServeFromMemoryOnly) {
     EXPECT_STREQ(image->GetKeyword(lastBlock + 127), "*K127:");
     EXPECT_STREQ(image->GetValue(lastBlock + 127), std::to_string(520 * 128 - 1).c_str());
     EXPECT_FALSE(image->IsEntry(lastBlock + 128));
+    // Read back whole, every entry and block is there, every id beyond 16
+    // bits whole.
+    BareTree copy;
+    copy.MergeImage(*image, 1);
+    EXPECT_EQ(dxdtest::Dump(copy.GetRootNode()), dxdtest::Dump(tree.GetRootNode()));
     // Ids still follow the byte order of the texts.
     for (DWORD id = 2; id <= image->GetTextCount(); ++id)
         ASSERT_LT(std::string(image->GetText(id - 1)), std::string(image->GetText(id)));

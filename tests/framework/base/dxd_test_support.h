@@ -52,7 +52,7 @@ inline std::string ReadHostFile(const std::string& path) {
 inline void DumpLevel(const Zqpf::CParseNode* placeholder, int depth, std::string& out) {
     for (const Zqpf::CParseNode* e = placeholder->GetNext(); e; e = e->GetNext()) {
         out.append(2 * depth, ' ');
-        auto put = [&](const std::string& text) {
+        auto put = [&](std::string_view text) {
             for (unsigned char c : text) {
                 if (c == '\r') {
                     out += "\\r";

@@ -78,3 +78,44 @@ TEST(DxdTreeStore, EveryImageOfATreeHoldsAllItsTexts) {
 }
 
 }  // namespace
+
+// A level's first node names the entry that owns the level; an entry names
+// none, also where it is chained to a later entry of the same keyword and
+// value in a long level's index.  Closing the block still leads to its
+// owner, and the nearest of the two equal entries is found.
+TEST(DxdTreeStore, OwnersStayApartFromChainsOfEqualEntries) {
+    TestMachine machine;
+    std::string text = "*Feature: F\r\n{\r\n";
+    for (DWORD i = 0; i < 2 * CDxdTree::kIndexedLevelSize; ++i)
+        text += "*Fill" + std::to_string(i) + ": v\r\n";
+    CDxdTree tree(WriteDxd(machine, "a.dxd", text + "}\r\n"));
+    CParseNode* owner = EntryOf(tree, "*Feature:");
+    ASSERT_NE(owner, nullptr);
+    // Back into the block: two equal entries appended after the others.
+    ASSERT_TRUE(tree.FindEntryWithValue("*Feature:", "F"));
+    tree.PushLevel();
+    tree.AppendEntry();
+    tree.SetEntry("*Same:", "v");
+    tree.AppendEntry();
+    tree.SetEntry("*Same:", "v");
+    CParseNode* level = owner->GetFirstChild();
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(level->GetParent(), owner);
+    std::vector<CParseNode*> same;
+    for (CParseNode* e = level->GetNext(); e; e = e->GetNext()) {
+        EXPECT_EQ(e->GetParent(), nullptr) << e->GetKeyword();
+        if (e->GetKeyword() == "*Same:") same.push_back(e);
+    }
+    ASSERT_EQ(same.size(), 2u);
+    ASSERT_TRUE(tree.FindEntryWithValue("*Fill3:", "v"));
+    ASSERT_TRUE(tree.FindEntryWithValue("*Same:", "v"));
+    tree.AppendEntry();
+    tree.SetEntry("*After:", "w");
+    ASSERT_TRUE(tree.PopLevel());
+    EXPECT_EQ(tree.GetDepth(), 0);
+    EXPECT_EQ(level->GetParent(), owner);
+    const std::string end = "  *Same:=v\n  *Same:=v\n  *After:=w\n";
+    const std::string dump = Dump(tree);
+    ASSERT_GE(dump.size(), end.size());
+    EXPECT_EQ(dump.substr(dump.size() - end.size()), end);
+}

@@ -75,8 +75,10 @@ std::unique_ptr<CDxdImage> CDxdImage::BuildImage(const CParseNode* root, bool al
             image->m_wide = true;
         }
         if (!image->BuildStringPool(recordCount)) return nullptr;
-        image->WriteRecords(root);
+        // The texts carry their ids now: the list goes before the records
+        // take their memory.
         image->m_texts = {};
+        image->WriteRecords(root);
         return image;
     } catch (const std::bad_alloc&) {
         return nullptr;
@@ -84,33 +86,60 @@ std::unique_ptr<CDxdImage> CDxdImage::BuildImage(const CParseNode* root, bool al
 }
 
 DWORD CDxdImage::CollectTexts(const CParseNode* root) {
-    // Each text of the tree is met once per build: the first meeting marks
-    // it with this build's number and takes it.
-    static std::atomic<ULONGLONG> builds{0};
-    const ULONGLONG build = ++builds;
+    // Each text of the tree is met once per build: a first walk marks every
+    // text with this build's number and counts them and the records, so
+    // that the list is made at its size at once (a large description's list
+    // grown step by step would leave as much again behind); a second walk
+    // takes each marked text and marks it with a second number.
+    static std::atomic<DWORD> builds{0};
+    auto number = [&] {
+        DWORD n = ++builds;
+        return n != 0 ? n : ++builds;  // 0 marks a text no build met
+    };
+    const DWORD counted = number();
+    const DWORD taken = number();
+    size_t texts = 0;
+    auto count = [&](const CParseNode::Text* text) {
+        if (text->build == counted) return;
+        text->build = counted;
+        ++texts;
+    };
     auto take = [&](const CParseNode::Text* text) {
-        if (text->build == build) return;
-        text->build = build;
+        if (text->build != counted) return;
+        text->build = taken;
         m_texts.push_back(text);
     };
     // Record 0, then every level (the top level and every block, empty or
     // not) with its entries and its terminator.
-    ULONGLONG count = 2;
-    std::vector<const CParseNode*> levels{root};
-    while (!levels.empty()) {
-        const CParseNode* placeholder = levels.back();
-        levels.pop_back();
-        for (const CParseNode* e = placeholder->m_next; e; e = e->m_next) {
-            ++count;
-            take(e->m_keyword);
-            take(e->m_value);
-            if (e->m_firstChild) {
-                ++count;
-                levels.push_back(e->m_firstChild);
+    ULONGLONG records = 2;
+    m_levelCount = 1;
+    std::vector<const CParseNode*> levels;
+    for (const bool taking : {false, true}) {
+        levels.assign(1, root);
+        while (!levels.empty()) {
+            const CParseNode* placeholder = levels.back();
+            levels.pop_back();
+            for (const CParseNode* e = placeholder->m_next; e; e = e->m_next) {
+                if (taking) {
+                    take(e->Keyword());
+                    take(e->Value());
+                } else {
+                    ++records;
+                    count(e->Keyword());
+                    count(e->Value());
+                }
+                if (e->m_firstChild) {
+                    if (!taking) {
+                        ++records;
+                        ++m_levelCount;
+                    }
+                    levels.push_back(e->m_firstChild);
+                }
             }
         }
+        if (!taking) m_texts.reserve(texts);
     }
-    return count > 0xFFFFFFFFull ? 0xFFFFFFFF : static_cast<DWORD>(count);
+    return records > 0xFFFFFFFFull ? 0xFFFFFFFF : static_cast<DWORD>(records);
 }
 
 namespace {
@@ -126,7 +155,7 @@ void SortTexts(std::vector<const CParseNode::Text*>& texts) {
         std::uint64_t low;
         const CParseNode::Text* text;
     };
-    auto key = [](const std::string& text, size_t from) {
+    auto key = [](std::string_view text, size_t from) {
         std::uint64_t k = 0;
         const size_t n = text.size() > from ? std::min<size_t>(text.size() - from, 8) : 0;
         for (size_t i = 0; i < n; ++i)
@@ -135,17 +164,18 @@ void SortTexts(std::vector<const CParseNode::Text*>& texts) {
     };
     std::vector<Keyed> keyed;
     keyed.reserve(texts.size());
-    for (const CParseNode::Text* t : texts) keyed.push_back({key(t->text, 0), key(t->text, 8), t});
+    for (const CParseNode::Text* t : texts)
+        keyed.push_back({key(t->View(), 0), key(t->View(), 8), t});
     std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
         if (a.high != b.high) return a.high < b.high;
         if (a.low != b.low) return a.low < b.low;
         // The same first sixteen bytes: a text of at most sixteen comes first.
-        const std::string& x = a.text->text;
-        const std::string& y = b.text->text;
+        const std::string_view x = a.text->View();
+        const std::string_view y = b.text->View();
         if (x.size() <= 16 || y.size() <= 16) return x.size() < y.size();
-        return x.compare(16, std::string::npos, y, 16) < 0;
+        return x.substr(16) < y.substr(16);
     });
-    for (size_t i = 0; i < keyed.size(); ++i) texts[i] = keyed[i].text;
+    for (size_t i = 0; i < texts.size(); ++i) texts[i] = keyed[i].text;
 }
 
 }  // namespace
@@ -153,14 +183,17 @@ void SortTexts(std::vector<const CParseNode::Text*>& texts) {
 bool CDxdImage::BuildStringPool(DWORD recordCount) {
     if (m_texts.size() > kMaxTexts && !m_wide) return false;
     if (m_texts.size() >= 0xFFFFFFFFull) return false;
+    // Beyond 16 bits an id keeps its high bits beside its record: seven for
+    // a keyword (the eighth marks the record as an entry), eight for a value.
+    if (m_wide && m_texts.size() >= (size_t{1} << 23)) return false;
     // Ids follow the ascending byte order of the texts.
     SortTexts(m_texts);
     ULONGLONG poolSize = 0;
     for (size_t i = 0; i < m_texts.size(); ++i) {
         const CParseNode::Text* t = m_texts[i];
         t->id = static_cast<DWORD>(i + 1);
-        t->textHash = HashText(t->text.data(), t->text.size());
-        poolSize += t->text.size() + 1;
+        t->textHash = HashText(t->View().data(), t->length);
+        poolSize += t->length + 1;
     }
 
     const DWORD indexEntries = static_cast<DWORD>(m_texts.size()) + 1u;
@@ -173,7 +206,7 @@ bool CDxdImage::BuildStringPool(DWORD recordCount) {
     m_data = m_owned.data();
     m_size = m_owned.size();
     m_indexEntries = indexEntries;
-    if (m_wide) m_wideIds.assign(2ull * recordCount, 0);
+    if (m_wide) m_wideHigh.assign(2ull * recordCount, 0);
     m_header = DxdImageHeader{};
     std::memcpy(m_header.magic, kBuiltMagic, 4);
     m_header.version = 1;
@@ -192,9 +225,9 @@ bool CDxdImage::BuildStringPool(DWORD recordCount) {
     std::memcpy(index, &indexEntries, 4);
     DWORD offset = 0;
     for (size_t i = 0; i < m_texts.size(); ++i) {
-        const std::string& text = m_texts[i]->text;
+        const std::string_view text = m_texts[i]->View();
         std::memcpy(index + 4u * (i + 1), &offset, 4);
-        std::memcpy(pool + offset, text.data(), text.size());
+        if (!text.empty()) std::memcpy(pool + offset, text.data(), text.size());
         offset += static_cast<DWORD>(text.size()) + 1;  // the zero byte is already there
     }
     return true;
@@ -210,6 +243,7 @@ void CDxdImage::WriteRecords(const CParseNode* root) {
     // entries are queued to follow in the order of those entries.
     BYTE* records = m_owned.data() + m_header.recordsOffset;
     std::vector<std::pair<DWORD, const CParseNode*>> queue;
+    queue.reserve(m_levelCount);
     queue.emplace_back(0, root->m_next);
     DWORD next = 1;
     for (size_t head = 0; head < queue.size(); ++head) {
@@ -218,17 +252,16 @@ void CDxdImage::WriteRecords(const CParseNode* root) {
                     &next, 4);
         for (const CParseNode* e = first; e; e = e->m_next) {
             DxdRecord r{};
-            const CParseNode::Text* keyword = e->m_keyword;
-            const CParseNode::Text* value = e->m_value;
+            const CParseNode::Text* keyword = e->Keyword();
+            const CParseNode::Text* value = e->Value();
+            // Ids beyond 16 bits keep their high bits beside the records,
+            // with the mark that tells an entry from a terminator (whose
+            // record may look alike).
+            r.keywordId = static_cast<WORD>(keyword->id);
+            r.valueId = static_cast<WORD>(value->id);
             if (m_wide) {
-                // Ids beyond 16 bits live beside the records; the records'
-                // own fields only mark them as entries.
-                m_wideIds[2ull * next] = keyword->id;
-                m_wideIds[2ull * next + 1] = value->id;
-                r.keywordId = r.valueId = 0xFFFF;
-            } else {
-                r.keywordId = static_cast<WORD>(keyword->id);
-                r.valueId = static_cast<WORD>(value->id);
+                m_wideHigh[2ull * next] = static_cast<BYTE>(0x80u | (keyword->id >> 16));
+                m_wideHigh[2ull * next + 1] = static_cast<BYTE>(value->id >> 16);
             }
             r.keywordHash = keyword->textHash;
             r.valueHash = value->textHash;
@@ -944,16 +977,21 @@ DxdRecord CDxdImage::GetRecord(DWORD n) const {
     return r;
 }
 
-bool CDxdImage::IsEntry(DWORD n) const { return n >= 1 && !IsZero(GetRecord(n)); }
+bool CDxdImage::IsEntry(DWORD n) const {
+    if (m_wide) return n >= 1 && n < GetRecordCount() && (m_wideHigh[2ull * n] & 0x80u);
+    return n >= 1 && !IsZero(GetRecord(n));
+}
 
 DWORD CDxdImage::GetKeywordId(DWORD n) const {
-    if (m_wide) return n < m_header.recordCount ? m_wideIds[2ull * n] : 0;
-    return GetRecord(n).keywordId;
+    const DWORD low = GetRecord(n).keywordId;
+    if (!m_wide || n >= GetRecordCount()) return low;
+    return low | (DWORD{m_wideHigh[2ull * n] & 0x7Fu} << 16);
 }
 
 DWORD CDxdImage::GetValueId(DWORD n) const {
-    if (m_wide) return n < m_header.recordCount ? m_wideIds[2ull * n + 1] : 0;
-    return GetRecord(n).valueId;
+    const DWORD low = GetRecord(n).valueId;
+    if (!m_wide || n >= GetRecordCount()) return low;
+    return low | (DWORD{m_wideHigh[2ull * n + 1]} << 16);
 }
 
 const char* CDxdImage::GetText(DWORD id) const {

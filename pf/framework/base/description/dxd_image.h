@@ -138,7 +138,8 @@ class CDxdImage {
     // Text of an id; "" for an id outside the index.
     const char* GetText(DWORD id) const;
     // Text ids of record n (0 outside the table).  In an image that is not
-    // storable the records' own 16-bit id fields hold no ids: these do.
+    // storable the records' own 16-bit id fields hold the low bits of the
+    // ids only: these give the whole ids.
     DWORD GetKeywordId(DWORD n) const;
     DWORD GetValueId(DWORD n) const;
     const char* GetKeyword(DWORD n) const { return GetText(GetKeywordId(n)); }
@@ -217,10 +218,11 @@ class CDxdImage {
     // Texts + 1 (the header's field is 16-bit, an in-memory image may hold
     // more).
     DWORD m_indexEntries = 0;
-    // An in-memory image beyond 16-bit ids: the keyword and value ids of
-    // every record, two per record.
+    // An in-memory image beyond 16-bit ids: two bytes per record, the high
+    // bits of its keyword id with the mark of an entry (0x80), and the high
+    // bits of its value id.
     bool m_wide = false;
-    std::vector<DWORD> m_wideIds;
+    std::vector<BYTE> m_wideHigh;
     // A cache file checked on use (LoadCacheFile): its path, whether its
     // whole check ran and what it found, and whether damage was noted.
     bool m_checkOnUse = false;
@@ -230,6 +232,9 @@ class CDxdImage {
     // Used while building: the distinct texts of the tree (which outlives
     // the build), then in byte order; each text keeps its id and hash.
     std::vector<const CParseNode::Text*> m_texts;
+    // The levels of the tree, counted with its texts: the top level and
+    // one for each block.
+    size_t m_levelCount = 0;
 };
 
 }  // namespace Zqpf

@@ -245,107 +245,92 @@ void EraseOrdered(std::vector<CParseNode*>& list, CParseNode* node) {
     if (at != list.end()) list.erase(at);
 }
 
-// Memory for the bulk of a tree, zero-filled.  A large description takes
-// tens of megabytes whose pages are each met once; large pieces are mapped
-// on their own with huge pages advised, so that the system fills them a
-// large page at a time instead of trapping on every small one.
+// Memory for one tree, zero-filled and carved in order: its nodes, texts,
+// tables and level indexes, which all link to each other by offsets within
+// one stretch of addresses (CTreeLink).  The stretch is reserved whole, with
+// no memory behind it; memory is given to it as the tree grows, a small
+// piece first (what a small description takes), then in runs of 2 MiB with
+// huge pages advised, so that the system fills a large tree a large page at
+// a time instead of trapping on every small one.  Everything goes back with
+// the tree.
 constexpr size_t kHugePage = size_t{2} << 20;
-
-constexpr size_t kMappedBulk = size_t{256} << 10;
-// The first block of every tree: what a small description takes.
+// The first memory of every tree: what a small description takes.
 constexpr size_t kFirstBlock = size_t{64} << 10;
+constexpr std::uintptr_t kStretch = CTreeLink<CParseNode>::kStretchSize;
 
-// A mapped piece ends on a small page: huge pages are advised over its
-// whole 2 MiB runs, and a shorter tail takes small pages, which the system
-// fills only where they are written.
-size_t MappedLength(size_t bytes) {
-    constexpr size_t kPage = 4096;
-    return (bytes + kPage - 1) & ~(kPage - 1);
-}
-
-void* GetBulk(size_t bytes) {
-    if (bytes < kMappedBulk) {
-        void* memory = std::calloc(1, bytes);
-        if (!memory) throw std::bad_alloc();
-        return memory;
-    }
-    const size_t length = MappedLength(bytes);
-    void* mapped = ::mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE,
-                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED) throw std::bad_alloc();
-    // Aligned to the huge page; the rest of the mapping is given back.
-    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
-    const std::uintptr_t aligned = (start + kHugePage - 1) & ~std::uintptr_t{kHugePage - 1};
-    if (aligned > start) ::munmap(mapped, aligned - start);
-    const std::uintptr_t end = start + length + kHugePage;
-    if (end > aligned + length)
-        ::munmap(reinterpret_cast<void*>(aligned + length), end - aligned - length);
-#ifdef MADV_HUGEPAGE
-    ::madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
-#endif
-    return reinterpret_cast<void*>(aligned);
-}
-
-void PutBulk(void* memory, size_t bytes) {
-    if (!memory) return;
-    if (bytes < kMappedBulk) {
-        std::free(memory);
-        return;
-    }
-    ::munmap(memory, MappedLength(bytes));
-}
-
-// Zero-filled memory carved in order from blocks that go all at once: the
-// nodes, texts and tables of one tree.  A small tree takes little; a large
-// one takes huge pages, and a large table a block of its own.
 class Arena {
   public:
-    Arena() = default;
+    Arena() {
+        // Reserved twice over, so that a whole stretch aligned to its size
+        // lies inside; the rest is given back at once.
+        void* mapped = ::mmap(nullptr, 2 * kStretch, PROT_NONE,
+                              MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (mapped == MAP_FAILED) throw std::bad_alloc();
+        const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+        const std::uintptr_t aligned = (start + kStretch - 1) & ~(kStretch - 1);
+        if (aligned > start) ::munmap(mapped, aligned - start);
+        const std::uintptr_t end = start + 2 * kStretch;
+        if (end > aligned + kStretch)
+            ::munmap(reinterpret_cast<void*>(aligned + kStretch), end - aligned - kStretch);
+        m_start = reinterpret_cast<char*>(aligned);
+        // Offset 0 is no link: the first bytes are left unused.
+        m_used = alignof(std::max_align_t);
+    }
     Arena(const Arena&) = delete;
     Arena& operator=(const Arena&) = delete;
-    ~Arena() {
-        for (auto& [memory, bytes] : m_blocks) PutBulk(memory, bytes);
-    }
+    ~Arena() { ::munmap(m_start, kStretch); }
 
-    // About how many bytes the whole tree will take: the blocks up to that
-    // are sized to it, so that a small tree does not have the system fill a
-    // last huge page of which it uses a fraction.
+    // About how many bytes the whole tree will take: memory is given up to
+    // that in one step where it fits, so that a small tree does not have the
+    // system fill a last huge page of which it uses a fraction.
     void Expect(size_t bytes) { m_expected = bytes; }
 
-    void* Carve(size_t bytes) {
-        bytes = (bytes + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
-        if (bytes >= kHugePage) {
-            m_blocks.emplace_back(GetBulk(bytes), bytes);
-            m_taken += bytes;
-            return m_blocks.back().first;
+    // `align` a power of two; nodes take their own alignment only, so that
+    // none is rounded up to a larger one.
+    void* Carve(size_t bytes, size_t align = alignof(std::max_align_t)) {
+        const size_t at = (m_used + align - 1) & ~(align - 1);
+        bytes = (bytes + align - 1) & ~(align - 1);
+        if (at > kStretch || bytes > kStretch - at) {
+            throw std::invalid_argument("the description takes more than " +
+                                        std::to_string(kStretch >> 20) +
+                                        " MiB as a parse tree, more than a description may take");
         }
-        if (m_left < bytes) {
-            size_t size = m_blocks.empty() && bytes <= kFirstBlock ? kFirstBlock : kHugePage;
-            if (size == kHugePage && m_expected > m_taken) {
-                // Up to the size expected, and never less than a mapped piece.
-                size = std::max({bytes, kMappedBulk, std::min(m_expected - m_taken, kHugePage)});
-            }
-            m_taken += size;
-            m_blocks.emplace_back(GetBulk(size), size);
-            char* block = static_cast<char*>(m_blocks.back().first);
-            // A piece that leaves less of the new block than the old one
-            // has left is cut from the new block's end.
-            if (size - bytes < m_left) return block + size - bytes;
-            m_free = block;
-            m_left = size;
-        }
-        void* at = m_free;
-        m_free += bytes;
-        m_left -= bytes;
-        return at;
+        if (at + bytes > m_given) Give(at + bytes);
+        m_used = at + bytes;
+        return m_start + at;
     }
 
   private:
-    std::vector<std::pair<void*, size_t>> m_blocks;
-    char* m_free = nullptr;
-    size_t m_left = 0;
+    // Gives memory to the stretch up to at least `needed` bytes.
+    void Give(size_t needed) {
+        constexpr size_t kPage = 4096;
+        size_t upTo;
+        if (m_given == 0 && needed <= kFirstBlock) {
+            upTo = kFirstBlock;
+        } else {
+            // Whole runs of huge pages, up to the size expected where that
+            // is more, never past the stretch.
+            upTo = (needed + kHugePage - 1) & ~(kHugePage - 1);
+            if (m_expected > upTo) upTo = std::min(m_expected, upTo + 4 * kHugePage);
+            upTo = (upTo + kPage - 1) & ~(kPage - 1);
+        }
+        upTo = std::min<size_t>(upTo, kStretch);
+        if (::mprotect(m_start + m_given, upTo - m_given, PROT_READ | PROT_WRITE) != 0)
+            throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+        // Huge pages over the whole runs of 2 MiB only: a small tree's
+        // pieces take small pages, filled only where they are written.
+        const size_t from = (m_given + kHugePage - 1) & ~(kHugePage - 1);
+        const size_t to = upTo & ~(kHugePage - 1);
+        if (to > from) ::madvise(m_start + from, to - from, MADV_HUGEPAGE);
+#endif
+        m_given = upTo;
+    }
+
+    char* m_start = nullptr;
+    size_t m_used = 0;      // bytes carved, from the stretch's start
+    size_t m_given = 0;     // bytes with memory behind them
     size_t m_expected = 0;  // bytes; 0 when not known
-    size_t m_taken = 0;     // bytes of the blocks so far
 };
 
 // A fixed number of zero-filled elements of a trivial type in an arena;
@@ -373,7 +358,7 @@ constexpr BYTE kKindKnown = 1, kKindMerge = 2, kKindRepeatable = 4, kKindEverVal
 
 // True when the two texts hold the same bytes; short texts, compared a
 // word at a time.
-inline bool SameText(const std::string& a, std::string_view b) {
+inline bool SameText(std::string_view a, std::string_view b) {
     const size_t n = a.size();
     if (n != b.size()) return false;
     const char* x = a.data();
@@ -398,11 +383,6 @@ inline bool SameText(const std::string& a, std::string_view b) {
     for (size_t i = 0; i < n; ++i)
         if (x[i] != y[i]) return false;
     return true;
-}
-
-const CParseNode::Text& EmptyText() {
-    static const CParseNode::Text empty;
-    return empty;
 }
 
 }  // namespace
@@ -431,14 +411,14 @@ struct CParseNode::LevelIndex {
         lastList = &it->second;
         return lastList;
     }
-    // Entries by keyword and value: an open table of chains (m_sameNext),
+    // Entries by keyword and value: an open table of chains (SameNext()),
     // never emptied of keys.  Chains are short: entries with the same
     // keyword and value are few.
     struct Same {
-        const Text* keyword = nullptr;
-        const Text* value = nullptr;
-        CParseNode* first = nullptr;
-        CParseNode* last = nullptr;
+        CTreeLink<const Text> keyword;
+        CTreeLink<const Text> value;
+        CTreeLink<CParseNode> first;
+        CTreeLink<CParseNode> last;
     };
     explicit LevelIndex(Arena& arena) : arena(arena), same(arena, 64) {}
     Arena& arena;
@@ -487,12 +467,12 @@ struct CDxdTree::Store {
     ~Store() {
         // Texts short enough to be held in place own nothing: only the
         // others are destroyed, without reading every text again.
-        for (CParseNode::Text* text : heldApart) text->~Text();
+        for (CParseNode::LevelIndex* index : indexes) index->~LevelIndex();
     }
 
     // Nodes, texts and tables, in the order they are made.
     Arena arena;
-    void* NodeMemory() { return arena.Carve(sizeof(CParseNode)); }
+    void* NodeMemory() { return arena.Carve(sizeof(CParseNode), alignof(CParseNode)); }
 
     // The table of texts: a slot holds the upper half of a text's hash and
     // its number (plus one; zero marks a free slot), so that a slot takes
@@ -503,7 +483,9 @@ struct CDxdTree::Store {
         std::uint32_t number = 0;
     };
     static std::uint32_t TagOf(size_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
-    Table<Slot> table{arena, 1024};
+    // Kept only while a file is loaded (see ReleaseTable), apart from the
+    // arena so that a table replaced by a larger one goes at once.
+    mutable std::vector<Slot> table = std::vector<Slot>(1024);
     size_t textCount = 0;
     static constexpr size_t kRunTexts = 512;
     std::vector<CParseNode::Text*> runs;
@@ -522,8 +504,9 @@ struct CDxdTree::Store {
         return new (TextAt(static_cast<std::uint32_t>(textCount))) CParseNode::Text;
     }
     // Places every text in a table of `slots` slots.
-    void Rehash(size_t slots) {
-        table = Table<Slot>(arena, slots);
+    void Rehash(size_t slots) const {
+        std::vector<Slot>().swap(table);
+        table.resize(slots);
         const size_t mask = slots - 1;
         for (size_t n = 0; n < textCount; ++n) {
             const size_t hash = TextAt(static_cast<std::uint32_t>(n))->hash;
@@ -533,13 +516,54 @@ struct CDxdTree::Store {
         }
     }
     const CParseNode::Text* empty = nullptr;
-    // The texts whose bytes are held apart from the text itself.
-    std::vector<CParseNode::Text*> heldApart;
-    const size_t heldInPlace = std::string().capacity();
+    // The bytes of the texts, each followed by a zero byte, one after the
+    // other in pieces of the arena; a long text takes a piece of its own.
+    static constexpr size_t kBytePiece = size_t{64} << 10;
+    char* bytesFree = nullptr;
+    size_t bytesLeft = 0;
+    void KeepBytes(CParseNode::Text& text, std::string_view bytes) {
+        const size_t size = bytes.size() + 1;
+        char* at;
+        if (size > kBytePiece / 4) {
+            at = static_cast<char*>(arena.Carve(size));
+        } else {
+            if (bytesLeft < size) {
+                bytesFree = static_cast<char*>(arena.Carve(kBytePiece));
+                bytesLeft = kBytePiece;
+            }
+            at = bytesFree;
+            bytesFree += size;
+            bytesLeft -= size;
+        }
+        if (!bytes.empty()) std::memcpy(at, bytes.data(), bytes.size());
+        at[bytes.size()] = '\0';
+        text.bytes = at;
+        text.length = static_cast<DWORD>(bytes.size());
+    }
 
-    std::deque<CParseNode::LevelIndex> indexes;
+    // The level indexes, made in the arena; their tables are their own.
+    std::vector<CParseNode::LevelIndex*> indexes;
+    CParseNode::LevelIndex* NewIndex() {
+        indexes.reserve(indexes.size() + 1);
+        auto* index =
+            new (arena.Carve(sizeof(CParseNode::LevelIndex))) CParseNode::LevelIndex(arena);
+        indexes.push_back(index);
+        return index;
+    }
+
+    // The table of texts is wanted only while entries are added: once a
+    // file is loaded it goes, which leaves its memory to the image built
+    // next, and the next text looked up places every text again.
+    void ReleaseTable() { std::vector<Slot>().swap(table); }
+    void EnsureTable() const {
+        if (!table.empty()) return;
+        size_t slots = 1024;
+        while (slots < 2 * (textCount + 1)) slots *= 2;
+        Rehash(slots);
+    }
 
     const CParseNode::Text* Find(std::string_view text, size_t hash) const {
+        EnsureTable();
         const size_t mask = table.size() - 1;
         const std::uint32_t tag = TagOf(hash);
         for (size_t i = hash & mask;; i = (i + 1) & mask) {
@@ -547,7 +571,7 @@ struct CDxdTree::Store {
             if (!s.number) return nullptr;
             if (s.tag != tag) continue;
             const CParseNode::Text* found = TextAt(s.number - 1);
-            if (found->hash == hash && found->text == text) return found;
+            if (found->hash == hash && found->View() == text) return found;
         }
     }
 
@@ -563,7 +587,7 @@ struct CDxdTree::Store {
 
     const CParseNode::Text* Intern(std::string_view text) {
         const CParseNode::Text*& memo = recent[RecentSlot(text)];
-        if (memo && SameText(memo->text, text)) return memo;
+        if (memo && SameText(memo->View(), text)) return memo;
         const CParseNode::Text* found = Lookup(text);
         memo = found;
         return found;
@@ -571,12 +595,14 @@ struct CDxdTree::Store {
 
     // Room for about `texts` texts without growing the table on the way.
     void Expect(size_t texts) {
+        EnsureTable();
         size_t slots = table.size();
         while (slots < 2 * texts && slots < (size_t{1} << 24)) slots *= 2;
         if (slots != table.size()) Rehash(slots);
     }
 
     const CParseNode::Text* Lookup(std::string_view text) {
+        EnsureTable();
         const size_t hash = HashBytes(text);
         const std::uint32_t tag = TagOf(hash);
         size_t mask = table.size() - 1;
@@ -586,7 +612,7 @@ struct CDxdTree::Store {
             if (!s.number) break;
             if (s.tag != tag) continue;
             const CParseNode::Text* found = TextAt(s.number - 1);
-            if (found->hash == hash && SameText(found->text, text)) return found;
+            if (found->hash == hash && SameText(found->View(), text)) return found;
         }
         if (textCount >= std::uint32_t{0xFFFFFFFE}) throw std::length_error("too many texts");
         // Counted at once: a text left empty by a failed copy is never
@@ -594,8 +620,7 @@ struct CDxdTree::Store {
         CParseNode::Text& added = *NewText();
         ++textCount;
         added.hash = hash;
-        if (text.size() > heldInPlace) heldApart.push_back(&added);
-        added.text.assign(text.data(), text.size());
+        KeepBytes(added, text);
         if (2 * textCount > table.size()) {
             Rehash(table.size() * 2);
             return &added;
@@ -605,10 +630,16 @@ struct CDxdTree::Store {
     }
 };
 
-CParseNode::CParseNode() : m_keyword(&EmptyText()), m_value(&EmptyText()) {}
+CParseNode::CParseNode() = default;
 
-const std::string& CParseNode::GetKeyword() const { return m_keyword->text; }
-const std::string& CParseNode::GetValue() const { return m_value->text; }
+std::string_view CParseNode::GetKeyword() const {
+    const Text* keyword = Keyword();
+    return keyword ? keyword->View() : std::string_view();
+}
+std::string_view CParseNode::GetValue() const {
+    const Text* value = Value();
+    return value ? value->View() : std::string_view();
+}
 
 namespace {
 
@@ -623,22 +654,22 @@ void ForgetSoleEntry(CParseNode* node, const CParseNode::Text* value) {
 CParseNode::~CParseNode() {
     // The node's memory stays with the tree's store; what goes is its place
     // in the tree.  Nodes below it become unreachable with it.
-    ForgetSoleEntry(this, m_value);
+    ForgetSoleEntry(this, Value());
     if (m_prev) {
         Unindex();
-        if (m_level && m_level->m_last == this) m_level->m_last = m_prev;
+        if (m_level && m_level->Last() == this) m_level->SetLast(m_prev);
         m_prev->m_next = m_next;
         if (m_next) m_next->m_prev = m_prev;
-    } else if (m_parent && m_parent->m_firstChild == this) {
+    } else if (Parent() && Parent()->m_firstChild == this) {
         // First node of a level: the level goes with it, and its owner has no
         // block afterwards.  Its entries are in no index from now on.
-        m_parent->m_firstChild = nullptr;
+        Parent()->m_firstChild = nullptr;
         for (CParseNode* n = m_next; n; n = n->m_next) {
-            ForgetSoleEntry(n, n->m_value);
+            ForgetSoleEntry(n, n->Value());
             n->m_indexed = false;
         }
     }
-    m_parent = m_firstChild = m_prev = m_next = nullptr;
+    m_shared = m_firstChild = m_prev = m_next = nullptr;
 }
 
 // ---- CDxdTree: construction and loading --------------------------------------
@@ -650,7 +681,7 @@ CDxdTree::CDxdTree() : m_store(std::make_unique<Store>()) {
     m_root = NewNode();
     m_current = m_root;
     m_root->m_level = m_root;
-    m_root->m_last = m_root;
+    m_root->SetLast(m_root);
 }
 
 CParseNode* CDxdTree::NewNode() {
@@ -659,7 +690,6 @@ CParseNode* CDxdTree::NewNode() {
                                     " entries (blocks counted), more than a description may have");
     }
     CParseNode* node = new (m_store->NodeMemory()) CParseNode;
-    node->m_keyword = node->m_value = m_store->empty;
     return node;
 }
 
@@ -681,6 +711,11 @@ CDxdTree::~CDxdTree() {
 CParseNode* CDxdTree::GetRootNode() const { return m_root; }
 
 void CDxdTree::LoadFile(const std::u16string& path) {
+    // However the load ends, the table of texts goes with it.
+    struct ReleaseTable {
+        Store& store;
+        ~ReleaseTable() { store.ReleaseTable(); }
+    } release{*m_store};
     m_current = m_root;
     m_depth = 0;
     m_macros.clear();
@@ -724,10 +759,11 @@ void CDxdTree::LoadFile(const std::u16string& path) {
         MergeImage(*image, 1);
         return;
     }
-    // A description text holds about one distinct text in every forty
-    // bytes: the table of texts starts large enough for that.
+    // A description text holds about one distinct text in every forty to
+    // sixty bytes: the table of texts starts large enough for one in every
+    // sixty-four (at most half full), and a denser text grows it once.
     if (found) {
-        m_store->Expect(static_cast<size_t>(size / 40));
+        m_store->Expect(static_cast<size_t>(size / 64));
         // Its nodes and texts take six to eight times the bytes of the text.
         m_store->arena.Expect(static_cast<size_t>(std::min<ULONGLONG>(size, kMaxFileSize)) * 8);
     }
@@ -1469,12 +1505,12 @@ void CDxdTree::PushLevel() {
     if (CParseNode* block = m_current->m_firstChild) {
         // New entries follow the block's old ones.
         CParseNode* level = LevelOf(block);
-        m_current = level->m_last ? level->m_last : level;
+        m_current = level->Last() ? level->Last() : level;
     } else {
         CParseNode* placeholder = NewNode();
-        placeholder->m_parent = m_current;
+        placeholder->Parent() = m_current;
         placeholder->m_level = placeholder;
-        placeholder->m_last = placeholder;
+        placeholder->SetLast(placeholder);
         m_current->m_firstChild = placeholder;
         m_current = placeholder;
     }
@@ -1484,8 +1520,8 @@ void CDxdTree::PushLevel() {
 bool CDxdTree::PopLevel() {
     if (m_depth <= 0) return false;
     CParseNode* first = LevelOf(m_current);
-    if (!first->m_parent) return false;  // already at the top level
-    m_current = first->m_parent;
+    if (!first->Parent()) return false;  // already at the top level
+    m_current = first->Parent();
     --m_depth;
     return true;
 }
@@ -1505,16 +1541,16 @@ using Same = CParseNode::LevelIndex::Same;
 }  // namespace
 
 void CDxdTree::BuildIndex(CParseNode* level) {
-    level->m_index = &m_store->indexes.emplace_back(m_store->arena);
+    level->SetIndex(m_store->NewIndex());
     for (CParseNode* n = level->m_next; n; n = n->m_next) IndexEntry(n);
 }
 
 void CDxdTree::IndexEntry(CParseNode* node) {
     CParseNode* level = LevelOf(node);
-    if (!level->m_index || node == level || node->m_indexed) return;
+    if (!level->Index() || node == level || node->m_indexed) return;
     auto seqOf = [](const CParseNode* n) { return n->m_seq; };
-    CParseNode::LevelIndex& index = *level->m_index;
-    InsertOrdered(index.ListOf(node->m_keyword), node, node->m_seq, seqOf);
+    CParseNode::LevelIndex& index = *level->Index();
+    InsertOrdered(index.ListOf(node->Keyword()), node, node->m_seq, seqOf);
     node->m_indexed = true;
     ChainSame(index, node);
 }
@@ -1531,26 +1567,26 @@ void CDxdTree::TakeValue(CParseNode* node, const CParseNode::Text* value) {
     value->kind |= kKindManyEntries;
     CParseNode* first = value->soleEntry;
     value->soleEntry = nullptr;
-    if (first && first->m_indexed && first->m_value == value) {
-        if (CParseNode* level = LevelOf(first); level->m_index) ChainSame(*level->m_index, first);
+    if (first && first->m_indexed && first->Value() == value) {
+        if (CParseNode* level = LevelOf(first); level->Index()) ChainSame(*level->Index(), first);
     }
 }
 
 void CDxdTree::ChainSame(CParseNode::LevelIndex& index, CParseNode* node) {
     // The sole entry of a value is found through the value itself.
-    if (!(node->m_value->kind & kKindManyEntries)) return;
-    Same& same = index.AddSame(node->m_keyword, node->m_value);
+    if (!(node->Value()->kind & kKindManyEntries)) return;
+    Same& same = index.AddSame(node->Keyword(), node->Value());
     // Into the chain in level order; entries are nearly always appended.
     CParseNode* after = nullptr;
     if (same.last && same.last->m_seq < node->m_seq) {
         after = same.last;
     } else {
-        for (CParseNode* n = same.first; n && n->m_seq < node->m_seq; n = n->m_sameNext) after = n;
+        for (CParseNode* n = same.first; n && n->m_seq < node->m_seq; n = n->SameNext()) after = n;
     }
-    CParseNode*& link = after ? after->m_sameNext : same.first;
-    node->m_sameNext = link;
+    CTreeLink<CParseNode>& link = after ? after->SameNext() : same.first;
+    node->SameNext() = link;
     link = node;
-    if (!node->m_sameNext) same.last = node;
+    if (!node->SameNext()) same.last = node;
 }
 
 void CParseNode::Unindex() {
@@ -1559,46 +1595,51 @@ void CParseNode::Unindex() {
     CParseNode* level = m_level;
     if (!level)
         for (level = this; level->m_prev;) level = level->m_prev;
-    if (!level->m_index) return;
-    LevelIndex& index = *level->m_index;
-    if (std::vector<CParseNode*>* list = index.FindList(m_keyword)) EraseOrdered(*list, this);
+    if (!level->Index()) return;
+    LevelIndex& index = *level->Index();
+    if (std::vector<CParseNode*>* list = index.FindList(Keyword())) EraseOrdered(*list, this);
     UnchainSame(index);
 }
 
 void CParseNode::UnchainSame(LevelIndex& index) {
-    if (LevelIndex::Same* same = index.FindSame(m_keyword, m_value)) {
+    if (LevelIndex::Same* same = index.FindSame(Keyword(), Value())) {
         CParseNode* before = nullptr;
-        for (CParseNode* n = same->first; n && n != this; n = n->m_sameNext) before = n;
-        if ((before ? before->m_sameNext : same->first) == this) {
-            (before ? before->m_sameNext : same->first) = m_sameNext;
+        for (CParseNode* n = same->first; n && n != this; n = n->SameNext()) before = n;
+        CTreeLink<CParseNode>& link = before ? before->SameNext() : same->first;
+        if (link == this) {
+            link = SameNext();
             if (same->last == this) same->last = before;
         }
     }
-    m_sameNext = nullptr;
+    SameNext() = nullptr;
 }
 
 void CDxdTree::UnindexEntry(CParseNode* node) { node->Unindex(); }
 
 void CDxdTree::AppendEntry() {
     CParseNode* level = LevelOf(m_current);
-    CParseNode* last = level->m_last ? level->m_last : m_current;
+    CParseNode* last = level->Last() ? level->Last() : m_current;
     while (last->m_next) last = last->m_next;
     CParseNode* node = NewNode();
     node->m_prev = last;
     node->m_level = level;
     node->m_seq = last->m_seq + 1;
+    node->SetKeyword(m_store->empty);
+    node->SetValue(m_store->empty);
     last->m_next = node;
-    level->m_last = node;
+    level->SetLast(node);
     m_current = node;
 }
 
 void CDxdTree::SetOwnEntry(const CParseNode::Text* keyword, const CParseNode::Text* value) {
+    // A level's first node keeps its empty keyword and value.
+    if (m_current->m_seq == 0) return;
     CParseNode* level = LevelOf(m_current);
     UnindexEntry(m_current);
-    m_current->m_keyword = keyword;
-    m_current->m_value = value;
+    m_current->SetKeyword(keyword);
+    m_current->SetValue(value);
     TakeValue(m_current, value);
-    if (!level->m_index && level->m_last && level->m_last->m_seq >= kIndexedLevelSize) {
+    if (!level->Index() && level->Last() && level->Last()->m_seq >= kIndexedLevelSize) {
         BuildIndex(level);
     } else {
         IndexEntry(m_current);
@@ -1611,19 +1652,20 @@ void CDxdTree::SetEntry(const std::string& keyword, const std::string& value) {
 
 void CDxdTree::SetOwnEntryValue(const CParseNode::Text* value) {
     CParseNode* node = m_current;
-    if (node->m_value == value) return;
+    if (node->m_seq == 0) return;  // as SetOwnEntry
+    if (node->Value() == value) return;
     CParseNode* level = LevelOf(node);
-    if (!node->m_indexed || !level->m_index) {
-        node->m_value = value;
+    if (!node->m_indexed || !level->Index()) {
+        node->SetValue(value);
         TakeValue(node, value);
         IndexEntry(node);
         return;
     }
     // The keyword stays: only the chain of the same keyword and value moves.
-    node->UnchainSame(*level->m_index);
-    node->m_value = value;
+    node->UnchainSame(*level->Index());
+    node->SetValue(value);
     TakeValue(node, value);
-    ChainSame(*level->m_index, node);
+    ChainSame(*level->Index(), node);
 }
 
 void CDxdTree::SetEntryValue(const std::string& value) { SetOwnEntryValue(Intern(value)); }
@@ -1641,32 +1683,32 @@ bool CDxdTree::FindOwnEntryWithValue(const CParseNode::Text* keyword,
                                      const CParseNode::Text* value) {
     // A value no entry ever had needs no search for entries with it.
     if (!(value->kind & kKindEverValue)) return false;
-    if (const CParseNode* level = LevelOf(m_current); level->m_index) {
+    if (const CParseNode* level = LevelOf(m_current); level->Index()) {
         if (!(value->kind & kKindManyEntries)) {
             // The one entry that ever had the value, if it has it still,
             // here, under this keyword.
             CParseNode* sole = value->soleEntry;
-            if (!sole || sole == level || !sole->m_indexed || sole->m_value != value ||
-                sole->m_keyword != keyword || LevelOf(sole) != level)
+            if (!sole || sole == level || !sole->m_indexed || sole->Value() != value ||
+                sole->Keyword() != keyword || LevelOf(sole) != level)
                 return false;
             m_current = sole;
             return true;
         }
-        const Same* same = level->m_index->FindSame(keyword, value);
+        const Same* same = level->Index()->FindSame(keyword, value);
         if (!same || !same->first) return false;
         // The nearest at or before the current entry, else the first after.
         const DWORD seq = m_current->m_seq;
         CParseNode* found = same->last;
         if (found->m_seq > seq) {
             found = nullptr;
-            for (CParseNode* n = same->first; n && n->m_seq <= seq; n = n->m_sameNext) found = n;
+            for (CParseNode* n = same->first; n && n->m_seq <= seq; n = n->SameNext()) found = n;
         }
         m_current = found ? found : same->first;
         return true;
     }
     // A level's first node is a placeholder, never an entry to be found.
     auto matches = [&](const CParseNode* n) {
-        return n->m_prev && n->m_keyword == keyword && n->m_value == value;
+        return n->m_prev && n->Keyword() == keyword && n->Value() == value;
     };
     for (CParseNode* n = m_current; n; n = n->m_prev) {
         if (matches(n)) {
@@ -1690,19 +1732,19 @@ bool CDxdTree::FindEntryWithValue(const std::string& keyword, const std::string&
 }
 
 bool CDxdTree::FindOwnEntryByKeyword(const CParseNode::Text* keyword) {
-    if (const CParseNode* level = LevelOf(m_current); level->m_index) {
-        CParseNode* found = Nearest(level->m_index->FindList(keyword));
+    if (const CParseNode* level = LevelOf(m_current); level->Index()) {
+        CParseNode* found = Nearest(level->Index()->FindList(keyword));
         if (found) m_current = found;
         return found != nullptr;
     }
     for (CParseNode* n = m_current; n && n->m_prev; n = n->m_prev) {
-        if (n->m_keyword == keyword) {
+        if (n->Keyword() == keyword) {
             m_current = n;
             return true;
         }
     }
     for (CParseNode* n = m_current->m_next; n; n = n->m_next) {
-        if (n->m_keyword == keyword) {
+        if (n->Keyword() == keyword) {
             m_current = n;
             return true;
         }
@@ -1758,8 +1800,9 @@ void CDxdTree::InsertEntry(Steps& steps) {
 void CDxdTree::AddOwnEntry(const CParseNode::Text* keyword, const CParseNode::Text* value) {
     if (!(keyword->kind & kKindKnown)) {
         keyword->kind |= static_cast<BYTE>(
-            kKindKnown | (CDxdTree::IsMergeBlockKeyword(keyword->text) ? kKindMerge : 0) |
-            (CDxdTree::IsRepeatableKeyword(keyword->text) ? kKindRepeatable : 0));
+            kKindKnown |
+            (CDxdTree::IsMergeBlockKeyword(std::string(keyword->View())) ? kKindMerge : 0) |
+            (CDxdTree::IsRepeatableKeyword(std::string(keyword->View())) ? kKindRepeatable : 0));
     }
     struct OwnSteps {
         CDxdTree& tree;

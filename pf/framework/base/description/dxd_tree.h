@@ -4,6 +4,8 @@
 // description is compiled.
 #pragma once
 
+#include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -16,6 +18,69 @@
 namespace Zqpf {
 
 class CDxdImage;
+
+// A link between two parts of one tree.  A tree's nodes, texts and level
+// indexes all live in one stretch of reserved addresses aligned to its size
+// (see kStretchSize), so that a link needs only the offset of what it names
+// from the stretch's start, found from the link's own address: four bytes
+// where a pointer takes eight, which halves a large tree.  A link lives only
+// inside its tree's stretch, so it is never copied: it is read as a pointer
+// and set from one.  Offset 0 (the stretch's first bytes hold nothing) is
+// none.
+class CTreeSlot {
+  public:
+    // The stretch of one tree: 1 GiB of addresses, of which only what the
+    // tree uses is ever given memory.
+    static constexpr std::uintptr_t kStretchSize = std::uintptr_t{1} << 30;
+
+    CTreeSlot() = default;
+    CTreeSlot(const CTreeSlot&) = delete;
+    CTreeSlot& operator=(const CTreeSlot&) = delete;
+
+    template <typename T>
+    T* Get() const {
+        return m_offset == 0 ? nullptr : reinterpret_cast<T*>(Start() + m_offset);
+    }
+    template <typename T>
+    void Set(T* target) {
+        if (target == nullptr) {
+            m_offset = 0;
+            return;
+        }
+        const std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(target) - Start();
+        // A target outside the link's own stretch cannot be named: naming
+        // it would link to whatever lies at the offset.
+        if (offset == 0 || offset >= kStretchSize) std::abort();
+        m_offset = static_cast<std::uint32_t>(offset);
+    }
+
+  private:
+    std::uintptr_t Start() const {
+        return reinterpret_cast<std::uintptr_t>(this) & ~(kStretchSize - 1);
+    }
+    std::uint32_t m_offset = 0;
+};
+
+// A link to a part of one kind, read as a pointer and set from one.
+template <typename T>
+class CTreeLink {
+  public:
+    static constexpr std::uintptr_t kStretchSize = CTreeSlot::kStretchSize;
+
+    CTreeLink() = default;
+    CTreeLink(const CTreeLink&) = delete;
+    CTreeLink& operator=(const CTreeLink& other) { return *this = other.get(); }
+    CTreeLink& operator=(T* target) {
+        m_slot.Set(target);
+        return *this;
+    }
+    T* get() const { return m_slot.template Get<T>(); }
+    operator T*() const { return get(); }
+    T* operator->() const { return get(); }
+
+  private:
+    CTreeSlot m_slot;
+};
 
 // One node of the parse tree.  A level is a list of nodes whose first node is
 // an empty placeholder; the placeholder of a block links to the entry that
@@ -32,11 +97,12 @@ class CParseNode {
 
     virtual CParseNode* GetFirstChild() const { return m_firstChild; }
     virtual CParseNode* GetNext() const { return m_next; }
-    virtual const std::string& GetKeyword() const;
-    virtual const std::string& GetValue() const;
+    // Texts held by the tree: good while the tree lives.
+    virtual std::string_view GetKeyword() const;
+    virtual std::string_view GetValue() const;
 
     // Set on a level's first node only (none on the root node).
-    CParseNode* GetParent() const { return m_parent; }
+    CParseNode* GetParent() const { return m_seq == 0 ? m_shared.get() : nullptr; }
     CParseNode* GetPrevious() const { return m_prev; }
 
     // The store of the tree holds the memory: deleting a node ends its
@@ -63,43 +129,61 @@ class CParseNode {
 
     // The first node of the level this node belongs to (itself for a first
     // node); set by the tree.
-    CParseNode* m_level = nullptr;
+    CTreeLink<CParseNode> m_level;
     // Position in the level: 0 for the first node, then 1, 2, ... in the
     // order entries were appended.
-    DWORD m_seq = 0;
+    DWORD m_seq : 31 = 0;
     // Whether the level's index holds the entry.
-    bool m_indexed = false;
-    // On a level's first node: its last node and, for a long level, its
-    // index.
-    CParseNode* m_last = nullptr;
-    LevelIndex* m_index = nullptr;
+    DWORD m_indexed : 1 = 0;
 
-    CParseNode* m_parent = nullptr;
-    CParseNode* m_firstChild = nullptr;
-    CParseNode* m_prev = nullptr;
-    CParseNode* m_next = nullptr;
-    // The next entry of the level's index with the same keyword and value,
-    // in level order.
-    CParseNode* m_sameNext = nullptr;
-    const Text* m_keyword;
-    const Text* m_value;
+    // A level's first node links to the entry that owns the level (none on
+    // the root node); an entry of a level with an index links to the next
+    // entry with the same keyword and value, in level order.  A node is
+    // only ever one of the two, so one link serves both.
+    CTreeLink<CParseNode> m_shared;
+    CTreeLink<CParseNode>& Parent() { return m_shared; }
+    const CTreeLink<CParseNode>& Parent() const { return m_shared; }
+    CTreeLink<CParseNode>& SameNext() { return m_shared; }
+    const CTreeLink<CParseNode>& SameNext() const { return m_shared; }
+    CTreeLink<CParseNode> m_firstChild;
+    CTreeLink<CParseNode> m_prev;
+    CTreeLink<CParseNode> m_next;
+    // An entry's keyword and value (set to the tree's empty text when the
+    // entry is appended).  A level's first node has an empty keyword and
+    // value: its two slots hold its last node and, for a long level, its
+    // index instead.
+    CTreeSlot m_slotA;
+    CTreeSlot m_slotB;
+    const Text* Keyword() const { return m_seq == 0 ? nullptr : m_slotA.Get<const Text>(); }
+    const Text* Value() const { return m_seq == 0 ? nullptr : m_slotB.Get<const Text>(); }
+    void SetKeyword(const Text* keyword) { m_slotA.Set(keyword); }
+    void SetValue(const Text* value) { m_slotB.Set(value); }
+    // Of a level's first node only.
+    CParseNode* Last() const { return m_slotA.Get<CParseNode>(); }
+    void SetLast(CParseNode* last) { m_slotA.Set(last); }
+    LevelIndex* Index() const { return m_slotB.Get<LevelIndex>(); }
+    void SetIndex(LevelIndex* index) { m_slotB.Set(index); }
 };
 
 struct CParseNode::Text {
-    std::string text;
+    // The bytes, kept in the tree's stretch and followed by a zero byte.
+    std::string_view View() const { return {bytes.get(), length}; }
+    CTreeLink<const char> bytes;
+    DWORD length = 0;
     size_t hash = 0;
-    // Scratch of the image builder: the build that last met the text, and
-    // the id and hash it gave the text.
-    mutable ULONGLONG build = 0;
+    // Scratch of the image builder: the build that last met the text (a
+    // number of 32 bits, which comes round again only after four billion
+    // builds in one process), and the id and hash it gave the text.
+    mutable DWORD build = 0;
     mutable DWORD id = 0;
+    // While a single entry ever took the text as its value: that entry.  A
+    // value of one entry only (a name of its own) stays out of the level
+    // index's table of keyword and value pairs until a second entry takes it.
+    mutable CTreeLink<CParseNode> soleEntry;
     mutable SHORT textHash = 0;
     // What the parser's keyword lists say of the text, worked out once, and
     // whether one entry or several ever took it as its value.
     mutable BYTE kind = 0;
-    // While a single entry ever took the text as its value: that entry.  A
-    // value of one entry only (a name of its own) stays out of the level
-    // index's table of keyword and value pairs until a second entry takes it.
-    mutable CParseNode* soleEntry = nullptr;
 };
 
 // Parser of description files.  Parse errors are thrown as
