@@ -487,8 +487,8 @@ int RenderGlyphRun(RenderPDEV* pdev, ULONG colour, DWORD count, GLYPHPOS* glyphs
         // find the characters they share.
         FontBytesAheadOfHeldPage ahead(pdev);
         if (EnsureFontDownloaded(pdev, font, text, count, kind, attributes,
-                             parsedOk ? &parsed : nullptr) != 0 ||
-        DownloadCharacters(pdev, font, text, count, glyphs, kind, attributes,
+                                 parsedOk ? &parsed : nullptr) != 0 ||
+            DownloadCharacters(pdev, font, text, count, glyphs, kind, attributes,
                                parsedOk ? &parsed : nullptr, codes.data()) != 0)
             return -1;
     }
