@@ -95,6 +95,11 @@ TEST_F(PrintWatermarkBehindTest, TheWatermarkLiesUnderThePageAndInFrontWhenAsked
             const size_t restore = First(page, "PopGS", text);
             ASSERT_LT(save, text);
             ASSERT_LT(restore, content);
+            // It sets what it draws with itself: the page's drawing, which
+            // the printer has not seen yet, set none of it.
+            const std::vector<std::string> mark(page.begin() + save, page.begin() + restore);
+            EXPECT_NE(First(mark, "SetROP "), std::string::npos);
+            EXPECT_NE(First(mark, "SetBrushSource RGBColor=[255 0 0]"), std::string::npos);
             // Without the watermark's save the page is the plain one.
             std::vector<std::string> rest(page.begin(), page.begin() + save);
             rest.insert(rest.end(), page.begin() + restore + 1, page.end());

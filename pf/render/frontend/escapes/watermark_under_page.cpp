@@ -32,6 +32,8 @@ struct KnownPrinterState {
 struct PageUnderWatermark {
     // 1 the page is held; 2 the watermark is being drawn under it.
     int phase = 1;
+    // Set while a font download goes out ahead of the held bytes.
+    bool fontsAhead = false;
     // As the page began, and as its held bytes leave it.
     KnownPrinterState atPageStart;
     KnownPrinterState afterPage;
@@ -115,31 +117,37 @@ void DropPageUnderWatermark(RenderPDEV* pdev) {
 
 FontBytesAheadOfHeldPage::FontBytesAheadOfHeldPage(RenderPDEV* pdev) : m_pdev(pdev) {
     OutputStream* stream = StreamOf(pdev);
-    if (stream != nullptr && stream->hold.collecting) {
+    PageUnderWatermark* hold = pdev != nullptr ? pdev->escapes.pageUnderWatermark.get() : nullptr;
+    if (stream != nullptr && hold != nullptr && stream->hold.collecting) {
         stream->hold.collecting = false;
+        hold->fontsAhead = true;
         m_paused = true;
     }
 }
 
 FontBytesAheadOfHeldPage::~FontBytesAheadOfHeldPage() {
+    if (!m_paused) return;
     OutputStream* stream = StreamOf(m_pdev);
+    PageUnderWatermark* hold = m_pdev->escapes.pageUnderWatermark.get();
     // The page may have gone out meanwhile (a font had to be removed).
-    if (m_paused && stream != nullptr && m_pdev->escapes.pageUnderWatermark)
-        stream->hold.collecting = true;
+    if (stream == nullptr || hold == nullptr) return;
+    hold->fontsAhead = false;
+    stream->hold.collecting = true;
 }
 
 bool FontRemovalKeepsHeldPageWhole(RenderPDEV* pdev) {
     PageUnderWatermark* hold = pdev != nullptr ? pdev->escapes.pageUnderWatermark.get() : nullptr;
     OutputStream* stream = StreamOf(pdev);
     if (hold == nullptr || stream == nullptr) return true;
-    // The held bytes may use the font: it must stay until they are out.
-    if (hold->phase == 2) return false;
-    if (!stream->hold.collecting) {
-        SayOnTop("a font it uses had to be replaced");
-        pdev->escapes.pageUnderWatermark.reset();
-        return OutputReleaseHold(stream) == 0;
-    }
-    return true;
+    // A removal among the held bytes keeps its place among them.
+    if (hold->phase == 1 && !hold->fontsAhead) return true;
+    // Otherwise the removal would go out ahead of held bytes that may use
+    // the font: they go out first, and what is still to be drawn of the
+    // watermark is drawn on top.
+    SayOnTop("a font it shares with the page had to be replaced");
+    if (hold->phase == 2) return LeaveWatermarkUnderPage(pdev) == 0;
+    pdev->escapes.pageUnderWatermark.reset();
+    return OutputReleaseHold(stream) == 0;
 }
 
 }  // namespace Zqpf

@@ -47,10 +47,10 @@ class FontBytesAheadOfHeldPage {
     bool m_paused = false;
 };
 
-// Before a downloaded font is removed: false when the removal would take a
-// font from bytes still held (the watermark is being drawn under them); a
-// removal while a font download goes ahead of the held page first lets the
-// page go out as it stands.
+// Before a downloaded font is removed: a removal that would go out ahead
+// of held bytes (during a download ahead of them, or while the watermark is
+// drawn under them) first lets the held bytes go out, and what is left of
+// the watermark is drawn on top.  False when that failed.
 bool FontRemovalKeepsHeldPageWhole(RenderPDEV* pdev);
 
 }  // namespace Zqpf
