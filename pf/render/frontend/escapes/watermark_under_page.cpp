@@ -103,7 +103,8 @@ int LeaveWatermarkUnderPage(RenderPDEV* pdev) {
 
 int ReleasePageUnderWatermark(RenderPDEV* pdev) {
     PageUnderWatermark* hold = pdev != nullptr ? pdev->escapes.pageUnderWatermark.get() : nullptr;
-    if (hold == nullptr) return 0;
+    // Whatever the stream still holds is the page's: it is never left behind.
+    if (hold == nullptr) return OutputReleaseHold(StreamOf(pdev));
     if (hold->phase == 2) return LeaveWatermarkUnderPage(pdev);
     pdev->escapes.pageUnderWatermark.reset();
     return OutputReleaseHold(StreamOf(pdev));
