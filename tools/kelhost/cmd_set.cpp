@@ -22,6 +22,7 @@
 #include "framework/constraint/constraint_rule.h"
 #include "framework/constraint/cst_handler.h"
 #include "framework/constraint/cst_info.h"
+#include "framework/devicemodel/devmode/modify_devmode.h"
 #include "framework/devicemodel/manager/device_model_mgr.h"
 #include "framework/devicemodel/manager/log_settings_dump.h"
 #include "host_layout_handler.h"
@@ -103,6 +104,45 @@ void LogKeptDevmode(Context& ctx, const std::string& printer, bool ps,
     Zqpf::CLog::LogDevmode(Zqpf::CLog::kUiPropertySheets, "<IOemUI::DocumentPropertySheets> out",
                            reinterpret_cast<const DEVMODEW*>(bytes.data()),
                            static_cast<DWORD>(bytes.size()), Zqpf::PrivateSettingsOf(&manager));
+}
+
+// Under the Unidrv core driver "TTOption" is the public copy of "TrueTypeFont":
+// each job's start makes it again from "TrueTypeFont" (a sheet's apply does
+// the same), and a sheet first shown takes "TrueTypeFont" from it.  A change
+// of either is carried to the other here as the sheet would carry it, so
+// that what is kept is what the job does; a "TTOption" the pair cannot hold
+// is refused.  0 or the exit code of the failure.
+template <typename Record>
+int KeepTrueTypePairInStep(Context& ctx, Zqpf::CDeviceModelMgr& manager,
+                           const std::vector<FeatureChange>& changes, Record& record) {
+    const FeatureChange* asked = nullptr;
+    bool fontAsked = false;
+    for (const FeatureChange& change : changes) {
+        if (change.feature == "TTOption") asked = &change;
+        if (change.feature == "TrueTypeFont") fontAsked = true;
+    }
+    if (asked == nullptr && !fontAsked) return 0;
+    std::string before[2];
+    manager.GetOptionString("TTOption", before[0]);
+    manager.GetOptionString("TrueTypeFont", before[1]);
+    Zqpf::CModifyDevmode modify(&manager);
+    // "TrueTypeFont" given with it leads; else it follows "TTOption".
+    bool synced = fontAsked || modify.SyncTrueTypeOption("TrueTypeFont");
+    synced = modify.SyncTrueTypeOption("TTOption") && synced;
+    std::string after[2];
+    if (!synced || manager.GetOptionString("TTOption", after[0]) != S_OK ||
+        manager.GetOptionString("TrueTypeFont", after[1]) != S_OK)
+        return Error(ctx, "cannot keep TTOption and TrueTypeFont in step; nothing was saved");
+    if (asked != nullptr && after[0] != asked->option) {
+        return Error(ctx, "TTOption=" + asked->option +
+                              " not made: the job's TrueType option follows TrueTypeFont, "
+                              "which it would set to " +
+                              after[1] + ", and that prints TrueType text as " + after[0] +
+                              "; nothing was saved");
+    }
+    if (after[1] != before[1]) record("TrueTypeFont", after[1]);
+    if (after[0] != before[0] || asked != nullptr) record("TTOption", after[0]);
+    return 0;
 }
 
 using ShownLines = std::vector<std::pair<std::string, std::string>>;
@@ -199,6 +239,11 @@ int Change(Context& ctx, std::vector<std::string>& args, bool ps,
                               ActionName(level) + (why.GetMessageName().empty() ? "" : ", ") +
                               why.GetMessageName() + "); causes: " + CauseList(manager, why) +
                               "; nothing was saved");
+    }
+
+    if (!ps) {
+        if (const int failed = KeepTrueTypePairInStep(ctx, manager, changes, record); failed != 0)
+            return failed;
     }
 
     // The stores answer no result for each value they write, so a write the

@@ -191,7 +191,128 @@ WORD CDevmodeHandler::LayoutMark() {
     }
     // The top bit tells a mark from the bytes older blocks left there.
     m_layoutMark = static_cast<WORD>(kLayoutMarkBit | (((hash >> 16) ^ hash) & 0x7FFF));
+    KeepLayoutRecord();
     return m_layoutMark;
+}
+
+std::vector<LayoutField> CDevmodeHandler::LayoutFields() {
+    std::vector<LayoutField> fields;
+    if (!EnsureDevmodeLayout()) return fields;
+    for (const FieldEntry& entry : m_store.GetLayout()) {
+        const char* keyword = m_description->GetRecordValue(entry.recordIndex);
+        if (keyword == nullptr || *keyword == '\0') continue;
+        LayoutField field;
+        field.name = keyword;
+        field.offset = entry.offset;
+        field.count = entry.count;
+        field.elementSize = entry.elementSize;
+        field.typeByte = entry.typeByte;
+        auto* pickOne = dynamic_cast<CFeatureOnDevmode_pickOne*>(m_store.FindValueSlot(keyword));
+        if ((entry.typeByte & FieldEntry::kTypePickOne) != 0 && pickOne != nullptr) {
+            const DxdEntryRef feature(entry.recordIndex);
+            std::vector<DxdEntryRef> options;
+            if (m_description->FindAll(&feature, "*Option:", options) == S_OK) {
+                for (const DxdEntryRef& option : options) {
+                    const char* name = m_description->GetValue(option);
+                    LONG number = 0;
+                    if (name != nullptr && *name != '\0' &&
+                        pickOne->FindOptionNumber(name, &number))
+                        field.options.emplace_back(number, name);
+                }
+            }
+        }
+        fields.push_back(std::move(field));
+    }
+    return fields;
+}
+
+void CDevmodeHandler::KeepLayoutRecord() {
+    if (m_layoutRecordKept || m_layoutMark == 0) return;
+    m_layoutRecordKept = true;
+    const std::vector<BYTE> record = SerializeLayoutRecord(LayoutFields());
+    if (record.empty()) return;
+    const std::u16string name = LayoutRecordValueName(m_layoutMark);
+    std::vector<BYTE> held(record.size());
+    DWORD size = static_cast<DWORD>(held.size());
+    if (GetPrinterDataBinaryBuffer(m_printer, u"", name, size, held.data()) &&
+        size == record.size() && held == record)
+        return;
+    // A printer whose data this user cannot write keeps no table: a later
+    // description then starts this layout's blocks from the defaults.
+    HANDLE handle = OpenWithFullAccess(PrinterName(m_printer));
+    if (handle == nullptr) return;
+    SetPrinterDataBinary(handle, u"", name, record.data(), static_cast<DWORD>(record.size()));
+    ClosePrinter(handle);
+}
+
+namespace {
+
+// One element of a PickOne value as its layout stored it.
+bool ReadOptionNumber(const BYTE* at, const LayoutField& field, LONG* number) {
+    const BYTE type = field.typeByte & FieldEntry::kTypeIdMask;
+    if (field.count != 1 ||
+        (field.elementSize != 1 && field.elementSize != 2 && field.elementSize != 4))
+        return false;
+    DWORD value = 0;
+    for (BYTE i = 0; i < field.elementSize; ++i) value |= static_cast<DWORD>(at[i]) << (8 * i);
+    const bool isSigned = type == kTypeChar || type == kTypeShort || type == kTypeLong;
+    if (isSigned && field.elementSize < 4 && (value >> (8 * field.elementSize - 1)) != 0)
+        value |= ~((1u << (8 * field.elementSize)) - 1);
+    *number = static_cast<LONG>(value);
+    return true;
+}
+
+}  // namespace
+
+bool CDevmodeHandler::CarryByName(const BYTE* in, DWORD inSize, BYTE* out, DWORD outSize, WORD mark,
+                                  DWORD* carried, DWORD* dropped) {
+    *carried = 0;
+    *dropped = 0;
+    if (!EnsureDevmodeLayout()) return false;
+    std::vector<BYTE> held(kLayoutRecordMaxSize);
+    DWORD size = kLayoutRecordMaxSize;
+    std::vector<LayoutField> old;
+    if (!GetPrinterDataBinaryBuffer(m_printer, u"", LayoutRecordValueName(mark), size,
+                                    held.data()) ||
+        !ParseLayoutRecord(held.data(), size, old))
+        return false;
+    const DWORD inBlock = std::min(inSize, ReadLe32(in));
+    const DWORD dataSize = m_store.GetDataSize();
+    if (inBlock < kPrivateDevmodeHeaderSize || outSize < kPrivateDevmodeHeaderSize + dataSize)
+        return false;
+    const BYTE* oldArea = in + kPrivateDevmodeHeaderSize;
+    const DWORD oldSize = inBlock - kPrivateDevmodeHeaderSize;
+    BYTE* newArea = out + kPrivateDevmodeHeaderSize;
+    for (const LayoutField& field : old) {
+        CFeatureOnDevmode* slot = m_store.FindValueSlot(field.name);
+        // Only the bytes the old block holds are read.
+        const bool inside = field.offset + field.ByteSize() <= oldSize;
+        bool taken = false;
+        if (slot != nullptr && inside) {
+            const FieldEntry& now = slot->GetEntry();
+            const bool wasPickOne = (field.typeByte & FieldEntry::kTypePickOne) != 0;
+            const bool isPickOne = (now.typeByte & FieldEntry::kTypePickOne) != 0;
+            if (wasPickOne && isPickOne) {
+                // The option's keyword, not its number, is the setting.
+                LONG number = 0;
+                if (ReadOptionNumber(oldArea + field.offset, field, &number)) {
+                    for (const auto& [n, keyword] : field.options) {
+                        if (n == number) {
+                            taken = slot->SetOption(newArea, keyword.c_str());
+                            break;
+                        }
+                    }
+                }
+            } else if (!wasPickOne && !isPickOne && field.typeByte == now.typeByte &&
+                       field.elementSize == now.elementSize && field.count == now.count &&
+                       now.offset + now.ByteSize() <= dataSize) {
+                std::memcpy(newArea + now.offset, oldArea + field.offset, field.ByteSize());
+                taken = true;
+            }
+        }
+        ++*(taken ? carried : dropped);
+    }
+    return true;
 }
 
 bool CDevmodeHandler::IsOfAnotherLayout(const BYTE* block) {
@@ -539,13 +660,26 @@ void CDevmodeHandler::CopyOldPrivateDevmode(const BYTE* in, DWORD inSize, BYTE* 
         if (std::memcmp(in + kModelIdAt, out + kModelIdAt, sizeof(LONG)) != 0) return;
         if (IsOfAnotherLayout(in)) {
             // Made for another layout of the description: its bytes would be
-            // read in the wrong places.  The settings start again from the
-            // defaults the output holds, and the user is told.
+            // read in the wrong places.  Each setting this layout still has
+            // is carried over by name from that layout's kept table; the
+            // others keep the defaults the output holds, and the user is
+            // told.
             if (outSize >= kFlagsAt + 2) std::memcpy(out + kFlagsAt, in + kFlagsAt, 2);
-            SayForTheUser(
+            const std::string note =
                 "the settings kept in this DEVMODE were made for another layout of the printer's "
-                "description (a setting was added or removed); they start again from the "
-                "defaults");
+                "description (a setting was added or removed); ";
+            DWORD carried = 0, dropped = 0;
+            const WORD mark = ReadLe16(in + offsetof(PrivateDevmodeHeader, layoutMark));
+            if (CarryByName(in, inSize, out, outSize, mark, &carried, &dropped)) {
+                SayForTheUser(note + std::to_string(carried) + " were carried over by name" +
+                              (dropped != 0 ? ", " + std::to_string(dropped) +
+                                                  " no longer kept start again from the defaults"
+                                            : std::string()));
+            } else {
+                SayForTheUser(note +
+                              "that layout is not known here, so they start again from "
+                              "the defaults");
+            }
             return;
         }
     } else {

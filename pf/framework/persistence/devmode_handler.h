@@ -20,6 +20,7 @@
 #include "framework/devicemodel/models/device_model.h"
 #include "framework/persistence/dm_lite_access.h"
 #include "framework/persistence/dme_table.h"
+#include "framework/persistence/layout_record.h"
 #include "framework/persistence/preservation_stores.h"
 #include "framework/persistence/private_devmode.h"
 #include "platform/devmode.h"
@@ -148,6 +149,20 @@ class CDevmodeHandler {
     // A block of this driver whose mark names another layout (one without
     // the mark's bit, from before blocks carried one, names none).
     bool IsOfAnotherLayout(const BYTE* block);
+    // This layout's field table (layout_record.h), keyed by name.
+    std::vector<LayoutField> LayoutFields();
+    // Keeps the field table under this layout's mark in the printer's data,
+    // once for the handler, so that a later description can read blocks of
+    // this layout by name.
+    void KeepLayoutRecord();
+    // Carries each setting of `in`, a block of the layout with `mark`, that
+    // this layout still has (same keyword, same kind of value; a PickOne
+    // setting by its option's keyword) into `out`, which holds this
+    // layout's defaults.  False, nothing written, when that layout's table
+    // is not kept or the blocks are too small for their layouts; `dropped`
+    // counts the settings of the old layout that could not be taken.
+    bool CarryByName(const BYTE* in, DWORD inSize, BYTE* out, DWORD outSize, WORD mark,
+                     DWORD* carried, DWORD* dropped);
 
     // A DEVMODE kept in a file (an application's saved settings, an export)
     // holds no secret.  KeepSecretsApart blanks the secret fields of the
@@ -247,6 +262,7 @@ class CDevmodeHandler {
     CPreservation_Devmode m_store;
     bool m_layoutTried = false;
     WORD m_layoutMark = 0;
+    bool m_layoutRecordKept = false;
     bool m_layoutBuilt = false;
     bool m_cacheValid = false;
     std::vector<BYTE> m_cache;

@@ -533,6 +533,8 @@ int RenderResetPDEV(RenderPDEV* oldPdev, RenderPDEV* newPdev) {
         newPdev->escapes.headerMode = oldPdev->escapes.headerMode;
         newPdev->escapes.doNotCount = oldPdev->escapes.doNotCount;
         newPdev->escapes.formFileOff = oldPdev->escapes.formFileOff;
+        // A page held for its watermark goes on with the output it is held in.
+        newPdev->escapes.pageUnderWatermark = std::move(oldPdev->escapes.pageUnderWatermark);
         newPdev->jobInfo = std::move(oldPdev->jobInfo);
         newPdev->bookletSheetSideCount = oldPdev->bookletSheetSideCount;
         newPdev->documentMonitorJob = oldPdev->documentMonitorJob;

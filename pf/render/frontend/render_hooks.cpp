@@ -14,6 +14,7 @@
 #include "render/frontend/doc_info.h"
 #include "render/frontend/escapes/escape_filter.h"
 #include "render/frontend/escapes/render_escapes.h"
+#include "render/frontend/escapes/watermark_under_page.h"
 #include "render/frontend/pdev_lifecycle.h"
 #include "render/frontend/render_pdev.h"
 #include "render/frontend/render_plugin.h"
@@ -241,6 +242,7 @@ int RenderAbortDoc(RenderPDEV* pdev) {
     DWORD& state = pdev->page.pageState;
     if ((state & kPageStateAborted) != 0 || (state & kPageStateStarted) == 0) return -1;
     state |= kPageStateAborted;
+    DropPageUnderWatermark(pdev);
     if (pdev->output && pdev->output->printerSink != nullptr) ClosePrinterOutput(pdev);
     const int released = ReleaseJobResources(pdev);
     state &= ~(kPageStateStarted | kPageStateInitialised);
@@ -253,6 +255,7 @@ int RenderEndDoc(RenderPDEV* pdev) {
     if ((state & kPageStateAborted) != 0 || (state & kPageStateStarted) == 0) return -1;
     int result = 0;
     if ((state & kPageStateInitialised) != 0) {
+        result |= ReleasePageUnderWatermark(pdev);
         result |= EndDocumentPages(pdev);
         // Pages kept in the page store are replayed there in their order.
         if (result == 0 && pdev->jobRun.logicalPageCount > 0) result |= EndJobPages(pdev);
@@ -271,6 +274,7 @@ int ReleaseJobState(RenderPDEV* pdev) {
     if (pdev == nullptr) return 0;
     pdev->page.pageState = 0;
     pdev->page.storeControl = 0;
+    DropPageUnderWatermark(pdev);
     if (pdev->output) {
         if (pdev->output->printerSink != nullptr) OutputClose(pdev->output.get());
         DynamicArrayFree(&pdev->output->pageRecords);

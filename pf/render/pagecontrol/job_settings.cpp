@@ -483,6 +483,7 @@ int BuildJobSettings(JobSettings* settings, RenderPDEV* pdev, DWORD pclXlVersion
             s.stampB = 1;
         s.stampFlag1286 = Item(pdev, 1286) != 0 ? 1 : 0;
         s.stampFlag1287 = Item(pdev, 1287) != 0 ? 1 : 0;
+        s.stampBehind = Item(pdev, 1338) != 0 ? 1 : 0;
     }
 
     s.outputPaperFollowsPaper = Item(pdev, 262) == kPaperCodeSameAsPaper ? 1 : 0;

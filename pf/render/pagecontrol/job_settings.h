@@ -63,6 +63,8 @@ struct JobSettings {
     DWORD stampB = 0;
     DWORD stampFlag1286 = 0;
     DWORD stampFlag1287 = 0;
+    // The watermark lies behind the page (item 1338).
+    DWORD stampBehind = 0;
     DWORD outputPaperFollowsPaper = 0;
     DWORD reselectTrayPerSheet = 0;
     DWORD pclXl20FeatureA = 0;

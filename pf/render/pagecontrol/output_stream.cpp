@@ -127,6 +127,17 @@ LONG OutputWrite(OutputStream* stream, DWORD count, const void* bytes) {
     if (bytes == nullptr || stream->mode == kOutputClosed || !IsKnownMode(stream->mode) ||
         count > 0x7FFFFFFF)
         return -1;
+    if (stream->hold.collecting) {
+        OutputHold& hold = stream->hold;
+        if (hold.bytes.size() + count <= kOutputHoldLimit) {
+            const BYTE* from = static_cast<const BYTE*>(bytes);
+            hold.bytes.insert(hold.bytes.end(), from, from + count);
+            return static_cast<LONG>(count);
+        }
+        // Past the bound the page goes out as it stands, in its order.
+        hold.overflowed = true;
+        if (OutputReleaseHold(stream) != 0) return -1;
+    }
     if (count <= kOutputBufferSize - stream->bufferedCount) {
         std::memcpy(stream->buffer + stream->bufferedCount, bytes, count);
         stream->bufferedCount += count;
@@ -168,6 +179,39 @@ int OutputFlush(OutputStream* stream) {
         result = -1;
     }
     return result;
+}
+
+void OutputBeginHold(OutputStream* stream) {
+    if (stream == nullptr) return;
+    stream->hold = OutputHold{};
+    stream->hold.collecting = true;
+}
+
+int OutputReleaseHold(OutputStream* stream) {
+    if (stream == nullptr) return 0;
+    OutputHold hold = std::move(stream->hold);
+    stream->hold = OutputHold{};
+    stream->hold.overflowed = hold.overflowed;
+    int result = 0;
+    size_t written = 0;
+    auto upTo = [&](size_t end) {
+        if (end > written &&
+            OutputWrite(stream, static_cast<DWORD>(end - written), hold.bytes.data() + written) < 0)
+            result = -1;
+        written = std::max(written, end);
+    };
+    for (const HeldMark& mark : hold.marks) {
+        upTo(mark.at);
+        if (PageStoreMark(stream, mark.kind, static_cast<WORD>(mark.data.size()),
+                          mark.data.empty() ? nullptr : mark.data.data()) != 0)
+            result = -1;
+    }
+    upTo(hold.bytes.size());
+    return result;
+}
+
+void OutputDropHold(OutputStream* stream) {
+    if (stream != nullptr) stream->hold = OutputHold{};
 }
 
 int OutputSetMode(OutputStream* stream, WORD mode) {
@@ -427,6 +471,15 @@ LONG PageStoreAppend(OutputStream* stream, DWORD count, const void* bytes) {
 
 int PageStoreMark(OutputStream* stream, WORD kind, WORD length, const void* data) {
     if (stream == nullptr || (data == nullptr && length != 0)) return -1;
+    if (stream->hold.collecting) {
+        HeldMark mark;
+        mark.at = stream->hold.bytes.size();
+        mark.kind = kind;
+        const BYTE* from = static_cast<const BYTE*>(data);
+        if (length != 0) mark.data.assign(from, from + length);
+        stream->hold.marks.push_back(std::move(mark));
+        return 0;
+    }
     SpoolTempFile* file = &stream->storeFile;
     if (TempFileFlush(file) != 0 || TempFileSeekEnd(file) < 0) return -1;
     if (OutputFlush(stream) != 0) return -1;

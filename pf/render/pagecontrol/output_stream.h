@@ -103,6 +103,25 @@ struct PageStoreCursor {
     DWORD readPosition = 0;
 };
 
+// A page's bytes held back while what must lie under them is drawn: the
+// bytes in order and the page-store marks written among them, each with the
+// count of held bytes before it.  While `collecting` every write and mark
+// of the stream joins the hold; OutputReleaseHold writes them out in their
+// order.  Bounded: a page whose held bytes would pass kOutputHoldLimit is
+// released at once (`overflowed`), so memory stays bounded whatever the page.
+struct HeldMark {
+    size_t at = 0;
+    WORD kind = 0;
+    std::vector<BYTE> data;
+};
+struct OutputHold {
+    bool collecting = false;
+    bool overflowed = false;
+    std::vector<BYTE> bytes;
+    std::vector<HeldMark> marks;
+};
+constexpr size_t kOutputHoldLimit = 64u << 20;
+
 struct OutputStream {
     WORD mode = kOutputClosed;
     // The device context's printer handle or a RAW job of the engine's own.
@@ -129,6 +148,7 @@ struct OutputStream {
     // Set while a side's own store is replayed and discarded: its file is
     // kept as the spare.
     bool keepStoreFile = false;
+    OutputHold hold;
 
     OutputStream() = default;
     OutputStream(const OutputStream&) = delete;
@@ -151,6 +171,13 @@ void OutputStreamInit(OutputStream* stream, HINSTANCE resourceLibrary);
 // count, or -1.  A count of 0 answers 0 without looking at the bytes.
 LONG OutputWrite(OutputStream* stream, DWORD count, const void* bytes);
 int OutputFlush(OutputStream* stream);
+// Starts holding the stream's writes and marks back (see OutputHold).
+void OutputBeginHold(OutputStream* stream);
+// Writes what is held, in its order, and ends the hold; 0 or -1.  A stream
+// without a hold answers 0.
+int OutputReleaseHold(OutputStream* stream);
+// Ends the hold and forgets what it held (the job is ending without it).
+void OutputDropHold(OutputStream* stream);
 int OutputSetMode(OutputStream* stream, WORD mode);
 int OutputOpenFile(OutputStream* stream, LPCWSTR path);
 int OutputCloseFile(OutputStream* stream);

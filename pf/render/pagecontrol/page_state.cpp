@@ -6,6 +6,7 @@
 #include "platform/files.h"
 
 #include "render/frontend/devicedata/device_item_catalogue.h"
+#include "render/frontend/escapes/watermark_under_page.h"
 #include "render/frontend/render_hooks.h"
 #include "render/frontend/render_pdev.h"
 #include "render/frontend/special_settings.h"
@@ -407,6 +408,8 @@ int EndLogicalPage(RenderPDEV* pdev) {
         if (!drawn) State(pdev) &= ~kPageStateDrawingStarted;
         if (!Has(pdev, kPageStateLogicalPageOpen)) return 0;
     }
+    // A page held for a watermark that never came goes out as it stands.
+    const int released = ReleasePageUnderWatermark(pdev);
     WriteTraceComment(pdev, "EndPage of Logical", kTraceElapsed);
     State(pdev) &= ~(kPageStateLogicalPageOpen | kPageStateSettingsChanged);
     JobRunState& run = pdev->jobRun;
@@ -418,7 +421,7 @@ int EndLogicalPage(RenderPDEV* pdev) {
         ++run.cellIndex;
     }
     if (run.cellIndex >= std::max<WORD>(pdev->pageLayout.nupCount, 1)) EndPhysicalPage(pdev);
-    return 0;
+    return released;
 }
 
 int DrawCellFrames(RenderPDEV* pdev, WORD count) {
@@ -563,6 +566,9 @@ int StartLogicalPage(RenderPDEV* pdev) {
     result |= WriteSrComment(pdev);
     if (pdev->jobSettings.feedRotationCheck != 0)
         pdev->jobRun.feedRotation = static_cast<DWORD>(CheckFeedRotation(pdev));
+    // What the application draws from here on is held back when the
+    // watermark goes under it.
+    if (result == 0) BeginPageUnderWatermark(pdev);
     return result != 0 ? -1 : 0;
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/winddi_font.h"
 #include "render/frontend/devicedata/device_items.h"
+#include "render/frontend/escapes/watermark_under_page.h"
 #include "render/frontend/render_pdev.h"
 #include "render/frontend/settings_doors.h"
 #include "render/pagecontrol/page_placement.h"
@@ -194,6 +195,8 @@ int BeginChar(RenderPDEV* pdev, const std::string& name) {
 
 int RemoveDownloadedFont(RenderPDEV* pdev, DownloadedFontList* list,
                          std::list<DownloadedFont>::iterator it) {
+    // Bytes held back for a watermark under the page may still use it.
+    if (!FontRemovalKeepsHeldPageWhole(pdev)) return -1;
     if (PxlRemoveFont(pdev, static_cast<DWORD>(it->name.size()), NameBytes(it->name)) != 0)
         return -1;
     list->fonts.erase(it);

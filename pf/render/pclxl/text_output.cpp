@@ -10,6 +10,7 @@
 #include "render/frontend/devicedata/device_fonts.h"
 #include "render/frontend/devicedata/device_items.h"
 #include "render/frontend/escapes/page_escapes.h"
+#include "render/frontend/escapes/watermark_under_page.h"
 #include "render/frontend/render_hooks.h"
 #include "render/frontend/render_pdev.h"
 #include "render/pagecontrol/color_detect.h"
@@ -589,11 +590,16 @@ int RenderGlyphRun(RenderPDEV* pdev, ULONG colour, DWORD count, GLYPHPOS* glyphs
     }
     const int kind = method == kTextMethodTrueType ? kFontKindTrueType : kFontKindBitmap;
     for (DWORD i = 0; i < count; ++i) codes[i] = glyphs[i].hg;
-    if (EnsureFontDownloaded(pdev, font, text, count, kind, *attributes,
-                             parsedOk ? parsed : nullptr) != 0 ||
-        DownloadCharacters(pdev, font, text, count, glyphs, kind, *attributes,
-                           parsedOk ? parsed : nullptr, codes.data()) != 0)
-        return -1;
+    {
+        // Defined ahead of a page held for its watermark, so that both
+        // find the characters they share.
+        FontBytesAheadOfHeldPage ahead(pdev);
+        if (EnsureFontDownloaded(pdev, font, text, count, kind, *attributes,
+                                 parsedOk ? parsed : nullptr) != 0 ||
+            DownloadCharacters(pdev, font, text, count, glyphs, kind, *attributes,
+                               parsedOk ? parsed : nullptr, codes.data()) != 0)
+            return -1;
+    }
     return WriteTextRun(pdev, text, count, glyphs, codes.data(), *attributes);
 }
 

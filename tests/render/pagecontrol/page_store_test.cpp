@@ -108,6 +108,33 @@ TEST_F(PageStoreTest, MarksAreBackPatchedWithTheirRunLength) {
     EXPECT_EQ(SpoolFile(job_), "before job ");
 }
 
+// A page held back while something is drawn under it: what is written
+// while the hold is paused goes first, then the held bytes and marks in the
+// order they were made.
+TEST_F(PageStoreTest, AHeldPageFollowsWhatIsDrawnUnderIt) {
+    ASSERT_EQ(PageStoreCreate(stream(), 1, kPageRecordSize, 4), 0);
+    ASSERT_EQ(PageStoreBeginPage(stream(), 1), 0);
+    Write("begin ");
+    OutputBeginHold(stream());
+    Write("page-a ");
+    ASSERT_EQ(PageStoreMark(stream(), kMarkClipToPage, 0, nullptr), 0);
+    Write("page-b ");
+    const std::string placement(76, 'P');
+    ASSERT_EQ(PageStoreMark(stream(), kMarkPlacement, 76, placement.data()), 0);
+    // Nothing held has reached the store yet.
+    ASSERT_EQ(OutputFlush(stream()), 0);
+    EXPECT_EQ(StoreFile(), "begin ");
+    stream()->hold.collecting = false;
+    Write("under ");
+    ASSERT_EQ(OutputReleaseHold(stream()), 0);
+    EXPECT_FALSE(stream()->hold.collecting);
+    Write("end");
+    ASSERT_EQ(PageStoreEndPage(stream()), 0);
+    EXPECT_EQ(Replay(1), "begin under page-a <4:>page-b <3:" + placement + ">end");
+    // Released once: a second release writes nothing.
+    EXPECT_EQ(OutputReleaseHold(stream()), 0);
+}
+
 TEST_F(PageStoreTest, PageWithoutMarksEndsOnlyAfterItsBytes) {
     ASSERT_EQ(PageStoreCreate(stream(), 0, kPageRecordSize, 1), 0);
     ASSERT_EQ(PageStoreBeginPage(stream(), 0), 0);

@@ -42,13 +42,11 @@ struct PrintedJob {
     std::string err;  // what `kelhost print` said on its error stream
 };
 
-
 std::string Joined(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) text += line + "\n";
     return text;
 }
-
 
 // The document pages on each sheet side, in stream order (an empty side is
 // a blank one): page i of the test documents draws a rectangle whose left
@@ -297,21 +295,28 @@ TEST_F(PrintJobReachTest, RasterOperationsWithoutABrushStillPaint) {
 }
 
 // TrueType text goes to the printer as bitmap glyphs when the printer's
-// TrueType setting asks for them, and as downloaded outlines otherwise.
+// TrueType setting asks for them, and as downloaded outlines otherwise.  The
+// job's option ("TTOption") is the public copy of "TrueTypeFont": setting
+// either keeps both in step, so that what is listed is what prints.
 TEST_F(PrintJobReachTest, TrueTypeTextGoesAsBitmapsWhenChosen) {
     const std::string document = Document("letter.txt", "Dear reader,\nhello.\n");
     struct Case {
         const char* setting;
+        const char* font;    // "TrueTypeFont" as listed after it
         const char* listed;  // the job's option that follows it
         int technology;      // 254 bitmap, 1 TrueType
     } cases[] = {
-        {"TrueTypeFont=UseTrueTypeFont", "Bitmap", 254},
-        {"TrueTypeFont=UseTrueTypeFontReplacePrinterFont", "SubDev", 1},
+        {"TrueTypeFont=UseTrueTypeFont", "UseTrueTypeFont", "Bitmap", 254},
+        {"TrueTypeFont=UseTrueTypeFontReplacePrinterFont", "UseTrueTypeFontReplacePrinterFont",
+         "SubDev", 1},
+        {"TTOption=Bitmap", "UseTrueTypeFont", "Bitmap", 254},
+        {"TTOption=SubDev", "UseTrueTypeFontReplacePrinterFont", "SubDev", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.setting);
         ASSERT_NO_FATAL_FAILURE(Set({c.setting}));
-        EXPECT_EQ(Listed("TrueTypeFont"), std::string(c.setting).substr(13));
+        EXPECT_EQ(Listed("TrueTypeFont"), c.font);
+        EXPECT_EQ(Listed("TTOption"), c.listed);
         PrintedJob printed;
         ASSERT_NO_FATAL_FAILURE(Print(document, &printed));
         pclxl_test::FontTraffic fonts;
@@ -324,6 +329,17 @@ TEST_F(PrintJobReachTest, TrueTypeTextGoesAsBitmapsWhenChosen) {
         }
         EXPECT_GT(fonts.textOperators, 0u);
     }
+    // Downloaded outlines cannot be kept apart from "TrueTypeFont": the
+    // change is refused, naming what it would print, and nothing is saved.
+    const ProcessResult r = Kelhost({"set", kPrinter, "TTOption=Download"});
+    EXPECT_EQ(r.exitCode, 1) << Said(r);
+    EXPECT_NE(r.err.find("TTOption=Download not made: the job's TrueType option follows "
+                         "TrueTypeFont, which it would set to UseTrueTypeFont, and that prints "
+                         "TrueType text as Bitmap; nothing was saved"),
+              std::string::npos)
+        << Said(r);
+    EXPECT_EQ(Listed("TTOption"), "SubDev");
+    EXPECT_EQ(Listed("TrueTypeFont"), "UseTrueTypeFontReplacePrinterFont");
 }
 
 TEST_F(PrintJobReachTest, PunchHolesAreCountedInTheJob) {

@@ -14,6 +14,7 @@
 namespace Zqpf {
 
 struct DirectImagePending;
+struct PageUnderWatermark;
 
 // The header/footer texts and blocks of the last GWLESC_SETHEADERFOOTER;
 // each buffer is zero-filled and made when first needed.
@@ -78,6 +79,9 @@ struct EngineEscapeState {
     PrivateEscapeState pesc;
     // The direct image being collected, while its transfer runs.
     std::shared_ptr<DirectImagePending> directImage;
+    // The page held back while its watermark is drawn under it
+    // (watermark_under_page.h); present while such a page is open.
+    std::shared_ptr<PageUnderWatermark> pageUnderWatermark;
 };
 
 }  // namespace Zqpf

@@ -7,6 +7,7 @@
 #include "framework/base/byte_order.h"
 #include "framework/items/handover/render_escape_records.h"
 #include "render/frontend/devicedata/device_items.h"
+#include "render/frontend/escapes/watermark_under_page.h"
 #include "render/frontend/render_hooks.h"
 #include "render/frontend/render_pdev.h"
 #include "render/pagecontrol/imposition.h"
@@ -72,6 +73,8 @@ int SetStampMode(RenderPDEV* pdev, bool on, bool headerMode) {
         e.stampMode = 0;
     }
     e.headerMode = headerMode ? 1 : 0;
+    // The watermark drawn under the page is complete: the page follows it.
+    if (!on && LeaveWatermarkUnderPage(pdev) != 0) return -1;
     return 0;
 }
 
@@ -199,6 +202,8 @@ LONG HandleGetSetStampMode(RenderPDEV* pdev, ULONG inputSize, const void* input,
     const JobSettings& s = pdev->jobSettings;
     const PageLayout& layout = pdev->pageLayout;
     bool failed = false;
+    // A watermark behind the page goes out ahead of the page's held bytes.
+    if (pdev->escapes.stampMode == 0 && EnterWatermarkUnderPage(pdev) != 0) failed = true;
     const bool wholeSheet = (s.bookletHeaderFooterSwitched != 0 && s.stampA != 0) ||
                             (layout.bookletKind != 0 && s.stampB != 0) ||
                             (s.nupCount > 1 && s.stampB != 0);
