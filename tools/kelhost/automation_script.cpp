@@ -184,6 +184,16 @@ void PrintControls(std::ostream& out, HWND parent, int depth) {
         }
         if (!pfui::Enabled(child)) out << " disabled";
         if (!pfui::Visible(child)) out << " hidden";
+        // The rows the control draws greyed: options that cannot be chosen
+        // now, which a user sees only in the opened list.
+        if (lower == "combobox" || lower == "listbox") {
+            const std::vector<std::u16string> rows = pfui::Items(child);
+            std::string greyed;
+            for (size_t i = 0; i < rows.size(); ++i)
+                if (pfui::RowGreyed(child, static_cast<int>(i)))
+                    greyed += (greyed.empty() ? "" : ", ") + pfui::TraceText(child, rows[i]);
+            if (!greyed.empty()) out << " greyed: " << greyed;
+        }
         out << "\n";
         // A tree view's items, one a line, nested as the tree nests them.
         if (lower == "systreeview32")

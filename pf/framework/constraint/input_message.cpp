@@ -57,6 +57,16 @@ MessageArguments CCstFeatureMessage::NameAndLimits() {
     return {FeatureName(), minimum, maximum};
 }
 
+int CCstFeatureMessage::ShowSimpleWithReason(UINT type, UINT caption, UINT text,
+                                             const MessageArguments& arguments,
+                                             const std::u16string& reason) {
+    CMessage message = MakeMessage(type);
+    message.LoadCaption(caption);
+    message.AddMessage(text, arguments);
+    if (!reason.empty()) message.AddText(u"\n" + reason, {});
+    return message.Show();
+}
+
 // ---- Members ---------------------------------------------------------------------
 
 int CCstMessage_90::ShowEx(UINT caption, UINT text) {
@@ -115,12 +125,14 @@ int CCstMessage_10::ShowWithReason(UINT caption, UINT text, const std::u16string
     return message.Show();
 }
 
-int CCstMessage_24::Show() {
+int CCstMessage_24::Show() { return ShowWithReason({}); }
+
+int CCstMessage_24::ShowWithReason(const std::u16string& reason) {
     std::u16string minimum;
     std::u16string maximum;
     GetLengthLimits(m_feature, minimum, maximum);
-    return ShowSimple(kMessageWarningOk, 4016, 4017,
-                      {NameForMessage(), minimum, maximum, HalfOf(maximum)});
+    return ShowSimpleWithReason(kMessageWarningOk, 4016, 4017,
+                                {NameForMessage(), minimum, maximum, HalfOf(maximum)}, reason);
 }
 
 int CCstMessage_25::ShowConflictList(const std::string& feature, const std::string& option,

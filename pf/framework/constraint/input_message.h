@@ -109,6 +109,10 @@ class CCstFeatureMessage : public CCstMessage {
     std::u16string FeatureName();
     // (name, minimum, maximum) of the feature's length limits.
     MessageArguments NameAndLimits();
+    // ShowSimple, then `reason` (the sentence naming what a text broke) on a
+    // line of its own when there is one.
+    int ShowSimpleWithReason(UINT type, UINT caption, UINT text, const MessageArguments& arguments,
+                             const std::u16string& reason);
 
     std::string m_feature;
 };
@@ -173,6 +177,8 @@ class CCstMessage_24 : public CCstFeatureMessage {
   public:
     using CCstFeatureMessage::CCstFeatureMessage;
     int Show() override;
+    // With the sentence naming the character the text broke a rule with.
+    int ShowWithReason(const std::u16string& reason);
 
   protected:
     virtual std::u16string NameForMessage() { return FeatureName(); }
@@ -279,6 +285,12 @@ class CCstLimitsMessage : public CCstFeatureMessage {
   public:
     using CCstFeatureMessage::CCstFeatureMessage;
     int Show() override { return ShowSimple(kMessageWarningOk, Caption, Text, NameAndLimits()); }
+    // The same with the sentence that names what the text broke (the
+    // character and the rule refusing it) on a line of its own behind the
+    // limits; without one, the limits alone.
+    int ShowWithReason(const std::u16string& reason) {
+        return ShowSimpleWithReason(kMessageWarningOk, Caption, Text, NameAndLimits(), reason);
+    }
 };
 
 class CCstMessage_41 final : public CCstLimitsMessage<4067, 4068> {

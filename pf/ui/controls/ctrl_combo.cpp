@@ -49,6 +49,7 @@ int ScaleHorizontal(HDC dc, int value) { return ScaleByScreenDpi(dc, value, LOGP
 }  // namespace
 
 CComboBox::~CComboBox() {
+    if (m_window != nullptr && IsWindow(m_window)) RemovePropW(m_window, PF_GREYED_ROWS_PROPERTY);
     if (m_infoIcon != nullptr) DestroyIcon(m_infoIcon);
     if (m_warningIcon != nullptr) DestroyIcon(m_warningIcon);
 }
@@ -131,9 +132,25 @@ void CComboBox::Update(BYTE flags, bool valueChanged) {
                            m_dspInfo->GetOptionState(selection) != kOptStateHidden;
         const WPARAM row = shown ? m_dspInfo->CountShownBefore(selection) : static_cast<WPARAM>(-1);
         SendDlgItemMessageW(m_dialog, m_controlId, CB_SETCURSEL, row, 0);
+        MarkGreyedRows();
     }
     CCtrlBase::Update(flags, valueChanged);
     UpdateToolTipText();
+}
+
+void CComboBox::MarkGreyedRows() {
+    if (!m_dspInfo || m_window == nullptr) return;
+    std::u16string marks;
+    const DWORD count = m_dspInfo->GetOptionCount();
+    for (DWORD i = 0; i < count; ++i) {
+        const LONG state = m_dspInfo->GetOptionState(i);
+        if (state == kOptStateHidden) continue;
+        marks += state == kOptStateDisabled ? u'1' : u'0';
+    }
+    if (marks == m_greyedRows && GetPropW(m_window, PF_GREYED_ROWS_PROPERTY) != nullptr) return;
+    m_greyedRows = std::move(marks);
+    SetPropW(m_window, PF_GREYED_ROWS_PROPERTY,
+             reinterpret_cast<HANDLE>(const_cast<char16_t*>(m_greyedRows.c_str())));
 }
 
 DWORD ShownRowOption(const CDspInfo* info, int row) {

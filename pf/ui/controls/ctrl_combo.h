@@ -71,12 +71,17 @@ class CComboBox : public CCtrlBase {
     // Whether a feature-set switch is "On".
     bool SwitchOn(const char* name) const;
     bool IsOwnerDrawn() const;
+    // Sets the window's greyed-rows property to the rows' present states.
+    void MarkGreyedRows();
 
     int m_droppedWidth = 0;
     bool m_wideList = false;
     HICON m_infoIcon = nullptr;
     HICON m_warningIcon = nullptr;
     CToolTip* m_toolTip = nullptr;
+    // One mark a listed row, '1' where the row is drawn greyed: the value of
+    // the window's greyed-rows property (platform/controls.h).
+    std::u16string m_greyedRows;
 };
 
 class CIconicComboBox : public CComboBox {

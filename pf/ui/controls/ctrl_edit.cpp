@@ -10,6 +10,7 @@
 #include "framework/devicemodel/charcode_rules.h"
 #include "framework/devicemodel/feature_set_switches.h"
 #include "framework/devicemodel/manager/data_mgr.h"
+#include "framework/devicemodel/value_limits.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/gdi.h"
@@ -274,14 +275,30 @@ bool CEditBoxSBCS::Validate() {
     return false;
 }
 
+namespace {
+// The sentence that names the character of the box's text the feature's
+// rules refuse and the rule that refuses it, as `kelhost set` and the
+// favourites import word it (one rule, one message); empty when the text
+// breaks no character rule (its length is what is wrong).  A password
+// box's characters are named by their place only.
+std::u16string CharacterReason(IDataMgr* data, HWND box, const std::string& feature,
+                               const std::u16string& text) {
+    IDeviceModelMgr* manager = data != nullptr ? data->GetDeviceModelMgr() : nullptr;
+    CValueLimits limits;
+    if (manager == nullptr || !ReadValueLimits(manager, feature, limits)) return {};
+    const bool secret = (GetWindowLongPtrW(box, GWL_STYLE) & ES_PASSWORD) != 0;
+    return Utf8ToWide(CheckTextCharacters(manager, limits, feature, WideToUtf8(text), secret));
+}
+}  // namespace
+
 void CEditBoxSBCS::ShowInputError() {
     CCstMessage_54 message(m_data, MessageContext(), m_dialog, GetFeatureName());
-    message.Show();
+    message.ShowWithReason(CharacterReason(m_data, m_window, GetFeatureName(), GetWindowText()));
 }
 
 void CEditBoxMBCS::ShowInputError() {
     CCstMessage_24 message(m_data, MessageContext(), m_dialog, GetFeatureName());
-    message.Show();
+    message.ShowWithReason(CharacterReason(m_data, m_window, GetFeatureName(), GetWindowText()));
 }
 
 bool CEditBoxMBCS::TruncateToByteLimit(std::u16string& text) {

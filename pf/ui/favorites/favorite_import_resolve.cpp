@@ -115,12 +115,17 @@ void ApplyImportChanges(CUICmd_Favorite& command, FavoriteEntry& entry,
 void ResolveImportedFavorite(IDataMgr* data, CUICmd_Favorite& command, FavoriteEntry& entry,
                              HWND parent) {
     const FavoriteImportCheck check = CheckImportedFavorite(data, command, entry);
+    // The messages' texts are sought in the libraries the layout names for
+    // them (its text "String"); the key itself names no library, and a
+    // message over it would come up empty.
+    std::u16string context;
+    if (data != nullptr) data->GetLayoutText("String", context);
     if (check.refused) {
-        CCstMessage_112(data, u"String", parent).Show();
+        CCstMessage_112(data, context, parent).Show();
         return;
     }
     if (check.changes.empty()) return;
-    CCstMessage_61 message(data, u"String", parent, "Favorites", entry.name);
+    CCstMessage_61 message(data, context, parent, "Favorites", entry.name);
     if (message.ShowList(check.changes)) ApplyImportChanges(command, entry, check);
 }
 

@@ -325,8 +325,23 @@ bool CFavoriteINIFileInfo::Read(FavoriteEntry& entry) {
         std::vector<std::pair<std::string, std::u16string>> pairs;
         // A section whose first line is not "key=value" is no section this
         // system writes: the file is damaged.
-        ParseIniSection(text, pairs);
+        const bool whole = ParseIniSection(text, pairs);
         if (pairs.empty()) return false;
+        // A line that is no "key=value" behind one that is: a zero character
+        // inside the value split it (the value read whole holds the zero),
+        // or the line is damaged.  Either way the value would be taken cut,
+        // so the favourite is not taken at all.
+        if (!whole) {
+            const std::u16string value = ReadKey(
+                section.c_str(), Utf8ToWide(pairs.front().first).c_str(), kSectionRoom, m_path);
+            const std::u16string shown = section.substr(0, 40);
+            m_problem =
+                value.find(u'\0') != std::u16string::npos
+                    ? u"the value of its setting \"" + shown +
+                          u"\" holds a zero character (U+0000), which no setting keeps"
+                    : u"its section \"" + shown + u"\" holds a line that is no \"key=value\"";
+            return false;
+        }
         if (section == kSelComment) {
             std::u16string comment;
             for (size_t i = 0; i < pairs.size(); ++i) {

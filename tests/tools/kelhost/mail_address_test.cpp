@@ -93,7 +93,8 @@ TEST_F(MailAddressTest, WhatTheJobLineCannotCarryIsRefusedWhereverItIsGiven) {
 }
 
 // The e-mail dialog's box refuses the quote when the focus leaves it: the
-// script's step fails with the box's message and nothing is saved.
+// script's step fails with the box's message, which names the character and
+// the rule it breaks as `kelhost set` does, and nothing is saved.
 TEST_F(MailAddressTest, TheDialogsBoxRefusesAQuote) {
     const fs::path script = WriteUiScript(machine_.root(), "sheet.txt",
                                           "sheet-tab \"Job\"\n"
@@ -106,6 +107,10 @@ TEST_F(MailAddressTest, TheDialogsBoxRefusesAQuote) {
     EXPECT_EQ(r.exitCode, 1) << Said(r);
     EXPECT_NE(r.err.find("EDT_D027_EMailAddress] \"a\"b@example.invalid\" was refused when the "
                          "focus left the box"),
+              std::string::npos)
+        << Said(r);
+    EXPECT_NE(r.out.find("  | feature EMailAddress: the character '\"' (U+0022) is forbidden by "
+                         "its \"*InhibitCharsSb:\", as its entry box refuses it\n"),
               std::string::npos)
         << Said(r);
     EXPECT_NE(r.out.find("nothing saved"), std::string::npos) << Said(r);

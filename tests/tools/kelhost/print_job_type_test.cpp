@@ -59,7 +59,7 @@ TEST_F(PrintJobTypeTest, KeptJobTypesNeedTheDisk) {
     EXPECT_EQ(ListedSetting(machine_.root(), kPrinter, "JobType"), "SaveToMailBox");
 }
 
-TEST_F(PrintJobTypeTest, AJobTypeChangedAtPrintTimeIsSaid) {
+TEST_F(PrintJobTypeTest, AStoredJobTypeIsKeptWithTheDiskAndTurnsNormalWithoutIt) {
     ProcessResult r =
         Kelhost({"set", kPrinter, "HardDisk=True", "JobType=SamplePrint", "SecurePrintUserID=u42"});
     ASSERT_EQ(r.exitCode, 0) << Said(r);
@@ -69,17 +69,17 @@ TEST_F(PrintJobTypeTest, AJobTypeChangedAtPrintTimeIsSaid) {
     EXPECT_NE(lines.find("ZQJOBINFO STOREDJOBTYPE=PROOF\n"), std::string::npos) << lines;
     EXPECT_EQ(r.err.find("note:"), std::string::npos) << Said(r);
 
-    // The disk taken out afterwards: the kept sample job cannot be kept.
+    // The disk taken out afterwards: the sample job cannot be kept, so the
+    // settings turn to a normal print with it, and the job says the same.
     r = Kelhost({"set", kPrinter, "HardDisk=False"});
     ASSERT_EQ(r.exitCode, 0) << Said(r);
+    EXPECT_NE(r.out.find("JobType = NormalPrint  (changed by the printer's rules)\n"),
+              std::string::npos)
+        << Said(r);
+    EXPECT_EQ(ListedSetting(machine_.root(), kPrinter, "JobType"), "NormalPrint");
     r = Print(&lines);
     EXPECT_EQ(lines.find("HOLD="), std::string::npos) << lines;
     EXPECT_NE(lines.find("ZQJOBINFO STOREDJOBTYPE=IMMEDIATE\n"), std::string::npos) << lines;
-    EXPECT_NE(r.err.find("kelhost print: note: JobType=SamplePrint was asked for; the job prints "
-                         "as a normal job (STOREDJOBTYPE=IMMEDIATE): the printer has no hard "
-                         "disk to keep it (HardDisk=False)"),
-              std::string::npos)
-        << Said(r);
 }
 
 }  // namespace

@@ -153,8 +153,8 @@ TEST_F(SetConstraintsTest, AFeatureTheRulesDimOutIsNotSet) {
 // A booklet is two-sided and finishing is the finisher's: without the duplex
 // unit or the finisher their options are refused by `set`, `check` and
 // `print --set` of other processes, each naming what dims them; what was
-// kept before the option was removed does not reach the job of a printer
-// without it (the start of printing turns it off).
+// kept before the option was removed is turned off with it, so that the
+// settings say what the job of a printer without it does.
 TEST_F(SetConstraintsTest, OptionsOfARemovedUnitAreRefusedAndKeptOnesDoNotPrint) {
     const std::string document = std::string(KEL_SOURCE_DIR) + "/samples/documents/shapes.kds";
     // The job's text (its header is plain text) of the document printed now.
@@ -180,6 +180,7 @@ TEST_F(SetConstraintsTest, OptionsOfARemovedUnitAreRefusedAndKeptOnesDoNotPrint)
         // takes them; the finisher's are kept for every job only, and
         // `print --set` refuses them for that.
         bool perJob;
+        std::vector<const char*> followed;  // the settings once the unit is gone
     };
     const Case cases[] = {
         {"DuplexOption=False",
@@ -188,14 +189,16 @@ TEST_F(SetConstraintsTest, OptionsOfARemovedUnitAreRefusedAndKeptOnesDoNotPrint)
          {"@PJL SET DUPLEX=ON", "BINDING=SHORTEDGE"},
          {"DUPLEX=ON", "BINDING=SHORTEDGE"},
          "@PJL SET DUPLEX=OFF",
-         true},
+         true,
+         {"PageLayout=None", "Booklet=Off"}},
         {"Finisher=None",
          "Finisher=CFinisher",
          {"StapleInMenu=Staple1", "PunchHoleInMenu=2Hole", "FoldingType=BiFoldSingleInside"},
          {"STAPLE=TOPLEFT", "PUNCH=LEFT", "@FOLD=BIFOLDINSIDE"},
          {"STAPLE=TOPLEFT", "PUNCH=LEFT", "@FOLD=BIFOLD"},
          "@PJL SET STAPLE=NONE",
-         false},
+         false,
+         {"StapleInMenu=Off", "PunchHoleInMenu=None", "FoldingType=Off"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.unitOff);
@@ -233,8 +236,8 @@ TEST_F(SetConstraintsTest, OptionsOfARemovedUnitAreRefusedAndKeptOnesDoNotPrint)
         for (const char* piece : c.notInJob)
             EXPECT_EQ(text.find(piece), std::string::npos) << piece << "\n" << text.substr(0, 3000);
         EXPECT_NE(text.find(c.inJob), std::string::npos) << text.substr(0, 3000);
-        // The document keeps what was chosen, for when the unit comes back.
-        for (const std::string change : c.changes)
+        // The settings follow the unit: what it alone could do is off.
+        for (const std::string change : c.followed)
             ExpectSettings(
                 {{change.substr(0, change.find('=')), change.substr(change.find('=') + 1)}});
         ASSERT_EQ(Set({c.unitOn}).exitCode, 0);

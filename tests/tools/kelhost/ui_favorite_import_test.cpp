@@ -87,6 +87,10 @@ TEST_F(FavoriteImport, AHostileFileIsRefusedWithWhatWasWrongAndNothingIsStored) 
         {"a quote no job line can carry",
          FavoriteFile("Good", "[EMailAddress]\r\nKeyword=a\"b@example.com\r\n"),
          "EMailAddress: the character '\"' (U+0022)"},
+        // Taken cut at the zero, the value would be another address.
+        {"a zero inside a value",
+         FavoriteFile("Good", std::string("[EMailAddress]\r\nKeyword=ab\0cd@example.com\r\n", 43)),
+         "value of its setting \"EMailAddress\" holds a zero character (U+0000)"},
         {"a backslash in the name", FavoriteFile("Evil\\Name", "[Collate]\r\nKeyword=On\r\n"),
          "holds characters a name cannot hold"},
         {"a zero inside the name",

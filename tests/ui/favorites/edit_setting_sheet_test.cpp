@@ -274,11 +274,19 @@ TEST_F(FavoritesEditor, ExportDeleteAndImportBackWithForeignAndDamagedFilesRefus
             pfui::Select(combo, u"Mine");
             orientation = Option("Orientation");
         });
-    ASSERT_EQ(boxes.size(), 2u);
+    // The good file is read; what it holds (by its defaults: two-sided
+    // printing) that this printer, without the duplex unit, cannot use is
+    // named in a message with the model's own texts.
+    ASSERT_EQ(boxes.size(), 3u);
     EXPECT_EQ(boxes[0].caption, u"File Not Used");
     EXPECT_NE(boxes[0].text.find(u"other.kfv"), std::u16string::npos)
         << std::string(boxes[0].text.begin(), boxes[0].text.end());
     EXPECT_NE(boxes[1].text.find(u"cannot be read"), std::u16string::npos);
+    EXPECT_EQ(boxes[2].caption, u"Favorites");
+    EXPECT_NE(boxes[2].text.find(u"Favorite \"Mine\" was read, except for these settings:\n"
+                                 u"    2-Sided Printing: 1-Sided"),
+              std::u16string::npos)
+        << std::string(boxes[2].text.begin(), boxes[2].text.end());
     EXPECT_EQ(orientation, "Landscape");
 }
 

@@ -36,10 +36,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/controls.h"
 #include "platform/shell.h"
 #include "platform/window.h"
 
 namespace pfui {
+
+// Whether the control's row `index` is drawn greyed, by the control's
+// PF_GREYED_ROWS_PROPERTY (platform/controls.h).  A step that picks a
+// greyed row and is refused says so.
+bool RowGreyed(HWND control, int index);
 
 // ---- Mode, failures, reset ----------------------------------------------------
 enum class Mode { Strict, Lenient };

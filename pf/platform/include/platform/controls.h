@@ -18,6 +18,14 @@
 #include "platform/gdi_draw.h"
 #include "platform/window.h"
 
+// The window property through which an owner-drawn combo box or list box
+// tells the automation driver and the host's text view which of its rows it
+// draws greyed (options that cannot be chosen now): a zero-terminated wide
+// string of one mark a row, '1' for a greyed row and '0' for another, owned
+// by the control while the property is set.  The platform's own drawing
+// does not read it.
+inline constexpr char16_t PF_GREYED_ROWS_PROPERTY[] = u"PfGreyedRows";
+
 // ---- Common controls --------------------------------------------------------
 struct INITCOMMONCONTROLSEX {
     DWORD dwSize;

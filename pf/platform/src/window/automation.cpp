@@ -273,11 +273,48 @@ std::string QuotedBox(const PfMessageBox& box) {
     return "\"" + pfwin::Utf8(box.caption) + "\": " + pfwin::Utf8(text);
 }
 
-void FailNotTaken(const std::string& what, unsigned boxesBefore) {
+// The texts of the edits and statics beside a control (its dialog's or
+// page's other children) before a step, for the refusal that a page words
+// in a box of its own rather than in a message box (a read-back's result).
+using ShownTexts = std::vector<std::pair<HWND, std::u16string>>;
+ShownTexts TextsBeside(HWND control) {
+    ShownTexts texts;
+    HWND parent = control != nullptr ? GetParent(control) : nullptr;
+    if (parent == nullptr) return texts;
+    for (HWND child = GetWindow(parent, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        const std::u16string cls = pfwin::ToLower(pfwin::ClassNameOf(child));
+        if (child != control && (cls == u"edit" || cls == u"static"))
+            texts.emplace_back(child, pfwin::RawText(child));
+    }
+    return texts;
+}
+
+// The first text beside the control that the step changed to a new,
+// non-empty one: what the page says of it.
+std::string NewTextBeside(const ShownTexts& before) {
+    for (const auto& [window, text] : before) {
+        if (!IsWindow(window) || !IsWindowVisible(window)) continue;
+        const std::u16string now = pfwin::RawText(window);
+        if (!now.empty() && now != text) return Name(window) + " says " + TraceText(window, now);
+    }
+    return {};
+}
+
+// A step the driver set back: what it asked, and why as far as the user
+// could read it: the message box the step showed (its rule's reason), or
+// the row being greyed, or a text beside the control the step changed.
+void FailNotTaken(const std::string& what, unsigned boxesBefore, const ShownTexts& before = {},
+                  bool greyed = false) {
     std::string message = what + " did not take";
     PfMessageBox box;
+    std::string beside;
     if (PfMessageBoxesShown() != boxesBefore && PfLastMessageBox(box))
         message += ": " + QuotedBox(box);
+    else if (greyed)
+        message += ": the row is greyed (an option that cannot be chosen now)";
+    else if (beside = NewTextBeside(before); !beside.empty())
+        message += ": " + beside;
     Fail(message);
 }
 
@@ -305,6 +342,7 @@ bool Click(HWND control) {
     const bool before = (check || radio) && Checked(control);
     const unsigned boxes = PfMessageBoxesShown();
     const std::uint64_t steps = StepsRun();
+    const ShownTexts beside = check || radio ? TextsBeside(control) : ShownTexts();
     if (!PressRelease(control, true)) return false;
     // A check box or radio button the driver turned back refused the click
     // (unless the click opened a window whose later steps decided it).
@@ -312,7 +350,7 @@ bool Click(HWND control) {
         (radio ? !Checked(control) : Checked(control) == before)) {
         FailNotTaken("click " + Name(control) + ": " +
                          (radio ? std::string("the choice") : std::string("the change")),
-                     boxes);
+                     boxes, beside);
         return false;
     }
     return true;
@@ -792,6 +830,16 @@ int Selected(HWND control) {
     }
 }
 
+bool RowGreyed(HWND control, int index) {
+    if (control == nullptr || index < 0 || !IsWindow(control)) return false;
+    const auto* marks =
+        reinterpret_cast<const char16_t*>(GetPropW(control, PF_GREYED_ROWS_PROPERTY));
+    if (marks == nullptr) return false;
+    for (int i = 0; marks[i] != 0; ++i)
+        if (i == index) return marks[i] == u'1';
+    return false;
+}
+
 bool Select(HWND control, int index) {
     const ListKind kind = KindOf(control);
     if (kind == ListKind::None || kind == ListKind::Tree) {
@@ -812,6 +860,8 @@ bool Select(HWND control, int index) {
     const std::u16string chosen = Items(control)[static_cast<size_t>(index)];
     const unsigned boxes = PfMessageBoxesShown();
     const std::uint64_t steps = StepsRun();
+    const bool greyed = RowGreyed(control, index);
+    const ShownTexts beside = TextsBeside(control);
     const bool ok = Pick(control, kind, index, false);
     Idle();
     // A row that opened a window is decided by the later steps run in it.
@@ -825,7 +875,7 @@ bool Select(HWND control, int index) {
             now[static_cast<size_t>(at)] != chosen) {
             FailNotTaken("select " + Name(control) + ": row " + std::to_string(index) + " " +
                              TraceText(control, chosen),
-                         boxes);
+                         boxes, beside, greyed);
             return false;
         }
     }
