@@ -133,6 +133,13 @@ struct Connection {
     // The machine's write stamp, shared by every process that opens it (see
     // WriteStamp); null when the stamp file could not be mapped.
     std::uint64_t* stamp = nullptr;
+    // A read transaction left open after its call (see KeepReading): the
+    // next read call of the process joins it while the stamp stands at
+    // `heldStamp`, so that a run of reads takes and drops the database's
+    // read lock once, not once a call.
+    bool heldRead = false;
+    std::uint64_t heldStamp = 0;
+    std::chrono::steady_clock::time_point heldSince{};
 };
 
 // The wait for other processes' holds on the database is one budget a
@@ -372,6 +379,36 @@ bool HasSchema(sqlite3* db) {
            counts(
                "SELECT count(*) FROM reg_keys WHERE parent=0 AND fold IN "
                "('HKEY_LOCAL_MACHINE','HKEY_USERS') HAVING count(*) = 2");
+}
+
+// The stamp as it stands, or 0 without one.
+std::uint64_t RawStamp(const Connection* conn) {
+    return conn->stamp == nullptr ? 0 : std::atomic_ref<std::uint64_t>(*conn->stamp).load();
+}
+
+// How long a read transaction is left open for the calls that follow: long
+// enough to serve a burst of calls, short enough that a process that goes on
+// for long (a big print, an open sheet) never keeps other processes'
+// checkpoints from emptying the log for long.
+constexpr std::chrono::milliseconds kHoldReadFor{100};
+
+// Ends the read transaction left open, if any.
+void EndHeldRead(Connection* conn) {
+    if (conn == nullptr || !conn->heldRead) return;
+    conn->heldRead = false;
+    Exec(conn->db, "COMMIT");
+}
+
+// Whether the read that `conn` left open may serve the call beginning now:
+// no process has begun a write since it began (the stamp stands where it
+// stood, even), and it is young.  Otherwise it is ended.
+bool JoinHeldRead(Connection* conn) {
+    if (!conn->heldRead) return false;
+    if (RawStamp(conn) == conn->heldStamp &&
+        std::chrono::steady_clock::now() - conn->heldSince < kHoldReadFor)
+        return true;
+    EndHeldRead(conn);
+    return false;
 }
 
 void CloseConnection(Connection* conn) {
@@ -626,6 +663,7 @@ Connection* Open(const std::string& root) {
 void CheckpointAtExit() {
     State& s = S();
     if (!s.mutex.try_lock()) return;  // another thread is inside a call
+    if (s.conn && s.pid == ThisProcess()) EndHeldRead(s.conn);
     if (s.conn && s.pid == ThisProcess() && !s.conn->readOnly && s.conn->wrote) {
         sqlite3_busy_handler(s.conn->db, nullptr, nullptr);
         sqlite3_wal_checkpoint_v2(s.conn->db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr,
@@ -698,7 +736,10 @@ void SwitchRoot(const std::string& hostPath) {
         s.waiting = Waiting{};
         s.generation.fetch_add(1);
     }
-    Tx tx(Tx::Write);  // opens the machine and makes its layout
+    // Opens the machine; the first call on a root makes its layout when it
+    // is missing, whatever the call, so a read is enough (and a machine that
+    // has it is written nothing).
+    Tx tx(Tx::Read);
     if (tx.ok()) tx.Commit();
 }
 
@@ -731,7 +772,14 @@ Tx::Tx(Mode mode) : mode_(mode) {
     }
     db_ = s.conn ? s.conn->db : nullptr;
     if (!db_) return;
+    if (mode == Read && JoinHeldRead(s.conn)) {
+        ok_ = true;
+        return;
+    }
+    // A write, or a read that begins afresh, first ends the read left open.
+    EndHeldRead(s.conn);
     if (s.conn->readOnly) {
+        startStamp_ = RawStamp(s.conn);
         // Nothing is made on a machine that cannot be written, and a write
         // fails before it starts.
         ok_ = mode == Read && Exec(db_, "BEGIN");
@@ -755,15 +803,39 @@ Tx::Tx(Mode mode) : mode_(mode) {
             StampWriteEnded(s.conn, stamp);
         }
     }
+    startStamp_ = RawStamp(s.conn);
     ok_ = Exec(db_, mode == Write ? "BEGIN IMMEDIATE" : "BEGIN");
     if (ok_ && mode == Write) t_stamp = StampWriteBegun(s.conn);
     if (!ok_) NoteIfFull(db_);
     if (!ok_ && mode == Write) g_failedWrites.fetch_add(1);
 }
 
+// A read's transaction is left open for the calls that follow when nothing
+// was written in it (a write joined into it ends it) and no process began a
+// write while it ran: its snapshot is then the machine as it stands, and
+// stays so until the stamp moves.  A machine without a stamp keeps nothing.
+bool Tx::KeepReading() {
+    Connection* conn = S().conn;
+    if (mode_ != Read || !ok_ || conn == nullptr || conn->db != db_ || conn->stamp == nullptr)
+        return false;
+    if (sqlite3_txn_state(db_, nullptr) == SQLITE_TXN_WRITE) return false;
+    if (conn->heldRead) return true;  // joined: kept at the stamp it began at
+    const std::uint64_t now = RawStamp(conn);
+    if (now != startStamp_ || (now & 1) != 0) return false;
+    conn->heldRead = true;
+    conn->heldStamp = now;
+    conn->heldSince = std::chrono::steady_clock::now();
+    return true;
+}
+
+bool Tx::End(const char* sql) {
+    if (Connection* conn = S().conn; conn != nullptr && conn->db == db_) conn->heldRead = false;
+    return Exec(db_, sql);
+}
+
 Tx::~Tx() {
     State& s = S();
-    if (outer_ && db_ && !done_) Exec(db_, "ROLLBACK");
+    if (outer_ && db_ && !done_ && !KeepReading()) End("ROLLBACK");
     if (outer_ && t_stamp != 0) {
         StampWriteEnded(s.conn, t_stamp);
         t_stamp = 0;
@@ -777,12 +849,13 @@ bool Tx::Commit() {
     if (!db_ || done_) return false;
     done_ = true;
     if (!ok_) {
-        Exec(db_, "ROLLBACK");
+        End("ROLLBACK");
         return false;
     }
-    if (!Exec(db_, "COMMIT")) {
+    if (KeepReading()) return true;
+    if (!End("COMMIT")) {
         NoteIfFull(db_);
-        Exec(db_, "ROLLBACK");
+        End("ROLLBACK");
         ok_ = false;
         if (mode_ == Write) g_failedWrites.fetch_add(1);
     } else if (mode_ == Write && S().conn != nullptr) {
