@@ -419,3 +419,36 @@ TEST(Registry, UnchangedValuesAndExistingKeysBeginNoWrite) {
     sqlite3_close(holder);
     for (HKEY k : {key, readOnly, again}) RegCloseKey(k);
 }
+
+// A process that looked a key up reads another process's removal and
+// re-creation of it at once, on every later look-up.
+TEST(Registry, KeyRemovedAndMadeAgainByAnotherProcessIsSeenAtOnce) {
+    TestMachine machine;
+    RegCloseKey(Create(u"Software\\Moving\\Child"));
+    auto opens = [] {
+        HKEY key = nullptr;
+        const LONG rc =
+            RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Moving\\Child", 0, KEY_READ, &key);
+        if (rc == ERROR_SUCCESS) RegCloseKey(key);
+        return rc;
+    };
+    auto inChild = [](auto&& change) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) ::_exit(change() == ERROR_SUCCESS ? 0 : 1);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    };
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(opens(), ERROR_SUCCESS);
+    inChild([] { return RegDeleteTreeW(HKEY_LOCAL_MACHINE, u"Software\\Moving"); });
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(opens(), ERROR_FILE_NOT_FOUND);
+    inChild([] {
+        HKEY key = nullptr;
+        const LONG rc = RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Moving\\Child", 0, nullptr,
+                                        0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+        if (rc == ERROR_SUCCESS) RegCloseKey(key);
+        return rc;
+    });
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(opens(), ERROR_SUCCESS);
+}

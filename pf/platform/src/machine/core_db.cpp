@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "platform/files.h"
@@ -118,6 +119,20 @@ std::int64_t NowFileTime() {
 // ---- Connection -----------------------------------------------------------
 namespace {
 
+// Rows read inside a kept read transaction (see KeepReading), served again
+// to later calls that join the same transaction: they all see the machine
+// as it stood at `stamp`.  A new stamp, a write in a transaction and a
+// fill past the limit empty it.
+struct SnapshotCache {
+    static constexpr std::size_t kLimit = 4096;
+    static constexpr std::size_t kLargestValue = 16 * 1024;
+    std::uint64_t stamp = 0;
+    std::map<std::pair<KeyId, std::string>, KeyId> children;  // 0: no such key
+    std::map<KeyId, bool> keys;
+    std::map<std::pair<KeyId, std::string>, std::optional<RegValue>> values;
+    std::size_t Size() const { return children.size() + keys.size() + values.size(); }
+};
+
 struct Connection {
     sqlite3* db = nullptr;
     bool readOnly = false;  // the root or its database cannot be written
@@ -140,6 +155,7 @@ struct Connection {
     bool heldRead = false;
     std::uint64_t heldStamp = 0;
     std::chrono::steady_clock::time_point heldSince{};
+    SnapshotCache cache;
 };
 
 // The wait for other processes' holds on the database is one budget a
@@ -829,7 +845,11 @@ bool Tx::KeepReading() {
 }
 
 bool Tx::End(const char* sql) {
-    if (Connection* conn = S().conn; conn != nullptr && conn->db == db_) conn->heldRead = false;
+    if (Connection* conn = S().conn; conn != nullptr && conn->db == db_) {
+        conn->heldRead = false;
+        // What was kept may no longer be what the machine holds.
+        if (sqlite3_txn_state(db_, nullptr) == SQLITE_TXN_WRITE) conn->cache = SnapshotCache{};
+    }
     return Exec(db_, sql);
 }
 
@@ -974,18 +994,53 @@ bool SplitKeyPath(std::u16string_view path, std::vector<std::u16string>* names) 
     return true;
 }
 
+namespace {
+
+// The cache of the kept read transaction that `tx` joined, emptied when it
+// was filled at another stamp; null inside any other transaction (one of
+// its own, or one that has written), which reads the database itself.
+SnapshotCache* CacheFor(Tx& tx) {
+    Connection* conn = S().conn;
+    if (!tx.ok() || conn == nullptr || conn->db != tx.db() || !conn->heldRead ||
+        sqlite3_txn_state(conn->db, nullptr) == SQLITE_TXN_WRITE)
+        return nullptr;
+    SnapshotCache& cache = conn->cache;
+    if (cache.stamp != conn->heldStamp || cache.Size() >= SnapshotCache::kLimit) {
+        cache = SnapshotCache{};
+        cache.stamp = conn->heldStamp;
+    }
+    return &cache;
+}
+
+}  // namespace
+
 bool KeyExists(Tx& tx, KeyId key) {
     if (key <= 0) return false;
+    SnapshotCache* cache = CacheFor(tx);
+    if (cache != nullptr) {
+        if (auto it = cache->keys.find(key); it != cache->keys.end()) return it->second;
+    }
     Stmt st(tx, "SELECT 1 FROM reg_keys WHERE id=?");
     st.Bind(1, key);
-    return st.Row();
+    const bool found = st.Row();
+    if (cache != nullptr && tx.ok()) cache->keys.emplace(key, found);
+    return found;
 }
 
 KeyId ChildKey(Tx& tx, KeyId parent, std::u16string_view name) {
     if (parent <= 0) return 0;
+    std::string fold = FoldKey(name);
+    SnapshotCache* cache = CacheFor(tx);
+    if (cache != nullptr) {
+        if (auto it = cache->children.find({parent, fold}); it != cache->children.end())
+            return it->second;
+    }
     Stmt st(tx, "SELECT id FROM reg_keys WHERE parent=? AND fold=?");
-    st.Bind(1, parent).Bind(2, FoldKey(name));
-    return st.Row() ? st.Int(0) : 0;
+    st.Bind(1, parent).Bind(2, fold);
+    const KeyId id = st.Row() ? st.Int(0) : 0;
+    if (cache != nullptr && tx.ok())
+        cache->children.emplace(std::make_pair(parent, std::move(fold)), id);
+    return id;
 }
 
 KeyId FindPath(Tx& tx, KeyId from, const std::vector<std::u16string>& names) {
@@ -1017,13 +1072,28 @@ KeyId CreatePath(Tx& tx, KeyId from, const std::vector<std::u16string>& names, b
 }
 
 bool ReadValue(Tx& tx, KeyId key, std::u16string_view name, RegValue* value) {
+    std::string fold = FoldKey(name);
+    SnapshotCache* cache = CacheFor(tx);
+    if (cache != nullptr) {
+        if (auto it = cache->values.find({key, fold}); it != cache->values.end()) {
+            if (!it->second) return false;
+            *value = *it->second;
+            return true;
+        }
+    }
     Stmt st(tx, "SELECT name, type, data FROM reg_values WHERE key=? AND fold=?");
-    st.Bind(1, key).Bind(2, FoldKey(name));
-    if (!st.Row()) return false;
-    value->name = st.Wide(0);
-    value->type = static_cast<DWORD>(st.Int(1));
-    value->data = st.Text(2);
-    return true;
+    st.Bind(1, key).Bind(2, fold);
+    const bool found = st.Row();
+    if (found) {
+        value->name = st.Wide(0);
+        value->type = static_cast<DWORD>(st.Int(1));
+        value->data = st.Text(2);
+    }
+    if (cache != nullptr && tx.ok() &&
+        (!found || value->data.size() <= SnapshotCache::kLargestValue))
+        cache->values.emplace(std::make_pair(key, std::move(fold)),
+                              found ? std::optional<RegValue>(*value) : std::nullopt);
+    return found;
 }
 
 namespace {
