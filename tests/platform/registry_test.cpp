@@ -36,6 +36,17 @@ void SetString(HKEY key, const char16_t* name, const std::u16string& text) {
               ERROR_SUCCESS);
 }
 
+// Makes `change` in a process of its own and expects it to succeed.
+template <typename Change>
+void InChild(Change&& change) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) ::_exit(change() == ERROR_SUCCESS ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
 std::vector<std::u16string> EnumKeys(HKEY key) {
     std::vector<std::u16string> names;
     for (DWORD i = 0;; ++i) {
@@ -336,17 +347,9 @@ TEST(Registry, ValueChangedByAnotherProcessIsReadAtOnce) {
             RegQueryValueExW(key, u"v", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size);
         return rc == ERROR_SUCCESS ? std::u16string(text) : std::u16string(u"(not read)");
     };
-    auto inChild = [](auto&& change) {
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) ::_exit(change() == ERROR_SUCCESS ? 0 : 1);
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    };
     EXPECT_EQ(read(), u"first");
     EXPECT_EQ(read(), u"first");
-    inChild([] {
+    InChild([] {
         HKEY own = nullptr;
         if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Shared", 0, KEY_ALL_ACCESS, &own) !=
             ERROR_SUCCESS)
@@ -360,7 +363,7 @@ TEST(Registry, ValueChangedByAnotherProcessIsReadAtOnce) {
     EXPECT_EQ(read(), u"second");
     SetString(key, u"v", u"third");
     EXPECT_EQ(read(), u"third");
-    inChild(
+    InChild(
         [] { return static_cast<DWORD>(RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"Software\\Shared")); });
     WCHAR text[32];
     DWORD size = sizeof text;
@@ -432,18 +435,10 @@ TEST(Registry, KeyRemovedAndMadeAgainByAnotherProcessIsSeenAtOnce) {
         if (rc == ERROR_SUCCESS) RegCloseKey(key);
         return rc;
     };
-    auto inChild = [](auto&& change) {
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) ::_exit(change() == ERROR_SUCCESS ? 0 : 1);
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    };
     for (int i = 0; i < 2; ++i) EXPECT_EQ(opens(), ERROR_SUCCESS);
-    inChild([] { return RegDeleteTreeW(HKEY_LOCAL_MACHINE, u"Software\\Moving"); });
+    InChild([] { return RegDeleteTreeW(HKEY_LOCAL_MACHINE, u"Software\\Moving"); });
     for (int i = 0; i < 2; ++i) EXPECT_EQ(opens(), ERROR_FILE_NOT_FOUND);
-    inChild([] {
+    InChild([] {
         HKEY key = nullptr;
         const LONG rc = RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Moving\\Child", 0, nullptr,
                                         0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
