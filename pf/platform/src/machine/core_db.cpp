@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include "platform/files.h"
@@ -171,8 +173,47 @@ struct Waiting {
     std::string path;     // the database file waited for
 };
 
+// The process-wide lock: taken again by the thread that holds it, waited
+// for a limited time where asked, and released in a child made by fork by
+// the thread that forked (which took it just before, see LockForFork): its
+// owner is told by thread id, which that thread keeps in the child.
+class ProcessLock {
+  public:
+    void lock() {
+        const std::thread::id self = std::this_thread::get_id();
+        if (owner_.load(std::memory_order_relaxed) == self) {
+            ++count_;
+            return;
+        }
+        mutex_.lock();
+        owner_.store(self, std::memory_order_relaxed);
+        count_ = 1;
+    }
+    bool try_lock_for(std::chrono::milliseconds wait) {
+        const std::thread::id self = std::this_thread::get_id();
+        if (owner_.load(std::memory_order_relaxed) == self) {
+            ++count_;
+            return true;
+        }
+        if (!mutex_.try_lock_for(wait)) return false;
+        owner_.store(self, std::memory_order_relaxed);
+        count_ = 1;
+        return true;
+    }
+    void unlock() {
+        if (--count_ > 0) return;
+        owner_.store(std::thread::id(), std::memory_order_relaxed);
+        mutex_.unlock();
+    }
+
+  private:
+    std::timed_mutex mutex_;
+    std::atomic<std::thread::id> owner_{};
+    int count_ = 0;
+};
+
 struct State {
-    std::recursive_mutex mutex;
+    ProcessLock mutex;
     Waiting waiting;
     std::string chosenRoot;  // from PfSetMachineRoot
     std::string root;        // resolved root of the open connection
@@ -403,10 +444,11 @@ std::uint64_t RawStamp(const Connection* conn) {
 }
 
 // How long a read transaction is left open for the calls that follow: long
-// enough to serve a burst of calls, short enough that a process that goes on
-// for long (a big print, an open sheet) never keeps other processes'
-// checkpoints from emptying the log for long.
-constexpr std::chrono::milliseconds kHoldReadFor{100};
+// enough to serve a burst of calls, short enough that no process keeps other
+// processes' checkpoints from emptying the log for long (the log would keep
+// the old copies of what they overwrote).  A process that goes quiet has its
+// read ended by a thread of its own (see ArmCloser).
+constexpr std::chrono::milliseconds kHoldReadFor{25};
 
 // Ends the read transaction left open, if any.
 void EndHeldRead(Connection* conn) {
@@ -425,6 +467,74 @@ bool JoinHeldRead(Connection* conn) {
         return true;
     EndHeldRead(conn);
     return false;
+}
+
+// The thread that ends a process's kept read once it is kHoldReadFor old,
+// whether or not another call comes.  One a process: a child made by fork
+// makes its own (the parent's thread is not in it).
+struct Closer {
+    pid_t pid = 0;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool armed = false;
+};
+
+Closer*& CloserOfProcess() {
+    static Closer* closer = nullptr;  // guarded by the process-wide lock
+    return closer;
+}
+
+void CloseIdleReads(Closer* closer) {
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(closer->mutex);
+            closer->wake.wait(lock, [closer] { return closer->armed; });
+            closer->armed = false;
+        }
+        for (bool held = true; held;) {
+            std::this_thread::sleep_for(kHoldReadFor);
+            State& s = S();
+            std::lock_guard<ProcessLock> lock(s.mutex);
+            held = s.conn != nullptr && s.pid == ThisProcess() && s.conn->heldRead;
+            if (held && std::chrono::steady_clock::now() - s.conn->heldSince >= kHoldReadFor) {
+                EndHeldRead(s.conn);
+                held = false;
+            }
+        }
+    }
+}
+
+// A fork never copies the process-wide lock held by the closing thread
+// into the child, where no thread would ever release it.
+void LockForFork() { S().mutex.lock(); }
+void UnlockAfterFork() { S().mutex.unlock(); }
+
+// Has the closing thread watch the read just kept; false when there is no
+// such thread and none can be made (then nothing is kept).  Called with the
+// process-wide lock held.
+bool ArmCloser() {
+    Closer*& closer = CloserOfProcess();
+    const pid_t pid = ThisProcess();
+    if (closer == nullptr || closer->pid != pid) {
+        static const bool forkSafe =
+            pthread_atfork(&LockForFork, &UnlockAfterFork, &UnlockAfterFork) == 0;
+        if (!forkSafe) return false;
+        auto* made = new Closer;  // lives for the process, as its thread does
+        made->pid = pid;
+        try {
+            std::thread(CloseIdleReads, made).detach();
+        } catch (const std::system_error&) {
+            delete made;
+            return false;
+        }
+        closer = made;
+    }
+    {
+        std::lock_guard<std::mutex> lock(closer->mutex);
+        closer->armed = true;
+    }
+    closer->wake.notify_one();
+    return true;
 }
 
 void CloseConnection(Connection* conn) {
@@ -678,7 +788,9 @@ Connection* Open(const std::string& root) {
 // process killed before it loses nothing: the log stays and is read.
 void CheckpointAtExit() {
     State& s = S();
-    if (!s.mutex.try_lock()) return;  // another thread is inside a call
+    // Another thread inside a call is waited for a little (the closing
+    // thread holds the lock only for a moment), never for long.
+    if (!s.mutex.try_lock_for(std::chrono::milliseconds(200))) return;
     if (s.conn && s.pid == ThisProcess()) EndHeldRead(s.conn);
     if (s.conn && s.pid == ThisProcess() && !s.conn->readOnly && s.conn->wrote) {
         sqlite3_busy_handler(s.conn->db, nullptr, nullptr);
@@ -692,7 +804,7 @@ void CheckpointAtExit() {
 
 std::string MachineRoot() {
     State& s = S();
-    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    std::lock_guard<ProcessLock> lock(s.mutex);
     return s.conn && s.pid == ThisProcess() ? s.root : ResolveRoot();
 }
 
@@ -704,7 +816,7 @@ unsigned long MachineFailedWrites() { return g_failedWrites.load(); }
 
 std::uint64_t WriteStamp() {
     State& s = S();
-    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    std::lock_guard<ProcessLock> lock(s.mutex);
     // Inside a transaction of this thread a write may be under way that the
     // stamp does not show yet to its own reads.
     if (t_depth > 0 || !s.conn || s.pid != ThisProcess() || s.conn->stamp == nullptr) return 0;
@@ -714,7 +826,7 @@ std::uint64_t WriteStamp() {
 
 bool MachineReadOnly() {
     State& s = S();
-    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    std::lock_guard<ProcessLock> lock(s.mutex);
     if (!(s.conn && s.pid == ThisProcess())) {
         Tx open(Tx::Read);  // opens the machine
     }
@@ -737,7 +849,7 @@ DWORD Tx::Error() const {
 
 bool GaveUpWaiting(std::string* databaseFile) {
     State& s = S();
-    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    std::lock_guard<ProcessLock> lock(s.mutex);
     if (databaseFile != nullptr) *databaseFile = s.waiting.path;
     return s.waiting.gaveUp;
 }
@@ -745,7 +857,7 @@ bool GaveUpWaiting(std::string* databaseFile) {
 void SwitchRoot(const std::string& hostPath) {
     State& s = S();
     {
-        std::lock_guard<std::recursive_mutex> lock(s.mutex);
+        std::lock_guard<ProcessLock> lock(s.mutex);
         s.chosenRoot = hostPath.empty() ? std::string() : Normalise(hostPath);
         if (s.conn && s.pid == ThisProcess()) CloseConnection(s.conn);
         s.conn = nullptr;  // a connection inherited over fork is left alone
@@ -837,7 +949,7 @@ bool Tx::KeepReading() {
     if (sqlite3_txn_state(db_, nullptr) == SQLITE_TXN_WRITE) return false;
     if (conn->heldRead) return true;  // joined: kept at the stamp it began at
     const std::uint64_t now = RawStamp(conn);
-    if (now != startStamp_ || (now & 1) != 0) return false;
+    if (now != startStamp_ || (now & 1) != 0 || !ArmCloser()) return false;
     conn->heldRead = true;
     conn->heldStamp = now;
     conn->heldSince = std::chrono::steady_clock::now();
