@@ -102,8 +102,10 @@ TEST_F(TempFileTest, ReadsAndSeeksStayInsideTheRecordedSize) {
         ASSERT_EQ(TempFileSeek(&file, 0), 0);
         ASSERT_EQ(TempFileRead(&file, buffer, 8), 8);
         EXPECT_EQ(std::string(buffer, 8), "01ab4567");
-        if (!inMemory) EXPECT_EQ(ReadFile(file.name), "01ab456789");
-        EXPECT_EQ(TempFileHeld(file), true);
+        if (!inMemory) {
+            EXPECT_EQ(ReadFile(file.name), "01ab456789");
+        }
+        EXPECT_TRUE(TempFileHeld(file));
         ASSERT_EQ(TempFileDelete(&file), 0);
         EXPECT_FALSE(TempFileHeld(file));
         EXPECT_EQ(TempFileSize(&file), -1);
