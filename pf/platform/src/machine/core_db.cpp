@@ -448,7 +448,7 @@ std::uint64_t RawStamp(const Connection* conn) {
 // processes' checkpoints from emptying the log for long (the log would keep
 // the old copies of what they overwrote).  A process that goes quiet has its
 // read ended by a thread of its own (see ArmCloser).
-constexpr std::chrono::milliseconds kHoldReadFor{25};
+constexpr std::chrono::milliseconds kHoldReadFor{50};
 
 // Ends the read transaction left open, if any.
 void EndHeldRead(Connection* conn) {
