@@ -783,9 +783,11 @@ Connection* Open(const std::string& root) {
 // A process that wrote copies its log back into the database file as it
 // ends and empties the log, so that the next process to open the machine
 // finds no log to read back page by page before its first read, and reads
-// the database file (mapped).  It waits for no other process: with another
-// one reading or writing, only what can be copied is, and the log stays.  A
-// process killed before it loses nothing: the log stays and is read.
+// the database file (mapped), and no old copy of what it overwrote is left
+// in the log.  It waits a little for other processes' reads (each kept for
+// 50 ms at most), never long: with another one still reading or writing,
+// only what can be copied is, and the log stays.  A process killed before
+// it loses nothing: the log stays and is read.
 void CheckpointAtExit() {
     State& s = S();
     // Another thread inside a call is waited for a little (the closing
@@ -794,6 +796,7 @@ void CheckpointAtExit() {
     if (s.conn && s.pid == ThisProcess()) EndHeldRead(s.conn);
     if (s.conn && s.pid == ThisProcess() && !s.conn->readOnly && s.conn->wrote) {
         sqlite3_busy_handler(s.conn->db, nullptr, nullptr);
+        sqlite3_busy_timeout(s.conn->db, 250);
         sqlite3_wal_checkpoint_v2(s.conn->db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr,
                                   nullptr);
     }
