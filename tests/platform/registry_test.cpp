@@ -1,12 +1,16 @@
 #include "platform/registry.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/machine.h"
@@ -30,6 +34,17 @@ void SetString(HKEY key, const char16_t* name, const std::u16string& text) {
     ASSERT_EQ(RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                              static_cast<DWORD>((text.size() + 1) * 2)),
               ERROR_SUCCESS);
+}
+
+// Makes `change` in a process of its own and expects it to succeed.
+template <typename Change>
+void InChild(Change&& change) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) ::_exit(change() == ERROR_SUCCESS ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 std::vector<std::u16string> EnumKeys(HKEY key) {
@@ -332,17 +347,9 @@ TEST(Registry, ValueChangedByAnotherProcessIsReadAtOnce) {
             RegQueryValueExW(key, u"v", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size);
         return rc == ERROR_SUCCESS ? std::u16string(text) : std::u16string(u"(not read)");
     };
-    auto inChild = [](auto&& change) {
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) ::_exit(change() == ERROR_SUCCESS ? 0 : 1);
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    };
     EXPECT_EQ(read(), u"first");
     EXPECT_EQ(read(), u"first");
-    inChild([] {
+    InChild([] {
         HKEY own = nullptr;
         if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Shared", 0, KEY_ALL_ACCESS, &own) !=
             ERROR_SUCCESS)
@@ -356,11 +363,87 @@ TEST(Registry, ValueChangedByAnotherProcessIsReadAtOnce) {
     EXPECT_EQ(read(), u"second");
     SetString(key, u"v", u"third");
     EXPECT_EQ(read(), u"third");
-    inChild(
+    InChild(
         [] { return static_cast<DWORD>(RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"Software\\Shared")); });
     WCHAR text[32];
     DWORD size = sizeof text;
     EXPECT_EQ(RegQueryValueExW(key, u"v", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size),
               ERROR_KEY_DELETED);
     RegCloseKey(key);
+}
+
+// Saving a value unchanged and "creating" a key that is there begin no write:
+// while another connection holds the database's write lock they go through
+// at once, and access is still checked.  A real change still waits for the
+// hold and is read back once it is gone.
+TEST(Registry, UnchangedValuesAndExistingKeysBeginNoWrite) {
+    TestMachine machine;
+    HKEY key = Create(u"Software\\Same");
+    SetString(key, u"v", u"kept");
+    HKEY readOnly = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Same", 0, KEY_READ, &readOnly),
+              ERROR_SUCCESS);
+    ::setenv("KEL_DB_WAIT_SECONDS", "5", 1);
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open((machine.root() + "/machine.db").c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const auto start = std::chrono::steady_clock::now();
+    const std::u16string kept = u"kept";
+    auto set = [&](HKEY k, DWORD type, const std::u16string& text) {
+        return RegSetValueExW(k, u"V", 0, type, reinterpret_cast<const BYTE*>(text.c_str()),
+                              static_cast<DWORD>((text.size() + 1) * 2));
+    };
+    EXPECT_EQ(set(key, REG_SZ, kept), ERROR_SUCCESS);
+    EXPECT_EQ(set(readOnly, REG_SZ, kept), ERROR_ACCESS_DENIED);
+    HKEY again = nullptr;
+    DWORD disposition = 0;
+    EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"software\\SAME", 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &again, &disposition),
+              ERROR_SUCCESS);
+    EXPECT_EQ(disposition, static_cast<DWORD>(REG_OPENED_EXISTING_KEY));
+    const double waited =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(waited, 2.0);
+    // The same bytes as another type are a change: it waits for the hold.
+    std::thread release([holder] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    });
+    EXPECT_EQ(set(again, REG_EXPAND_SZ, kept), ERROR_SUCCESS);
+    release.join();
+    DWORD type = 0;
+    WCHAR text[16] = {};
+    DWORD size = sizeof text;
+    EXPECT_EQ(RegQueryValueExW(key, u"v", nullptr, &type, reinterpret_cast<BYTE*>(text), &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_EXPAND_SZ));
+    EXPECT_EQ(std::u16string(text), kept);
+    ::unsetenv("KEL_DB_WAIT_SECONDS");
+    sqlite3_close(holder);
+    for (HKEY k : {key, readOnly, again}) RegCloseKey(k);
+}
+
+// A process that looked a key up reads another process's removal and
+// re-creation of it at once, on every later look-up.
+TEST(Registry, KeyRemovedAndMadeAgainByAnotherProcessIsSeenAtOnce) {
+    TestMachine machine;
+    RegCloseKey(Create(u"Software\\Moving\\Child"));
+    auto opens = [] {
+        HKEY key = nullptr;
+        const LONG rc =
+            RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Moving\\Child", 0, KEY_READ, &key);
+        if (rc == ERROR_SUCCESS) RegCloseKey(key);
+        return rc;
+    };
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(opens(), ERROR_SUCCESS);
+    InChild([] { return RegDeleteTreeW(HKEY_LOCAL_MACHINE, u"Software\\Moving"); });
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(opens(), ERROR_FILE_NOT_FOUND);
+    InChild([] {
+        HKEY key = nullptr;
+        const LONG rc = RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Moving\\Child", 0, nullptr,
+                                        0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+        if (rc == ERROR_SUCCESS) RegCloseKey(key);
+        return rc;
+    });
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(opens(), ERROR_SUCCESS);
 }

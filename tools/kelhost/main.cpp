@@ -128,9 +128,13 @@ int main(int argc, char** argv) {
     using namespace kelhost;
     // Printing goes through buffers of a band or a block at a time, a
     // megabyte or so each: they are taken again from the heap instead of
-    // being mapped and unmapped (and zeroed by the kernel) every time.
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    // being mapped and unmapped (and zeroed by the kernel) every time.  A
+    // buffer of several megabytes (a text document's bytes, a decoded
+    // picture) is mapped of its own and goes back to the system when freed,
+    // and free room at the heap's end beyond a few bands is given back: a
+    // long print's peak stays what it holds at once, not what it once held.
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    mallopt(M_TRIM_THRESHOLD, 8 << 20);
     std::vector<std::string> args(argv + 1, argv + argc);
     Context ctx{};
     ctx.out = &std::cout;

@@ -261,8 +261,7 @@ int OutputClose(OutputStream* stream) {
     }
     const int result = OutputFlush(stream);
     // No store follows the document's output: the spare file goes.
-    if (stream->spareStoreFile.file != INVALID_HANDLE_VALUE || !stream->spareStoreFile.name.empty())
-        TempFileDelete(&stream->spareStoreFile);
+    if (TempFileHeld(stream->spareStoreFile)) TempFileDelete(&stream->spareStoreFile);
     if (stream->printerSink == nullptr) return -1;
     stream->printerSink = nullptr;
     stream->mode = kOutputClosed;
@@ -333,8 +332,7 @@ void PageStoreReset(OutputStream* stream) {
 }
 
 OutputStream::~OutputStream() {
-    if (spareStoreFile.file != INVALID_HANDLE_VALUE || !spareStoreFile.name.empty())
-        TempFileDelete(&spareStoreFile);
+    if (TempFileHeld(spareStoreFile)) TempFileDelete(&spareStoreFile);
 }
 
 bool PageStoreReleaseFile(OutputStream* stream, bool keep) {
@@ -345,7 +343,7 @@ bool PageStoreReleaseFile(OutputStream* stream, bool keep) {
 bool PageStoreReleaseFile(OutputStream* stream, SpoolTempFile* record, bool keep) {
     if (stream == nullptr || record == nullptr) return false;
     SpoolTempFile& file = *record;
-    if (file.file == INVALID_HANDLE_VALUE && file.name.empty()) return true;
+    if (!TempFileHeld(file)) return true;
     SpoolTempFile& spare = stream->spareStoreFile;
     const bool spareFree = spare.file == INVALID_HANDLE_VALUE && spare.name.empty();
     if (keep && spareFree && file.usable != 0 && file.file != INVALID_HANDLE_VALUE) {
@@ -359,12 +357,19 @@ bool PageStoreReleaseFile(OutputStream* stream, SpoolTempFile* record, bool keep
 
 namespace {
 
-// The store's file: the spare of an earlier store, emptied (its recorded
+// The largest page a one-page store keeps in memory; a larger one goes on
+// in a file.
+constexpr DWORD kPageInMemoryLimit = 8u << 20;
+
+// The store's file: for a store of one page, played once as soon as it
+// ends, memory; else the spare of an earlier store, emptied (its recorded
 // size starts again at 0, so nothing of it is read back), else a new one.
-int OpenStoreFile(OutputStream* stream) {
+int OpenStoreFile(OutputStream* stream, WORD capacity) {
+    if (capacity == 1 && !TempFileHeld(stream->storeFile))
+        return TempFileCreateInMemory(&stream->storeFile, kPageInMemoryLimit);
     SpoolTempFile& spare = stream->spareStoreFile;
     if (spare.file != INVALID_HANDLE_VALUE && spare.usable != 0 &&
-        stream->storeFile.file == INVALID_HANDLE_VALUE && stream->storeFile.name.empty()) {
+        !TempFileHeld(stream->storeFile)) {
         spare.size = 0;
         spare.position = 0;
         if (SetFilePointer(spare.file, 0, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER) {
@@ -387,7 +392,7 @@ int PageStoreCreate(OutputStream* stream, WORD firstPage, WORD recordSize, WORD 
     stream->cursor = PageStoreCursor{};
     if (DynamicArrayCreate(&stream->pageRecords, recordSize, capacity) != 0 ||
         DynamicArrayCreate(&stream->chunkEntries, sizeof(ChunkEntry), capacity) != 0 ||
-        OpenStoreFile(stream) != 0) {
+        OpenStoreFile(stream, capacity) != 0) {
         DynamicArrayFree(&stream->pageRecords);
         DynamicArrayFree(&stream->chunkEntries);
         return -1;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -38,7 +39,8 @@ std::u16string& BaseStorage() {
 }
 
 bool IsOpen(const SpoolTempFile* record) {
-    return record != nullptr && record->file != INVALID_HANDLE_VALUE && record->usable != 0;
+    return record != nullptr && record->usable != 0 &&
+           (record->file != INVALID_HANDLE_VALUE || record->memory != nullptr);
 }
 
 void Reset(SpoolTempFile* record, HINSTANCE resourceLibrary) {
@@ -48,6 +50,8 @@ void Reset(SpoolTempFile* record, HINSTANCE resourceLibrary) {
     record->size = 0;
     record->position = 0;
     record->usable = 0;
+    record->memory.reset();
+    record->memoryLimit = 0;
 }
 
 char16_t AsciiLower(char16_t c) { return (c >= u'A' && c <= u'Z') ? c + (u'a' - u'A') : c; }
@@ -108,9 +112,24 @@ int TempFileInit(SpoolTempFile* record, int cleanStaleFiles, HINSTANCE resourceL
     return 0;
 }
 
+bool TempFileHeld(const SpoolTempFile& record) {
+    return record.file != INVALID_HANDLE_VALUE || !record.name.empty() || record.memory != nullptr;
+}
+
+int TempFileCreateInMemory(SpoolTempFile* record, DWORD limit) {
+    if (record == nullptr) return -1;
+    if (TempFileHeld(*record)) TempFileDelete(record);
+    record->memory = std::make_shared<std::vector<BYTE>>();
+    record->memoryLimit = std::min(limit, kTempFileMaxSize);
+    record->size = 0;
+    record->position = 0;
+    record->usable = 1;
+    return 0;
+}
+
 int TempFileCreate(SpoolTempFile* record) {
     if (record == nullptr) return -1;
-    if (record->file != INVALID_HANDLE_VALUE || !record->name.empty()) TempFileDelete(record);
+    if (TempFileHeld(*record)) TempFileDelete(record);
     WCHAR name[MAX_PATH] = {};
     CreateSpoolTempFile(name);
     const HANDLE file = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
@@ -146,11 +165,45 @@ int TempFileDelete(SpoolTempFile* record) {
     return result;
 }
 
+namespace {
+
+// Moves a store kept in memory into a file of its own, at the same size and
+// position.
+bool MoveIntoFile(SpoolTempFile* record) {
+    const std::shared_ptr<std::vector<BYTE>> bytes = std::move(record->memory);
+    const DWORD size = record->size;
+    const DWORD position = record->position;
+    SpoolTempFile file;
+    file.resourceLibrary = record->resourceLibrary;
+    if (TempFileCreate(&file) != 0 ||
+        (size > 0 && TempFileWrite(&file, bytes->data(), size) != static_cast<LONG>(size)) ||
+        TempFileSeek(&file, static_cast<LONG>(position)) < 0) {
+        TempFileDelete(&file);
+        record->memory = bytes;
+        return false;
+    }
+    *record = std::move(file);
+    return true;
+}
+
+}  // namespace
+
 LONG TempFileWrite(SpoolTempFile* record, const void* bytes, DWORD count) {
     if (!IsOpen(record)) return -1;
     if (count == 0) return 0;
     if (bytes == nullptr) return -1;
     if (count > kTempFileMaxSize - record->position) return -1;
+    if (record->memory != nullptr) {
+        if (count <= record->memoryLimit - std::min(record->position, record->memoryLimit)) {
+            std::vector<BYTE>& memory = *record->memory;
+            if (memory.size() < record->position + count) memory.resize(record->position + count);
+            std::memcpy(memory.data() + record->position, bytes, count);
+            record->position += count;
+            record->size = std::max(record->size, record->position);
+            return static_cast<LONG>(count);
+        }
+        if (!MoveIntoFile(record)) return -1;
+    }
     const auto* data = static_cast<const BYTE*>(bytes);
     DWORD remaining = count;
     DWORD total = 0;
@@ -186,6 +239,11 @@ LONG TempFileRead(SpoolTempFile* record, void* buffer, DWORD count) {
     if (count == 0) return 0;
     if (buffer == nullptr) return -1;
     if (count > record->size - record->position) return -1;
+    if (record->memory != nullptr) {
+        std::memcpy(buffer, record->memory->data() + record->position, count);
+        record->position += count;
+        return static_cast<LONG>(count);
+    }
     DWORD read = 0;
     if (!ReadFile(record->file, buffer, count, &read, nullptr)) return -1;
     record->position += read;
@@ -195,7 +253,8 @@ LONG TempFileRead(SpoolTempFile* record, void* buffer, DWORD count) {
 LONG TempFileSeek(SpoolTempFile* record, LONG offset) {
     if (!IsOpen(record)) return -1;
     if (offset < 0 || static_cast<DWORD>(offset) > record->size) return -1;
-    if (SetFilePointer(record->file, offset, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER)
+    if (record->memory == nullptr &&
+        SetFilePointer(record->file, offset, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER)
         return -1;
     record->position = static_cast<DWORD>(offset);
     return offset;

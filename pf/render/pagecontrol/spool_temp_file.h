@@ -5,7 +5,9 @@
 // finished are deleted when a later job starts.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/library.h"
@@ -26,7 +28,16 @@ struct SpoolTempFile {
     // Set when the file is created, cleared when the user cancels a failed
     // write; every read, write, seek, size and flush fails while it is clear.
     DWORD usable = 0;
+    // The bytes of a store kept in memory (TempFileCreateInMemory), shared
+    // by copies of the record as a file is by copies of its handle; null for
+    // a file.
+    std::shared_ptr<std::vector<BYTE>> memory;
+    // The size past which a store kept in memory moves into a file.
+    DWORD memoryLimit = 0;
 };
+
+// Whether the record holds a store: a file, or bytes kept in memory.
+bool TempFileHeld(const SpoolTempFile& record);
 
 // The largest file the record keeps: positions are answered as LONG.
 constexpr DWORD kTempFileMaxSize = 0x7FFFFFFF;
@@ -38,6 +49,11 @@ constexpr UINT kRetryWriteTextId = 4124;
 // All operations answer -1 on failure.
 int TempFileInit(SpoolTempFile* record, int cleanStaleFiles, HINSTANCE resourceLibrary);
 int TempFileCreate(SpoolTempFile* record);
+// A store whose bytes are kept in memory up to `limit` bytes: a page that is
+// stored only to be written out once at its end costs no file and no read
+// back.  A write past the limit moves the bytes into a file made as
+// TempFileCreate makes one, and the record goes on as a file's.
+int TempFileCreateInMemory(SpoolTempFile* record, DWORD limit);
 int TempFileDelete(SpoolTempFile* record);
 // The bytes written (count), or -1.
 LONG TempFileWrite(SpoolTempFile* record, const void* bytes, DWORD count);

@@ -78,19 +78,19 @@ class ColorJobTest : public JobControlTest {
     int ColoredPage(ULONG color, int tag) {
         if ((pdev.page.pageState & kPageStateInitialised) == 0 && FirstPage() != 0) return -1;
         if (StartLogicalPage(&pdev) != 0) return -1;
-        // The side waits in a store of its own until its colour is known.
-        const std::u16string store = pdev.output->storeFile.name;
-        EXPECT_FALSE(store.empty());
+        // The side waits in a store of its own until its colour is known,
+        // kept in memory: it is written out once, at its end.
+        EXPECT_NE(pdev.output->storeFile.memory, nullptr);
+        EXPECT_TRUE(pdev.output->storeFile.name.empty());
         pdev.page.pageState |= kPageStateDrawingStarted;
         if (DetectSolidColor(&pdev, color) != 0) return -1;
         PxlWriteBox(&pdev, static_cast<SHORT>(10 + tag), 10, 100, 100);
         PxlWriteAttribute(&pdev, 0x42);
         PxlWriteByte(&pdev, 0xA0);
         const int result = EndLogicalPage(&pdev);
-        // The store is done with: its file is gone, or kept open as the
-        // stream's spare for the next side's store (deleted with the stream).
-        EXPECT_TRUE(pdev.output->storeFile.name.empty());
-        EXPECT_TRUE(!FileExists(store) || pdev.output->spareStoreFile.name == store);
+        // The store is done with, and left no file.
+        EXPECT_FALSE(TempFileHeld(pdev.output->storeFile));
+        EXPECT_FALSE(TempFileHeld(pdev.output->spareStoreFile));
         return result;
     }
     static std::vector<std::string> PageColors(const kelpxl::Stream& stream) {

@@ -29,7 +29,13 @@ class PageStoreTest : public StreamTest {
                   static_cast<LONG>(bytes.size()));
     }
 
-    std::string StoreFile() { return ReadFile(stream()->storeFile.name); }
+    // The store's bytes, in memory or in its file.
+    std::string StoreFile() {
+        const SpoolTempFile& store = stream()->storeFile;
+        if (store.memory != nullptr)
+            return std::string(store.memory->begin(), store.memory->begin() + store.size);
+        return ReadFile(store.name);
+    }
 
     ChunkEntry Entry(DWORD index) {
         ChunkEntry entry{};
@@ -139,7 +145,7 @@ TEST_F(PageStoreTest, PageWithoutMarksEndsOnlyAfterItsBytes) {
     ASSERT_EQ(PageStoreCreate(stream(), 0, kPageRecordSize, 1), 0);
     ASSERT_EQ(PageStoreBeginPage(stream(), 0), 0);
     const std::string big = Pattern(3000);
-    Write(big);  // straight into the file
+    Write(big);  // straight into the store
     Write("end");
     ASSERT_EQ(PageStoreEndPage(stream()), 0);
     EXPECT_EQ(Entry(0).firstMark, -1);
@@ -267,7 +273,8 @@ TEST_F(PageStoreTest, DamagedMarksAreRefused) {
 }
 
 TEST_F(PageStoreTest, PatchFailureRetriedOrCancelled) {
-    ASSERT_EQ(PageStoreCreate(stream(), 0, kPageRecordSize, 1), 0);
+    // A store of two pages lies in a file (one of a single page in memory).
+    ASSERT_EQ(PageStoreCreate(stream(), 0, kPageRecordSize, 2), 0);
     ASSERT_EQ(PageStoreBeginPage(stream(), 0), 0);
     ASSERT_EQ(PageStoreMark(stream(), kMarkClipToPage, 0, nullptr), 0);
     Write("z");

@@ -76,27 +76,69 @@ TEST_F(TempFileTest, CreateFailureClearsTheName) {
     EXPECT_EQ(TempFileWrite(&file, "x", 1), -1);
 }
 
+// The same bounds for a store in a file and one kept in memory.
 TEST_F(TempFileTest, ReadsAndSeeksStayInsideTheRecordedSize) {
-    ASSERT_EQ(TempFileCreate(&file), 0);
-    ASSERT_EQ(TempFileWrite(&file, "0123456789", 10), 10);
-    EXPECT_EQ(TempFileWrite(&file, nullptr, 0), 0);
-    EXPECT_EQ(TempFileWrite(&file, nullptr, 1), -1);
-    EXPECT_EQ(TempFileSize(&file), 10);
-    EXPECT_EQ(TempFileSeek(&file, 10), 10);
-    EXPECT_EQ(TempFileSeek(&file, 11), -1);
-    EXPECT_EQ(TempFileSeek(&file, -1), -1);
-    EXPECT_EQ(TempFileSeek(&file, 4), 4);
-    char buffer[8] = {};
-    EXPECT_EQ(TempFileRead(&file, buffer, 7), -1);  // one past the size
-    EXPECT_EQ(file.position, 4u);
-    EXPECT_EQ(TempFileRead(&file, buffer, 6), 6);
-    EXPECT_EQ(std::string(buffer, 6), "456789");
-    EXPECT_EQ(TempFileSeekEnd(&file), 10);
-    EXPECT_EQ(TempFileWriteAt(&file, 2, "ab", 2), 2);
-    EXPECT_EQ(TempFileWriteAt(&file, 9, "ab", 2), -1);  // would grow the file
-    EXPECT_EQ(TempFileSize(&file), 10);
-    EXPECT_EQ(TempFileFlush(&file), 0);
-    EXPECT_EQ(ReadFile(file.name), "01ab456789");
+    for (const bool inMemory : {false, true}) {
+        SCOPED_TRACE(inMemory ? "in memory" : "in a file");
+        ASSERT_EQ(inMemory ? TempFileCreateInMemory(&file, 1000) : TempFileCreate(&file), 0);
+        ASSERT_EQ(TempFileWrite(&file, "0123456789", 10), 10);
+        EXPECT_EQ(TempFileWrite(&file, nullptr, 0), 0);
+        EXPECT_EQ(TempFileWrite(&file, nullptr, 1), -1);
+        EXPECT_EQ(TempFileSize(&file), 10);
+        EXPECT_EQ(TempFileSeek(&file, 10), 10);
+        EXPECT_EQ(TempFileSeek(&file, 11), -1);
+        EXPECT_EQ(TempFileSeek(&file, -1), -1);
+        EXPECT_EQ(TempFileSeek(&file, 4), 4);
+        char buffer[8] = {};
+        EXPECT_EQ(TempFileRead(&file, buffer, 7), -1);  // one past the size
+        EXPECT_EQ(file.position, 4u);
+        EXPECT_EQ(TempFileRead(&file, buffer, 6), 6);
+        EXPECT_EQ(std::string(buffer, 6), "456789");
+        EXPECT_EQ(TempFileSeekEnd(&file), 10);
+        EXPECT_EQ(TempFileWriteAt(&file, 2, "ab", 2), 2);
+        EXPECT_EQ(TempFileWriteAt(&file, 9, "ab", 2), -1);  // would grow the file
+        EXPECT_EQ(TempFileSize(&file), 10);
+        EXPECT_EQ(TempFileFlush(&file), 0);
+        ASSERT_EQ(TempFileSeek(&file, 0), 0);
+        ASSERT_EQ(TempFileRead(&file, buffer, 8), 8);
+        EXPECT_EQ(std::string(buffer, 8), "01ab4567");
+        if (!inMemory) {
+            EXPECT_EQ(ReadFile(file.name), "01ab456789");
+        }
+        EXPECT_TRUE(TempFileHeld(file));
+        ASSERT_EQ(TempFileDelete(&file), 0);
+        EXPECT_FALSE(TempFileHeld(file));
+        EXPECT_EQ(TempFileSize(&file), -1);
+    }
+}
+
+// A store kept in memory makes no file until a write would take it past its
+// limit; then its bytes move into a registered file, its place is kept, and
+// it goes on as a file, read back whole.
+TEST_F(TempFileTest, AStoreInMemoryMovesIntoAFilePastItsLimit) {
+    ASSERT_EQ(TempFileCreateInMemory(&file, 16), 0);
+    ASSERT_EQ(TempFileWrite(&file, "0123456789abcdef", 16), 16);  // exactly the limit
+    EXPECT_TRUE(file.name.empty());
+    EXPECT_EQ(file.file, INVALID_HANDLE_VALUE);
+    ASSERT_EQ(TempFileSeek(&file, 4), 4);
+    ASSERT_EQ(TempFileWrite(&file, "xy", 2), 2);  // inside: stays in memory
+    EXPECT_TRUE(file.name.empty());
+    ASSERT_EQ(TempFileSeekEnd(&file), 16);
+    ASSERT_EQ(TempFileWrite(&file, "!", 1), 1);  // one past the limit
+    ASSERT_FALSE(file.name.empty());
+    EXPECT_EQ(file.memory, nullptr);
+    EXPECT_TRUE(KeyExists(file.name));
+    EXPECT_EQ(file.position, 17u);
+    EXPECT_EQ(TempFileSize(&file), 17);
+    EXPECT_EQ(ReadFile(file.name), "0123xy6789abcdef!");
+    ASSERT_EQ(TempFileSeek(&file, 3), 3);
+    char buffer[4] = {};
+    ASSERT_EQ(TempFileRead(&file, buffer, 4), 4);
+    EXPECT_EQ(std::string(buffer, 4), "3xy6");
+    const std::u16string name = file.name;
+    ASSERT_EQ(TempFileDelete(&file), 0);
+    EXPECT_FALSE(FileExists(name));
+    EXPECT_FALSE(KeyExists(name));
 }
 
 TEST_F(TempFileTest, FailedWriteRetriedAfterOkLandsOnce) {

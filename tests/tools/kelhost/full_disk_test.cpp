@@ -168,7 +168,10 @@ TEST_F(FullDiskTest, APrintThatRunsOutOfRoomEndsNamingTheFullDisk) {
     for (const char* answer : {"", "ok"}) {
         SCOPED_TRACE(*answer ? "--answer ok" : "the box's default");
         Fill(128 * 1024);
-        std::vector<std::string> args{"print", kPrinter, picture};
+        // Copies keep their pages in the driver's temporary file (a page
+        // printed once waits for its colour in memory), whose write meets
+        // the full disk.
+        std::vector<std::string> args{"print", kPrinter, picture, "--copies", "2"};
         if (*answer) args.insert(args.begin(), {"--answer", answer});
         ProcessResult r = RunKelhost(root_, args);
         EXPECT_EQ(r.exitCode, 1) << Said(r);

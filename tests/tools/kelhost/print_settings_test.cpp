@@ -83,8 +83,6 @@ std::vector<std::vector<std::pair<double, double>>> Origins(const pclxl_test::St
     return sides;
 }
 
-
-
 class PrintSettingsTest : public SamplePrinterTest {
   protected:
     void SetUp() override {
@@ -335,6 +333,23 @@ TEST_F(PrintSettingsTest, ColourModeReachesTheHeaderTheTrailerAndEachPage) {
                 comments.push_back(data->value.Text());
         }
         EXPECT_EQ(comments, c.pageComments);
+    }
+}
+
+// A setting changed by another process between two prints reaches the
+// next print at once, and changed back, the one after it: nothing a print
+// reads of the machine is served from what an earlier process saw.
+TEST_F(PrintSettingsTest, ASettingChangedBetweenPrintsByAnotherProcessReachesTheNextJob) {
+    for (const auto& [option, renderMode] :
+         {std::pair{"OutputColor=Gray", "GRAYSCALE"}, std::pair{"OutputColor=Auto", "COLOR"},
+          std::pair{"OutputColor=Gray", "GRAYSCALE"}}) {
+        SCOPED_TRACE(option);
+        const ProcessResult set = RunKelhost(machine_.root(), {"set", kPrinter, option});
+        ASSERT_EQ(set.exitCode, 0) << set.err;
+        pclxl_test::Job job;
+        ASSERT_NO_FATAL_FAILURE(Print({}, &job));
+        const auto header = Keywords(job.LeadingLines(), "@PJL SET ");
+        EXPECT_EQ(header.count("RENDERMODE") ? header.at("RENDERMODE") : "", renderMode);
     }
 }
 

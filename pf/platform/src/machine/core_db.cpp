@@ -12,12 +12,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <system_error>
 #include <thread>
 
 #include "platform/files.h"
@@ -118,6 +121,20 @@ std::int64_t NowFileTime() {
 // ---- Connection -----------------------------------------------------------
 namespace {
 
+// Rows read inside a kept read transaction (see KeepReading), served again
+// to later calls that join the same transaction: they all see the machine
+// as it stood at `stamp`.  A new stamp, a write in a transaction and a
+// fill past the limit empty it.
+struct SnapshotCache {
+    static constexpr std::size_t kLimit = 4096;
+    static constexpr std::size_t kLargestValue = 16 * 1024;
+    std::uint64_t stamp = 0;
+    std::map<std::pair<KeyId, std::string>, KeyId> children;  // 0: no such key
+    std::map<KeyId, bool> keys;
+    std::map<std::pair<KeyId, std::string>, std::optional<RegValue>> values;
+    std::size_t Size() const { return children.size() + keys.size() + values.size(); }
+};
+
 struct Connection {
     sqlite3* db = nullptr;
     bool readOnly = false;  // the root or its database cannot be written
@@ -133,6 +150,14 @@ struct Connection {
     // The machine's write stamp, shared by every process that opens it (see
     // WriteStamp); null when the stamp file could not be mapped.
     std::uint64_t* stamp = nullptr;
+    // A read transaction left open after its call (see KeepReading): the
+    // next read call of the process joins it while the stamp stands at
+    // `heldStamp`, so that a run of reads takes and drops the database's
+    // read lock once, not once a call.
+    bool heldRead = false;
+    std::uint64_t heldStamp = 0;
+    std::chrono::steady_clock::time_point heldSince{};
+    SnapshotCache cache;
 };
 
 // The wait for other processes' holds on the database is one budget a
@@ -148,8 +173,47 @@ struct Waiting {
     std::string path;     // the database file waited for
 };
 
+// The process-wide lock: taken again by the thread that holds it, waited
+// for a limited time where asked, and released in a child made by fork by
+// the thread that forked (which took it just before, see LockForFork): its
+// owner is told by thread id, which that thread keeps in the child.
+class ProcessLock {
+  public:
+    void lock() {
+        const std::thread::id self = std::this_thread::get_id();
+        if (owner_.load(std::memory_order_relaxed) == self) {
+            ++count_;
+            return;
+        }
+        mutex_.lock();
+        owner_.store(self, std::memory_order_relaxed);
+        count_ = 1;
+    }
+    bool try_lock_for(std::chrono::milliseconds wait) {
+        const std::thread::id self = std::this_thread::get_id();
+        if (owner_.load(std::memory_order_relaxed) == self) {
+            ++count_;
+            return true;
+        }
+        if (!mutex_.try_lock_for(wait)) return false;
+        owner_.store(self, std::memory_order_relaxed);
+        count_ = 1;
+        return true;
+    }
+    void unlock() {
+        if (--count_ > 0) return;
+        owner_.store(std::thread::id(), std::memory_order_relaxed);
+        mutex_.unlock();
+    }
+
+  private:
+    std::timed_mutex mutex_;
+    std::atomic<std::thread::id> owner_{};
+    int count_ = 0;
+};
+
 struct State {
-    std::recursive_mutex mutex;
+    ProcessLock mutex;
     Waiting waiting;
     std::string chosenRoot;  // from PfSetMachineRoot
     std::string root;        // resolved root of the open connection
@@ -372,6 +436,105 @@ bool HasSchema(sqlite3* db) {
            counts(
                "SELECT count(*) FROM reg_keys WHERE parent=0 AND fold IN "
                "('HKEY_LOCAL_MACHINE','HKEY_USERS') HAVING count(*) = 2");
+}
+
+// The stamp as it stands, or 0 without one.
+std::uint64_t RawStamp(const Connection* conn) {
+    return conn->stamp == nullptr ? 0 : std::atomic_ref<std::uint64_t>(*conn->stamp).load();
+}
+
+// How long a read transaction is left open for the calls that follow: long
+// enough to serve a burst of calls, short enough that no process keeps other
+// processes' checkpoints from emptying the log for long (the log would keep
+// the old copies of what they overwrote).  A process that goes quiet has its
+// read ended by a thread of its own (see ArmCloser).
+constexpr std::chrono::milliseconds kHoldReadFor{50};
+
+// Ends the read transaction left open, if any.
+void EndHeldRead(Connection* conn) {
+    if (conn == nullptr || !conn->heldRead) return;
+    conn->heldRead = false;
+    Exec(conn->db, "COMMIT");
+}
+
+// Whether the read that `conn` left open may serve the call beginning now:
+// no process has begun a write since it began (the stamp stands where it
+// stood, even), and it is young.  Otherwise it is ended.
+bool JoinHeldRead(Connection* conn) {
+    if (!conn->heldRead) return false;
+    if (RawStamp(conn) == conn->heldStamp &&
+        std::chrono::steady_clock::now() - conn->heldSince < kHoldReadFor)
+        return true;
+    EndHeldRead(conn);
+    return false;
+}
+
+// The thread that ends a process's kept read once it is kHoldReadFor old,
+// whether or not another call comes.  One a process: a child made by fork
+// makes its own (the parent's thread is not in it).
+struct Closer {
+    pid_t pid = 0;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool armed = false;
+};
+
+Closer*& CloserOfProcess() {
+    static Closer* closer = nullptr;  // guarded by the process-wide lock
+    return closer;
+}
+
+void CloseIdleReads(Closer* closer) {
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(closer->mutex);
+            closer->wake.wait(lock, [closer] { return closer->armed; });
+            closer->armed = false;
+        }
+        for (bool held = true; held;) {
+            std::this_thread::sleep_for(kHoldReadFor);
+            State& s = S();
+            std::lock_guard<ProcessLock> lock(s.mutex);
+            held = s.conn != nullptr && s.pid == ThisProcess() && s.conn->heldRead;
+            if (held && std::chrono::steady_clock::now() - s.conn->heldSince >= kHoldReadFor) {
+                EndHeldRead(s.conn);
+                held = false;
+            }
+        }
+    }
+}
+
+// A fork never copies the process-wide lock held by the closing thread
+// into the child, where no thread would ever release it.
+void LockForFork() { S().mutex.lock(); }
+void UnlockAfterFork() { S().mutex.unlock(); }
+
+// Has the closing thread watch the read just kept; false when there is no
+// such thread and none can be made (then nothing is kept).  Called with the
+// process-wide lock held.
+bool ArmCloser() {
+    Closer*& closer = CloserOfProcess();
+    const pid_t pid = ThisProcess();
+    if (closer == nullptr || closer->pid != pid) {
+        static const bool forkSafe =
+            pthread_atfork(&LockForFork, &UnlockAfterFork, &UnlockAfterFork) == 0;
+        if (!forkSafe) return false;
+        auto* made = new Closer;  // lives for the process, as its thread does
+        made->pid = pid;
+        try {
+            std::thread(CloseIdleReads, made).detach();
+        } catch (const std::system_error&) {
+            delete made;
+            return false;
+        }
+        closer = made;
+    }
+    {
+        std::lock_guard<std::mutex> lock(closer->mutex);
+        closer->armed = true;
+    }
+    closer->wake.notify_one();
+    return true;
 }
 
 void CloseConnection(Connection* conn) {
@@ -620,14 +783,20 @@ Connection* Open(const std::string& root) {
 // A process that wrote copies its log back into the database file as it
 // ends and empties the log, so that the next process to open the machine
 // finds no log to read back page by page before its first read, and reads
-// the database file (mapped).  It waits for no other process: with another
-// one reading or writing, only what can be copied is, and the log stays.  A
-// process killed before it loses nothing: the log stays and is read.
+// the database file (mapped), and no old copy of what it overwrote is left
+// in the log.  It waits a little for other processes' reads (each kept for
+// 50 ms at most), never long: with another one still reading or writing,
+// only what can be copied is, and the log stays.  A process killed before
+// it loses nothing: the log stays and is read.
 void CheckpointAtExit() {
     State& s = S();
-    if (!s.mutex.try_lock()) return;  // another thread is inside a call
+    // Another thread inside a call is waited for a little (the closing
+    // thread holds the lock only for a moment), never for long.
+    if (!s.mutex.try_lock_for(std::chrono::milliseconds(200))) return;
+    if (s.conn && s.pid == ThisProcess()) EndHeldRead(s.conn);
     if (s.conn && s.pid == ThisProcess() && !s.conn->readOnly && s.conn->wrote) {
         sqlite3_busy_handler(s.conn->db, nullptr, nullptr);
+        sqlite3_busy_timeout(s.conn->db, 250);
         sqlite3_wal_checkpoint_v2(s.conn->db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr,
                                   nullptr);
     }
@@ -638,7 +807,7 @@ void CheckpointAtExit() {
 
 std::string MachineRoot() {
     State& s = S();
-    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    std::lock_guard<ProcessLock> lock(s.mutex);
     return s.conn && s.pid == ThisProcess() ? s.root : ResolveRoot();
 }
 
@@ -650,7 +819,7 @@ unsigned long MachineFailedWrites() { return g_failedWrites.load(); }
 
 std::uint64_t WriteStamp() {
     State& s = S();
-    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    std::lock_guard<ProcessLock> lock(s.mutex);
     // Inside a transaction of this thread a write may be under way that the
     // stamp does not show yet to its own reads.
     if (t_depth > 0 || !s.conn || s.pid != ThisProcess() || s.conn->stamp == nullptr) return 0;
@@ -660,7 +829,7 @@ std::uint64_t WriteStamp() {
 
 bool MachineReadOnly() {
     State& s = S();
-    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    std::lock_guard<ProcessLock> lock(s.mutex);
     if (!(s.conn && s.pid == ThisProcess())) {
         Tx open(Tx::Read);  // opens the machine
     }
@@ -683,7 +852,7 @@ DWORD Tx::Error() const {
 
 bool GaveUpWaiting(std::string* databaseFile) {
     State& s = S();
-    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    std::lock_guard<ProcessLock> lock(s.mutex);
     if (databaseFile != nullptr) *databaseFile = s.waiting.path;
     return s.waiting.gaveUp;
 }
@@ -691,14 +860,17 @@ bool GaveUpWaiting(std::string* databaseFile) {
 void SwitchRoot(const std::string& hostPath) {
     State& s = S();
     {
-        std::lock_guard<std::recursive_mutex> lock(s.mutex);
+        std::lock_guard<ProcessLock> lock(s.mutex);
         s.chosenRoot = hostPath.empty() ? std::string() : Normalise(hostPath);
         if (s.conn && s.pid == ThisProcess()) CloseConnection(s.conn);
         s.conn = nullptr;  // a connection inherited over fork is left alone
         s.waiting = Waiting{};
         s.generation.fetch_add(1);
     }
-    Tx tx(Tx::Write);  // opens the machine and makes its layout
+    // Opens the machine; the first call on a root makes its layout when it
+    // is missing, whatever the call, so a read is enough (and a machine that
+    // has it is written nothing).
+    Tx tx(Tx::Read);
     if (tx.ok()) tx.Commit();
 }
 
@@ -731,7 +903,14 @@ Tx::Tx(Mode mode) : mode_(mode) {
     }
     db_ = s.conn ? s.conn->db : nullptr;
     if (!db_) return;
+    if (mode == Read && JoinHeldRead(s.conn)) {
+        ok_ = true;
+        return;
+    }
+    // A write, or a read that begins afresh, first ends the read left open.
+    EndHeldRead(s.conn);
     if (s.conn->readOnly) {
+        startStamp_ = RawStamp(s.conn);
         // Nothing is made on a machine that cannot be written, and a write
         // fails before it starts.
         ok_ = mode == Read && Exec(db_, "BEGIN");
@@ -755,15 +934,43 @@ Tx::Tx(Mode mode) : mode_(mode) {
             StampWriteEnded(s.conn, stamp);
         }
     }
+    startStamp_ = RawStamp(s.conn);
     ok_ = Exec(db_, mode == Write ? "BEGIN IMMEDIATE" : "BEGIN");
     if (ok_ && mode == Write) t_stamp = StampWriteBegun(s.conn);
     if (!ok_) NoteIfFull(db_);
     if (!ok_ && mode == Write) g_failedWrites.fetch_add(1);
 }
 
+// A read's transaction is left open for the calls that follow when nothing
+// was written in it (a write joined into it ends it) and no process began a
+// write while it ran: its snapshot is then the machine as it stands, and
+// stays so until the stamp moves.  A machine without a stamp keeps nothing.
+bool Tx::KeepReading() {
+    Connection* conn = S().conn;
+    if (mode_ != Read || !ok_ || conn == nullptr || conn->db != db_ || conn->stamp == nullptr)
+        return false;
+    if (sqlite3_txn_state(db_, nullptr) == SQLITE_TXN_WRITE) return false;
+    if (conn->heldRead) return true;  // joined: kept at the stamp it began at
+    const std::uint64_t now = RawStamp(conn);
+    if (now != startStamp_ || (now & 1) != 0 || !ArmCloser()) return false;
+    conn->heldRead = true;
+    conn->heldStamp = now;
+    conn->heldSince = std::chrono::steady_clock::now();
+    return true;
+}
+
+bool Tx::End(const char* sql) {
+    if (Connection* conn = S().conn; conn != nullptr && conn->db == db_) {
+        conn->heldRead = false;
+        // What was kept may no longer be what the machine holds.
+        if (sqlite3_txn_state(db_, nullptr) == SQLITE_TXN_WRITE) conn->cache = SnapshotCache{};
+    }
+    return Exec(db_, sql);
+}
+
 Tx::~Tx() {
     State& s = S();
-    if (outer_ && db_ && !done_) Exec(db_, "ROLLBACK");
+    if (outer_ && db_ && !done_ && !KeepReading()) End("ROLLBACK");
     if (outer_ && t_stamp != 0) {
         StampWriteEnded(s.conn, t_stamp);
         t_stamp = 0;
@@ -777,12 +984,13 @@ bool Tx::Commit() {
     if (!db_ || done_) return false;
     done_ = true;
     if (!ok_) {
-        Exec(db_, "ROLLBACK");
+        End("ROLLBACK");
         return false;
     }
-    if (!Exec(db_, "COMMIT")) {
+    if (KeepReading()) return true;
+    if (!End("COMMIT")) {
         NoteIfFull(db_);
-        Exec(db_, "ROLLBACK");
+        End("ROLLBACK");
         ok_ = false;
         if (mode_ == Write) g_failedWrites.fetch_add(1);
     } else if (mode_ == Write && S().conn != nullptr) {
@@ -901,18 +1109,53 @@ bool SplitKeyPath(std::u16string_view path, std::vector<std::u16string>* names) 
     return true;
 }
 
+namespace {
+
+// The cache of the kept read transaction that `tx` joined, emptied when it
+// was filled at another stamp; null inside any other transaction (one of
+// its own, or one that has written), which reads the database itself.
+SnapshotCache* CacheFor(Tx& tx) {
+    Connection* conn = S().conn;
+    if (!tx.ok() || conn == nullptr || conn->db != tx.db() || !conn->heldRead ||
+        sqlite3_txn_state(conn->db, nullptr) == SQLITE_TXN_WRITE)
+        return nullptr;
+    SnapshotCache& cache = conn->cache;
+    if (cache.stamp != conn->heldStamp || cache.Size() >= SnapshotCache::kLimit) {
+        cache = SnapshotCache{};
+        cache.stamp = conn->heldStamp;
+    }
+    return &cache;
+}
+
+}  // namespace
+
 bool KeyExists(Tx& tx, KeyId key) {
     if (key <= 0) return false;
+    SnapshotCache* cache = CacheFor(tx);
+    if (cache != nullptr) {
+        if (auto it = cache->keys.find(key); it != cache->keys.end()) return it->second;
+    }
     Stmt st(tx, "SELECT 1 FROM reg_keys WHERE id=?");
     st.Bind(1, key);
-    return st.Row();
+    const bool found = st.Row();
+    if (cache != nullptr && tx.ok()) cache->keys.emplace(key, found);
+    return found;
 }
 
 KeyId ChildKey(Tx& tx, KeyId parent, std::u16string_view name) {
     if (parent <= 0) return 0;
+    std::string fold = FoldKey(name);
+    SnapshotCache* cache = CacheFor(tx);
+    if (cache != nullptr) {
+        if (auto it = cache->children.find({parent, fold}); it != cache->children.end())
+            return it->second;
+    }
     Stmt st(tx, "SELECT id FROM reg_keys WHERE parent=? AND fold=?");
-    st.Bind(1, parent).Bind(2, FoldKey(name));
-    return st.Row() ? st.Int(0) : 0;
+    st.Bind(1, parent).Bind(2, fold);
+    const KeyId id = st.Row() ? st.Int(0) : 0;
+    if (cache != nullptr && tx.ok())
+        cache->children.emplace(std::make_pair(parent, std::move(fold)), id);
+    return id;
 }
 
 KeyId FindPath(Tx& tx, KeyId from, const std::vector<std::u16string>& names) {
@@ -944,13 +1187,28 @@ KeyId CreatePath(Tx& tx, KeyId from, const std::vector<std::u16string>& names, b
 }
 
 bool ReadValue(Tx& tx, KeyId key, std::u16string_view name, RegValue* value) {
+    std::string fold = FoldKey(name);
+    SnapshotCache* cache = CacheFor(tx);
+    if (cache != nullptr) {
+        if (auto it = cache->values.find({key, fold}); it != cache->values.end()) {
+            if (!it->second) return false;
+            *value = *it->second;
+            return true;
+        }
+    }
     Stmt st(tx, "SELECT name, type, data FROM reg_values WHERE key=? AND fold=?");
-    st.Bind(1, key).Bind(2, FoldKey(name));
-    if (!st.Row()) return false;
-    value->name = st.Wide(0);
-    value->type = static_cast<DWORD>(st.Int(1));
-    value->data = st.Text(2);
-    return true;
+    st.Bind(1, key).Bind(2, fold);
+    const bool found = st.Row();
+    if (found) {
+        value->name = st.Wide(0);
+        value->type = static_cast<DWORD>(st.Int(1));
+        value->data = st.Text(2);
+    }
+    if (cache != nullptr && tx.ok() &&
+        (!found || value->data.size() <= SnapshotCache::kLargestValue))
+        cache->values.emplace(std::make_pair(key, std::move(fold)),
+                              found ? std::optional<RegValue>(*value) : std::nullopt);
+    return found;
 }
 
 namespace {

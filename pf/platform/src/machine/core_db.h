@@ -116,7 +116,14 @@ class Tx {
     DWORD Error() const;
 
   private:
+    // Whether this read's transaction stays open for the next read calls.
+    bool KeepReading();
+    // Ends the outermost transaction (COMMIT or ROLLBACK).
+    bool End(const char* sql);
+
     Mode mode_;
+    // The write stamp as this call's own transaction began (0: none).
+    std::uint64_t startStamp_ = 0;
     bool outer_ = false;
     bool ok_ = false;
     bool done_ = false;

@@ -144,6 +144,21 @@ LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM samD
     *result = nullptr;
     std::vector<std::u16string> names;
     if (!SplitKeyPath(WideOrEmpty(subKey), &names)) return ERROR_BAD_PATHNAME;
+    {
+        // A key that is there already is only opened: no write is begun, so
+        // the call waits for no other process's write and moves no stamp.
+        Tx read(Tx::Read);
+        KeyId parent = 0;
+        REGSAM access = 0;
+        if (read.ok() && Resolve(read, key, &parent, &access) == ERROR_SUCCESS) {
+            const KeyId id = FindPath(read, parent, names);
+            if (id != 0 && read.Commit()) {
+                *result = NewHandle(id, samDesired);
+                if (disposition) *disposition = REG_OPENED_EXISTING_KEY;
+                return ERROR_SUCCESS;
+            }
+        }
+    }
     Tx tx(Tx::Write);
     KeyId parent = 0;
     REGSAM access = 0;
@@ -364,6 +379,22 @@ LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYTE* 
     if (data == nullptr && cbData > 0) return ERROR_INVALID_PARAMETER;
     const std::u16string name = WideOrEmpty(valueName);
     if (NameTooLong(name.size())) return ERROR_INVALID_PARAMETER;
+    {
+        // A value that already holds these bytes as this type is left as it
+        // is: settings saved again unchanged begin no write, so they wait
+        // for no other process and leave every process's reads cached.
+        Tx read(Tx::Read);
+        KeyId id = 0;
+        REGSAM access = 0;
+        RegValue stored;
+        if (read.ok() && Resolve(read, key, &id, &access) == ERROR_SUCCESS &&
+            !Has(access, KEY_SET_VALUE))
+            return ERROR_ACCESS_DENIED;  // the handle's access: no write is begun for it
+        if (read.ok() && id != 0 && ReadValue(read, id, name, &stored) && stored.type == type &&
+            stored.data.size() == cbData &&
+            (cbData == 0 || std::memcmp(stored.data.data(), data, cbData) == 0) && read.Commit())
+            return ERROR_SUCCESS;
+    }
     Tx tx(Tx::Write);
     KeyId id = 0;
     REGSAM access = 0;
