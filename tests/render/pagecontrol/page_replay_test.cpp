@@ -210,6 +210,47 @@ TEST_F(PageReplayTest, BookletSectionsNestTheirPagesOnSheets) {
     EXPECT_EQ(rest, (SideList{{8}, {9}}));
 }
 
+// A cover printed on one side takes the place of the first sheet's outer
+// side: the first section is whole two pages sooner, at 4n - 2, and goes
+// out then; the next section takes its full 4n pages.
+TEST_F(PageReplayTest, ASectionWithAOneSidedCoverIsWholeTwoPagesSooner) {
+    g_items[321] = 2;  // booklet
+    g_items[322] = 0;
+    g_items[446] = 2;  // sections of
+    g_items[323] = 2;  // two sheets
+    ASSERT_EQ(StartDoc(), 0);
+    std::vector<int> flushedAfter;
+    for (int i = 0; i < 14; ++i) {
+        ASSERT_EQ(Page(true, i), 0);
+        // As the first side's tray makes it (an interposer that cannot
+        // print two-sided), once the job's settings are read.
+        pdev.jobSettings.oneSidedCover = 1;
+        if (pdev.page.storeControl == 0) flushedAfter.push_back(i + 1);
+    }
+    EXPECT_EQ(flushedAfter, (std::vector<int>{6, 14}));
+    ASSERT_EQ(EndDoc(), 0);
+}
+
+// A booklet divided by pages of a section count of 0 is one booklet of
+// every page, as one without division is; the job does not fail.
+TEST_F(PageReplayTest, ABookletOfSectionsOfNoSheetsIsOneBooklet) {
+    for (const LONG kind : {0L, 1L}) {
+        SCOPED_TRACE(kind);
+        ASSERT_NO_FATAL_FAILURE(NextJob());
+        g_items[321] = 2;
+        g_items[322] = 0;
+        g_items[446] = kind;
+        g_items[4364] = 0;
+        ASSERT_NO_FATAL_FAILURE(Print(8));
+        const auto sides = Sides(Spooled().stream);
+        ASSERT_EQ(sides.size(), 4u);
+        for (const Side& side : sides) {
+            ASSERT_EQ(side.size(), 2u);
+            EXPECT_EQ(side[0] + side[1], 7);
+        }
+    }
+}
+
 TEST_F(PageReplayTest, CollatedBookletKeepsItsSectionsForEachCopy) {
     g_items[321] = 2;
     g_items[322] = 0;
