@@ -231,23 +231,35 @@ TEST_F(PageReplayTest, ASectionWithAOneSidedCoverIsWholeTwoPagesSooner) {
     ASSERT_EQ(EndDoc(), 0);
 }
 
-// A booklet divided by pages of a section count of 0 is one booklet of
-// every page, as one without division is; the job does not fail.
-TEST_F(PageReplayTest, ABookletOfSectionsOfNoSheetsIsOneBooklet) {
-    for (const LONG kind : {0L, 1L}) {
-        SCOPED_TRACE(kind);
+// A booklet divided by pages, or one of sections of no sheets, is one
+// booklet of every page, as one without division is, and the job does not
+// fail; divided by pages into sections of one sheet, eight pages are two
+// booklets of four.
+TEST_F(PageReplayTest, BookletDivisionsByPagesAndOfNoSheets) {
+    const struct {
+        LONG kind, byPages, sheets;
+        std::vector<int> sums;  // of the two pages on each side, in order
+    } cases[] = {
+        {0, 0, 0, {7, 7, 7, 7}},
+        {1, 0, 0, {7, 7, 7, 7}},
+        {2, 0, 0, {7, 7, 7, 7}},
+        {1, 1, 0, {3, 3, 11, 11}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kind << " " << c.byPages << " " << c.sheets);
         ASSERT_NO_FATAL_FAILURE(NextJob());
         g_items[321] = 2;
         g_items[322] = 0;
-        g_items[446] = kind;
-        g_items[4364] = 0;
+        g_items[446] = c.kind;
+        g_items[4364] = c.byPages;
+        g_items[323] = c.sheets;
         ASSERT_NO_FATAL_FAILURE(Print(8));
-        const auto sides = Sides(Spooled().stream);
-        ASSERT_EQ(sides.size(), 4u);
-        for (const Side& side : sides) {
+        std::vector<int> sums;
+        for (const Side& side : Sides(Spooled().stream)) {
             ASSERT_EQ(side.size(), 2u);
-            EXPECT_EQ(side[0] + side[1], 7);
+            sums.push_back(side[0] + side[1]);
         }
+        EXPECT_EQ(sums, c.sums);
     }
 }
 
