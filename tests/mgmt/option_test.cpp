@@ -526,8 +526,13 @@ TEST_F(OptionTest, UnlistedTrayPaperBecomesUserDefined) {
     EXPECT_EQ(table.records[0].paper_size, 10000);
     EXPECT_EQ(table.records[1].paper_size, 12345);
     EXPECT_EQ(table.records[2].paper_size, 77);
-    EXPECT_TRUE(CKisyu2WJOption::is_known_tray_paper_size(4));
-    EXPECT_FALSE(CKisyu2WJOption::is_known_tray_paper_size(10000));
+    // The printer's 19 tray paper codes are kept; their neighbours and the
+    // user-defined code are not among them.
+    for (const int32_t code :
+         {4, 5, 6, 32, 33, 44, 57, 45, 39, 46, 70, 54, 58, 43, 83, 50, 78, 49, 77})
+        EXPECT_TRUE(CKisyu2WJOption::is_known_tray_paper_size(code)) << code;
+    for (const int32_t code : {0, 3, 7, 31, 34, 47, 84, 10000})
+        EXPECT_FALSE(CKisyu2WJOption::is_known_tray_paper_size(code)) << code;
 }
 
 TEST_F(OptionTest, ATrayCountBeyondTheRecordsIsBounded) {

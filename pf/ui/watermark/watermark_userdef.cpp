@@ -220,9 +220,12 @@ HRESULT CWaterMarkUserDef::EnumNames(std::vector<std::u16string>& names) {
         // digits, a length not a multiple of four, zero units) names no
         // watermark that could be applied or deleted: it is passed over.
         if (name.empty() || !SameIgnoringCase(WideToHexText(name), subKey)) continue;
+        // A sub key without an order, or with a place another one holds,
+        // goes last rather than taking the place from its holder.
         DWORD order = 0;
-        CCurrentUserRegAccess(m_keyPath + u"\\" + subKey).ReadDword(kOrder, order);
-        if (order < count) {
+        const bool ordered =
+            CCurrentUserRegAccess(m_keyPath + u"\\" + subKey).ReadDword(kOrder, order);
+        if (ordered && order < count && names[order].empty()) {
             names[order] = name;
         } else {
             withoutPlace.push_back(name);

@@ -210,6 +210,59 @@ TEST_F(PageReplayTest, BookletSectionsNestTheirPagesOnSheets) {
     EXPECT_EQ(rest, (SideList{{8}, {9}}));
 }
 
+// A cover printed on one side takes the place of the first sheet's outer
+// side: the first section is whole two pages sooner, at 4n - 2, and goes
+// out then; the next section takes its full 4n pages.
+TEST_F(PageReplayTest, ASectionWithAOneSidedCoverIsWholeTwoPagesSooner) {
+    g_items[321] = 2;  // booklet
+    g_items[322] = 0;
+    g_items[446] = 2;  // sections of
+    g_items[323] = 2;  // two sheets
+    ASSERT_EQ(StartDoc(), 0);
+    std::vector<int> flushedAfter;
+    for (int i = 0; i < 14; ++i) {
+        ASSERT_EQ(Page(true, i), 0);
+        // As the first side's tray makes it (an interposer that cannot
+        // print two-sided), once the job's settings are read.
+        pdev.jobSettings.oneSidedCover = 1;
+        if (pdev.page.storeControl == 0) flushedAfter.push_back(i + 1);
+    }
+    EXPECT_EQ(flushedAfter, (std::vector<int>{6, 14}));
+    ASSERT_EQ(EndDoc(), 0);
+}
+
+// A booklet divided by pages, or one of sections of no sheets, is one
+// booklet of every page, as one without division is, and the job does not
+// fail; divided by pages into sections of one sheet, eight pages are two
+// booklets of four.
+TEST_F(PageReplayTest, BookletDivisionsByPagesAndOfNoSheets) {
+    const struct {
+        LONG kind, byPages, sheets;
+        std::vector<int> sums;  // of the two pages on each side, in order
+    } cases[] = {
+        {0, 0, 0, {7, 7, 7, 7}},
+        {1, 0, 0, {7, 7, 7, 7}},
+        {2, 0, 0, {7, 7, 7, 7}},
+        {1, 1, 0, {3, 3, 11, 11}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kind << " " << c.byPages << " " << c.sheets);
+        ASSERT_NO_FATAL_FAILURE(NextJob());
+        g_items[321] = 2;
+        g_items[322] = 0;
+        g_items[446] = c.kind;
+        g_items[4364] = c.byPages;
+        g_items[323] = c.sheets;
+        ASSERT_NO_FATAL_FAILURE(Print(8));
+        std::vector<int> sums;
+        for (const Side& side : Sides(Spooled().stream)) {
+            ASSERT_EQ(side.size(), 2u);
+            sums.push_back(side[0] + side[1]);
+        }
+        EXPECT_EQ(sums, c.sums);
+    }
+}
+
 TEST_F(PageReplayTest, CollatedBookletKeepsItsSectionsForEachCopy) {
     g_items[321] = 2;
     g_items[322] = 0;

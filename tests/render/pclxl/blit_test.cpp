@@ -395,8 +395,17 @@ TEST_F(BlitTest, ImagesAtTheLimits) {
     const std::string before = Bytes();
     EXPECT_FALSE(Blit(&wider.so, &bw.xo, RECTL{0, 0, 65536, 1}));
     EXPECT_EQ(Bytes(), before);
-    // A palette source without a translation cannot be read.
-    EXPECT_FALSE(Blit(&four.so, nullptr, RECTL{0, 0, 2, 2}));
+    // A palette source without a translation cannot be read, nor one whose
+    // translation holds no colour table (a table pointer left behind is not
+    // one) or an empty table: nothing is written.
+    XLATEOBJ noTable = big.xo;
+    noTable.flXlate = XO_TRIVIAL;
+    XLATEOBJ emptyTable = big.xo;
+    emptyTable.cEntries = 0;
+    const std::string beforeIndexed = Bytes();
+    for (XLATEOBJ* translation : {static_cast<XLATEOBJ*>(nullptr), &noTable, &emptyTable})
+        EXPECT_FALSE(Blit(&four.so, translation, RECTL{0, 0, 2, 2}));
+    EXPECT_EQ(Bytes(), beforeIndexed);
 }
 
 TEST_F(BlitTest, JpegBandsAndTheirFailures) {

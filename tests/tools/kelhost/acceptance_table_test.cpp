@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -38,8 +39,12 @@ const std::string kPrinter = "Larkfield LC-450";
 
 enum class K {
     // Set by the group's script, shown by the settings and asserted in the
-    // job (inJob) or with the reason the job cannot show it (why).
+    // job (inJob).
     Driven,
+    // Set by the group's script and kept (the settings are asserted), but
+    // no job can show it, or another group's or test's job shows it: why
+    // says which, in one line.  Not driven.
+    Kept,
     // A sheet's or dialog's working state: nothing to keep, so nothing to
     // find in a later process.
     WorkingState,
@@ -117,49 +122,50 @@ const char* const kNoJobEffect =
     "kept; the job is the default job's (but for the owner password item, new every job): no "
     "header line, page attribute or ticket entry carries it, and the row cannot yet say why";
 const char* const kNotDriven = "not driven by this table yet";
-const char* const kOtherEntry =
-    "the job's paper, A3, is entry 1's: another entry's margins place only the jobs of its own "
-    "paper";
-const char* const kOtherSizes =
-    "the job's paper, A3, has an entry of its own: the margins of other sizes place only the jobs "
-    "of papers no entry names";
+const char* const kNoCreepMargin =
+    "applied only to a centre margin fitted to the creep, and the sample's centre margin is only "
+    "on or off: every job places its pages as without it";
 const char* const kAdjustedRed = "SetBrushSource RGBColor=[209 7 7]";
 const char* const kUnitsWhy =
-    "only the unit the dialogs show lengths in: every dialog's unit buttons start at the "
-    "description's default unit (millimetres) when they open, and the lengths are kept in tenths "
-    "of a millimetre whatever the unit, so no job shows it";
+    "only the unit lengths are shown in (reset to millimetres as each dialog opens); lengths are "
+    "kept in tenths of a millimetre whatever it is, so no job shows it";
 const char* const kProfileSheet = "driven in the PaperProfiles group";
 const char* const kUserDetailsPrompt = "driven in the PaperUserDetails group";
 const char* const kUserDetailsBilling = "driven in the PaperUserDetailsBilling group";
 const char* const kNoImagerType =
-    "the job's screen and resolution lines are chosen by it from the printer's imager type, which "
-    "the sample does not declare (pfsst_ImagerType): those lines are not written";
+    "it picks the job's screen and resolution lines by the printer's imager type, which the "
+    "sample does not declare (pfsst_ImagerType), so no job of the sample has those lines";
 const char* const kNoRenderingIntent =
-    "kept; the colour path of the render side (brightness, saturation and contrast, colour "
-    "temperature and gamma, the ICC profiles, the image engine's mode) takes no rendering "
-    "intent, and no item of the PCL XL job-control sequence reads it: no job of this family "
-    "carries it";
+    "no part of the render side's colour path and no item of the PCL XL job-control sequence "
+    "takes a rendering intent: no job of this family carries it";
 const char* const kNoEdgeErase =
-    "kept for the edge-erase page; no item of the PCL XL job-control sequence, no numbered "
-    "setting the render side reads and no page placement carries an edge-erase width, so no job "
-    "of this family shows it";
+    "no job-control item, numbered setting the render side reads or page placement carries an "
+    "edge-erase width: no job of this family shows it";
 const char* const kMixedOrientationUnread =
-    "kept; it is answered to applications as numbered setting 328 (the settings exchange), but "
-    "no job-control item, page placement or render setting reads it, so a job shows it with no "
-    "page, whatever its sizes (the drawing scripts print every page on the job's one paper)";
+    "answered to applications as numbered setting 328 only: no job-control item, page placement "
+    "or render setting reads it, so no job shows it";
 const char* const kDialogUnits =
     "the dialogs' length unit: set back to its default whenever a tab is shown or left or a "
     "dialog opens, so no later process finds it; the sizes it shows are kept by their own "
     "features";
 const char* const kWebPageAfterPrinting =
     "the page is opened in the user's browser (a request to the shell) once the document is "
-    "printed; no item or page of the job carries it";
+    "printed: no item or page of any job carries it";
 const char* const kHFFontSubstituted =
-    "the machine has no such face: its text is drawn in the face the machine gives in its "
-    "place, as it is for the default face";
+    "the test machine has none of the list's faces: the face it gives in their place is the "
+    "default face's too, so no job here tells them apart";
+const char* const kWatermarkCatalogue =
+    "the catalogue of user watermarks (its options say how many can be kept): what is drawn is "
+    "the wm settings, which the WatermarkForm groups print";
+const char* const kHardDiskOnly =
+    "only lets the stored job types be chosen, and a normal print is the same with it or "
+    "without: the JobSecurePrint and JobMailbox groups print the jobs it allows";
+const char* const kNewEveryJob =
+    "reaches the job only inside its item, encrypted anew for every job and there in the "
+    "default job too: no fixed text shows it (PrintTimeSecretsTest decodes it)";
 const char* const kNoSeparatorSheets =
     "kept, but the print road inserts no separator sheets: no item, page or tray change of any "
-    "job carries them (and this one-page job has no page 3 to go before)";
+    "job carries them";
 
 const Group kGroups[] = {
     {"General",
@@ -180,8 +186,10 @@ const Group kGroups[] = {
      {
          {"Copies", K::Driven, "3", "[SPN_T013_Copies] {CSpinEditBox_Copies} \"3\"",
           "ZQJOBINFO PAGECOPIES=3", ""},
-         {"Collate", K::Driven, "Off", "[CHK_T013_Collate] \"Collate\" unchecked", "",
-          "a one-page document: its copies come out the same collated or not"},
+         // Uncollated, the printer makes each page's copies: one side in
+         // the job (collated, the job would carry three).
+         {"Collate", K::Driven, "Off", "[CHK_T013_Collate] \"Collate\" unchecked",
+          "ZQJOBINFO PAGECOPIES=3 ... ZQJOBINFO PHYSICALPAGES=1", ""},
          {"Orientation", K::Driven, "Landscape", "[RBN_T013_Landscape] \"Landscape\" checked",
           "SetPageRotation PageAngle=90", ""},
          {"Duplex", K::Driven, "None", "[CMB_T013_Duplex] \"1-Sided\"", "@PJL SET DUPLEX=OFF", ""},
@@ -192,19 +200,14 @@ const Group kGroups[] = {
           "BeginSession UnitsPerMeasure=(1200,1200)", ""},
          {"TonerSave", K::Driven, "On", "[CHK_T013_TonerSave] \"Toner save\" checked",
           "@PJL SET ECONOMODE=ON", ""},
-         {"ApplicationZoom", K::Driven, "Off",
-          "[CHK_T013_ApplicationZoom] {CCheckBox_ApplicationZoom} \"Use the Application's Zoom\" "
-          "unchecked",
-          "",
-          "the page is fitted to the output size, which is the paper size here, so it is not "
-          "scaled"},
          {"PaperSize", K::Driven, "A3", "[CMB_T013_PaperSize] {CComboBox_PaperSizeGWL} \"A3\"",
           "MediaSize=5", ""},
          {"ImageOrder", K::Pending, "", "", "",
           "driven in the Advanced group: the General tab's list is dimmed while one page is put on "
           "a sheet"},
-         {"DualColorHue", K::Driven, "Blue", "", "",
-          "the hue of the two-colour mode only; this job is printed in full colour"},
+         {"DualColorHue", K::Kept, "Blue", "", "",
+          "the hue of a two-colour mode, which the sample's colour modes (colour, black and "
+          "white, auto) do not offer: no job of the sample prints it"},
          {"SelectFavoriteName", K::WorkingState, "", "", "", kWorkingState},
          {"JobType", K::Pending, "", "", "",
           "driven in the secure print group: the same feature, by the Job tab's list"},
@@ -247,18 +250,39 @@ const Group kGroups[] = {
          {"Divide", K::Driven, "CustomSubsets", "", "ZQJOBINFO BOOKLETTYPE=TYPE[MANUALDIVIDE]", ""},
          {"SheetsPerSubsets", K::Driven, "5", "", "TYPE[MANUALDIVIDE]:THRESHOLD[5]", ""},
          // Entered in millimetres, kept in tenths (hundredths for the creep).
-         {"CenterMarginWidth", K::Driven, "100", "", "",
-          "the width of the centre margin, used while CenterMargin (the Layout tab's) is on; it is "
-          "off here"},
-         {"CreepPaperType", K::Driven, "Thick", "", "",
-          "the creep's paper, used while Creep (the Layout tab's) is on; it is off here"},
-         {"CreepSize", K::Driven, "50", "", "",
-          "the creep's size, used while Creep (the Layout tab's) is on; it is off here"},
-         {"CreepMarginSize", K::Driven, "20", "", "",
-          "the creep's margin, used while Creep (the Layout tab's) is on; it is off here"},
+         // With the centre margin and the creep on (the Layout tab's): the
+         // first side's right half starts 10 mm nearer the fold's far side,
+         // the pages made smaller to fit, and the inner sheets' pages lie
+         // half a millimetre (12 dots) a sheet nearer the fold.
+         {"CenterMarginWidth", K::Driven, "100", "",
+          "SetPageScale PageScale=(0.65873,0.65873) ... SetPageOrigin PageOrigin=(99,3236)", ""},
+         {"CreepPaperType", K::Kept, "Thick", "", "",
+          "fills in its paper's creep size, which the size typed after it replaces here: the job "
+          "takes the size (the CreepSize row; LayoutBooklet prints a size it filled in)"},
+         {"CreepSize", K::Driven, "50", "",
+          "SetPageOrigin PageOrigin=(99,6916) ... BeginPage ... BeginPage ... SetPageOrigin "
+          "PageOrigin=(99,6904) ... SetPageOrigin PageOrigin=(99,3248)",
+          ""},
+         {"CreepMarginSize", K::Kept, "20", "", "", kNoCreepMargin},
      },
      "document",
-     {"DuplexOption=True"}},
+     {"DuplexOption=True", "CenterMargin=On", "Creep=On"},
+     kSixteenPages},
+    // The application's zoom off on a printer whose output size is A5:
+    // the A4 page is fitted to the smaller sheet.
+    {"GeneralZoomOff",
+     "General",
+     {"TAB_T013_Basic"},
+     "uncheck CHK_T013_ApplicationZoom\n"
+     "ok\n",
+     {
+         {"ApplicationZoom", K::Driven, "Off",
+          "[CHK_T013_ApplicationZoom] {CCheckBox_ApplicationZoom} \"Use the Application's Zoom\" "
+          "unchecked",
+          "SetPageScale PageScale=(0.69246,0.69246)", ""},
+     },
+     "document",
+     {"OutputPaperSize=A5"}},
     // The zoom typed while the application's zoom applies (with it off the
     // box is read-only and shows the page fitted to the output size).
     {"GeneralZoom",
@@ -383,26 +407,28 @@ const Group kGroups[] = {
          {"Units", K::WorkingState, "", "", "", kDialogUnits},
          {"CustomPageLength", K::Pending, "", "", "", "driven in the custom size group"},
          {"EnableMixSizePrint", K::Driven, "True", "", "@PJL SET BINDING=LONGEDGEADJ", ""},
-         {"MixPageOrientation", K::Driven, "Landscape", "", "", kMixedOrientationUnread},
+         {"MixPageOrientation", K::Kept, "Landscape", "", "", kMixedOrientationUnread},
          {"ImageRotation", K::Pending, "", "", "",
           "driven in the PaperImageRotation group: turned, the page would carry its margins with "
           "it"},
          {"FormName", K::WorkingState, "", "", "", kWorkingState},
-         {"FontSetupNotAppFontSize", K::Driven, "12", "", "",
-          "the size of text the application does not size; the document draws no text"},
+         {"FontSetupNotAppFontSize", K::Kept, "12", "", "",
+          "the size of text drawn in the printer's default font (setting 385); the drawing "
+          "scripts and text documents always name their font, so no job of this host shows it"},
          {"TonerSave", K::Pending, "", "", "",
           "driven in the General group: the same feature, by the General tab's check box"},
-         {"GraphicsMode", K::Driven, "Expert", "", "",
-          "read for the screen line of the GWL page language only; this job is PCL XL"},
-         {"ImageType", K::Driven, "Photo", "", "", kNoImagerType},
-         {"ImageQuality", K::Driven, "HighQuality", "", "", kNoImagerType},
-         {"RGBColorCorrection", K::Driven, "Saturation", "", "", kNoRenderingIntent},
+         {"GraphicsMode", K::Kept, "Expert", "", "",
+          "read for the screen line of the GWL page language only: no PCL XL job of the sample "
+          "shows it"},
+         {"ImageType", K::Kept, "Photo", "", "", kNoImagerType},
+         {"ImageQuality", K::Kept, "HighQuality", "", "", kNoImagerType},
+         {"RGBColorCorrection", K::Kept, "Saturation", "", "", kNoRenderingIntent},
          {"ProFileSettings", K::Pending, "", "", "", kProfileSheet},
          {"ProfileMonitor", K::Pending, "", "", "", kProfileSheet},
          {"ProfileInputImage", K::Pending, "", "", "", kProfileSheet},
          {"InputBin", K::Pending, "", "", "",
           "driven in the folding group: the same feature, by the Finishing tab's tray combo"},
-         {"EdgeEraseWidth", K::Driven, "8", "", "", kNoEdgeErase},
+         {"EdgeEraseWidth", K::Kept, "8", "", "", kNoEdgeErase},
          {"JobOwnerName_Popup", K::Pending, "", "", "", kUserDetailsPrompt},
          {"JobOwnerNamePassword_Popup", K::Pending, "", "", "", kUserDetailsPrompt},
          {"AccountID_Popup", K::Pending, "", "", "", kUserDetailsPrompt},
@@ -420,38 +446,9 @@ const Group kGroups[] = {
          {"MarginsEntry1_Top", K::Driven, "800", "", "PageOrigin=(1417,1889)", ""},
          {"MarginsEntry1_Bottom", K::Driven, "900", "", "BoundingBox=(0,0,3945,5906)", ""},
          // The other entries and the margins of other sizes, each picked
-         // from the dialog's entry list: kept, and they serve only the jobs
-         // of their own papers.
+         // from the dialog's entry list, place only the jobs of their own
+         // papers: the PaperMargins groups print those.
          {"MarginsEntryList", K::WorkingState, "", "", "", kWorkingState},
-         {"MarginsEntry2_PaperSize", K::Driven, "A5", "", "", kOtherEntry},
-         {"MarginsEntry2_Left", K::Driven, "210", "", "", kOtherEntry},
-         {"MarginsEntry2_Right", K::Driven, "220", "", "", kOtherEntry},
-         {"MarginsEntry2_Top", K::Driven, "230", "", "", kOtherEntry},
-         {"MarginsEntry2_Bottom", K::Driven, "240", "", "", kOtherEntry},
-         {"MarginsEntry3_PaperSize", K::Driven, "Letter", "", "", kOtherEntry},
-         {"MarginsEntry3_Left", K::Driven, "310", "", "", kOtherEntry},
-         {"MarginsEntry3_Right", K::Driven, "320", "", "", kOtherEntry},
-         {"MarginsEntry3_Top", K::Driven, "330", "", "", kOtherEntry},
-         {"MarginsEntry3_Bottom", K::Driven, "340", "", "", kOtherEntry},
-         {"MarginsEntry4_PaperSize", K::Driven, "Legal", "", "", kOtherEntry},
-         {"MarginsEntry4_Left", K::Driven, "410", "", "", kOtherEntry},
-         {"MarginsEntry4_Right", K::Driven, "420", "", "", kOtherEntry},
-         {"MarginsEntry4_Top", K::Driven, "430", "", "", kOtherEntry},
-         {"MarginsEntry4_Bottom", K::Driven, "440", "", "", kOtherEntry},
-         {"MarginsEntry5_PaperSize", K::Driven, "Executive", "", "", kOtherEntry},
-         {"MarginsEntry5_Left", K::Driven, "510", "", "", kOtherEntry},
-         {"MarginsEntry5_Right", K::Driven, "520", "", "", kOtherEntry},
-         {"MarginsEntry5_Top", K::Driven, "530", "", "", kOtherEntry},
-         {"MarginsEntry5_Bottom", K::Driven, "540", "", "", kOtherEntry},
-         {"MarginsEntry6_PaperSize", K::Driven, "A4", "", "", kOtherEntry},
-         {"MarginsEntry6_Left", K::Driven, "610", "", "", kOtherEntry},
-         {"MarginsEntry6_Right", K::Driven, "620", "", "", kOtherEntry},
-         {"MarginsEntry6_Top", K::Driven, "630", "", "", kOtherEntry},
-         {"MarginsEntry6_Bottom", K::Driven, "640", "", "", kOtherEntry},
-         {"Margins_Left", K::Driven, "110", "", "", kOtherSizes},
-         {"Margins_Right", K::Driven, "120", "", "", kOtherSizes},
-         {"Margins_Top", K::Driven, "130", "", "", kOtherSizes},
-         {"Margins_Bottom", K::Driven, "140", "", "", kOtherSizes},
          {"CustomFormName", K::WorkingState, "", "", "", kWorkingState},
          {"CustomFormWidth", K::WorkingState, "", "", "", kWorkingState},
          {"CustomFormLength", K::WorkingState, "", "", "", kWorkingState},
@@ -534,14 +531,12 @@ const Group kGroups[] = {
          {"BookletTrim", K::Driven, "On", "", "@PJL SET JOBATTR=\"@TRMR=1400\"", ""},
          // Kept as what is cut off the A4 sheet's half: 148.5 - 140 mm.
          {"TrimWidth", K::Driven, "85", "", "@TRMR=1400", ""},
-         {"Units", K::Driven, "Millimeter", "", "",
-          "the unit the width is typed and shown in; the job's width is in tenths of a "
-          "millimetre whatever it is"},
-         {"OHPPaperTray", K::Driven, "Tray1", "", "",
+         {"Units", K::Kept, "Millimeter", "", "", kUnitsWhy},
+         {"OHPPaperTray", K::Kept, "Tray1", "", "",
           "the tray of the sheets between transparencies: the sample declares no switch that "
           "turns them on (\"SeparatorOptions\"), so no job writes them or their tray"},
-         {"PaperSize", K::Driven, "A4", "", "",
-          "only the summary of the paper in the dialog; the paper is chosen on the Paper tab"},
+         {"PaperSize", K::Kept, "A4", "", "",
+          "the dialog only shows the job's paper: the Paper group chooses and prints it"},
      },
      "document",
      {"Trimmer=Installed"}},
@@ -551,11 +546,6 @@ const Group kGroups[] = {
       "DLG_D027_EMailJobConfirmation", "DLG_D008_SeparatorsCovers", "DLG_D003_SamplePrint",
       "DLG_D056_HeaderFooter", "DLG_D075_EnterURL"},
      "sheet-tab \"Job\"\n"
-     "click BTN_T004_SaveToMailbox\n"
-     "expect DLG_D005_SaveToMailbox\n"
-     "set EDT_D005_MailboxNumber \"12\"\n"
-     "set EDT_D005_MailboxPassword \"4321\"\n"
-     "click 1\n"
      "click BTN_T004_EMailJobConfirmation\n"
      "expect DLG_D027_EMailJobConfirmation\n"
      "type EDT_D027_EMailAddress \"user@example.invalid\"\n"
@@ -569,20 +559,35 @@ const Group kGroups[] = {
      {
          // The job type and secure print, the separators and covers, and
          // the header and footer dialog have groups of their own.
-         {"DocumentOwner", K::Driven, "Alice", "[EDT_T004_JobDetail] \"Alice\"", "",
-          "the job's owner comes from the accounting settings and the login; no job item "
-          "takes the document owner"},
-         {"LaunchWebBrowser", K::Driven, "On", "", "", kWebPageAfterPrinting},
-         {"MailboxNumber", K::Driven, "12", "", "",
-          "used when the job type is a mailbox job; this job is a normal print"},
-         {"MailboxPassword", K::Driven, "********", "", "",
-          "used when the job type is a mailbox job; this job is a normal print"},
+         {"DocumentOwner", K::Kept, "Alice", "[EDT_T004_JobDetail] \"Alice\"", "",
+          "a job's owner comes from the accounting settings and the login: no job item takes "
+          "the document owner"},
+         {"LaunchWebBrowser", K::Kept, "On", "", "", kWebPageAfterPrinting},
          // The printer mails its notice to the address typed.
          {"EMailAddress", K::Driven, "user@example.invalid", "",
           "@PJL SET JOBATTR=\"@JCRQ=user@example.invalid\"", ""},
-         {"SpecifyURL", K::Driven, "http://printer.example.invalid/", "", "",
-          kWebPageAfterPrinting},
+         {"SpecifyURL", K::Kept, "http://printer.example.invalid/", "", "", kWebPageAfterPrinting},
      }},
+    // A job kept in a mailbox of the printer's hard disk, set first.
+    {"JobMailbox",
+     "Job",
+     {"TAB_T004_Job", "DLG_D005_SaveToMailbox"},
+     "sheet-tab \"Job\"\n"
+     "select CMB_T004_JobType \"Save to mailbox\"\n"
+     "click BTN_T004_SaveToMailbox\n"
+     "expect DLG_D005_SaveToMailbox\n"
+     "set EDT_D005_MailboxNumber \"12\"\n"
+     "set EDT_D005_MailboxPassword \"4321\"\n"
+     "click 1\n"
+     "ok\n",
+     {
+         {"JobType", K::Driven, "SaveToMailBox", "", "@PJL SET HOLD=BOXSTORE", ""},
+         {"MailboxNumber", K::Driven, "12", "", "@PJL SET BOXNUMBER=12", ""},
+         // Encrypted anew for every job: the item is there, its text not fixed.
+         {"MailboxPassword", K::Driven, "********", "", "@PJL SET BOXENCRYPTKEY=\"", ""},
+     },
+     "document",
+     {"HardDisk=True"}},
     {"JobHeaderFooter",
      "Job",
      {"TAB_T004_Job", "DLG_D056_HeaderFooter"},
@@ -600,7 +605,7 @@ const Group kGroups[] = {
      {
          // The page number prints top left: "Page 1", six characters.
          {"HFPrintedItems", K::Driven, "PageNumber", "", "Text TextData=[0 1 2 3 4 5]", ""},
-         {"HFFont", K::Driven, "Arial Bold", "", "", kHFFontSubstituted},
+         {"HFFont", K::Kept, "Arial Bold", "", "", kHFFontSubstituted},
          // 20 points at 600 dots an inch.
          {"HFFontSize", K::Driven, "20", "", "CharSize=167", ""},
          {"HFFontBold", K::Driven, "On", "", "FontName=\"DejaVu Sans Bold", ""},
@@ -661,11 +666,10 @@ const Group kGroups[] = {
           "</cover-front> ... <insert-after-page-number syntax=\"integer\">1< ... <media-color "
           "syntax=\"keyword\">white</media-color>",
           ""},
-         {"Watermark", K::Driven, "None", "", "",
-          "the catalogue of user watermarks (its options say how many can be kept); the "
-          "watermark the box picks is the wm settings, drawn as the WatermarkForm group shows"},
-         {"TargetColor", K::Driven, "Cyan", "", "",
-          "which toner the colour balance dialog shows; the job carries every toner's steps"},
+         {"Watermark", K::Kept, "None", "", "", kWatermarkCatalogue},
+         {"TargetColor", K::Kept, "Cyan", "", "",
+          "only which toner the colour balance dialog shows: every job carries every toner's "
+          "steps"},
          // One step a toner and density, 3 the standard, in the device's
          // order: cyan high, middle, low, then magenta, yellow and black.
          {"AdjustColorBalance", K::Driven, "On", "",
@@ -682,10 +686,9 @@ const Group kGroups[] = {
          {"CoverPrintingOptions", K::WorkingState, "", "", "", kWorkingState},
          {"SPPaperSize2nd", K::WorkingState, "", "", "", kWorkingState},
          {"BackCoverPrintingOptions", K::WorkingState, "", "", "", kWorkingState},
-         {"PaperColor", K::Driven, "White", "", "",
-          "only shown here, in the summaries of the covers, inserts and exceptions dialogs; "
-          "chosen on the Paper tab it reaches the job as its medium colour line "
-          "(OID_ATT_DEFAULT_MEDIUM_COLOUR)"},
+         {"PaperColor", K::Kept, "White", "", "",
+          "only shown in the covers, inserts and exceptions summaries: a special page's colour "
+          "reaches the job as the SpecialPagesSummary row shows"},
          {"InsertOptions", K::WorkingState, "", "", "", kWorkingState},
          {"InsertPages", K::WorkingState, "", "", "", kWorkingState},
          {"InsertQuantity", K::WorkingState, "", "", "", kWorkingState},
@@ -747,23 +750,24 @@ const Group kGroups[] = {
           ""},
          {"CenterMarginWidth", K::Driven, "50", "",
           "BoundingBox=(800,100,899,199) ... SetPageOrigin PageOrigin=(99,3385)", ""},
-         {"Units", K::Driven, "Millimeter", "", "", kUnitsWhy},
+         {"Units", K::Kept, "Millimeter", "", "", kUnitsWhy},
          // The inner sheet's pages lie 4 to 5 dots nearer the fold than the
          // outer sheet's (6916 and 3385).
          {"Creep", K::Driven, "On", "",
           "SetPageOrigin PageOrigin=(99,6916) ... BeginPage ... BeginPage ... SetPageOrigin "
           "PageOrigin=(99,6911) ... SetPageOrigin PageOrigin=(99,3389)",
           ""},
-         {"CreepPaperType", K::Driven, "Thick", "", "",
-          "fills in the creep size of its paper (20 for thick paper); the size is what the job "
-          "takes (the CreepSize row)"},
+         // Thick paper fills in its creep size, 20: the inner sheet's pages
+         // 5 dots nearer the fold.
+         {"CreepPaperType", K::Driven, "Thick", "",
+          "SetPageOrigin PageOrigin=(99,6916) ... BeginPage ... BeginPage ... SetPageOrigin "
+          "PageOrigin=(99,6911)",
+          ""},
          {"CreepSize", K::Driven, "20", "",
           "SetPageOrigin PageOrigin=(99,6916) ... BeginPage ... BeginPage ... SetPageOrigin "
           "PageOrigin=(99,6911)",
           ""},
-         {"CreepMarginSize", K::Driven, "30", "", "",
-          "kept; the creep margin is applied only to a centre margin fitted to the creep, and the "
-          "sample's centre margin is only on or off: the pages are placed as without it"},
+         {"CreepMarginSize", K::Kept, "30", "", "", kNoCreepMargin},
      },
      "document",
      {"DuplexOption=True", "Finisher=CFinisher"},
@@ -780,7 +784,7 @@ const Group kGroups[] = {
          // Each page of four is printed on four sheets, enlarged twice.
          {"PageLayout", K::Driven, "Poster", "",
           "@NLPP=P4\" ... SetPageScale PageScale=(2,2) ... ZQJOBINFO PHYSICALPAGES=16", ""},
-         {"PosterOverlap", K::Driven, "80", "", "",
+         {"PosterOverlap", K::Kept, "80", "", "",
           "the tiles of a poster are cut edge to edge at the printable area of the sheet: the "
           "poster's tiling takes no overlap, so the slider's value is kept but places nothing"},
      },
@@ -802,9 +806,7 @@ const Group kGroups[] = {
      "click 1\n"
      "ok\n",
      {
-         {"Watermark", K::Driven, "None", "", "",
-          "the catalogue of user watermarks (its options say how many can be kept); the current "
-          "watermark is the wm settings below, drawn on every page"},
+         {"Watermark", K::Kept, "None", "", "", kWatermarkCatalogue},
          {"wmName", K::Driven, "Mark", "", "CharSize=599.909", ""},
          // The watermark's own font comes first, so its characters are the
          // font's first: S E C R E T, space, D R A F T; turned 30 degrees,
@@ -815,12 +817,10 @@ const Group kGroups[] = {
          {"wmPosition", K::Driven, "LeftTop", "", "SetCursor Point=(2691,1443)", ""},
          {"wmHorizontal", K::Driven, "1000", "", "SetCursor Point=(2691,", ""},
          {"wmVertical", K::Driven, "500", "", "SetCursor Point=(2691,1443)", ""},
-         {"Units", K::Driven, "Millimeter", "", "", kUnitsWhy},
-         {"FormOverlayName", K::Driven, "Letterhead", "", "",
-          "kept; a job lays a form over its pages only with the overlay stream switched on "
-          "(numbered item 339) and the form's file in the driver's form folder, which an "
-          "overlay registration job makes: the sample has neither (Register a form sends the "
-          "form to the printer instead), so the name reaches no job"},
+         {"Units", K::Kept, "Millimeter", "", "", kUnitsWhy},
+         {"FormOverlayName", K::Kept, "Letterhead", "", "",
+          "a form is laid over the pages only with the overlay stream on (item 339) and the form "
+          "file an overlay registration job makes: the sample has neither, so no job has it"},
      },
      "document",
      // The overlay's box is filled by its browse button only; the name is
@@ -874,11 +874,10 @@ const Group kGroups[] = {
          {"PrintPosition", K::Driven, "Adjust", "", "SetPageOrigin PageOrigin=(335,-18)", ""},
          {"LeftRightShift", K::Driven, "100", "", "SetPageOrigin PageOrigin=(335,", ""},
          {"UpDownShift", K::Driven, "50", "", "SetPageOrigin PageOrigin=(335,-18)", ""},
-         {"SpecifyZoomValue", K::Driven, "100", "", "",
-          "left at 100: while the application's zoom is on (the default) the page keeps the "
-          "application's scale; typed with that zoom off it is the General group's row"},
+         {"SpecifyZoomValue", K::Kept, "100", "", "",
+          "left at its default here: the GeneralZoom group types a zoom and prints it"},
          {"TonerSave", K::Driven, "On", "", "@PJL SET ECONOMODE=ON", ""},
-         {"Units", K::Driven, "Millimeter", "", "", kUnitsWhy},
+         {"Units", K::Kept, "Millimeter", "", "", kUnitsWhy},
          {"TabMarginShift", K::Driven, "Custom", "", "@SPSE=SMH", ""},
          {"TabMarginShiftValue", K::Driven, "100", "", "@TABS=100", ""},
      }},
@@ -896,15 +895,15 @@ const Group kGroups[] = {
      "select TreeView \"Colour Mode: Auto (Colour/Black and White)\"\n"
      "select TreeCombo 1\n"
      "select TreeView \"Pages per Sheet: 1 Page\"\n"
-     "select TreeCombo 1\n"
+     "select TreeCombo 2\n"
      "select TreeView \"Page Order on the Sheet: Left to Right, Top to Bottom\"\n"
      "select TreeCombo 1\n"
      "select TreeView \"Offset Stacking: Off\"\n"
      "select TreeCombo 1\n"
      "ok\n",
      {
-         // Collated copies of a one-page document: each copy a page of its
-         // own.
+         // Collated copies of a document on one sheet: each copy a sheet of
+         // its own.
          {"Copies", K::Driven, "4", "\"  Copies: 4 copy(ies)\"", "ZQJOBINFO PHYSICALPAGES=4", ""},
          {"Duplex", K::Driven, "None", "\"  2-Sided Printing: 1-Sided\"", "@PJL SET DUPLEX=OFF",
           ""},
@@ -913,14 +912,19 @@ const Group kGroups[] = {
          {"OutputColor", K::Driven, "Gray", "", "@PJL SET RENDERMODE=GRAYSCALE", ""},
          {"TonerSave", K::Pending, "", "", "",
           "driven in the General group: the same feature, by the General tab's check box"},
-         {"MultipleUp", K::Driven, "2Up", "\"  Pages per Sheet: 2 Pages", "@NLPP=N2", ""},
-         {"ImageOrder", K::Driven, "Regular_Vert", "", "",
-          "the order of the pages on a sheet: a one-page document puts one page on each sheet, so "
-          "no order shows"},
+         {"MultipleUp", K::Driven, "4Up", "\"  Pages per Sheet: 4 Pages", "@NLPP=N4", ""},
+         // Top to bottom first: page 2 goes under page 1, not beside it.
+         {"ImageOrder", K::Driven, "Regular_Vert", "",
+          "Rectangle BoundingBox=(100,100,199,199) ... SetPageOrigin PageOrigin=(99,3507) ... "
+          "Rectangle BoundingBox=(200,100,299,199)",
+          ""},
          {"OffsetStacking", K::Driven, "OffsetPerJob", "", "@PJL SET JOBOFFSET=ON", ""},
          {"DuplexOption", K::Pending, "", "", "", "driven in the AdvancedDevice group"},
          {"HardDisk", K::Pending, "", "", "", "driven in the AdvancedDevice group"},
-     }},
+     },
+     "document",
+     {},
+     "page\nrectangle 100 100 200 200\npage\nrectangle 200 100 300 200\n"},
     // The installable options in the device sheet's tree.
     {"AdvancedDevice",
      "Advanced",
@@ -935,9 +939,7 @@ const Group kGroups[] = {
          // Without the unit a document kept two-sided prints one-sided.
          {"DuplexOption", K::Driven, "False", "\"  Duplex Unit: Not Installed\"",
           "@PJL SET DUPLEX=OFF", ""},
-         {"HardDisk", K::Driven, "True", "\"  Hard Disk: Installed\"", "",
-          "lets the stored job types be chosen (the secure print group); a normal print stores "
-          "nothing"},
+         {"HardDisk", K::Kept, "True", "\"  Hard Disk: Installed\"", "", kHardDiskOnly},
      },
      "device"},
     {"DeviceOptions",
@@ -966,9 +968,7 @@ const Group kGroups[] = {
          // Without the unit a document kept two-sided prints one-sided.
          {"DuplexOption", K::Driven, "False", "[CMB_T001_DuplexOption] \"Not Installed\"",
           "@PJL SET DUPLEX=OFF", ""},
-         {"HardDisk", K::Driven, "True", "[CMB_T001_HardDisk] \"Installed\"", "",
-          "lets the stored job types be chosen (the secure print group); a normal print stores "
-          "nothing"},
+         {"HardDisk", K::Kept, "True", "[CMB_T001_HardDisk] \"Installed\"", "", kHardDiskOnly},
          {"GetTrayInfomation", K::Pending, "", "", "",
           "whether the sheet asks the printer for its trays over the network; no printer answers "
           "here, and what it asks changes no job"},
@@ -981,10 +981,10 @@ const Group kGroups[] = {
          // When printing starts the finisher picks the bin: its top tray
          // for a job it does not finish (OutputBins has the finished ones).
          {"Finisher", K::Driven, "CFinisher", "", "@PJL SET OUTBIN=OUTBIN101", ""},
-         {"Stacker", K::Driven, "True", "", "",
+         {"Stacker", K::Kept, "True", "", "",
           "with the finisher installed the finisher picks the bin, the stacker's top tray only "
           "takes the jobs of a printer without one (OutputBins asserts both)"},
-         {"OffsetCatchTray", K::Driven, "True", "", "",
+         {"OffsetCatchTray", K::Kept, "True", "", "",
           "this printer's finisher picks the bin of an offset job without it; only other "
           "finishers' rules read it (OutputBins asserts the same bin with and without it)"},
          {"AccountingSystem", K::Pending, "", "", "",
@@ -995,18 +995,30 @@ const Group kGroups[] = {
           "its other choice makes the job's owner the login name, which is also the default job's "
           "user item: the row cannot tell the two jobs apart by a fixed text"},
          {"JobOwnerName_Admin", K::Driven, "alice", "", "@PJL SET JOBATTR=\"@JOAU=alice\"", ""},
-         {"JobOwnerNamePassword_Admin", K::Driven, "********", "", "",
-          "reaches the job only inside the owner item @JOEP, which is encrypted anew for every "
-          "job, "
-          "so no fixed text shows it"},
+         {"JobOwnerNamePassword_Admin", K::Kept, "********", "", "", kNewEveryJob},
          {"AccountID_Admin", K::Driven, "77", "", "@PJL SET JOBATTR=\"@DAID=77\"", ""},
-         {"BillingID_Admin", K::Driven, "88", "", "",
-          "used when the account ID selection is the billing ID; this printer's selection is the "
-          "account ID, which @DAID carries"},
-         {"BillingIDPassword_Admin", K::Driven, "********", "", "",
-          "used with the billing ID, which this printer's account ID selection does not use"},
      },
      "device"},
+    // The billing ID the printer's account is identified by, set first.
+    {"DeviceOptionsBilling",
+     "Device Options",
+     {"DLG_D001_Accounting"},
+     "sheet-tab \"Device Options\"\n"
+     "click BTN_T001_Accounting\n"
+     "expect DLG_D001_Accounting\n"
+     "set EDT_D001_JobOwnerName \"alice\"\n"
+     "set EDT_D001_BillingID \"88\"\n"
+     "set EDT_D001_BillingIDPassword \"2468\"\n"
+     "click 1\n"
+     "ok\n",
+     {
+         {"BillingID_Admin", K::Driven, "88", "", "@PJL SET JOBATTR=\"@ACID=88\"", ""},
+         // Encrypted anew for every job; without a password the job has no
+         // such item.
+         {"BillingIDPassword_Admin", K::Driven, "********", "", "@PJL SET JOBATTR=\"@ACEP=", ""},
+     },
+     "device",
+     {"AccountIDSelection=BillingID"}},
     // Stored jobs need the printer's hard disk, set first.
     {"JobSecurePrint",
      "Job",
@@ -1053,7 +1065,7 @@ const Group kGroups[] = {
      "click 1\n"
      "ok\n",
      {
-         {"OutputTray", K::Driven, "FaceUp", "", "",
+         {"OutputTray", K::Kept, "FaceUp", "", "",
           "kept, but no job item reads it: the face item reads the output option "
           "(\"OutputOption\"), which this printer does not declare, and no page names an output "
           "destination"},
@@ -1102,7 +1114,7 @@ const Group kGroups[] = {
          // linear light and come out lighter (192 becomes 225).
          {"ProFileSettings", K::Driven, "ICCFile", "", "SetBrushSource RGBColor=[225 0 0]", ""},
          {"ProfileMonitor", K::Driven, "FileName", "", "SetBrushSource RGBColor=[225 0 0]", ""},
-         {"ProfileInputImage", K::Driven, "None", "", "",
+         {"ProfileInputImage", K::Kept, "None", "", "",
           "images are taken as sRGB, so no profile converts them: the job's images are the "
           "default job's, and this page draws none (UiProfileSheet asserts a profile file of "
           "their own converting a picture's pixels)"},
@@ -1121,9 +1133,7 @@ const Group kGroups[] = {
      "ok\n",
      {
          {"JobOwnerName_Popup", K::Driven, "carol", "", "@PJL SET JOBATTR=\"@JOAU=carol\"", ""},
-         {"JobOwnerNamePassword_Popup", K::Driven, "********", "", "",
-          "reaches the job only inside the owner item @JOEP, which is encrypted anew for every "
-          "job, so no fixed text shows it"},
+         {"JobOwnerNamePassword_Popup", K::Kept, "********", "", "", kNewEveryJob},
          {"AccountID_Popup", K::Driven, "4711", "", "@PJL SET JOBATTR=\"@DAID=4711\"", ""},
      },
      "document",
@@ -1145,9 +1155,7 @@ const Group kGroups[] = {
      "ok\n",
      {
          {"BillingID_Popup", K::Driven, "99", "", "@PJL SET JOBATTR=\"@ACID=99\"", ""},
-         {"BillingIDPassword_Popup", K::Driven, "********", "", "",
-          "reaches the job only inside the billing item @ACEP, which is encrypted anew for every "
-          "job, so no fixed text shows it"},
+         {"BillingIDPassword_Popup", K::Kept, "********", "", "", kNewEveryJob},
      },
      "document",
      {"AccountMode=User", "AccountPopup_User=On", "AccountIDSelection=BillingID"},
@@ -1172,15 +1180,99 @@ const Group kGroups[] = {
      "click 1\n"
      "ok\n",
      {
-         {"InsertSeparators", K::Driven, "On", "", "", kNoSeparatorSheets},
+         {"InsertSeparators", K::JobOpen, "On", "", "", kNoSeparatorSheets},
          // Kept ascending in the twenty numbered pages, the list as they stand.
-         {"SeparatorLocations", K::Driven, "3,7,10", "", "", kNoSeparatorSheets},
-         {"FrontCoverTray", K::Driven, "Tray1", "", "",
+         {"SeparatorLocations", K::JobOpen, "3,7,10", "", "", kNoSeparatorSheets},
+         {"FrontCoverTray", K::Kept, "Tray1", "", "",
           "the tray of a front cover: no control of the sample's sheets adds one (AddFrontCover "
           "stays Off) and the print road adds no cover of its own; the covers that print are the "
           "special pages' of the Layout tab"},
      }},
 };
+
+// The margins dialog's other entries and its margins of other sizes, each
+// printed on a paper of its own: the dialog is filled as the Paper group
+// fills it (entry n's margins n1 to n4 mm, other sizes' 11 to 14 mm) and
+// the job's paper is the entry's, or one no entry names (B5).  The page's
+// corner lands at the left and top margins (600 dots an inch), and the page
+// is clipped to what the four leave.
+struct MarginsCase {
+    const char* group;
+    const char* paper;
+    int entry;  // 0 for the margins of other sizes
+    const char* origin;
+    const char* clip;
+};
+const MarginsCase kMarginsCases[] = {
+    {"PaperMarginsEntry2", "A5", 2, "(496,543)", "(0,0,2480,3850)"},
+    {"PaperMarginsEntry3", "Letter", 3, "(732,779)", "(0,0,3612,5017)"},
+    {"PaperMarginsEntry4", "Legal", 4, "(968,1015)", "(0,0,3139,6345)"},
+    {"PaperMarginsEntry5", "Executive", 5, "(1204,1251)", "(0,0,1918,3772)"},
+    {"PaperMarginsEntry6", "A4", 6, "(1440,1488)", "(0,0,2055,4016)"},
+    {"PaperMarginsOtherSizes", "B5 (JIS)", 0, "(259,307)", "(0,0,3756,5433)"},
+};
+
+// Texts the generated groups point to, kept for the whole run.
+const char* Held(std::string text) {
+    static std::deque<std::string> texts;
+    texts.push_back(std::move(text));
+    return texts.back().c_str();
+}
+
+std::vector<Group> MarginsGroups() {
+    const char* const papers[] = {"A3", "A5", "Letter", "Legal", "Executive", "A4"};
+    std::vector<Group> groups;
+    for (const MarginsCase& c : kMarginsCases) {
+        std::string script = std::string("sheet-tab \"Paper\"\nselect CMB_T003_PaperSize \"") +
+                             c.paper +
+                             "\"\nclick BTN_T003_PrintMargins\n"
+                             "expect DLG_D071_PrintMargins\ncheck CHK_D071_SpecifyMargins\n";
+        for (int n = 1; n <= 6; ++n) {
+            if (n > 1) script += "select LST_D071_MarginsEntryList " + std::to_string(n - 1) + "\n";
+            script += std::string("select CMB_D071_MarginsPaperSize \"") + papers[n - 1] + "\"\n";
+            const char* const sides[] = {"Left", "Right", "Top", "Bottom"};
+            for (int side = 0; side < 4; ++side)
+                script += std::string("set SPN_D071_MarginsEntry_") + sides[side] + " \"" +
+                          std::to_string(n * 10 + side + 1) + "\"\n";
+            script += "tab-away\n";
+        }
+        script +=
+            "select LST_D071_MarginsEntryList \"Other sizes\"\n"
+            "set SPN_D071_MarginsEntry_Left \"11\"\nset SPN_D071_MarginsEntry_Right \"12\"\n"
+            "set SPN_D071_MarginsEntry_Top \"13\"\nset SPN_D071_MarginsEntry_Bottom \"14\"\n"
+            "tab-away\nclick 1\nok\n";
+        const std::string prefix =
+            c.entry == 0 ? std::string("Margins_") : "MarginsEntry" + std::to_string(c.entry) + "_";
+        const int tens = c.entry == 0 ? 1 : c.entry;
+        const std::string origin = std::string("SetPageOrigin PageOrigin=") + c.origin;
+        const std::string clip = std::string("BoundingBox=") + c.clip;
+        const std::string left = origin.substr(0, origin.find(',') + 1);
+        const std::string width = clip.substr(0, clip.rfind(',') + 1);
+        Group group{Held(c.group), "Paper", {"DLG_D071_PrintMargins"}, Held(script), {}};
+        if (c.entry != 0)
+            group.rows.push_back({Held(prefix + "PaperSize"), K::Driven, c.paper, "",
+                                  Held(origin + " ... " + clip), ""});
+        const std::pair<const char*, std::string> sides[] = {
+            {"Left", left}, {"Right", width}, {"Top", origin}, {"Bottom", clip}};
+        int side = 0;
+        for (const auto& [name, piece] : sides)
+            group.rows.push_back({Held(prefix + name), K::Driven,
+                                  Held(std::to_string((tens * 10 + ++side) * 10)), "", Held(piece),
+                                  ""});
+        group.document = "page\nrectangle 100 100 9000 12000\n";
+        groups.push_back(std::move(group));
+    }
+    return groups;
+}
+
+const std::vector<Group>& AllGroupsWhole() {
+    static const std::vector<Group> all = [] {
+        std::vector<Group> groups(std::begin(kGroups), std::end(kGroups));
+        for (Group& group : MarginsGroups()) groups.push_back(std::move(group));
+        return groups;
+    }();
+    return all;
+}
 
 // The features that the controls of each display carry, from the sample's
 // description, with the data type each feature declares.
@@ -1237,7 +1329,7 @@ TEST(AcceptanceTable, EveryLaidOutFeatureHasARowInItsTabsGroup) {
     // constrain each other are set apart); its features have a row in one
     // of them at least.
     std::map<std::string, std::set<std::string>> rowsOfDisplay;
-    for (const Group& group : kGroups) {
+    for (const Group& group : AllGroupsWhole()) {
         std::set<std::string> inGroup, carried;
         for (const Row& row : group.rows) {
             EXPECT_TRUE(inGroup.insert(row.feature).second)
@@ -1246,6 +1338,12 @@ TEST(AcceptanceTable, EveryLaidOutFeatureHasARowInItsTabsGroup) {
                 << group.name << ": " << row.feature << " says neither its job effect nor why";
             EXPECT_FALSE(row.kind == K::Driven && *row.option == 0)
                 << group.name << ": " << row.feature << " is driven but names no option";
+            // A driven row asserts the job; a row whose job shows nothing
+            // is kept, and says why.
+            EXPECT_FALSE(row.kind == K::Driven && *row.inJob == 0)
+                << group.name << ": " << row.feature << " is driven but asserts nothing in the job";
+            EXPECT_FALSE(row.kind == K::Kept && (*row.inJob != 0 || *row.why == 0))
+                << group.name << ": " << row.feature << " is kept: it says why, and no job piece";
         }
         for (const char* display : group.displays) {
             const auto found = laidOut.features.find(display);
@@ -1319,7 +1417,9 @@ TEST_P(ByTab, WhatItsSheetsSetReachesTheJob) {
     const Group& group = *GetParam();
     int driven = 0;
     for (const Row& row : group.rows) {
-        if (row.kind == K::Driven || row.kind == K::JobOpen || row.kind == K::Fault) ++driven;
+        if (row.kind == K::Driven || row.kind == K::Kept || row.kind == K::JobOpen ||
+            row.kind == K::Fault)
+            ++driven;
         if (row.kind == K::Pending || row.kind == K::Fault || row.kind == K::JobOpen)
             std::cout << "[ row open ] " << group.tab << ": " << row.feature << ": " << row.why
                       << "\n";
@@ -1369,7 +1469,9 @@ TEST_P(ByTab, WhatItsSheetsSetReachesTheJob) {
     }
 
     for (const Row& row : group.rows) {
-        if (row.kind != K::Driven && row.kind != K::JobOpen && row.kind != K::Fault) continue;
+        if (row.kind != K::Driven && row.kind != K::Kept && row.kind != K::JobOpen &&
+            row.kind != K::Fault)
+            continue;
         SCOPED_TRACE(std::string(group.tab) + ": " + row.feature);
         // What the row's first two processes must show holds for its open
         // rows too; only the job's part is left open.
@@ -1380,7 +1482,7 @@ TEST_P(ByTab, WhatItsSheetsSetReachesTheJob) {
         if (*row.shown != 0) {
             EXPECT_NE(shown.out.find(row.shown), std::string::npos) << shown.out;
         }
-        if (row.kind == K::Driven && *row.inJob != 0) {
+        if (row.kind == K::Driven) {
             EXPECT_TRUE(InJob(job, row.inJob)) << row.inJob << "\n" << job.substr(0, 6000);
             EXPECT_FALSE(InJob(defaultJob, row.inJob)) << "the default job shows it too";
         }
@@ -1585,7 +1687,7 @@ INSTANTIATE_TEST_SUITE_P(Sample, SheetClosing, ::testing::ValuesIn(AllClosings()
 
 std::vector<const Group*> AllGroups() {
     std::vector<const Group*> all;
-    for (const Group& group : kGroups) all.push_back(&group);
+    for (const Group& group : AllGroupsWhole()) all.push_back(&group);
     return all;
 }
 

@@ -55,6 +55,22 @@ TEST_F(SheetFixture, OrientationButtonsShowAndChangeTheFeature) {
     EXPECT_NE(tip[0], u' ');
 }
 
+// The orientation has three options and two buttons: each button is named
+// by its option (not by its template's text), and the third option, which
+// has no button, names none.
+TEST_F(SheetFixture, EachButtonIsNamedByItsOption) {
+    std::u16string portraitText;
+    std::u16string landscapeText;
+    pfui::Queue("orientation", [&] {
+        portraitText = pfui::Text(Control("RBN_T013_Portrait"));
+        landscapeText = pfui::Text(Control("RBN_T013_Landscape"));
+        pfui::SheetCancel();
+    });
+    RunSheet();
+    EXPECT_EQ(portraitText, u"Portrait");
+    EXPECT_EQ(landscapeText, u"Landscape");
+}
+
 // Without the right to change the settings every button of the group is
 // greyed, the checked one too, and stays where the feature is.
 TEST_F(SheetFixture, RadioButtonsAreGreyedWithoutTheRightToChange) {

@@ -160,6 +160,35 @@ TEST_F(FavoriteFileTest, ANameLongerThanTheNameBoxIsRefusedNotCut) {
     EXPECT_EQ(read.storedName, u"ABCDEFGH");
 }
 
+// The name box's length limit bounds the name read: a description whose
+// box has none, or one past what any name field holds, reads no file.
+TEST(FavoriteFileNameLimit, ANameBoxWithoutAUsableLimitReadsNoFile) {
+    const std::string kLimit = "    *MaxLength: 8\n";
+    const struct {
+        const char* limit;
+        bool read;
+    } cases[] = {{"", false},
+                 {"    *MaxLength: 0\n", false},
+                 {"    *MaxLength: 1\n", true},
+                 {"    *MaxLength: 1025\n", false},
+                 {"    *MaxLength: many\n", false},
+                 {"    *MaxLength: 1024\n", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit);
+        std::string model = favtest::kFavoriteModel;
+        const size_t at = model.find(kLimit);
+        ASSERT_NE(at, std::string::npos);
+        model.replace(at, kLimit.size(), c.limit);
+        favfile::Fixture fixture({}, model.c_str());
+        fixture.WriteFile("in.kfv", FileFor("Sel Name=A\r\n[Quality]\r\nKeyword=Fine\r\n"));
+        CFavoriteINIFileInfo file(favfile::Fixture::Path("in.kfv"), fixture.data());
+        EXPECT_TRUE(file.CheckModel());
+        FavoriteEntry read;
+        EXPECT_EQ(file.Read(read), c.read);
+        EXPECT_EQ(read.name, c.read ? u"A" : u"");
+    }
+}
+
 TEST_F(FavoriteFileTest, FilesOfAnotherDriverAreRefused) {
     const char* files[] = {
         "[Header]\r\nModel Name=Other Driver\r\nSel Name=X\r\n",

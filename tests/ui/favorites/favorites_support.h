@@ -57,8 +57,8 @@ inline const char kDialogFeatures[] = R"(*Feature: IsFavoriteChanged
 // customised driver's flag).
 class Fixture : public favtest::FavoriteFixture {
   public:
-    explicit Fixture(const std::string& globals = {})
-        : favtest::FavoriteFixture(globals + kDialogFeatures) {}
+    explicit Fixture(const std::string& globals = {}, const char* model = favtest::kFavoriteModel)
+        : favtest::FavoriteFixture(globals + kDialogFeatures, model) {}
 
     // Host path of a file on C:.
     std::filesystem::path Host(const std::string& name) const {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "framework/persistence/current_user_reg_access.h"
 #include "platform/registry.h"
 #include "support/test_machine.h"
@@ -127,6 +129,32 @@ TEST_F(UserDefTest, DeleteClosesTheGapInTheOrder) {
     EXPECT_FALSE(CCurrentUserRegAccess(kStore).KeyExists());
     EXPECT_EQ(store.DeleteAll(), S_OK);  // nothing to delete
     EXPECT_EQ(store.Delete(u"A"), E_FAIL);
+}
+
+// A watermark another program left without an order, or with the place of
+// another, stays in the list after the others, and a deletion before it
+// gives it no order of its own.
+TEST_F(UserDefTest, WatermarksWithoutAPlaceOfTheirOwnStayLast) {
+    SaveAs(u"A", "a");
+    SaveAs(u"B", "b");
+    Key(u"0043").WriteDword(u"wmAngle", 30);  // C: no order
+    Key(u"0044").WriteDword(u"Order", 0);     // D: A's place
+    Key(u"0045").WriteDword(u"Order", 5);     // E: one past the last place
+    // The places no sub key holds are left empty.
+    std::vector<std::u16string> names = Names();
+    names.erase(std::remove(names.begin(), names.end(), u""), names.end());
+    ASSERT_EQ(names.size(), 5u);
+    EXPECT_EQ(std::vector<std::u16string>(names.begin(), names.begin() + 2),
+              (std::vector<std::u16string>{u"A", u"B"}));
+    std::sort(names.begin() + 2, names.end());
+    EXPECT_EQ(std::vector<std::u16string>(names.begin() + 2, names.end()),
+              (std::vector<std::u16string>{u"C", u"D", u"E"}));
+    EXPECT_EQ(store.Delete(u"A"), S_OK);
+    EXPECT_EQ(Order(u"0042"), 0u);
+    EXPECT_EQ(Order(u"0043"), 99u);  // still none
+    EXPECT_EQ(Order(u"0044"), 0u);   // no place before the first
+    EXPECT_EQ(Order(u"0045"), 4u);
+    EXPECT_EQ(Names()[0], u"B");
 }
 
 TEST_F(UserDefTest, TheLimitAndTheNameLengthRefuseNewWatermarksOnly) {
