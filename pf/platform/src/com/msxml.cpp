@@ -764,6 +764,16 @@ void RefuseDoctype(void* context, const xmlChar*, const xmlChar*, const xmlChar*
     xmlStopParser(parser);
 }
 
+// A fatal error refuses the document: the parse stops there instead of
+// scanning on to the end, raising and formatting one more error for nearly
+// every character after it (seconds for a few megabytes).
+void StopAtFatalError(void* context, xmlErrorPtr error) {
+    if (error == nullptr || error->level != XML_ERR_FATAL) return;
+    auto* parser = static_cast<xmlParserCtxtPtr>(context);
+    parser->wellFormed = 0;
+    xmlStopParser(parser);
+}
+
 bool CountNode() {
     NodeCount* count = t_count;
     count->inText = false;
@@ -837,6 +847,7 @@ xmlDocPtr ParseUntrusted(const std::string& text, std::string* reason) {
     // it came here.
     xmlCtxtUseOptions(
         parser, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_IGNORE_ENC);
+    parser->sax->serror = &StopAtFatalError;
     NodeCount count;
     count.builder = *parser->sax;
     count.parser = parser;
