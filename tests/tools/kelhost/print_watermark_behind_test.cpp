@@ -66,7 +66,8 @@ size_t First(const std::vector<std::string>& page, const std::string& name, size
 }
 
 TEST_F(PrintWatermarkBehindTest, TheWatermarkLiesUnderThePageAndInFrontWhenAsked) {
-    ASSERT_NO_FATAL_FAILURE(Set({"WatermarkOptions=Foreground"}));
+    // A page printed straight through (not stored until its colour is known).
+    ASSERT_NO_FATAL_FAILURE(Set({"OutputColor=Gray", "WatermarkOptions=Foreground"}));
     const auto plain = PrintedPages(kTwoPages);
     ASSERT_NO_FATAL_FAILURE(
         Set({"wmName=Mine", "wmType=Text", "wmText=SECRET", "wmColor=255", "wmPosition=Center"}));
@@ -91,7 +92,9 @@ TEST_F(PrintWatermarkBehindTest, TheWatermarkLiesUnderThePageAndInFrontWhenAsked
             if (!c.under) continue;
             // The watermark sits in a save of its own, after the page's
             // start; the page's own drawing follows as it would alone.
-            const size_t save = First(page, "PushGS", First(page, "PushGS") + 1);
+            size_t save = std::string::npos;
+            for (size_t i = First(page, "PushGS"); i < text; i = First(page, "PushGS", i + 1))
+                save = i;
             const size_t restore = First(page, "PopGS", text);
             ASSERT_LT(save, text);
             ASSERT_LT(restore, content);
@@ -115,7 +118,7 @@ TEST_F(PrintWatermarkBehindTest, ATransparentPictureMadeInTheDialogPrintsUnderTh
     fs::create_directories(folder);
     fs::copy_file(std::string(KEL_SOURCE_DIR) + "/samples/documents/checker.bmp",
                   folder / "checker.bmp");
-    ASSERT_NO_FATAL_FAILURE(Set({"WatermarkOptions=Transparency"}));
+    ASSERT_NO_FATAL_FAILURE(Set({"OutputColor=Gray", "WatermarkOptions=Transparency"}));
     const ProcessResult r = UiScript("logo.kus",
                                      "sheet-tab \"Watermark/Form\"\n"
                                      "click BTN_T014_NewWatermark\n"
@@ -138,6 +141,27 @@ TEST_F(PrintWatermarkBehindTest, ATransparentPictureMadeInTheDialogPrintsUnderTh
         ASSERT_NE(content, std::string::npos);
         EXPECT_LT(picture, content);
         EXPECT_LT(First(page, "PopGS", picture), content);
+    }
+}
+
+// A page stored until its colour is known is written again from the store's
+// marks at its end: its watermark goes on top, and every sample document's
+// job stays whole by the strict reader (the watermark went out ahead of the
+// page's beginning when it was held there).
+TEST_F(PrintWatermarkBehindTest, AStoredPageHasItsWatermarkOnTopAndAWholeJob) {
+    ASSERT_NO_FATAL_FAILURE(
+        Set({"OutputColor=Auto", "WatermarkOptions=Background", "wmName=Mine", "wmType=Text",
+             "wmText=SECRET", "wmColor=255", "wmPosition=Center"}));
+    for (const char* name : {"shapes.kds", "text.kds", "lines.kds", "transforms.kds"}) {
+        SCOPED_TRACE(name);
+        const std::string out = machine_.root() + "/job.pxl";
+        ProcessResult r =
+            Kelhost({"print", kPrinter, std::string(KEL_SOURCE_DIR) + "/samples/documents/" + name,
+                     "-o", out});
+        ASSERT_EQ(r.exitCode, 0) << Said(r);
+        r = Kelhost({"pxl", "dump", out});
+        EXPECT_EQ(r.exitCode, 0) << Said(r);
+        EXPECT_NE(r.out.find(" Text "), std::string::npos) << Said(r);
     }
 }
 

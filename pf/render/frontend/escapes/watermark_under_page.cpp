@@ -5,6 +5,7 @@
 #include "framework/base/log.h"
 #include "render/frontend/render_pdev.h"
 #include "render/pagecontrol/output_stream.h"
+#include "render/pagecontrol/page_placement.h"
 #include "render/pclxl/blit_render.h"
 #include "render/pclxl/pclxl_graphics_state.h"
 
@@ -52,8 +53,13 @@ void SayOnTop(const char* why) {
 bool WatermarkGoesUnderPages(const RenderPDEV* pdev) {
     if (pdev == nullptr) return false;
     const JobSettings& s = pdev->jobSettings;
+    // A page that goes through the page store (held there until its colour
+    // is known, or kept for copies) is written again at its end from marks
+    // the hold cannot place the watermark among: the watermark would go out
+    // ahead of the page's own beginning.  Such a page has it on top.
     return s.stampBehind != 0 && (s.stampA != 0 || s.stampB != 0) && s.nupCount <= 1 &&
-           s.booklet == 0 && s.poster == 0 && pdev->pageLayout.impositionNeeded == 0;
+           s.booklet == 0 && s.poster == 0 && pdev->pageLayout.impositionNeeded == 0 &&
+           (pdev->page.storeControl & kStoreActive) == 0;
 }
 
 void BeginPageUnderWatermark(RenderPDEV* pdev) {

@@ -9,7 +9,8 @@
 // takes up the state they leave.  Font downloads go out at once, so that
 // the characters the watermark and the page share are defined before both.
 //
-// Pages imposed several to a sheet, booklets and posters print their
+// Pages imposed several to a sheet, booklets and posters, and pages that
+// go through the page store (held until their colour is known), print their
 // watermark on top as before: the sheet's watermark is drawn after
 // logical pages that have already gone out.  A page whose held bytes pass
 // the stream's bound, or whose fonts must be dropped while it is held,
