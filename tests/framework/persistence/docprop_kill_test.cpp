@@ -53,6 +53,9 @@ using namespace Zqpf;
 
 constexpr int kFeatures = 12;
 const char kRootVariable[] = "KEL_DOCPROP_SAVER_ROOT";
+// The saver's first generation: each round's saver counts on from its own,
+// so that a file changed by the new saver never reads as the old one's.
+const char kFirstVariable[] = "KEL_DOCPROP_SAVER_FIRST";
 
 // The same name in the watcher and in the saver, which share the machine.
 std::u16string DocProp() { return GetUserTempFolder() + u"zq7E.tmp"; }
@@ -91,13 +94,14 @@ TEST(DocPropSaver, SavesUntilKilled) {
     const std::u16string docProp = DocProp();
     ASSERT_EQ(settings.SetOption(nullptr, 0, "DocPropFileName", WideToUtf8(docProp).c_str()), S_OK);
     const std::string padding(20, 'x');
-    for (unsigned generation = 1;; ++generation) {
+    const char* first = std::getenv(kFirstVariable);
+    for (unsigned generation = first != nullptr ? std::stoul(first) : 1;; ++generation) {
         const std::string value = std::to_string(generation) + padding;
         for (int i = 0; i < kFeatures; ++i)
             settings.SetOption(nullptr, 0, ("Value" + std::to_string(i)).c_str(), value.c_str());
         settings.Save(printer, kSourceApplicationDocument);  // the document-property file
         settings.Save(printer, kSourcePrintingDefaults);     // printer data "NonDev"
-        if (generation == 1) {
+        if (first == nullptr || generation == std::stoul(first)) {
             ASSERT_NE(GetFileAttributesW(docProp.c_str()), INVALID_FILE_ATTRIBUTES)
                 << "the first save made no document-property file";
         }
@@ -135,9 +139,12 @@ TEST(DocPropKill, AKilledSaveLeavesOldOrNewValuesAndAWholeFile) {
     int killedWithFile = 0;
     for (int round = 0; round < 6; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        std::vector<std::string> env = {rootSetting};
+        std::vector<std::string> env = {
+            rootSetting, std::string(kFirstVariable) + "=" + std::to_string(1 + round * 1000000)};
         for (char** e = environ; *e; ++e)
-            if (std::strncmp(*e, kRootVariable, std::strlen(kRootVariable)) != 0) env.push_back(*e);
+            if (std::strncmp(*e, kRootVariable, std::strlen(kRootVariable)) != 0 &&
+                std::strncmp(*e, kFirstVariable, std::strlen(kFirstVariable)) != 0)
+                env.push_back(*e);
         std::vector<char*> envp;
         for (std::string& s : env) envp.push_back(s.data());
         envp.push_back(nullptr);
@@ -150,13 +157,15 @@ TEST(DocPropKill, AKilledSaveLeavesOldOrNewValuesAndAWholeFile) {
         ASSERT_EQ(posix_spawn(&child, self.c_str(), &actions, nullptr, argv.data(), envp.data()),
                   0);
         posix_spawn_file_actions_destroy(&actions);
-        // Kill only while the saver is at work: once its first save has
-        // changed the file (however slowly a loaded machine starts it).
+        // Kill only while the saver is at work: once one of its saves is in
+        // the file (however slowly a loaded machine starts it).  Its
+        // generations are above every earlier saver's, and a read that finds
+        // no value (0) does not count.
         const unsigned before = FileGeneration(0);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         int status = 0;
         pid_t ended = 0;
-        while (FileGeneration(0) == before && std::chrono::steady_clock::now() < deadline &&
+        while (FileGeneration(0) <= before && std::chrono::steady_clock::now() < deadline &&
                (ended = ::waitpid(child, &status, WNOHANG)) == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         if (ended == 0) {
@@ -165,7 +174,7 @@ TEST(DocPropKill, AKilledSaveLeavesOldOrNewValuesAndAWholeFile) {
             ASSERT_EQ(::waitpid(child, &status, 0), child);
         }
         ASSERT_TRUE(WIFSIGNALED(status)) << "the saver ended before it was killed";
-        ASSERT_NE(FileGeneration(0), before) << "the saver changed no document-property file";
+        ASSERT_GT(FileGeneration(0), before) << "the saver changed no document-property file";
 
         // Every key of the file from one save.
         if (GetFileAttributesW(docProp.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
@@ -174,7 +183,7 @@ TEST(DocPropKill, AKilledSaveLeavesOldOrNewValuesAndAWholeFile) {
         for (int i = 0; i < kFeatures; ++i) generations.insert(FileGeneration(i));
         ASSERT_EQ(generations.size(), 1u);
         EXPECT_NE(*generations.begin(), 0u);
-        // Each new saver starts again from generation 1.
+        // Each new saver counts on from its own first generation.
         lastFile = *generations.begin();
 
         // Each printer-data value whole: some generation's text.
