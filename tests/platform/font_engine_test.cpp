@@ -104,21 +104,30 @@ TEST(FontEngine, AMissingMemberIsSimulatedAndAVerticalFaceKeepsItsAtSign) {
     EXPECT_EQ(Text(ifi, ifi->dpwszFaceName), u"@DejaVu Sans");
 }
 
-TEST(FontEngine, AFontPutInOrTakenOutIsSeenByTheVeryNextRealisation) {
-    // However soon it follows the last one: no time passes between them here.
-    TestMachine machine;
+// The machine's Fonts folder with one face, realised once from it, then
+// that face taken out and a bold one put in as "two.ttf"; the folder.
+std::string RealiseOneFaceThenSwapIt(const TestMachine& machine, const LOGFONTW& lf) {
     const std::string folder = machine.root() + "/c/Windows/Fonts";
     const std::string dejavu = "/usr/share/fonts/truetype/dejavu/";
     std::filesystem::create_directories(folder);
     std::filesystem::copy_file(dejavu + "DejaVuSans.ttf", folder + "/one.ttf");
-    const LOGFONTW lf = Font(u"DejaVu Sans", -50);
     {
         Realised font(lf);
-        ASSERT_NE(font.f, nullptr);
-        EXPECT_EQ(PfFontFaceOf(font.f)->file, folder + "/one.ttf");
+        EXPECT_NE(font.f, nullptr);
+        if (font.f != nullptr) {
+            EXPECT_EQ(PfFontFaceOf(font.f)->file, folder + "/one.ttf");
+        }
     }
     std::filesystem::remove(folder + "/one.ttf");
     std::filesystem::copy_file(dejavu + "DejaVuSans-Bold.ttf", folder + "/two.ttf");
+    return folder;
+}
+
+TEST(FontEngine, AFontPutInOrTakenOutIsSeenByTheVeryNextRealisation) {
+    // However soon it follows the last one: no time passes between them here.
+    TestMachine machine;
+    const LOGFONTW lf = Font(u"DejaVu Sans", -50);
+    const std::string folder = RealiseOneFaceThenSwapIt(machine, lf);
     Realised font(lf);
     ASSERT_NE(font.f, nullptr);
     EXPECT_EQ(PfFontFaceOf(font.f)->file, folder + "/two.ttf");
@@ -130,18 +139,8 @@ TEST(FontEngine, AFontPutInOrTakenOutIsSeenByTheVeryNextRealisation) {
 // from the parent, which would then print with the old face.
 TEST(FontEngine, AForkedChildLeavesTheParentsNewsOfTheFolderToIt) {
     TestMachine machine;
-    const std::string folder = machine.root() + "/c/Windows/Fonts";
-    const std::string dejavu = "/usr/share/fonts/truetype/dejavu/";
-    std::filesystem::create_directories(folder);
-    std::filesystem::copy_file(dejavu + "DejaVuSans.ttf", folder + "/one.ttf");
     const LOGFONTW lf = Font(u"DejaVu Sans", -50);
-    {
-        Realised font(lf);
-        ASSERT_NE(font.f, nullptr);
-        EXPECT_EQ(PfFontFaceOf(font.f)->file, folder + "/one.ttf");
-    }
-    std::filesystem::remove(folder + "/one.ttf");
-    std::filesystem::copy_file(dejavu + "DejaVuSans-Bold.ttf", folder + "/two.ttf");
+    const std::string folder = RealiseOneFaceThenSwapIt(machine, lf);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
